@@ -1,0 +1,52 @@
+# One static library per subsystem folder: qv_<folder>, sources globbed from
+# src/<folder>, src/ as the public include root. Links name the subsystems the
+# folder needs and nothing else, so a wrong-way include fails to link.
+function(qv_add_library folder)
+  cmake_parse_arguments(ARG "" "" "NEEDS;LIBS" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  set(_has_cpp FALSE)
+  foreach(_f ${_src})
+    if(_f MATCHES "\\.cpp$")
+      set(_has_cpp TRUE)
+    endif()
+  endforeach()
+  if(NOT _has_cpp)
+    set(_stub ${CMAKE_CURRENT_BINARY_DIR}/qv_${folder}_stub.cpp)
+    file(WRITE ${_stub} "// empty until the folder has sources\n")
+    list(APPEND _src ${_stub})
+  endif()
+  add_library(qv_${folder} STATIC ${_src})
+  target_include_directories(qv_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  set(_links)
+  foreach(_n ${ARG_NEEDS})
+    list(APPEND _links qv_${_n})
+  endforeach()
+  target_link_libraries(qv_${folder} PUBLIC ${_links} ${ARG_LIBS})
+  set_target_properties(qv_${folder} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# Every tests/<folder>/test_*.cpp is one Qt Test program linked against
+# qv_<folder> (plus extra LIBS) and the shared simulated peers in tests/support.
+function(qv_add_tests folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(_t ${_tests})
+    get_filename_component(_name ${_t} NAME_WE)
+    set(_exe ${folder}_${_name})
+    add_executable(${_exe} ${_t})
+    target_link_libraries(${_exe} PRIVATE qv_${folder} qv_testsupport Qt5::Test ${ARG_LIBS})
+    target_compile_definitions(${_exe} PRIVATE
+      QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+      QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      QV_PROGRAM_DIR="${QV_PROGRAM_DIR}")
+    set_target_properties(${_exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${_exe} COMMAND ${_exe})
+    set_tests_properties(${_exe} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1"
+      TIMEOUT 300
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  endforeach()
+endfunction()

@@ -1,0 +1,139 @@
+#include "widgets/dialog_seam.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+
+namespace {
+CQvDialogSeam::Handler &handler_ref()
+{
+    static CQvDialogSeam::Handler handler;
+    return handler;
+}
+}
+
+CQvDialogSeam::Handler CQvDialogSeam::set_handler(Handler handler)
+{
+    Handler old = handler_ref();
+    handler_ref() = std::move(handler);
+    return old;
+}
+
+bool CQvDialogSeam::has_handler()
+{
+    return static_cast<bool>(handler_ref());
+}
+
+int CQvDialogSeam::message(EKind kind, QWidget *parent, const QString &title, const QString &text,
+                           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
+{
+    if (handler_ref()) {
+        SRequest req;
+        req.kind = kind;
+        req.title = title;
+        req.text = text;
+        req.buttons = static_cast<int>(buttons);
+        req.default_button = static_cast<int>(default_button);
+        return handler_ref()(req).toInt();
+    }
+    switch (kind) {
+    case EKind::Warning:
+        return QMessageBox::warning(parent, title, text, buttons, default_button);
+    case EKind::Critical:
+        return QMessageBox::critical(parent, title, text, buttons, default_button);
+    case EKind::Question:
+        return QMessageBox::question(parent, title, text, buttons, default_button);
+    default:
+        return QMessageBox::information(parent, title, text, buttons, default_button);
+    }
+}
+
+int CQvDialogSeam::information(QWidget *parent, const QString &title, const QString &text,
+                               QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
+{
+    return message(EKind::Information, parent, title, text, buttons, default_button);
+}
+
+int CQvDialogSeam::warning(QWidget *parent, const QString &title, const QString &text,
+                           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
+{
+    return message(EKind::Warning, parent, title, text, buttons, default_button);
+}
+
+int CQvDialogSeam::critical(QWidget *parent, const QString &title, const QString &text,
+                            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
+{
+    return message(EKind::Critical, parent, title, text, buttons, default_button);
+}
+
+int CQvDialogSeam::question(QWidget *parent, const QString &title, const QString &text,
+                            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
+{
+    return message(EKind::Question, parent, title, text, buttons, default_button);
+}
+
+namespace {
+QVariant ask(CQvDialogSeam::EKind kind, const QString &caption, const QString &dir, const QString &filter)
+{
+    CQvDialogSeam::SRequest req;
+    req.kind = kind;
+    req.title = caption;
+    req.dir = dir;
+    req.filter = filter;
+    return handler_ref()(req);
+}
+}
+
+QString CQvDialogSeam::open_file_name(QWidget *parent, const QString &caption, const QString &dir,
+                                      const QString &filter)
+{
+    if (handler_ref())
+        return ask(EKind::OpenFile, caption, dir, filter).toString();
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QStringList CQvDialogSeam::open_file_names(QWidget *parent, const QString &caption, const QString &dir,
+                                           const QString &filter)
+{
+    if (handler_ref())
+        return ask(EKind::OpenFiles, caption, dir, filter).toStringList();
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
+QString CQvDialogSeam::save_file_name(QWidget *parent, const QString &caption, const QString &dir,
+                                      const QString &filter)
+{
+    if (handler_ref())
+        return ask(EKind::SaveFile, caption, dir, filter).toString();
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString CQvDialogSeam::existing_directory(QWidget *parent, const QString &caption, const QString &dir)
+{
+    if (handler_ref())
+        return ask(EKind::Directory, caption, dir, QString()).toString();
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+int CQvDialogSeam::exec_dialog(QDialog *dialog)
+{
+    if (handler_ref()) {
+        SRequest req;
+        req.kind = EKind::Dialog;
+        req.title = dialog ? dialog->windowTitle() : QString();
+        req.dialog = dialog;
+        return handler_ref()(req).toInt();
+    }
+    return dialog ? dialog->exec() : 0;
+}
+
+bool CQvDialogSeam::open_url(const QUrl &url)
+{
+    if (handler_ref()) {
+        SRequest req;
+        req.kind = EKind::OpenUrl;
+        req.text = url.toString();
+        return handler_ref()(req).toBool();
+    }
+    return QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,85 @@
+#ifndef QV_WIDGETS_DIALOG_SEAM_H
+#define QV_WIDGETS_DIALOG_SEAM_H
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// The one place where the program asks the user something or hands a file
+// to the desktop: message boxes, file dialogs, modal dialogs and the
+// desktop's default viewer. In normal use every call shows the real dialog.
+// Tests install a handler that answers instead of a user (and records what
+// was asked), so nothing blocks under the offscreen platform.
+class CQvDialogSeam
+{
+public:
+    enum class EKind {
+        Information,   // message box, answer: QMessageBox::StandardButton as int
+        Warning,
+        Critical,
+        Question,
+        OpenFile,      // answer: QString (empty = cancelled)
+        OpenFiles,     // answer: QStringList
+        SaveFile,      // answer: QString
+        Directory,     // answer: QString
+        Dialog,        // a modal dialog run with exec(); answer: int result
+        OpenUrl        // desktop viewer; answer: bool (opened)
+    };
+
+    struct SRequest {
+        EKind kind = EKind::Information;
+        QString title;         // box or dialog title, caption of a file dialog
+        QString text;          // message text, or the URL for OpenUrl
+        QString dir;           // start folder of a file dialog
+        QString filter;        // name filter of a file dialog
+        int buttons = 0;       // QMessageBox::StandardButtons for message boxes
+        int default_button = 0;
+        QDialog *dialog = nullptr;  // for EKind::Dialog
+    };
+
+    using Handler = std::function<QVariant(const SRequest &)>;
+
+    // Installs a handler that answers every request; an empty handler
+    // restores the real dialogs. Returns the previous handler.
+    static Handler set_handler(Handler handler);
+    static bool has_handler();
+
+    static int information(QWidget *parent, const QString &title, const QString &text,
+                           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                           QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    static int warning(QWidget *parent, const QString &title, const QString &text,
+                       QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                       QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    static int critical(QWidget *parent, const QString &title, const QString &text,
+                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                        QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    static int question(QWidget *parent, const QString &title, const QString &text,
+                        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+
+    static QString open_file_name(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                                  const QString &filter = QString());
+    static QStringList open_file_names(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                                       const QString &filter = QString());
+    static QString save_file_name(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                                  const QString &filter = QString());
+    static QString existing_directory(QWidget *parent, const QString &caption, const QString &dir = QString());
+
+    // Runs dialog->exec(), or asks the handler for the result.
+    static int exec_dialog(QDialog *dialog);
+
+    // Opens a file, folder or URL in the desktop's default viewer.
+    static bool open_url(const QUrl &url);
+
+private:
+    static int message(EKind kind, QWidget *parent, const QString &title, const QString &text,
+                       QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button);
+};
+
+#endif
