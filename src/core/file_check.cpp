@@ -1,0 +1,53 @@
+#include "core/file_check.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+constexpr qint64 k_md5_chunk = 10240;
+}
+
+QString get_file_md5(const QString &path)
+{
+    QFile file(path);
+    // The size is taken first: at most that many bytes are read, so a file
+    // that grows meanwhile does not keep the loop going.
+    qint64 expected = QFileInfo(path).size();
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    QByteArray chunk;
+    while (expected > 0) {
+        chunk = file.read(qMin(k_md5_chunk, expected));
+        if (chunk.isEmpty())
+            break;
+        hash.addData(chunk);
+        expected -= chunk.size();
+    }
+    file.close();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool check_file_md5(const QString &path, const QString &expected)
+{
+    return get_file_md5(path) == expected;
+}
+
+QStringList find_files(const QString &folder, const QString &pattern)
+{
+    const QDir dir(folder);
+    const QRegularExpression regex(pattern);
+    if (!dir.exists() || !regex.isValid())
+        return QStringList();
+    QStringList found;
+    const QStringList entries = dir.entryList();
+    for (const QString &entry : entries) {
+        const QString path = folder + QLatin1Char('/') + entry;
+        if (regex.match(path).hasMatch())
+            found.append(path);
+    }
+    return found;
+}

@@ -1,0 +1,397 @@
+#include "core/formula.h"
+
+#include "core/convert.h"
+#include "core/global_consts.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+constexpr double k_e = 2.718281828459045;
+
+// Operator precedence by character: table of 88 entries from '%' (37) to
+// '|' (124); everything else, "(" included, has precedence 0.
+constexpr int k_precedence_base = '%';
+constexpr int k_precedence_size = 88;
+
+constexpr signed char precedence_entry(int c)
+{
+    switch (c) {
+    case '|': return 1;
+    case '^': return 2;
+    case '&': return 3;
+    case '<': case '>': return 4;
+    case '+': case '-': return 5;
+    case '*': case '/': case '%': case 'd': return 6;
+    case 'l': case 'p': case 'r': return 7;
+    default: return 0;
+    }
+}
+
+struct SPrecedenceTable
+{
+    signed char entries[k_precedence_size] = {};
+    constexpr SPrecedenceTable()
+    {
+        for (int i = 0; i < k_precedence_size; ++i)
+            entries[i] = precedence_entry(k_precedence_base + i);
+    }
+};
+
+constexpr SPrecedenceTable k_precedence;
+
+int precedence(char c)
+{
+    const int index = static_cast<unsigned char>(c) - k_precedence_base;
+    return (index >= 0 && index < k_precedence_size) ? k_precedence.entries[index] : 0;
+}
+
+bool is_operator_char(ushort c)
+{
+    switch (c) {
+    case '%': case '&': case '*': case '+': case '-': case '/': case '<': case '>':
+    case '^': case 'd': case 'l': case 'p': case 'r': case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_ascii_digit(ushort c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Truncation toward zero to a signed 32-bit value; a double outside the
+// range (or not a number) becomes the smallest value instead of being
+// converted with undefined behaviour.
+qint32 to_int32(double v)
+{
+    if (v > -2147483649.0 && v < 2147483648.0)
+        return static_cast<qint32>(v);
+    return std::numeric_limits<qint32>::min();
+}
+
+// The same for signed 64 bits.
+qint64 to_int64(double v)
+{
+    if (v >= -9223372036854775808.0 && v < 9223372036854775808.0)
+        return static_cast<qint64>(v);
+    return std::numeric_limits<qint64>::min();
+}
+
+const char *error_message(EQvFormulaError error)
+{
+    switch (error) {
+    case QV_FORMULA_LOGIC_FLOAT: return "Logical operators forbids floating point operands.";
+    case QV_FORMULA_SHIFT_FLOAT: return "Shift operator forbids floating point operands.";
+    case QV_FORMULA_REMAINDER_FLOAT: return "Remainder operator forbids floating point operands.";
+    case QV_FORMULA_LOG_OPERANDS: return "Logarithms operator antilogarithm or base has wrong.";
+    case QV_FORMULA_DIVIDE_BY_ZERO: return "Divide by zero or remainder by zero.";
+    }
+    return "";
+}
+
+void report_error(const char *message, const QString &expression)
+{
+    const QByteArray text = expression.toUtf8();
+    std::cout << message << std::endl;
+    std::cout << "Error expression:\t\"";
+    std::cout.write(text.constData(), text.size());
+    std::cout << "\"" << std::endl;
+}
+
+bool is_parentheses_balanced(const QString &text)
+{
+    return text.count(QLatin1Char('(')) == text.count(QLatin1Char(')'));
+}
+
+// The text of the round call that starts at p: up to the ")" that closes
+// "round(", or, when none does, the rest of the text after "round(".
+QString extract_round_call(const QString &text, int p)
+{
+    int depth = 1;
+    for (int i = p + 6; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0)
+            return text.mid(p, i - p + 1);
+    }
+    return text.mid(p + 6);
+}
+
+// round(x,n) -> (x)r(n), split at the first comma outside inner
+// parentheses; the call text itself when there is no such comma.
+QString rewrite_round_call(const QString &call)
+{
+    static const QRegularExpression round_call(QStringLiteral("round[(](.+)[)]"));
+    const QRegularExpressionMatch match = round_call.match(call);
+    if (!match.hasMatch())
+        return call;
+    const QString inner = match.captured(1);
+    for (int c = inner.indexOf(QLatin1Char(',')); c >= 0; c = inner.indexOf(QLatin1Char(','), c + 1)) {
+        if (!is_parentheses_balanced(inner.left(c + 1)))
+            continue;
+        if (c == 0)
+            break;
+        return QLatin1Char('(') + inner.left(c) + QLatin1String(")r(") + inner.mid(c + 1) + QLatin1Char(')');
+    }
+    return call;
+}
+
+// Inserts "0" before a sign at the start or right after "(".
+void insert_zero_before_sign(QString &text, int p)
+{
+    if (p == 0 || text.at(p - 1) == QLatin1Char('('))
+        text.insert(p, QLatin1Char('0'));
+}
+
+// "<<" or ">>" at p becomes one character, with "0" in front at the start
+// or right after "(".
+void fold_shift_pair(QString &text, int p)
+{
+    text.remove(p, 1);
+    if (p == 0 || text.at(p - 1) == QLatin1Char('('))
+        text.insert(p, QLatin1Char('0'));
+}
+
+bool pair_at(const QString &text, int p, char c)
+{
+    return text.at(p) == QLatin1Char(c) && p + 1 < text.size() && text.at(p + 1) == QLatin1Char(c);
+}
+
+void push_operator(char op, std::vector<char> &stack, QStringList &tokens)
+{
+    while (!stack.empty() && stack.back() != '(' && precedence(stack.back()) >= precedence(op)) {
+        tokens.append(QString(QLatin1Char(stack.back())));
+        stack.pop_back();
+    }
+    stack.push_back(op);
+}
+
+// A digit starts a number token of digits and points; "e" is the constant;
+// anything else is skipped. Leaves i on the last character read.
+void read_number_token(const QString &text, int &i, QStringList &tokens)
+{
+    const ushort c = text.at(i).unicode();
+    if (is_ascii_digit(c)) {
+        int end = i + 1;
+        while (end < text.size() && (is_ascii_digit(text.at(end).unicode()) || text.at(end) == QLatin1Char('.')))
+            ++end;
+        tokens.append(text.mid(i, end - i));
+        i = end - 1;
+    } else if (c == 'e') {
+        tokens.append(QStringLiteral("e"));
+    }
+}
+
+double apply_operator(char op, double a, double b)
+{
+    const bool integral = is_integral_value(a) && is_integral_value(b);
+    switch (op) {
+    case '|':
+    case '^':
+    case '&': {
+        if (!integral)
+            throw QV_FORMULA_LOGIC_FLOAT;
+        const qint64 x = to_int64(a);
+        const qint64 y = to_int64(b);
+        return static_cast<double>(op == '|' ? (x | y) : op == '^' ? (x ^ y) : (x & y));
+    }
+    case '<':
+        if (!integral)
+            throw QV_FORMULA_SHIFT_FLOAT;
+        // Shifted as unsigned so that the bits leaving the top are dropped
+        // without undefined behaviour.
+        return static_cast<double>(
+            static_cast<qint64>(static_cast<quint64>(to_int64(a)) << (to_int64(b) & 63)));
+    case '>':
+        if (!integral)
+            throw QV_FORMULA_SHIFT_FLOAT;
+        return static_cast<double>(to_int64(a) >> (to_int64(b) & 63));
+    case '+':
+        return a + b;
+    case '-':
+        return a - b;
+    case '*':
+        return a * b;
+    case '/':
+        if (b == 0)
+            throw QV_FORMULA_DIVIDE_BY_ZERO;
+        return a / b;
+    case '%': {
+        const qint64 y = to_int64(b);
+        if (b == 0 || y == 0)
+            throw QV_FORMULA_DIVIDE_BY_ZERO;
+        if (!integral)
+            throw QV_FORMULA_REMAINDER_FLOAT;
+        if (y == -1)
+            return 0;  // the smallest value by -1 would overflow
+        return static_cast<double>(to_int64(a) % y);
+    }
+    case 'd':
+        if (b == 0)
+            throw QV_FORMULA_DIVIDE_BY_ZERO;
+        return to_int32(a / b);
+    case 'l':
+        if (!(a != 1 && a > 0 && b > 0))
+            throw QV_FORMULA_LOG_OPERANDS;
+        return std::log10(b) / std::log10(a);
+    case 'p':
+        return std::pow(a, b);
+    case 'r':
+        return round_value(a, static_cast<qint32>(static_cast<quint32>(to_int64(b) & 0xFFFFFFFF)));
+    default:
+        return 0;
+    }
+}
+
+double evaluate_reporting_errors(const QString &expression, const QStringList &tokens)
+{
+    try {
+        return evaluate_postfix(tokens);
+    } catch (EQvFormulaError error) {
+        report_error(error_message(error), expression);
+        return 0;
+    }
+}
+
+} // namespace
+
+bool is_integral_value(double v)
+{
+    return std::fabs(v - static_cast<double>(to_int64(v))) < 1e-6;
+}
+
+QString preprocess_expression(QString text)
+{
+    for (int p = 0; p < text.size(); ++p) {
+        if (text.at(p) == QLatin1Char('-'))
+            insert_zero_before_sign(text, p);
+        if (text.at(p) == QLatin1Char('+'))
+            insert_zero_before_sign(text, p);
+        if (pair_at(text, p, '<'))
+            fold_shift_pair(text, p);
+        if (pair_at(text, p, '>'))
+            fold_shift_pair(text, p);
+        if (pair_at(text, p, '*'))
+            text.replace(p, 2, QLatin1Char('p'));
+        if (pair_at(text, p, '/'))
+            text.replace(p, 2, QLatin1Char('d'));
+        if (text.at(p) == QLatin1Char('l') && text.midRef(p, 3) == QLatin1String("log"))
+            text.remove(p + 1, 2);
+        if (text.at(p) == QLatin1Char('r') && text.midRef(p, 6) == QLatin1String("round(")) {
+            const QString call = extract_round_call(text, p);
+            const QString rewrite = rewrite_round_call(call);
+            if (rewrite != call)
+                text.replace(call, rewrite);
+        }
+    }
+    return text;
+}
+
+bool tokenize_expression(const QString &text, QStringList *tokens)
+{
+    tokens->clear();
+    std::vector<char> stack;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (is_operator_char(c)) {
+            push_operator(static_cast<char>(c), stack, *tokens);
+        } else if (c == '(') {
+            stack.push_back('(');
+        } else if (c == ')') {
+            while (!stack.empty() && stack.back() != '(') {
+                tokens->append(QString(QLatin1Char(stack.back())));
+                stack.pop_back();
+            }
+            if (stack.empty())
+                return false;  // no "(" for this ")"
+            stack.pop_back();
+        } else {
+            read_number_token(text, i, *tokens);
+        }
+    }
+    while (!stack.empty()) {
+        tokens->append(QString(QLatin1Char(stack.back())));
+        stack.pop_back();
+    }
+    return true;
+}
+
+bool check_postfix(const QStringList &tokens)
+{
+    if (tokens.isEmpty())
+        return false;
+    int count = 0;
+    for (const QString &token : tokens) {
+        const bool value = !token.isEmpty() && (is_ascii_digit(token.at(0).unicode()) || token.at(0) == QLatin1Char('e'));
+        count += value ? 1 : -1;
+        if (count < 1)
+            return false;
+    }
+    return count == 1;
+}
+
+double evaluate_postfix(const QStringList &tokens)
+{
+    std::vector<double> stack;
+    stack.reserve(static_cast<size_t>(tokens.size()));
+    for (const QString &token : tokens) {
+        if (token.isEmpty())
+            continue;
+        const ushort c = token.at(0).unicode();
+        if (is_ascii_digit(c)) {
+            stack.push_back(token.toDouble());  // 0 for a text such as "1.2.3"
+        } else if (c == 'e' && token.size() == 1) {
+            stack.push_back(k_e);
+        } else if (token.size() == 1 && is_operator_char(c)) {
+            if (stack.size() < 2)
+                return 0;  // a list that check_postfix refuses
+            const double b = stack.back();
+            stack.pop_back();
+            const double a = stack.back();
+            stack.back() = apply_operator(static_cast<char>(c), a, b);
+        }
+    }
+    return stack.empty() ? 0 : stack.back();
+}
+
+double calc_expression(QString expression)
+{
+    QStringList tokens;
+    const QString text = preprocess_expression(expression);
+    if (!tokenize_expression(text, &tokens) || !check_postfix(tokens)) {
+        report_error("Illegal arithmetic expression.", expression);
+        return 0;
+    }
+    return evaluate_reporting_errors(expression, tokens);
+}
+
+QString formula_number_text(double value)
+{
+    if (value == 0)
+        value = 0;  // no "-0"
+    const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (text.startsWith(QLatin1Char('-')))
+        return QLatin1Char('(') + text + QLatin1Char(')');
+    return text;
+}
+
+QString substitute_formula_value(const QString &formula, double value)
+{
+    QString text = formula;
+    return text.replace(g_formula_value_word, formula_number_text(value));
+}
+
+QString calc_formula_value(QString formula, double value, quint8 decimals)
+{
+    const double result = calc_expression(substitute_formula_value(formula, value));
+    return QString::number(round_value(result, decimals), 'f', 6);
+}
