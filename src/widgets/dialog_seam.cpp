@@ -1,7 +1,9 @@
 #include "widgets/dialog_seam.h"
 
 #include <QDesktopServices>
+#include <QPushButton>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 
 namespace {
@@ -125,6 +127,36 @@ int CQvDialogSeam::exec_dialog(QDialog *dialog)
         return handler_ref()(req).toInt();
     }
     return dialog ? dialog->exec() : 0;
+}
+
+int CQvDialogSeam::exec_message_box(QDialog *box, const QString &text, int buttons, int default_button)
+{
+    if (!box)
+        return 0;
+    if (!handler_ref())
+        return box->exec();
+
+    SRequest req;
+    req.kind = EKind::CustomBox;
+    req.title = box->windowTitle();
+    req.text = text;
+    req.buttons = buttons;
+    req.default_button = default_button;
+    req.dialog = box;
+    const int answer = handler_ref()(req).toInt();
+    if (answer == -1)
+        return -1;
+
+    QAbstractButton *button = nullptr;
+    if (answer != QDialogButtonBox::NoButton) {
+        if (auto *button_box = box->findChild<QDialogButtonBox *>())
+            button = button_box->button(static_cast<QDialogButtonBox::StandardButton>(answer));
+    }
+    if (button)
+        button->click();
+    else
+        box->reject();
+    return box->result();
 }
 
 bool CQvDialogSeam::open_url(const QUrl &url)

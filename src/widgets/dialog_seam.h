@@ -29,7 +29,10 @@ public:
         SaveFile,      // answer: QString
         Directory,     // answer: QString
         Dialog,        // a modal dialog run with exec(); answer: int result
-        OpenUrl        // desktop viewer; answer: bool (opened)
+        OpenUrl,       // desktop viewer; answer: bool (opened)
+        CustomBox      // a box of our own drawing (CQvMessageBox); answer: the
+                       // QDialogButtonBox::StandardButton clicked as int,
+                       // 0 = closed without a button, -1 = could not be run
     };
 
     struct SRequest {
@@ -39,8 +42,10 @@ public:
         QString dir;           // start folder of a file dialog
         QString filter;        // name filter of a file dialog
         int buttons = 0;       // QMessageBox::StandardButtons for message boxes
+                               // (QDialogButtonBox::StandardButtons for CustomBox,
+                               // same values)
         int default_button = 0;
-        QDialog *dialog = nullptr;  // for EKind::Dialog
+        QDialog *dialog = nullptr;  // for EKind::Dialog and EKind::CustomBox
     };
 
     using Handler = std::function<QVariant(const SRequest &)>;
@@ -73,6 +78,14 @@ public:
 
     // Runs dialog->exec(), or asks the handler for the result.
     static int exec_dialog(QDialog *dialog);
+
+    // Runs a message box of our own drawing modally and returns its exec()
+    // result. With a handler installed the handler is asked instead (kind
+    // CustomBox, the box's title, the text, its buttons and default button,
+    // the box in `dialog`); the box's button for the answer is clicked (so
+    // the box ends as if the user had clicked it), an answer that names no
+    // button of the box rejects it, and -1 is returned as it stands.
+    static int exec_message_box(QDialog *box, const QString &text, int buttons, int default_button);
 
     // Opens a file, folder or URL in the desktop's default viewer.
     static bool open_url(const QUrl &url);

@@ -1,0 +1,151 @@
+#include "widgets/text_edit.h"
+
+#include "core/global_consts.h"
+#include "core/path_util.h"
+#include "widgets/dialog_seam.h"
+
+#include <QAction>
+#include <QColor>
+#include <QCursor>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace {
+const int k_context_menu_width = 174;
+}
+
+CQvTextEdit::CQvTextEdit(QWidget *parent, const QString &name, const QString &file_filter,
+                         const QString &clear_icon, const QString &save_icon)
+    : QTextEdit(parent)
+{
+    init_menu(name, file_filter, clear_icon, save_icon);
+    init_view();
+    init_connections();
+}
+
+CQvTextEdit::~CQvTextEdit()
+{
+    delete m_context_menu;
+}
+
+void CQvTextEdit::init_menu(const QString &name, const QString &file_filter, const QString &clear_icon,
+                            const QString &save_icon)
+{
+    m_name = name.isEmpty() ? g_text_default_state : name;
+    m_file_filter = file_filter;
+    m_context_menu = new QMenu(this);
+    m_context_menu->setFixedWidth(k_context_menu_width);
+    m_select_action = m_context_menu->addAction(g_text_select_all);
+    m_select_action->setShortcut(QKeySequence::SelectAll);
+    m_clear_action = m_context_menu->addAction(QIcon(qv_local_path(clear_icon)), g_text_clear_all);
+    m_save_action = m_context_menu->addAction(QIcon(qv_local_path(save_icon)), g_text_save);
+}
+
+void CQvTextEdit::init_view()
+{
+    if (!m_file_filter.isEmpty())
+        setContextMenuPolicy(Qt::CustomContextMenu);
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void CQvTextEdit::init_connections()
+{
+    connect(this, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(show_context_menu(QPoint)));
+    connect(m_select_action, SIGNAL(triggered()), this, SLOT(on_select()));
+    connect(m_clear_action, SIGNAL(triggered()), this, SLOT(on_clear()));
+    connect(m_save_action, SIGNAL(triggered()), this, SLOT(on_save()));
+}
+
+void CQvTextEdit::append_text(const QString &text, const QString &colour_name)
+{
+    if (!colour_name.isEmpty()) {
+        const QColor previous = textColor();
+        QColor colour;
+        colour.setNamedColor(colour_name);
+        setTextColor(colour);
+        append(text);
+        setTextColor(previous);
+    } else {
+        append(text);
+    }
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(QTextCursor::End, QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+}
+
+void CQvTextEdit::show_context_menu(const QPoint &pos)
+{
+    Q_UNUSED(pos)
+    m_context_menu->move(QCursor::pos());
+    m_context_menu->show();
+}
+
+void CQvTextEdit::on_select()
+{
+    selectAll();
+}
+
+void CQvTextEdit::on_clear()
+{
+    clear();
+}
+
+void CQvTextEdit::on_save()
+{
+    const QString file_name = CQvDialogSeam::save_file_name(this, g_text_save, QString(), m_file_filter);
+    if (file_name.isEmpty())
+        return;
+
+    // Written through a temporary file that replaces the target only when
+    // every byte went out, so a failed write never leaves a cut-off file.
+    QSaveFile file(file_name);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        const QByteArray bytes = toPlainText().toUtf8();
+        written = file.write(bytes) == bytes.size() && file.commit();
+    }
+    if (!written) {
+        CQvDialogSeam::warning(nullptr, QStringLiteral("Write file error!"),
+                               QStringLiteral("An error was encountered while writing to %1").arg(file_name),
+                               QMessageBox::Ok);
+    }
+}
+
+void CQvTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) {
+        emit sig_save();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+QString CQvTextEdit::name() const
+{
+    return m_name;
+}
+
+QString CQvTextEdit::file_filter() const
+{
+    return m_file_filter;
+}
+
+void CQvTextEdit::set_file_filter(const QString &filter)
+{
+    m_file_filter = filter;
+}
+
+void CQvTextEdit::set_style_sheet(const QString &style_sheet)
+{
+    setStyleSheet(style_sheet);
+}
+
+void CQvTextEdit::set_enabled(bool enabled)
+{
+    setEnabled(enabled);
+}

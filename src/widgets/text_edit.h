@@ -1,0 +1,62 @@
+#ifndef QV_WIDGETS_TEXT_EDIT_H
+#define QV_WIDGETS_TEXT_EDIT_H
+
+#include <QString>
+#include <QTextEdit>
+
+class QAction;
+class QKeyEvent;
+class QMenu;
+class QPoint;
+
+// Text pane of the workbench: log views, script editors, terminal and
+// message panes. Adds a coloured append that keeps the newest line in view,
+// a small context menu ("Select All", "Clear All", "Save") when a file
+// filter is given, saving of the whole plain text, and sig_save() on Ctrl+S.
+class CQvTextEdit : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit CQvTextEdit(QWidget *parent = nullptr, const QString &name = QString(),
+                         const QString &file_filter = QString(), const QString &clear_icon = QString(),
+                         const QString &save_icon = QString());
+    ~CQvTextEdit() override;
+
+    // Appends text as a new paragraph, in the named colour when one is
+    // given, and scrolls to the end.
+    void append_text(const QString &text, const QString &colour_name = QString());
+
+    QString name() const;
+    QString file_filter() const;
+    void set_file_filter(const QString &filter);
+    void set_style_sheet(const QString &style_sheet);
+    void set_enabled(bool enabled);
+
+signals:
+    void sig_save();
+
+public slots:
+    void show_context_menu(const QPoint &pos);
+    void on_select();
+    void on_clear();
+    void on_save();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void init_menu(const QString &name, const QString &file_filter, const QString &clear_icon,
+                   const QString &save_icon);
+    void init_view();
+    void init_connections();
+
+    QString m_name;
+    QString m_file_filter;
+    QMenu *m_context_menu = nullptr;
+    QAction *m_select_action = nullptr;
+    QAction *m_clear_action = nullptr;
+    QAction *m_save_action = nullptr;
+};
+
+#endif
