@@ -1,0 +1,38 @@
+#ifndef QV_DATAFIT_DATA_FILE_READER_H
+#define QV_DATAFIT_DATA_FILE_READER_H
+
+#include "datafit/import_result.h"
+
+#include <QString>
+
+// The outcome of reading one data file: the log line to report (empty when
+// there is none), its level (0 information, 1 warning, 2 error) and, on
+// success, the table.
+struct SQvImportOutcome
+{
+    bool ok = false;
+    QString message;
+    int level = 0;
+    SQvImportResult result;
+};
+
+// Reads measurement tables for the data page. Pure code: no widgets, no
+// state, safe on any thread (the import tasks call it from the pool).
+//
+// Text files hold one record per line, "X:Y0 Y1 ...": the first line fixes
+// the number of Y values. Spreadsheets give their first worksheet's used
+// range, every cell a plain decimal number, column 0 X and column j the data
+// line j - 1.
+class CQvDataFileReader
+{
+public:
+    static SQvImportOutcome read_txt_file(const QString &path);
+    static SQvImportOutcome read_sheet_file(const QString &path);
+
+    // True when the whole line is an accepted record of a text data file.
+    static bool is_record_line(const QString &line);
+    // True when a spreadsheet cell's text is a plain decimal number.
+    static bool is_number_cell(const QString &text);
+};
+
+#endif

@@ -1,0 +1,50 @@
+#ifndef QV_DATAFIT_SHEET_READER_H
+#define QV_DATAFIT_SHEET_READER_H
+
+#include <QString>
+#include <QVector>
+
+// Reads the first worksheet of a spreadsheet file (.xlsx or .xls) straight
+// from the file: no spreadsheet application is needed. The result is the
+// worksheet's used range as a sparse list of cells, each with the text form
+// of its value (numbers as the shortest text that reads back the same value,
+// texts as they stand).
+class CQvSheetReader
+{
+public:
+    struct SCell
+    {
+        qint32 row = 0;     // absolute, counted from 0
+        qint32 column = 0;  // absolute, counted from 0
+        QString text;
+    };
+
+    struct SSheet
+    {
+        // The used range: its first row and column and its size.
+        qint32 first_row = 0;
+        qint32 first_column = 0;
+        qint32 row_count = 0;
+        qint32 column_count = 0;
+        // The cells that hold a value, sorted by row, then column. Cells of
+        // the used range that are missing here are empty.
+        QVector<SCell> cells;
+    };
+
+    // Reads the file; the format is chosen by its content (a zip archive is
+    // taken as .xlsx, an OLE2 compound file as .xls). Returns false with a
+    // reason in error_text when the file is not a readable spreadsheet.
+    static bool read_first_sheet(const QString &path, SSheet *sheet, QString *error_text);
+
+    // The same for the two formats directly.
+    static bool read_xlsx(const QString &path, SSheet *sheet, QString *error_text);
+    static bool read_xls(const QString &path, SSheet *sheet, QString *error_text);
+
+    // Parses an A1-style cell reference ("C12" -> row 11, column 2).
+    static bool parse_cell_ref(const QString &ref, qint32 *row, qint32 *column);
+
+    // The text form of a numeric cell value.
+    static QString number_text(double value);
+};
+
+#endif

@@ -1,0 +1,348 @@
+#include "datafit/data_file_reader.h"
+#include "datafit/sheet_reader.h"
+#include "xlsx_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDataFileReader : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString write_text(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return QString();
+        return path;
+    }
+
+    static QString data_path(const char *name) { return QStringLiteral(QV_TEST_DATA_DIR "/") + name; }
+
+private slots:
+    void text_file_data();
+    void text_file();
+    void text_file_lines();
+    void missing_text_file();
+    void record_pattern_data();
+    void record_pattern();
+
+    void sheet_file_data();
+    void sheet_file();
+    void sheet_lines_and_cells();
+    void sheet_shared_and_inline_strings();
+    void broken_sheets_data();
+    void broken_sheets();
+    void cell_refs_data();
+    void cell_refs();
+};
+
+void TestDataFileReader::text_file_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("message");  // %0 stands for the path
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QStringList>("first_row");
+
+    const QString ok_msg = QStringLiteral("Open file successfly: %0");
+    QTest::newRow("three lines") << QByteArray("1:2 3\n2:4 6\n3:6 9\n") << true << ok_msg << 3 << 3
+                                 << QStringList{"1", "2", "3"};
+    QTest::newRow("crlf and no final newline") << QByteArray("1:2 3\r\n2:4 6") << true << ok_msg << 2 << 3
+                                               << QStringList{"1", "2", "3"};
+    QTest::newRow("negative and decimal") << QByteArray("-1.50:-2 0.25\n") << true << ok_msg << 1 << 3
+                                          << QStringList{"-1.5", "-2", "0.25"};
+    QTest::newRow("six significant digits") << QByteArray("1234567:2.50\n") << true << ok_msg << 1 << 2
+                                            << QStringList{"1.23457e+06", "2.5"};
+    QTest::newRow("trailing blank adds a zero") << QByteArray("1:2 3 \n") << true << ok_msg << 1 << 4
+                                                << QStringList{"1", "2", "3", "0"};
+    QTest::newRow("blank after colon") << QByteArray("1.5: 2\n") << true << ok_msg << 1 << 3
+                                       << QStringList{"1.5", "0", "2"};
+    QTest::newRow("non-numbers count as zero") << QByteArray("1:2\t3 - (4)\n") << true << ok_msg << 1 << 4
+                                               << QStringList{"1", "0", "0", "0"};
+    QTest::newRow("wrong y count") << QByteArray("1:2 3\n2:4 6 8\n3:6 9\n") << false
+                                   << QStringLiteral("The data length of 'Y' does not match. LINE:1") << 0 << 0
+                                   << QStringList();
+    QTest::newRow("bad first line") << QByteArray("x:1\n") << false
+                                    << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0
+                                    << QStringList();
+    QTest::newRow("empty line in the middle") << QByteArray("1:2\n2:3\n\n4:5\n") << false
+                                              << QStringLiteral("The data format is abnormal. LINE:2") << 0 << 0
+                                              << QStringList();
+    QTest::newRow("comma separator") << QByteArray("1,2\n") << false
+                                     << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0
+                                     << QStringList();
+    QTest::newRow("empty file") << QByteArray() << false << QString() << 0 << 0 << QStringList();
+}
+
+void TestDataFileReader::text_file()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, ok);
+    QFETCH(QString, message);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(QStringList, first_row);
+
+    const QString path = write_text(QStringLiteral("case.txt"), content);
+    QVERIFY(!path.isEmpty());
+    const SQvImportOutcome outcome = CQvDataFileReader::read_txt_file(path);
+    QCOMPARE(outcome.ok, ok);
+    QCOMPARE(outcome.message, message.isEmpty() ? QString() : message.arg(path));
+    QCOMPARE(outcome.level, ok || message.isEmpty() ? 0 : 2);
+    QCOMPARE(outcome.result.row_count, rows);
+    QCOMPARE(outcome.result.column_count, columns);
+    if (ok) {
+        QCOMPARE(outcome.result.cells.size(), rows);
+        QCOMPARE(outcome.result.cells.first(), first_row);
+        QCOMPARE(outcome.result.lines.size(), columns - 1);
+    }
+}
+
+void TestDataFileReader::text_file_lines()
+{
+    const QString path = write_text(QStringLiteral("lines.txt"), "1:2 3\n2:4 6\n3:6 9\n");
+    const SQvImportOutcome outcome = CQvDataFileReader::read_txt_file(path);
+    QVERIFY(outcome.ok);
+    const QList<QList<QPointF>> expected{{{1, 2}, {2, 4}, {3, 6}}, {{1, 3}, {2, 6}, {3, 9}}};
+    QCOMPARE(outcome.result.lines, expected);
+
+    // The points keep full precision; only the cell texts are shortened.
+    const QString precise = write_text(QStringLiteral("precise.txt"), "0.1234567891:1000000.25\n");
+    const SQvImportOutcome p = CQvDataFileReader::read_txt_file(precise);
+    QVERIFY(p.ok);
+    QCOMPARE(p.result.lines.at(0).at(0), QPointF(0.1234567891, 1000000.25));
+    QCOMPARE(p.result.cells.at(0), (QStringList{"0.123457", "1e+06"}));
+}
+
+void TestDataFileReader::missing_text_file()
+{
+    const QString path = m_dir.filePath(QStringLiteral("absent.txt"));
+    const SQvImportOutcome outcome = CQvDataFileReader::read_txt_file(path);
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.message, QStringLiteral("Open the file %0 error").arg(path));
+    QCOMPARE(outcome.level, 2);
+}
+
+void TestDataFileReader::record_pattern_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("plain") << "1:2" << true;
+    QTest::newRow("tab inside y") << "1:2\t3" << true;
+    QTest::newRow("plus and question mark") << "1:+?" << true;
+    QTest::newRow("x with plus") << "+1:2" << false;
+    QTest::newRow("x without digits before point") << ".5:2" << false;
+    QTest::newRow("letters in y") << "1:2a" << false;
+    QTest::newRow("nothing after colon") << "1:" << false;
+}
+
+void TestDataFileReader::record_pattern()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, accepted);
+    QCOMPARE(CQvDataFileReader::is_record_line(line), accepted);
+}
+
+void TestDataFileReader::sheet_file_data()
+{
+    QTest::addColumn<QString>("path");      // empty: write the xlsx fixture of this row
+    QTest::addColumn<QByteArray>("sheet_data");
+    QTest::addColumn<QString>("dimension");
+    QTest::addColumn<QString>("message");  // %0 stands for the path
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+
+    const QString ok_msg = QStringLiteral("Open file successfly: %0");
+    QTest::newRow("xlsx numbers") << QString()
+                                  << SXlsxFixture::number_rows({{1, 2, 3}, {2, 4, 6}, {3.5, 7, 10.5}})
+                                  << QStringLiteral("A1:C3") << ok_msg << 3 << 3;
+    QTest::newRow("xlsx without dimension") << QString() << SXlsxFixture::number_rows({{1, 2}, {2, 4}})
+                                            << QString() << ok_msg << 2 << 2;
+    QTest::newRow("xlsx range not at A1") << QString()
+                                          << QByteArray("<row r=\"3\"><c r=\"B3\"><v>1</v></c><c r=\"C3\"><v>5</v>"
+                                                        "</c></row>")
+                                          << QStringLiteral("B3:C3") << ok_msg << 1 << 2;
+    QTest::newRow("xlsx header row") << QString()
+                                     << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>X</t></is></c>"
+                                                   "<c r=\"B1\" t=\"inlineStr\"><is><t>Y</t></is></c></row>")
+                                     << QStringLiteral("A1:B1")
+                                     << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0") << 0 << 0;
+    QTest::newRow("xlsx gap in used range") << QString()
+                                            << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v>"
+                                                          "</c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>")
+                                            << QStringLiteral("A1:B2")
+                                            << QStringLiteral("The data format is abnormal. LINE:1, COLUMN:1") << 0
+                                            << 0;
+    QTest::newRow("xlsx number in exponent form") << QString()
+                                                  << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\">"
+                                                                "<v>1E-7</v></c></row>")
+                                                  << QStringLiteral("A1:B1")
+                                                  << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:1")
+                                                  << 0 << 0;
+    QTest::newRow("xlsx empty sheet") << QString() << QByteArray() << QString() << ok_msg << 0 << 0;
+    QTest::newRow("xls numbers") << data_path("table.xls") << QByteArray() << QString() << ok_msg << 3 << 3;
+    QTest::newRow("xls header row") << data_path("header.xls") << QByteArray() << QString()
+                                    << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0") << 0 << 0;
+    QTest::newRow("xls empty cell") << data_path("gap.xls") << QByteArray() << QString()
+                                    << QStringLiteral("The data format is abnormal. LINE:1, COLUMN:1") << 0 << 0;
+}
+
+void TestDataFileReader::sheet_file()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, sheet_data);
+    QFETCH(QString, dimension);
+    QFETCH(QString, message);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+
+    if (path.isEmpty()) {
+        SXlsxFixture fixture;
+        fixture.sheet_data = sheet_data;
+        fixture.dimension = dimension;
+        path = m_dir.filePath(QStringLiteral("case.xlsx"));
+        QFile::remove(path);
+        QVERIFY(fixture.write(path));
+    }
+    const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_file(path);
+    QCOMPARE(outcome.message, message.arg(path));
+    QCOMPARE(outcome.ok, message.startsWith(QLatin1String("Open file")));
+    QCOMPARE(outcome.level, outcome.ok ? 0 : 2);
+    QCOMPARE(outcome.result.row_count, rows);
+    QCOMPARE(outcome.result.column_count, columns);
+    QCOMPARE(outcome.result.cells.size(), rows);
+}
+
+void TestDataFileReader::sheet_lines_and_cells()
+{
+    const QList<QList<QPointF>> expected{{{1, 2}, {2, 4}, {3.5, 7}}, {{1, 3}, {2, 6}, {3.5, 10.5}}};
+    const QList<QStringList> cells{{"1", "2", "3"}, {"2", "4", "6"}, {"3.5", "7", "10.5"}};
+
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows({{1, 2, 3}, {2, 4, 6}, {3.5, 7, 10.5}});
+    fixture.sheet_target = QStringLiteral("worksheets/../worksheets/data.xml");
+    const QString xlsx = m_dir.filePath(QStringLiteral("lines.xlsx"));
+    QVERIFY(fixture.write(xlsx));
+
+    for (const QString &path : {xlsx, data_path("table.xls")}) {
+        const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_file(path);
+        QVERIFY2(outcome.ok, qPrintable(path));
+        QCOMPARE(outcome.result.lines, expected);
+        QCOMPARE(outcome.result.cells, cells);
+    }
+}
+
+void TestDataFileReader::sheet_shared_and_inline_strings()
+{
+    // Numbers stored as text, through the shared string table and inline.
+    SXlsxFixture fixture;
+    fixture.shared_strings = QStringList{"unused", "12.5", "-3"};
+    fixture.sheet_data = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>2</v></c>"
+                         "<c r=\"C1\" t=\"inlineStr\"><is><r><t>4</t></r><r><t>2</t></r></is></c></row>";
+    fixture.dimension = QStringLiteral("A1:C1");
+    const QString path = m_dir.filePath(QStringLiteral("strings.xlsx"));
+    QVERIFY(fixture.write(path));
+    const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_file(path);
+    QVERIFY(outcome.ok);
+    QCOMPARE(outcome.result.cells.first(), (QStringList{"12.5", "-3", "42"}));
+    QCOMPARE(outcome.result.lines.at(1).first(), QPointF(12.5, 42));
+}
+
+void TestDataFileReader::broken_sheets_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("source");  // a fixture file instead of content
+
+    SXlsxFixture good;
+    good.sheet_data = SXlsxFixture::number_rows({{1, 2}, {3, 4}});
+    const QString good_path = m_dir.filePath(QStringLiteral("good.xlsx"));
+    good.write(good_path);
+    QFile file(good_path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray whole = file.readAll();
+
+    QTest::newRow("truncated zip") << whole.left(whole.size() / 2) << QString();
+    QTest::newRow("zip header only") << whole.left(4) << QString();
+    QTest::newRow("text file") << QByteArray("1:2\n") << QString();
+    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("compound file header only") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << QString();
+    QTest::newRow("password-protected xls") << QByteArray() << data_path("protected.xls");
+    QTest::newRow("missing file") << QByteArray() << QStringLiteral("/nonexistent/none.xlsx");
+
+    // The workbook points at a sheet part that is not in the archive.
+    const QString missing = m_dir.filePath(QStringLiteral("nosheet.xlsx"));
+    write_text(QStringLiteral("nosheet.xlsx"), QByteArray());
+    QFile::remove(missing);
+    {
+        QuaZip zip(missing);
+        zip.open(QuaZip::mdCreate);
+        QuaZipFile part(&zip);
+        part.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/workbook.xml")));
+        part.write("<workbook><sheets><sheet name=\"a\" sheetId=\"1\"/></sheets></workbook>");
+        part.close();
+        zip.close();
+    }
+    QTest::newRow("sheet part missing") << QByteArray() << missing;
+    QTest::newRow("bad xml in sheet") << QByteArray() << QString(QStringLiteral("bad-xml"));
+}
+
+void TestDataFileReader::broken_sheets()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, source);
+    QString path = source;
+    if (source == QLatin1String("bad-xml")) {
+        SXlsxFixture fixture;
+        fixture.sheet_data = "<row r=\"1\"><c r=\"A1\"><v>1</v></row>";  // <c> never closed
+        path = m_dir.filePath(QStringLiteral("badxml.xlsx"));
+        QFile::remove(path);
+        QVERIFY(fixture.write(path));
+    } else if (source.isEmpty()) {
+        path = write_text(QStringLiteral("broken.xlsx"), content);
+        QVERIFY(!path.isEmpty());
+    }
+    const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_file(path);
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.message, QStringLiteral("Open the file %0 error").arg(path));
+    QCOMPARE(outcome.result.row_count, 0);
+}
+
+void TestDataFileReader::cell_refs_data()
+{
+    QTest::addColumn<QString>("ref");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::newRow("A1") << "A1" << true << 0 << 0;
+    QTest::newRow("AA10") << "AA10" << true << 9 << 26;
+    QTest::newRow("absolute") << "$C$3" << true << 2 << 2;
+    QTest::newRow("last cell") << "XFD1048576" << true << 1048575 << 16383;
+    QTest::newRow("column too far") << "XFE1" << false << 0 << 0;
+    QTest::newRow("row too far") << "A1048577" << false << 0 << 0;
+    QTest::newRow("row zero") << "A0" << false << 0 << 0;
+    QTest::newRow("no row") << "A" << false << 0 << 0;
+    QTest::newRow("no column") << "12" << false << 0 << 0;
+    QTest::newRow("huge number") << "A99999999999999999999" << false << 0 << 0;
+}
+
+void TestDataFileReader::cell_refs()
+{
+    QFETCH(QString, ref);
+    QFETCH(bool, ok);
+    qint32 row = -1, column = -1;
+    QCOMPARE(CQvSheetReader::parse_cell_ref(ref, &row, &column), ok);
+    if (ok) {
+        QTEST(row, "row");
+        QTEST(column, "column");
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDataFileReader)
+#include "test_data_file_reader.moc"

@@ -1,0 +1,87 @@
+#ifndef QV_TESTS_DATAFIT_XLSX_FIXTURE_H
+#define QV_TESTS_DATAFIT_XLSX_FIXTURE_H
+
+// Writes small .xlsx workbooks for the import tests and benchmarks: the
+// least set of parts a spreadsheet reader needs (content types, workbook,
+// its relationships, one worksheet, optional shared strings).
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <quazip.h>
+#include <quazipfile.h>
+
+struct SXlsxFixture
+{
+    // The worksheet's <sheetData> content, and its <dimension> (empty: none).
+    QByteArray sheet_data;
+    QString dimension;
+    QStringList shared_strings;
+    // Where the workbook's relationship points; the sheet part is written there.
+    QString sheet_target = QStringLiteral("worksheets/sheet1.xml");
+
+    static QByteArray escape(const QString &text) { return text.toHtmlEscaped().toUtf8(); }
+
+    bool write(const QString &path) const
+    {
+        QuaZip zip(path);
+        if (!zip.open(QuaZip::mdCreate))
+            return false;
+        auto put = [&zip](const QString &name, const QByteArray &data) {
+            QuaZipFile file(&zip);
+            if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
+                return false;
+            const bool ok = file.write(data) == data.size();
+            file.close();
+            return ok && file.getZipError() == 0;
+        };
+        QByteArray types = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                           "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+        QByteArray workbook = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                              "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                              "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>";
+        QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                          "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                          "relationships/worksheet\" Target=\""
+                          + escape(sheet_target) + "\"/></Relationships>";
+        QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                           "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+        if (!dimension.isEmpty())
+            sheet += "<dimension ref=\"" + escape(dimension) + "\"/>";
+        sheet += "<sheetData>" + sheet_data + "</sheetData></worksheet>";
+        bool ok = put(QStringLiteral("[Content_Types].xml"), types) && put(QStringLiteral("xl/workbook.xml"), workbook)
+                  && put(QStringLiteral("xl/_rels/workbook.xml.rels"), rels)
+                  && put(QDir::cleanPath(QStringLiteral("xl/") + sheet_target), sheet);
+        if (ok && !shared_strings.isEmpty()) {
+            QByteArray sst = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                             "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+            for (const QString &s : shared_strings)
+                sst += "<si><t>" + escape(s) + "</t></si>";
+            sst += "</sst>";
+            ok = put(QStringLiteral("xl/sharedStrings.xml"), sst);
+        }
+        zip.close();
+        return ok && zip.getZipError() == 0;
+    }
+
+    // A sheet of numbers: one row per entry, columns A, B, ... from the row's values.
+    static QByteArray number_rows(const QList<QList<double>> &rows)
+    {
+        QByteArray data;
+        for (int r = 0; r < rows.size(); ++r) {
+            data += "<row r=\"" + QByteArray::number(r + 1) + "\">";
+            for (int c = 0; c < rows.at(r).size(); ++c) {
+                const QByteArray ref = QByteArray(1, char('A' + c)) + QByteArray::number(r + 1);
+                data += "<c r=\"" + ref + "\"><v>" + QByteArray::number(rows.at(r).at(c), 'g', 17) + "</v></c>";
+            }
+            data += "</row>";
+        }
+        return data;
+    }
+};
+
+#endif
