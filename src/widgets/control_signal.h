@@ -1,7 +1,9 @@
 #ifndef QV_WIDGETS_CONTROL_SIGNAL_H
 #define QV_WIDGETS_CONTROL_SIGNAL_H
 
+#include <QList>
 #include <QMetaType>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,5 +17,9 @@ struct SQvControlSignal
 };
 
 Q_DECLARE_METATYPE(SQvControlSignal *)
+
+// Entry list of the combo box and the label: (raw value, shown name) pairs
+// in the order given. An entry is found by value or by name, first match.
+using QvEntryList = QList<QPair<quint32, QString>>;
 
 #endif
