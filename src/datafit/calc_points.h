@@ -1,0 +1,17 @@
+#ifndef QV_DATAFIT_CALC_POINTS_H
+#define QV_DATAFIT_CALC_POINTS_H
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QtGlobal>
+
+// The points that one fitted polynomial text ("1.5 * x^2-2 * x + 3", or in
+// y with `reverse`) gives at the values of its range: each value is put in
+// place of the variable, the result rounded to `decimals` decimals. A point
+// is (value, result), or (result, value) with `reverse`. Values of any size
+// are written as plain numbers, so 1e6 and 1e-5 compute like any other.
+QList<QPointF> calc_formula_points(const QString &polynomial, const QList<double> &values, bool reverse,
+                                   quint8 decimals = 2);
+
+#endif

@@ -1,0 +1,20 @@
+#ifndef QV_DATAFIT_CODE_TEXT_H
+#define QV_DATAFIT_CODE_TEXT_H
+
+#include <QList>
+#include <QPointF>
+#include <QStringList>
+
+// The C function of one data line's piecewise formulas: "float
+// piecewise<line>(float x<line>)" with one if block per range, powers as
+// pow() calls. Each entry is one source line, indented with tabs. `bounds`
+// holds the two bounds of each range in either order; the lists must have
+// the same length. The result variable starts at 0, so an input outside
+// every range returns 0.
+QStringList gen_piecewise_code(int line, const QStringList &formulas, const QList<QPointF> &bounds, bool reverse);
+
+// One formula made C: "x^5".."x^2" become pow() calls, then every variable
+// takes the line number ("x" -> "x<line>"); "y" with `reverse`.
+QString formula_to_c_expression(const QString &formula, int line, bool reverse);
+
+#endif

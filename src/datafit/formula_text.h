@@ -1,0 +1,39 @@
+#ifndef QV_DATAFIT_FORMULA_TEXT_H
+#define QV_DATAFIT_FORMULA_TEXT_H
+
+#include <QString>
+#include <QStringList>
+
+// Number and polynomial texts of the fitting tool. Coefficient buffers are
+// counted from 1 as the fit fills them: entry k belongs to the power k - 1.
+
+// Decimals that the 6-significant-digit form of `value` shows.
+int count_decimals(double value);
+
+// A coefficient in plain decimal form with the decimals of its
+// 6-significant-digit form, trailing zeros removed (1.5e-05 -> "0.000015").
+QString format_value(double value);
+
+// A coordinate: fixed notation with 6 decimals, then trailing zeros and a
+// point left without decimals removed (2.500000 -> "2.5", 3.000000 -> "3").
+QString format_number(double value);
+
+// The power suffixes of a polynomial of `degree` (1 to 5), highest power
+// first (" * x^2", " * x"); " * y..." when `reverse` is set. Empty for any
+// other degree.
+QStringList polynomial_term_suffixes(int degree, bool reverse);
+
+// Joins the terms: suffix j goes with coefficient suffixes.size() + 1 - j,
+// the constant (coefficient 1) comes last; zero coefficients are left out
+// unless the constant would be the only term.
+QString build_polynomial_text(const QStringList &suffixes, const double *coefficients);
+
+// The polynomial of `degree` with the given coefficients, or an empty text
+// for a degree outside 1 to 5.
+QString polynomial_text(int degree, const double *coefficients, bool reverse);
+
+// "(lo<=x<=hi): y = " from two bounds in either order; with `reverse`
+// "(lo<=y<=hi): x = ".
+QString formula_prefix(double bound1, double bound2, bool reverse);
+
+#endif

@@ -1,0 +1,132 @@
+#include <QtTest>
+
+#include "datafit/formula_text.h"
+
+// Number texts, polynomial texts and range prefixes of the formula pane.
+class TestFormulaText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void value_text_data();
+    void value_text();
+    void number_text_data();
+    void number_text();
+    void polynomial_data();
+    void polynomial();
+    void prefix_data();
+    void prefix();
+};
+
+void TestFormulaText::value_text_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("decimals");
+
+    QTest::newRow("2.5") << 2.5 << "2.5" << 1;
+    QTest::newRow("100") << 100.0 << "100" << 0;
+    QTest::newRow("10") << 10.0 << "10" << 0;
+    QTest::newRow("0") << 0.0 << "0" << 0;
+    QTest::newRow("0.000123456") << 0.000123456 << "0.000123456" << 9;
+    QTest::newRow("1.5e-05") << 1.5e-05 << "0.000015" << 6;
+    QTest::newRow("-1.5e-05") << -1.5e-05 << "-0.000015" << 6;
+    QTest::newRow("1e-05") << 1e-05 << "0.00001" << 6;
+    QTest::newRow("-3.75e-13") << -3.75e-13 << "-0.000000000000375" << 15;
+    QTest::newRow("1234567.891") << 1234567.891 << "1234567.891" << 6;
+    QTest::newRow("-1234567.891") << -1234567.891 << "-1234567.891" << 6;
+    QTest::newRow("6 significant digits") << 3.14159265 << "3.14159" << 5;
+}
+
+void TestFormulaText::value_text()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QFETCH(int, decimals);
+    QCOMPARE(count_decimals(value), decimals);
+    QCOMPARE(format_value(value), text);
+}
+
+void TestFormulaText::number_text_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("2.5") << 2.5 << "2.5";
+    QTest::newRow("3") << 3.0 << "3";
+    QTest::newRow("0") << 0.0 << "0";
+    QTest::newRow("100") << 100.0 << "100";
+    QTest::newRow("rounded to 6 decimals") << 1.23456789 << "1.234568";
+    QTest::newRow("large") << 2500000.0 << "2500000";
+    QTest::newRow("negative") << -0.125 << "-0.125";
+}
+
+void TestFormulaText::number_text()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(format_number(value), text);
+}
+
+void TestFormulaText::polynomial_data()
+{
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QList<double>>("coefficients"); // constant first
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("mixed signs") << 2 << false << QList<double>{3, -2, 1.5} << "1.5 * x^2-2 * x + 3";
+    QTest::newRow("negative constant") << 1 << false << QList<double>{-4, 2} << "2 * x-4";
+    QTest::newRow("zero constant left out") << 1 << false << QList<double>{0, 10} << "10 * x";
+    QTest::newRow("constant alone") << 3 << false << QList<double>{7.25, 0, 0, 0} << "7.25";
+    QTest::newRow("negative constant alone") << 2 << false << QList<double>{-7.25, 0, 0} << "-7.25";
+    QTest::newRow("all zero") << 5 << false << QList<double>{0, 0, 0, 0, 0, 0} << "0";
+    QTest::newRow("zero middle term") << 3 << false << QList<double>{1, 0, -2, 0.5} << "0.5 * x^3-2 * x^2 + 1";
+    QTest::newRow("zero leading term") << 2 << false << QList<double>{1, 5, 0} << "+5 * x + 1";
+    QTest::newRow("all negative") << 2 << false << QList<double>{-1, -2, -3} << "-3 * x^2-2 * x-1";
+    QTest::newRow("degree 5") << 5 << false << QList<double>{6, 5, 4, 3, 2, 1}
+                              << "1 * x^5+2 * x^4+3 * x^3+4 * x^2+5 * x + 6";
+    QTest::newRow("reverse") << 3 << true << QList<double>{0, 0, 0, 0.25} << "0.25 * y^3";
+    QTest::newRow("reverse degree 2") << 2 << true << QList<double>{1, -1, 2} << "2 * y^2-1 * y + 1";
+    QTest::newRow("degree 0 is no polynomial") << 0 << false << QList<double>{1} << "";
+    QTest::newRow("degree 6 is no polynomial") << 6 << false << QList<double>{1, 1, 1, 1, 1, 1, 1} << "";
+}
+
+void TestFormulaText::polynomial()
+{
+    QFETCH(int, degree);
+    QFETCH(bool, reverse);
+    QFETCH(QList<double>, coefficients);
+    QFETCH(QString, text);
+
+    double buffer[8] = {};
+    for (int k = 0; k < coefficients.size() && k < 7; ++k) {
+        buffer[k + 1] = coefficients.at(k);
+    }
+    QCOMPARE(polynomial_text(degree, buffer, reverse), text);
+}
+
+void TestFormulaText::prefix_data()
+{
+    QTest::addColumn<double>("bound1");
+    QTest::addColumn<double>("bound2");
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("ordered") << 1.0 << 4.5 << false << "(1<=x<=4.5): y = ";
+    QTest::newRow("swapped") << 9.0 << -2.0 << false << "(-2<=x<=9): y = ";
+    QTest::newRow("reverse") << 30.0 << 20.0 << true << "(20<=y<=30): x = ";
+    QTest::newRow("6 significant digits") << 1234567.0 << 0.5 << false << "(0.5<=x<=1.23457e+06): y = ";
+}
+
+void TestFormulaText::prefix()
+{
+    QFETCH(double, bound1);
+    QFETCH(double, bound2);
+    QFETCH(bool, reverse);
+    QFETCH(QString, text);
+    QCOMPARE(formula_prefix(bound1, bound2, reverse), text);
+}
+
+QTEST_GUILESS_MAIN(TestFormulaText)
+#include "test_formula_text.moc"

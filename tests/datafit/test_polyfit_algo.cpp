@@ -1,0 +1,147 @@
+#include <QtTest>
+
+#include <cmath>
+
+#include "datafit/formula_text.h"
+#include "datafit/polyfit_algo.h"
+
+// Fit coefficients and the formula text the fitting tool writes from them.
+class TestPolyfitAlgo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fits_small_cases_data();
+    void fits_small_cases();
+    void refuses_lists_of_different_length();
+    void fresh_fit_keeps_nothing_of_the_previous_one();
+    void exact_polynomial_gives_exact_formula_text_data();
+    void exact_polynomial_gives_exact_formula_text();
+};
+
+using Coefficients = QList<double>;
+
+void TestPolyfitAlgo::fits_small_cases_data()
+{
+    QTest::addColumn<QList<double>>("x");
+    QTest::addColumn<QList<double>>("y");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<Coefficients>("expected");
+
+    QTest::newRow("y = 2x + 1") << QList<double>{0, 1, 2} << QList<double>{1, 3, 5} << 2 << Coefficients{1, 2};
+    QTest::newRow("y = x^2") << QList<double>{-1, 0, 1} << QList<double>{1, 0, 1} << 3 << Coefficients{0, 0, 1};
+    QTest::newRow("no points") << QList<double>{} << QList<double>{} << 2 << Coefficients{0, 0};
+    QTest::newRow("one point, three unknowns") << QList<double>{2} << QList<double>{4} << 3 << Coefficients{4, 0, 0};
+    // Rounding residue in the eliminated rows must not turn into coefficients.
+    QTest::newRow("one point, odd value") << QList<double>{0.3} << QList<double>{1.7} << 6
+                                          << Coefficients{1.7, 0, 0, 0, 0, 0};
+    QTest::newRow("repeated x, one distinct") << QList<double>{0.7, 0.7, 0.7} << QList<double>{1, 2, 3} << 4
+                                              << Coefficients{2, 0, 0, 0};
+    QTest::newRow("two distinct x, degree 3") << QList<double>{0.1, 0.3, 0.1, 0.3} << QList<double>{1, 2, 1, 2} << 4
+                                              << Coefficients{0.5, 5, 0, 0};
+    QTest::newRow("three distinct x, degree 5") << QList<double>{1.1, 2.2, 3.3} << QList<double>{1.21, 4.84, 10.89}
+                                                << 6 << Coefficients{0, 0, 1, 0, 0, 0};
+}
+
+void TestPolyfitAlgo::fits_small_cases()
+{
+    QFETCH(QList<double>, x);
+    QFETCH(QList<double>, y);
+    QFETCH(int, n);
+    QFETCH(Coefficients, expected);
+
+    CQvPolyfitAlgo fit;
+    double coefficients[8];
+    std::fill(std::begin(coefficients), std::end(coefficients), 99.0);
+    QString error;
+    QVERIFY(fit.polyfit(x, y, coefficients, static_cast<qint8>(n), error));
+    QVERIFY(error.isEmpty());
+    for (int k = 1; k <= n; ++k) {
+        QVERIFY2(std::fabs(coefficients[k] - expected.at(k - 1)) < 1e-9,
+                 qPrintable(QStringLiteral("coefficient %1 is %2").arg(k).arg(coefficients[k], 0, 'g', 17)));
+    }
+    QCOMPARE(coefficients[0], 0.0);
+}
+
+void TestPolyfitAlgo::refuses_lists_of_different_length()
+{
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {5, 5, 5, 5, 5, 5, 5, 5};
+    QString error;
+    QVERIFY(!fit.polyfit({1, 2, 3}, {1, 2}, coefficients, 2, error));
+    QCOMPARE(error, QStringLiteral("Input data is error."));
+    QCOMPARE(coefficients[1], 5.0);
+}
+
+void TestPolyfitAlgo::fresh_fit_keeps_nothing_of_the_previous_one()
+{
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {};
+    QString error;
+    QVERIFY(fit.polyfit({-1, 0, 1}, {1, 0, 1}, coefficients, 3, error));
+    QVERIFY(fit.polyfit({2}, {4}, coefficients, 3, error));
+    QCOMPARE(coefficients[1], 4.0);
+    QCOMPARE(coefficients[2], 0.0);
+    QCOMPARE(coefficients[3], 0.0);
+}
+
+void TestPolyfitAlgo::exact_polynomial_gives_exact_formula_text_data()
+{
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("last");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<Coefficients>("polynomial");
+    QTest::addColumn<QString>("text");
+
+    // Each coefficient matters over its range, as in measured data.
+    const Coefficients near_zero{3.5, -2.25, 0.125, -0.0375, 0.0025, -4.5e-05};
+    const QStringList near_zero_texts{
+        QStringLiteral("-2.25 * x + 3.5"),
+        QStringLiteral("0.125 * x^2-2.25 * x + 3.5"),
+        QStringLiteral("-0.0375 * x^3+0.125 * x^2-2.25 * x + 3.5"),
+        QStringLiteral("0.0025 * x^4-0.0375 * x^3+0.125 * x^2-2.25 * x + 3.5"),
+        QStringLiteral("-0.000045 * x^5+0.0025 * x^4-0.0375 * x^3+0.125 * x^2-2.25 * x + 3.5")};
+    const Coefficients far{-1250, 4.5, -0.0035, 1.5e-06, -2.75e-10, 1.5e-14};
+    const QStringList far_texts{
+        QStringLiteral("4.5 * x-1250"),
+        QStringLiteral("-0.0035 * x^2+4.5 * x-1250"),
+        QStringLiteral("0.0000015 * x^3-0.0035 * x^2+4.5 * x-1250"),
+        QStringLiteral("-0.000000000275 * x^4+0.0000015 * x^3-0.0035 * x^2+4.5 * x-1250"),
+        QStringLiteral("0.000000000000015 * x^5-0.000000000275 * x^4+0.0000015 * x^3-0.0035 * x^2+4.5 * x-1250")};
+    for (int degree = 1; degree <= 5; ++degree) {
+        QTest::addRow("x = 0..20, degree %d", degree)
+            << 0.0 << 20.0 << 1.0 << degree << near_zero << near_zero_texts.at(degree - 1);
+        QTest::addRow("x = 500..3000, degree %d", degree)
+            << 500.0 << 3000.0 << 10.0 << degree << far << far_texts.at(degree - 1);
+    }
+}
+
+void TestPolyfitAlgo::exact_polynomial_gives_exact_formula_text()
+{
+    QFETCH(double, first);
+    QFETCH(double, last);
+    QFETCH(double, step);
+    QFETCH(int, degree);
+    QFETCH(Coefficients, polynomial);
+    QFETCH(QString, text);
+
+    QList<double> x;
+    QList<double> y;
+    for (double v = first; v <= last; v += step) {
+        double sum = 0.0;
+        for (int k = 0; k <= degree; ++k) {
+            sum += polynomial.at(k) * std::pow(v, k);
+        }
+        x << v;
+        y << sum;
+    }
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {};
+    QString error;
+    QVERIFY(fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error));
+    QCOMPARE(polynomial_text(degree, coefficients, false), text);
+}
+
+QTEST_GUILESS_MAIN(TestPolyfitAlgo)
+#include "test_polyfit_algo.moc"
