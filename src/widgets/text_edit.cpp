@@ -63,19 +63,22 @@ void CQvTextEdit::init_connections()
 
 void CQvTextEdit::append_text(const QString &text, const QString &colour_name)
 {
-    if (!colour_name.isEmpty()) {
-        const QColor previous = textColor();
+    const bool coloured = !colour_name.isEmpty();
+    const QColor previous = textColor();
+    if (coloured) {
         QColor colour;
         colour.setNamedColor(colour_name);
         setTextColor(colour);
-        append(text);
-        setTextColor(previous);
-    } else {
-        append(text);
     }
+    append(text);
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End, QTextCursor::MoveAnchor);
     setTextCursor(cursor);
+    // The colour goes back on the cursor at its new place: set back before
+    // the move, the end of the coloured line would lend its colour to the
+    // next line appended.
+    if (coloured)
+        setTextColor(previous);
 }
 
 void CQvTextEdit::show_context_menu(const QPoint &pos)
