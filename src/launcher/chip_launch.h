@@ -1,0 +1,278 @@
+#ifndef QV_LAUNCHER_CHIP_LAUNCH_H
+#define QV_LAUNCHER_CHIP_LAUNCH_H
+
+#include "comm/comm_types.h"
+#include "core/log_operate.h"
+#include "widgets/control_host.h"
+#include "widgets/control_signal.h"
+#include "widgets/tab.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <functional>
+
+class QCloseEvent;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QProgressBar;
+class QSplitter;
+class QToolButton;
+
+class CQvBarLayout;
+class CQvGlobalFunction;
+class CQvHelpAbout;
+class CQvLineEdit;
+class CQvSwitchButton;
+class CQvTextEdit;
+class CQvToolBar;
+
+// Chip-side objects; they stay null until a chip launcher's start-up
+// creates them.
+class CQvAutoLayout;
+class CQvBinHeaderExport;
+class CQvChipRegField;
+class CQvChipRegister;
+class CQvDevicePlugDetect;
+class CQvQuickSetting;
+
+// The launcher base window from which every tool derives its main window.
+// Construction builds the frame all tools share: title and icon, the
+// central tabs for the tool's pages, the bottom tabs with the "Log" view,
+// the register-bar toggle, the about window and the map from the control
+// names of the layout files to the launcher's operations. Everything that
+// reads files or creates the log is done afterwards by the start-up
+// operations, which each tool calls in its own start-up; the tool sets
+// `started` once its frame is ready. A tool customises the base through the
+// virtual hooks.
+class CQvChipLaunch : public QMainWindow, public CQvControlHost
+{
+    Q_OBJECT
+
+public:
+    using field_slot = void (CQvChipLaunch::*)(SQvControlSignal *);
+    using control_slot = void (CQvChipLaunch::*)(QVariant);
+
+    CQvChipLaunch(QWidget *parent, const QString &name, const QString &version, const QString &edition,
+                  const QString &user_mode, const QString &extra, quint16 usb_report_size,
+                  quint16 usb_follow_up_wait);
+    ~CQvChipLaunch() override;
+
+    // Frame.
+    void init_ui();
+    void update_title();
+    void update_icon();
+    void update_title_and_icon();
+    void init_connections();
+    void move_to_screen_center();
+
+    // Start-up operations.
+    bool init_log(QString *error);
+    bool init_bar_layout(QString *error);
+    bool init_control_layout(QString *error);
+    bool init_splitter();
+    bool connect_field_controls();
+    bool init_style_sheet(const QString &path);
+    void init_copy_right();
+
+    // Save dialog of the chip configuration files: refuses system folders
+    // and asks to choose again. A null text when no path was chosen.
+    QString get_save_file_path(const QString &caption, const QString &filter);
+
+    // Plain forwarder of the register layout's progress to progress_handler.
+    void progress_on_changed(qlonglong progress);
+
+    // Control host of the bar builder and the tool bar.
+    bool has_control_slot(const QString &name) const override;
+    void invoke_control_slot(const QString &name, const QVariant &value) override;
+    void set_toolbar_visible(const QString &title, bool visible) override;
+
+    // Frame size in bytes of each link kind (numbers of g_protocol_types).
+    static const QMap<int, quint16> link_frame_sizes;
+    // Text and tool tip of the register-bar toggle, keyed by the hidden state.
+    static const QMap<bool, QPair<QString, QString>> reg_toggle_texts;
+
+    // Hooks, in slot order.
+    virtual void tab_changed_handler(int index);
+    virtual bool load_file(const QString &path, QString &error);
+    virtual bool save_file(const QString &path, QString &error);
+    virtual bool close_handler(QString &reason);
+    virtual void connect_handler(bool connect);
+    virtual bool comm_switch_check(int link, QString &reason);
+    virtual void comm_switched_handler(int link);
+    virtual bool spare_check(int first, QString &reason);
+    virtual bool device_addr_check(quint8 address, QString &reason);
+    virtual void device_changed_handler(bool plugged, quint16 device);
+    virtual void init_handler();
+    virtual void reset_handler();
+    virtual void comm_finished_handler(bool ok, SQvCommRxParam *answer);
+    virtual void message_begin_handler(EQvMessageType kind);
+    virtual void message_end_handler(EQvMessageType kind, EQvMessageValue answer);
+    virtual void booting_handler();
+    virtual void register_bar_handler();
+    virtual void progress_handler(qlonglong progress);
+    virtual void file_loaded_handler();
+    virtual void regs_synchronized_handler(SQvCommStep *step, SQvCommRxParam *answer);
+    virtual bool save_json_handler(const QString &path, QString &error);
+    virtual void device_addr_switched_handler();
+    virtual bool apply_style_sheet(const QString &path);
+    virtual void write_field(CQvChipRegField *field, SQvControlSignal *value);
+
+signals:
+    void m_start_comm(SQvCommQueueParam *job, bool start = true);
+    void m_message_changed(EQvMessageValue answer, SQvCommRxParam *request);
+
+public slots:
+    void hide_reg_on_clicked(bool checked);
+    void central_tab_on_changed(int index);
+    void append_log(const QString &colour, const QString &text);
+    void firmware_on_changed(const QString &firmware);
+    void device_on_changed(bool plugged, ushort protocol);
+    void comm_status_on_changed(bool ok, const QString &status);
+    void comm_schedule_on_changed(uchar progress);
+    void comm_on_finished(bool ok, EQvParentType requester, SQvCommRxParam *answer, void *user);
+    void synchronize_regs_status();
+    void message_on_handled(SQvMessageParam *message, SQvCommRxParam *answer);
+    void menu_load_on_clicked(QVariant value);
+    void menu_save_on_clicked(QVariant value);
+    void menu_exit_on_clicked(QVariant value);
+    void menu_about_on_clicked(QVariant value);
+    void menu_instruction_on_clicked(QVariant value);
+    void menu_oss_licenses_on_clicked(QVariant value);
+    void menu_txt2bin_on_clicked(QVariant value);
+    void menu_bin_to_h_on_clicked(QVariant value);
+    void menu_view_on_clicked(QVariant value);
+    void connect_on_clicked(QVariant value);
+    void comm_mode_on_changed(QVariant value);
+    void device_addr_on_changed(QVariant value);
+    void drv_path_on_changed(QVariant value);
+    void chip_path_on_changed(QVariant value);
+    void wifi_on_clicked(QVariant value);
+    void init_on_clicked(QVariant value);
+    void reset_on_clicked(QVariant value);
+    void register_bar_on_finished(bool ok);
+    // Also the 25th hook.
+    virtual void slot_wire_enter_in_wireless_mode();
+    void instant_writing_operation(CQvChipRegField *field, SQvControlSignal *value);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+public:
+    QMap<QString, field_slot> field_slots;
+    QMap<QString, control_slot> control_slots;
+    bool wireless_adb_busy = false;
+    bool wireless_adb_retry = false;
+    bool message_box_open = false;
+    bool save_modified_only = false;
+    bool txt_block_mode = false;
+    bool reg_cfg_option = false;
+    quint8 extra_addr_bytes = 1;
+    quint8 extra_data_bytes = 1;
+    QStringList comm_list;
+    QString instruction_path;
+    QString instruction_md5;
+    QString copy_right_text;
+    QString first_release_year;
+    QString bridge_library_path;
+    QString txt_header;
+    CQvDevicePlugDetect *plug_detect = nullptr;
+    CQvCommOperate *comm = nullptr;
+    QMap<QString, quint16> adapter_params;
+    CQvAutoLayout *auto_layout = nullptr;
+    CQvBarLayout *bar_layout = nullptr;
+    CQvToolBar *tool_bar = nullptr;
+    CQvLogOperate *log = nullptr;
+    CQvQuickSetting *quick_setting = nullptr;
+    QStringList reg_cfg_files;
+    QStringList reload_field_names;
+    QMap<QString, QString> file_digests;
+    QString load_filter;
+    QString save_filter;
+    QString tag_prefix;
+    QString tag_suffix;
+    quint16 comm_limit = 42;
+    quint16 frame_overhead = 10;
+    quint16 usb_report_size = 64;
+    quint16 usb_follow_up_wait = 1;
+    quint8 reg_addr_step = 1;
+    quint8 reg_addr_bytes = 2;
+    quint8 reg_data_bytes = 2;
+    bool debug_mode = false;
+    bool started = false;
+    QToolButton *reg_toggle = nullptr;
+    bool reg_hidden = false;
+    CQvTab *central_tabs = nullptr;
+    QList<SQvTabPage> central_pages;
+
+    // Link and device state.
+    QComboBox *cmb_comm_mode = nullptr;
+    int link_kind = -1;
+    QComboBox *cmb_adb_type = nullptr;
+    QComboBox *cmb_device_addr = nullptr;
+    QString link_name;
+    int adb_type = -1;
+    QString adb_type_name;
+    QStringList device_addrs;
+    QStringList qcom_device_addrs;
+    bool link_switch_enabled = true;
+    bool device_addr_enabled = true;
+
+    // Status widgets.
+    QLabel *lbl_firmware = nullptr;
+    QLabel *lbl_mode_status = nullptr;
+    QLabel *lbl_comm_status = nullptr;
+    QProgressBar *progress_comm_status = nullptr;
+    CQvSwitchButton *switch_connect = nullptr;
+
+    // Path edits.
+    CQvLineEdit *txt_drv_path = nullptr;
+    CQvLineEdit *txt_chip_path = nullptr;
+    QLineEdit *txt_push_path = nullptr;
+
+    CQvGlobalFunction *global_function = nullptr;
+    CQvTab *bottom_tabs = nullptr;
+    CQvTextEdit *log_view = nullptr;
+    CQvHelpAbout *about = nullptr;
+    CQvBinHeaderExport *header_exporter = nullptr;
+    QString icon_path;
+    QString title;
+    QSplitter *splitter = nullptr;
+    QList<quint32> load_bin_types;
+    QList<quint32> save_bin_types;
+    QList<QPair<quint32, quint32>> excluded_addr_ranges;
+    QString txt_symbol_pattern;
+    QString txt_number_pattern;
+    QList<CQvChipRegister *> all_regs;
+    QMessageBox *wireless_box = nullptr;
+    std::array<quint32, 7> driver_config = {};
+    QString app_name;
+    QString app_version;
+    QString app_edition;
+    QString user_mode;
+    QString app_extra;
+    bool register_bar_ok = false;
+
+private:
+    // print_log through the global services object, once it exists.
+    void print_log(const QString &text, EQvLogType type, bool display = true);
+    // The close check shared by the close event and the Exit entry.
+    bool ask_close();
+    // Finds a layout file through the digest table and hands its local path
+    // and expected digest (none in debug mode) to build; on failure the
+    // error names the path found.
+    bool load_layout_file(const QString &name, QString *error,
+                          const std::function<bool(const QString &, const QString &)> &build);
+    // The first two refusals of loading and saving chip configuration files.
+    bool chip_file_allowed(const QString &failed, const QString &filter);
+};
+
+#endif

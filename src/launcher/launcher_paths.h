@@ -1,0 +1,22 @@
+#ifndef QV_LAUNCHER_LAUNCHER_PATHS_H
+#define QV_LAUNCHER_LAUNCHER_PATHS_H
+
+#include <QMap>
+#include <QString>
+
+// Looks a file up in a table of expected digests (relative path -> MD5 hex
+// text): the first key, in the table's ascending order, that contains the
+// name with the given case sensitivity. On success the key goes to path and
+// its value to digest; otherwise (also for an empty name) both outputs are
+// left untouched and the result is false. Null outputs are allowed.
+bool find_file_path(const QMap<QString, QString> &digests, const QString &name, QString *path,
+                    QString *digest, Qt::CaseSensitivity sensitivity);
+
+// True when a save dialog must refuse the folder (an absolute path): "C:/"
+// itself or any path containing "C:/Program Files", "C:/Program Files (x86)"
+// or "C:/Windows" (case-sensitive); on this platform also "/" itself and the
+// system folders /bin, /boot, /etc, /lib, /proc, /sbin, /sys and /usr with
+// everything below them.
+bool is_system_save_folder(const QString &folder);
+
+#endif
