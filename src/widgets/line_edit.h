@@ -1,0 +1,129 @@
+#ifndef QV_WIDGETS_LINE_EDIT_H
+#define QV_WIDGETS_LINE_EDIT_H
+
+#include "widgets/control_signal.h"
+#include "widgets/value_control.h"
+
+#include <QLineEdit>
+#include <QMap>
+#include <QString>
+
+class QRegExpValidator;
+
+// Value type (display format) -> text that such a value carries in front
+// when the prefix flag is on: only BINARY (4) has one, "0b". Hexadecimal
+// text gets its "0x" from value_to_hex_text instead.
+extern const QMap<qint32, QString> g_value_type_prefixes;
+
+// One-line text field for a register field (control kind "Edit") and the
+// program's plain text field. The value type (a code of g_display_formats:
+// 0 NORMAL, 1 FLOAT, 2 DECIMAL, 3 HEXADECIMAL, 4 BINARY, 5 SIGNIFICANT,
+// 6 SPIN_NORMAL) selects the pattern of what may be typed and the range of
+// a typed number. An entry is committed on Enter, when editing finishes and
+// on every focus loss: the text becomes a raw value, is rewritten in its
+// normal form (prefix, case, width) and is reported through
+// m_value_changed and m_edit_finished while the signal flag is on.
+class CQvLineEdit : public QLineEdit, public CQvValueControl
+{
+    Q_OBJECT
+
+public:
+    // The usual plain text field: CQvLineEdit(parent) (value 0, type 0,
+    // 8 bits, unsigned, no select all, prefix on, no extra range).
+    explicit CQvLineEdit(QWidget *parent = nullptr, const QString &name = QString(),
+                         const QString &unit = QString(), quint32 value = 0, qint32 value_type = 0,
+                         quint8 bits = 8, bool is_signed = false, bool select_all = false, bool prefix = true,
+                         bool range_flag = false, qint64 minimum = 0, qint64 maximum = 255);
+
+    // Applies new settings as the constructor does (new validator, new
+    // range) and shows the value, reporting it when the signal flag is on.
+    void reset_format(const QString &name, const QString &unit, quint32 value, qint32 value_type, quint8 bits,
+                      bool is_signed, bool select_all, bool prefix, bool range_flag, qint64 minimum,
+                      qint64 maximum);
+
+    // Shows the raw value in the value type's form; always true. Reports
+    // m_value_changed and m_edit_finished when the signal flag is on.
+    bool set_value(quint32 value) override;
+    // Emits m_value_changed (not m_edit_finished) when the flag is on.
+    bool emit_value() override;
+    void set_signal_enabled(bool enabled) override;
+    bool is_signal_enabled() const;
+    quint32 value() const override;
+
+    QString name() const;
+    QString unit() const;
+    // The committed text.
+    QString value_text() const;
+    // Shows the text and makes it the committed text without reporting it;
+    // the committed value stays.
+    void set_shown_text(const QString &text);
+
+    // Each replaces one bound of a typed number outright.
+    void set_minimum(qint32 minimum);
+    void set_maximum(qint32 maximum);
+    // The low 32 bits of the bound.
+    qint32 minimum() const;
+    qint32 maximum() const;
+
+    void set_select_all(bool select_all);
+    bool is_select_all() const;
+    // Stores the width only; pattern and range follow at the next reset.
+    void set_bits(quint8 bits);
+    bool set_enabled(bool enabled);
+
+signals:
+    void m_value_changed(SQvControlSignal *signal);
+    void m_edit_finished(QString text);
+    void m_double_clicked(bool checked);
+    void m_set_focus();
+
+public slots:
+    // Typing check: a number above the maximum is replaced by the maximum.
+    void on_changed(const QString &text);
+    // Commit of the current text.
+    void on_finished();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void store_settings(const QString &name, const QString &unit, quint32 value, qint32 value_type, quint8 bits,
+                        bool is_signed, bool select_all, bool prefix, bool range_flag, qint64 minimum,
+                        qint64 maximum);
+    void apply_format();
+    void install_validator();
+    void apply_range();
+    void show_unchecked(const QString &text);
+
+    qint64 read_number(const QString &text) const;
+    QString limit_text(const QString &text, bool check_maximum, bool check_minimum) const;
+    QString raw_to_text(quint32 value) const;
+    QString format_text(const QString &text) const;
+    quint32 parse_text(const QString &text) const;
+    bool has_range() const;
+
+    QString m_name;
+    QString m_unit;
+    bool m_signal_enabled = true;
+    bool m_prefix = true;
+    bool m_select_all = false;
+    bool m_typing_check = true;
+    quint32 m_initial_value = 0;
+    qint32 m_value_type = 0;
+    quint8 m_bits = 8;
+    bool m_signed = false;
+    quint8 m_radix = 0;
+    SQvControlSignal m_record;
+    qint64 m_minimum = 0;
+    qint64 m_maximum = 0;
+    QRegExpValidator *m_validator = nullptr;
+
+    // Given bounds, used once by apply_range.
+    bool m_range_flag = false;
+    qint64 m_given_minimum = 0;
+    qint64 m_given_maximum = 255;
+};
+
+#endif

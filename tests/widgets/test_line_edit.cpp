@@ -1,0 +1,370 @@
+#include "widgets/line_edit.h"
+
+#include "control_recorder.h"
+
+#include <QFocusEvent>
+#include <QSignalSpy>
+#include <QValidator>
+#include <QtTest>
+
+namespace {
+
+enum : qint32 { kNormal = 0, kFloat = 1, kDecimal = 2, kHex = 3, kBinary = 4 };
+
+// A register-field edit as the register pages make it: select all and
+// prefix on, no extra range.
+CQvLineEdit *make_edit(qint32 type, quint8 bits, bool is_signed, bool prefix = true, quint32 value = 0)
+{
+    return new CQvLineEdit(nullptr, QStringLiteral("field"), QStringLiteral("dB"), value, type, bits, is_signed,
+                           true, prefix, false, 0, 0);
+}
+
+void type_text(CQvLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+void lose_focus(CQvLineEdit *edit)
+{
+    QFocusEvent event(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(edit, &event);
+}
+
+} // namespace
+
+class TestLineEdit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void set_value_data();
+    void set_value();
+    void commit_data();
+    void commit();
+    void typing_limits_data();
+    void typing_limits();
+    void decimal_digits_data();
+    void decimal_digits();
+    void empty_commit_restores_last_text();
+    void repeated_commit_reports_nothing();
+    void signal_flag_off();
+    void given_range();
+    void mouse_signals();
+    void reset_format_reports_and_replaces_pattern();
+    void shown_text_and_bounds();
+};
+
+void TestLineEdit::set_value_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<bool>("prefix");
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("hex 8 bits") << int(kHex) << 8 << false << true << 255u << "0xFF" << "0xFF";
+    QTest::newRow("hex 12 bits") << int(kHex) << 12 << false << true << 31u << "0x001F" << "0x001F";
+    QTest::newRow("hex no prefix") << int(kHex) << 8 << false << false << 10u << "0A" << "0A";
+    // Above the maximum: the record keeps the value, the edit shows the maximum.
+    QTest::newRow("hex above range") << int(kHex) << 8 << false << true << 0x1FFu << "0x1FF" << "ff";
+    QTest::newRow("binary no zero fill") << int(kBinary) << 4 << false << true << 5u << "0b101" << "0b101";
+    QTest::newRow("binary no prefix") << int(kBinary) << 4 << false << false << 5u << "101" << "101";
+    QTest::newRow("decimal") << int(kDecimal) << 8 << false << true << 7u << "7" << "7";
+    QTest::newRow("decimal signed") << int(kDecimal) << 8 << true << true << 0xFBu << "-5" << "-5";
+    QTest::newRow("decimal signed 32") << int(kDecimal) << 32 << true << true << 0x80000000u << "-2147483648"
+                                       << "-2147483648";
+    QTest::newRow("decimal unsigned 32") << int(kDecimal) << 32 << false << true << 4294967295u << "4294967295"
+                                         << "4294967295";
+    QTest::newRow("normal") << int(kNormal) << 8 << false << true << 300u << "300" << "300";
+}
+
+void TestLineEdit::set_value()
+{
+    QFETCH(int, type);
+    QFETCH(int, bits);
+    QFETCH(bool, is_signed);
+    QFETCH(bool, prefix);
+    QFETCH(uint, value);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, quint8(bits), is_signed, prefix));
+    CQvControlRecorder recorder(edit.data());
+    QSignalSpy finished(edit.data(), &CQvLineEdit::m_edit_finished);
+
+    QVERIFY(edit->set_value(value));
+    QCOMPARE(edit->value(), quint32(value));
+    QCOMPARE(edit->value_text(), text);
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(value, text)});
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toString(), text);
+}
+
+void TestLineEdit::commit_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<uint>("value");
+    QTest::newRow("hex") << int(kHex) << 8 << false << "1f" << "0x1F" << 31u;
+    QTest::newRow("hex upper") << int(kHex) << 16 << false << "aB" << "0x00AB" << 0xABu;
+    QTest::newRow("binary") << int(kBinary) << 4 << false << "1010" << "0b1010" << 10u;
+    QTest::newRow("decimal leading zeros") << int(kDecimal) << 8 << false << "007" << "7" << 7u;
+    QTest::newRow("signed below minimum") << int(kDecimal) << 8 << true << "-200" << "-128" << 0x80u;
+    QTest::newRow("signed negative") << int(kDecimal) << 8 << true << "-5" << "-5" << 0xFBu;
+    QTest::newRow("signed 32 negative") << int(kDecimal) << 32 << true << "-1" << "-1" << 0xFFFFFFFFu;
+    QTest::newRow("float keeps value 0") << int(kFloat) << 8 << false << "12.5" << "12.5" << 0u;
+    QTest::newRow("normal text") << int(kNormal) << 8 << false << "abc" << "abc" << 0u;
+}
+
+void TestLineEdit::commit()
+{
+    QFETCH(int, type);
+    QFETCH(int, bits);
+    QFETCH(bool, is_signed);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(uint, value);
+
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, quint8(bits), is_signed, true, 1));
+    CQvControlRecorder recorder(edit.data());
+    QSignalSpy finished(edit.data(), &CQvLineEdit::m_edit_finished);
+
+    type_text(edit.data(), typed);
+    QCOMPARE(edit->text(), typed);
+    QVERIFY(recorder.seen.isEmpty());
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(edit->value_text(), shown);
+    QCOMPARE(edit->value(), quint32(value));
+    // Enter and the editing-finished report both commit; the second finds
+    // the text unchanged, so there is exactly one report.
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(value, shown)});
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toString(), shown);
+}
+
+void TestLineEdit::typing_limits_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("decimal above maximum") << int(kDecimal) << 8 << false << "300" << "255";
+    QTest::newRow("signed above maximum") << int(kDecimal) << 8 << true << "200" << "127";
+    QTest::newRow("signed below minimum kept while typing") << int(kDecimal) << 8 << true << "-200" << "-200";
+    QTest::newRow("hex third digit refused") << int(kHex) << 8 << false << "FFF" << "FF";
+    QTest::newRow("hex 10 bits above maximum") << int(kHex) << 10 << false << "FFF" << "3ff";
+    QTest::newRow("binary fifth digit refused") << int(kBinary) << 4 << false << "11111" << "1111";
+    QTest::newRow("binary digits only") << int(kBinary) << 4 << false << "1021" << "101";
+    QTest::newRow("decimal letters refused") << int(kDecimal) << 8 << false << "1a2" << "12";
+    QTest::newRow("unsigned minus refused") << int(kDecimal) << 8 << false << "-1" << "1";
+    QTest::newRow("float") << int(kFloat) << 8 << false << "-1.5x" << "-1.5";
+}
+
+void TestLineEdit::typing_limits()
+{
+    QFETCH(int, type);
+    QFETCH(int, bits);
+    QFETCH(bool, is_signed);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, quint8(bits), is_signed));
+    edit->clear();
+    QTest::keyClicks(edit.data(), typed);
+    QCOMPARE(edit->text(), shown);
+}
+
+void TestLineEdit::decimal_digits_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<int>("digits");
+    QTest::newRow("8 bits") << 8 << false << 3;
+    QTest::newRow("32 bits") << 32 << false << 10;
+    QTest::newRow("20 bits") << 20 << false << 7;
+    QTest::newRow("16 bits signed") << 16 << true << 5;
+    QTest::newRow("32 bits signed") << 32 << true << 10;
+}
+
+void TestLineEdit::decimal_digits()
+{
+    QFETCH(int, bits);
+    QFETCH(bool, is_signed);
+    QFETCH(int, digits);
+
+    QScopedPointer<CQvLineEdit> edit(make_edit(kDecimal, quint8(bits), is_signed));
+    const QValidator *validator = edit->validator();
+    QVERIFY(validator != nullptr);
+    int pos = 0;
+    QString longest(digits, QLatin1Char('1'));
+    QCOMPARE(validator->validate(longest, pos), QValidator::Acceptable);
+    QString too_long(digits + 1, QLatin1Char('1'));
+    QCOMPARE(validator->validate(too_long, pos), QValidator::Invalid);
+    QString negative = QStringLiteral("-1");
+    QCOMPARE(validator->validate(negative, pos), is_signed ? QValidator::Acceptable : QValidator::Invalid);
+}
+
+void TestLineEdit::empty_commit_restores_last_text()
+{
+    QScopedPointer<CQvLineEdit> edit(make_edit(kHex, 8, false, true, 0x12));
+    CQvControlRecorder recorder(edit.data());
+    QSignalSpy finished(edit.data(), &CQvLineEdit::m_edit_finished);
+    edit->clear();
+    lose_focus(edit.data());
+    QCOMPARE(edit->text(), QStringLiteral("0x12"));
+    QCOMPARE(edit->value(), 0x12u);
+    QVERIFY(recorder.seen.isEmpty());
+    QCOMPARE(finished.count(), 0);
+}
+
+void TestLineEdit::repeated_commit_reports_nothing()
+{
+    QScopedPointer<CQvLineEdit> edit(make_edit(kHex, 8, false, true, 0x1F));
+    CQvControlRecorder recorder(edit.data());
+
+    // The shown text again: nothing to report.
+    lose_focus(edit.data());
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QVERIFY(recorder.seen.isEmpty());
+
+    // The same value typed differently is a new text, so it is reported.
+    type_text(edit.data(), QStringLiteral("1f"));
+    lose_focus(edit.data());
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(31, QStringLiteral("0x1F"))});
+    type_text(edit.data(), QStringLiteral("2"));
+    lose_focus(edit.data());
+    QCOMPARE(recorder.seen.size(), 2);
+    // Every report passes the address of the one record.
+    QCOMPARE(recorder.addresses.at(0), recorder.addresses.at(1));
+}
+
+void TestLineEdit::signal_flag_off()
+{
+    QScopedPointer<CQvLineEdit> edit(make_edit(kDecimal, 8, false));
+    CQvControlRecorder recorder(edit.data());
+    QSignalSpy finished(edit.data(), &CQvLineEdit::m_edit_finished);
+    QSignalSpy double_clicked(edit.data(), &CQvLineEdit::m_double_clicked);
+
+    edit->set_signal_enabled(false);
+    QVERIFY(!edit->is_signal_enabled());
+    QVERIFY(edit->set_value(9));
+    type_text(edit.data(), QStringLiteral("42"));
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QTest::mouseDClick(edit.data(), Qt::LeftButton);
+    QCOMPARE(edit->value(), 42u);
+    QCOMPARE(edit->value_text(), QStringLiteral("42"));
+    QVERIFY(recorder.seen.isEmpty());
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(double_clicked.count(), 0);
+    QVERIFY(!edit->emit_value());
+    QVERIFY(recorder.seen.isEmpty());
+
+    // Turned on again, emit_value reports what was committed meanwhile,
+    // through m_value_changed only.
+    edit->set_signal_enabled(true);
+    QVERIFY(edit->emit_value());
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(42, QStringLiteral("42"))});
+    QCOMPARE(finished.count(), 0);
+}
+
+void TestLineEdit::given_range()
+{
+    // Minimum not below maximum: the given bounds are ignored.
+    QScopedPointer<CQvLineEdit> ignored(
+        new CQvLineEdit(nullptr, QString(), QString(), 0, kDecimal, 8, false, false, true, true, 10, 5));
+    QCOMPARE(ignored->minimum(), 0);
+    QCOMPARE(ignored->maximum(), 255);
+
+    QScopedPointer<CQvLineEdit> edit(
+        new CQvLineEdit(nullptr, QString(), QString(), 50, kDecimal, 8, false, false, true, true, 10, 100));
+    QCOMPARE(edit->minimum(), 10);
+    QCOMPARE(edit->maximum(), 100);
+    edit->clear();
+    QTest::keyClicks(edit.data(), QStringLiteral("200"));
+    QCOMPARE(edit->text(), QStringLiteral("100"));
+    edit->clear();
+    QTest::keyClicks(edit.data(), QStringLiteral("5"));
+    QCOMPARE(edit->text(), QStringLiteral("5"));
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(edit->text(), QStringLiteral("10"));
+    QCOMPARE(edit->value(), 10u);
+
+    // Wider than the type's range: the type's range stays.
+    QScopedPointer<CQvLineEdit> wide(
+        new CQvLineEdit(nullptr, QString(), QString(), 0, kHex, 8, false, false, true, true, -5, 1000));
+    QCOMPARE(wide->minimum(), 0);
+    QCOMPARE(wide->maximum(), 255);
+
+    wide->set_maximum(-1);
+    QCOMPARE(wide->maximum(), -1);
+}
+
+void TestLineEdit::mouse_signals()
+{
+    QScopedPointer<CQvLineEdit> edit(make_edit(kDecimal, 8, false, true, 123));
+    QSignalSpy focus(edit.data(), &CQvLineEdit::m_set_focus);
+    QSignalSpy double_clicked(edit.data(), &CQvLineEdit::m_double_clicked);
+
+    edit->deselect();
+    QTest::mouseClick(edit.data(), Qt::LeftButton);
+    QCOMPARE(focus.count(), 1);
+    QCOMPARE(edit->selectedText(), QStringLiteral("123"));
+
+    QTest::mouseDClick(edit.data(), Qt::LeftButton);
+    QCOMPARE(double_clicked.count(), 1);
+    QCOMPARE(double_clicked.first().first().toBool(), true);
+
+    edit->set_select_all(false);
+    QVERIFY(!edit->is_select_all());
+    edit->deselect();
+    QTest::mouseClick(edit.data(), Qt::LeftButton);
+    QCOMPARE(focus.count(), 2);
+    QVERIFY(edit->selectedText().isEmpty());
+}
+
+void TestLineEdit::reset_format_reports_and_replaces_pattern()
+{
+    QScopedPointer<CQvLineEdit> edit(new CQvLineEdit());
+    QCOMPARE(edit->text(), QStringLiteral("0"));
+    CQvControlRecorder recorder(edit.data());
+
+    edit->set_signal_enabled(false);
+    edit->reset_format(QStringLiteral("gain"), QStringLiteral("dB"), 0xAB, kHex, 16, false, true, true, false, 0,
+                       0);
+    QVERIFY(edit->is_signal_enabled());
+    QCOMPARE(edit->name(), QStringLiteral("gain"));
+    QCOMPARE(edit->unit(), QStringLiteral("dB"));
+    QCOMPARE(edit->text(), QStringLiteral("0x00AB"));
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(0xAB, QStringLiteral("0x00AB"))});
+
+    int pos = 0;
+    QString hex = QStringLiteral("FFFF");
+    QCOMPARE(edit->validator()->validate(hex, pos), QValidator::Acceptable);
+    QString five = QStringLiteral("FFFFF");
+    QCOMPARE(edit->validator()->validate(five, pos), QValidator::Invalid);
+}
+
+void TestLineEdit::shown_text_and_bounds()
+{
+    QScopedPointer<CQvLineEdit> edit(make_edit(kDecimal, 8, false, true, 3));
+    CQvControlRecorder recorder(edit.data());
+    edit->set_shown_text(QStringLiteral("---"));
+    QCOMPARE(edit->text(), QStringLiteral("---"));
+    QCOMPARE(edit->value_text(), QStringLiteral("---"));
+    QCOMPARE(edit->value(), 3u);
+    QVERIFY(recorder.seen.isEmpty());
+    QVERIFY(edit->set_enabled(false));
+    QVERIFY(!edit->isEnabled());
+}
+
+QTEST_MAIN(TestLineEdit)
+#include "test_line_edit.moc"
