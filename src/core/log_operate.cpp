@@ -7,9 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <QTime>
 
 #include "core/path_util.h"
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 const QMap<EQvLogType, SQvLogTypeInfo> g_log_types = {
     {EQvLogType::Info, {true, QStringLiteral("Info"), QStringLiteral("darkblue")}},
@@ -44,6 +49,70 @@ SQvLogTypeInfo type_info(EQvLogType type)
 QString now_stamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+}
+
+// The local time of day as "hh:mm:ss:zzz". A full local-time conversion
+// costs more than writing the record, so the offset from UTC is taken anew
+// only when the second changes (offsets change on whole seconds).
+QString record_stamp()
+{
+    thread_local qint64 offset_second = -1;
+    thread_local qint64 offset_ms = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = now / 1000;
+    if (second != offset_second) {
+        offset_ms = qint64(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc()) * 1000;
+        offset_second = second;
+    }
+    constexpr qint64 day_ms = 24 * 3600 * 1000;
+    qint64 ms = (now + offset_ms) % day_ms;
+    if (ms < 0)
+        ms += day_ms;
+    const int hour = int(ms / 3600000);
+    const int minute = int(ms / 60000 % 60);
+    const int sec = int(ms / 1000 % 60);
+    const int milli = int(ms % 1000);
+    const QChar text[12] = {
+        QChar('0' + hour / 10),   QChar('0' + hour % 10),   QLatin1Char(':'),
+        QChar('0' + minute / 10), QChar('0' + minute % 10), QLatin1Char(':'),
+        QChar('0' + sec / 10),    QChar('0' + sec % 10),    QLatin1Char(':'),
+        QChar('0' + milli / 100), QChar('0' + milli / 10 % 10), QChar('0' + milli % 10),
+    };
+    return QString(text, 12);
+}
+
+// Opens path for appending, writes bytes and closes it again, so that every
+// record is on disk (not in a buffer of ours) once the call returns. Returns
+// whether the file opened.
+bool append_to_file(const QString &path, const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    // Plain system calls: QFile costs several times more per open and close.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, data, size_t(left));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            break;
+        data += done;
+        left -= done;
+    }
+    ::close(fd);
+    return true;
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    file.write(bytes);
+    file.close();
+    return true;
+#endif
 }
 
 }  // namespace
@@ -139,24 +208,19 @@ QString CQvLogOperate::scramble_text(const QString &message)
 void CQvLogOperate::append_log(const QString &log_info, EQvLogType log_type, bool display)
 {
     const SQvLogTypeInfo info = type_info(log_type);
-    const QString stamp = QTime::currentTime().toString(QStringLiteral("hh:mm:ss:zzz"));
+    const QString stamp = record_stamp();
 
-    QFile file(log_file_path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        const QString stored =
-            (info.shown || debug_mode) ? log_info : scramble_text(log_info);
-        QByteArray line = (stamp + QStringLiteral("\t[") + info.name + QStringLiteral("]\t") +
-                           stored).toUtf8();
-        // A zero byte ends the record, but the line end stays so that the
-        // next record keeps a line of its own.
-        const int zero = line.indexOf('\0');
-        if (zero >= 0)
-            line.truncate(zero);
-        line.append('\n');
-        file.write(line);
+    const QString stored = (info.shown || debug_mode) ? log_info : scramble_text(log_info);
+    QByteArray line =
+        (stamp + QStringLiteral("\t[") + info.name + QStringLiteral("]\t") + stored).toUtf8();
+    // A zero byte ends the record, but the line end stays so that the next
+    // record keeps a line of its own.
+    const int zero = line.indexOf('\0');
+    if (zero >= 0)
+        line.truncate(zero);
+    line.append('\n');
+    if (append_to_file(log_file_path, line))
         ++record_count;
-        file.close();
-    }
 
     if (record_count >= records_per_file) {
         log_file_path = make_log_path(app_name, app_version, base_folder);
