@@ -1,0 +1,133 @@
+#include "widgets/double_spin_box.h"
+
+#include "widgets/formula_helpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+qint32 signed_32(double x)
+{
+    return static_cast<qint32>(low_32_bits(x));
+}
+
+// Decimals shown for an interval: the digits after the point of its
+// six-digit text, 1 when that text has no point (1 gives 1, 1.5e-05 gives 5).
+qint32 decimals_of_interval(double interval)
+{
+    const QString text = QString::number(interval, 'g', 6);
+    const int point = text.indexOf(QLatin1Char('.'));
+    return point < 0 ? 1 : text.size() - point - 1;
+}
+
+} // namespace
+
+CQvDoubleSpinBox::CQvDoubleSpinBox(QWidget *parent, const QString &name, bool editable,
+                                   const QString &forward_formula, const QString &reverse_formula, quint32 start,
+                                   double interval, double minimum, double maximum, quint32 raw_value,
+                                   bool no_double_click)
+    : CQvSpinBoxBase(parent, name, forward_formula, reverse_formula, start, interval, minimum, maximum, raw_value,
+                     no_double_click)
+{
+    install_text_field(1, editable, g_font_spin);
+    apply_range();
+    update_record(m_raw_value);
+
+    connect(this, SIGNAL(editingFinished()), this, SLOT(on_finished()));
+    connect(this, SIGNAL(valueChanged(double)), this, SLOT(on_changed(double)));
+    if (!m_no_double_click) {
+        connect(m_line_edit, SIGNAL(m_double_clicked(bool)), this, SLOT(on_double_clicked(bool)));
+    }
+}
+
+void CQvDoubleSpinBox::reconfigure(const QString &name, const QString &forward_formula,
+                                   const QString &reverse_formula, quint32 start, double interval, double minimum,
+                                   double maximum, quint32 raw_value, bool no_double_click)
+{
+    store_settings(name, forward_formula, reverse_formula, start, interval, minimum, maximum, raw_value,
+                   no_double_click);
+    m_unit.clear();
+    m_signal_enabled = true;
+    apply_range();
+    update_record(m_raw_value);
+}
+
+void CQvDoubleSpinBox::updateValue(int raw)
+{
+    set_value(static_cast<quint32>(raw));
+}
+
+double CQvDoubleSpinBox::shown_from_raw(quint32 raw) const
+{
+    if (has_formulas()) {
+        return calc_formula_uint(m_forward_formula, raw);
+    }
+    const quint32 steps = raw - m_start;
+    return steps * m_interval + m_minimum;
+}
+
+quint32 CQvDoubleSpinBox::raw_from_shown(double number) const
+{
+    if (has_formulas()) {
+        return low_32_bits(calc_formula_double(m_reverse_formula, number));
+    }
+    // Six significant digits absorb the noise of the division: 0.3 / 0.1
+    // is slightly below 3 but gives raw 3.
+    const double steps = QString::number((number - m_minimum) / m_interval, 'g', 6).toDouble();
+    if (!(steps >= 0)) {
+        return m_start;
+    }
+    return low_32_bits(steps) + m_start;
+}
+
+void CQvDoubleSpinBox::apply_range()
+{
+    m_decimals = decimals_of_interval(m_interval);
+    if (has_formulas()) {
+        const qint32 upper = std::max(0, signed_32(calc_formula_double(m_reverse_formula, m_maximum)));
+        const qint32 lower = std::max(0, signed_32(calc_formula_double(m_reverse_formula, m_minimum)));
+        m_raw_maximum = m_start + static_cast<quint32>(upper) - static_cast<quint32>(lower);
+    } else {
+        // Nearest whole number of steps, halves up.
+        const double steps = std::floor(std::fabs(m_maximum - m_minimum) / std::fabs(m_interval) + 0.5);
+        m_raw_maximum = m_start + low_32_bits(steps);
+    }
+    apply_spin_range(std::fabs(m_interval));
+    setDecimals(m_decimals);
+    setSuffix(m_unit);
+    setToolTip(range_tooltip());
+    show_raw_in_range();
+}
+
+QString CQvDoubleSpinBox::range_tooltip() const
+{
+    return g_text_left_bracket + QString::number(m_minimum, 'f', m_decimals) + m_unit + QStringLiteral(", ") +
+           QString::number(m_maximum, 'f', m_decimals) + m_unit + g_text_right_bracket;
+}
+
+void CQvDoubleSpinBox::on_changed(double number)
+{
+    record_shown(number);
+    report_if_enabled();
+}
+
+void CQvDoubleSpinBox::on_double_clicked(bool)
+{
+    toggle_edit_mode();
+}
+
+void CQvDoubleSpinBox::on_finished()
+{
+    snap_to_grid();
+}
+
+void CQvDoubleSpinBox::report_value()
+{
+    emit m_value_changed(&m_record);
+}
+
+void CQvDoubleSpinBox::report_edit_mode()
+{
+    emit m_double_clicked(m_edit_mode);
+}

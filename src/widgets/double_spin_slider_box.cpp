@@ -1,0 +1,370 @@
+#include "widgets/double_spin_slider_box.h"
+
+#include "core/global_consts.h"
+#include "widgets/double_spin_box.h"
+#include "widgets/return_key.h"
+#include "widgets/spin_box_rules.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <cmath>
+
+namespace {
+
+double slider_interval(double interval)
+{
+    return interval == 0 ? 0.5 : interval;
+}
+
+QString number_text(double number)
+{
+    return QString::number(number, 'g', 6);
+}
+
+} // namespace
+
+CQvDoubleSpinSliderBox::CQvDoubleSpinSliderBox(double interval, double minimum, double maximum, quint32 start,
+                                               quint32 raw_value, const QString &name, bool flag,
+                                               const QString &unit, QWidget *parent)
+    : QWidget(parent),
+      m_flag(flag),
+      m_interval(slider_interval(interval)),
+      m_minimum(minimum),
+      m_maximum(maximum),
+      m_initial_value(minimum + raw_value * m_interval),
+      m_start(start),
+      m_unit(unit),
+      m_name(name.isEmpty() ? g_text_default_state : name)
+{
+    rebuild();
+    connect_parts();
+    set_layout_kind(0);
+}
+
+CQvDoubleSpinSliderBox::CQvDoubleSpinSliderBox(QWidget *parent, double interval, double minimum, double maximum,
+                                               double initial_value, const QString &unit, bool flag)
+    : QWidget(parent),
+      m_flag(flag),
+      m_interval(slider_interval(interval)),
+      m_minimum(minimum),
+      m_maximum(maximum),
+      m_initial_value(initial_value),
+      m_unit(unit)
+{
+    rebuild();
+    connect_parts();
+}
+
+void CQvDoubleSpinSliderBox::connect_parts()
+{
+    connect(m_slider, SIGNAL(valueChanged(int)), this, SLOT(set_doublespinbox_value(int)));
+    connect(m_spin_box, SIGNAL(valueChanged(double)), this, SLOT(set_slider_value(double)));
+}
+
+qint32 CQvDoubleSpinSliderBox::position_of(double number) const
+{
+    // Nearest position, halves away from zero.
+    return static_cast<qint32>(low_32_bits(std::round((number - m_minimum) / m_interval)));
+}
+
+qint32 CQvDoubleSpinSliderBox::decimals_from_step(double interval)
+{
+    const QString text = QString::number(interval, 'g', 6);
+    const int point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        return text.size() - point - 1;
+    }
+    if (text.contains(QLatin1Char('e'))) {
+        // "1e-07" gives 7; an exponent without "-" ("1e+06") gives 0.
+        const int minus = text.indexOf(QLatin1Char('-'));
+        return minus < 0 ? 0 : text.mid(minus + 1).toInt();
+    }
+    return 0;
+}
+
+void CQvDoubleSpinSliderBox::rebuild()
+{
+    if (m_slider == nullptr) {
+        m_slider = new QSlider(this);
+    }
+    if (m_spin_box == nullptr) {
+        m_spin_box = new CQvDoubleSpinBox(this, QString(), true, QString(), QString(), 0, 0.5, 0, 10, 0, false);
+    }
+
+    const qint32 decimals = decimals_from_step(m_interval);
+    const double lowest = m_minimum + m_start * m_interval;
+    setToolTip(QStringLiteral("[%1, %2]")
+                   .arg(QString::number(lowest, 'f', decimals), QString::number(m_maximum, 'f', decimals)));
+
+    const qint32 position = position_of(m_initial_value);
+
+    m_spin_box->reconfigure(QString(), QString(), QString(), m_start, m_interval, lowest, m_maximum,
+                            static_cast<quint32>(position), false);
+    m_spin_box->setAlignment(Qt::AlignHCenter);
+
+    m_slider->setMinimum(static_cast<int>(m_start));
+    m_slider->setMaximum(position_of(m_maximum));
+    m_slider->setValue(position);
+    m_slider->installEventFilter(this);
+
+    m_record.value = static_cast<quint32>(position);
+    m_record.text = number_text(m_initial_value);
+}
+
+bool CQvDoubleSpinSliderBox::set_value(quint32 value)
+{
+    return m_spin_box->set_value(value);
+}
+
+bool CQvDoubleSpinSliderBox::emit_value()
+{
+    if (m_signal_enabled) {
+        emit m_value_changed(&m_record);
+    }
+    return m_signal_enabled;
+}
+
+void CQvDoubleSpinSliderBox::set_signal_enabled(bool enabled)
+{
+    m_signal_enabled = enabled;
+}
+
+bool CQvDoubleSpinSliderBox::is_signal_enabled() const
+{
+    return m_signal_enabled;
+}
+
+quint32 CQvDoubleSpinSliderBox::value() const
+{
+    return m_record.value;
+}
+
+bool CQvDoubleSpinSliderBox::set_shown_value(double number)
+{
+    const double position = std::round((number - m_minimum) / m_interval);
+    if (!(position >= 0 && position <= 4294967295.0)) {
+        return false;
+    }
+    return m_spin_box->set_value(static_cast<quint32>(position));
+}
+
+void CQvDoubleSpinSliderBox::set_layout_kind(quint32 kind)
+{
+    m_layout_kind = kind;
+    if (kind > 3) {
+        return;
+    }
+    delete layout();
+
+    QBoxLayout *box = nullptr;
+    m_slider->setOrientation(kind == 3 ? Qt::Vertical : Qt::Horizontal);
+    switch (kind) {
+    case 0:
+        box = new QVBoxLayout;
+        box->addWidget(m_slider);
+        box->addWidget(m_spin_box);
+        break;
+    case 1:
+        box = new QHBoxLayout;
+        box->addWidget(m_spin_box);
+        box->addWidget(m_slider);
+        break;
+    case 2:
+        box = new QHBoxLayout;
+        box->addWidget(m_slider);
+        box->addWidget(m_spin_box);
+        break;
+    default: {
+        box = new QVBoxLayout;
+        auto *row = new QHBoxLayout;
+        row->addWidget(m_slider);
+        box->addLayout(row);
+        box->addWidget(m_spin_box);
+        break;
+    }
+    }
+    box->setContentsMargins(0, 0, 0, 0);
+    setLayout(box);
+}
+
+void CQvDoubleSpinSliderBox::set_config(double interval, double minimum, double maximum, double initial_value,
+                                        const QString &unit, bool flag)
+{
+    m_interval = slider_interval(interval);
+    m_minimum = minimum;
+    m_maximum = maximum;
+    m_initial_value = initial_value;
+    m_unit = unit;
+    m_flag = flag;
+    rebuild();
+}
+
+void CQvDoubleSpinSliderBox::set_interval(double interval)
+{
+    m_interval = slider_interval(interval);
+    rebuild();
+}
+
+void CQvDoubleSpinSliderBox::set_minimum(double minimum)
+{
+    m_minimum = minimum;
+    rebuild();
+}
+
+void CQvDoubleSpinSliderBox::set_maximum(double maximum)
+{
+    m_maximum = maximum;
+    rebuild();
+}
+
+void CQvDoubleSpinSliderBox::set_unit(const QString &unit)
+{
+    m_unit = unit;
+    rebuild();
+}
+
+void CQvDoubleSpinSliderBox::set_initial_value(double initial_value)
+{
+    m_initial_value = initial_value;
+    rebuild();
+}
+
+void CQvDoubleSpinSliderBox::set_initial_raw(quint32 raw)
+{
+    m_initial_value = m_minimum + raw * m_interval;
+    rebuild();
+}
+
+void CQvDoubleSpinSliderBox::set_flag(bool flag)
+{
+    m_flag = flag;
+    rebuild();
+}
+
+void CQvDoubleSpinSliderBox::set_range(double interval, double minimum, double maximum, double initial_value)
+{
+    m_interval = slider_interval(interval);
+    m_minimum = minimum;
+    m_maximum = maximum;
+    if (initial_value < minimum) {
+        initial_value = minimum;
+    } else if (initial_value > maximum) {
+        initial_value = maximum;
+    }
+    m_initial_value = initial_value;
+    rebuild();
+}
+
+double CQvDoubleSpinSliderBox::interval() const
+{
+    return m_interval;
+}
+
+double CQvDoubleSpinSliderBox::minimum() const
+{
+    return m_minimum;
+}
+
+double CQvDoubleSpinSliderBox::maximum() const
+{
+    return m_maximum;
+}
+
+double CQvDoubleSpinSliderBox::initial_value() const
+{
+    return m_initial_value;
+}
+
+qint32 CQvDoubleSpinSliderBox::initial_raw() const
+{
+    return position_of(m_initial_value);
+}
+
+QString CQvDoubleSpinSliderBox::unit() const
+{
+    return m_unit;
+}
+
+bool CQvDoubleSpinSliderBox::flag() const
+{
+    return m_flag;
+}
+
+QString CQvDoubleSpinSliderBox::value_text() const
+{
+    return m_record.text;
+}
+
+QString CQvDoubleSpinSliderBox::name() const
+{
+    return m_name;
+}
+
+quint32 CQvDoubleSpinSliderBox::layout_kind() const
+{
+    return m_layout_kind;
+}
+
+void CQvDoubleSpinSliderBox::set_spin_width(int width)
+{
+    m_spin_box->setFixedWidth(width);
+}
+
+QSlider *CQvDoubleSpinSliderBox::slider() const
+{
+    return m_slider;
+}
+
+CQvDoubleSpinBox *CQvDoubleSpinSliderBox::spin_box() const
+{
+    return m_spin_box;
+}
+
+void CQvDoubleSpinSliderBox::report(qint32 position, double number)
+{
+    m_record.value = static_cast<quint32>(position);
+    m_record.text = number_text(number);
+    if (m_signal_enabled) {
+        emit m_value_changed(&m_record);
+    }
+}
+
+void CQvDoubleSpinSliderBox::set_doublespinbox_value(int position)
+{
+    const double number = position * m_interval + m_minimum;
+    {
+        const QSignalBlocker blocker(m_spin_box);
+        m_spin_box->set_value(static_cast<quint32>(position));
+    }
+    report(position, number);
+}
+
+void CQvDoubleSpinSliderBox::set_slider_value(double number)
+{
+    const qint32 position = position_of(number);
+    {
+        const QSignalBlocker blocker(m_slider);
+        m_slider->setValue(position);
+    }
+    report(position, number);
+}
+
+void CQvDoubleSpinSliderBox::keyPressEvent(QKeyEvent *event)
+{
+    // Return commits the number typed into the spin box; other keys that
+    // reach the box are dropped.
+    if (is_return_key(event)) {
+        m_spin_box->keyPressEvent(event);
+    }
+}
+
+bool CQvDoubleSpinSliderBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_slider && event->type() == QEvent::Wheel && !m_spin_box->is_edit_mode()) {
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

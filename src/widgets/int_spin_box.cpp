@@ -1,0 +1,112 @@
+#include "widgets/int_spin_box.h"
+
+#include "core/convert.h"
+#include "widgets/formula_helpers.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// |interval| as a step size that fits the spin box (|INT_MIN| does not).
+int step_size(qint32 interval)
+{
+    const qint64 size = qAbs(static_cast<qint64>(interval));
+    return static_cast<int>(std::min<qint64>(size, std::numeric_limits<int>::max()));
+}
+
+qint32 signed_32(double x)
+{
+    return static_cast<qint32>(low_32_bits(x));
+}
+
+} // namespace
+
+CQvIntSpinBox::CQvIntSpinBox(QWidget *parent, const QString &name, bool editable, const QString &forward_formula,
+                             const QString &reverse_formula, qint32 bits, bool complement, quint32 start,
+                             qint32 interval, qint32 minimum, qint32 maximum, quint32 raw_value, bool no_double_click)
+    : CQvSpinBoxBase(parent, name, forward_formula, reverse_formula, start, interval, minimum, maximum, raw_value,
+                     no_double_click),
+      m_bits(bits),
+      m_complement(complement)
+{
+    install_text_field(2, editable, g_font_caption);
+    apply_range();
+    update_record(m_raw_value);
+
+    connect(this, SIGNAL(editingFinished()), this, SLOT(on_finished()));
+    connect(this, SIGNAL(valueChanged(int)), this, SLOT(on_changed(int)));
+    if (!m_no_double_click) {
+        connect(m_line_edit, SIGNAL(m_double_clicked(bool)), this, SLOT(on_double_clicked(bool)));
+    }
+}
+
+qint32 CQvIntSpinBox::shown_from_raw(quint32 raw) const
+{
+    if (has_formulas()) {
+        return signed_32(calc_formula_uint(m_forward_formula, raw));
+    }
+    // 32-bit two's complement arithmetic, wrapping.
+    const quint32 shown = (raw - m_start) * static_cast<quint32>(m_interval) + static_cast<quint32>(m_minimum);
+    return static_cast<qint32>(shown);
+}
+
+quint32 CQvIntSpinBox::raw_from_shown(qint32 number) const
+{
+    if (has_formulas()) {
+        return low_32_bits(calc_formula_int(m_reverse_formula, number));
+    }
+    const qint64 steps = (static_cast<qint64>(number) - m_minimum) / m_interval;
+    return static_cast<quint32>(steps) + m_start;
+}
+
+void CQvIntSpinBox::apply_range()
+{
+    if (has_formulas()) {
+        const qint32 upper = std::max(0, signed_32(calc_formula_int(m_reverse_formula, m_maximum)));
+        const qint32 lower = std::max(0, signed_32(calc_formula_int(m_reverse_formula, m_minimum)));
+        m_raw_maximum = m_start + static_cast<quint32>(upper) - static_cast<quint32>(lower);
+    } else {
+        const qint64 span = qAbs(static_cast<qint64>(m_maximum) - m_minimum);
+        m_raw_maximum = m_start + static_cast<quint32>(span / qAbs(static_cast<qint64>(m_interval)));
+    }
+    apply_spin_range(step_size(m_interval));
+    setSuffix(m_unit);
+    setToolTip(range_tooltip());
+    show_raw_in_range();
+}
+
+QString CQvIntSpinBox::range_tooltip() const
+{
+    return g_text_left_bracket + QString::number(m_minimum) + m_unit + QStringLiteral(", ") +
+           QString::number(m_maximum) + m_unit + g_text_right_bracket;
+}
+
+void CQvIntSpinBox::on_changed(int number)
+{
+    record_shown(number);
+    if (m_complement && text().startsWith(QLatin1Char('-'))) {
+        m_record.text = QString::number(mask_bits(m_record.text.toInt(), m_bits));
+    }
+    report_if_enabled();
+}
+
+void CQvIntSpinBox::on_double_clicked(bool)
+{
+    toggle_edit_mode();
+}
+
+void CQvIntSpinBox::on_finished()
+{
+    snap_to_grid();
+}
+
+void CQvIntSpinBox::report_value()
+{
+    emit m_value_changed(&m_record);
+}
+
+void CQvIntSpinBox::report_edit_mode()
+{
+    emit m_double_clicked(m_edit_mode);
+}

@@ -1,0 +1,280 @@
+#ifndef QV_WIDGETS_SPIN_BOX_BASE_H
+#define QV_WIDGETS_SPIN_BOX_BASE_H
+
+#include "core/global_consts.h"
+#include "widgets/control_signal.h"
+#include "widgets/line_edit.h"
+#include "widgets/return_key.h"
+#include "widgets/spin_box_rules.h"
+#include "widgets/value_control.h"
+
+#include <QFont>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QFocusEvent;
+class QKeyEvent;
+class QWheelEvent;
+
+// What the integer and the double spin box share. QtBox is QSpinBox or
+// QDoubleSpinBox, Number its value type (qint32 or double).
+//
+// The box keeps a raw value on a grid from start to a raw maximum and shows
+// a scaled number (the subclass maps between the two). Typed text is
+// committed on Return and on loss of focus, a finished edit snaps to the
+// nearer grid value, and the mouse wheel works only in the edit mode that a
+// double click on the text switches on (a second double click or Return
+// switches it off). Stepping moves the raw value, never beyond its ends.
+//
+// The subclass carries the Qt signals: it emits m_value_changed in
+// report_value and m_double_clicked in report_edit_mode, and connects its
+// slots in its constructor after install_text_field and apply_range.
+template <typename QtBox, typename Number>
+class CQvSpinBoxBase : public QtBox, public CQvValueControl
+{
+public:
+    // Value-control contract. set_value refuses raw values outside
+    // start ... raw maximum; it emits only through the shown number's change.
+    bool set_value(quint32 value) override
+    {
+        if (value < m_start || value > m_raw_maximum) {
+            return false;
+        }
+        return show_raw(value);
+    }
+
+    bool emit_value() override
+    {
+        if (m_signal_enabled) {
+            report_value();
+        }
+        return m_signal_enabled;
+    }
+
+    void set_signal_enabled(bool enabled) override { m_signal_enabled = enabled; }
+    bool is_signal_enabled() const { return m_signal_enabled; }
+    quint32 value() const override { return m_record.value; }
+
+    // Shows a number of the spin box range and takes its raw value; false
+    // outside minimum() ... maximum().
+    bool set_shown_value(Number number)
+    {
+        if (number < this->minimum() || number > this->maximum()) {
+            return false;
+        }
+        m_raw_value = raw_from_shown(number);
+        update_record(m_raw_value);
+        this->setValue(number);
+        return true;
+    }
+
+    // Shows a raw value without a range check.
+    bool show_raw(quint32 raw)
+    {
+        m_raw_value = raw;
+        update_record(raw);
+        this->setValue(shown_from_raw(raw));
+        return true;
+    }
+
+    // Settings as (value text, key text) pairs: "start", "single" (interval),
+    // "min_val", "max_val" and "unit"; other keys are ignored.
+    void configure(const QList<QPair<QString, QString>> &settings)
+    {
+        for (const auto &setting : settings) {
+            const QString &text = setting.first;
+            const QString &key = setting.second;
+            if (key == g_xml_start) {
+                m_start = text.toUInt();
+            } else if (key == g_xml_single) {
+                m_interval = spin_interval(read_spin_number<Number>(text));
+            } else if (key == g_xml_min_val) {
+                m_minimum = read_spin_number<Number>(text);
+            } else if (key == g_xml_max_val) {
+                m_maximum = read_spin_number<Number>(text);
+            } else if (key == g_xml_unit) {
+                m_unit = text;
+            }
+        }
+        apply_range();
+    }
+
+    virtual Number shown_from_raw(quint32 raw) const = 0;
+    virtual quint32 raw_from_shown(Number number) const = 0;
+    // Works out the raw maximum and the spin box range from the settings and
+    // shows the raw value again when it lies in the new range.
+    virtual void apply_range() = 0;
+
+    // The record takes the raw value and the text shown now, unit excluded.
+    void update_record(quint32 raw)
+    {
+        m_record.value = raw;
+        m_record.text = text_before_unit(this->text(), m_unit);
+    }
+
+    QString name() const { return m_name; }
+    QString value_text() const { return m_record.text; }
+    quint32 raw_maximum() const { return m_raw_maximum; }
+    bool is_edit_mode() const { return m_edit_mode; }
+    void set_style_sheet(const QString &style_sheet) { this->setStyleSheet(style_sheet); }
+    void set_enabled(bool enabled) { this->setEnabled(enabled); }
+
+    void stepBy(int steps) override
+    {
+        m_raw_value = step_raw_value(m_raw_value, steps, m_start, m_raw_maximum);
+        this->setValue(shown_from_raw(m_raw_value));
+    }
+
+protected:
+    CQvSpinBoxBase(QWidget *parent, const QString &name, const QString &forward_formula,
+                   const QString &reverse_formula, quint32 start, Number interval, Number minimum, Number maximum,
+                   quint32 raw_value, bool no_double_click)
+        : QtBox(parent)
+    {
+        store_settings(name, forward_formula, reverse_formula, start, interval, minimum, maximum, raw_value,
+                       no_double_click);
+    }
+
+    virtual void report_value() = 0;
+    virtual void report_edit_mode() = 0;
+
+    void store_settings(const QString &name, const QString &forward_formula, const QString &reverse_formula,
+                        quint32 start, Number interval, Number minimum, Number maximum, quint32 raw_value,
+                        bool no_double_click)
+    {
+        m_name = name.isEmpty() ? g_text_default_state : name;
+        m_forward_formula = forward_formula;
+        m_reverse_formula = reverse_formula;
+        m_start = start;
+        m_interval = spin_interval(interval);
+        m_minimum = minimum;
+        m_maximum = maximum;
+        m_raw_value = raw_value;
+        m_no_double_click = no_double_click;
+    }
+
+    // Creates the text field (a plain CQvLineEdit showing first_value until
+    // the box shows its number) and hands it to the spin box.
+    void install_text_field(quint32 first_value, bool editable, const QFont &font)
+    {
+        m_line_edit = new CQvLineEdit(nullptr, QString(), QString(), first_value, 0, 8, false, false, true, false, 0,
+                                      255);
+        m_line_edit->set_select_all(true);
+        m_line_edit->setReadOnly(!editable);
+        m_line_edit->setFont(font);
+        this->setLineEdit(m_line_edit);
+    }
+
+    bool has_formulas() const { return !m_forward_formula.isEmpty() && !m_reverse_formula.isEmpty(); }
+
+    void apply_spin_range(Number step)
+    {
+        this->setMinimum(qMin(m_minimum, m_maximum));
+        this->setMaximum(qMax(m_minimum, m_maximum));
+        this->setSingleStep(step);
+    }
+
+    void show_raw_in_range()
+    {
+        if (m_start <= m_raw_value && m_raw_value <= m_raw_maximum) {
+            show_raw(m_raw_value);
+        }
+    }
+
+    // The shown number changed (typing, stepping, snapping, setValue): the
+    // record follows it; the raw value stays until a commit.
+    void record_shown(Number number)
+    {
+        m_record.value = raw_from_shown(number);
+        m_record.text = text_before_unit(this->text(), m_unit);
+    }
+
+    void report_if_enabled()
+    {
+        if (m_signal_enabled) {
+            report_value();
+        }
+    }
+
+    void toggle_edit_mode()
+    {
+        m_edit_mode = !m_edit_mode;
+        show_edit_mode(m_line_edit, m_edit_mode);
+        if (m_signal_enabled) {
+            report_edit_mode();
+        }
+    }
+
+    // A finished edit shows the nearer of the two grid values around the
+    // typed number, by position on the number line.
+    void snap_to_grid()
+    {
+        const Number typed = QtBox::value();
+        const quint32 raw = raw_from_shown(typed);
+        if (raw > m_raw_maximum) {
+            this->setValue(shown_from_raw(raw));
+        } else {
+            // Above the raw maximum there is no grid value: the last one stays.
+            const Number below = shown_from_raw(raw);
+            const Number above = raw < m_raw_maximum ? shown_from_raw(raw + 1) : below;
+            this->setValue(upper_grid_value_is_nearer(typed, below, above) ? above : below);
+        }
+        // The raw value follows the snapped number, so that stepping goes on
+        // from the grid value shown.
+        m_raw_value = raw_from_shown(QtBox::value());
+    }
+
+    void commit_typed_text()
+    {
+        const QString text =
+            committed_number_text(m_line_edit->text(), m_unit, spin_number_text(shown_from_raw(m_raw_value)));
+        bool ok = false;
+        const Number number = read_spin_number<Number>(text, &ok);
+        if (ok) {
+            set_shown_value(number);
+        }
+    }
+
+    void wheelEvent(QWheelEvent *event) override
+    {
+        if (m_edit_mode) {
+            QtBox::wheelEvent(event);
+        }
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (is_return_key(event)) {
+            commit_typed_text();
+            if (!m_no_double_click && m_edit_mode) {
+                toggle_edit_mode();
+            }
+        }
+        QtBox::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        commit_typed_text();
+        QtBox::focusOutEvent(event);
+    }
+
+    QString m_name;
+    quint32 m_raw_value = 0;
+    quint32 m_start = 0;
+    quint32 m_raw_maximum = 0;
+    Number m_minimum = 0;
+    Number m_maximum = 0;
+    Number m_interval = 1;
+    QString m_unit;
+    CQvLineEdit *m_line_edit = nullptr;
+    bool m_no_double_click = false;
+    bool m_edit_mode = false;
+    bool m_signal_enabled = true;
+    SQvControlSignal m_record;
+    QString m_forward_formula;
+    QString m_reverse_formula;
+};
+
+#endif

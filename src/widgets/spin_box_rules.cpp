@@ -1,0 +1,96 @@
+#include "widgets/spin_box_rules.h"
+
+#include "core/global_consts.h"
+
+#include <QLineEdit>
+#include <QStringList>
+#include <cmath>
+
+quint32 step_raw_value(quint32 raw, int steps, quint32 start, quint32 raw_maximum)
+{
+    qint64 next = raw;
+    if (steps > 0) {
+        next = raw < raw_maximum ? next + steps : raw_maximum;
+    } else {
+        next = raw > start ? next + steps : start;
+    }
+    if (next < static_cast<qint64>(start)) {
+        next = start;
+    }
+    if (next > static_cast<qint64>(raw_maximum)) {
+        next = raw_maximum;
+    }
+    return static_cast<quint32>(next);
+}
+
+bool upper_grid_value_is_nearer(double typed, double below, double above)
+{
+    return std::fabs(above - typed) < std::fabs(below - typed);
+}
+
+quint32 low_32_bits(double x)
+{
+    if (!std::isfinite(x)) {
+        return 0;
+    }
+    // fmod is exact, so this keeps the low bits of any whole number.
+    double low = std::fmod(std::trunc(x), 4294967296.0);
+    if (low < 0) {
+        low += 4294967296.0;
+    }
+    return static_cast<quint32>(low);
+}
+
+QString text_before_unit(const QString &text, const QString &unit)
+{
+    if (unit.isEmpty()) {
+        return text;
+    }
+    return text.split(unit).first();
+}
+
+QString committed_number_text(const QString &field_text, const QString &unit, const QString &fallback)
+{
+    const QString text = field_text.isEmpty() ? fallback : field_text;
+    if (!unit.isEmpty() && text.endsWith(unit)) {
+        return text_before_unit(text, unit);
+    }
+    return text;
+}
+
+qint32 spin_interval(qint32 interval)
+{
+    return interval == 0 ? 1 : interval;
+}
+
+double spin_interval(double interval)
+{
+    return interval == 0 ? 0.5 : interval;
+}
+
+template <>
+qint32 read_spin_number<qint32>(const QString &text, bool *ok)
+{
+    return text.toInt(ok);
+}
+
+template <>
+double read_spin_number<double>(const QString &text, bool *ok)
+{
+    return text.toDouble(ok);
+}
+
+QString spin_number_text(qint32 number)
+{
+    return QString::number(number);
+}
+
+QString spin_number_text(double number)
+{
+    return QString::number(number, 'g', 6);
+}
+
+void show_edit_mode(QLineEdit *field, bool edit_mode)
+{
+    field->setStyleSheet(QStringLiteral("background-color: %1").arg(edit_mode ? g_colour_edit : g_colour_normal));
+}

@@ -1,0 +1,58 @@
+#ifndef QV_WIDGETS_SPIN_BOX_RULES_H
+#define QV_WIDGETS_SPIN_BOX_RULES_H
+
+#include <QString>
+#include <QtGlobal>
+
+class QLineEdit;
+
+// Rules that the integer and the double spin box share. Both keep a raw
+// value on a grid from start to a raw maximum and show a scaled number.
+
+// Raw value after a step of the step buttons, arrow keys, Page keys or the
+// wheel: upwards from below the raw maximum and downwards from above start
+// the raw value moves by steps, else it stays at that end; the result is
+// then kept within start ... raw maximum.
+quint32 step_raw_value(quint32 raw, int steps, quint32 start, quint32 raw_maximum);
+
+// True when the grid value above lies nearer to the typed number than the
+// grid value below, by position on the number line; a tie keeps below.
+bool upper_grid_value_is_nearer(double typed, double below, double above);
+
+// The low 32 bits of the whole part of x (truncated toward zero), for
+// formula results outside the 32-bit range; not a number gives 0.
+quint32 low_32_bits(double x);
+
+// The text up to the first occurrence of the unit; the whole text when the
+// unit is empty or does not occur.
+QString text_before_unit(const QString &text, const QString &unit);
+
+// The number text to commit from the spin box's text field on Return or
+// loss of focus: the field's text, or fallback when it is empty, with a
+// trailing unit removed (everything from its first occurrence).
+QString committed_number_text(const QString &field_text, const QString &unit, const QString &fallback);
+
+// A given interval of 0 is stored as the box's default step: 1 for the
+// integer box, 0.5 for the double box.
+qint32 spin_interval(qint32 interval);
+double spin_interval(double interval);
+
+// A number read from text as the boxes read it (QString::toInt, decimal,
+// or QString::toDouble); ok tells whether the text was a number.
+template <typename Number>
+Number read_spin_number(const QString &text, bool *ok = nullptr);
+template <>
+qint32 read_spin_number<qint32>(const QString &text, bool *ok);
+template <>
+double read_spin_number<double>(const QString &text, bool *ok);
+
+// A shown number as the text committed in place of an empty text field:
+// decimal, or 'g' with six significant digits.
+QString spin_number_text(qint32 number);
+QString spin_number_text(double number);
+
+// Paints the text field in the edit-mode colour ("Yellow") or the normal
+// one ("white").
+void show_edit_mode(QLineEdit *field, bool edit_mode);
+
+#endif

@@ -1,0 +1,40 @@
+#ifndef QV_TESTS_WIDGETS_SPIN_BOX_TEST_SUPPORT_H
+#define QV_TESTS_WIDGETS_SPIN_BOX_TEST_SUPPORT_H
+
+// Small user actions shared by the spin-box tests.
+
+#include "widgets/line_edit.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
+// One wheel notch per step, up for positive notches.
+inline void turn_wheel(QWidget *widget, int notches)
+{
+    const QPoint at(2, 2);
+    QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+// The text field of a spin box (its CQvLineEdit child).
+inline CQvLineEdit *text_field(QWidget *box)
+{
+    return box->findChild<CQvLineEdit *>();
+}
+
+inline void double_click_text(QWidget *box)
+{
+    QTest::mouseDClick(text_field(box), Qt::LeftButton);
+}
+
+// Replaces the text as the user would and presses Return on the box.
+inline void type_and_return(QWidget *box, const QString &text)
+{
+    text_field(box)->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+#endif

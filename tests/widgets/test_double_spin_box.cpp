@@ -1,0 +1,212 @@
+#include "spin_box_test_support.h"
+#include "widgets/double_spin_box.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CQvDoubleSpinBox> make_box(double interval, double minimum, double maximum, quint32 raw,
+                                           quint32 start = 0)
+{
+    return std::make_unique<CQvDoubleSpinBox>(nullptr, QStringLiteral("level"), true, QString(), QString(), start,
+                                              interval, minimum, maximum, raw, false);
+}
+
+} // namespace
+
+class TestDoubleSpinBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void range_and_decimals_data();
+    void range_and_decimals();
+    void set_value_refuses_raw_outside_the_range();
+    void shown_number_maps_back_without_float_noise_data();
+    void shown_number_maps_back_without_float_noise();
+    void typed_number_snaps_to_nearer_grid_value_data();
+    void typed_number_snaps_to_nearer_grid_value();
+    void typing_updates_the_record_at_once();
+    void formulas_map_both_ways();
+    void unit_suffix_and_reconfigure();
+    void wheel_works_only_in_edit_mode();
+    void steps_stay_within_the_raw_range();
+    void update_value_slot_sets_raw();
+};
+
+void TestDoubleSpinBox::range_and_decimals_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<quint32>("raw_maximum");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tooltip");
+
+    QTest::newRow("quarter steps") << 0.25 << 0.0 << 1.0 << 3u << 2 << 4u << "0.75" << "[0.00, 1.00]";
+    QTest::newRow("whole steps show one decimal") << 1.0 << 0.0 << 10.0 << 3u << 1 << 10u << "3.0" << "[0.0, 10.0]";
+    QTest::newRow("interval 0 acts as 0.5") << 0.0 << 0.0 << 10.0 << 3u << 1 << 20u << "1.5" << "[0.0, 10.0]";
+    QTest::newRow("raw maximum rounds") << 0.3 << 0.0 << 1.0 << 3u << 1 << 3u << "0.9" << "[0.0, 1.0]";
+    QTest::newRow("exponent interval") << 1.5e-05 << 0.0 << 0.0003 << 2u << 5 << 20u << "0.00003" << "[0.00000, 0.00030]";
+}
+
+void TestDoubleSpinBox::range_and_decimals()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(quint32, raw);
+    QFETCH(int, decimals);
+    QFETCH(quint32, raw_maximum);
+    QFETCH(QString, text);
+    QFETCH(QString, tooltip);
+
+    auto box = make_box(interval, minimum, maximum, raw);
+    QCOMPARE(box->decimals(), decimals);
+    QCOMPARE(box->raw_maximum(), raw_maximum);
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->value_text(), text);
+    QCOMPARE(box->value(), raw);
+    QCOMPARE(box->toolTip(), tooltip);
+}
+
+void TestDoubleSpinBox::set_value_refuses_raw_outside_the_range()
+{
+    auto box = make_box(0.5, 0, 10, 2, 2);
+    QVERIFY(!box->set_value(1));
+    QVERIFY(!box->set_value(23));
+    QCOMPARE(box->QDoubleSpinBox::value(), 0.0);
+    QVERIFY(box->set_value(22));
+    QCOMPARE(box->QDoubleSpinBox::value(), 10.0);
+}
+
+void TestDoubleSpinBox::shown_number_maps_back_without_float_noise_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<quint32>("raw");
+    QTest::newRow("0.3 / 0.1") << 0.1 << 0.3 << 3u;
+    QTest::newRow("0.7 / 0.1") << 0.1 << 0.7 << 7u;
+    QTest::newRow("below the minimum gives start") << 0.1 << -0.5 << 5u;
+}
+
+void TestDoubleSpinBox::shown_number_maps_back_without_float_noise()
+{
+    QFETCH(double, interval);
+    QFETCH(double, shown);
+    QFETCH(quint32, raw);
+    // start 5 only shows in the last row (a negative quotient).
+    auto box = make_box(interval, 0, 1, raw == 5u ? 5 : 0, raw == 5u ? 5 : 0);
+    QCOMPARE(box->raw_from_shown(shown), raw);
+}
+
+void TestDoubleSpinBox::typed_number_snaps_to_nearer_grid_value_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("shown");
+
+    QTest::newRow("2.7 goes down") << 0.5 << 0.0 << "2.7" << 2.5;
+    QTest::newRow("2.8 goes up") << 0.5 << 0.0 << "2.8" << 3.0;
+    // Grid -2.0, 0.5, 3.0: -1.0 lies nearer to -2.0 on the line, although
+    // 0.5 is nearer in magnitude.
+    QTest::newRow("across zero, below") << 2.5 << -2.0 << "-1.0" << -2.0;
+    QTest::newRow("across zero, above") << 2.5 << -2.0 << "-0.5" << 0.5;
+}
+
+void TestDoubleSpinBox::typed_number_snaps_to_nearer_grid_value()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(QString, typed);
+    QFETCH(double, shown);
+
+    auto box = make_box(interval, minimum, 10, 0);
+    type_and_return(box.get(), typed);
+    QCOMPARE(box->QDoubleSpinBox::value(), shown);
+    QCOMPARE(box->value(), box->raw_from_shown(shown));
+}
+
+void TestDoubleSpinBox::typing_updates_the_record_at_once()
+{
+    auto box = make_box(0.5, 0, 10, 0);
+    QSignalSpy reports(box.get(), &CQvDoubleSpinBox::m_value_changed);
+    text_field(box.get())->selectAll();
+    QTest::keyClicks(box.get(), QStringLiteral("2.7"));
+    QCOMPARE(box->value(), 5u);
+    QCOMPARE(box->value_text(), QStringLiteral("2.7"));
+    QVERIFY(!reports.isEmpty());
+}
+
+void TestDoubleSpinBox::formulas_map_both_ways()
+{
+    CQvDoubleSpinBox box(nullptr, QStringLiteral("f"), true, QStringLiteral("val*0.5"), QStringLiteral("val*2"), 0,
+                         0.5, 0, 10, 3, false);
+    QCOMPARE(box.raw_maximum(), 20u);
+    QCOMPARE(box.QDoubleSpinBox::value(), 1.5);
+    QVERIFY(box.set_value(20));
+    QCOMPARE(box.QDoubleSpinBox::value(), 10.0);
+    QVERIFY(!box.set_value(21));
+}
+
+void TestDoubleSpinBox::unit_suffix_and_reconfigure()
+{
+    auto box = make_box(0.5, 0, 10, 4);
+    box->configure({{QStringLiteral("V"), QStringLiteral("unit")}, {QStringLiteral("0"), QStringLiteral("single")}});
+    QCOMPARE(box->text(), QStringLiteral("2.0V"));
+    QCOMPARE(box->value_text(), QStringLiteral("2.0"));
+    QCOMPARE(box->toolTip(), QStringLiteral("[0.0V, 10.0V]"));
+
+    box->set_signal_enabled(false);
+    box->reconfigure(QString(), QString(), QString(), 0, 0.25, 0, 5, 8, false);
+    QCOMPARE(box->name(), QStringLiteral("QvDefault"));
+    QVERIFY(box->is_signal_enabled());
+    QCOMPARE(box->text(), QStringLiteral("2.00"));
+    QCOMPARE(box->raw_maximum(), 20u);
+    QCOMPARE(box->toolTip(), QStringLiteral("[0.00, 5.00]"));
+}
+
+void TestDoubleSpinBox::wheel_works_only_in_edit_mode()
+{
+    auto box = make_box(0.5, 0, 10, 2);
+    turn_wheel(box.get(), 1);
+    QCOMPARE(box->QDoubleSpinBox::value(), 1.0);
+    double_click_text(box.get());
+    QVERIFY(box->is_edit_mode());
+    turn_wheel(box.get(), 1);
+    QCOMPARE(box->QDoubleSpinBox::value(), 1.5);
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QVERIFY(!box->is_edit_mode());
+    turn_wheel(box.get(), -1);
+    QCOMPARE(box->QDoubleSpinBox::value(), 1.5);
+}
+
+void TestDoubleSpinBox::steps_stay_within_the_raw_range()
+{
+    auto box = make_box(0.5, 0, 10, 18);
+    QSignalSpy reports(box.get(), &CQvDoubleSpinBox::m_value_changed);
+    box->set_signal_enabled(false);
+    QTest::keyClick(box.get(), Qt::Key_PageUp);
+    QCOMPARE(box->QDoubleSpinBox::value(), 10.0);
+    QCOMPARE(box->value(), 20u);
+    QTest::keyClick(box.get(), Qt::Key_Down);
+    QCOMPARE(box->QDoubleSpinBox::value(), 9.5);
+    QCOMPARE(reports.count(), 0);
+}
+
+void TestDoubleSpinBox::update_value_slot_sets_raw()
+{
+    auto box = make_box(0.5, 0, 10, 0);
+    box->updateValue(7);
+    QCOMPARE(box->QDoubleSpinBox::value(), 3.5);
+    box->updateValue(-1);
+    QCOMPARE(box->QDoubleSpinBox::value(), 3.5);
+}
+
+QTEST_MAIN(TestDoubleSpinBox)
+#include "test_double_spin_box.moc"

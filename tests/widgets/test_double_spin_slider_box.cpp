@@ -1,0 +1,236 @@
+#include "spin_box_test_support.h"
+#include "widgets/double_spin_box.h"
+#include "widgets/double_spin_slider_box.h"
+
+#include <QBoxLayout>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QtTest>
+
+class TestDoubleSpinSliderBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tool_bar_box_ranges_data();
+    void tool_bar_box_ranges();
+    void register_box_starts_at_raw_value();
+    void slider_moves_spin_box();
+    void typed_number_moves_slider();
+    void set_value_and_shown_value();
+    void set_range_clamps_initial_value();
+    void signal_flag_gates_reports();
+    void slider_wheel_works_only_in_edit_mode();
+    void interval_zero_acts_as_half();
+    void layout_kinds_data();
+    void layout_kinds();
+    void decimals_from_step_data();
+    void decimals_from_step();
+};
+
+void TestDoubleSpinSliderBox::tool_bar_box_ranges_data()
+{
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<int>("slider_minimum");
+    QTest::addColumn<double>("spin_minimum");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("start 0") << 0u << 0 << 0.0 << QStringLiteral("[0.0, 10.0]");
+    QTest::newRow("start 2") << 2u << 2 << 1.0 << QStringLiteral("[1.0, 10.0]");
+}
+
+void TestDoubleSpinSliderBox::tool_bar_box_ranges()
+{
+    QFETCH(quint32, start);
+    QFETCH(int, slider_minimum);
+    QFETCH(double, spin_minimum);
+    QFETCH(QString, tooltip);
+
+    CQvDoubleSpinSliderBox box(0.5, 0, 10, start, start, QString(), true, QString(), nullptr);
+    QCOMPARE(box.slider()->minimum(), slider_minimum);
+    QCOMPARE(box.slider()->maximum(), 20);
+    QCOMPARE(box.spin_box()->minimum(), spin_minimum);
+    QCOMPARE(box.spin_box()->maximum(), 10.0);
+    QCOMPARE(box.spin_box()->singleStep(), 0.5);
+    QCOMPARE(box.spin_box()->decimals(), 1);
+    QCOMPARE(box.toolTip(), tooltip);
+    QCOMPARE(box.set_value(1), start == 0);
+}
+
+void TestDoubleSpinSliderBox::register_box_starts_at_raw_value()
+{
+    CQvDoubleSpinSliderBox box(0.5, -5, 5, 0, 12, QString(), true, QStringLiteral("dB"), nullptr);
+    QCOMPARE(box.name(), QStringLiteral("QvDefault"));
+    QCOMPARE(box.initial_value(), 1.0);
+    QCOMPARE(box.initial_raw(), 12);
+    QCOMPARE(box.slider()->value(), 12);
+    QCOMPARE(box.spin_box()->text(), QStringLiteral("1.0"));
+    QCOMPARE(box.value(), 12u);
+    QCOMPARE(box.value_text(), QStringLiteral("1"));
+    QCOMPARE(box.unit(), QStringLiteral("dB"));
+}
+
+void TestDoubleSpinSliderBox::slider_moves_spin_box()
+{
+    CQvDoubleSpinSliderBox box(nullptr, 0.5, 0, 10, 0, QString(), true);
+    QCOMPARE(box.name(), QString());
+    QSignalSpy reports(&box, &CQvDoubleSpinSliderBox::m_value_changed);
+    box.slider()->setValue(7);
+    QCOMPARE(box.spin_box()->QDoubleSpinBox::value(), 3.5);
+    QCOMPARE(reports.count(), 1);
+    const auto *record = reports.first().first().value<SQvControlSignal *>();
+    QCOMPARE(record->value, 7u);
+    QCOMPARE(record->text, QStringLiteral("3.5"));
+}
+
+void TestDoubleSpinSliderBox::typed_number_moves_slider()
+{
+    CQvDoubleSpinSliderBox box(nullptr, 0.5, 0, 10, 0, QString(), true);
+    type_and_return(box.spin_box(), QStringLiteral("3.7"));
+    QCOMPARE(box.spin_box()->QDoubleSpinBox::value(), 3.5);
+    QCOMPARE(box.slider()->value(), 7);
+    QCOMPARE(box.value(), 7u);
+    QCOMPARE(box.value_text(), QStringLiteral("3.5"));
+
+    // Return that reaches the box itself commits what the spin box holds.
+    text_field(box.spin_box())->selectAll();
+    QTest::keyClicks(box.spin_box(), QStringLiteral("6.2"));
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(box.spin_box()->QDoubleSpinBox::value(), 6.0);
+    QCOMPARE(box.slider()->value(), 12);
+}
+
+void TestDoubleSpinSliderBox::set_value_and_shown_value()
+{
+    CQvDoubleSpinSliderBox box(nullptr, 0.5, 0, 10, 0, QString(), true);
+    QSignalSpy reports(&box, &CQvDoubleSpinSliderBox::m_value_changed);
+    QVERIFY(box.set_value(4));
+    QCOMPARE(box.slider()->value(), 4);
+    QCOMPARE(box.value_text(), QStringLiteral("2"));
+    QVERIFY(box.set_value(4));
+    QCOMPARE(reports.count(), 1);
+
+    QVERIFY(box.set_shown_value(2.25));
+    QCOMPARE(box.slider()->value(), 5);
+    QVERIFY(!box.set_shown_value(-1));
+    QVERIFY(!box.set_shown_value(11));
+    QVERIFY(!box.set_value(21));
+    QCOMPARE(box.slider()->value(), 5);
+}
+
+void TestDoubleSpinSliderBox::set_range_clamps_initial_value()
+{
+    CQvDoubleSpinSliderBox box(nullptr, 0.5, 0, 10, 0, QString(), true);
+    box.set_range(0.5, 0, 10, 12);
+    QCOMPARE(box.initial_value(), 10.0);
+    QCOMPARE(box.slider()->value(), 20);
+    QCOMPARE(box.spin_box()->QDoubleSpinBox::value(), 10.0);
+    box.set_range(0.5, 2, 10, 0);
+    QCOMPARE(box.spin_box()->QDoubleSpinBox::value(), 2.0);
+    QCOMPARE(box.slider()->value(), 0);
+}
+
+void TestDoubleSpinSliderBox::signal_flag_gates_reports()
+{
+    CQvDoubleSpinSliderBox box(nullptr, 0.5, 0, 10, 0, QString(), true);
+    QSignalSpy reports(&box, &CQvDoubleSpinSliderBox::m_value_changed);
+    box.set_signal_enabled(false);
+    box.slider()->setValue(9);
+    QCOMPARE(box.value(), 9u);
+    QCOMPARE(box.value_text(), QStringLiteral("4.5"));
+    QVERIFY(!box.emit_value());
+    QCOMPARE(reports.count(), 0);
+    box.set_signal_enabled(true);
+    QVERIFY(box.emit_value());
+    QCOMPARE(reports.count(), 1);
+}
+
+void TestDoubleSpinSliderBox::slider_wheel_works_only_in_edit_mode()
+{
+    CQvDoubleSpinSliderBox box(nullptr, 0.5, 0, 10, 0, QString(), true);
+    box.set_layout_kind(2);
+    turn_wheel(box.slider(), 1);
+    QCOMPARE(box.slider()->value(), 0);
+
+    double_click_text(box.spin_box());
+    turn_wheel(box.slider(), 1);
+    QVERIFY(box.slider()->value() > 0);
+    QCOMPARE(box.spin_box()->QDoubleSpinBox::value(), box.slider()->value() * 0.5);
+}
+
+void TestDoubleSpinSliderBox::interval_zero_acts_as_half()
+{
+    CQvDoubleSpinSliderBox box(nullptr, 0, 0, 10, 3, QString(), true);
+    QCOMPARE(box.interval(), 0.5);
+    QCOMPARE(box.slider()->maximum(), 20);
+    QCOMPARE(box.slider()->value(), 6);
+    box.set_interval(0);
+    QCOMPARE(box.interval(), 0.5);
+    box.set_config(0, 0, 5, 1, QString(), true);
+    QCOMPARE(box.slider()->maximum(), 10);
+    QCOMPARE(box.initial_raw(), 2);
+    box.set_initial_raw(4);
+    QCOMPARE(box.initial_value(), 2.0);
+}
+
+void TestDoubleSpinSliderBox::layout_kinds_data()
+{
+    QTest::addColumn<quint32>("kind");
+    QTest::addColumn<bool>("vertical_box");
+    QTest::addColumn<bool>("slider_first");
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("0 slider over spin box") << 0u << true << true << int(Qt::Horizontal);
+    QTest::newRow("1 spin box, slider") << 1u << false << false << int(Qt::Horizontal);
+    QTest::newRow("2 slider, spin box") << 2u << false << true << int(Qt::Horizontal);
+    QTest::newRow("3 upright slider") << 3u << true << true << int(Qt::Vertical);
+}
+
+void TestDoubleSpinSliderBox::layout_kinds()
+{
+    QFETCH(quint32, kind);
+    QFETCH(bool, vertical_box);
+    QFETCH(bool, slider_first);
+    QFETCH(int, orientation);
+
+    // The register box lays out kind 0 first: a second kind replaces it.
+    CQvDoubleSpinSliderBox box(0.5, 0, 10, 0, 0, QStringLiteral("b"), true, QString(), nullptr);
+    box.set_layout_kind(kind);
+    QCOMPARE(box.layout_kind(), kind);
+    auto *layout = qobject_cast<QBoxLayout *>(box.layout());
+    QVERIFY(layout);
+    QCOMPARE(layout->direction() == QBoxLayout::TopToBottom, vertical_box);
+    QCOMPARE(layout->contentsMargins(), QMargins());
+    QCOMPARE(int(box.slider()->orientation()), orientation);
+    QCOMPARE(layout->count(), 2);
+    const int slider_at = slider_first ? 0 : 1;
+    QLayoutItem *item = layout->itemAt(slider_at);
+    const bool holds_slider = item->widget() == box.slider() ||
+                              (item->layout() && item->layout()->itemAt(0)->widget() == box.slider());
+    QVERIFY(holds_slider);
+    QCOMPARE(layout->itemAt(1 - slider_at)->widget(), box.spin_box());
+
+    box.set_layout_kind(7);
+    QCOMPARE(box.layout_kind(), 7u);
+    QCOMPARE(box.layout(), layout);
+}
+
+void TestDoubleSpinSliderBox::decimals_from_step_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("0.25") << 0.25 << 2;
+    QTest::newRow("1e-07") << 1e-07 << 7;
+    QTest::newRow("1") << 1.0 << 0;
+    QTest::newRow("100000") << 100000.0 << 0;
+    QTest::newRow("2.5e+06") << 2.5e+06 << 5;
+    QTest::newRow("1e+06") << 1e+06 << 0;
+}
+
+void TestDoubleSpinSliderBox::decimals_from_step()
+{
+    QFETCH(double, interval);
+    QFETCH(int, decimals);
+    QCOMPARE(CQvDoubleSpinSliderBox::decimals_from_step(interval), decimals);
+}
+
+QTEST_MAIN(TestDoubleSpinSliderBox)
+#include "test_double_spin_slider_box.moc"

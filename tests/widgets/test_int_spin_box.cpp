@@ -1,0 +1,316 @@
+#include "spin_box_test_support.h"
+#include "widgets/int_spin_box.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+struct SGrid {
+    quint32 start;
+    qint32 interval;
+    qint32 minimum;
+    qint32 maximum;
+};
+
+std::unique_ptr<CQvIntSpinBox> make_box(const SGrid &grid, quint32 raw, bool editable = true,
+                                        bool no_double_click = false)
+{
+    return std::make_unique<CQvIntSpinBox>(nullptr, QStringLiteral("gain"), editable, QString(), QString(), 8,
+                                           false, grid.start, grid.interval, grid.minimum, grid.maximum, raw,
+                                           no_double_click);
+}
+
+} // namespace
+
+class TestIntSpinBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void set_value_maps_raw_to_shown_data();
+    void set_value_maps_raw_to_shown();
+    void construction_emits_nothing_and_names_default();
+    void tooltip_data();
+    void tooltip();
+    void typed_number_snaps_to_nearer_grid_value_data();
+    void typed_number_snaps_to_nearer_grid_value();
+    void formulas_map_both_ways();
+    void complement_text_of_negative_numbers_data();
+    void complement_text_of_negative_numbers();
+    void unit_is_shown_but_not_recorded();
+    void page_keys_stop_at_the_raw_ends();
+    void read_only_box_still_steps();
+    void wheel_works_only_in_edit_mode();
+    void no_double_click_never_enters_edit_mode();
+    void signal_flag_gates_reports();
+    void set_value_reports_only_a_changed_number();
+    void out_of_range_initial_raw_keeps_its_value();
+};
+
+void TestIntSpinBox::set_value_maps_raw_to_shown_data()
+{
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<qint32>("interval");
+    QTest::addColumn<qint32>("minimum");
+    QTest::addColumn<qint32>("maximum");
+    QTest::addColumn<quint32>("raw_maximum");
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("step 5: raw 3") << 0u << 5 << 0 << 100 << 20u << 3u << true << 15;
+    QTest::newRow("step 5: raw 20 is the top") << 0u << 5 << 0 << 100 << 20u << 20u << true << 100;
+    QTest::newRow("step 5: raw 21 refused") << 0u << 5 << 0 << 100 << 20u << 21u << false << 0;
+    QTest::newRow("start 10: raw 15") << 10u << 10 << -50 << 50 << 20u << 15u << true << 0;
+    QTest::newRow("start 10: raw 9 refused") << 10u << 10 << -50 << 50 << 20u << 9u << false << -50;
+    QTest::newRow("start 10: raw 21 refused") << 10u << 10 << -50 << 50 << 20u << 21u << false << -50;
+    QTest::newRow("interval 0 acts as 1") << 0u << 0 << 0 << 10 << 10u << 7u << true << 7;
+    QTest::newRow("falling scale") << 0u << -2 << 10 << -10 << 10u << 3u << true << 4;
+}
+
+void TestIntSpinBox::set_value_maps_raw_to_shown()
+{
+    QFETCH(quint32, start);
+    QFETCH(qint32, interval);
+    QFETCH(qint32, minimum);
+    QFETCH(qint32, maximum);
+    QFETCH(quint32, raw_maximum);
+    QFETCH(quint32, raw);
+    QFETCH(bool, accepted);
+    QFETCH(int, shown);
+
+    auto box = make_box({start, interval, minimum, maximum}, start);
+    QCOMPARE(box->raw_maximum(), raw_maximum);
+    QCOMPARE(box->set_value(raw), accepted);
+    QCOMPARE(box->QSpinBox::value(), shown);
+    QCOMPARE(box->value(), accepted ? raw : start);
+}
+
+void TestIntSpinBox::construction_emits_nothing_and_names_default()
+{
+    CQvIntSpinBox box(nullptr, QString(), true, QString(), QString(), 8, false, 0, 5, 0, 100, 3, false);
+    QCOMPARE(box.name(), QStringLiteral("QvDefault"));
+    QCOMPARE(box.value(), 3u);
+    QCOMPARE(box.value_text(), QStringLiteral("15"));
+    QVERIFY(!box.is_edit_mode());
+    QVERIFY(box.is_signal_enabled());
+}
+
+void TestIntSpinBox::tooltip_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("no unit") << QString() << QStringLiteral("[-50, 50]");
+    QTest::newRow("mV") << QStringLiteral("mV") << QStringLiteral("[-50mV, 50mV]");
+}
+
+void TestIntSpinBox::tooltip()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, tooltip);
+    auto box = make_box({10, 10, -50, 50}, 15);
+    if (!unit.isEmpty()) {
+        box->configure({{unit, QStringLiteral("unit")}});
+    }
+    QCOMPARE(box->toolTip(), tooltip);
+}
+
+void TestIntSpinBox::typed_number_snaps_to_nearer_grid_value_data()
+{
+    QTest::addColumn<qint32>("minimum");
+    QTest::addColumn<qint32>("maximum");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("after_step_up");
+
+    // Grid 0, 5, ... 100.
+    QTest::newRow("17 goes down") << 0 << 100 << "17" << 15 << 20;
+    QTest::newRow("18 goes up") << 0 << 100 << "18" << 20 << 25;
+    QTest::newRow("on the grid") << 0 << 100 << "35" << 35 << 40;
+    QTest::newRow("beyond the last step") << 0 << 98 << "98" << 95 << 95;
+    // Grid -8, -3, 2, 7 ...: -1 lies nearer to -3 than to 2 on the line,
+    // although 2 is nearer in magnitude.
+    QTest::newRow("across zero, below") << -8 << 12 << "-1" << -3 << 2;
+    QTest::newRow("across zero, above") << -8 << 12 << "1" << 2 << 7;
+}
+
+void TestIntSpinBox::typed_number_snaps_to_nearer_grid_value()
+{
+    QFETCH(qint32, minimum);
+    QFETCH(qint32, maximum);
+    QFETCH(QString, typed);
+    QFETCH(int, shown);
+    QFETCH(int, after_step_up);
+
+    auto box = make_box({0, 5, minimum, maximum}, 0);
+    QSignalSpy reports(box.get(), &CQvIntSpinBox::m_value_changed);
+    type_and_return(box.get(), typed);
+    QCOMPARE(box->QSpinBox::value(), shown);
+    QCOMPARE(box->value(), box->raw_from_shown(shown));
+    QCOMPARE(box->value_text(), QString::number(shown));
+    QVERIFY(!reports.isEmpty());
+
+    // Stepping goes on from the grid value shown.
+    QTest::keyClick(box.get(), Qt::Key_Up);
+    QCOMPARE(box->QSpinBox::value(), after_step_up);
+}
+
+void TestIntSpinBox::formulas_map_both_ways()
+{
+    CQvIntSpinBox box(nullptr, QStringLiteral("f"), true, QStringLiteral("val*2"), QStringLiteral("val/2"), 8, false,
+                      0, 1, 0, 100, 10, false);
+    QCOMPARE(box.raw_maximum(), 50u);
+    QCOMPARE(box.QSpinBox::value(), 20);
+    QVERIFY(box.set_value(30));
+    QCOMPARE(box.QSpinBox::value(), 60);
+    QVERIFY(!box.set_value(51));
+
+    // 21 maps back to raw 10; 20 and 22 are equally near, the lower stays.
+    type_and_return(&box, QStringLiteral("21"));
+    QCOMPARE(box.QSpinBox::value(), 20);
+    QCOMPARE(box.value(), 10u);
+}
+
+void TestIntSpinBox::complement_text_of_negative_numbers_data()
+{
+    QTest::addColumn<qint32>("shown");
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("-1") << -1 << 127u << QStringLiteral("255");
+    QTest::newRow("-128") << -128 << 0u << QStringLiteral("128");
+    QTest::newRow("5") << 5 << 133u << QStringLiteral("5");
+}
+
+void TestIntSpinBox::complement_text_of_negative_numbers()
+{
+    QFETCH(qint32, shown);
+    QFETCH(quint32, raw);
+    QFETCH(QString, text);
+    CQvIntSpinBox box(nullptr, QStringLiteral("c"), true, QString(), QString(), 8, true, 0, 1, -128, 127, 200,
+                      false);
+    box.setValue(shown == 0 ? 1 : 0);
+    QVERIFY(box.set_shown_value(shown));
+    QCOMPARE(box.value(), raw);
+    QCOMPARE(box.value_text(), text);
+}
+
+void TestIntSpinBox::unit_is_shown_but_not_recorded()
+{
+    auto box = make_box({0, 1, 0, 100}, 12);
+    box->configure({{QStringLiteral("mV"), QStringLiteral("unit")}});
+    QCOMPARE(box->text(), QStringLiteral("12mV"));
+    QCOMPARE(box->value_text(), QStringLiteral("12"));
+
+    box->set_value(3);
+    type_and_return(box.get(), QStringLiteral("12mV"));
+    QCOMPARE(box->QSpinBox::value(), 12);
+    QCOMPARE(box->value(), 12u);
+    QCOMPARE(box->value_text(), QStringLiteral("12"));
+}
+
+void TestIntSpinBox::page_keys_stop_at_the_raw_ends()
+{
+    auto box = make_box({0, 5, 0, 100}, 18);
+    QCOMPARE(box->QSpinBox::value(), 90);
+    QTest::keyClick(box.get(), Qt::Key_PageUp);
+    QCOMPARE(box->QSpinBox::value(), 100);
+    QCOMPARE(box->value(), 20u);
+    QTest::keyClick(box.get(), Qt::Key_Down);
+    QCOMPARE(box->QSpinBox::value(), 95);
+    QTest::keyClick(box.get(), Qt::Key_PageDown);
+    QCOMPARE(box->QSpinBox::value(), 45);
+    QTest::keyClick(box.get(), Qt::Key_PageDown);
+    QCOMPARE(box->QSpinBox::value(), 0);
+    QCOMPARE(box->value(), 0u);
+}
+
+void TestIntSpinBox::read_only_box_still_steps()
+{
+    auto box = make_box({0, 5, 0, 100}, 2, false);
+    QVERIFY(text_field(box.get())->isReadOnly());
+    QSignalSpy reports(box.get(), &CQvIntSpinBox::m_value_changed);
+    QTest::keyClick(box.get(), Qt::Key_Up);
+    QCOMPARE(box->QSpinBox::value(), 15);
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(reports.first().first().value<SQvControlSignal *>()->value, 3u);
+}
+
+void TestIntSpinBox::wheel_works_only_in_edit_mode()
+{
+    auto box = make_box({0, 5, 0, 100}, 2);
+    QSignalSpy modes(box.get(), &CQvIntSpinBox::m_double_clicked);
+
+    turn_wheel(box.get(), 1);
+    QCOMPARE(box->QSpinBox::value(), 10);
+
+    double_click_text(box.get());
+    QVERIFY(box->is_edit_mode());
+    QCOMPARE(text_field(box.get())->styleSheet(), QStringLiteral("background-color: Yellow"));
+    turn_wheel(box.get(), 1);
+    QCOMPARE(box->QSpinBox::value(), 15);
+
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QVERIFY(!box->is_edit_mode());
+    QCOMPARE(text_field(box.get())->styleSheet(), QStringLiteral("background-color: white"));
+    turn_wheel(box.get(), 1);
+    QCOMPARE(box->QSpinBox::value(), 15);
+
+    double_click_text(box.get());
+    double_click_text(box.get());
+    QVERIFY(!box->is_edit_mode());
+    QCOMPARE(modes.count(), 4);
+    QCOMPARE(modes.at(0).first().toBool(), true);
+    QCOMPARE(modes.at(1).first().toBool(), false);
+}
+
+void TestIntSpinBox::no_double_click_never_enters_edit_mode()
+{
+    auto box = make_box({0, 5, 0, 100}, 2, true, true);
+    double_click_text(box.get());
+    QVERIFY(!box->is_edit_mode());
+    turn_wheel(box.get(), 1);
+    QCOMPARE(box->QSpinBox::value(), 10);
+}
+
+void TestIntSpinBox::signal_flag_gates_reports()
+{
+    auto box = make_box({0, 5, 0, 100}, 2);
+    QSignalSpy reports(box.get(), &CQvIntSpinBox::m_value_changed);
+    box->set_signal_enabled(false);
+    QTest::keyClick(box.get(), Qt::Key_Up);
+    type_and_return(box.get(), QStringLiteral("40"));
+    QCOMPARE(box->value(), 8u);
+    QCOMPARE(box->value_text(), QStringLiteral("40"));
+    QVERIFY(!box->emit_value());
+    QCOMPARE(reports.count(), 0);
+
+    box->set_signal_enabled(true);
+    QVERIFY(box->emit_value());
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(reports.first().first().value<SQvControlSignal *>()->value, 8u);
+}
+
+void TestIntSpinBox::set_value_reports_only_a_changed_number()
+{
+    auto box = make_box({0, 5, 0, 100}, 2);
+    QSignalSpy reports(box.get(), &CQvIntSpinBox::m_value_changed);
+    QVERIFY(box->set_value(2));
+    QCOMPARE(reports.count(), 0);
+    QVERIFY(box->set_value(4));
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(box->value(), 4u);
+    QCOMPARE(box->value_text(), QStringLiteral("20"));
+}
+
+void TestIntSpinBox::out_of_range_initial_raw_keeps_its_value()
+{
+    auto box = make_box({10, 1, 0, 10}, 3);
+    QCOMPARE(box->QSpinBox::value(), 0);
+    QCOMPARE(box->value(), 3u);
+    QCOMPARE(box->value_text(), QStringLiteral("0"));
+}
+
+QTEST_MAIN(TestIntSpinBox)
+#include "test_int_spin_box.moc"
