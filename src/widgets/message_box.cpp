@@ -102,7 +102,9 @@ void CQvMessageBox::translate_buttons()
 void CQvMessageBox::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
-        translate_buttons();
+        // The button box gets the same event after this window and puts
+        // Qt's own words back; ours go on once it is through.
+        QMetaObject::invokeMethod(this, [this] { translate_buttons(); }, Qt::QueuedConnection);
         return;
     }
     QWidget::changeEvent(event);
