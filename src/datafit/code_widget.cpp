@@ -1,0 +1,72 @@
+#include "datafit/code_widget.h"
+
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "datafit/code_text.h"
+
+CQvCodeWidget::CQvCodeWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setup_form();
+    m_reverse = false;
+    m_formula_lst.clear();
+    m_bounds.clear();
+}
+
+void CQvCodeWidget::setup_form()
+{
+    if (objectName().isEmpty()) {
+        setObjectName(QStringLiteral("CQvCodeWidget"));
+    }
+    resize(294, 485);
+    setWindowTitle(QStringLiteral("Form"));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setObjectName(QStringLiteral("verticalLayout_2"));
+    auto *group = new QGroupBox(QStringLiteral("Generate Code"), this);
+    group->setObjectName(QStringLiteral("groupBox"));
+    outer->addWidget(group);
+    auto *inner = new QVBoxLayout(group);
+    inner->setObjectName(QStringLiteral("verticalLayout"));
+    m_text = new QPlainTextEdit(group);
+    m_text->setObjectName(QStringLiteral("plainTextEdit"));
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    inner->addWidget(m_text);
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+void CQvCodeWidget::clear_code_text()
+{
+    m_text->clear();
+}
+
+bool CQvCodeWidget::has_code_text() const
+{
+    return !m_text->toPlainText().isEmpty();
+}
+
+void CQvCodeWidget::slot_clear_code()
+{
+    clear_code_text();
+}
+
+void CQvCodeWidget::slot_gen_code(int line)
+{
+    m_text->clear();
+    if (m_formula_lst.isEmpty() || m_bounds.isEmpty()) {
+        emit sig_print_log(QStringLiteral("Please generate a formula."), EQvLogType::Warning);
+        return;
+    }
+    if (m_formula_lst.size() != m_bounds.size()) {
+        emit sig_print_log(QStringLiteral("The number of formulas and ranges is not equal."), EQvLogType::Error);
+        return;
+    }
+    const QStringList code = gen_piecewise_code(line, m_formula_lst, m_bounds, m_reverse);
+    for (const QString &source_line : code) {
+        m_text->appendPlainText(source_line);
+    }
+    emit sig_print_log(QStringLiteral("Generated code successfuly."), EQvLogType::Info);
+}

@@ -1,0 +1,511 @@
+#include "datafit/data_input.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "datafit/formula_text.h"
+
+namespace {
+
+const QStringList k_target_units{QStringLiteral("mm"), QStringLiteral("um"), QStringLiteral("°")};
+const QStringList k_voltage_units{QStringLiteral("mV"), QStringLiteral("uV")};
+
+const QString k_calac = QStringLiteral("Calac");
+
+// Item data of a program-made number: the full value and the text it was
+// shown with.
+constexpr int k_full_value_role = Qt::UserRole + 1;
+constexpr int k_written_text_role = Qt::UserRole + 2;
+
+bool has_text(const QTableWidgetItem *item)
+{
+    return item != nullptr && !item->text().isEmpty();
+}
+
+QString data_header(int line)
+{
+    return QStringLiteral("Y%1").arg(line);
+}
+
+QString calac_header(int line, bool reverse)
+{
+    return (reverse ? QStringLiteral("Calac_X%1") : QStringLiteral("Calac_Y%1")).arg(line);
+}
+
+} // namespace
+
+CQvDataInput::CQvDataInput(QWidget *parent)
+    : QWidget(parent)
+{
+    setup_form();
+    m_lines = {QList<QPointF>(), QList<QPointF>()};
+    m_chart_lines.clear();
+    init_units();
+    init_table();
+    init_wait_box();
+    init_connections();
+}
+
+void CQvDataInput::setup_form()
+{
+    if (objectName().isEmpty()) {
+        setObjectName(QStringLiteral("CQvDataInput"));
+    }
+    setWindowTitle(QStringLiteral("Form"));
+    resize(269, 618);
+
+    auto *layout = new QVBoxLayout(this);
+
+    auto *target_row = new QWidget(this);
+    target_row->setObjectName(QStringLiteral("widget_2"));
+    auto *target_layout = new QHBoxLayout(target_row);
+    target_layout->setContentsMargins(0, 0, 0, 0);
+    auto *target_label = new QLabel(QStringLiteral("Target Data Uint:"), target_row);
+    target_label->setObjectName(QStringLiteral("label_target_unit"));
+    m_combo_target_unit = new QComboBox(target_row);
+    m_combo_target_unit->setObjectName(QStringLiteral("combo_target_unit"));
+    m_combo_target_unit->setEditable(true);
+    target_layout->addWidget(target_label);
+    target_layout->addWidget(m_combo_target_unit, 1);
+
+    auto *voltage_row = new QWidget(this);
+    voltage_row->setObjectName(QStringLiteral("widget_3"));
+    auto *voltage_layout = new QHBoxLayout(voltage_row);
+    voltage_layout->setContentsMargins(0, 0, 0, 0);
+    auto *voltage_label = new QLabel(QStringLiteral("Chip Voltage Unit:"), voltage_row);
+    voltage_label->setObjectName(QStringLiteral("label_v_unit"));
+    m_combo_v_unit = new QComboBox(voltage_row);
+    m_combo_v_unit->setObjectName(QStringLiteral("combo_v_unit"));
+    m_combo_v_unit->setEditable(true);
+    voltage_layout->addWidget(voltage_label);
+    voltage_layout->addWidget(m_combo_v_unit, 1);
+
+    auto *button_row = new QWidget(this);
+    button_row->setObjectName(QStringLiteral("widget_4"));
+    auto *button_layout = new QHBoxLayout(button_row);
+    button_layout->setContentsMargins(0, 0, 0, 0);
+    m_check_reverse = new QCheckBox(QStringLiteral("Reverse"), button_row);
+    m_check_reverse->setObjectName(QStringLiteral("checkBox_reverse"));
+    m_pbtn_file_import = new QPushButton(QStringLiteral("File Import"), button_row);
+    m_pbtn_file_import->setObjectName(QStringLiteral("pbtn_file_import"));
+    m_pbtn_clear = new QPushButton(QStringLiteral("Clear"), button_row);
+    m_pbtn_clear->setObjectName(QStringLiteral("pbtn_clear"));
+    button_layout->addStretch(1);
+    button_layout->addWidget(m_check_reverse);
+    button_layout->addWidget(m_pbtn_file_import);
+    button_layout->addWidget(m_pbtn_clear);
+
+    m_table = new QTableWidget(16, 3, this);
+    m_table->setObjectName(QStringLiteral("tableWidget_data"));
+    m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_table->setTextElideMode(Qt::ElideMiddle);
+
+    layout->addWidget(target_row);
+    layout->addWidget(voltage_row);
+    layout->addWidget(button_row);
+    layout->addWidget(m_table, 1);
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+void CQvDataInput::init_units()
+{
+    // Only this page adds typed units, once each (see slot_change_unit_option).
+    m_edit_target_unit = new QLineEdit(m_combo_target_unit);
+    m_edit_target_unit->setObjectName(QStringLiteral("edit_target_unit"));
+    m_combo_target_unit->setLineEdit(m_edit_target_unit);
+    m_combo_target_unit->setInsertPolicy(QComboBox::NoInsert);
+    m_combo_target_unit->addItems(k_target_units);
+
+    m_edit_v_unit = new QLineEdit(m_combo_v_unit);
+    m_edit_v_unit->setObjectName(QStringLiteral("edit_v_unit"));
+    m_combo_v_unit->setLineEdit(m_edit_v_unit);
+    m_combo_v_unit->setInsertPolicy(QComboBox::NoInsert);
+    m_combo_v_unit->addItems(k_voltage_units);
+}
+
+void CQvDataInput::init_table()
+{
+    m_table->setHorizontalHeaderLabels({QStringLiteral("X"), data_header(0), data_header(1)});
+}
+
+void CQvDataInput::init_wait_box()
+{
+    m_wait_box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tip"),
+                                 QStringLiteral("Opening file, please wait..."), QMessageBox::NoButton, this,
+                                 Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+}
+
+void CQvDataInput::init_connections()
+{
+    connect(m_edit_target_unit, &QLineEdit::editingFinished, this, &CQvDataInput::slot_change_unit_option);
+    connect(m_edit_v_unit, &QLineEdit::editingFinished, this, &CQvDataInput::slot_change_unit_option);
+    connect(m_table->verticalHeader(), &QHeaderView::sectionClicked, this, &CQvDataInput::slot_insert_row);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &CQvDataInput::slot_insert_column);
+    connect(this, &CQvDataInput::sig_show_box, this, &CQvDataInput::slot_show_box);
+}
+
+QString CQvDataInput::get_v_unit() const
+{
+    return m_combo_v_unit->currentText();
+}
+
+QString CQvDataInput::get_target_unit() const
+{
+    return m_combo_target_unit->currentText();
+}
+
+bool CQvDataInput::is_reverse() const
+{
+    return m_check_reverse->isChecked();
+}
+
+void CQvDataInput::set_number_cell(int row, int column, const QString &text, double value)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setData(k_full_value_role, value);
+    item->setData(k_written_text_role, text);
+    m_table->setItem(row, column, item);
+}
+
+double CQvDataInput::cell_number(const QTableWidgetItem *item)
+{
+    if (item == nullptr) {
+        return 0.0;
+    }
+    const QVariant full = item->data(k_full_value_role);
+    if (full.isValid() && item->data(k_written_text_role).toString() == item->text()) {
+        return full.toDouble();
+    }
+    return item->text().toDouble();
+}
+
+QString CQvDataInput::header_text(int column) const
+{
+    const QTableWidgetItem *item = m_table->horizontalHeaderItem(column);
+    return item ? item->text() : QString();
+}
+
+void CQvDataInput::set_header_text(int column, const QString &text)
+{
+    m_table->setHorizontalHeaderItem(column, new QTableWidgetItem(text));
+}
+
+bool CQvDataInput::has_calac_column() const
+{
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        if (header_text(c).contains(k_calac)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CQvDataInput::remove_columns_containing(const QString &part)
+{
+    for (int c = m_table->columnCount() - 1; c >= 0; --c) {
+        if (header_text(c).contains(part)) {
+            m_table->removeColumn(c);
+        }
+    }
+}
+
+// Column c after X gives one point per row whose X cell and cell c both hold
+// text: (X, cell). While Reverse is on, a calculated column pairs its cell
+// with the data column before it instead, (cell, Y), and the row counts only
+// when that cell holds text too. Data columns make the data lines; every
+// column makes a chart line.
+void CQvDataInput::read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>> *chart_lines) const
+{
+    const bool reverse = is_reverse();
+    const int rows = m_table->rowCount();
+    for (int c = 1; c < m_table->columnCount(); ++c) {
+        const bool calculated = header_text(c).contains(k_calac);
+        QList<QPointF> points;
+        for (int r = 0; r < rows; ++r) {
+            const QTableWidgetItem *x_item = m_table->item(r, 0);
+            const QTableWidgetItem *item = m_table->item(r, c);
+            if (!has_text(x_item) || !has_text(item)) {
+                continue;
+            }
+            if (calculated && reverse) {
+                const QTableWidgetItem *y_item = m_table->item(r, c - 1);
+                if (has_text(y_item)) {
+                    points << QPointF(cell_number(item), cell_number(y_item));
+                }
+            } else {
+                points << QPointF(cell_number(x_item), cell_number(item));
+            }
+        }
+        if (lines != nullptr && !calculated) {
+            *lines << points;
+        }
+        if (chart_lines != nullptr) {
+            *chart_lines << points;
+        }
+    }
+}
+
+void CQvDataInput::emit_lines(bool calculated_view)
+{
+    if (calculated_view) {
+        emit sig_update_calac_chart(m_chart_lines);
+    } else {
+        emit sig_update_chart(m_chart_lines);
+    }
+    emit sig_set_formula_data(m_lines);
+}
+
+void CQvDataInput::rebuild_lines()
+{
+    m_chart_lines.clear();
+    m_lines.clear();
+    if (m_table->columnCount() == 0) {
+        emit_lines(false);
+        return;
+    }
+    read_table(&m_lines, &m_chart_lines);
+    emit_lines(has_calac_column());
+}
+
+void CQvDataInput::on_tableWidget_data_cellChanged(int row, int column)
+{
+    Q_UNUSED(row)
+    Q_UNUSED(column)
+    rebuild_lines();
+}
+
+QAction *CQvDataInput::exec_menu(QMenu *menu)
+{
+    return menu->exec(QCursor::pos());
+}
+
+void CQvDataInput::slot_insert_row(int row)
+{
+    QMenu menu(this);
+    QAction *add = menu.addAction(QStringLiteral("Add"));
+    QAction *del = menu.addAction(QStringLiteral("Del"));
+    const bool calculated_view = has_calac_column();
+    QAction *chosen = exec_menu(&menu);
+    if (chosen == add) {
+        m_table->insertRow(row);
+    } else if (chosen == del) {
+        if (m_table->rowCount() < 2) {
+            emit sig_print_log(QStringLiteral("The data table only has one row, please do not delete it."),
+                               EQvLogType::Warning);
+        } else {
+            // The lines follow the table: a point's index is not its row once
+            // a row is partial or was added, so they are read again.
+            m_table->removeRow(row);
+            rebuild_lines();
+            return;
+        }
+    } else {
+        return;
+    }
+    emit_lines(calculated_view);
+}
+
+void CQvDataInput::slot_insert_column(int column)
+{
+    if (column == 0) {
+        emit sig_print_log(QStringLiteral("This 'X' column cannot be increased or decreased."), EQvLogType::Warning);
+        return;
+    }
+    const int k = column - 1;
+    QList<int> calculated;
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        if (header_text(c).contains(k_calac)) {
+            calculated << c;
+        }
+    }
+
+    QMenu menu(this);
+    if (!calculated.isEmpty()) {
+        if (!calculated.contains(column)) {
+            emit sig_print_log(QStringLiteral("The table contains calculation data, please clear it first."),
+                               EQvLogType::Warning);
+        } else {
+            QAction *del = menu.addAction(QStringLiteral("Del"));
+            if (exec_menu(&menu) == del) {
+                m_table->removeColumn(column);
+                if (k < m_chart_lines.size()) {
+                    m_chart_lines.removeAt(k);
+                }
+                if (m_chart_lines.size() == m_lines.size()) {
+                    emit sig_update_chart(m_chart_lines);
+                } else {
+                    emit sig_update_calac_chart(m_chart_lines);
+                }
+            }
+        }
+    } else {
+        QAction *add = menu.addAction(QStringLiteral("Add"));
+        QAction *del = menu.addAction(QStringLiteral("Del"));
+        QAction *chosen = exec_menu(&menu);
+        if (chosen == add) {
+            m_table->insertColumn(column);
+            set_header_text(column, data_header(k));
+            for (int c = column + 1; c < m_table->columnCount(); ++c) {
+                set_header_text(c, data_header(c - 1));
+            }
+            m_chart_lines.insert(std::min(k, static_cast<int>(m_chart_lines.size())), QList<QPointF>());
+            m_lines.insert(std::min(k, static_cast<int>(m_lines.size())), QList<QPointF>());
+        } else if (chosen == del) {
+            if (m_table->columnCount() < 3) {
+                emit sig_print_log(QStringLiteral("The data table only has one 'Y' column, please do not delete it."),
+                                   EQvLogType::Warning);
+            } else {
+                m_table->removeColumn(column);
+                for (int c = column; c < m_table->columnCount(); ++c) {
+                    set_header_text(c, data_header(c - 1));
+                }
+                if (k < m_chart_lines.size()) {
+                    m_chart_lines.removeAt(k);
+                }
+                if (k < m_lines.size()) {
+                    m_lines.removeAt(k);
+                }
+            }
+        }
+        if (chosen != nullptr) {
+            emit sig_update_chart(m_chart_lines);
+            emit sig_set_formula_data(m_lines);
+        }
+    }
+    emit sig_set_line(static_cast<signed char>(m_lines.size()));
+}
+
+void CQvDataInput::on_pbtn_clear_clicked()
+{
+    m_table->clearContents();
+    m_chart_lines.clear();
+    m_lines.clear();
+    emit sig_update_chart(m_chart_lines);
+    emit sig_set_formula_data(m_lines);
+    emit sig_clear_callout();
+    remove_columns_containing(k_calac);
+    emit sig_clear_formula_code();
+    emit sig_print_log(QStringLiteral("Cleared table data successfuly."), EQvLogType::Info);
+}
+
+void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QPair<qint32, qint32> range)
+{
+    const bool reverse = is_reverse();
+    m_chart_lines.clear();
+    m_table->blockSignals(true);
+
+    remove_columns_containing(reverse ? QStringLiteral("Calac_Y") : QStringLiteral("Calac_X"));
+    if (!has_calac_column()) {
+        for (int k = 1; k <= m_lines.size(); ++k) {
+            m_table->insertColumn(2 * k);
+            set_header_text(2 * k, calac_header(k - 1, reverse));
+        }
+    }
+
+    int target = -1;
+    const QString name = calac_header(line, reverse);
+    for (int c = 0; c < m_table->columnCount() && target < 0; ++c) {
+        if (header_text(c) == name) {
+            target = c;
+        }
+    }
+    if (target >= 0) {
+        const int count = std::min(range.second - range.first + 1, static_cast<int>(points.size()));
+        for (int i = 0; i < count; ++i) {
+            const int row = range.first + i;
+            if (row < 0 || row >= m_table->rowCount()) {
+                continue;
+            }
+            const double value = reverse ? points.at(i).x() : points.at(i).y();
+            set_number_cell(row, target, format_number(value), value);
+        }
+    }
+
+    read_table(nullptr, &m_chart_lines);
+    m_table->blockSignals(false);
+    emit sig_update_calac_chart(m_chart_lines);
+    emit sig_set_formula_data(m_lines);
+}
+
+void CQvDataInput::clear_calac_column(int line)
+{
+    const QString number = QString::number(line);
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        const QString header = header_text(c);
+        if (header.contains(k_calac) && header.contains(number)) {
+            m_table->removeColumn(c);
+            m_table->insertColumn(c);
+            set_header_text(c, header);
+            return;
+        }
+    }
+}
+
+void CQvDataInput::on_checkBox_reverse_clicked(bool checked)
+{
+    emit sig_print_log(checked ? QStringLiteral("Checked Reverse.") : QStringLiteral("Unchecked Reverse."),
+                       EQvLogType::Info);
+    emit sig_update_formula_code_flag(checked);
+    emit sig_clear_formula_code();
+}
+
+void CQvDataInput::on_combo_target_unit_currentTextChanged(const QString &text)
+{
+    emit sig_change_y_title(text);
+}
+
+void CQvDataInput::on_combo_v_unit_currentTextChanged(const QString &text)
+{
+    emit sig_change_x_title(text);
+}
+
+void CQvDataInput::slot_change_unit_option()
+{
+    auto *edit = qobject_cast<QLineEdit *>(sender());
+    if (edit == nullptr) {
+        return;
+    }
+    const bool target = (edit == m_edit_target_unit);
+    QComboBox *combo = target ? m_combo_target_unit : m_combo_v_unit;
+    const QString text = edit->text();
+    if (combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
+        return;
+    }
+    combo->addItem(text);
+    if (target) {
+        emit sig_change_y_title(text);
+    } else {
+        emit sig_change_x_title(text);
+    }
+}
+
+void CQvDataInput::slot_show_box(bool show)
+{
+    if (m_wait_box == nullptr) {
+        return;
+    }
+    if (show) {
+        m_wait_box->show();
+        if (QAbstractButton *ok = m_wait_box->button(QMessageBox::Ok)) {
+            ok->hide();
+        }
+    } else {
+        m_wait_box->close();
+        m_table->blockSignals(false);
+    }
+}

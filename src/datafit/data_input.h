@@ -1,0 +1,115 @@
+#ifndef QV_DATAFIT_DATA_INPUT_H
+#define QV_DATAFIT_DATA_INPUT_H
+
+#include <QList>
+#include <QPair>
+#include <QPointF>
+#include <QWidget>
+
+#include "core/log_operate.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QMessageBox;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+// "Data" tab of the fitting tool: the measurement table (column 0 X, one Y
+// column per data line, and after a calculation one calculated column behind
+// each data column), the two unit choices and the Reverse switch. The page
+// keeps the data lines that the chart and the formula page work on and
+// rebuilds them from the table after every edit. It never logs itself: its
+// messages leave through sig_print_log.
+//
+// Numbers written by the program (imported or calculated) keep their full
+// value in the cell's item data while the cell shows a short text; a cell
+// reads back as that value until its text is edited.
+class CQvDataInput : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CQvDataInput(QWidget *parent = nullptr);
+
+    QString get_v_unit() const;
+    QString get_target_unit() const;
+    bool is_reverse() const;
+
+    // Empties the first calculated column whose header holds the line
+    // number: the column is replaced by an empty one with the same header.
+    void clear_calac_column(int line);
+
+    // Writes a program-made number into a cell: `text` is shown, `value` is
+    // what the cell reads as until its text changes. Table signals are not
+    // touched; block them around the call when no rebuild is wanted.
+    void set_number_cell(int row, int column, const QString &text, double value);
+
+    // The number a cell stands for: its kept value while the text is the one
+    // written with it, else the text read as a number (0 when it is none).
+    static double cell_number(const QTableWidgetItem *item);
+
+signals:
+    void sig_print_log(QString text, EQvLogType type);
+    void sig_change_x_title(QString unit);
+    void sig_change_y_title(QString unit);
+    void sig_update_chart(QList<QList<QPointF>> lines);
+    void sig_update_calac_chart(QList<QList<QPointF>> lines);
+    void sig_set_formula_data(QList<QList<QPointF>> lines);
+    void sig_set_line(signed char count);
+    void sig_show_box(bool show);
+    void sig_clear_callout();
+    void sig_update_formula_code_flag(bool reverse);
+    void sig_clear_formula_code();
+
+public slots:
+    void on_combo_target_unit_currentTextChanged(const QString &text);
+    void on_combo_v_unit_currentTextChanged(const QString &text);
+    void slot_change_unit_option();
+    void on_checkBox_reverse_clicked(bool checked);
+    void on_pbtn_clear_clicked();
+    void on_tableWidget_data_cellChanged(int row, int column);
+    void slot_insert_row(int row);
+    void slot_insert_column(int column);
+    void slot_add_calac_table_data(int line, QList<QPointF> points, QPair<qint32, qint32> range);
+    void slot_show_box(bool show);
+
+private:
+    void setup_form();
+    void init_units();
+    void init_table();
+    void init_wait_box();
+    void init_connections();
+
+    // Runs a header menu at the cursor; the chosen entry, or none.
+    QAction *exec_menu(QMenu *menu);
+
+    QString header_text(int column) const;
+    void set_header_text(int column, const QString &text);
+    bool has_calac_column() const;
+    // Removes every column whose header contains `part`, last first.
+    void remove_columns_containing(const QString &part);
+
+    // Reads the table into data lines and chart lines (rules in the .cpp).
+    void read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>> *chart_lines) const;
+    void rebuild_lines();
+    void emit_lines(bool calculated_view);
+
+    QList<QList<QPointF>> m_lines;        // one per data column, in column order
+    QList<QList<QPointF>> m_chart_lines;  // one per column after X, as last drawn
+
+    QComboBox *m_combo_target_unit = nullptr;
+    QComboBox *m_combo_v_unit = nullptr;
+    QLineEdit *m_edit_target_unit = nullptr;
+    QLineEdit *m_edit_v_unit = nullptr;
+    QCheckBox *m_check_reverse = nullptr;
+    QPushButton *m_pbtn_file_import = nullptr;
+    QPushButton *m_pbtn_clear = nullptr;
+    QTableWidget *m_table = nullptr;
+    QMessageBox *m_wait_box = nullptr;
+};
+
+#endif

@@ -1,0 +1,217 @@
+#include "datafit/formula_widget.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "datafit/formula_text.h"
+#include "datafit/polyfit_algo.h"
+
+CQvFormulaWidget::CQvFormulaWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    m_degree_lst << 1;
+    m_x1_lst << 0.0;
+    m_y1_lst << 0.0;
+    m_x2_lst << 0.0;
+    m_y2_lst << 0.0;
+    m_x1_selected_lst << false;
+    m_y1_selected_lst << false;
+    m_x2_selected_lst << false;
+    m_y2_selected_lst << false;
+    setup_form();
+    init_members();
+}
+
+void CQvFormulaWidget::setup_form()
+{
+    if (objectName().isEmpty()) {
+        setObjectName(QStringLiteral("CQvFormulaWidget"));
+    }
+    resize(294, 430);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    setWindowTitle(QStringLiteral("Form"));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setObjectName(QStringLiteral("verticalLayout_2"));
+    auto *group = new QGroupBox(QStringLiteral("Generate Formula"), this);
+    group->setObjectName(QStringLiteral("groupBox"));
+    outer->addWidget(group);
+
+    auto *inner = new QVBoxLayout(group);
+    inner->setObjectName(QStringLiteral("verticalLayout"));
+    auto *button_row = new QHBoxLayout();
+    button_row->setObjectName(QStringLiteral("horizontalLayout_5"));
+    button_row->setSpacing(6);
+    button_row->setContentsMargins(6, 0, 6, 0);
+    m_gen_button = new QPushButton(QStringLiteral("Generate"), group);
+    m_gen_button->setObjectName(QStringLiteral("pbtn_gen_formula"));
+    button_row->addWidget(m_gen_button);
+    button_row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_text = new QPlainTextEdit(group);
+    m_text->setObjectName(QStringLiteral("plainTextEdit"));
+    inner->addLayout(button_row, 1);
+    inner->addWidget(m_text, 4);
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+void CQvFormulaWidget::init_members()
+{
+    m_reverse = false;
+    m_polyfit = new CQvPolyfitAlgo(this);
+    std::fill(std::begin(m_coefficients), std::end(m_coefficients), 0.0);
+}
+
+void CQvFormulaWidget::clear_formula_text()
+{
+    m_text->clear();
+}
+
+bool CQvFormulaWidget::has_formula_text() const
+{
+    return !m_text->toPlainText().isEmpty();
+}
+
+void CQvFormulaWidget::slot_set_formula_data(QList<QList<QPointF>> lines)
+{
+    m_formula_data = lines;
+}
+
+namespace {
+
+// Index of the first range whose two flags are not both set, or -1. Lists of
+// different or zero length are not checked.
+int first_unpicked(const QList<bool> &x_flags, const QList<bool> &y_flags)
+{
+    if (x_flags.isEmpty() || x_flags.size() != y_flags.size()) {
+        return -1;
+    }
+    for (int i = 0; i < x_flags.size(); ++i) {
+        if (!x_flags.at(i) || !y_flags.at(i)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void CQvFormulaWidget::on_pbtn_gen_formula_clicked()
+{
+    const QList<QList<QPointF>> lines = m_formula_data;
+    m_text->clear();
+    m_formula_lst.clear();
+    QList<QPair<qint32, qint32>> ranges;
+
+    const int missing_first = first_unpicked(m_x1_selected_lst, m_y1_selected_lst);
+    if (missing_first >= 0) {
+        emit sig_print_log(QStringLiteral("Point range %1-X1 and Y1 has no selected data.").arg(missing_first + 1),
+                           EQvLogType::Warning);
+    }
+    const int missing_last = first_unpicked(m_x2_selected_lst, m_y2_selected_lst);
+    if (missing_last >= 0) {
+        emit sig_print_log(QStringLiteral("Point range %1-X2 and Y2 has no selected data.").arg(missing_last + 1),
+                           EQvLogType::Warning);
+    }
+    if (missing_first >= 0 || missing_last >= 0) {
+        return;
+    }
+
+    for (int i = 0; i < m_x1_lst.size(); ++i) {
+        const QPointF first_point(m_x1_lst.value(i), m_y1_lst.value(i));
+        const QPointF last_point(m_x2_lst.value(i), m_y2_lst.value(i));
+        const quint8 degree = m_degree_lst.value(i, 1);
+        qint32 first = 0;
+        qint32 last = 0;
+        if (!fit_range(lines, first_point, last_point, degree, first, last)) {
+            emit sig_print_log(QStringLiteral("Failed to generate formula"), EQvLogType::Error);
+            emit sig_clear_code();
+            return;
+        }
+        const QString number = QString::number(i + 1);
+        emit sig_show_chart_tooltip(number + QStringLiteral("-1"),
+                                    QStringLiteral("%1-1: (%2, %3)").arg(number).arg(first_point.x()).arg(first_point.y()),
+                                    first_point);
+        emit sig_show_chart_tooltip(number + QStringLiteral("-2"),
+                                    QStringLiteral("%1-2: (%2, %3)").arg(number).arg(last_point.x()).arg(last_point.y()),
+                                    last_point);
+        ranges << qMakePair(first, last);
+        gen_formula_line(degree, m_coefficients, first_point, last_point);
+    }
+    emit sig_update_code_cfg(ranges);
+    emit sig_gen_code(m_line);
+}
+
+bool CQvFormulaWidget::fit_range(const QList<QList<QPointF>> &lines, const QPointF &first_point,
+                                 const QPointF &last_point, quint8 degree, qint32 &first, qint32 &last)
+{
+    if (lines.isEmpty()) {
+        emit sig_print_log(QStringLiteral("The original data list is empty."), EQvLogType::Warning);
+        return false;
+    }
+    QList<QPointF> points;
+    if (!select_range_points(lines, first_point, last_point, points, first, last)) {
+        emit sig_print_log(QStringLiteral("Select data error"), EQvLogType::Error);
+        return false;
+    }
+    QList<double> independent;
+    QList<double> dependent;
+    independent.reserve(points.size());
+    dependent.reserve(points.size());
+    for (const QPointF &point : points) {
+        independent << (m_reverse ? point.y() : point.x());
+        dependent << (m_reverse ? point.x() : point.y());
+    }
+    QString error;
+    if (!m_polyfit->polyfit(independent, dependent, m_coefficients, static_cast<qint8>(degree + 1), error)) {
+        emit sig_print_log(error, EQvLogType::Error);
+        return false;
+    }
+    return true;
+}
+
+bool CQvFormulaWidget::select_range_points(const QList<QList<QPointF>> &lines, const QPointF &first_point,
+                                           const QPointF &last_point, QList<QPointF> &points, qint32 &first,
+                                           qint32 &last) const
+{
+    points.clear();
+    if (m_line < 0 || m_line >= lines.size() || lines.at(m_line).isEmpty()) {
+        return false;
+    }
+    const QList<QPointF> &line = lines.at(m_line);
+    int first_index = -1;
+    int last_index = -1;
+    for (int i = 0; i < line.size(); ++i) {
+        // QPointF compares fuzzily, coordinate by coordinate.
+        if (line.at(i) == first_point) {
+            first_index = i;
+        }
+        if (line.at(i) == last_point) {
+            last_index = i;
+        }
+    }
+    if (first_index < 0 || last_index < 0) {
+        return false;
+    }
+    first = std::min(first_index, last_index);
+    last = std::max(first_index, last_index);
+    points = line.mid(first, last - first + 1);
+    return true;
+}
+
+void CQvFormulaWidget::gen_formula_line(quint8 degree, const double *coefficients, const QPointF &first_point,
+                                        const QPointF &last_point)
+{
+    const QString prefix = m_reverse ? formula_prefix(first_point.y(), last_point.y(), true)
+                                     : formula_prefix(first_point.x(), last_point.x(), false);
+    const QString polynomial = polynomial_text(degree, coefficients, m_reverse);
+    m_text->appendPlainText(prefix + polynomial);
+    m_formula_lst << polynomial;
+    emit sig_print_log(QStringLiteral("Generated formula successfuly."), EQvLogType::Info);
+}

@@ -1,0 +1,429 @@
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include "datafit/data_input.h"
+
+using Lines = QList<QList<QPointF>>;
+Q_DECLARE_METATYPE(Lines)
+
+namespace {
+
+// Answers the next header menu: picks the entry with this text, or closes
+// the menu when the text is empty. The entries offered are kept in *offered.
+void answer_menu(const QString &entry, QStringList *offered = nullptr)
+{
+    QTimer::singleShot(0, [entry, offered] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        QAction *pick = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (offered != nullptr) {
+                *offered << action->text();
+            }
+            if (action->text() == entry) {
+                pick = action;
+            }
+        }
+        if (pick == nullptr) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(pick);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+}
+
+} // namespace
+
+// The data page: lines from the table, header menus, calculated columns.
+class TestDataInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void cell_edit_rebuilds_lines_data();
+    void cell_edit_rebuilds_lines();
+    void row_delete_after_added_row_keeps_the_right_points();
+    void row_menu_refuses_deleting_the_only_row();
+    void edits_keep_full_values_of_other_cells();
+    void column_add_renumbers_headers();
+    void column_delete_and_refusals_data();
+    void column_delete_and_refusals();
+    void calculated_column_rows_data();
+    void calculated_column_rows();
+    void calculated_values_keep_full_precision();
+    void reverse_calculation_replaces_the_other_kind();
+    void calculated_columns_limit_the_header_menu();
+    void clear_removes_calculated_columns();
+    void clear_calac_column_keeps_header();
+    void typed_unit_is_added_once();
+    void reverse_click_signals();
+    void wait_box_shows_without_button_and_unblocks();
+
+private:
+    void set_cell(int row, int column, const QString &text);
+    QStringList headers() const;
+    Lines last_formula_data() const;
+
+    CQvDataInput *m_page = nullptr;
+    QTableWidget *m_table = nullptr;
+    QSignalSpy *m_formula_spy = nullptr;
+    QSignalSpy *m_log_spy = nullptr;
+};
+
+void TestDataInput::init()
+{
+    qRegisterMetaType<Lines>("QList<QList<QPointF> >");
+    qRegisterMetaType<EQvLogType>("EQvLogType");
+    m_page = new CQvDataInput();
+    m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    QVERIFY(m_table != nullptr);
+    m_formula_spy = new QSignalSpy(m_page, &CQvDataInput::sig_set_formula_data);
+    m_log_spy = new QSignalSpy(m_page, &CQvDataInput::sig_print_log);
+}
+
+void TestDataInput::cleanup()
+{
+    delete m_formula_spy;
+    delete m_log_spy;
+    delete m_page;
+}
+
+void TestDataInput::set_cell(int row, int column, const QString &text)
+{
+    m_table->setItem(row, column, new QTableWidgetItem(text));
+}
+
+QStringList TestDataInput::headers() const
+{
+    QStringList texts;
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        texts << m_table->horizontalHeaderItem(c)->text();
+    }
+    return texts;
+}
+
+Lines TestDataInput::last_formula_data() const
+{
+    return m_formula_spy->isEmpty() ? Lines() : m_formula_spy->last().at(0).value<Lines>();
+}
+
+void TestDataInput::cell_edit_rebuilds_lines_data()
+{
+    QTest::addColumn<QStringList>("rows"); // "X|Y0|Y1", empty parts are empty cells
+    QTest::addColumn<Lines>("lines");
+
+    QTest::newRow("full rows") << QStringList{"1|2|3", "2|4|6"}
+                               << Lines{{{1, 2}, {2, 4}}, {{1, 3}, {2, 6}}};
+    QTest::newRow("empty Y cell") << QStringList{"1|2|3", "2||6"} << Lines{{{1, 2}}, {{1, 3}, {2, 6}}};
+    QTest::newRow("empty X cell") << QStringList{"|2|3", "2|4|6"} << Lines{{{2, 4}}, {{2, 6}}};
+    QTest::newRow("text that is no number") << QStringList{"2|abc|1"} << Lines{{{2, 0}}, {{2, 1}}};
+}
+
+void TestDataInput::cell_edit_rebuilds_lines()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(Lines, lines);
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList cells = rows.at(r).split(QLatin1Char('|'));
+        for (int c = 0; c < cells.size(); ++c) {
+            if (!cells.at(c).isEmpty()) {
+                set_cell(r, c, cells.at(c));
+            }
+        }
+    }
+    QCOMPARE(last_formula_data(), lines);
+}
+
+void TestDataInput::row_delete_after_added_row_keeps_the_right_points()
+{
+    for (int r = 0; r < 4; ++r) {
+        set_cell(r, 0, QString::number(r));
+        set_cell(r, 1, QString::number(10 * r));
+    }
+    set_cell(1, 2, QStringLiteral("7")); // Y1 only on row 1: a partial line
+
+    answer_menu(QStringLiteral("Add"));
+    m_page->slot_insert_row(1);
+    QCOMPARE(m_table->rowCount(), 17);
+
+    // Row 3 now holds the point (2, 20).
+    answer_menu(QStringLiteral("Del"));
+    m_page->slot_insert_row(3);
+    QCOMPARE(last_formula_data(), (Lines{{{0, 0}, {1, 10}, {3, 30}}, {{1, 7}}}));
+
+    // Deleting the row of the only Y1 point empties Y1, whatever its index.
+    answer_menu(QStringLiteral("Del"));
+    m_page->slot_insert_row(2);
+    QCOMPARE(last_formula_data(), (Lines{{{0, 0}, {3, 30}}, {}}));
+}
+
+void TestDataInput::row_menu_refuses_deleting_the_only_row()
+{
+    m_table->setRowCount(1);
+    set_cell(0, 0, QStringLiteral("1"));
+    set_cell(0, 1, QStringLiteral("2"));
+    answer_menu(QStringLiteral("Del"));
+    m_page->slot_insert_row(0);
+    QCOMPARE(m_table->rowCount(), 1);
+    QCOMPARE(m_log_spy->last().at(0).toString(),
+             QStringLiteral("The data table only has one row, please do not delete it."));
+    QCOMPARE(last_formula_data(), (Lines{{{1, 2}}, {}}));
+
+    const int signals_before = m_formula_spy->count();
+    answer_menu(QString()); // dismissed
+    m_page->slot_insert_row(0);
+    QCOMPARE(m_formula_spy->count(), signals_before);
+}
+
+void TestDataInput::edits_keep_full_values_of_other_cells()
+{
+    m_table->blockSignals(true);
+    m_page->set_number_cell(0, 0, QStringLiteral("1.234568"), 1.23456789);
+    m_page->set_number_cell(0, 1, QStringLiteral("1234567.123457"), 1234567.1234567);
+    m_table->blockSignals(false);
+    set_cell(1, 0, QStringLiteral("2"));
+    set_cell(1, 1, QStringLiteral("5"));
+    QCOMPARE(last_formula_data().at(0), (QList<QPointF>{{1.23456789, 1234567.1234567}, {2, 5}}));
+    QCOMPARE(last_formula_data().at(0).at(0).x(), 1.23456789); // exactly, not fuzzily
+
+    // Once the user types into the cell, its text counts.
+    m_table->item(0, 0)->setText(QStringLiteral("1.5"));
+    QCOMPARE(last_formula_data().at(0).at(0).x(), 1.5);
+    QCOMPARE(last_formula_data().at(0).at(0).y(), 1234567.1234567);
+}
+
+void TestDataInput::column_add_renumbers_headers()
+{
+    set_cell(0, 0, QStringLiteral("1"));
+    set_cell(0, 1, QStringLiteral("2"));
+    set_cell(0, 2, QStringLiteral("3"));
+    QSignalSpy line_spy(m_page, &CQvDataInput::sig_set_line);
+    answer_menu(QStringLiteral("Add"));
+    m_page->slot_insert_column(1);
+    QCOMPARE(headers(), (QStringList{"X", "Y0", "Y1", "Y2"}));
+    QCOMPARE(line_spy.count(), 1);
+    QCOMPARE(line_spy.last().at(0).value<signed char>(), static_cast<signed char>(3));
+    QCOMPARE(last_formula_data(), (Lines{{}, {{1, 2}}, {{1, 3}}}));
+    // The next edit reads the same lines from the table.
+    set_cell(0, 1, QStringLiteral("9"));
+    QCOMPARE(last_formula_data(), (Lines{{{1, 9}}, {{1, 2}}, {{1, 3}}}));
+}
+
+void TestDataInput::column_delete_and_refusals_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("headers");
+
+    QTest::newRow("delete Y0 of three") << 4 << 1 << QString() << QStringList{"X", "Y0", "Y1"};
+    QTest::newRow("last Y column") << 2 << 1 << "The data table only has one 'Y' column, please do not delete it."
+                                   << QStringList{"X", "Y0"};
+    QTest::newRow("X column") << 3 << 0 << "This 'X' column cannot be increased or decreased."
+                              << QStringList{"X", "Y0", "Y1"};
+}
+
+void TestDataInput::column_delete_and_refusals()
+{
+    QFETCH(int, columns);
+    QFETCH(int, clicked);
+    QFETCH(QString, message);
+    QFETCH(QStringList, headers);
+
+    m_table->setColumnCount(columns);
+    QStringList labels{QStringLiteral("X")};
+    for (int c = 1; c < columns; ++c) {
+        labels << QStringLiteral("Y%1").arg(c - 1);
+    }
+    m_table->setHorizontalHeaderLabels(labels);
+    for (int c = 0; c < columns; ++c) {
+        set_cell(0, c, QString::number(c + 1));
+    }
+    if (clicked != 0) {
+        answer_menu(QStringLiteral("Del"));
+    }
+    m_page->slot_insert_column(clicked);
+    QCOMPARE(this->headers(), headers);
+    if (message.isEmpty()) {
+        QCOMPARE(last_formula_data(), (Lines{{{1, 3}}, {{1, 4}}}));
+    } else {
+        QCOMPARE(m_log_spy->last().at(0).toString(), message);
+    }
+}
+
+void TestDataInput::calculated_column_rows_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("last_row");
+    QTest::newRow("as many points as rows") << 5 << 7;
+    QTest::newRow("fewer points") << 3 << 5;
+}
+
+void TestDataInput::calculated_column_rows()
+{
+    QFETCH(int, points);
+    QFETCH(int, last_row);
+    for (int r = 0; r < 10; ++r) {
+        set_cell(r, 0, QString::number(r));
+        set_cell(r, 1, QString::number(r * 2));
+        set_cell(r, 2, QString::number(r * 3));
+    }
+    QList<QPointF> calculated;
+    for (int i = 0; i < points; ++i) {
+        calculated << QPointF(3 + i, 2.5 * (3 + i));
+    }
+    QSignalSpy chart_spy(m_page, &CQvDataInput::sig_update_calac_chart);
+    m_page->slot_add_calac_table_data(1, calculated, qMakePair(3, 7));
+    QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_Y0", "Y1", "Calac_Y1"}));
+    for (int r = 0; r < 10; ++r) {
+        QTableWidgetItem *item = m_table->item(r, 4);
+        QCOMPARE(item != nullptr, r >= 3 && r <= last_row);
+        if (item != nullptr) {
+            QCOMPARE(item->text(), QString::number(2.5 * r));
+        }
+        QVERIFY(m_table->item(r, 2) == nullptr);
+    }
+    QCOMPARE(chart_spy.count(), 1);
+    const Lines chart = chart_spy.last().at(0).value<Lines>();
+    QCOMPARE(chart.size(), 4);
+    QCOMPARE(chart.at(3).size(), last_row - 2);
+    QCOMPARE(chart.at(3).first(), QPointF(3, 7.5));
+    // The data lines stay as they were.
+    QCOMPARE(last_formula_data().size(), 2);
+    QCOMPARE(last_formula_data().at(1).size(), 10);
+}
+
+void TestDataInput::calculated_values_keep_full_precision()
+{
+    set_cell(0, 0, QStringLiteral("1"));
+    set_cell(0, 1, QStringLiteral("2"));
+    m_page->slot_add_calac_table_data(0, {QPointF(1, 0.00000012345)}, qMakePair(0, 0));
+    QCOMPARE(m_table->item(0, 2)->text(), QStringLiteral("0"));
+    QCOMPARE(CQvDataInput::cell_number(m_table->item(0, 2)), 0.00000012345);
+}
+
+void TestDataInput::reverse_calculation_replaces_the_other_kind()
+{
+    set_cell(0, 0, QStringLiteral("1"));
+    set_cell(0, 1, QStringLiteral("2"));
+    m_page->slot_add_calac_table_data(0, {QPointF(1, 2.1)}, qMakePair(0, 0));
+    QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_Y0", "Y1", "Calac_Y1"}));
+
+    m_page->findChild<QCheckBox *>(QStringLiteral("checkBox_reverse"))->setChecked(true);
+    QSignalSpy chart_spy(m_page, &CQvDataInput::sig_update_calac_chart);
+    m_page->slot_add_calac_table_data(0, {QPointF(0.9, 2)}, qMakePair(0, 0));
+    QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_X0", "Y1", "Calac_X1"}));
+    QCOMPARE(m_table->item(0, 2)->text(), QStringLiteral("0.9"));
+    // A reversed calculated point is (calculated X, Y).
+    QCOMPARE(chart_spy.last().at(0).value<Lines>().at(1), (QList<QPointF>{{0.9, 2}}));
+}
+
+void TestDataInput::calculated_columns_limit_the_header_menu()
+{
+    set_cell(0, 0, QStringLiteral("1"));
+    set_cell(0, 1, QStringLiteral("2"));
+    m_page->slot_add_calac_table_data(0, {QPointF(1, 2.1)}, qMakePair(0, 0));
+    QSignalSpy line_spy(m_page, &CQvDataInput::sig_set_line);
+
+    m_page->slot_insert_column(1); // a data column: no menu
+    QCOMPARE(m_log_spy->last().at(0).toString(),
+             QStringLiteral("The table contains calculation data, please clear it first."));
+    QCOMPARE(line_spy.count(), 1);
+
+    QStringList offered;
+    answer_menu(QStringLiteral("Del"), &offered);
+    m_page->slot_insert_column(4);
+    QCOMPARE(offered, QStringList{"Del"});
+    QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_Y0", "Y1"}));
+    QCOMPARE(line_spy.count(), 2);
+    QCOMPARE(line_spy.last().at(0).value<signed char>(), static_cast<signed char>(2));
+}
+
+void TestDataInput::clear_removes_calculated_columns()
+{
+    set_cell(0, 0, QStringLiteral("1"));
+    set_cell(0, 1, QStringLiteral("2"));
+    m_page->slot_add_calac_table_data(0, {QPointF(1, 2.1)}, qMakePair(0, 0));
+    QSignalSpy callout_spy(m_page, &CQvDataInput::sig_clear_callout);
+    QSignalSpy code_spy(m_page, &CQvDataInput::sig_clear_formula_code);
+    m_page->findChild<QPushButton *>(QStringLiteral("pbtn_clear"))->click();
+    QCOMPARE(headers(), (QStringList{"X", "Y0", "Y1"}));
+    QCOMPARE(m_table->rowCount(), 16);
+    QVERIFY(m_table->item(0, 0) == nullptr);
+    QCOMPARE(last_formula_data(), Lines());
+    QCOMPARE(callout_spy.count(), 1);
+    QCOMPARE(code_spy.count(), 1);
+    QCOMPARE(m_log_spy->last().at(0).toString(), QStringLiteral("Cleared table data successfuly."));
+}
+
+void TestDataInput::clear_calac_column_keeps_header()
+{
+    for (int c = 0; c < 3; ++c) {
+        set_cell(0, c, QString::number(c + 1));
+    }
+    m_page->slot_add_calac_table_data(0, {QPointF(1, 5)}, qMakePair(0, 0));
+    m_page->slot_add_calac_table_data(1, {QPointF(1, 6)}, qMakePair(0, 0));
+    m_page->clear_calac_column(1);
+    QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_Y0", "Y1", "Calac_Y1"}));
+    QVERIFY(m_table->item(0, 4) == nullptr);
+    QCOMPARE(m_table->item(0, 2)->text(), QStringLiteral("5"));
+}
+
+void TestDataInput::typed_unit_is_added_once()
+{
+    auto *combo = m_page->findChild<QComboBox *>(QStringLiteral("combo_v_unit"));
+    auto *edit = m_page->findChild<QLineEdit *>(QStringLiteral("edit_v_unit"));
+    QVERIFY(combo && edit);
+    QCOMPARE(combo->count(), 2);
+    QSignalSpy title_spy(m_page, &CQvDataInput::sig_change_x_title);
+    edit->setText(QStringLiteral("V"));
+    QCOMPARE(title_spy.last().at(0).toString(), QStringLiteral("V"));
+    emit edit->editingFinished();
+    emit edit->editingFinished();
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->itemText(2), QStringLiteral("V"));
+    QCOMPARE(m_page->get_v_unit(), QStringLiteral("V"));
+}
+
+void TestDataInput::reverse_click_signals()
+{
+    QSignalSpy flag_spy(m_page, &CQvDataInput::sig_update_formula_code_flag);
+    QSignalSpy code_spy(m_page, &CQvDataInput::sig_clear_formula_code);
+    m_page->findChild<QCheckBox *>(QStringLiteral("checkBox_reverse"))->click();
+    QVERIFY(m_page->is_reverse());
+    QCOMPARE(m_log_spy->last().at(0).toString(), QStringLiteral("Checked Reverse."));
+    QCOMPARE(flag_spy.last().at(0).toBool(), true);
+    QCOMPARE(code_spy.count(), 1);
+}
+
+void TestDataInput::wait_box_shows_without_button_and_unblocks()
+{
+    auto *box = m_page->findChild<QMessageBox *>();
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->text(), QStringLiteral("Opening file, please wait..."));
+    emit m_page->sig_show_box(true);
+    QVERIFY(box->isVisible());
+    QAbstractButton *ok = box->button(QMessageBox::Ok);
+    QVERIFY(ok == nullptr || ok->isHidden());
+    m_table->blockSignals(true);
+    emit m_page->sig_show_box(false);
+    QVERIFY(!box->isVisible());
+    QVERIFY(!m_table->signalsBlocked());
+}
+
+QTEST_MAIN(TestDataInput)
+#include "test_data_input.moc"

@@ -1,0 +1,250 @@
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "datafit/formula_widget.h"
+
+using Lines = QList<QList<QPointF>>;
+using Ranges = QList<QPair<qint32, qint32>>;
+Q_DECLARE_METATYPE(Lines)
+Q_DECLARE_METATYPE(Ranges)
+
+// The formula page: endpoint checks, point selection, formula lines and the
+// signals for the code page and the chart.
+class TestFormulaWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void two_ranges_give_two_formulas();
+    void range_selection_data();
+    void range_selection();
+    void missing_picks_are_warned();
+    void failures_stop_the_generation_data();
+    void failures_stop_the_generation();
+    void no_ranges_still_reach_the_code_page();
+    void reverse_fits_x_from_y();
+
+private:
+    // Sets range i to the given endpoints and degree, both endpoints picked.
+    void set_range(int i, QPointF first, QPointF last, quint8 degree);
+    QStringList pane_lines() const;
+    QStringList logs() const;
+
+    CQvFormulaWidget *m_page = nullptr;
+    QSignalSpy *m_log_spy = nullptr;
+    QSignalSpy *m_cfg_spy = nullptr;
+    QSignalSpy *m_code_spy = nullptr;
+    QSignalSpy *m_clear_spy = nullptr;
+    QSignalSpy *m_tip_spy = nullptr;
+};
+
+void TestFormulaWidget::initTestCase()
+{
+    qRegisterMetaType<Ranges>("QList<QPair<qint32,qint32> >");
+    qRegisterMetaType<EQvLogType>("EQvLogType");
+}
+
+void TestFormulaWidget::init()
+{
+    m_page = new CQvFormulaWidget();
+    m_log_spy = new QSignalSpy(m_page, &CQvFormulaWidget::sig_print_log);
+    m_cfg_spy = new QSignalSpy(m_page, &CQvFormulaWidget::sig_update_code_cfg);
+    m_code_spy = new QSignalSpy(m_page, &CQvFormulaWidget::sig_gen_code);
+    m_clear_spy = new QSignalSpy(m_page, &CQvFormulaWidget::sig_clear_code);
+    m_tip_spy = new QSignalSpy(m_page, &CQvFormulaWidget::sig_show_chart_tooltip);
+    // Line 0: y = 2x + 1 on x = 0..4; line 1: y = x^2 on x = 0..4.
+    Lines lines{{}, {}};
+    for (int x = 0; x <= 4; ++x) {
+        lines[0] << QPointF(x, 2 * x + 1);
+        lines[1] << QPointF(x, x * x);
+    }
+    m_page->slot_set_formula_data(lines);
+}
+
+void TestFormulaWidget::cleanup()
+{
+    delete m_log_spy;
+    delete m_cfg_spy;
+    delete m_code_spy;
+    delete m_clear_spy;
+    delete m_tip_spy;
+    delete m_page;
+}
+
+void TestFormulaWidget::set_range(int i, QPointF first, QPointF last, quint8 degree)
+{
+    while (m_page->m_x1_lst.size() <= i) {
+        m_page->m_degree_lst << 1;
+        m_page->m_x1_lst << 0;
+        m_page->m_y1_lst << 0;
+        m_page->m_x2_lst << 0;
+        m_page->m_y2_lst << 0;
+        m_page->m_x1_selected_lst << false;
+        m_page->m_y1_selected_lst << false;
+        m_page->m_x2_selected_lst << false;
+        m_page->m_y2_selected_lst << false;
+    }
+    m_page->m_degree_lst[i] = degree;
+    m_page->m_x1_lst[i] = first.x();
+    m_page->m_y1_lst[i] = first.y();
+    m_page->m_x2_lst[i] = last.x();
+    m_page->m_y2_lst[i] = last.y();
+    m_page->m_x1_selected_lst[i] = true;
+    m_page->m_y1_selected_lst[i] = true;
+    m_page->m_x2_selected_lst[i] = true;
+    m_page->m_y2_selected_lst[i] = true;
+}
+
+QStringList TestFormulaWidget::pane_lines() const
+{
+    const QString text = m_page->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QStringList TestFormulaWidget::logs() const
+{
+    QStringList texts;
+    for (const QList<QVariant> &call : *m_log_spy) {
+        texts << call.at(0).toString();
+    }
+    return texts;
+}
+
+void TestFormulaWidget::two_ranges_give_two_formulas()
+{
+    m_page->m_line = 1;
+    set_range(0, {0, 0}, {2, 4}, 2);
+    set_range(1, {4, 16}, {2, 4}, 1);
+    m_page->on_pbtn_gen_formula_clicked();
+
+    QCOMPARE(pane_lines(), (QStringList{"(0<=x<=2): y = 1 * x^2", "(2<=x<=4): y = 6 * x-8.33333"}));
+    QCOMPARE(m_page->m_formula_lst, (QStringList{"1 * x^2", "6 * x-8.33333"}));
+    QVERIFY(m_page->has_formula_text());
+    QCOMPARE(m_tip_spy->count(), 4);
+    QStringList names;
+    for (const QList<QVariant> &call : *m_tip_spy) {
+        names << call.at(0).toString();
+    }
+    QCOMPARE(names, (QStringList{"1-1", "1-2", "2-1", "2-2"}));
+    QCOMPARE(m_tip_spy->at(2).at(1).toString(), QStringLiteral("2-1: (4, 16)"));
+    QCOMPARE(m_tip_spy->at(2).at(2).toPointF(), QPointF(4, 16));
+    QCOMPARE(m_cfg_spy->count(), 1);
+    QCOMPARE(m_cfg_spy->at(0).at(0).value<Ranges>(), (Ranges{{0, 2}, {2, 4}}));
+    QCOMPARE(m_code_spy->count(), 1);
+    QCOMPARE(m_code_spy->at(0).at(0).toInt(), 1);
+    QCOMPARE(logs().count(QStringLiteral("Generated formula successfuly.")), 2);
+
+    m_page->clear_formula_text();
+    QVERIFY(!m_page->has_formula_text());
+}
+
+void TestFormulaWidget::range_selection_data()
+{
+    QTest::addColumn<QPointF>("first");
+    QTest::addColumn<QPointF>("last");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<Ranges>("ranges");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("forward") << QPointF(1, 3) << QPointF(3, 7) << 1 << Ranges{{1, 3}} << "(1<=x<=3): y = 2 * x + 1";
+    QTest::newRow("picked in reverse order") << QPointF(3, 7) << QPointF(1, 3) << 1 << Ranges{{1, 3}}
+                                             << "(1<=x<=3): y = 2 * x + 1";
+    QTest::newRow("one point") << QPointF(2, 5) << QPointF(2, 5) << 3 << Ranges{{2, 2}} << "(2<=x<=2): y = 5";
+    QTest::newRow("fuzzy match") << QPointF(1 + 1e-14, 3) << QPointF(3, 7 - 1e-14) << 1 << Ranges{{1, 3}}
+                                 << "(1<=x<=3): y = 2 * x + 1";
+}
+
+void TestFormulaWidget::range_selection()
+{
+    QFETCH(QPointF, first);
+    QFETCH(QPointF, last);
+    QFETCH(int, degree);
+    QFETCH(Ranges, ranges);
+    QFETCH(QString, line);
+    set_range(0, first, last, static_cast<quint8>(degree));
+    m_page->on_pbtn_gen_formula_clicked();
+    QCOMPARE(m_cfg_spy->count(), 1);
+    QCOMPARE(m_cfg_spy->at(0).at(0).value<Ranges>(), ranges);
+    QCOMPARE(pane_lines(), QStringList{line});
+}
+
+void TestFormulaWidget::missing_picks_are_warned()
+{
+    set_range(0, {0, 1}, {1, 3}, 1);
+    set_range(1, {1, 3}, {2, 5}, 1);
+    m_page->m_y1_selected_lst[1] = false;
+    m_page->m_x2_selected_lst[0] = false;
+    m_page->on_pbtn_gen_formula_clicked();
+    QCOMPARE(logs(), (QStringList{"Point range 2-X1 and Y1 has no selected data.",
+                                  "Point range 1-X2 and Y2 has no selected data."}));
+    QCOMPARE(m_log_spy->at(0).at(1).value<EQvLogType>(), EQvLogType::Warning);
+    QVERIFY(pane_lines().isEmpty());
+    QCOMPARE(m_cfg_spy->count(), 0);
+    QCOMPARE(m_code_spy->count(), 0);
+}
+
+void TestFormulaWidget::failures_stop_the_generation_data()
+{
+    QTest::addColumn<bool>("no_data");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no data lines") << true << 0 << "The original data list is empty.";
+    QTest::newRow("endpoint not on the line") << false << 0 << "Select data error";
+    QTest::newRow("line index beyond the data") << false << 5 << "Select data error";
+}
+
+void TestFormulaWidget::failures_stop_the_generation()
+{
+    QFETCH(bool, no_data);
+    QFETCH(int, line);
+    QFETCH(QString, reason);
+    if (no_data) {
+        m_page->slot_set_formula_data(Lines());
+    }
+    m_page->m_line = static_cast<qint8>(line);
+    set_range(0, {0, 1}, {2, 5}, 1);       // fits on line 0
+    set_range(1, {0, 1}, {2.5, 6}, 1);     // (2.5, 6) is no point of the line
+    m_page->on_pbtn_gen_formula_clicked();
+    QVERIFY(logs().contains(reason));
+    QCOMPARE(logs().last(), QStringLiteral("Failed to generate formula"));
+    QCOMPARE(m_clear_spy->count(), 1);
+    QCOMPARE(m_cfg_spy->count(), 0);
+    QCOMPARE(m_code_spy->count(), 0);
+    // Lines written before the failing range stay.
+    QCOMPARE(pane_lines().size(), (no_data || line != 0) ? 0 : 1);
+}
+
+void TestFormulaWidget::no_ranges_still_reach_the_code_page()
+{
+    m_page->m_degree_lst.clear();
+    m_page->m_x1_lst.clear();
+    m_page->m_y1_lst.clear();
+    m_page->m_x2_lst.clear();
+    m_page->m_y2_lst.clear();
+    m_page->m_x1_selected_lst.clear();
+    m_page->m_y1_selected_lst.clear();
+    m_page->m_x2_selected_lst.clear();
+    m_page->m_y2_selected_lst.clear();
+    m_page->on_pbtn_gen_formula_clicked();
+    QVERIFY(pane_lines().isEmpty());
+    QCOMPARE(m_cfg_spy->count(), 1);
+    QVERIFY(m_cfg_spy->at(0).at(0).value<Ranges>().isEmpty());
+    QCOMPARE(m_code_spy->count(), 1);
+}
+
+void TestFormulaWidget::reverse_fits_x_from_y()
+{
+    m_page->m_reverse = true;
+    set_range(0, {1, 3}, {4, 9}, 1); // x = 0.5 * y - 0.5 on line 0
+    m_page->on_pbtn_gen_formula_clicked();
+    QCOMPARE(pane_lines(), QStringList{"(3<=y<=9): x = 0.5 * y-0.5"});
+}
+
+QTEST_MAIN(TestFormulaWidget)
+#include "test_formula_widget.moc"
