@@ -1,0 +1,950 @@
+#include "widgets/chart.h"
+
+#include "widgets/dialog_seam.h"
+
+#include <QDebug>
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace QtCharts;
+
+namespace {
+
+const char *const k_series_colors[] = {"red",    "blue",   "green",   "black",
+                                       "purple", "orange", "magenta", "saddlebrown"};
+constexpr int k_series_color_count = 8;
+
+const QString k_zoom_text = QStringLiteral("zoom");
+
+// Far more points than pixel columns: below this many points per column the
+// line series gets every point.
+constexpr int k_reduce_points_per_column = 8;
+
+QFont title_font()
+{
+    return QFont(QStringLiteral("Normal"), 9, QFont::DemiBold);
+}
+
+QFont labels_font()
+{
+    return QFont(QStringLiteral("Normal"), 7, QFont::DemiBold);
+}
+
+QPen line_pen(const QColor &color, qreal width)
+{
+    return QPen(QBrush(color), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+QPen series_pen(int index)
+{
+    return line_pen(QColor(QLatin1String(k_series_colors[index % k_series_color_count])), 2.0);
+}
+
+QVector<QVector<QPointF>> to_vectors(const QList<QList<QPointF>> &lists)
+{
+    QVector<QVector<QPointF>> out;
+    out.reserve(lists.size());
+    for (const QList<QPointF> &list : lists)
+        out.append(list.toVector());
+    return out;
+}
+
+// Statistics of the y values of a non-empty point list, the same sums as
+// extreme_of, mean_of and deviation_of take, without copying the values.
+struct SSummary
+{
+    double minimum;
+    double maximum;
+    double mean;
+    double deviation;
+};
+
+SSummary summarize(const QVector<QPointF> &points)
+{
+    SSummary s{points.first().y(), points.first().y(), 0, 0};
+    double sum = 0;
+    for (const QPointF &p : points) {
+        const double y = p.y();
+        if (y < s.minimum)
+            s.minimum = y;
+        if (y > s.maximum)
+            s.maximum = y;
+        sum += y;
+    }
+    s.mean = sum / points.size();
+    double squares = 0;
+    for (const QPointF &p : points)
+        squares += (p.y() - s.mean) * (p.y() - s.mean);
+    s.deviation = std::sqrt(squares / points.size());
+    return s;
+}
+
+// Skips one printf conversion's flags, width, precision and an optional 'l';
+// returns the conversion character's index.
+int skip_conversion_prefix(const QString &format, int i)
+{
+    const int n = format.size();
+    while (i < n && QStringLiteral("-+ #0'").contains(format.at(i)))
+        ++i;
+    while (i < n && format.at(i).isDigit())
+        ++i;
+    if (i < n && format.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (i < n && format.at(i).isDigit())
+            ++i;
+    }
+    if (i < n && format.at(i) == QLatin1Char('l'))
+        ++i;
+    return i;
+}
+
+} // namespace
+
+double extreme_of(const QVector<double> &values, bool want_max)
+{
+    double best = values.first();
+    for (const double v : values) {
+        if (want_max ? v > best : v < best)
+            best = v;
+    }
+    return best;
+}
+
+double mean_of(const QVector<double> &values)
+{
+    double sum = 0;
+    for (const double v : values)
+        sum += v;
+    return sum / values.size();
+}
+
+double variance_of(const QVector<double> &values)
+{
+    if (values.isEmpty())
+        return 0;
+    const double mean = mean_of(values);
+    double sum = 0;
+    for (const double v : values)
+        sum += (v - mean) * (v - mean);
+    return sum / values.size();
+}
+
+double deviation_of(const QVector<double> &values)
+{
+    return std::sqrt(variance_of(values));
+}
+
+bool fuzzy_equal(double a, double b)
+{
+    return std::fabs(a - b) < 0.00001;
+}
+
+QString checked_label_format(const QString &format)
+{
+    static const QString fallback = QStringLiteral("%g");
+    int conversions = 0;
+    const int n = format.size();
+    for (int i = 0; i < n; ++i) {
+        if (format.at(i) != QLatin1Char('%'))
+            continue;
+        if (i + 1 < n && format.at(i + 1) == QLatin1Char('%')) {
+            ++i;
+            continue;
+        }
+        i = skip_conversion_prefix(format, i + 1);
+        if (i >= n || !QStringLiteral("eEfFgGaA").contains(format.at(i)))
+            return fallback;
+        ++conversions;
+    }
+    return conversions == 1 ? format : fallback;
+}
+
+QVector<QPointF> reduce_points_per_column(const QVector<QPointF> &points, double x_min, double x_max, int columns)
+{
+    if (columns <= 0 || !(x_max > x_min))
+        return points;
+    const double scale = columns / (x_max - x_min);
+    auto column_of = [&](double x) -> qint64 {
+        if (x < x_min)
+            return -1;
+        if (x > x_max)
+            return columns;
+        return std::min<qint64>(static_cast<qint64>((x - x_min) * scale), columns - 1);
+    };
+
+    QVector<QPointF> out;
+    out.reserve(std::min(points.size(), 2 * (columns + 2) + 16));
+    bool open = false;   // a run of points in one column is open
+    int low = 0;
+    int high = 0;
+    qint64 column = 0;
+    auto flush = [&]() {
+        if (!open)
+            return;
+        out.append(points.at(std::min(low, high)));
+        if (low != high)
+            out.append(points.at(std::max(low, high)));
+        open = false;
+    };
+
+    for (int i = 0; i < points.size(); ++i) {
+        const QPointF &p = points.at(i);
+        if (std::isnan(p.x()) || std::isnan(p.y())) {
+            flush();
+            out.append(p);
+            continue;
+        }
+        const qint64 c = column_of(p.x());
+        if (!open || c != column) {
+            flush();
+            open = true;
+            low = high = i;
+            column = c;
+            continue;
+        }
+        if (p.y() < points.at(low).y())
+            low = i;
+        if (p.y() > points.at(high).y())
+            high = i;
+    }
+    flush();
+    return out;
+}
+
+CQvChart::CQvChart(QWidget *parent, const QString &name, const QStringList &series_names, bool live_mode,
+                   bool horizontal_pan, bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg,
+                   const SQvChartAxisCfg &y_cfg, bool statistics_enabled, bool wheel_zoom_enabled)
+    : QChartView(parent)
+{
+    // The base view starts with a chart of its own; ours replaces it.
+    QChart *initial = QChartView::chart();
+    store(name, series_names, live_mode, horizontal_pan, ctrl_horizontal_zoom, zoom_gated, x_cfg, y_cfg,
+          statistics_enabled, wheel_zoom_enabled);
+    build();
+    delete initial;
+}
+
+CQvChart::~CQvChart()
+{
+    delete m_vertical_line;
+    delete m_horizontal_line;
+}
+
+bool CQvChart::reinit(const QString &name, const QStringList &series_names, bool live_mode, bool horizontal_pan,
+                      bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg,
+                      const SQvChartAxisCfg &y_cfg, bool statistics_enabled, bool wheel_zoom_enabled)
+{
+    QChart *old_chart = m_chart;
+    delete m_vertical_line;
+    delete m_horizontal_line;
+    m_vertical_line = nullptr;
+    m_horizontal_line = nullptr;
+    store(name, series_names, live_mode, horizontal_pan, ctrl_horizontal_zoom, zoom_gated, x_cfg, y_cfg,
+          statistics_enabled, wheel_zoom_enabled);
+    build();
+    delete old_chart;
+    return true;
+}
+
+void CQvChart::store(const QString &name, const QStringList &series_names, bool live_mode, bool horizontal_pan,
+                     bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg,
+                     const SQvChartAxisCfg &y_cfg, bool statistics_enabled, bool wheel_zoom_enabled)
+{
+    m_name = name;
+    m_series_names = series_names;
+    m_live_mode = live_mode;
+    m_horizontal_pan = horizontal_pan;
+    m_ctrl_horizontal_zoom = ctrl_horizontal_zoom;
+    m_zoom_gated = zoom_gated;
+    m_x_cfg = x_cfg;
+    m_y_cfg = y_cfg;
+    m_statistics_enabled = statistics_enabled;
+    m_wheel_zoom_enabled = wheel_zoom_enabled;
+
+    m_x_home_min = m_x_home_max = m_y_home_min = m_y_home_max = 0;
+    m_dragging = false;
+    m_ctrl_held = false;
+    m_zoomed = false;
+    m_paused = false;
+    m_mouse_inside = false;
+    crosshair_enabled = false;
+    m_refresh_enabled = true;
+    m_signal_enabled = true;
+    m_series.clear();
+    m_points.clear();
+    m_reduced.clear();
+}
+
+void CQvChart::build()
+{
+    m_x_axis = new QValueAxis;
+    apply_axis_cfg(m_x_axis, m_x_cfg);
+    m_x_home_min = m_x_cfg.min;
+    m_x_home_max = m_x_cfg.max;
+    m_y_axis = new QValueAxis;
+    apply_axis_cfg(m_y_axis, m_y_cfg);
+    m_y_home_min = m_y_cfg.min;
+    m_y_home_max = m_y_cfg.max;
+
+    m_chart = new QChart;
+    m_chart->setAnimationOptions(QChart::NoAnimation);
+    m_chart->legend()->hide();
+    m_chart->setBackgroundVisible(false);
+    m_chart->addAxis(m_x_axis, Qt::AlignBottom);
+    m_chart->addAxis(m_y_axis, Qt::AlignLeft);
+    set_title(m_name);
+    m_x_axis->setGridLineVisible(m_x_cfg.grid_visible);
+    m_y_axis->setGridLineVisible(m_y_cfg.grid_visible);
+    m_chart->setContentsMargins(0, 0, 0, 0);
+    m_chart->setMargins(QMargins(0, 0, 0, 0));
+    m_chart->setBackgroundRoundness(0);
+    setBackgroundBrush(QBrush(Qt::transparent, Qt::SolidPattern));
+
+    create_series();
+
+    const QPen cross_pen = line_pen(QColor(QStringLiteral("red")), 1.0);
+    m_vertical_line = new QGraphicsLineItem;
+    m_vertical_line->setPen(cross_pen);
+    m_horizontal_line = new QGraphicsLineItem;
+    m_horizontal_line->setPen(cross_pen);
+    scene()->addItem(m_vertical_line);
+    scene()->addItem(m_horizontal_line);
+
+    setChart(m_chart);
+    connect(m_chart, &QChart::plotAreaChanged, this, &CQvChart::redraw_reduced);
+    watch_axes();
+    setAttribute(Qt::WA_MouseTracking, false);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(200);
+    setRenderHint(QPainter::Antialiasing);
+    setStyleSheet(QStringLiteral("CQvChart {background-color: transparent;}"));
+}
+
+void CQvChart::create_series()
+{
+    for (int i = 0; i < m_series_names.size(); ++i) {
+        auto *series = new QLineSeries;
+        series->setName(m_series_names.at(i));
+        series->setPen(series_pen(i));
+        series->setPointsVisible(m_points_visible);
+        m_series.append(series);
+        m_chart->addSeries(series);
+        series->attachAxis(m_x_axis);
+        series->attachAxis(m_y_axis);
+    }
+    m_points = QVector<QVector<QPointF>>(m_series.size());
+    m_reduced = QVector<bool>(m_series.size(), false);
+}
+
+void CQvChart::apply_axis_cfg(QValueAxis *axis, const SQvChartAxisCfg &cfg)
+{
+    axis->setTitleFont(title_font());
+    axis->setLabelsFont(labels_font());
+    axis->setRange(cfg.min, cfg.max);
+    axis->setLabelFormat(cfg.label_format);
+    axis->setTitleText(cfg.title);
+    axis->setMinorTickCount(cfg.minor_ticks);
+    axis->setLabelsVisible(cfg.labels_visible);
+}
+
+void CQvChart::watch_axes()
+{
+    if (m_x_axis)
+        connect(m_x_axis, &QValueAxis::rangeChanged, this, &CQvChart::redraw_reduced, Qt::UniqueConnection);
+}
+
+void CQvChart::set_title(const QString &name)
+{
+    m_name = name;
+    if (!m_chart)
+        return;
+    m_chart->setTitleFont(title_font());
+    m_chart->setTitle(name);
+}
+
+QString CQvChart::title() const
+{
+    return m_name;
+}
+
+QChart *CQvChart::chart() const
+{
+    return m_chart;
+}
+
+QValueAxis *CQvChart::x_axis() const
+{
+    return m_x_axis;
+}
+
+QValueAxis *CQvChart::y_axis() const
+{
+    return m_y_axis;
+}
+
+void CQvChart::add_axis(QAbstractAxis *axis, Qt::Alignment alignment)
+{
+    m_chart->addAxis(axis, alignment);
+}
+
+QList<QLineSeries *> CQvChart::series_list() const
+{
+    return m_series;
+}
+
+int CQvChart::series_count() const
+{
+    return m_series_names.size();
+}
+
+void CQvChart::set_x_axis(const SQvChartAxisCfg &cfg)
+{
+    if (!m_x_axis)
+        return;
+    apply_axis_cfg(m_x_axis, cfg);
+    m_x_home_min = cfg.min;
+    m_x_home_max = cfg.max;
+}
+
+void CQvChart::set_y_axis(const SQvChartAxisCfg &cfg)
+{
+    if (!m_y_axis)
+        return;
+    apply_axis_cfg(m_y_axis, cfg);
+    m_y_home_min = cfg.min;
+    m_y_home_max = cfg.max;
+}
+
+void CQvChart::set_series_names(const QStringList &names)
+{
+    m_series_names = names;
+    for (QLineSeries *series : qAsConst(m_series)) {
+        m_chart->removeSeries(series);
+        delete series;
+    }
+    m_series.clear();
+    create_series();
+}
+
+void CQvChart::set_pen(int index, const QPen &pen)
+{
+    m_last_pen = pen;
+    if (index < 0 || index >= series_count() || index >= m_series.size()) {
+        qDebug() << "input para index out of bounds";
+        return;
+    }
+    m_series.at(index)->setPen(pen);
+}
+
+void CQvChart::set_pens(const QList<QPen> &pens)
+{
+    m_pens = pens;
+    if (pens.size() != m_series.size()) {
+        qDebug() << "input para pen_lst count should equal series_list count";
+        return;
+    }
+    for (int i = 0; i < pens.size(); ++i)
+        m_series.at(i)->setPen(pens.at(i));
+}
+
+void CQvChart::set_points_visible(bool visible)
+{
+    m_points_visible = visible;
+    for (int i = 0; i < m_series.size(); ++i) {
+        m_series.at(i)->setPointsVisible(visible);
+        // Markers show every point: no reduction while they are on.
+        draw_series(i);
+    }
+}
+
+void CQvChart::set_points(const QList<QList<QPointF>> &point_lists)
+{
+    if (m_paused)
+        return;
+    set_points(to_vectors(point_lists));
+}
+
+void CQvChart::set_points(const QVector<QVector<QPointF>> &point_lists)
+{
+    if (m_paused)
+        return;
+    const QVector<QVector<QPointF>> lists = point_lists.mid(0, m_series.size());
+    replace_points(lists);
+    update_extents(lists);
+    if (m_statistics_enabled)
+        compute_statistics(lists);
+}
+
+void CQvChart::plot_values(const QList<QList<double>> &value_lists)
+{
+    if (m_paused)
+        return;
+    // Whole x positions from the record's minimum (truncated toward zero)
+    // while below its maximum; the largest position takes the newest value.
+    const double start = std::trunc(m_x_cfg.min);
+    double positions = 0;
+    if (std::isfinite(start) && std::isfinite(m_x_cfg.max) && m_x_cfg.max > start)
+        positions = std::ceil(m_x_cfg.max - start);
+    const double largest = start + positions - 1;
+
+    QVector<QVector<QPointF>> lists;
+    const int count = std::min<int>(value_lists.size(), m_series.size());
+    lists.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QList<double> &values = value_lists.at(i);
+        const int n = values.size();
+        const int drawn = static_cast<int>(std::min<double>(n, positions));
+        QVector<QPointF> points;
+        points.reserve(drawn);
+        for (int j = 0; j < drawn; ++j)
+            points.append(QPointF(largest - j, values.at(n - 1 - j)));
+        lists.append(points);
+    }
+    replace_points(lists);
+    update_extents(lists);
+    if (m_statistics_enabled)
+        compute_statistics(lists);
+}
+
+void CQvChart::rebuild_points(const QList<QList<QPointF>> &point_lists)
+{
+    if (m_zoomed || !m_refresh_enabled || m_paused)
+        return;
+    const QVector<QVector<QPointF>> lists = to_vectors(point_lists).mid(0, m_series.size());
+    replace_points(lists);
+    for (int i = 0; i < lists.size(); ++i) {
+        m_chart->removeSeries(m_series.at(i));
+        m_chart->addSeries(m_series.at(i));
+    }
+    recreate_axes();
+    if (m_statistics_enabled)
+        compute_statistics(lists);
+}
+
+QVector<QPointF> CQvChart::series_points(int index) const
+{
+    return index >= 0 && index < m_points.size() ? m_points.at(index) : QVector<QPointF>();
+}
+
+void CQvChart::replace_points(const QVector<QVector<QPointF>> &point_lists)
+{
+    for (int i = 0; i < point_lists.size() && i < m_series.size(); ++i) {
+        m_points[i] = point_lists.at(i);
+        draw_series(i);
+    }
+}
+
+int CQvChart::pixel_columns() const
+{
+    if (!m_chart)
+        return 0;
+    const double width = m_chart->plotArea().width() * devicePixelRatioF();
+    return width >= 1 ? static_cast<int>(std::ceil(width)) : 0;
+}
+
+void CQvChart::draw_series(int index)
+{
+    const QVector<QPointF> &points = m_points.at(index);
+    const int columns = pixel_columns();
+    const bool reduce = !m_points_visible && m_x_axis && columns > 0 &&
+                        points.size() > k_reduce_points_per_column * columns;
+    if (reduce)
+        m_series.at(index)->replace(reduce_points_per_column(points, m_x_axis->min(), m_x_axis->max(), columns));
+    else
+        m_series.at(index)->replace(points);
+    m_reduced[index] = reduce;
+}
+
+void CQvChart::redraw_reduced()
+{
+    // Columns or the visible x range changed: only series that are or may
+    // become reduced need new drawing data.
+    const int columns = pixel_columns();
+    for (int i = 0; i < m_series.size(); ++i) {
+        if (m_reduced.at(i) || (columns > 0 && m_points.at(i).size() > k_reduce_points_per_column * columns))
+            draw_series(i);
+    }
+}
+
+void CQvChart::update_extents(const QVector<QVector<QPointF>> &point_lists)
+{
+    m_extent_minimums.clear();
+    m_extent_maximums.clear();
+    m_extent_series.clear();
+    for (int i = 0; i < point_lists.size() && i < m_series.size(); ++i) {
+        const QVector<QPointF> &points = point_lists.at(i);
+        if (points.isEmpty())
+            continue;
+        double lo = points.first().y();
+        double hi = lo;
+        for (const QPointF &p : points) {
+            if (p.y() < lo)
+                lo = p.y();
+            if (p.y() > hi)
+                hi = p.y();
+        }
+        m_extent_minimums.append(lo);
+        m_extent_maximums.append(hi);
+        m_extent_series.append(i);
+    }
+    update_home_range();
+}
+
+void CQvChart::update_home_range()
+{
+    bool any = false;
+    double lo = 0;
+    double hi = 0;
+    for (int k = 0; k < m_extent_series.size(); ++k) {
+        const int index = m_extent_series.at(k);
+        if (index >= m_series.size() || !m_series.at(index)->isVisible())
+            continue;
+        if (!any || m_extent_minimums.at(k) < lo)
+            lo = m_extent_minimums.at(k);
+        if (!any || m_extent_maximums.at(k) > hi)
+            hi = m_extent_maximums.at(k);
+        any = true;
+    }
+    if (!any)
+        return;
+    const double pad = fuzzy_equal(lo, hi) ? 5.0 : 0.0;
+    const double span = hi - lo;
+    const double margin = span > 100 ? std::trunc(span * 0.05) : span * 0.05;
+    m_y_home_min = lo - margin - pad;
+    m_y_home_max = hi + margin + pad;
+    if (m_y_cfg.limit_range) {
+        if (m_y_home_min < m_y_cfg.min)
+            m_y_home_min = m_y_cfg.min;
+        if (m_y_home_max > m_y_cfg.max)
+            m_y_home_max = m_y_cfg.max;
+    }
+    if (m_x_axis) {
+        m_x_home_min = m_x_axis->min();
+        m_x_home_max = m_x_axis->max();
+    }
+}
+
+void CQvChart::compute_statistics(const QVector<QVector<QPointF>> &point_lists)
+{
+    m_stat_values.clear();
+    m_stat_minimums.clear();
+    m_stat_maximums.clear();
+    m_stat_averages.clear();
+    m_stat_deviations.clear();
+    for (int i = 0; i < point_lists.size() && i < m_series.size(); ++i) {
+        const QVector<QPointF> &points = point_lists.at(i);
+        if (points.isEmpty())
+            continue;
+        const SSummary s = summarize(points);
+        m_stat_values.append(points.first().y());
+        m_stat_minimums.append(s.minimum);
+        m_stat_maximums.append(s.maximum);
+        m_stat_averages.append(s.mean);
+        m_stat_deviations.append(s.deviation);
+    }
+}
+
+void CQvChart::recreate_axes()
+{
+    m_chart->createDefaultAxes();
+    const QList<QAbstractAxis *> horizontal = m_chart->axes(Qt::Horizontal);
+    const QList<QAbstractAxis *> vertical = m_chart->axes(Qt::Vertical);
+    m_x_axis = horizontal.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(horizontal.first());
+    m_y_axis = vertical.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(vertical.first());
+    const QPair<QValueAxis *, const SQvChartAxisCfg *> axes[2] = {{m_x_axis, &m_x_cfg}, {m_y_axis, &m_y_cfg}};
+    for (const auto &entry : axes) {
+        if (!entry.first)
+            continue;
+        entry.first->setLabelFormat(entry.second->label_format);
+        entry.first->setTitleText(entry.second->title);
+        entry.first->setGridLineVisible(entry.second->grid_visible);
+        entry.first->setMinorTickCount(entry.second->minor_ticks);
+        entry.first->setLabelsVisible(entry.second->labels_visible);
+    }
+    watch_axes();
+    redraw_reduced();
+}
+
+QList<double> CQvChart::stat_values() const
+{
+    return m_stat_values;
+}
+
+QList<double> CQvChart::stat_minimums() const
+{
+    return m_stat_minimums;
+}
+
+QList<double> CQvChart::stat_maximums() const
+{
+    return m_stat_maximums;
+}
+
+QList<double> CQvChart::stat_averages() const
+{
+    return m_stat_averages;
+}
+
+QList<double> CQvChart::stat_deviations() const
+{
+    return m_stat_deviations;
+}
+
+bool CQvChart::is_zoomed() const
+{
+    return m_zoomed;
+}
+
+void CQvChart::set_zoomed(bool zoomed)
+{
+    m_zoomed = zoomed;
+}
+
+bool CQvChart::is_paused() const
+{
+    return m_paused;
+}
+
+void CQvChart::set_paused(bool paused)
+{
+    m_paused = paused;
+}
+
+bool CQvChart::is_signal_enabled() const
+{
+    return m_signal_enabled;
+}
+
+void CQvChart::set_signal_enabled(bool enabled)
+{
+    m_signal_enabled = enabled;
+}
+
+bool CQvChart::is_statistics_enabled() const
+{
+    return m_statistics_enabled;
+}
+
+void CQvChart::set_statistics_enabled(bool enabled)
+{
+    m_statistics_enabled = enabled;
+}
+
+bool CQvChart::is_refresh_enabled() const
+{
+    return m_refresh_enabled;
+}
+
+void CQvChart::set_refresh_enabled(bool enabled)
+{
+    m_refresh_enabled = enabled;
+}
+
+bool CQvChart::is_live_mode() const
+{
+    return m_live_mode;
+}
+
+void CQvChart::set_mouse_inside(bool inside)
+{
+    m_mouse_inside = inside;
+}
+
+void CQvChart::set_wheel_zoom_enabled(bool enabled)
+{
+    m_wheel_zoom_enabled = enabled;
+}
+
+void CQvChart::emit_zoom(quint32 value)
+{
+    m_signal.value = value;
+    m_signal.text = k_zoom_text;
+    if (m_signal_enabled)
+        emit m_value_changed(&m_signal);
+}
+
+QPointF CQvChart::value_at(const QPointF &view_pos) const
+{
+    // Linear value axes: the plot area spans the axis ranges.
+    const QRectF plot = m_chart->plotArea();
+    const QPointF pos = m_chart->mapFromScene(mapToScene(view_pos.toPoint()));
+    double x = m_x_axis->min();
+    double y = m_y_axis->max();
+    if (plot.width() > 0)
+        x += (pos.x() - plot.left()) / plot.width() * (m_x_axis->max() - m_x_axis->min());
+    if (plot.height() > 0)
+        y -= (pos.y() - plot.top()) / plot.height() * (m_y_axis->max() - m_y_axis->min());
+    return QPointF(x, y);
+}
+
+void CQvChart::zoom_horizontal(const QPointF &centre, double factor)
+{
+    const double c = centre.x();
+    const double min = m_x_axis->min();
+    const double max = m_x_axis->max();
+    m_x_axis->setRange(c - (c - min) * factor, c + (max - c) * factor);
+}
+
+void CQvChart::zoom_vertical(const QPointF &centre, double factor)
+{
+    constexpr double lowest = std::numeric_limits<qint32>::min();
+    constexpr double highest = std::numeric_limits<qint32>::max();
+    const double c = centre.y();
+    double lo = c - (c - m_y_axis->min()) * factor;
+    double hi = c + (m_y_axis->max() - c) * factor;
+    if (lo < lowest)
+        lo = lowest;
+    if (hi > highest)
+        hi = highest;
+    if (m_y_cfg.limit_range) {
+        if (lo < m_y_cfg.min)
+            lo = m_y_cfg.min;
+        if (hi > m_y_cfg.max)
+            hi = m_y_cfg.max;
+    }
+    if (std::fabs(hi - lo) > 0.00001)
+        m_y_axis->setRange(lo, hi);
+    if (lo == lowest && hi == highest)
+        CQvDialogSeam::information(this, QStringLiteral("Tips"), QStringLiteral("The chart has been maximized."),
+                                   QMessageBox::Ok);
+}
+
+void CQvChart::reset_zoom()
+{
+    m_zoomed = false;
+    emit_zoom(0);
+    update_home_range();
+    if (m_x_axis)
+        m_x_axis->setRange(m_x_home_min, m_x_home_max);
+    if (m_y_axis)
+        m_y_axis->setRange(m_y_home_min, m_y_home_max);
+}
+
+void CQvChart::show_read_out(const QPointF &view_pos)
+{
+    if (m_zoom_gated && !m_zoomed) {
+        setToolTip(QString());
+        return;
+    }
+    // The label formats come from the callers' records: only a format that
+    // takes exactly one double is used to print one.
+    const QString format = QStringLiteral("X = %1, Y = %2")
+                               .arg(checked_label_format(m_x_axis->labelFormat()),
+                                    checked_label_format(m_y_axis->labelFormat()));
+    const QPointF value = value_at(view_pos);
+    setToolTip(QString::asprintf(format.toUtf8().constData(), value.x(), value.y()));
+}
+
+void CQvChart::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = true;
+        m_last_x = event->pos().x();
+        m_last_y = event->pos().y();
+    }
+    QGraphicsView::mousePressEvent(event);
+}
+
+void CQvChart::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragging = false;
+    if (event->button() == Qt::RightButton) {
+        bool reset;
+        if (m_live_mode)
+            reset = m_zoomed && !m_paused;
+        else if (m_zoom_gated)
+            reset = m_zoomed;
+        else
+            reset = true;
+        if (reset)
+            reset_zoom();
+    }
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void CQvChart::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_chart && m_x_axis && m_y_axis) {
+        show_read_out(event->pos());
+
+        const bool pan = m_zoom_gated ? m_dragging && m_zoomed : m_dragging && m_wheel_zoom_enabled;
+        if (pan) {
+            const int dy = event->pos().y() - m_last_y;
+            const int dx = m_last_x - event->pos().x();
+            m_last_x = event->pos().x();
+            m_last_y = event->pos().y();
+            m_chart->scroll(m_horizontal_pan ? dx : 0, dy);
+        }
+
+        if (crosshair_enabled && m_vertical_line && m_horizontal_line) {
+            const int x = event->pos().x();
+            const int y = event->pos().y();
+            m_vertical_line->setLine(x, 0, x, height());
+            m_horizontal_line->setLine(0, y, width(), y);
+        }
+    }
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void CQvChart::wheelEvent(QWheelEvent *event)
+{
+    if (m_wheel_zoom_enabled && m_mouse_inside && m_chart && m_x_axis && m_y_axis) {
+        m_zoomed = true;
+        emit_zoom(1);
+        const QPoint angle = event->angleDelta();
+        const int delta = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
+        const double factor = delta > 0 ? 2.0 / 3.0 : 1.5;
+        const QPointF centre = value_at(event->position());
+        if (m_ctrl_held && m_ctrl_horizontal_zoom)
+            zoom_horizontal(centre, factor);
+        else
+            zoom_vertical(centre, factor);
+    }
+    QGraphicsView::wheelEvent(event);
+}
+
+void CQvChart::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Control)
+        m_ctrl_held = true;
+    QGraphicsView::keyPressEvent(event);
+}
+
+void CQvChart::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Control)
+        m_ctrl_held = false;
+    QGraphicsView::keyReleaseEvent(event);
+}
+
+void CQvChart::enterEvent(QEvent *event)
+{
+    m_mouse_inside = true;
+    if (crosshair_enabled && m_vertical_line && m_horizontal_line) {
+        m_vertical_line->setLine(10, 0, 10, height());
+        m_horizontal_line->setLine(0, 10, width(), 10);
+        m_vertical_line->show();
+        m_horizontal_line->show();
+    }
+    QGraphicsView::enterEvent(event);
+}
+
+void CQvChart::leaveEvent(QEvent *event)
+{
+    m_mouse_inside = false;
+    if (crosshair_enabled && m_vertical_line && m_horizontal_line) {
+        m_vertical_line->hide();
+        m_horizontal_line->hide();
+    }
+    QGraphicsView::leaveEvent(event);
+}

@@ -1,0 +1,231 @@
+#ifndef QV_WIDGETS_CHART_H
+#define QV_WIDGETS_CHART_H
+
+#include "widgets/control_signal.h"
+
+#include <QList>
+#include <QPen>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QtCharts/QChartView>
+
+class QGraphicsLineItem;
+
+namespace QtCharts {
+class QAbstractAxis;
+class QChart;
+class QLineSeries;
+class QValueAxis;
+}
+
+// One chart axis as the data-fitting tool and the data pages describe it.
+struct SQvChartAxisCfg
+{
+    // Vertical zoom and the vertical home range stay inside [min, max]
+    // (only the vertical axis's record is consulted).
+    bool limit_range = false;
+    double min = 0;
+    double max = 0;
+    // printf-style tick label format ("%.1f"); the cursor read-out uses it too.
+    QString label_format;
+    QString title;
+    bool grid_visible = false;
+    qint32 minor_ticks = 0;
+    bool labels_visible = true;
+};
+
+// Statistics helpers over a list of values.
+// Largest (want_max) or smallest value of a non-empty list.
+double extreme_of(const QVector<double> &values, bool want_max);
+// Sum divided by count.
+double mean_of(const QVector<double> &values);
+// Population variance (divided by n); 0 for an empty list.
+double variance_of(const QVector<double> &values);
+// Square root of variance_of.
+double deviation_of(const QVector<double> &values);
+// a and b differ by less than 0.00001.
+bool fuzzy_equal(double a, double b);
+
+// The label format as the read-out may fill it with one double: exactly one
+// floating-point conversion (flags, width, precision, at most an 'l'
+// modifier), any number of "%%"; anything else gives "%g".
+QString checked_label_format(const QString &format);
+
+// Drawing reduction of a line: consecutive points that fall into the same
+// pixel column of [x_min, x_max] split into `columns` columns keep only the
+// lowest and the highest of them, in their original order; the line drawn
+// through them covers the same pixels of that column. Points left or right
+// of the range form one column each; points with a NaN coordinate are kept
+// as they are.
+QVector<QPointF> reduce_points_per_column(const QVector<QPointF> &points, double x_min, double x_max, int columns);
+
+// The program's line chart: one horizontal and one vertical value axis, one
+// line series per named series, wheel zoom, panning, a home range worked
+// out from the data, a cursor read-out, cross-hair lines and per-series
+// statistics.
+//
+// Series data are replaced in one call per series. Where a series has far
+// more points than the plot has pixel columns (and point markers are off),
+// the line series holds the per-column reduction of the data for drawing;
+// series_points() and the statistics always use every point.
+class CQvChart : public QtCharts::QChartView
+{
+    Q_OBJECT
+
+public:
+    CQvChart(QWidget *parent, const QString &name, const QStringList &series_names, bool live_mode,
+             bool horizontal_pan, bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg,
+             const SQvChartAxisCfg &y_cfg, bool statistics_enabled, bool wheel_zoom_enabled);
+    ~CQvChart() override;
+
+    // Stores the arguments like the constructor and builds axes, chart,
+    // series and cross-hair again; the new chart replaces (and deletes) the
+    // shown one. Always true.
+    bool reinit(const QString &name, const QStringList &series_names, bool live_mode, bool horizontal_pan,
+                bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg,
+                const SQvChartAxisCfg &y_cfg, bool statistics_enabled, bool wheel_zoom_enabled);
+
+    void set_title(const QString &name);
+    QString title() const;
+
+    QtCharts::QChart *chart() const;
+    QtCharts::QValueAxis *x_axis() const;
+    QtCharts::QValueAxis *y_axis() const;
+    void add_axis(QtCharts::QAbstractAxis *axis, Qt::Alignment alignment);
+    QList<QtCharts::QLineSeries *> series_list() const;
+    int series_count() const;
+
+    // Apply the record to the axis (fonts, range, label format, title,
+    // minor ticks, label visibility; not the grid) and make its range the
+    // axis's home range.
+    void set_x_axis(const SQvChartAxisCfg &cfg);
+    void set_y_axis(const SQvChartAxisCfg &cfg);
+
+    void set_series_names(const QStringList &names);
+    void set_pen(int index, const QPen &pen);
+    void set_pens(const QList<QPen> &pens);
+    void set_points_visible(bool visible);
+
+    // List i becomes the points of series i (nothing while paused).
+    void set_points(const QList<QList<QPointF>> &point_lists);
+    void set_points(const QVector<QVector<QPointF>> &point_lists);
+    // Value list i becomes the curve of series i over the x range, the
+    // newest (last) value at the largest x position.
+    void plot_values(const QList<QList<double>> &value_lists);
+    // Replaces points, re-adds the series and re-creates the axes.
+    void rebuild_points(const QList<QList<QPointF>> &point_lists);
+
+    // Every point last given to series index (also where it is drawn
+    // reduced); empty for an index without a series.
+    QVector<QPointF> series_points(int index) const;
+
+    QList<double> stat_values() const;
+    QList<double> stat_minimums() const;
+    QList<double> stat_maximums() const;
+    QList<double> stat_averages() const;
+    QList<double> stat_deviations() const;
+
+    bool is_zoomed() const;
+    void set_zoomed(bool zoomed);
+    bool is_paused() const;
+    void set_paused(bool paused);
+    bool is_signal_enabled() const;
+    void set_signal_enabled(bool enabled);
+    bool is_statistics_enabled() const;
+    void set_statistics_enabled(bool enabled);
+    bool is_refresh_enabled() const;
+    void set_refresh_enabled(bool enabled);
+    bool is_live_mode() const;
+    void set_mouse_inside(bool inside);
+    void set_wheel_zoom_enabled(bool enabled);
+
+    // Red cross-hair lines follow the cursor while true; false after
+    // construction and reinit.
+    bool crosshair_enabled = false;
+
+signals:
+    void m_value_changed(SQvControlSignal *signal);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void store(const QString &name, const QStringList &series_names, bool live_mode, bool horizontal_pan,
+               bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg,
+               const SQvChartAxisCfg &y_cfg, bool statistics_enabled, bool wheel_zoom_enabled);
+    void build();
+    void create_series();
+    void apply_axis_cfg(QtCharts::QValueAxis *axis, const SQvChartAxisCfg &cfg);
+    void watch_axes();
+    void replace_points(const QVector<QVector<QPointF>> &point_lists);
+    void update_extents(const QVector<QVector<QPointF>> &point_lists);
+    void update_home_range();
+    void compute_statistics(const QVector<QVector<QPointF>> &point_lists);
+    void recreate_axes();
+    void reset_zoom();
+    void emit_zoom(quint32 value);
+    QPointF value_at(const QPointF &view_pos) const;
+    void zoom_horizontal(const QPointF &centre, double factor);
+    void zoom_vertical(const QPointF &centre, double factor);
+    void show_read_out(const QPointF &view_pos);
+    // Hands series index its data for drawing: every point, or the
+    // per-column reduction where that draws the same with far fewer points.
+    void draw_series(int index);
+    void redraw_reduced();
+    int pixel_columns() const;
+
+    QtCharts::QChart *m_chart = nullptr;
+    QtCharts::QValueAxis *m_x_axis = nullptr;
+    QtCharts::QValueAxis *m_y_axis = nullptr;
+    QList<QtCharts::QLineSeries *> m_series;
+    QVector<QVector<QPointF>> m_points;   // every point, per series
+    QVector<bool> m_reduced;              // series drawn from a reduction
+    QPen m_last_pen;
+    QList<QPen> m_pens;
+    QStringList m_series_names;
+    SQvChartAxisCfg m_x_cfg;
+    SQvChartAxisCfg m_y_cfg;
+    QString m_name;
+    bool m_statistics_enabled = false;
+    bool m_live_mode = false;
+    bool m_horizontal_pan = false;
+    bool m_mouse_inside = false;
+    bool m_wheel_zoom_enabled = false;
+    bool m_points_visible = false;
+    QGraphicsLineItem *m_vertical_line = nullptr;
+    QGraphicsLineItem *m_horizontal_line = nullptr;
+    qint32 m_last_x = 0;
+    qint32 m_last_y = 0;
+    bool m_dragging = false;
+    bool m_ctrl_held = false;
+    double m_x_home_min = 0;
+    double m_x_home_max = 0;
+    double m_y_home_min = 0;
+    double m_y_home_max = 0;
+    bool m_zoomed = false;
+    bool m_refresh_enabled = true;
+    bool m_paused = false;
+    SQvControlSignal m_signal;
+    bool m_signal_enabled = true;
+    bool m_ctrl_horizontal_zoom = false;
+    bool m_zoom_gated = false;
+    QList<double> m_stat_values;
+    QList<double> m_stat_minimums;
+    QList<double> m_stat_maximums;
+    QList<double> m_stat_averages;
+    QList<double> m_stat_deviations;
+    QList<double> m_extent_minimums;
+    QList<double> m_extent_maximums;
+    QList<int> m_extent_series;   // series index of each extent entry
+};
+
+#endif

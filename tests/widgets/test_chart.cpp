@@ -1,0 +1,734 @@
+// The line chart: colours, home range and reset rules, wheel zoom, panning,
+// read-out and its label format check, cross-hair, plot_values, statistics
+// and the drawing reduction of large series.
+
+#include "widgets/chart.h"
+#include "widgets/dialog_seam.h"
+
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QSignalSpy>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace QtCharts;
+
+namespace {
+
+SQvChartAxisCfg axis_cfg(double min, double max, const QString &format = QStringLiteral("%.1f"),
+                         bool limit = false)
+{
+    return SQvChartAxisCfg{limit, min, max, format, QStringLiteral("T"), false, 0, true};
+}
+
+struct SFlags
+{
+    bool live_mode = false;
+    bool horizontal_pan = false;
+    bool ctrl_horizontal_zoom = false;
+    bool zoom_gated = false;
+    bool statistics = true;
+    bool wheel_zoom = true;
+};
+
+// A shown chart of 400x300 pixels, x and y from 0 to 100 unless given.
+std::unique_ptr<CQvChart> make_chart(const SFlags &f = SFlags(), const QStringList &names = {"a", "b"},
+                                     const SQvChartAxisCfg &x = axis_cfg(0, 100),
+                                     const SQvChartAxisCfg &y = axis_cfg(0, 100))
+{
+    auto chart = std::make_unique<CQvChart>(nullptr, QStringLiteral("test"), names, f.live_mode, f.horizontal_pan,
+                                            f.ctrl_horizontal_zoom, f.zoom_gated, x, y, f.statistics, f.wheel_zoom);
+    chart->resize(400, 300);
+    chart->show();
+    QCoreApplication::processEvents();
+    return chart;
+}
+
+QPoint plot_centre(const CQvChart &chart)
+{
+    return chart.chart()->plotArea().center().toPoint();
+}
+
+void wheel(CQvChart &chart, int delta, QPoint pos = QPoint(-1, -1))
+{
+    if (pos.x() < 0)
+        pos = plot_centre(chart);
+    QWheelEvent event(QPointF(pos), QPointF(chart.mapToGlobal(pos)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(chart.viewport(), &event);
+}
+
+void send_mouse(CQvChart &chart, QEvent::Type type, Qt::MouseButton button, const QPoint &pos)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, pos, button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart.viewport(), &event);
+}
+
+void right_click(CQvChart &chart)
+{
+    send_mouse(chart, QEvent::MouseButtonPress, Qt::RightButton, plot_centre(chart));
+    send_mouse(chart, QEvent::MouseButtonRelease, Qt::RightButton, plot_centre(chart));
+}
+
+// Left button down at start, moved by step, released there.
+void drag(CQvChart &chart, const QPoint &start, const QPoint &step, bool release = true)
+{
+    send_mouse(chart, QEvent::MouseButtonPress, Qt::LeftButton, start);
+    send_mouse(chart, QEvent::MouseMove, Qt::LeftButton, start + step);
+    if (release)
+        send_mouse(chart, QEvent::MouseButtonRelease, Qt::LeftButton, start + step);
+}
+
+void press_ctrl(CQvChart &chart, bool down)
+{
+    QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&chart, &event);
+}
+
+QPair<double, double> range_of(const QValueAxis *axis)
+{
+    return {axis->min(), axis->max()};
+}
+
+bool near(double a, double b, double tolerance = 1e-6)
+{
+    return std::fabs(a - b) <= tolerance;
+}
+
+QVector<QPointF> line(std::initializer_list<double> ys, double x0 = 0)
+{
+    QVector<QPointF> points;
+    double x = x0;
+    for (const double y : ys)
+        points.append(QPointF(x++, y));
+    return points;
+}
+
+// Answers message boxes and remembers what was asked.
+struct SDialogRecorder
+{
+    QList<CQvDialogSeam::SRequest> requests;
+    SDialogRecorder()
+    {
+        CQvDialogSeam::set_handler([this](const CQvDialogSeam::SRequest &r) {
+            requests.append(r);
+            return QVariant(int(QMessageBox::Ok));
+        });
+    }
+    ~SDialogRecorder() { CQvDialogSeam::set_handler({}); }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QVector<QPointF>)
+
+class TestChart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void series_colours_and_pens();
+    void pen_errors();
+    void set_series_names_rebuilds();
+    void home_range_data();
+    void home_range();
+    void reset_rules_data();
+    void reset_rules();
+    void reset_without_points_uses_records();
+    void reset_keeps_horizontal_zoom();
+    void wheel_zoom_data();
+    void wheel_zoom();
+    void wheel_needs_cursor_inside();
+    void maximized_box();
+    void pan();
+    void label_format_check_data();
+    void label_format_check();
+    void read_out();
+    void crosshair();
+    void plot_values_data();
+    void plot_values();
+    void statistics_per_series();
+    void paused_chart_keeps_everything();
+    void reduce_per_column_data();
+    void reduce_per_column();
+    void large_series_drawn_reduced();
+    void rebuild_points();
+};
+
+void TestChart::series_colours_and_pens()
+{
+    QStringList names;
+    for (int i = 0; i < 9; ++i)
+        names << QStringLiteral("s%1").arg(i);
+    auto chart = make_chart(SFlags(), names);
+    const QStringList colours = {"red", "blue", "green", "black", "purple", "orange", "magenta", "saddlebrown", "red"};
+    QCOMPARE(chart->series_count(), 9);
+    const QList<QLineSeries *> series = chart->series_list();
+    QCOMPARE(series.size(), 9);
+    for (int i = 0; i < 9; ++i) {
+        const QPen pen = series.at(i)->pen();
+        QCOMPARE(series.at(i)->name(), names.at(i));
+        QCOMPARE(pen.color(), QColor(colours.at(i)));
+        QCOMPARE(pen.widthF(), 2.0);
+        QCOMPARE(pen.capStyle(), Qt::SquareCap);
+        QCOMPARE(pen.joinStyle(), Qt::BevelJoin);
+        QCOMPARE(series.at(i)->attachedAxes().size(), 2);
+    }
+    QVERIFY(!chart->chart()->legend()->isVisible());
+    QCOMPARE(chart->chart()->title(), QStringLiteral("test"));
+    chart->set_title(QStringLiteral("renamed"));
+    QCOMPARE(chart->title(), QStringLiteral("renamed"));
+    QCOMPARE(chart->chart()->title(), QStringLiteral("renamed"));
+}
+
+void TestChart::pen_errors()
+{
+    auto chart = make_chart();
+    const QPen pen(Qt::cyan, 3);
+    chart->set_pen(1, pen);
+    QCOMPARE(chart->series_list().at(1)->pen().color(), QColor(Qt::cyan));
+
+    for (const int index : {-1, 2}) {
+        QTest::ignoreMessage(QtDebugMsg, "input para index out of bounds");
+        chart->set_pen(index, QPen(Qt::yellow));
+    }
+    QCOMPARE(chart->series_list().at(0)->pen().color(), QColor("red"));
+
+    QTest::ignoreMessage(QtDebugMsg, "input para pen_lst count should equal series_list count");
+    chart->set_pens({QPen(Qt::yellow)});
+    QCOMPARE(chart->series_list().at(0)->pen().color(), QColor("red"));
+    chart->set_pens({QPen(Qt::yellow), QPen(Qt::darkGreen)});
+    QCOMPARE(chart->series_list().at(0)->pen().color(), QColor(Qt::yellow));
+    QCOMPARE(chart->series_list().at(1)->pen().color(), QColor(Qt::darkGreen));
+}
+
+void TestChart::set_series_names_rebuilds()
+{
+    auto chart = make_chart();
+    chart->set_points(QVector<QVector<QPointF>>{line({1, 2}), line({3})});
+    chart->set_series_names({"x", "y", "z"});
+    QCOMPARE(chart->series_count(), 3);
+    QCOMPARE(chart->chart()->series().size(), 3);
+    QCOMPARE(chart->series_list().at(2)->pen().color(), QColor("green"));
+    QVERIFY(chart->series_points(0).isEmpty());
+    QCOMPARE(chart->series_list().at(0)->count(), 0);
+}
+
+void TestChart::home_range_data()
+{
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::addColumn<bool>("limit");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("flat line pads by 5") << line({3, 3, 3}) << false << -2.0 << 8.0;
+    QTest::newRow("span 250, margin truncated") << line({0, 250}) << false << -12.0 << 262.0;
+    QTest::newRow("span 50, margin kept") << line({0, 50}) << false << -2.5 << 52.5;
+    QTest::newRow("limited to the record") << line({-50, 300}) << true << 0.0 << 100.0;
+    QTest::newRow("limit inside the record") << line({10, 20}) << true << 9.5 << 20.5;
+}
+
+void TestChart::home_range()
+{
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(bool, limit);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    auto chart = make_chart(SFlags(), {"a"}, axis_cfg(0, 100), axis_cfg(0, 100, "%.1f", limit));
+    chart->set_points(QVector<QVector<QPointF>>{points});
+    // The axes move only on a reset.
+    QCOMPARE(range_of(chart->y_axis()), qMakePair(0.0, 100.0));
+    right_click(*chart);
+    QVERIFY(near(chart->y_axis()->min(), low));
+    QVERIFY(near(chart->y_axis()->max(), high));
+}
+
+void TestChart::reset_rules_data()
+{
+    QTest::addColumn<bool>("live_mode");
+    QTest::addColumn<bool>("zoom_gated");
+    QTest::addColumn<bool>("zoomed");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("plain, not zoomed") << false << false << false << false << true;
+    QTest::newRow("gated, not zoomed") << false << true << false << false << false;
+    QTest::newRow("gated, zoomed") << false << true << true << false << true;
+    QTest::newRow("live, not zoomed") << true << false << false << false << false;
+    QTest::newRow("live, zoomed") << true << false << true << false << true;
+    QTest::newRow("live, zoomed, paused") << true << false << true << true << false;
+    QTest::newRow("live and gated, zoomed") << true << true << true << false << true;
+}
+
+void TestChart::reset_rules()
+{
+    QFETCH(bool, live_mode);
+    QFETCH(bool, zoom_gated);
+    QFETCH(bool, zoomed);
+    QFETCH(bool, paused);
+    QFETCH(bool, reset);
+    SFlags flags;
+    flags.live_mode = live_mode;
+    flags.zoom_gated = zoom_gated;
+    auto chart = make_chart(flags);
+    chart->set_points(QVector<QVector<QPointF>>{line({10, 30})});
+    chart->set_zoomed(zoomed);
+    chart->set_paused(paused);
+    QSignalSpy spy(chart.get(), &CQvChart::m_value_changed);
+    right_click(*chart);
+    QCOMPARE(spy.size(), reset ? 1 : 0);
+    if (reset) {
+        const auto *record = spy.at(0).at(0).value<SQvControlSignal *>();
+        QCOMPARE(record->value, 0u);
+        QCOMPARE(record->text, QStringLiteral("zoom"));
+        QVERIFY(near(chart->y_axis()->min(), 9.0));
+        QVERIFY(!chart->is_zoomed());
+    } else {
+        QCOMPARE(range_of(chart->y_axis()), qMakePair(0.0, 100.0));
+        QCOMPARE(chart->is_zoomed(), zoomed);
+    }
+}
+
+void TestChart::reset_without_points_uses_records()
+{
+    auto chart = make_chart(SFlags(), {"a"}, axis_cfg(-100, 0), axis_cfg(0, 100));
+    chart->x_axis()->setRange(-50, -10);
+    chart->y_axis()->setRange(20, 30);
+    right_click(*chart);
+    QCOMPARE(range_of(chart->x_axis()), qMakePair(-100.0, 0.0));
+    QCOMPARE(range_of(chart->y_axis()), qMakePair(0.0, 100.0));
+
+    chart->set_x_axis(axis_cfg(5, 15));
+    chart->set_y_axis(axis_cfg(-1, 1));
+    chart->x_axis()->setRange(0, 1);
+    right_click(*chart);
+    QCOMPARE(range_of(chart->x_axis()), qMakePair(5.0, 15.0));
+    QCOMPARE(range_of(chart->y_axis()), qMakePair(-1.0, 1.0));
+}
+
+void TestChart::reset_keeps_horizontal_zoom()
+{
+    SFlags flags;
+    flags.ctrl_horizontal_zoom = true;
+    auto chart = make_chart(flags);
+    chart->set_points(QVector<QVector<QPointF>>{line({10, 30})});
+    chart->set_mouse_inside(true);
+    press_ctrl(*chart, true);
+    wheel(*chart, 120);
+    press_ctrl(*chart, false);
+    const auto zoomed_x = range_of(chart->x_axis());
+    QVERIFY(zoomed_x.second - zoomed_x.first < 80);
+    QCOMPARE(range_of(chart->y_axis()), qMakePair(0.0, 100.0));
+    right_click(*chart);
+    QCOMPARE(range_of(chart->x_axis()), zoomed_x);
+    QVERIFY(near(chart->y_axis()->min(), 9.0));
+    QVERIFY(near(chart->y_axis()->max(), 31.0));
+}
+
+void TestChart::wheel_zoom_data()
+{
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<bool>("ctrl");
+    QTest::addColumn<bool>("ctrl_zoom");
+    QTest::addColumn<bool>("limit");
+    QTest::addColumn<double>("y_low");
+    QTest::addColumn<double>("y_high");
+    QTest::addColumn<double>("x_low");
+    QTest::addColumn<double>("x_high");
+    QTest::newRow("in") << 120 << false << false << false << 50 - 50 * 2 / 3.0 << 50 + 50 * 2 / 3.0 << 0.0 << 100.0;
+    QTest::newRow("out") << -120 << false << false << false << -25.0 << 125.0 << 0.0 << 100.0;
+    QTest::newRow("out, limited to the record") << -120 << false << false << true << 0.0 << 100.0 << 0.0 << 100.0;
+    QTest::newRow("ctrl without horizontal zoom") << 120 << true << false << false << 50 - 50 * 2 / 3.0
+                                                  << 50 + 50 * 2 / 3.0 << 0.0 << 100.0;
+    QTest::newRow("ctrl, horizontal") << -120 << true << true << false << 0.0 << 100.0 << -25.0 << 125.0;
+}
+
+void TestChart::wheel_zoom()
+{
+    QFETCH(int, delta);
+    QFETCH(bool, ctrl);
+    QFETCH(bool, ctrl_zoom);
+    QFETCH(bool, limit);
+    QFETCH(double, y_low);
+    QFETCH(double, y_high);
+    QFETCH(double, x_low);
+    QFETCH(double, x_high);
+    SFlags flags;
+    flags.ctrl_horizontal_zoom = ctrl_zoom;
+    auto chart = make_chart(flags, {"a"}, axis_cfg(0, 100), axis_cfg(0, 100, "%.1f", limit));
+    chart->set_mouse_inside(true);
+    QSignalSpy spy(chart.get(), &CQvChart::m_value_changed);
+    if (ctrl)
+        press_ctrl(*chart, true);
+    wheel(*chart, delta);
+    // The centre is the value under the cursor, within a pixel of 50.
+    const double tolerance = 100.0 / chart->chart()->plotArea().height() * 1.5;
+    QVERIFY2(near(chart->y_axis()->min(), y_low, tolerance), qPrintable(QString::number(chart->y_axis()->min())));
+    QVERIFY2(near(chart->y_axis()->max(), y_high, tolerance), qPrintable(QString::number(chart->y_axis()->max())));
+    QVERIFY(near(chart->x_axis()->min(), x_low, tolerance));
+    QVERIFY(near(chart->x_axis()->max(), x_high, tolerance));
+    QVERIFY(chart->is_zoomed());
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0).at(0).value<SQvControlSignal *>()->value, 1u);
+}
+
+void TestChart::wheel_needs_cursor_inside()
+{
+    auto chart = make_chart();
+    QSignalSpy spy(chart.get(), &CQvChart::m_value_changed);
+    wheel(*chart, 120);
+    QCOMPARE(spy.size(), 0);
+    QCOMPARE(range_of(chart->y_axis()), qMakePair(0.0, 100.0));
+
+    // reinit forgets that the cursor was inside.
+    chart->set_mouse_inside(true);
+    chart->reinit(QStringLiteral("again"), {"a"}, false, false, false, false, axis_cfg(0, 100), axis_cfg(0, 100),
+                  true, true);
+    QCoreApplication::processEvents();
+    QSignalSpy again(chart.get(), &CQvChart::m_value_changed);
+    wheel(*chart, 120);
+    QCOMPARE(again.size(), 0);
+    QCOMPARE(range_of(chart->y_axis()), qMakePair(0.0, 100.0));
+    QCOMPARE(chart->title(), QStringLiteral("again"));
+
+    // A zoom-in narrower than the tolerance leaves the range but still counts.
+    chart->y_axis()->setRange(50, 50.000012);
+    chart->set_mouse_inside(true);
+    chart->set_signal_enabled(false);
+    wheel(*chart, 120);
+    QCOMPARE(again.size(), 0);
+    QVERIFY(chart->is_zoomed());
+    QCOMPARE(range_of(chart->y_axis()), qMakePair(50.0, 50.000012));
+}
+
+void TestChart::maximized_box()
+{
+    SDialogRecorder dialogs;
+    auto chart = make_chart(SFlags(), {"a"}, axis_cfg(0, 100), axis_cfg(-2e9, 2e9));
+    chart->set_mouse_inside(true);
+    wheel(*chart, -120);
+    QCOMPARE(range_of(chart->y_axis()), qMakePair(-2147483648.0, 2147483647.0));
+    QCOMPARE(dialogs.requests.size(), 1);
+    QCOMPARE(dialogs.requests.at(0).kind, CQvDialogSeam::EKind::Information);
+    QCOMPARE(dialogs.requests.at(0).title, QStringLiteral("Tips"));
+    QCOMPARE(dialogs.requests.at(0).text, QStringLiteral("The chart has been maximized."));
+}
+
+void TestChart::pan()
+{
+    for (const bool horizontal : {false, true}) {
+        SFlags flags;
+        flags.horizontal_pan = horizontal;
+        auto chart = make_chart(flags);
+        drag(*chart, plot_centre(*chart), QPoint(-30, 40));
+        // Dragging down moves the visible range up; dragging left moves it right.
+        QVERIFY(chart->y_axis()->min() > 1);
+        if (horizontal)
+            QVERIFY(chart->x_axis()->min() > 1);
+        else
+            QCOMPARE(range_of(chart->x_axis()), qMakePair(0.0, 100.0));
+    }
+
+    // Gated and not zoomed: no panning.
+    SFlags gated;
+    gated.zoom_gated = true;
+    auto chart = make_chart(gated);
+    drag(*chart, plot_centre(*chart), QPoint(0, 40), false);
+    QCOMPARE(range_of(chart->y_axis()), qMakePair(0.0, 100.0));
+    QVERIFY(chart->toolTip().isEmpty());
+}
+
+void TestChart::label_format_check_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("%.1f") << "%.1f" << true;
+    QTest::newRow("%g") << "%g" << true;
+    QTest::newRow("flags, width, precision") << "%-+08.3e" << true;
+    QTest::newRow("%lf") << "%lf" << true;
+    QTest::newRow("%A") << "%A" << true;
+    QTest::newRow("text and %%") << "%.2f %% of full scale" << true;
+    QTest::newRow("%s") << "%s" << false;
+    QTest::newRow("%n") << "%n" << false;
+    QTest::newRow("%d") << "%d" << false;
+    QTest::newRow("%Lf") << "%Lf" << false;
+    QTest::newRow("%*f") << "%*f" << false;
+    QTest::newRow("two conversions") << "%.1f..%.1f" << false;
+    QTest::newRow("float then %s") << "%f%s" << false;
+    QTest::newRow("no conversion") << "volts" << false;
+    QTest::newRow("only %%") << "100%%" << false;
+    QTest::newRow("trailing %") << "%.1f%" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestChart::label_format_check()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, kept);
+    QCOMPARE(checked_label_format(format), kept ? format : QStringLiteral("%g"));
+}
+
+void TestChart::read_out()
+{
+    auto chart = make_chart(SFlags(), {"a"}, axis_cfg(0, 100, "%.0f mV"), axis_cfg(0, 100, "%s"));
+    const QPoint centre = plot_centre(*chart);
+    QMouseEvent move(QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart->viewport(), &move);
+    // "%s" falls back to "%g".
+    QVERIFY2(QRegularExpression(QStringLiteral("^X = 50 mV, Y = [0-9.]+$")).match(chart->toolTip()).hasMatch(),
+             qPrintable(chart->toolTip()));
+
+    SFlags gated;
+    gated.zoom_gated = true;
+    chart = make_chart(gated);
+    chart->setToolTip(QStringLiteral("old"));
+    QCoreApplication::sendEvent(chart->viewport(), &move);
+    QCOMPARE(chart->toolTip(), QString());
+    chart->set_zoomed(true);
+    QCoreApplication::sendEvent(chart->viewport(), &move);
+    QVERIFY(chart->toolTip().startsWith(QStringLiteral("X = ")));
+}
+
+void TestChart::crosshair()
+{
+    auto chart = make_chart();
+    chart->crosshair_enabled = true;
+    QList<QGraphicsLineItem *> lines;
+    for (QGraphicsItem *item : chart->scene()->items()) {
+        auto *l = dynamic_cast<QGraphicsLineItem *>(item);
+        if (l && !l->parentItem())
+            lines << l;
+    }
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0)->pen().color(), QColor("red"));
+
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart.get(), &enter);
+    QVERIFY(lines.at(0)->isVisible() && lines.at(1)->isVisible());
+    QMouseEvent move(QEvent::MouseMove, QPoint(120, 80), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart->viewport(), &move);
+    QList<QLineF> drawn = {lines.at(0)->line(), lines.at(1)->line()};
+    QVERIFY(drawn.contains(QLineF(120, 0, 120, chart->height())));
+    QVERIFY(drawn.contains(QLineF(0, 80, chart->width(), 80)));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(chart.get(), &leave);
+    QVERIFY(!lines.at(0)->isVisible() && !lines.at(1)->isVisible());
+}
+
+void TestChart::plot_values_data()
+{
+    QTest::addColumn<double>("x_min");
+    QTest::addColumn<double>("x_max");
+    QTest::addColumn<int>("values");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<double>("first_x");
+    QTest::addColumn<double>("last_x");
+    QTest::newRow("150 values on 0..100") << 0.0 << 100.0 << 150 << 100 << 99.0 << 0.0;
+    QTest::newRow("0..10.5 gives 11 positions") << 0.0 << 10.5 << 20 << 11 << 10.0 << 0.0;
+    QTest::newRow("fewer values than positions") << 0.0 << 100.0 << 5 << 5 << 99.0 << 95.0;
+    QTest::newRow("negative range") << -100.0 << 0.0 << 300 << 100 << -1.0 << -100.0;
+    QTest::newRow("minimum truncated toward zero") << -2.7 << 3.0 << 10 << 5 << 2.0 << -2.0;
+    QTest::newRow("empty range") << 5.0 << 5.0 << 10 << 0 << 0.0 << 0.0;
+}
+
+void TestChart::plot_values()
+{
+    QFETCH(double, x_min);
+    QFETCH(double, x_max);
+    QFETCH(int, values);
+    QFETCH(int, points);
+    QFETCH(double, first_x);
+    QFETCH(double, last_x);
+    auto chart = make_chart(SFlags(), {"a", "b"}, axis_cfg(x_min, x_max));
+    QList<double> list;
+    for (int i = 0; i < values; ++i)
+        list << i * 10.0;
+    chart->plot_values({list, {}, {7.0}});
+    const QVector<QPointF> drawn = chart->series_points(0);
+    QCOMPARE(drawn.size(), points);
+    QCOMPARE(chart->series_list().at(0)->count(), points);
+    QVERIFY(chart->series_points(1).isEmpty());
+    if (points == 0)
+        return;
+    // Newest value at the largest position, older ones leftward.
+    QCOMPARE(drawn.first(), QPointF(first_x, (values - 1) * 10.0));
+    QCOMPARE(drawn.last(), QPointF(last_x, (values - points) * 10.0));
+    QCOMPARE(chart->stat_values().first(), (values - 1) * 10.0);
+}
+
+void TestChart::statistics_per_series()
+{
+    auto chart = make_chart(SFlags(), {"a", "b", "c"});
+    const QVector<double> ys = {4, -2, 9, 1};
+    chart->set_points(QVector<QVector<QPointF>>{{}, line({4, -2, 9, 1}), line({5}), line({99})});
+    // One entry for each series with points; the fourth list has no series.
+    QCOMPARE(chart->stat_values(), QList<double>({4, 5}));
+    QCOMPARE(chart->stat_minimums(), QList<double>({-2, 5}));
+    QCOMPARE(chart->stat_maximums(), QList<double>({9, 5}));
+    QCOMPARE(chart->stat_averages(), QList<double>({3, 5}));
+    const double variance = ((1.0 * 1) + (5.0 * 5) + (6.0 * 6) + (2.0 * 2)) / 4;
+    QCOMPARE(chart->stat_deviations().size(), 2);
+    QVERIFY(near(chart->stat_deviations().at(0), std::sqrt(variance), 1e-12));
+    QCOMPARE(chart->stat_deviations().at(1), 0.0);
+
+    QCOMPARE(extreme_of(ys, true), 9.0);
+    QCOMPARE(extreme_of(ys, false), -2.0);
+    QCOMPARE(mean_of(ys), 3.0);
+    QVERIFY(near(variance_of(ys), variance, 1e-12));
+    QCOMPARE(variance_of({}), 0.0);
+    QVERIFY(fuzzy_equal(1.0, 1.000009));
+    QVERIFY(!fuzzy_equal(1.0, 1.00001));
+
+    // Statistics off: the lists stay as they were.
+    chart->set_statistics_enabled(false);
+    chart->set_points(QVector<QVector<QPointF>>{line({100})});
+    QCOMPARE(chart->stat_values(), QList<double>({4, 5}));
+}
+
+void TestChart::paused_chart_keeps_everything()
+{
+    auto chart = make_chart();
+    chart->set_points(QList<QList<QPointF>>{{QPointF(0, 1), QPointF(1, 2)}});
+    chart->set_paused(true);
+    chart->set_points(QList<QList<QPointF>>{{QPointF(0, 50)}});
+    chart->plot_values({{1, 2, 3}});
+    QCOMPARE(chart->series_list().at(0)->count(), 2);
+    QCOMPARE(chart->stat_values(), QList<double>({1}));
+    chart->set_paused(false);
+    chart->set_points(QList<QList<QPointF>>{{QPointF(0, 50)}});
+    QCOMPARE(chart->stat_values(), QList<double>({50}));
+}
+
+void TestChart::reduce_per_column_data()
+{
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QVector<QPointF>>("expected");
+    // x 0..10 in 2 columns: [0, 5) and [5, 10].
+    QTest::newRow("min and max in order")
+        << QVector<QPointF>{{0, 5}, {1, 9}, {2, 1}, {3, 4}, {5, 0}, {6, 3}, {10, 8}} << 2
+        << QVector<QPointF>{{1, 9}, {2, 1}, {5, 0}, {10, 8}};
+    QTest::newRow("one point per column stays")
+        << QVector<QPointF>{{0, 1}, {6, 2}} << 2 << QVector<QPointF>{{0, 1}, {6, 2}};
+    QTest::newRow("outside the range: one column each side")
+        << QVector<QPointF>{{-3, 1}, {-2, 7}, {-1, 2}, {4, 4}, {11, 0}, {12, 6}, {13, 3}} << 2
+        << QVector<QPointF>{{-3, 1}, {-2, 7}, {4, 4}, {11, 0}, {12, 6}};
+    QTest::newRow("runs, not columns: back and forth")
+        << QVector<QPointF>{{1, 1}, {2, 2}, {7, 3}, {3, 4}, {4, 5}} << 2
+        << QVector<QPointF>{{1, 1}, {2, 2}, {7, 3}, {3, 4}, {4, 5}};
+    QTest::newRow("NaN kept and splits runs")
+        << QVector<QPointF>{{0, 1}, {1, 2}, {2, qQNaN()}, {3, 3}, {4, 0}} << 2
+        << QVector<QPointF>{{0, 1}, {1, 2}, {2, qQNaN()}, {3, 3}, {4, 0}};
+    QTest::newRow("no columns: unchanged") << QVector<QPointF>{{0, 1}, {1, 2}, {2, 3}} << 0
+                                           << QVector<QPointF>{{0, 1}, {1, 2}, {2, 3}};
+}
+
+void TestChart::reduce_per_column()
+{
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(int, columns);
+    QFETCH(QVector<QPointF>, expected);
+    const QVector<QPointF> got = reduce_points_per_column(points, 0, 10, columns);
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i) {
+        QCOMPARE(got.at(i).x(), expected.at(i).x());
+        QVERIFY(got.at(i).y() == expected.at(i).y() || (std::isnan(got.at(i).y()) && std::isnan(expected.at(i).y())));
+    }
+}
+
+void TestChart::large_series_drawn_reduced()
+{
+    auto chart = make_chart(SFlags(), {"a"}, axis_cfg(0, 1000));
+    const int n = 200000;
+    QVector<QPointF> points;
+    points.reserve(n);
+    for (int i = 0; i < n; ++i)
+        points.append(QPointF(i * 1000.0 / n, std::sin(i * 0.01) * 40 + (i % 7)));
+    chart->set_points(QVector<QVector<QPointF>>{points});
+    QLineSeries *series = chart->series_list().first();
+    const int columns = static_cast<int>(std::ceil(chart->chart()->plotArea().width()));
+    QVERIFY(columns > 100);
+    QVERIFY2(series->count() <= 2 * (columns + 2), qPrintable(QString::number(series->count())));
+    // Read-back and statistics see every point.
+    QCOMPARE(chart->series_points(0), points);
+    double lo = points.first().y();
+    double hi = lo;
+    for (const QPointF &p : points) {
+        lo = std::min(lo, p.y());
+        hi = std::max(hi, p.y());
+    }
+    QCOMPARE(chart->stat_minimums().first(), lo);
+    QCOMPARE(chart->stat_maximums().first(), hi);
+    // What is drawn keeps each column's extremes, so the drawn extremes match.
+    double drawn_lo = hi;
+    double drawn_hi = lo;
+    for (const QPointF &p : series->pointsVector()) {
+        drawn_lo = std::min(drawn_lo, p.y());
+        drawn_hi = std::max(drawn_hi, p.y());
+    }
+    QCOMPARE(drawn_lo, lo);
+    QCOMPARE(drawn_hi, hi);
+
+    // Zooming into x 0..10 draws that range from the full data again, with
+    // the extremes of each column of the new range.
+    chart->x_axis()->setRange(0, 10);
+    double range_lo = hi;
+    double range_hi = lo;
+    int range_points = 0;
+    for (const QPointF &p : points) {
+        if (p.x() > 10)
+            break;
+        range_lo = std::min(range_lo, p.y());
+        range_hi = std::max(range_hi, p.y());
+        ++range_points;
+    }
+    int inside = 0;
+    drawn_lo = hi;
+    drawn_hi = lo;
+    for (const QPointF &p : series->pointsVector()) {
+        if (p.x() < 0 || p.x() > 10)
+            continue;
+        ++inside;
+        drawn_lo = std::min(drawn_lo, p.y());
+        drawn_hi = std::max(drawn_hi, p.y());
+    }
+    QVERIFY(inside > 2 * columns / 3 && inside < range_points);
+    QCOMPARE(drawn_lo, range_lo);
+    QCOMPARE(drawn_hi, range_hi);
+
+    // Point markers show every point.
+    chart->set_points_visible(true);
+    QCOMPARE(series->count(), n);
+    QVERIFY(series->pointsVisible());
+}
+
+void TestChart::rebuild_points()
+{
+    auto chart = make_chart(SFlags(), {"a", "b"}, axis_cfg(0, 100, "%.2f"), axis_cfg(0, 100, "%.3f"));
+    chart->rebuild_points({{QPointF(0, 1), QPointF(5, 30)}, {QPointF(1, 2)}});
+    QCOMPARE(chart->series_list().at(0)->count(), 2);
+    QCOMPARE(chart->chart()->series().size(), 2);
+    QVERIFY(chart->x_axis() && chart->y_axis());
+    QCOMPARE(chart->x_axis()->labelFormat(), QStringLiteral("%.2f"));
+    QCOMPARE(chart->y_axis()->labelFormat(), QStringLiteral("%.3f"));
+    QCOMPARE(chart->chart()->axes(Qt::Horizontal).first(), chart->x_axis());
+    QCOMPARE(chart->stat_maximums(), QList<double>({30, 2}));
+    // The axis members keep working after the axes were re-created.
+    chart->set_x_axis(axis_cfg(-5, 5));
+    QCOMPARE(range_of(chart->x_axis()), qMakePair(-5.0, 5.0));
+
+    chart->set_zoomed(true);
+    chart->rebuild_points({{QPointF(0, 9)}});
+    QCOMPARE(chart->series_list().at(0)->count(), 2);
+    chart->set_zoomed(false);
+    chart->set_refresh_enabled(false);
+    chart->rebuild_points({{QPointF(0, 9)}});
+    QCOMPARE(chart->series_list().at(0)->count(), 2);
+}
+
+QTEST_MAIN(TestChart)
+#include "test_chart.moc"
