@@ -1,0 +1,139 @@
+#include "datafit/chart_callout.h"
+
+#include <QFontMetrics>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QtCharts/QChart>
+
+#include <algorithm>
+#include <cmath>
+
+using QtCharts::QChart;
+
+CQvChartCallout::CQvChartCallout(QChart *chart)
+    : QGraphicsItem(chart), m_chart(chart)
+{
+}
+
+CQvChartCallout::~CQvChartCallout() = default;
+
+void CQvChartCallout::set_text(const QString &text)
+{
+    m_text = text;
+    const QFontMetrics metrics(m_font);
+    m_text_rect = metrics.boundingRect(QRect(0, 0, 150, 150), Qt::AlignLeft, m_text);
+    m_text_rect.translate(5, 5);
+    prepareGeometryChange();
+    m_rect = m_text_rect.adjusted(-5, -5, 5, 5);
+}
+
+void CQvChartCallout::set_anchor(const QPointF &point)
+{
+    m_anchor = point;
+}
+
+void CQvChartCallout::update_geometry()
+{
+    prepareGeometryChange();
+    setPos(m_chart->mapToPosition(m_anchor) + QPointF(10, -50));
+}
+
+QString CQvChartCallout::text() const
+{
+    return m_text;
+}
+
+QPointF CQvChartCallout::anchor() const
+{
+    return m_anchor;
+}
+
+QRectF CQvChartCallout::text_rect() const
+{
+    return m_text_rect;
+}
+
+QRectF CQvChartCallout::box_rect() const
+{
+    return m_rect;
+}
+
+QPointF CQvChartCallout::anchor_in_item() const
+{
+    return mapFromParent(m_chart->mapToPosition(m_anchor));
+}
+
+QRectF CQvChartCallout::boundingRect() const
+{
+    const QPointF anchor = anchor_in_item();
+    QRectF rect;
+    rect.setLeft(std::min(m_rect.left(), anchor.x()));
+    rect.setRight(std::max(m_rect.right(), anchor.x()));
+    rect.setTop(std::min(m_rect.top(), anchor.y()));
+    rect.setBottom(std::max(m_rect.bottom(), anchor.y()));
+    return rect;
+}
+
+QPainterPath CQvChartCallout::outline() const
+{
+    QPainterPath path;
+    path.addRoundedRect(m_rect, 5, 5);
+
+    const QPointF anchor = anchor_in_item();
+    if (m_rect.contains(anchor))
+        return path;
+
+    const QRectF &r = m_rect;
+    const QPointF centre = r.center();
+    const int above = anchor.y() <= r.top();
+    const int above_centre = anchor.y() > r.top() && anchor.y() <= centre.y();
+    const int below_centre = anchor.y() > centre.y() && anchor.y() <= r.bottom();
+    const int below = anchor.y() > r.bottom();
+    const int on_left = anchor.x() <= r.left();
+    const int left_of_centre = anchor.x() > r.left() && anchor.x() <= centre.x();
+    const int right_of_centre = anchor.x() > centre.x() && anchor.x() <= r.right();
+    const int on_right = anchor.x() > r.right();
+
+    // The corner of the box nearest to the anchor.
+    const double x = (right_of_centre + on_right) * r.width();
+    const double y = (below_centre + below) * r.height();
+
+    const bool corner_case = (above && on_left) || (above && on_right) || (below && on_left) || (below && on_right);
+    const bool vertical = std::fabs(anchor.x() - x) > std::fabs(anchor.y() - y);
+    const int side = corner_case && !vertical;
+    const int upright = corner_case && vertical;
+
+    const double x1 = x + left_of_centre * 10 - right_of_centre * 20 + side * (on_left * 10 - on_right * 20);
+    const double y1 = y + above_centre * 10 - below_centre * 20 + upright * (above * 10 - below * 20);
+    const double x2 = x + left_of_centre * 20 - right_of_centre * 10 + side * (on_left * 20 - on_right * 10);
+    const double y2 = y + above_centre * 20 - below_centre * 10 + upright * (above * 20 - below * 10);
+
+    path.moveTo(x1, y1);
+    path.lineTo(anchor);
+    path.lineTo(x2, y2);
+    return path.simplified();
+}
+
+void CQvChartCallout::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    Q_UNUSED(option)
+    Q_UNUSED(widget)
+    painter->setBrush(QColor(255, 255, 255));
+    painter->drawPath(outline());
+    painter->drawText(m_text_rect, m_text);
+}
+
+void CQvChartCallout::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->setAccepted(true);
+}
+
+void CQvChartCallout::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->buttons() & Qt::LeftButton) {
+        setPos(mapToParent(event->pos() - event->buttonDownPos(Qt::LeftButton)));
+        event->setAccepted(true);
+    } else {
+        event->setAccepted(false);
+    }
+}

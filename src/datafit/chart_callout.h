@@ -1,0 +1,61 @@
+#ifndef QV_DATAFIT_CHART_CALLOUT_H
+#define QV_DATAFIT_CHART_CALLOUT_H
+
+#include <QFont>
+#include <QGraphicsItem>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+namespace QtCharts {
+class QChart;
+}
+
+// A label on a chart: a white rounded box with a text, tied to one point of
+// the chart (the anchor, in chart values) by a triangular pointer. The box
+// sits 10 pixels right of and 50 pixels above the anchor and can be dragged
+// with the left mouse button; the pointer always ends at the anchor's
+// current position. The chart is the parent item; the page that creates a
+// callout deletes it.
+class CQvChartCallout : public QGraphicsItem
+{
+public:
+    explicit CQvChartCallout(QtCharts::QChart *chart);
+    ~CQvChartCallout() override;
+
+    // Stores the text and measures it (left-aligned inside 150 x 150, not
+    // wrapped); the box is the text rectangle grown by 5 on every side.
+    void set_text(const QString &text);
+    // Stores the anchor; call update_geometry afterwards.
+    void set_anchor(const QPointF &point);
+    // Places the box at the anchor's chart position plus (10, -50).
+    void update_geometry();
+
+    QString text() const;
+    QPointF anchor() const;
+    QRectF text_rect() const;
+    QRectF box_rect() const;
+    // The anchor's chart position in item coordinates.
+    QPointF anchor_in_item() const;
+    // The outline that paint fills: the rounded box, joined with the
+    // pointer when the anchor lies outside the box.
+    QPainterPath outline() const;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    QString m_text;
+    QRectF m_text_rect;
+    QRectF m_rect;
+    QPointF m_anchor;
+    QFont m_font;
+    QtCharts::QChart *m_chart = nullptr;
+};
+
+#endif
