@@ -1,0 +1,471 @@
+#include "datafit/k58340_main_widget.h"
+
+#include "core/global_function.h"
+#include "datafit/calc_points.h"
+#include "datafit/chart_callout.h"
+#include "datafit/code_widget.h"
+#include "datafit/data_input.h"
+#include "datafit/fitting_widget.h"
+#include "datafit/formula_text.h"
+#include "datafit/formula_widget.h"
+#include "widgets/chart.h"
+#include "widgets/line_edit.h"
+
+#include <QHBoxLayout>
+#include <QMetaType>
+#include <QTabWidget>
+#include <QVector>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+
+using namespace QtCharts;
+
+const QStringList g_chart_colors = {
+    QStringLiteral("red"),          QStringLiteral("green"),
+    QStringLiteral("blue"),         QStringLiteral("orange"),
+    QStringLiteral("black"),        QStringLiteral("crimson"),
+    QStringLiteral("lime"),         QStringLiteral("chocolate"),
+    QStringLiteral("purple"),       QStringLiteral("deeppink"),
+    QStringLiteral("dodgerblue"),   QStringLiteral("yellowgreen"),
+    QStringLiteral("limegreen"),    QStringLiteral("mediumspringgreen"),
+    QStringLiteral("cyan"),         QStringLiteral("aquamarine"),
+    QStringLiteral("blueviolet"),   QStringLiteral("lightseagreen"),
+    QStringLiteral("maroon"),       QStringLiteral("gold"),
+    QStringLiteral("magenta"),
+};
+
+namespace {
+
+const QString x_title_pattern = QStringLiteral("Chip output voltage value(%0)");
+const QString y_title_pattern = QStringLiteral("Target physical quantity(%0)");
+
+SQvChartAxisCfg axis_cfg(double min, double max, const QString &title)
+{
+    SQvChartAxisCfg cfg;
+    cfg.limit_range = false;
+    cfg.min = min;
+    cfg.max = max;
+    cfg.label_format = QStringLiteral("%.1f");
+    cfg.title = title;
+    cfg.grid_visible = true;
+    cfg.minor_ticks = 0;
+    cfg.labels_visible = true;
+    return cfg;
+}
+
+// Lines beyond the colour table take its colours again from the start.
+QColor chart_color(int index)
+{
+    return QColor(g_chart_colors.at(index % g_chart_colors.size()));
+}
+
+QPen line_pen(const QColor &color, Qt::PenStyle style, int width)
+{
+    QPen pen(color);
+    pen.setStyle(style);
+    pen.setWidth(width);
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::BevelJoin);
+    return pen;
+}
+
+} // namespace
+
+CQvK58340MainWidget::CQvK58340MainWidget(QWidget *parent, CQvGlobalFunction *global_function)
+    : QWidget(parent)
+{
+    setup_form();
+    m_global_function = global_function;
+    reset_pens();
+    init_chart();
+    init_connections();
+}
+
+CQvK58340MainWidget::~CQvK58340MainWidget()
+{
+    qDeleteAll(m_callouts);
+    m_callouts.clear();
+}
+
+void CQvK58340MainWidget::setup_form()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("CQvK58340MainWidget"));
+    resize(1200, 639);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setWindowTitle(QStringLiteral("Form"));
+
+    m_layout = new QHBoxLayout(this);
+    m_layout->setObjectName(QStringLiteral("horizontalLayout_4"));
+
+    m_tab_widget = new QTabWidget(this);
+    m_tab_widget->setObjectName(QStringLiteral("tabWidget"));
+    m_tab_widget->setTabShape(QTabWidget::Triangular);
+    m_tab_widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+
+    m_data_page = new CQvDataInput();
+    m_data_page->setObjectName(QStringLiteral("tab_data"));
+    m_tab_widget->addTab(m_data_page, QStringLiteral("Data"));
+    m_fitting_page = new CQvFittingWidget();
+    m_fitting_page->setObjectName(QStringLiteral("tab_fitting"));
+    m_tab_widget->addTab(m_fitting_page, QStringLiteral("Fitting"));
+    m_tab_widget->setCurrentIndex(0);
+
+    m_chart = new CQvChart(this, QString(), QStringList(), false, false, false, false,
+                           axis_cfg(0, 0, QStringLiteral("X Axis")), axis_cfg(0, 0, QStringLiteral("Y Axis")),
+                           false, false);
+    m_chart->setObjectName(QStringLiteral("widget_chart"));
+
+    m_layout->addWidget(m_tab_widget, 1);
+    m_layout->addWidget(m_chart, 2);
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+void CQvK58340MainWidget::reset_pens()
+{
+    m_pens.clear();
+    m_callout = nullptr;
+}
+
+void CQvK58340MainWidget::init_chart()
+{
+    m_chart->reinit(QStringLiteral("Data"), {QStringLiteral("Y0"), QStringLiteral("Y1")}, false, false, true,
+                    false, axis_cfg(0, 200, x_title_pattern.arg(QStringLiteral("mV"))),
+                    axis_cfg(0, 200, y_title_pattern.arg(QStringLiteral("mm"))), true, true);
+    m_chart->crosshair_enabled = true;
+}
+
+void CQvK58340MainWidget::init_connections()
+{
+    qRegisterMetaType<QList<QList<QPointF>>>("QList<QList<QPointF>>");
+    qRegisterMetaType<Qt::Orientation>("Qt::Orientation");
+    qRegisterMetaType<QVector<int>>("QVector<int>");
+    qRegisterMetaType<QList<QPair<qint32, qint32>>>("QList<QPair<qint32, qint32>>");
+    qRegisterMetaType<CQvLineEdit *>("CQvLineEdit *");
+    qRegisterMetaType<QList<QPointF>>("QList<QPointF>");
+
+    CQvFormulaWidget *formula = m_fitting_page->get_formula_widget();
+    CQvCodeWidget *code = m_fitting_page->get_code_widget();
+    using Self = CQvK58340MainWidget;
+
+    connect(m_data_page, &CQvDataInput::sig_print_log, this, &Self::slot_print_log);
+    connect(m_fitting_page, &CQvFittingWidget::sig_print_log, this, &Self::slot_print_log);
+    connect(formula, &CQvFormulaWidget::sig_print_log, this, &Self::slot_print_log);
+    connect(code, &CQvCodeWidget::sig_print_log, this, &Self::slot_print_log);
+    connect(m_data_page, &CQvDataInput::sig_update_chart, this, &Self::slot_update_chart);
+    connect(m_data_page, &CQvDataInput::sig_change_x_title, this, &Self::slot_change_x_title);
+    connect(m_data_page, &CQvDataInput::sig_change_y_title, this, &Self::slot_change_y_title);
+    connect(m_data_page, &CQvDataInput::sig_set_formula_data, formula, &CQvFormulaWidget::slot_set_formula_data);
+    connect(m_data_page, &CQvDataInput::sig_set_line, m_fitting_page, &CQvFittingWidget::slot_set_line);
+    connect(m_data_page, &CQvDataInput::sig_update_calac_chart, this, &Self::slot_update_calac_chart);
+    connect(this, &Self::sig_add_calac_table_data, m_data_page, &CQvDataInput::slot_add_calac_table_data);
+    connect(m_data_page, &CQvDataInput::sig_clear_callout, this, &Self::slot_clear_callout);
+    connect(m_data_page, &CQvDataInput::sig_update_formula_code_flag, m_fitting_page,
+            &CQvFittingWidget::slot_update_formula_code_flag);
+    connect(m_data_page, &CQvDataInput::sig_clear_formula_code, m_fitting_page,
+            &CQvFittingWidget::slot_clear_formula_code);
+    connect(m_fitting_page, &CQvFittingWidget::sig_update_calc_cfg, this, &Self::slot_update_calc_cfg);
+    connect(this, &Self::sig_set_point, m_fitting_page, &CQvFittingWidget::slot_set_point);
+    connect(m_fitting_page, &CQvFittingWidget::sig_reduce_callout, this, &Self::slot_reduce_callout);
+    connect(formula, &CQvFormulaWidget::sig_show_chart_tooltip, this, &Self::slot_show_chart_tooltip);
+
+    // The calculation of points reads the data lines as the data page last
+    // handed them to the formula page.
+    connect(m_data_page, &CQvDataInput::sig_set_formula_data, this,
+            [this](const QList<QList<QPointF>> &lines) { m_data_lines = lines; });
+}
+
+CQvDataInput *CQvK58340MainWidget::data_page() const
+{
+    return m_data_page;
+}
+
+CQvFittingWidget *CQvK58340MainWidget::fitting_page() const
+{
+    return m_fitting_page;
+}
+
+CQvChart *CQvK58340MainWidget::chart_view() const
+{
+    return m_chart;
+}
+
+QTabWidget *CQvK58340MainWidget::tab_widget() const
+{
+    return m_tab_widget;
+}
+
+QList<QList<QPointF>> CQvK58340MainWidget::shown_lines() const
+{
+    return m_shown_lines;
+}
+
+QList<QPen> CQvK58340MainWidget::pens() const
+{
+    return m_pens;
+}
+
+QList<CQvChartCallout *> CQvK58340MainWidget::callouts() const
+{
+    return m_callouts;
+}
+
+void CQvK58340MainWidget::slot_print_log(const QString &text, EQvLogType type)
+{
+    if (m_global_function)
+        m_global_function->print_log(text, type, true);
+}
+
+void CQvK58340MainWidget::slot_change_x_title(const QString &unit)
+{
+    m_chart->x_axis()->setTitleText(x_title_pattern.arg(unit));
+}
+
+void CQvK58340MainWidget::slot_change_y_title(const QString &unit)
+{
+    m_chart->y_axis()->setTitleText(y_title_pattern.arg(unit));
+}
+
+void CQvK58340MainWidget::slot_update_chart(QList<QList<QPointF>> lines)
+{
+    update_chart(lines, false);
+}
+
+void CQvK58340MainWidget::slot_update_calac_chart(QList<QList<QPointF>> lines)
+{
+    update_chart(lines, true);
+}
+
+void CQvK58340MainWidget::remove_stale_callouts(const QList<QList<QPointF>> &lines)
+{
+    if (m_callouts.isEmpty())
+        return;
+    QList<QPointF> points;
+    for (const QList<QPointF> &line : lines)
+        points += line;
+    for (int i = m_callouts.size() - 1; i >= 0; --i) {
+        const QPointF anchor = m_callouts.at(i)->anchor();
+        const bool present = std::any_of(points.cbegin(), points.cend(),
+                                          [&anchor](const QPointF &point) { return point == anchor; });
+        if (!present)
+            delete_callout(i);
+    }
+}
+
+void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &lines, bool calculated_view)
+{
+    remove_stale_callouts(lines);
+    m_pens.clear();
+
+    const bool reverse = m_data_page->is_reverse();
+    QStringList names;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!calculated_view || i % 2 == 0)
+            names << QStringLiteral("X_Y%0").arg(i / (calculated_view ? 2 : 1));
+        else
+            names << (reverse ? QStringLiteral("Calac_X%0") : QStringLiteral("Calac_Y%0")).arg(i / 2);
+    }
+
+    QVector<double> xs;
+    QVector<double> ys;
+    for (const QList<QPointF> &line : lines) {
+        for (const QPointF &point : line) {
+            xs << point.x();
+            ys << point.y();
+        }
+    }
+
+    const QString x_title = x_title_pattern.arg(QStringLiteral("mV"));
+    const QString y_title = y_title_pattern.arg(QStringLiteral("mm"));
+    if (xs.isEmpty() || ys.isEmpty()) {
+        m_chart->set_x_axis(axis_cfg(0, 200, x_title));
+        m_chart->set_y_axis(axis_cfg(0, 200, y_title));
+        m_chart->set_series_names({QStringLiteral("Y0"), QStringLiteral("Y1")});
+    } else {
+        std::sort(xs.begin(), xs.end());
+        std::sort(ys.begin(), ys.end());
+        m_chart->set_x_axis(axis_cfg(xs.first(), xs.last(), x_title));
+        m_chart->set_y_axis(axis_cfg(ys.first(), ys.last(), y_title));
+        m_chart->set_series_names(names);
+        m_chart->resize(m_chart->width() + 1, m_chart->height() + 1);
+    }
+
+    slot_change_x_title(m_data_page->get_v_unit());
+    slot_change_y_title(m_data_page->get_target_unit());
+
+    for (QLineSeries *series : m_chart->series_list())
+        connect(series, &QXYSeries::clicked, this, &CQvK58340MainWidget::slot_select_point, Qt::UniqueConnection);
+
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!calculated_view)
+            m_pens << line_pen(chart_color(i), Qt::SolidLine, 3);
+        else if (i % 2 == 0)
+            m_pens << line_pen(chart_color(i / 2), Qt::SolidLine, 3);
+        else
+            m_pens << line_pen(chart_color(i / 2), Qt::DashLine, 1);
+    }
+
+    QLegend *legend = m_chart->chart()->legend();
+    legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    legend->setVisible(true);
+    legend->setAlignment(Qt::AlignBottom);
+
+    m_chart->set_pens(m_pens);
+    m_chart->set_points_visible(true);
+    m_chart->set_points(QList<QList<QPointF>>::fromVector(QVector<QList<QPointF>>(lines.size())));
+    m_shown_lines = lines;
+    m_chart->set_points(lines);
+}
+
+void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qint32>> ranges)
+{
+    const bool reverse = m_data_page->is_reverse();
+    const CQvCodeWidget *code = m_fitting_page->get_code_widget();
+    const QStringList formulas = code->m_formula_lst;
+    const QList<QPointF> bounds = code->m_bounds;
+    const QList<QList<QPointF>> lines = m_data_lines;
+    const QList<QPointF> points = (line >= 0 && line < lines.size()) ? lines.at(line) : QList<QPointF>();
+
+    QList<double> values;
+    for (const QPointF &point : points)
+        values << (reverse ? point.y() : point.x());
+
+    // One part of the values per range; a range without its index pair
+    // (which one generation of formulas always gives) takes no part.
+    QList<QList<double>> parts;
+    for (int i = 0; i < bounds.size() && i < ranges.size(); ++i) {
+        const QPair<qint32, qint32> &range = ranges.at(i);
+        parts << values.mid(range.first, range.second - range.first + 1);
+    }
+
+    if (formulas.isEmpty() || bounds.isEmpty() || bounds.size() != formulas.size())
+        return;
+
+    m_data_page->clear_calac_column(line);
+    for (int k = 0; k < formulas.size() && k < parts.size(); ++k) {
+        const QList<QPointF> calculated = calc_formula_points(formulas.at(k), parts.at(k), reverse);
+        emit sig_add_calac_table_data(line, calculated, ranges.at(k));
+    }
+}
+
+void CQvK58340MainWidget::slot_select_point(const QPointF &point)
+{
+    auto *series = qobject_cast<QXYSeries *>(sender());
+    if (series)
+        select_point(series, point);
+}
+
+void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
+{
+    const QPen pen = series->pen();
+
+    const QValueAxis *x_axis = m_chart->x_axis();
+    const QValueAxis *y_axis = m_chart->y_axis();
+    const double x_range = x_axis->max() - x_axis->min();
+    const double y_range = y_axis->max() - y_axis->min();
+    const double sx = m_chart->width() / (x_range == 0 ? x_range + 1 : x_range);
+    const double sy = m_chart->height() / (y_range == 0 ? y_range + 1 : y_range);
+    const double ratio = (sy == 0) ? sx / (sy + 1) : sx / sy;
+
+    if (pen.style() == Qt::DashLine) {
+        slot_print_log(QStringLiteral("Please do not select data for formula calculation."), EQvLogType::Warning);
+        return;
+    }
+    if (m_fitting_page->get_focused_edit() == nullptr) {
+        slot_print_log(QStringLiteral("Please move the cursor to the edit box of the point."), EQvLogType::Warning);
+        return;
+    }
+
+    for (int k = 0; k < g_chart_colors.size(); ++k) {
+        if (pen == line_pen(QColor(g_chart_colors.at(k)), Qt::SolidLine, 3)) {
+            m_fitting_page->select_point_line(k);
+            break;
+        }
+    }
+
+    const int index = std::max(0, static_cast<int>(m_pens.indexOf(pen)));
+    const QList<QPointF> line = m_shown_lines.value(index);
+    if (line.isEmpty() || ratio == 0)
+        return;
+
+    QVector<double> distances;
+    distances.reserve(line.size());
+    for (const QPointF &candidate : line) {
+        const double dx = point.x() - candidate.x();
+        const double dy = point.y() - candidate.y();
+        double distance = 0;
+        if (ratio >= 1)
+            distance = (dx * ratio) * (dx * ratio) + dy * dy;
+        else
+            distance = dx * dx + (dy / ratio) * (dy / ratio);
+        distances << distance;
+    }
+    const auto nearest = std::min_element(distances.cbegin(), distances.cend());
+    const QPointF picked = line.at(static_cast<int>(nearest - distances.cbegin()));
+
+    show_point_callout(picked);
+    emit sig_set_point(picked, m_fitting_page->get_focused_edit());
+}
+
+void CQvK58340MainWidget::show_point_callout(const QPointF &point)
+{
+    const CQvLineEdit *edit = m_fitting_page->get_focused_edit();
+    if (edit == nullptr)
+        return;
+    const QString object_name = edit->objectName();
+    const uint range = object_name.mid(8).toUInt();
+    const int endpoint = object_name.size() > 6 ? object_name.at(6).digitValue() : -1;
+    const QString name = QStringLiteral("%0-%1").arg(range).arg(endpoint);
+    const QString text =
+        QStringLiteral("%0: (%1, %2)").arg(name, format_number(point.x()), format_number(point.y()));
+    slot_show_chart_tooltip(name, text, point);
+}
+
+void CQvK58340MainWidget::delete_callout(int index)
+{
+    CQvChartCallout *callout = m_callouts.takeAt(index);
+    if (callout == m_callout)
+        m_callout = nullptr;
+    delete callout;
+}
+
+void CQvK58340MainWidget::slot_show_chart_tooltip(const QString &name, const QString &text, const QPointF &anchor)
+{
+    for (int i = 0; i < m_callouts.size(); ++i) {
+        if (m_callouts.at(i)->text() == text)
+            return;
+        if (m_callouts.at(i)->text().contains(name)) {
+            delete_callout(i);
+            break;
+        }
+    }
+    m_callout = new CQvChartCallout(m_chart->chart());
+    m_callouts.append(m_callout);
+    m_callout->set_text(text);
+    m_callout->set_anchor(anchor);
+    m_callout->setZValue(11);
+    m_callout->update_geometry();
+    m_callout->show();
+}
+
+void CQvK58340MainWidget::slot_reduce_callout(int range)
+{
+    const QString prefix = QString::number(range);
+    if (prefix.size() != 1)
+        return;
+    for (int i = m_callouts.size() - 1; i >= 0; --i) {
+        if (m_callouts.at(i)->text().startsWith(prefix))
+            delete_callout(i);
+    }
+}
+
+void CQvK58340MainWidget::slot_clear_callout()
+{
+    for (int i = m_callouts.size() - 1; i >= 0; --i)
+        delete_callout(i);
+}
