@@ -51,10 +51,13 @@ QString now_stamp()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
 }
 
-// The local time of day as "hh:mm:ss:zzz". A full local-time conversion
-// costs more than writing the record, so the offset from UTC is taken anew
-// only when the second changes (offsets change on whole seconds).
-QString record_stamp()
+// The local time of day as "hh:mm:ss:zzz" (12 characters). A full
+// local-time conversion costs more than writing the record, so the offset
+// from UTC is taken anew only when the second changes (offsets change on
+// whole seconds).
+constexpr int stamp_size = 12;
+
+void record_stamp(char (&text)[stamp_size])
 {
     thread_local qint64 offset_second = -1;
     thread_local qint64 offset_ms = 0;
@@ -68,17 +71,16 @@ QString record_stamp()
     qint64 ms = (now + offset_ms) % day_ms;
     if (ms < 0)
         ms += day_ms;
-    const int hour = int(ms / 3600000);
-    const int minute = int(ms / 60000 % 60);
-    const int sec = int(ms / 1000 % 60);
+    const int parts[3] = {int(ms / 3600000), int(ms / 60000 % 60), int(ms / 1000 % 60)};
+    for (int i = 0; i < 3; ++i) {
+        text[i * 3] = char('0' + parts[i] / 10);
+        text[i * 3 + 1] = char('0' + parts[i] % 10);
+        text[i * 3 + 2] = ':';
+    }
     const int milli = int(ms % 1000);
-    const QChar text[12] = {
-        QChar('0' + hour / 10),   QChar('0' + hour % 10),   QLatin1Char(':'),
-        QChar('0' + minute / 10), QChar('0' + minute % 10), QLatin1Char(':'),
-        QChar('0' + sec / 10),    QChar('0' + sec % 10),    QLatin1Char(':'),
-        QChar('0' + milli / 100), QChar('0' + milli / 10 % 10), QChar('0' + milli % 10),
-    };
-    return QString(text, 12);
+    text[9] = char('0' + milli / 100);
+    text[10] = char('0' + milli / 10 % 10);
+    text[11] = char('0' + milli % 10);
 }
 
 // Opens path for appending, writes bytes and closes it again, so that every
@@ -88,7 +90,13 @@ bool append_to_file(const QString &path, const QByteArray &bytes)
 {
 #ifdef Q_OS_UNIX
     // Plain system calls: QFile costs several times more per open and close.
-    const QByteArray native = QFile::encodeName(path);
+    // The path changes only on roll-over; keep its encoded form.
+    thread_local QString cached_path;
+    thread_local QByteArray native;
+    if (path != cached_path) {
+        cached_path = path;
+        native = QFile::encodeName(path);
+    }
     const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
@@ -208,11 +216,16 @@ QString CQvLogOperate::scramble_text(const QString &message)
 void CQvLogOperate::append_log(const QString &log_info, EQvLogType log_type, bool display)
 {
     const SQvLogTypeInfo info = type_info(log_type);
-    const QString stamp = record_stamp();
+    char stamp[stamp_size];
+    record_stamp(stamp);
 
-    const QString stored = (info.shown || debug_mode) ? log_info : scramble_text(log_info);
-    QByteArray line =
-        (stamp + QStringLiteral("\t[") + info.name + QStringLiteral("]\t") + stored).toUtf8();
+    // stamp, tab, [name], tab, stored message, line end
+    const QByteArray name = info.name.toUtf8();
+    const QByteArray stored =
+        ((info.shown || debug_mode) ? log_info : scramble_text(log_info)).toUtf8();
+    QByteArray line;
+    line.reserve(stamp_size + name.size() + stored.size() + 5);
+    line.append(stamp, stamp_size).append("\t[", 2).append(name).append("]\t", 2).append(stored);
     // A zero byte ends the record, but the line end stays so that the next
     // record keeps a line of its own.
     const int zero = line.indexOf('\0');
@@ -228,6 +241,7 @@ void CQvLogOperate::append_log(const QString &log_info, EQvLogType log_type, boo
     }
 
     if (display && (info.shown || debug_mode))
-        emit m_append_log(info.colour, stamp + QStringLiteral("\t[") + info.name +
+        emit m_append_log(info.colour, QString::fromLatin1(stamp, stamp_size) +
+                                           QStringLiteral("\t[") + info.name +
                                            QStringLiteral("] ") + log_info);
 }

@@ -450,7 +450,7 @@ void TestLogOperate::queued_records_written_on_quit()
     QVERIFY(other->wait(60000));
     delete other;
 
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();  // emits aboutToQuit on the way out
 
     // Everything posted before the quit is in the file, without the writer
