@@ -1,0 +1,484 @@
+#include "datafit/fitting_widget.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/global_consts.h"
+#include "datafit/code_widget.h"
+#include "datafit/formula_text.h"
+#include "datafit/formula_widget.h"
+#include "widgets/line_edit.h"
+
+namespace {
+
+using Ranges = QList<QPair<qint32, qint32>>;
+
+// Every point edit name has 8 characters before its range number.
+constexpr int k_edit_prefix_length = 8;
+const QString k_spin_prefix = QStringLiteral("spin_degree");
+
+// Grid columns of a range row.
+constexpr int k_column_x1 = 1;
+constexpr int k_column_y1 = 3;
+constexpr int k_column_x2 = 5;
+constexpr int k_column_y2 = 7;
+constexpr int k_column_degree = 8;
+constexpr int k_grid_columns = 9;
+
+} // namespace
+
+CQvFittingWidget::CQvFittingWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setup_form();
+    m_pbtn_add->setIcon(QIcon(g_icon_unfold));
+    m_pbtn_reduce->setIcon(QIcon(g_icon_fold));
+    qRegisterMetaType<Ranges>("QList<QPair<qint32, qint32>>");
+    init_connections();
+}
+
+void CQvFittingWidget::setup_form()
+{
+    if (objectName().isEmpty()) {
+        setObjectName(QStringLiteral("CQvFittingWidget"));
+    }
+    setWindowTitle(QStringLiteral("Form"));
+
+    auto *layout = new QVBoxLayout(this);
+
+    auto *group = new QGroupBox(QStringLiteral("Select Interval"), this);
+    group->setObjectName(QStringLiteral("groupBox"));
+    auto *group_layout = new QVBoxLayout(group);
+
+    auto *line_row = new QHBoxLayout();
+    auto *line_label = new QLabel(QStringLiteral("Select Line:"), group);
+    line_label->setObjectName(QStringLiteral("label_9"));
+    m_combo_line_name = new QComboBox(group);
+    m_combo_line_name->setObjectName(QStringLiteral("combo_line_name"));
+    m_combo_line_name->addItems({QStringLiteral("Y0"), QStringLiteral("Y1")});
+    m_pbtn_add = new QPushButton(group);
+    m_pbtn_add->setObjectName(QStringLiteral("pbtn_add"));
+    m_pbtn_add->setFlat(true);
+    m_pbtn_add->setAutoFillBackground(true);
+    m_pbtn_add->setToolTip(QStringLiteral("Add point range"));
+    m_pbtn_reduce = new QPushButton(group);
+    m_pbtn_reduce->setObjectName(QStringLiteral("pbtn_reduce"));
+    m_pbtn_reduce->setFlat(true);
+    m_pbtn_reduce->setToolTip(QStringLiteral("Reduce point range"));
+    line_row->addWidget(line_label);
+    line_row->addWidget(m_combo_line_name, 1);
+    line_row->addWidget(m_pbtn_add);
+    line_row->addWidget(m_pbtn_reduce);
+
+    m_scroll_area = new QScrollArea(group);
+    m_scroll_area->setObjectName(QStringLiteral("scrollArea"));
+    m_scroll_area->setWidgetResizable(true);
+    auto *contents = new QWidget();
+    contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    auto *contents_layout = new QVBoxLayout(contents);
+    m_widget_interval = new QWidget(contents);
+    m_widget_interval->setObjectName(QStringLiteral("widget_interval"));
+    m_grid = new QGridLayout(m_widget_interval);
+    m_grid->setHorizontalSpacing(10);
+    m_grid->setContentsMargins(6, 0, 6, 1);
+    contents_layout->addWidget(m_widget_interval);
+    contents_layout->addStretch(1);
+    m_scroll_area->setWidget(contents);
+
+    const QList<QPair<int, QString>> titles{{k_column_x1, QStringLiteral("X1")},
+                                            {k_column_y1, QStringLiteral("Y1")},
+                                            {k_column_x2, QStringLiteral("X2")},
+                                            {k_column_y2, QStringLiteral("Y2")},
+                                            {k_column_degree, QStringLiteral("Degree")}};
+    for (const auto &title : titles) {
+        m_grid->addWidget(new QLabel(title.second, m_widget_interval), 1, title.first, Qt::AlignCenter);
+    }
+    CQvLineEdit *edits[4] = {};
+    QSpinBox *spin = nullptr;
+    add_range_widgets(1, edits, &spin);
+
+    group_layout->addLayout(line_row);
+    group_layout->addWidget(m_scroll_area, 1);
+
+    m_tab_widget = new QTabWidget(this);
+    m_tab_widget->setObjectName(QStringLiteral("tabWidget"));
+    m_tab_widget->setTabShape(QTabWidget::Triangular);
+    m_formula = new CQvFormulaWidget();
+    m_formula->setObjectName(QStringLiteral("Tab_Formula"));
+    m_code = new CQvCodeWidget();
+    m_code->setObjectName(QStringLiteral("Tab_Code"));
+    m_tab_widget->addTab(m_formula, QStringLiteral("Formula"));
+    m_tab_widget->addTab(m_code, QStringLiteral("Code"));
+    m_tab_widget->setCurrentIndex(0);
+
+    layout->addWidget(group, 1);
+    layout->addWidget(m_tab_widget, 6);
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+void CQvFittingWidget::add_range_widgets(int n, CQvLineEdit **edits, QSpinBox **spin)
+{
+    const int row = n + 1;
+    m_grid->addWidget(new QLabel(QString::number(n), m_widget_interval), row, 0);
+    const QStringList names{QStringLiteral("edit_x1_%1"), QStringLiteral("edit_y1_%1"), QStringLiteral("edit_x2_%1"),
+                            QStringLiteral("edit_y2_%1")};
+    const int columns[4] = {k_column_x1, k_column_y1, k_column_x2, k_column_y2};
+    for (int i = 0; i < 4; ++i) {
+        edits[i] = new CQvLineEdit(m_widget_interval, QString(), QString(), 0, 0);
+        edits[i]->setObjectName(names.at(i).arg(n));
+        m_grid->addWidget(edits[i], row, columns[i]);
+    }
+    m_grid->addWidget(new QLabel(QStringLiteral(","), m_widget_interval), row, 2);
+    m_grid->addWidget(new QLabel(QStringLiteral("-"), m_widget_interval), row, 4);
+    m_grid->addWidget(new QLabel(QStringLiteral(","), m_widget_interval), row, 6);
+    *spin = new QSpinBox(m_widget_interval);
+    (*spin)->setRange(1, 5);
+    (*spin)->setValue(1);
+    (*spin)->setToolTip(QStringLiteral("[1, 5]"));
+    (*spin)->setObjectName(k_spin_prefix + QString::number(n));
+    m_grid->addWidget(*spin, row, k_column_degree);
+}
+
+void CQvFittingWidget::init_connections()
+{
+    for (CQvLineEdit *edit : point_edits()) {
+        connect(edit, &CQvLineEdit::m_set_focus, this, &CQvFittingWidget::slot_set_focus);
+    }
+    connect(m_formula, &CQvFormulaWidget::sig_update_code_cfg, this, &CQvFittingWidget::slot_update_code_cfg);
+    connect(m_formula, &CQvFormulaWidget::sig_gen_code, m_code, &CQvCodeWidget::slot_gen_code);
+    connect(m_formula, &CQvFormulaWidget::sig_clear_code, m_code, &CQvCodeWidget::slot_clear_code);
+}
+
+CQvFormulaWidget *CQvFittingWidget::get_formula_widget() const
+{
+    return m_formula;
+}
+
+CQvCodeWidget *CQvFittingWidget::get_code_widget() const
+{
+    return m_code;
+}
+
+CQvLineEdit *CQvFittingWidget::get_focused_edit() const
+{
+    return m_marked_edit.data();
+}
+
+QList<CQvLineEdit *> CQvFittingWidget::point_edits() const
+{
+    return m_scroll_area->findChildren<CQvLineEdit *>();
+}
+
+CQvLineEdit *CQvFittingWidget::find_point_edit(const QString &part) const
+{
+    for (CQvLineEdit *edit : point_edits()) {
+        if (edit->objectName().contains(part)) {
+            return edit;
+        }
+    }
+    return nullptr;
+}
+
+int CQvFittingWidget::range_count() const
+{
+    return m_formula->m_x1_lst.size();
+}
+
+void CQvFittingWidget::on_pbtn_add_clicked()
+{
+    const int n = range_count() + 1;
+    CQvLineEdit *edits[4] = {};
+    QSpinBox *spin = nullptr;
+    add_range_widgets(n, edits, &spin);
+
+    m_formula->m_degree_lst << 1;
+    m_formula->m_x1_lst << 0.0;
+    m_formula->m_y1_lst << 0.0;
+    m_formula->m_x2_lst << 0.0;
+    m_formula->m_y2_lst << 0.0;
+    m_formula->m_x1_selected_lst << false;
+    m_formula->m_y1_selected_lst << false;
+    m_formula->m_x2_selected_lst << false;
+    m_formula->m_y2_selected_lst << false;
+    emit sig_print_log(QStringLiteral("Added point range %1 successfuly.").arg(range_count()), EQvLogType::Info);
+
+    connect(edits[0], &QLineEdit::editingFinished, this, &CQvFittingWidget::slot_x1_n_editingFinished);
+    connect(edits[1], &QLineEdit::editingFinished, this, &CQvFittingWidget::slot_y1_n_editingFinished);
+    connect(edits[2], &QLineEdit::editingFinished, this, &CQvFittingWidget::slot_x2_n_editingFinished);
+    connect(edits[3], &QLineEdit::editingFinished, this, &CQvFittingWidget::slot_y2_n_editingFinished);
+    for (CQvLineEdit *edit : edits) {
+        connect(edit, &CQvLineEdit::m_set_focus, this, &CQvFittingWidget::slot_set_focus);
+    }
+    connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &CQvFittingWidget::slot_spin_degree_n_valueChanged);
+}
+
+void CQvFittingWidget::on_pbtn_reduce_clicked()
+{
+    if (range_count() < 2) {
+        emit sig_print_log(QStringLiteral("The point range must be greater than or equal to %1.").arg(1),
+                           EQvLogType::Warning);
+        return;
+    }
+    const int n = range_count();
+    for (int column = 0; column < k_grid_columns; ++column) {
+        QLayoutItem *item = m_grid->itemAtPosition(n + 1, column);
+        if (item == nullptr) {
+            continue;
+        }
+        m_grid->removeItem(item);
+        delete item->widget();
+        delete item;
+    }
+    emit sig_reduce_callout(n);
+    emit sig_print_log(QStringLiteral("Reduced point range %1 successfuly.").arg(n), EQvLogType::Info);
+
+    m_formula->m_degree_lst.removeLast();
+    m_formula->m_x1_lst.removeLast();
+    m_formula->m_y1_lst.removeLast();
+    m_formula->m_x2_lst.removeLast();
+    m_formula->m_y2_lst.removeLast();
+    m_formula->m_x1_selected_lst.removeLast();
+    m_formula->m_y1_selected_lst.removeLast();
+    m_formula->m_x2_selected_lst.removeLast();
+    m_formula->m_y2_selected_lst.removeLast();
+}
+
+void CQvFittingWidget::on_combo_line_name_currentIndexChanged(int index)
+{
+    m_formula->m_line = static_cast<qint8>(index);
+    emit sig_print_log(QStringLiteral("Selected Line_%1.").arg(m_combo_line_name->currentText()), EQvLogType::Info);
+}
+
+void CQvFittingWidget::on_spin_degree1_valueChanged(int value)
+{
+    m_formula->m_degree_lst[0] = static_cast<quint8>(value);
+}
+
+void CQvFittingWidget::store_typed_value(EPointValue which, int index, const QString &text)
+{
+    if (index < 0 || index >= range_count()) {
+        return;
+    }
+    const double value = text.toDouble(); // 0 when the text is no number
+    switch (which) {
+    case EPointValue::X1:
+        m_formula->m_x1_lst[index] = value;
+        m_formula->m_x1_selected_lst[index] = true;
+        break;
+    case EPointValue::Y1:
+        m_formula->m_y1_lst[index] = value;
+        m_formula->m_y1_selected_lst[index] = true;
+        break;
+    case EPointValue::X2:
+        m_formula->m_x2_lst[index] = value;
+        m_formula->m_x2_selected_lst[index] = true;
+        break;
+    case EPointValue::Y2:
+        m_formula->m_y2_lst[index] = value;
+        m_formula->m_y2_selected_lst[index] = true;
+        break;
+    }
+}
+
+int CQvFittingWidget::sender_range(const QString &prefix) const
+{
+    const QObject *source = sender();
+    if (source == nullptr || !source->objectName().startsWith(prefix)) {
+        return 0;
+    }
+    return source->objectName().mid(prefix.size()).toInt();
+}
+
+void CQvFittingWidget::on_edit_x1_1_editingFinished()
+{
+    slot_x1_n_editingFinished();
+}
+
+void CQvFittingWidget::on_edit_y1_1_editingFinished()
+{
+    slot_y1_n_editingFinished();
+}
+
+void CQvFittingWidget::on_edit_x2_1_editingFinished()
+{
+    slot_x2_n_editingFinished();
+}
+
+void CQvFittingWidget::on_edit_y2_1_editingFinished()
+{
+    slot_y2_n_editingFinished();
+}
+
+void CQvFittingWidget::slot_x1_n_editingFinished()
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(sender())) {
+        store_typed_value(EPointValue::X1, sender_range(QStringLiteral("edit_x1_")) - 1, edit->text());
+    }
+}
+
+void CQvFittingWidget::slot_y1_n_editingFinished()
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(sender())) {
+        store_typed_value(EPointValue::Y1, sender_range(QStringLiteral("edit_y1_")) - 1, edit->text());
+    }
+}
+
+void CQvFittingWidget::slot_x2_n_editingFinished()
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(sender())) {
+        store_typed_value(EPointValue::X2, sender_range(QStringLiteral("edit_x2_")) - 1, edit->text());
+    }
+}
+
+void CQvFittingWidget::slot_y2_n_editingFinished()
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(sender())) {
+        store_typed_value(EPointValue::Y2, sender_range(QStringLiteral("edit_y2_")) - 1, edit->text());
+    }
+}
+
+void CQvFittingWidget::slot_spin_degree_n_valueChanged()
+{
+    auto *spin = qobject_cast<QSpinBox *>(sender());
+    const int index = sender_range(k_spin_prefix) - 1;
+    if (spin != nullptr && index >= 0 && index < range_count()) {
+        m_formula->m_degree_lst[index] = static_cast<quint8>(spin->value());
+    }
+}
+
+void CQvFittingWidget::slot_set_focus()
+{
+    // Only the pressed edit keeps the mark.
+    m_marked_edit = qobject_cast<CQvLineEdit *>(sender());
+}
+
+void CQvFittingWidget::slot_set_point(QPointF point, CQvLineEdit *edit)
+{
+    if (edit == nullptr) {
+        return;
+    }
+    const QString name = edit->objectName();
+    const QString number = name.mid(k_edit_prefix_length);
+    const int k = number.toInt() - 1;
+    if (k >= 0 && k < range_count()) {
+        // The edit takes one coordinate, its partner of the same endpoint the other.
+        struct SPairing {
+            QString edit_part;
+            QString partner_part;
+            bool edit_takes_x;
+            bool first_endpoint;
+        };
+        const SPairing pairings[] = {{QStringLiteral("edit_x1_"), QStringLiteral("y1_"), true, true},
+                                     {QStringLiteral("edit_y1_"), QStringLiteral("x1_"), false, true},
+                                     {QStringLiteral("edit_x2_"), QStringLiteral("y2_"), true, false},
+                                     {QStringLiteral("edit_y2_"), QStringLiteral("x2_"), false, false}};
+        for (const SPairing &pairing : pairings) {
+            if (!name.contains(pairing.edit_part)) {
+                continue;
+            }
+            const double own = pairing.edit_takes_x ? point.x() : point.y();
+            const double other = pairing.edit_takes_x ? point.y() : point.x();
+            edit->set_shown_text(format_number(own));
+            if (CQvLineEdit *partner = find_point_edit(pairing.partner_part + number)) {
+                partner->set_shown_text(format_number(other));
+            }
+            if (pairing.first_endpoint) {
+                m_formula->m_x1_lst[k] = point.x();
+                m_formula->m_y1_lst[k] = point.y();
+                m_formula->m_x1_selected_lst[k] = true;
+                m_formula->m_y1_selected_lst[k] = true;
+            } else {
+                m_formula->m_x2_lst[k] = point.x();
+                m_formula->m_y2_lst[k] = point.y();
+                m_formula->m_x2_selected_lst[k] = true;
+                m_formula->m_y2_selected_lst[k] = true;
+            }
+            break;
+        }
+    }
+    if (m_marked_edit == edit) {
+        m_marked_edit.clear();
+    }
+}
+
+void CQvFittingWidget::set_current_line(int line)
+{
+    m_combo_line_name->blockSignals(true);
+    m_combo_line_name->setCurrentIndex(line);
+    m_combo_line_name->blockSignals(false);
+    m_formula->m_line = static_cast<qint8>(m_combo_line_name->currentIndex());
+}
+
+void CQvFittingWidget::slot_set_line(signed char count)
+{
+    m_combo_line_name->blockSignals(true);
+    const int current = m_combo_line_name->currentIndex();
+    const int kept = (m_combo_line_name->count() > 0 && current >= 0 && current < count) ? current : 0;
+    m_combo_line_name->clear();
+    const QString name = m_formula->m_reverse ? QStringLiteral("X%1") : QStringLiteral("Y%1");
+    for (int i = 0; i < count; ++i) {
+        m_combo_line_name->addItem(name.arg(i));
+    }
+    m_formula->m_line = static_cast<qint8>(kept);
+    m_combo_line_name->setCurrentIndex(kept);
+    m_combo_line_name->blockSignals(false);
+}
+
+void CQvFittingWidget::select_point_line(int line)
+{
+    if (m_formula->m_x1_lst.value(0) == 0.0) {
+        set_current_line(line);
+    } else if (line != m_combo_line_name->currentIndex()) {
+        const QStringList first_range{QStringLiteral("edit_x1_1"), QStringLiteral("edit_y1_1"),
+                                      QStringLiteral("edit_x2_1"), QStringLiteral("edit_y2_1")};
+        if (m_marked_edit && first_range.contains(m_marked_edit->objectName())) {
+            set_current_line(line);
+            emit sig_print_log(QStringLiteral("Please check if the remaining points belong to the line %1")
+                                   .arg(m_combo_line_name->currentText()),
+                               EQvLogType::Warning);
+        } else {
+            emit sig_print_log(QStringLiteral("Please check if the selected point belongs to line %1")
+                                   .arg(m_combo_line_name->currentText()),
+                               EQvLogType::Warning);
+        }
+    }
+    emit sig_print_log(QStringLiteral("Selected Line_%1.").arg(m_combo_line_name->currentText()), EQvLogType::Info);
+}
+
+void CQvFittingWidget::slot_update_formula_code_flag(bool reverse)
+{
+    m_code->m_reverse = reverse;
+    m_formula->m_reverse = reverse;
+}
+
+void CQvFittingWidget::slot_clear_formula_code()
+{
+    m_code->clear_code_text();
+    m_formula->clear_formula_text();
+}
+
+void CQvFittingWidget::slot_update_code_cfg(QList<QPair<qint32, qint32>> ranges)
+{
+    m_code->m_formula_lst = m_formula->m_formula_lst;
+    const QList<double> &low = m_code->m_reverse ? m_formula->m_y1_lst : m_formula->m_x1_lst;
+    const QList<double> &high = m_code->m_reverse ? m_formula->m_y2_lst : m_formula->m_x2_lst;
+    QList<QPointF> bounds;
+    if (!low.isEmpty() && low.size() == high.size()) {
+        for (int i = 0; i < low.size(); ++i) {
+            bounds << QPointF(low.at(i), high.at(i));
+        }
+    }
+    m_code->m_bounds = bounds;
+    emit sig_update_calc_cfg(m_combo_line_name->currentIndex(), ranges);
+}
