@@ -21,7 +21,7 @@ class CQvLabel : public QLabel, public CQvValueControl
     Q_OBJECT
 
 public:
-    static constexpr int kPrecomputedEntries = 1024;
+    static constexpr int kPrecomputedEntries = 256;
 
     // Defaults give the plain number label, which shows '0'.
     explicit CQvLabel(QWidget *parent = nullptr, const QString &name = QString(),
