@@ -140,3 +140,7 @@ void CQvK58340Launch::open_instruction(const QString &path, const QString &md5, 
     }
     CQvDialogSeam::open_url(QUrl::fromLocalFile(QFileInfo(local).absoluteFilePath()));
 }
+
+// The launcher's meta-object lives in this object file, so that only
+// programs which use the launcher need the generated digest table.
+#include "moc_k58340_launch.cpp"
