@@ -201,15 +201,7 @@ void CQvFittingWidget::on_pbtn_add_clicked()
     QSpinBox *spin = nullptr;
     add_range_widgets(n, edits, &spin);
 
-    m_formula->m_degree_lst << 1;
-    m_formula->m_x1_lst << 0.0;
-    m_formula->m_y1_lst << 0.0;
-    m_formula->m_x2_lst << 0.0;
-    m_formula->m_y2_lst << 0.0;
-    m_formula->m_x1_selected_lst << false;
-    m_formula->m_y1_selected_lst << false;
-    m_formula->m_x2_selected_lst << false;
-    m_formula->m_y2_selected_lst << false;
+    m_formula->append_point_range();
     emit sig_print_log(QStringLiteral("Added point range %1 successfuly.").arg(range_count()), EQvLogType::Info);
 
     connect(edits[0], &QLineEdit::editingFinished, this, &CQvFittingWidget::slot_x1_n_editingFinished);
@@ -243,15 +235,7 @@ void CQvFittingWidget::on_pbtn_reduce_clicked()
     emit sig_reduce_callout(n);
     emit sig_print_log(QStringLiteral("Reduced point range %1 successfuly.").arg(n), EQvLogType::Info);
 
-    m_formula->m_degree_lst.removeLast();
-    m_formula->m_x1_lst.removeLast();
-    m_formula->m_y1_lst.removeLast();
-    m_formula->m_x2_lst.removeLast();
-    m_formula->m_y2_lst.removeLast();
-    m_formula->m_x1_selected_lst.removeLast();
-    m_formula->m_y1_selected_lst.removeLast();
-    m_formula->m_x2_selected_lst.removeLast();
-    m_formula->m_y2_selected_lst.removeLast();
+    m_formula->remove_last_point_range();
 }
 
 void CQvFittingWidget::on_combo_line_name_currentIndexChanged(int index)
@@ -291,6 +275,13 @@ void CQvFittingWidget::store_typed_value(EPointValue which, int index, const QSt
     }
 }
 
+void CQvFittingWidget::store_sender_value(EPointValue which, const QString &prefix)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(sender())) {
+        store_typed_value(which, sender_range(prefix) - 1, edit->text());
+    }
+}
+
 int CQvFittingWidget::sender_range(const QString &prefix) const
 {
     const QObject *source = sender();
@@ -322,30 +313,22 @@ void CQvFittingWidget::on_edit_y2_1_editingFinished()
 
 void CQvFittingWidget::slot_x1_n_editingFinished()
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(sender())) {
-        store_typed_value(EPointValue::X1, sender_range(QStringLiteral("edit_x1_")) - 1, edit->text());
-    }
+    store_sender_value(EPointValue::X1, QStringLiteral("edit_x1_"));
 }
 
 void CQvFittingWidget::slot_y1_n_editingFinished()
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(sender())) {
-        store_typed_value(EPointValue::Y1, sender_range(QStringLiteral("edit_y1_")) - 1, edit->text());
-    }
+    store_sender_value(EPointValue::Y1, QStringLiteral("edit_y1_"));
 }
 
 void CQvFittingWidget::slot_x2_n_editingFinished()
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(sender())) {
-        store_typed_value(EPointValue::X2, sender_range(QStringLiteral("edit_x2_")) - 1, edit->text());
-    }
+    store_sender_value(EPointValue::X2, QStringLiteral("edit_x2_"));
 }
 
 void CQvFittingWidget::slot_y2_n_editingFinished()
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(sender())) {
-        store_typed_value(EPointValue::Y2, sender_range(QStringLiteral("edit_y2_")) - 1, edit->text());
-    }
+    store_sender_value(EPointValue::Y2, QStringLiteral("edit_y2_"));
 }
 
 void CQvFittingWidget::slot_spin_degree_n_valueChanged()

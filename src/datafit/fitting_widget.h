@@ -89,6 +89,9 @@ private:
 
     // Stores a typed value: entry `index` of the value's list and its flag.
     void store_typed_value(EPointValue which, int index, const QString &text);
+    // Stores the text of the sending edit, whose name is `prefix` and the
+    // range number.
+    void store_sender_value(EPointValue which, const QString &prefix);
     // The range number that follows `prefix` in the sender's name.
     int sender_range(const QString &prefix) const;
 

@@ -15,15 +15,7 @@
 CQvFormulaWidget::CQvFormulaWidget(QWidget *parent)
     : QWidget(parent)
 {
-    m_degree_lst << 1;
-    m_x1_lst << 0.0;
-    m_y1_lst << 0.0;
-    m_x2_lst << 0.0;
-    m_y2_lst << 0.0;
-    m_x1_selected_lst << false;
-    m_y1_selected_lst << false;
-    m_x2_selected_lst << false;
-    m_y2_selected_lst << false;
+    append_point_range();
     setup_form();
     init_members();
 }
@@ -66,6 +58,35 @@ void CQvFormulaWidget::init_members()
     m_reverse = false;
     m_polyfit = new CQvPolyfitAlgo(this);
     std::fill(std::begin(m_coefficients), std::end(m_coefficients), 0.0);
+}
+
+void CQvFormulaWidget::append_point_range()
+{
+    m_degree_lst << 1;
+    m_x1_lst << 0.0;
+    m_y1_lst << 0.0;
+    m_x2_lst << 0.0;
+    m_y2_lst << 0.0;
+    m_x1_selected_lst << false;
+    m_y1_selected_lst << false;
+    m_x2_selected_lst << false;
+    m_y2_selected_lst << false;
+}
+
+void CQvFormulaWidget::remove_last_point_range()
+{
+    if (m_x1_lst.isEmpty()) {
+        return;
+    }
+    m_degree_lst.removeLast();
+    m_x1_lst.removeLast();
+    m_y1_lst.removeLast();
+    m_x2_lst.removeLast();
+    m_y2_lst.removeLast();
+    m_x1_selected_lst.removeLast();
+    m_y1_selected_lst.removeLast();
+    m_x2_selected_lst.removeLast();
+    m_y2_selected_lst.removeLast();
 }
 
 void CQvFormulaWidget::clear_formula_text()

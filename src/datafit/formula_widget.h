@@ -25,6 +25,11 @@ class CQvFormulaWidget : public QWidget
 public:
     explicit CQvFormulaWidget(QWidget *parent = nullptr);
 
+    // Appends a range with degree 1, endpoints (0, 0) and nothing picked;
+    // removes the last range (the caller keeps at least one).
+    void append_point_range();
+    void remove_last_point_range();
+
     void clear_formula_text();
     bool has_formula_text() const;
 

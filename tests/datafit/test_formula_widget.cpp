@@ -79,15 +79,7 @@ void TestFormulaWidget::cleanup()
 void TestFormulaWidget::set_range(int i, QPointF first, QPointF last, quint8 degree)
 {
     while (m_page->m_x1_lst.size() <= i) {
-        m_page->m_degree_lst << 1;
-        m_page->m_x1_lst << 0;
-        m_page->m_y1_lst << 0;
-        m_page->m_x2_lst << 0;
-        m_page->m_y2_lst << 0;
-        m_page->m_x1_selected_lst << false;
-        m_page->m_y1_selected_lst << false;
-        m_page->m_x2_selected_lst << false;
-        m_page->m_y2_selected_lst << false;
+        m_page->append_point_range();
     }
     m_page->m_degree_lst[i] = degree;
     m_page->m_x1_lst[i] = first.x();
@@ -222,15 +214,7 @@ void TestFormulaWidget::failures_stop_the_generation()
 
 void TestFormulaWidget::no_ranges_still_reach_the_code_page()
 {
-    m_page->m_degree_lst.clear();
-    m_page->m_x1_lst.clear();
-    m_page->m_y1_lst.clear();
-    m_page->m_x2_lst.clear();
-    m_page->m_y2_lst.clear();
-    m_page->m_x1_selected_lst.clear();
-    m_page->m_y1_selected_lst.clear();
-    m_page->m_x2_selected_lst.clear();
-    m_page->m_y2_selected_lst.clear();
+    m_page->remove_last_point_range();
     m_page->on_pbtn_gen_formula_clicked();
     QVERIFY(pane_lines().isEmpty());
     QCOMPARE(m_cfg_spy->count(), 1);
