@@ -1,0 +1,430 @@
+// The fitting main page: drawing data and calculated lines, picking points
+// from the chart into the marked point edit, callouts and calculated points.
+
+#include "core/global_function.h"
+#include "core/log_operate.h"
+#include "datafit/chart_callout.h"
+#include "datafit/code_widget.h"
+#include "datafit/data_input.h"
+#include "datafit/fitting_widget.h"
+#include "datafit/formula_widget.h"
+#include "datafit/k58340_main_widget.h"
+#include "widgets/chart.h"
+#include "widgets/line_edit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+#include <QtTest>
+
+#include <memory>
+
+using namespace QtCharts;
+using Lines = QList<QList<QPointF>>;
+using Ranges = QList<QPair<qint32, qint32>>;
+
+Q_DECLARE_METATYPE(Lines)
+
+namespace {
+
+// X, Y0 and Y1 of the sample rows.
+const QList<QList<double>> sample_rows = {
+    {200, 1.86, 2.89}, {300, 2.58, 4.15}, {400, 3.44, 5.04}, {500, 4.42, 5.73},
+    {600, 5.54, 6.3},  {700, 6.79, 6.78}, {800, 8.16, 7.19}, {900, 9.66, 7.55},
+};
+
+} // namespace
+
+class TestK58340MainWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void empty_lines_reset_chart();
+    void data_lines_set_axes_and_pens();
+    void calculated_view_names_and_pens_data();
+    void calculated_view_names_and_pens();
+    void picking_fills_marked_edits_data();
+    void picking_fills_marked_edits();
+    void picking_refusals_data();
+    void picking_refusals();
+    void callouts_replace_reduce_and_clear();
+    void redraw_drops_callouts_of_removed_points();
+    void calculated_points_data();
+    void calculated_points();
+    void generate_draws_calculated_view();
+
+private:
+    void load_sample();
+    void mark(const QString &edit_name);
+    QStringList series_names() const;
+    QStringList callout_texts() const;
+    // Texts logged at the level with the display flag set.
+    QStringList logged(EQvLogType type) const;
+    CQvLineEdit *edit(const QString &name) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CQvLogOperate> m_log;
+    std::unique_ptr<CQvGlobalFunction> m_services;
+    std::unique_ptr<CQvK58340MainWidget> m_page;
+    std::unique_ptr<QSignalSpy> m_log_spy;
+};
+
+void TestK58340MainWidget::init()
+{
+    qRegisterMetaType<QPair<qint32, qint32>>("QPair<qint32,qint32>");
+    m_log = std::make_unique<CQvLogOperate>(nullptr, false, QStringLiteral("test"), QStringLiteral("1"),
+                                           m_dir.path() + QStringLiteral("/Log"));
+    m_services = std::make_unique<CQvGlobalFunction>(nullptr, m_log.get(), false);
+    m_log_spy = std::make_unique<QSignalSpy>(m_services.get(), &CQvGlobalFunction::m_print_log);
+    m_page = std::make_unique<CQvK58340MainWidget>(nullptr, m_services.get());
+    m_page->resize(1200, 639);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+}
+
+void TestK58340MainWidget::cleanup()
+{
+    m_page.reset();
+    m_log_spy.reset();
+    m_services.reset();
+    m_log.reset();
+}
+
+void TestK58340MainWidget::load_sample()
+{
+    auto *table = m_page->data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    QVERIFY(table);
+    table->blockSignals(true);
+    table->setRowCount(sample_rows.size());
+    for (int row = 0; row < sample_rows.size(); ++row) {
+        for (int column = 0; column < 3; ++column)
+            table->setItem(row, column, new QTableWidgetItem(QString::number(sample_rows[row][column])));
+    }
+    table->blockSignals(false);
+    m_page->data_page()->on_tableWidget_data_cellChanged(0, 0);
+    QCOMPARE(m_page->shown_lines().size(), 2);
+}
+
+CQvLineEdit *TestK58340MainWidget::edit(const QString &name) const
+{
+    return m_page->fitting_page()->findChild<CQvLineEdit *>(name);
+}
+
+void TestK58340MainWidget::mark(const QString &edit_name)
+{
+    CQvLineEdit *target = edit(edit_name);
+    QVERIFY2(target, qPrintable(edit_name));
+    QTest::mouseClick(target, Qt::LeftButton);
+    QCOMPARE(m_page->fitting_page()->get_focused_edit(), target);
+}
+
+QStringList TestK58340MainWidget::series_names() const
+{
+    QStringList names;
+    for (const QLineSeries *series : m_page->chart_view()->series_list())
+        names << series->name();
+    return names;
+}
+
+QStringList TestK58340MainWidget::callout_texts() const
+{
+    QStringList texts;
+    for (const CQvChartCallout *callout : m_page->callouts())
+        texts << callout->text();
+    return texts;
+}
+
+QStringList TestK58340MainWidget::logged(EQvLogType type) const
+{
+    QStringList texts;
+    for (const QList<QVariant> &record : *m_log_spy) {
+        // Records of the page are always meant for the log view too.
+        if (record.at(1).value<EQvLogType>() == type && record.at(2).toBool())
+            texts << record.at(0).toString();
+    }
+    return texts;
+}
+
+void TestK58340MainWidget::empty_lines_reset_chart()
+{
+    load_sample();
+    auto *target_unit = m_page->data_page()->findChild<QComboBox *>(QStringLiteral("combo_target_unit"));
+    QVERIFY(target_unit);
+    target_unit->setCurrentText(QStringLiteral("um"));
+
+    m_page->slot_update_chart(Lines());
+
+    QCOMPARE(series_names(), QStringList({QStringLiteral("Y0"), QStringLiteral("Y1")}));
+    const QValueAxis *x = m_page->chart_view()->x_axis();
+    const QValueAxis *y = m_page->chart_view()->y_axis();
+    QCOMPARE(x->min(), 0.0);
+    QCOMPARE(x->max(), 200.0);
+    QCOMPARE(y->min(), 0.0);
+    QCOMPARE(y->max(), 200.0);
+    QCOMPARE(x->titleText(), QStringLiteral("Chip output voltage value(mV)"));
+    QCOMPARE(y->titleText(), QStringLiteral("Target physical quantity(um)"));
+    QVERIFY(m_page->shown_lines().isEmpty());
+}
+
+void TestK58340MainWidget::data_lines_set_axes_and_pens()
+{
+    m_page->slot_update_chart({{QPointF(0, 0), QPointF(50, 20), QPointF(100, 50)}});
+
+    QCOMPARE(series_names(), QStringList({QStringLiteral("X_Y0")}));
+    QCOMPARE(m_page->chart_view()->x_axis()->min(), 0.0);
+    QCOMPARE(m_page->chart_view()->x_axis()->max(), 100.0);
+    QCOMPARE(m_page->chart_view()->y_axis()->min(), 0.0);
+    QCOMPARE(m_page->chart_view()->y_axis()->max(), 50.0);
+
+    const QList<QPen> pens = m_page->pens();
+    QCOMPARE(pens.size(), 1);
+    QCOMPARE(pens[0].color(), QColor(QStringLiteral("red")));
+    QCOMPARE(pens[0].width(), 3);
+    QCOMPARE(pens[0].style(), Qt::SolidLine);
+    QCOMPARE(pens[0].capStyle(), Qt::SquareCap);
+    QCOMPARE(pens[0].joinStyle(), Qt::BevelJoin);
+    QCOMPARE(m_page->chart_view()->series_list().at(0)->pen(), pens[0]);
+    QVERIFY(m_page->chart_view()->series_list().at(0)->pointsVisible());
+    QCOMPARE(m_page->chart_view()->series_points(0).size(), 3);
+}
+
+void TestK58340MainWidget::calculated_view_names_and_pens_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("reverse off") << false
+                                 << QStringList({"X_Y0", "Calac_Y0", "X_Y1", "Calac_Y1"});
+    QTest::newRow("reverse on") << true << QStringList({"X_Y0", "Calac_X0", "X_Y1", "Calac_X1"});
+}
+
+void TestK58340MainWidget::calculated_view_names_and_pens()
+{
+    QFETCH(bool, reverse);
+    QFETCH(QStringList, names);
+    m_page->data_page()->findChild<QCheckBox *>(QStringLiteral("checkBox_reverse"))->setChecked(reverse);
+
+    const QList<QPointF> line = {QPointF(1, 1), QPointF(2, 4)};
+    m_page->slot_update_calac_chart({line, line, line, line});
+
+    QCOMPARE(series_names(), names);
+    const QList<QPen> pens = m_page->pens();
+    QCOMPARE(pens.size(), 4);
+    const QStringList colours = {"red", "red", "green", "green"};
+    for (int i = 0; i < pens.size(); ++i) {
+        QCOMPARE(pens[i].color(), QColor(colours[i]));
+        QCOMPARE(pens[i].style(), i % 2 ? Qt::DashLine : Qt::SolidLine);
+        QCOMPARE(pens[i].width(), i % 2 ? 1 : 3);
+    }
+}
+
+void TestK58340MainWidget::picking_fills_marked_edits_data()
+{
+    QTest::addColumn<int>("ranges");
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QPointF>("click");
+    QTest::addColumn<QString>("partner");
+    QTest::addColumn<QString>("marked_text");
+    QTest::addColumn<QString>("partner_text");
+    QTest::addColumn<QString>("callout");
+
+    QTest::newRow("X1 of range 1") << 1 << "edit_x1_1" << QPointF(205, 1.9) << "edit_y1_1" << "200"
+                                   << "1.86" << "1-1: (200, 1.86)";
+    QTest::newRow("Y2 of range 3") << 3 << "edit_y2_3" << QPointF(790, 8.0) << "edit_x2_3" << "8.16"
+                                   << "800" << "3-2: (800, 8.16)";
+    // Nearest on screen, not in raw values: the y axis spans far fewer
+    // units than the x axis, so a small y difference weighs a lot.
+    QTest::newRow("on-screen distance") << 1 << "edit_x2_1" << QPointF(740, 8.16) << "edit_y2_1" << "800"
+                                        << "8.16" << "1-2: (800, 8.16)";
+}
+
+void TestK58340MainWidget::picking_fills_marked_edits()
+{
+    QFETCH(int, ranges);
+    QFETCH(QString, marked);
+    QFETCH(QPointF, click);
+    QFETCH(QString, partner);
+    QFETCH(QString, marked_text);
+    QFETCH(QString, partner_text);
+    QFETCH(QString, callout);
+
+    load_sample();
+    for (int n = 1; n < ranges; ++n)
+        m_page->fitting_page()->on_pbtn_add_clicked();
+    mark(marked);
+
+    QSignalSpy picked(m_page.get(), &CQvK58340MainWidget::sig_set_point);
+    m_page->select_point(m_page->chart_view()->series_list().at(0), click);
+
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(edit(marked)->text(), marked_text);
+    QCOMPARE(edit(partner)->text(), partner_text);
+    QCOMPARE(callout_texts(), QStringList({callout}));
+    QVERIFY(m_page->fitting_page()->get_focused_edit() == nullptr);
+    QVERIFY(logged(EQvLogType::Warning).isEmpty());
+}
+
+void TestK58340MainWidget::picking_refusals_data()
+{
+    QTest::addColumn<bool>("calculated_series");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("dashed calculated series")
+        << true << true << "Please do not select data for formula calculation.";
+    QTest::newRow("no marked edit") << false << false << "Please move the cursor to the edit box of the point.";
+}
+
+void TestK58340MainWidget::picking_refusals()
+{
+    QFETCH(bool, calculated_series);
+    QFETCH(bool, marked);
+    QFETCH(QString, warning);
+
+    load_sample();
+    if (calculated_series) {
+        const Lines shown = m_page->shown_lines();
+        m_page->slot_update_calac_chart({shown[0], shown[0], shown[1], shown[1]});
+    }
+    if (marked)
+        mark(QStringLiteral("edit_x1_1"));
+
+    QSignalSpy picked(m_page.get(), &CQvK58340MainWidget::sig_set_point);
+    m_page->select_point(m_page->chart_view()->series_list().at(calculated_series ? 1 : 0), QPointF(300, 2.6));
+
+    QCOMPARE(logged(EQvLogType::Warning), QStringList({warning}));
+    QCOMPARE(picked.size(), 0);
+    QVERIFY(m_page->callouts().isEmpty());
+    QCOMPARE(edit(QStringLiteral("edit_x1_1"))->text(), QStringLiteral("0"));
+}
+
+void TestK58340MainWidget::callouts_replace_reduce_and_clear()
+{
+    load_sample();
+    m_page->slot_show_chart_tooltip("1-1", "1-1: (200, 1.86)", QPointF(200, 1.86));
+    m_page->slot_show_chart_tooltip("1-1", "1-1: (200, 1.86)", QPointF(200, 1.86));
+    QCOMPARE(callout_texts(), QStringList({"1-1: (200, 1.86)"}));
+
+    m_page->slot_show_chart_tooltip("1-1", "1-1: (300, 2.58)", QPointF(300, 2.58));
+    QCOMPARE(callout_texts(), QStringList({"1-1: (300, 2.58)"}));
+    const CQvChartCallout *shown = m_page->callouts().first();
+    QCOMPARE(shown->anchor(), QPointF(300, 2.58));
+    QCOMPARE(shown->zValue(), 11.0);
+    QVERIFY(shown->isVisible());
+
+    m_page->slot_show_chart_tooltip("2-1", "2-1: (500, 4.42)", QPointF(500, 4.42));
+    m_page->slot_show_chart_tooltip("2-2", "2-2: (800, 8.16)", QPointF(800, 8.16));
+    m_page->slot_reduce_callout(2);
+    QCOMPARE(callout_texts(), QStringList({"1-1: (300, 2.58)"}));
+
+    m_page->slot_reduce_callout(12);   // numbers of two digits remove nothing
+    QCOMPARE(callout_texts().size(), 1);
+
+    m_page->slot_clear_callout();
+    QVERIFY(m_page->callouts().isEmpty());
+}
+
+void TestK58340MainWidget::redraw_drops_callouts_of_removed_points()
+{
+    load_sample();
+    m_page->slot_show_chart_tooltip("1-1", "1-1: (200, 1.86)", QPointF(200, 1.86));
+    m_page->slot_show_chart_tooltip("1-2", "1-2: (800, 8.16)", QPointF(800, 8.16));
+
+    Lines lines = m_page->shown_lines();
+    lines[0].removeAt(6);   // (800, 8.16) goes
+    m_page->slot_update_chart(lines);
+
+    QCOMPARE(callout_texts(), QStringList({"1-1: (200, 1.86)"}));
+}
+
+void TestK58340MainWidget::calculated_points_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QStringList>("formulas");
+    QTest::addColumn<QList<QPointF>>("bounds");
+    QTest::addColumn<Ranges>("ranges");
+    QTest::addColumn<QList<QList<QPointF>>>("expected");
+
+    QTest::newRow("two ranges") << false << QStringList({"2 * x + 1", "0.5 * x^2"})
+                                << QList<QPointF>({{200, 300}, {300, 400}}) << Ranges({{0, 1}, {1, 2}})
+                                << QList<QList<QPointF>>({{{200, 401}, {300, 601}},
+                                                          {{300, 45000}, {400, 80000}}});
+    QTest::newRow("reverse: x from y") << true << QStringList({"100 * y"}) << QList<QPointF>({{1.86, 2.58}})
+                                       << Ranges({{0, 1}})
+                                       << QList<QList<QPointF>>({{{186, 1.86}, {258, 2.58}}});
+    QTest::newRow("range past the end of the line")
+        << false << QStringList({"x"}) << QList<QPointF>({{900, 1000}}) << Ranges({{7, 10}})
+        << QList<QList<QPointF>>({{{900, 900}}});
+    QTest::newRow("no formula") << false << QStringList() << QList<QPointF>({{1, 2}}) << Ranges({{0, 1}})
+                                << QList<QList<QPointF>>();
+    QTest::newRow("formulas and bounds differ") << false << QStringList({"x", "x"})
+                                                << QList<QPointF>({{1, 2}}) << Ranges({{0, 1}, {1, 2}})
+                                                << QList<QList<QPointF>>();
+    // One index pair too few: the range without one gets no points.
+    QTest::newRow("ranges shorter than formulas") << false << QStringList({"x", "2 * x"})
+                                                  << QList<QPointF>({{200, 300}, {300, 400}}) << Ranges({{0, 0}})
+                                                  << QList<QList<QPointF>>({{{200, 200}}});
+}
+
+void TestK58340MainWidget::calculated_points()
+{
+    QFETCH(bool, reverse);
+    QFETCH(QStringList, formulas);
+    QFETCH(QList<QPointF>, bounds);
+    QFETCH(Ranges, ranges);
+    QFETCH(QList<QList<QPointF>>, expected);
+
+    load_sample();
+    m_page->data_page()->findChild<QCheckBox *>(QStringLiteral("checkBox_reverse"))->setChecked(reverse);
+    CQvCodeWidget *code = m_page->fitting_page()->get_code_widget();
+    code->m_formula_lst = formulas;
+    code->m_bounds = bounds;
+
+    QSignalSpy added(m_page.get(), &CQvK58340MainWidget::sig_add_calac_table_data);
+    m_page->slot_update_calc_cfg(0, ranges);
+
+    QCOMPARE(added.size(), expected.size());
+    for (int k = 0; k < added.size(); ++k) {
+        QCOMPARE(added[k].at(0).toInt(), 0);
+        QCOMPARE(added[k].at(1).value<QList<QPointF>>(), expected[k]);
+        QCOMPARE((added[k].at(2).value<QPair<qint32, qint32>>()), ranges[k]);
+    }
+}
+
+void TestK58340MainWidget::generate_draws_calculated_view()
+{
+    load_sample();
+    m_page->fitting_page()->on_pbtn_add_clicked();
+    // A cubic through the four points of range 1 meets them exactly.
+    m_page->fitting_page()->findChild<QSpinBox *>(QStringLiteral("spin_degree1"))->setValue(3);
+    mark("edit_x1_1");
+    m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(200, 1.86));
+    mark("edit_x2_1");
+    m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(500, 4.42));
+    mark("edit_x1_2");
+    m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(500, 4.42));
+    mark("edit_x2_2");
+    m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(900, 9.66));
+
+    m_page->fitting_page()->get_formula_widget()->on_pbtn_gen_formula_clicked();
+
+    QCOMPARE(series_names(), QStringList({"X_Y0", "Calac_Y0", "X_Y1", "Calac_Y1"}));
+    // The calculated line of Y0 covers both ranges; the shared endpoint row
+    // is written by both.
+    QCOMPARE(m_page->shown_lines().at(1).size(), sample_rows.size());
+    QCOMPARE(m_page->shown_lines().at(1).first().x(), 200.0);
+    QVERIFY(qAbs(m_page->shown_lines().at(1).first().y() - 1.86) < 0.01);
+    QVERIFY(callout_texts().contains("1-1: (200, 1.86)"));
+    QVERIFY(callout_texts().contains("2-2: (900, 9.66)"));
+    QVERIFY(logged(EQvLogType::Error).isEmpty());
+}
+
+QTEST_MAIN(TestK58340MainWidget)
+#include "test_k58340_main_widget.moc"
