@@ -1,0 +1,268 @@
+// The data-fitting launcher: start-up, window, help entries and the user
+// guides, run in a scratch program folder with copies of the delivered
+// files (the generated digest table names them).
+
+#include "core/file_check.h"
+#include "datafit/document_digests.h"
+#include "datafit/k58340_launch.h"
+#include "datafit/k58340_main_widget.h"
+#include "launcher/launcher_consts.h"
+#include "widgets/bar_builder.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/text_edit.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString cn_guide = QStringLiteral("Document/UG_Verbolan_GUI_User's_Guide_CN_V0.1.pdf");
+const QString en_guide = QStringLiteral("Document/UG_Verbolan_GUI_User's_Guide_EN_V0.1.pdf");
+const QString bar_layout = QStringLiteral("Layout/qv_bar_layout.XML");
+const QString program_dir = QStringLiteral(QV_PROGRAM_DIR);
+
+} // namespace
+
+class TestK58340Launch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void delivered_files_match_digests();
+    void start_up_builds_the_window();
+    void start_up_without_bar_layout_reports_it_data();
+    void start_up_without_bar_layout_reports_it();
+    void guide_entries_data();
+    void guide_entries();
+
+private:
+    // Copies a file of the program folder into the scratch folder.
+    void deliver(const QString &relative);
+    QString log_text() const;
+    QAction *menu_action(const QString &text) const;
+
+    QString m_start_dir;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CQvK58340Launch> m_launcher;
+    QMap<QString, QString> m_saved_digests;
+    QList<QUrl> m_opened;
+};
+
+void TestK58340Launch::initTestCase()
+{
+    m_start_dir = QDir::currentPath();
+    m_saved_digests = g_document_digests;
+    CQvDialogSeam::set_handler([this](const CQvDialogSeam::SRequest &request) -> QVariant {
+        if (request.kind == CQvDialogSeam::EKind::OpenUrl) {
+            m_opened << QUrl(request.text);
+            return true;
+        }
+        return QVariant();
+    });
+}
+
+void TestK58340Launch::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_opened.clear();
+}
+
+void TestK58340Launch::cleanup()
+{
+    m_launcher.reset();
+    QDir::setCurrent(m_start_dir);
+    m_dir.reset();
+    g_document_digests = m_saved_digests;
+}
+
+void TestK58340Launch::deliver(const QString &relative)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(relative).path()));
+    QVERIFY2(QFile::copy(program_dir + QLatin1Char('/') + relative, relative), qPrintable(relative));
+}
+
+QString TestK58340Launch::log_text() const
+{
+    return m_launcher->log_view->toPlainText();
+}
+
+QAction *TestK58340Launch::menu_action(const QString &text) const
+{
+    for (QAction *menu : m_launcher->menuBar()->actions()) {
+        if (menu->menu() == nullptr)
+            continue;
+        for (QAction *action : menu->menu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+void TestK58340Launch::delivered_files_match_digests()
+{
+    QCOMPARE(g_document_digests.keys(), QStringList({cn_guide, en_guide, bar_layout}));
+    for (auto it = g_document_digests.cbegin(); it != g_document_digests.cend(); ++it) {
+        const QString path = program_dir + QLatin1Char('/') + it.key();
+        QVERIFY2(check_file_md5(path, it.value()), qPrintable(path));
+        QCOMPARE(it.value().size(), 32);
+    }
+    for (const QString &guide : {cn_guide, en_guide}) {
+        QFile file(program_dir + QLatin1Char('/') + guide);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(5), QByteArray("%PDF-"));
+        QVERIFY(file.size() > 50000);   // text and screenshots
+    }
+}
+
+void TestK58340Launch::start_up_builds_the_window()
+{
+    deliver(bar_layout);
+    m_launcher.reset(create_launcher());
+
+    QCOMPARE(m_launcher->windowTitle(), QStringLiteral("VERBOLAN User 0.1.0"));
+    QCOMPARE(m_launcher->size(), QSize(1150, 555));
+    const QRect screen = QGuiApplication::screens().first()->geometry();
+    QVERIFY(qAbs(m_launcher->geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(m_launcher->geometry().center().y() - screen.center().y()) <= 1);
+    QVERIFY(m_launcher->started);
+    QCOMPARE(m_launcher->first_release_year, QStringLiteral("2023"));
+
+    QCOMPARE(m_launcher->central_pages.size(), 1);
+    QCOMPARE(m_launcher->central_pages.first().title, QStringLiteral("Verbolan"));
+    QVERIFY(m_launcher->central_pages.first().icon.isEmpty());
+    QVERIFY(m_launcher->main_widget() != nullptr);
+    QCOMPARE(m_launcher->central_pages.first().page, static_cast<QWidget *>(m_launcher->main_widget()));
+    QCOMPARE(m_launcher->central_tabs->count(), 1);
+    QCOMPARE(m_launcher->cn_guide_path(), cn_guide);
+    QCOMPARE(m_launcher->en_guide_path(), en_guide);
+
+    for (const QString &name : {QStringLiteral("menu_help_chinese_instruction"),
+                                QStringLiteral("menu_help_english_instruction"),
+                                QStringLiteral("menu_file_exit"), QStringLiteral("menu_help_about"),
+                                QStringLiteral("menu_help_oss_licenses")})
+        QVERIFY2(m_launcher->has_control_slot(name), qPrintable(name));
+
+    auto *copy_right =
+        qobject_cast<QLabel *>(m_launcher->bar_layout->status_widgets.value(QStringLiteral("lbl_copy_right")));
+    QVERIFY(copy_right != nullptr);
+    const QString year = QDate::currentDate().toString(QStringLiteral("yyyy"));
+    QCOMPARE(copy_right->text(), QStringLiteral("\u00a92023-%1 %2").arg(year, g_copy_right_holder));
+
+    QTRY_VERIFY(log_text().contains(
+        QStringLiteral("Welcome to start the application: Name-VERBOLAN Version-0.1.0 Release-User.")));
+    QVERIFY(!log_text().contains(QStringLiteral("Failed")));
+    for (const QString &entry : {QStringLiteral("Exit"), QStringLiteral("About"),
+                                 QStringLiteral("User's Guide (Chinese)"), QStringLiteral("User's Guide (English)"),
+                                 QStringLiteral("Open Source Software Licenses")})
+        QVERIFY2(menu_action(entry) != nullptr, qPrintable(entry));
+}
+
+void TestK58340Launch::start_up_without_bar_layout_reports_it_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::newRow("missing") << false;
+    QTest::newRow("changed") << true;
+}
+
+void TestK58340Launch::start_up_without_bar_layout_reports_it()
+{
+    QFETCH(bool, present);
+    if (present) {
+        deliver(bar_layout);
+        QFile file(bar_layout);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("<!-- edited -->\n");
+    }
+    m_launcher.reset(create_launcher());
+
+    QTRY_VERIFY(log_text().contains(QStringLiteral(
+        "Failed to start the application: missing configuration file in \"Layout/qv_bar_layout.XML\".")));
+    QVERIFY(!log_text().contains(QStringLiteral("Welcome")));
+    QVERIFY(m_launcher->main_widget() == nullptr);
+    QCOMPARE(m_launcher->size(), QSize(1150, 555));
+}
+
+void TestK58340Launch::guide_entries_data()
+{
+    QTest::addColumn<QString>("entry");         // menu text
+    QTest::addColumn<QString>("guide");         // relative path
+    QTest::addColumn<QString>("other_entry");
+    QTest::addColumn<QString>("damage");        // unlisted, deleted, edited or none
+    QTest::addColumn<QString>("user_mode");
+    QTest::addColumn<QString>("failure");       // expected error line, empty when it opens
+
+    const QString chinese = QStringLiteral("User's Guide (Chinese)");
+    const QString english = QStringLiteral("User's Guide (English)");
+    QTest::newRow("chinese opens") << chinese << cn_guide << english << "none" << "User" << QString();
+    QTest::newRow("english opens") << english << en_guide << chinese << "none" << "User" << QString();
+    QTest::newRow("chinese not listed") << chinese << cn_guide << english << "unlisted" << "User"
+                                        << "Failed to open the chinese instruction: File path is empty.";
+    QTest::newRow("english deleted") << english << en_guide << chinese << "deleted" << "User"
+                                     << "Failed to open the english instruction: File is not exist.";
+    QTest::newRow("chinese edited") << chinese << cn_guide << english << "edited" << "User"
+                                    << "Failed to open the chinese instruction: File has been modified.";
+    QTest::newRow("chinese edited, debug mode") << chinese << cn_guide << english << "edited" << "DEBUG"
+                                                << "Failed to open the chinese instruction: File has been modified.";
+}
+
+void TestK58340Launch::guide_entries()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, guide);
+    QFETCH(QString, other_entry);
+    QFETCH(QString, damage);
+    QFETCH(QString, user_mode);
+    QFETCH(QString, failure);
+
+    deliver(bar_layout);
+    deliver(cn_guide);
+    deliver(en_guide);
+    if (damage == QLatin1String("unlisted")) {
+        g_document_digests.remove(guide);
+    } else if (damage == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(guide));
+    } else if (damage == QLatin1String("edited")) {
+        QFile file(guide);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\n");
+    }
+    m_launcher.reset(new CQvK58340Launch(nullptr, QStringLiteral("VERBOLAN"), QStringLiteral("0.1.0"),
+                                         QStringLiteral("Normal"), user_mode, QString()));
+    QTRY_VERIFY(log_text().contains(QStringLiteral("Welcome")));
+
+    QAction *action = menu_action(entry);
+    QVERIFY(action != nullptr);
+    action->trigger();
+    if (failure.isEmpty()) {
+        QCOMPARE(m_opened, QList<QUrl>({QUrl::fromLocalFile(QFileInfo(guide).absoluteFilePath())}));
+    } else {
+        QTRY_VERIFY(log_text().contains(failure));
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    // The other guide is untouched and opens.
+    m_opened.clear();
+    menu_action(other_entry)->trigger();
+    QCOMPARE(m_opened.size(), 1);
+    QVERIFY(m_opened.first().toLocalFile().endsWith(QStringLiteral(".pdf")));
+    QVERIFY(m_opened.first().toLocalFile() != QFileInfo(guide).absoluteFilePath());
+}
+
+QTEST_MAIN(TestK58340Launch)
+#include "test_k58340_launch.moc"
