@@ -46,6 +46,8 @@ CQvHelpAbout::CQvHelpAbout(QWidget *parent, const QString &name, const QString &
     : QWidget(parent)
     , link(link)
 {
+    // The about pictures are compiled into this library.
+    Q_INIT_RESOURCE(launcher);
     version_text = make_version_text(user_mode, version);
 
     // Header picture with the name and the version line painted in; the
