@@ -1,0 +1,198 @@
+// The program as a whole, started as separate processes: one instance at a
+// time through the shared-memory segment "VERBOLAN", the second start's
+// "Information" box, the welcome line of the log, and a segment left behind
+// by a killed instance, which must not lock the tool out.
+//
+// The program reads no command line; for these runs the environment
+// variable QV_AUTO_ANSWER_DIALOGS makes it answer its own boxes with their
+// default button and report them on standard error ("dialog: <title>:
+// <text>"), so that nothing waits for a user.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSharedMemory>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <memory>
+
+namespace {
+
+const QString program_dir = QStringLiteral(QV_PROGRAM_DIR);
+const QString program = program_dir + QStringLiteral("/qelvan_gui_qt5");
+const QString key = QStringLiteral("VERBOLAN");
+const QString welcome = QStringLiteral("Welcome to start the application: Name-VERBOLAN Version-0.1.0 Release-User.");
+const QString running_box = QStringLiteral("dialog: Information: The software is running.");
+constexpr int start_timeout_ms = 120000;   // generous for sanitizer builds
+
+// Attachments of the tool's segment, or -1 when there is no segment. Looks
+// without attaching, so that a segment without attachments stays as it is.
+int segment_attachments()
+{
+    QSharedMemory probe;
+    probe.setKey(key);
+    const QByteArray key_file = QFile::encodeName(probe.nativeKey());
+    if (!QFile::exists(QString::fromLocal8Bit(key_file)))
+        return -1;
+    const key_t ipc_key = ftok(key_file.constData(), 'Q');
+    if (ipc_key == -1)
+        return -1;
+    const int id = shmget(ipc_key, 0, 0);
+    if (id == -1)
+        return -1;
+    shmid_ds state {};
+    if (shmctl(id, IPC_STAT, &state) == -1)
+        return -1;
+    return static_cast<int>(state.shm_nattch);
+}
+
+// Removes a segment that no process holds (what the program does at start).
+void clear_stale_segment()
+{
+    QSharedMemory stale;
+    stale.setKey(key);
+    if (stale.attach(QSharedMemory::ReadOnly))
+        stale.detach();
+}
+
+bool wait_for(const std::function<bool()> &condition, int timeout_ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout_ms)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestProgramEntry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void second_instance_shows_box_and_ends();
+    void killed_instance_does_not_block_the_next_start();
+
+private:
+    // Starts the program in the scratch program folder.
+    QProcess *start(bool auto_answer);
+    QString log_files_text() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QList<QProcess *> m_processes;
+};
+
+void TestProgramEntry::init()
+{
+    QVERIFY2(QFile::exists(program), qPrintable(program));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    for (const QString &folder : {QStringLiteral("Layout"), QStringLiteral("Document"), QStringLiteral("Resource")}) {
+        QVERIFY(QDir(m_dir->path()).mkpath(folder));
+        QDirIterator files(program_dir + QLatin1Char('/') + folder, QDir::Files);
+        while (files.hasNext()) {
+            files.next();
+            QVERIFY(QFile::copy(files.filePath(), m_dir->filePath(folder + QLatin1Char('/') + files.fileName())));
+        }
+    }
+    clear_stale_segment();
+    QCOMPARE(segment_attachments(), -1);
+}
+
+void TestProgramEntry::cleanup()
+{
+    for (QProcess *process : qAsConst(m_processes)) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+        delete process;
+    }
+    m_processes.clear();
+    clear_stale_segment();
+    m_dir.reset();
+}
+
+QProcess *TestProgramEntry::start(bool auto_answer)
+{
+    auto *process = new QProcess;
+    m_processes << process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    if (auto_answer)
+        environment.insert(QStringLiteral("QV_AUTO_ANSWER_DIALOGS"), QStringLiteral("1"));
+    else
+        environment.remove(QStringLiteral("QV_AUTO_ANSWER_DIALOGS"));
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(m_dir->path());
+    process->start(program, QStringList());
+    return process;
+}
+
+QString TestProgramEntry::log_files_text() const
+{
+    QString text;
+    QDirIterator files(m_dir->filePath(QStringLiteral("Log")), {QStringLiteral("*.txt")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+void TestProgramEntry::second_instance_shows_box_and_ends()
+{
+    QProcess *first = start(false);
+    QVERIFY(first->waitForStarted());
+    QVERIFY2(wait_for([] { return segment_attachments() >= 1; }, start_timeout_ms), "first instance not up");
+    QVERIFY(wait_for([this] { return log_files_text().contains(welcome); }, start_timeout_ms));
+
+    QProcess *second = start(true);
+    QVERIFY(second->waitForFinished(start_timeout_ms));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(second->readAllStandardError());
+    QVERIFY2(errors.contains(running_box), qPrintable(errors));
+    QCOMPARE(errors.count(QStringLiteral("dialog: ")), 1);
+
+    QCOMPARE(first->state(), QProcess::Running);
+    QVERIFY(segment_attachments() >= 1);
+    // The second start built its window too, with its own log.
+    QVERIFY(wait_for([this] { return log_files_text().count(welcome) == 2; }, start_timeout_ms));
+}
+
+void TestProgramEntry::killed_instance_does_not_block_the_next_start()
+{
+    QProcess *first = start(false);
+    QVERIFY(first->waitForStarted());
+    QVERIFY(wait_for([] { return segment_attachments() >= 1; }, start_timeout_ms));
+    first->kill();
+    QVERIFY(first->waitForFinished(10000));
+    // The killed instance left its segment behind, held by nobody.
+    QCOMPARE(segment_attachments(), 0);
+
+    QProcess *next = start(true);
+    QVERIFY(next->waitForStarted());
+    QVERIFY2(wait_for([] { return segment_attachments() >= 1; }, start_timeout_ms), "next instance not up");
+    QVERIFY(!next->waitForFinished(2000));
+    QCOMPARE(next->state(), QProcess::Running);
+    QVERIFY(!QString::fromLocal8Bit(next->readAllStandardError()).contains(QStringLiteral("dialog: ")));
+}
+
+QTEST_MAIN(TestProgramEntry)
+#include "test_program_entry.moc"
