@@ -212,7 +212,7 @@ void TestDataFileReader::sheet_file()
         QVERIFY(fixture.write(path));
     }
     const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_file(path);
-    QCOMPARE(outcome.message, message.arg(path));
+    QCOMPARE(outcome.message, message.contains(QLatin1String("%0")) ? message.arg(path) : message);
     QCOMPARE(outcome.ok, message.startsWith(QLatin1String("Open file")));
     QCOMPARE(outcome.level, outcome.ok ? 0 : 2);
     QCOMPARE(outcome.result.row_count, rows);
