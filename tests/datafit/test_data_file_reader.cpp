@@ -94,7 +94,7 @@ void TestDataFileReader::text_file()
     QVERIFY(!path.isEmpty());
     const SQvImportOutcome outcome = CQvDataFileReader::read_txt_file(path);
     QCOMPARE(outcome.ok, ok);
-    QCOMPARE(outcome.message, message.isEmpty() ? QString() : message.arg(path));
+    QCOMPARE(outcome.message, message.contains(QLatin1String("%0")) ? message.arg(path) : message);
     QCOMPARE(outcome.level, ok || message.isEmpty() ? 0 : 2);
     QCOMPARE(outcome.result.row_count, rows);
     QCOMPARE(outcome.result.column_count, columns);
