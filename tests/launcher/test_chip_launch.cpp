@@ -295,6 +295,8 @@ void TestChipLaunch::central_tab_change()
     QCOMPARE(launch.tabs, (QList<int>{1, 1}));
     QCOMPARE(log.lines, QStringList{"Switched to \"Fit\" tab."});
     QCOMPARE(log.types.first(), EQvLogType::Info);
+    // Displayed records come back from the log writer into the "Log" view.
+    QTRY_VERIFY(launch.log_view->toPlainText().contains("[Info] Switched to \"Fit\" tab."));
 }
 
 void TestChipLaunch::close_refused_by_hook_data()
