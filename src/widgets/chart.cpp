@@ -460,11 +460,10 @@ void CQvChart::set_pens(const QList<QPen> &pens)
 void CQvChart::set_points_visible(bool visible)
 {
     m_points_visible = visible;
-    for (int i = 0; i < m_series.size(); ++i) {
-        m_series.at(i)->setPointsVisible(visible);
-        // Markers show every point: no reduction while they are on.
-        draw_series(i);
-    }
+    for (QLineSeries *series : qAsConst(m_series))
+        series->setPointsVisible(visible);
+    // Markers show every point: no reduction while they are on.
+    redraw_reduced();
 }
 
 void CQvChart::set_points(const QList<QList<QPointF>> &point_lists)
