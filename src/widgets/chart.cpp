@@ -187,6 +187,8 @@ QVector<QPointF> reduce_points_per_column(const QVector<QPointF> &points, double
     bool open = false;   // a run of points in one column is open
     int low = 0;
     int high = 0;
+    double low_y = 0;
+    double high_y = 0;
     qint64 column = 0;
     auto flush = [&]() {
         if (!open)
@@ -209,13 +211,18 @@ QVector<QPointF> reduce_points_per_column(const QVector<QPointF> &points, double
             flush();
             open = true;
             low = high = i;
+            low_y = high_y = p.y();
             column = c;
             continue;
         }
-        if (p.y() < points.at(low).y())
+        if (p.y() < low_y) {
             low = i;
-        if (p.y() > points.at(high).y())
+            low_y = p.y();
+        }
+        if (p.y() > high_y) {
             high = i;
+            high_y = p.y();
+        }
     }
     flush();
     return out;
