@@ -5,7 +5,8 @@
 // Builds the real launcher window (run it with QT_QPA_PLATFORM=offscreen),
 // loads the sample table of the source folder, picks two point ranges on
 // the chart, generates the formulas, grabs the window at each step and
-// prints guide_en.html and guide_cn.html, with those screenshots, to PDF.
+// prints guide_en.html and guide_cn.html, with those screenshots and the
+// formula and code texts of the run, to PDF.
 // The bar layout is used without a digest check; the working folder
 // receives the log of the run.
 
@@ -31,6 +32,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -126,20 +128,32 @@ void pick(CQvK58340MainWidget *main_page, const QString &edit_name, const QPoint
     main_page->select_point(series.first(), near);
 }
 
+// The text of the first plain-text pane of a page, ready for a <pre> block.
+QString pane_text(const QWidget *page)
+{
+    const auto *pane = page->findChild<QPlainTextEdit *>();
+    if (pane == nullptr || pane->toPlainText().isEmpty())
+        fail(QStringLiteral("an empty result pane"));
+    return pane->toPlainText().replace(QLatin1Char('\t'), QStringLiteral("    ")).toHtmlEscaped();
+}
+
+// Writes the guide; `texts` replaces each "{{KEY}}" of the source by its text.
 void write_pdf(const QString &html_path, const QString &out_path, const QMap<QString, QImage> &shots,
-               const QString &family, const QString &title)
+               const QMap<QString, QString> &texts, const QString &family, const QString &title)
 {
     QFile file(html_path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("cannot read %1").arg(html_path));
-    const QString html = QString::fromUtf8(file.readAll());
+    QString html = QString::fromUtf8(file.readAll());
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        html.replace(QStringLiteral("{{%1}}").arg(it.key()), it.value());
 
     QTextDocument document;
     QFont font(family);
     font.setPointSizeF(10);
     document.setDefaultFont(font);
     document.setDefaultStyleSheet(QStringLiteral(
-        "h1 { font-size: 20pt; color: #1f5fa8; } h2 { font-size: 14pt; color: #1f5fa8; }"
+        "h1 { font-size: 20pt; color: #1f5fa8; margin-top: 0px; } h2 { font-size: 14pt; color: #1f5fa8; margin-top: 16px; margin-bottom: 6px; }"
         "h3 { font-size: 11pt; } pre, code { font-family: 'DejaVu Sans Mono'; font-size: 9pt; }"
         "td, th { padding: 3px; } th { background-color: #dde6f2; } .caption { color: #555555; }"));
     for (auto it = shots.cbegin(); it != shots.cend(); ++it)
@@ -212,9 +226,13 @@ int main(int argc, char *argv[])
     settle();
     shots.insert(QStringLiteral("shot_calculated.png"), launcher->grab().toImage());
 
-    write_pdf(sources + QStringLiteral("/guide_en.html"), en_pdf, shots, QStringLiteral("DejaVu Sans"),
+    const QMap<QString, QString> texts = {
+        {QStringLiteral("FORMULA_TEXT"), pane_text(fitting->get_formula_widget())},
+        {QStringLiteral("CODE_TEXT"), pane_text(fitting->get_code_widget())},
+    };
+    write_pdf(sources + QStringLiteral("/guide_en.html"), en_pdf, shots, texts, QStringLiteral("DejaVu Sans"),
               QStringLiteral("Verbolan User's Guide"));
-    write_pdf(sources + QStringLiteral("/guide_cn.html"), cn_pdf, shots, QStringLiteral("Noto Sans CJK SC"),
+    write_pdf(sources + QStringLiteral("/guide_cn.html"), cn_pdf, shots, texts, QStringLiteral("Noto Sans CJK SC"),
               QStringLiteral("Verbolan 用户指南"));
 
     launcher->close();
