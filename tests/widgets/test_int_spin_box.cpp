@@ -124,16 +124,19 @@ void TestIntSpinBox::typed_number_snaps_to_nearer_grid_value_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("shown");
     QTest::addColumn<int>("after_step_up");
+    QTest::addColumn<bool>("by_focus_loss");
 
     // Grid 0, 5, ... 100.
-    QTest::newRow("17 goes down") << 0 << 100 << "17" << 15 << 20;
-    QTest::newRow("18 goes up") << 0 << 100 << "18" << 20 << 25;
-    QTest::newRow("on the grid") << 0 << 100 << "35" << 35 << 40;
-    QTest::newRow("beyond the last step") << 0 << 98 << "98" << 95 << 95;
+    QTest::newRow("17 goes down") << 0 << 100 << "17" << 15 << 20 << false;
+    QTest::newRow("18 goes up") << 0 << 100 << "18" << 20 << 25 << false;
+    QTest::newRow("18 goes up on focus loss") << 0 << 100 << "18" << 20 << 25 << true;
+    QTest::newRow("on the grid") << 0 << 100 << "35" << 35 << 40 << false;
+    QTest::newRow("beyond the last step") << 0 << 98 << "98" << 95 << 95 << false;
     // Grid -8, -3, 2, 7 ...: -1 lies nearer to -3 than to 2 on the line,
     // although 2 is nearer in magnitude.
-    QTest::newRow("across zero, below") << -8 << 12 << "-1" << -3 << 2;
-    QTest::newRow("across zero, above") << -8 << 12 << "1" << 2 << 7;
+    QTest::newRow("across zero, below") << -8 << 12 << "-1" << -3 << 2 << false;
+    QTest::newRow("across zero, below, on focus loss") << -8 << 12 << "-1" << -3 << 2 << true;
+    QTest::newRow("across zero, above") << -8 << 12 << "1" << 2 << 7 << false;
 }
 
 void TestIntSpinBox::typed_number_snaps_to_nearer_grid_value()
@@ -143,10 +146,18 @@ void TestIntSpinBox::typed_number_snaps_to_nearer_grid_value()
     QFETCH(QString, typed);
     QFETCH(int, shown);
     QFETCH(int, after_step_up);
+    QFETCH(bool, by_focus_loss);
 
     auto box = make_box({0, 5, minimum, maximum}, 0);
     QSignalSpy reports(box.get(), &CQvIntSpinBox::m_value_changed);
-    type_and_return(box.get(), typed);
+    if (by_focus_loss) {
+        text_field(box.get())->selectAll();
+        QTest::keyClicks(box.get(), typed);
+        QFocusEvent focus_out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box.get(), &focus_out);
+    } else {
+        type_and_return(box.get(), typed);
+    }
     QCOMPARE(box->QSpinBox::value(), shown);
     QCOMPARE(box->value(), box->raw_from_shown(shown));
     QCOMPARE(box->value_text(), QString::number(shown));
