@@ -26,6 +26,11 @@ using Ranges = QList<QPair<qint32, qint32>>;
 constexpr int k_edit_prefix_length = 8;
 const QString k_spin_prefix = QStringLiteral("spin_degree");
 
+// Properties of a point edit that shows a picked value: its text and the
+// full value behind it.
+const char *const k_picked_text = "qv_picked_text";
+const char *const k_picked_value = "qv_picked_value";
+
 // Grid columns of a range row.
 constexpr int k_column_x1 = 1;
 constexpr int k_column_y1 = 3;
@@ -249,12 +254,11 @@ void CQvFittingWidget::on_spin_degree1_valueChanged(int value)
     m_formula->m_degree_lst[0] = static_cast<quint8>(value);
 }
 
-void CQvFittingWidget::store_typed_value(EPointValue which, int index, const QString &text)
+void CQvFittingWidget::store_value(EPointValue which, int index, double value)
 {
     if (index < 0 || index >= range_count()) {
         return;
     }
-    const double value = text.toDouble(); // 0 when the text is no number
     switch (which) {
     case EPointValue::X1:
         m_formula->m_x1_lst[index] = value;
@@ -277,9 +281,17 @@ void CQvFittingWidget::store_typed_value(EPointValue which, int index, const QSt
 
 void CQvFittingWidget::store_sender_value(EPointValue which, const QString &prefix)
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(sender())) {
-        store_typed_value(which, sender_range(prefix) - 1, edit->text());
+    auto *edit = qobject_cast<QLineEdit *>(sender());
+    if (edit == nullptr) {
+        return;
     }
+    // A picked value shows rounded; while its text stands, the edit still
+    // means the picked point, which must stay a point of the line.
+    if (edit->property(k_picked_text).toString() == edit->text() && edit->property(k_picked_value).isValid()) {
+        store_value(which, sender_range(prefix) - 1, edit->property(k_picked_value).toDouble());
+        return;
+    }
+    store_value(which, sender_range(prefix) - 1, edit->text().toDouble()); // 0 when the text is no number
 }
 
 int CQvFittingWidget::sender_range(const QString &prefix) const
@@ -372,9 +384,9 @@ void CQvFittingWidget::slot_set_point(QPointF point, CQvLineEdit *edit)
             }
             const double own = pairing.edit_takes_x ? point.x() : point.y();
             const double other = pairing.edit_takes_x ? point.y() : point.x();
-            edit->set_shown_text(format_number(own));
+            show_picked_value(edit, own);
             if (CQvLineEdit *partner = find_point_edit(pairing.partner_part + number)) {
-                partner->set_shown_text(format_number(other));
+                show_picked_value(partner, other);
             }
             if (pairing.first_endpoint) {
                 m_formula->m_x1_lst[k] = point.x();
@@ -393,6 +405,14 @@ void CQvFittingWidget::slot_set_point(QPointF point, CQvLineEdit *edit)
     if (m_marked_edit == edit) {
         m_marked_edit.clear();
     }
+}
+
+void CQvFittingWidget::show_picked_value(CQvLineEdit *edit, double value)
+{
+    const QString text = format_number(value);
+    edit->set_shown_text(text);
+    edit->setProperty(k_picked_text, text);
+    edit->setProperty(k_picked_value, value);
 }
 
 void CQvFittingWidget::set_current_line(int line)

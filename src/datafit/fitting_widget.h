@@ -87,10 +87,13 @@ private:
     // The first point edit whose name contains `part`.
     CQvLineEdit *find_point_edit(const QString &part) const;
 
-    // Stores a typed value: entry `index` of the value's list and its flag.
-    void store_typed_value(EPointValue which, int index, const QString &text);
-    // Stores the text of the sending edit, whose name is `prefix` and the
-    // range number.
+    // Sets entry `index` of the value's list and its flag.
+    void store_value(EPointValue which, int index, double value);
+    // Shows a picked coordinate in its short form and keeps the full value.
+    void show_picked_value(CQvLineEdit *edit, double value);
+    // Stores the value of the sending edit, whose name is `prefix` and the
+    // range number: the typed text read as a number, or the full picked
+    // value while the edit still shows it.
     void store_sender_value(EPointValue which, const QString &prefix);
     // The range number that follows `prefix` in the sender's name.
     int sender_range(const QString &prefix) const;

@@ -30,6 +30,7 @@ private slots:
     void degree_spin_boxes_set_degrees();
     void picked_point_fills_the_marked_edit_and_its_partner_data();
     void picked_point_fills_the_marked_edit_and_its_partner();
+    void picked_value_survives_a_commit_of_its_text();
     void line_count_keeps_or_resets_the_index();
     void line_names_follow_reverse_at_the_next_count();
     void picked_line_data();
@@ -234,6 +235,23 @@ void TestFittingWidget::picked_point_fills_the_marked_edit_and_its_partner()
     QVERIFY(m_page->get_focused_edit() == nullptr);
     // Range 1 is untouched.
     QVERIFY(!m_formula->m_x1_selected_lst.at(0));
+}
+
+void TestFittingWidget::picked_value_survives_a_commit_of_its_text()
+{
+    mark(QStringLiteral("edit_x1_1"));
+    m_page->slot_set_point(QPointF(1.23456789, 2000000.5), m_page->get_focused_edit());
+    CQvLineEdit *x1 = edit(QStringLiteral("edit_x1_1"));
+    CQvLineEdit *y1 = edit(QStringLiteral("edit_y1_1"));
+    QCOMPARE(x1->text(), QStringLiteral("1.234568"));
+    emit x1->editingFinished(); // the edit loses the focus
+    emit y1->editingFinished();
+    QCOMPARE(m_formula->m_x1_lst.at(0), 1.23456789);
+    QCOMPARE(m_formula->m_y1_lst.at(0), 2000000.5);
+
+    x1->setText(QStringLiteral("1.5"));
+    emit x1->editingFinished();
+    QCOMPARE(m_formula->m_x1_lst.at(0), 1.5);
 }
 
 void TestFittingWidget::line_count_keeps_or_resets_the_index()
