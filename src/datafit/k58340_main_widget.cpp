@@ -57,10 +57,14 @@ SQvChartAxisCfg axis_cfg(double min, double max, const QString &title)
     return cfg;
 }
 
-// Lines beyond the colour table take its colours again from the start.
+// Lines beyond the colour table get colours of their own, spread over the
+// hue circle, so that every line keeps a pen of its own (picking tells the
+// lines apart by their pens).
 QColor chart_color(int index)
 {
-    return QColor(g_chart_colors.at(index % g_chart_colors.size()));
+    if (index < g_chart_colors.size())
+        return QColor(g_chart_colors.at(index));
+    return QColor::fromHsv((index * 47) % 360, 160 + (index % 4) * 20, 150 + (index % 3) * 30);
 }
 
 QPen line_pen(const QColor &color, Qt::PenStyle style, int width)

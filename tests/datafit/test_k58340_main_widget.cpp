@@ -50,6 +50,7 @@ private slots:
 
     void empty_lines_reset_chart();
     void data_lines_set_axes_and_pens();
+    void lines_beyond_colour_table_keep_own_pens();
     void calculated_view_names_and_pens_data();
     void calculated_view_names_and_pens();
     void picking_fills_marked_edits_data();
@@ -195,6 +196,28 @@ void TestK58340MainWidget::data_lines_set_axes_and_pens()
     QCOMPARE(m_page->chart_view()->series_list().at(0)->pen(), pens[0]);
     QVERIFY(m_page->chart_view()->series_list().at(0)->pointsVisible());
     QCOMPARE(m_page->chart_view()->series_points(0).size(), 3);
+}
+
+void TestK58340MainWidget::lines_beyond_colour_table_keep_own_pens()
+{
+    Lines lines;
+    for (int i = 0; i < 24; ++i)
+        lines << QList<QPointF>({QPointF(i, i), QPointF(i + 1, i * 2)});
+    m_page->slot_update_chart(lines);
+
+    const QList<QPen> pens = m_page->pens();
+    QCOMPARE(pens.size(), 24);
+    QSet<QRgb> colours;
+    for (const QPen &pen : pens)
+        colours.insert(pen.color().rgb());
+    QCOMPARE(colours.size(), 24);
+
+    // A point picked on line 23 comes from line 23.
+    mark(QStringLiteral("edit_x1_1"));
+    QSignalSpy picked(m_page.get(), &CQvK58340MainWidget::sig_set_point);
+    m_page->select_point(m_page->chart_view()->series_list().at(23), QPointF(24, 46));
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.first().at(0).toPointF(), QPointF(24, 46));
 }
 
 void TestK58340MainWidget::calculated_view_names_and_pens_data()

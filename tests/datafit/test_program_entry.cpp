@@ -108,6 +108,8 @@ void TestProgramEntry::init()
         }
     }
     clear_stale_segment();
+    if (segment_attachments() >= 1)
+        QSKIP("The tool is running on this machine; close it to run these tests.");
     QCOMPARE(segment_attachments(), -1);
 }
 
