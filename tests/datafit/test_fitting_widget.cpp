@@ -114,7 +114,7 @@ void TestFittingWidget::ranges_are_added_and_removed()
     QCOMPARE(m_formula->m_x1_lst.size(), 4);
     QCOMPARE(m_formula->m_y2_selected_lst.size(), 4);
     QCOMPARE(m_formula->m_degree_lst.size(), 4);
-    QVERIFY(edit(QStringLiteral("edit_y2_4")) != nullptr);
+    QCOMPARE(edit(QStringLiteral("edit_y2_4"))->text(), QStringLiteral("0"));
     QVERIFY(m_page->findChild<QSpinBox *>(QStringLiteral("spin_degree4")) != nullptr);
     QCOMPARE(logs(), (QStringList{"Added point range 2 successfuly.", "Added point range 3 successfuly.",
                                   "Added point range 4 successfuly."}));
