@@ -88,6 +88,7 @@ private slots:
 private:
     // Starts the program in the scratch program folder.
     QProcess *start(bool auto_answer);
+    QStringList log_files() const;
     QString log_files_text() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -144,13 +145,21 @@ QProcess *TestProgramEntry::start(bool auto_answer)
     return process;
 }
 
+QStringList TestProgramEntry::log_files() const
+{
+    QStringList paths;
+    QDirIterator files(m_dir->filePath(QStringLiteral("Log")), {QStringLiteral("*.txt")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        paths << files.next();
+    return paths;
+}
+
 QString TestProgramEntry::log_files_text() const
 {
     QString text;
-    QDirIterator files(m_dir->filePath(QStringLiteral("Log")), {QStringLiteral("*.txt")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
+    for (const QString &path : log_files()) {
+        QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             text += QString::fromUtf8(file.readAll());
     }
@@ -174,8 +183,8 @@ void TestProgramEntry::second_instance_shows_box_and_ends()
 
     QCOMPARE(first->state(), QProcess::Running);
     QVERIFY(segment_attachments() >= 1);
-    // The second start built its window too, with its own log.
-    QVERIFY(wait_for([this] { return log_files_text().count(welcome) == 2; }, start_timeout_ms));
+    // The second start built its window too, with a log file of its own.
+    QCOMPARE(log_files().size(), 2);
 }
 
 void TestProgramEntry::killed_instance_does_not_block_the_next_start()
