@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -128,6 +129,13 @@ void TestK58340Launch::delivered_files_match_digests()
         QCOMPARE(file.read(5), QByteArray("%PDF-"));
         QVERIFY(file.size() > 50000);   // text and screenshots
     }
+    // The pictures the window reads from the program folder, and the
+    // licence folder of the Help menu.
+    for (const QString &picture : {QStringLiteral("launch.ico"), QStringLiteral("debug.ico"),
+                                   QStringLiteral("clear.ico"), QStringLiteral("save.ico")})
+        QVERIFY2(!QIcon(program_dir + QStringLiteral("/Resource/") + picture).pixmap(16, 16).isNull(),
+                 qPrintable(picture));
+    QVERIFY(!QDir(program_dir + QStringLiteral("/OpenSourceSoftwareLicenses")).entryList(QDir::Files).isEmpty());
 }
 
 void TestK58340Launch::start_up_builds_the_window()
