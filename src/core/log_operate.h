@@ -61,6 +61,12 @@ public:
     // result again gives the message back.
     static QString scramble_text(const QString &message);
 
+    // Writes every record queued so far, then stops the logger thread.
+    // Called from any thread but the logger thread; waits at most
+    // drain_wait_ms. Runs by itself on quit and on destruction; a program
+    // that ends without an event loop calls it before it returns.
+    void drain_and_stop();
+
 signals:
     void m_append_log(const QString &colour, const QString &text);
 
@@ -69,11 +75,6 @@ public slots:
                     bool display = true);
 
 private:
-    // Writes every record queued so far, then stops the logger thread.
-    // Called from any thread but the logger thread; waits at most
-    // drain_wait_ms.
-    void drain_and_stop();
-
     static constexpr unsigned long drain_wait_ms = 10000;
 
     bool debug_mode;

@@ -1,6 +1,7 @@
 // Entry point of the workbench program: builds the data-fitting launcher and
 // runs it as the only instance of the tool. The command line is not read.
 
+#include "core/log_operate.h"
 #include "datafit/k58340_launch.h"
 #include "widgets/dialog_seam.h"
 
@@ -48,6 +49,15 @@ void clear_stale_segment()
 #endif
 }
 
+// The second instance ends without an event loop, so nothing announces the
+// quit to the log writer: hand it the end here, so that the records of this
+// run (the welcome line among them) reach its log file.
+void finish_log(CQvK58340Launch *launcher)
+{
+    if (launcher != nullptr && launcher->log != nullptr)
+        launcher->log->drain_and_stop();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -63,6 +73,7 @@ int main(int argc, char *argv[])
     if (shared_memory.attach(QSharedMemory::ReadWrite)) {
         CQvDialogSeam::information(nullptr, QStringLiteral("Information"), QStringLiteral("The software is running."),
                                    QMessageBox::Ok, QMessageBox::NoButton);
+        finish_log(launcher);
         return 0;
     }
     if (launcher != nullptr && shared_memory.create(1, QSharedMemory::ReadWrite)) {
@@ -70,5 +81,6 @@ int main(int argc, char *argv[])
         return app.exec();
     }
     QApplication::exit(0);
+    finish_log(launcher);
     return 0;
 }

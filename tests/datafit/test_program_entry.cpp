@@ -183,8 +183,15 @@ void TestProgramEntry::second_instance_shows_box_and_ends()
 
     QCOMPARE(first->state(), QProcess::Running);
     QVERIFY(segment_attachments() >= 1);
-    // The second start built its window too, with a log file of its own.
-    QCOMPARE(log_files().size(), 2);
+    // The second start built its window too, with a log file of its own that
+    // holds its welcome line although it never ran an event loop.
+    const QStringList files = log_files();
+    QCOMPARE(files.size(), 2);
+    for (const QString &path : files) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(QString::fromUtf8(file.readAll()).contains(welcome), qPrintable(path));
+    }
 }
 
 void TestProgramEntry::killed_instance_does_not_block_the_next_start()
