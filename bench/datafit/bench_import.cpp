@@ -1,11 +1,19 @@
 // Reading measurement tables: text files of 100k and 1M lines, and a
-// 100k-row .xlsx workbook.
+// 100k-row .xlsx workbook; the file alone, and the whole import through the
+// data page (read on the thread pool, then the table filled).
 #include "datafit/data_file_reader.h"
+#include "datafit/data_input.h"
+#include "widgets/dialog_seam.h"
 #include "../../tests/datafit/xlsx_fixture.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,8 +31,9 @@ QString text_file(int lines)
         file.open(QIODevice::WriteOnly);
         QByteArray chunk;
         for (int i = 0; i < lines; ++i) {
-            chunk += QByteArray::number(i * 0.5) + ':' + QByteArray::number(i * 1.25 + 0.125) + ' '
-                     + QByteArray::number(-i * 3.5) + '\n';
+            // Fixed notation: the record format has no exponents.
+            chunk += QByteArray::number(i * 0.5, 'f', 1) + ':' + QByteArray::number(i * 1.25 + 0.125, 'f', 3)
+                     + ' ' + QByteArray::number(-i * 3.5, 'f', 1) + '\n';
             if (chunk.size() > (1 << 20)) {
                 file.write(chunk);
                 chunk.clear();
@@ -76,5 +85,60 @@ void BM_import_xlsx(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_import_xlsx)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// File Import on a shown page, from the click until the wait box closes.
+// The counter max_stall_ms is the longest time the event loop did not come
+// round (a zero timer ticks whenever it does): how long painting and input
+// wait at worst during the import.
+void page_import(benchmark::State &state, const QString &path)
+{
+    CQvDataInput page;
+    page.resize(400, 600);
+    page.show();
+    const auto previous = CQvDialogSeam::set_handler([path](const CQvDialogSeam::SRequest &) { return path; });
+    qint64 max_stall_ns = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QObject::connect(&page, &CQvDataInput::sig_show_box, &loop, [&loop](bool show) {
+            if (!show)
+                loop.quit();
+        });
+        bool read = false;
+        QObject::connect(&page, &CQvDataInput::sig_print_log, &loop, [&read](const QString &text) {
+            read = read || text.startsWith(QLatin1String("Open file successfly"));
+        });
+        QElapsedTimer clock;
+        qint64 last = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            max_stall_ns = std::max(max_stall_ns, now - last);
+            last = now;
+        });
+        clock.start();
+        ticker.start();
+        page.on_pbtn_file_import_clicked();
+        loop.exec();
+        max_stall_ns = std::max(max_stall_ns, clock.nsecsElapsed() - last);
+        if (!read)
+            state.SkipWithError("import failed");
+    }
+    CQvDialogSeam::set_handler(previous);
+    state.counters["max_stall_ms"] = static_cast<double>(max_stall_ns) / 1e6;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_import_text_to_table(benchmark::State &state)
+{
+    page_import(state, text_file(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_import_text_to_table)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_import_xlsx_to_table(benchmark::State &state)
+{
+    page_import(state, xlsx_file(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_import_xlsx_to_table)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

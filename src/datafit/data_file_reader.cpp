@@ -54,8 +54,8 @@ SQvImportOutcome CQvDataFileReader::read_txt_file(const QString &path)
 
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
-    QVector<double> xs;
-    QVector<QVector<double>> ys;  // one vector per record line
+    // Per accepted line its X, then its Y values: y_count + 1 numbers a line.
+    QVector<double> numbers;
     int y_count = -1;
     qint32 accepted = 0;
     QString line;
@@ -63,17 +63,22 @@ SQvImportOutcome CQvDataFileReader::read_txt_file(const QString &path)
         if (!is_record_line(line))
             return failure(QStringLiteral("The data format is abnormal. LINE:%0").arg(accepted));
         const int colon = line.indexOf(QLatin1Char(':'));
-        const QVector<QStringRef> pieces = line.midRef(colon + 1).split(QLatin1Char(' '), Qt::KeepEmptyParts);
+        // The Y part is cut at every single blank, empty pieces kept.
+        const QStringRef y_part = line.midRef(colon + 1);
+        const int pieces = y_part.count(QLatin1Char(' ')) + 1;
         if (y_count < 0)
-            y_count = pieces.size();
-        else if (pieces.size() != y_count)
+            y_count = pieces;
+        else if (pieces != y_count)
             return failure(QStringLiteral("The data length of 'Y' does not match. LINE:%0").arg(accepted));
-        xs.append(line.leftRef(colon).toDouble());
-        QVector<double> values;
-        values.reserve(pieces.size());
-        for (const QStringRef &piece : pieces)
-            values.append(piece.toDouble());  // not a number counts as 0
-        ys.append(values);
+        numbers.append(line.leftRef(colon).toDouble());
+        int start = 0;
+        for (int j = 0; j < pieces; ++j) {
+            int end = y_part.indexOf(QLatin1Char(' '), start);
+            if (end < 0)
+                end = y_part.size();
+            numbers.append(y_part.mid(start, end - start).toDouble());  // not a number counts as 0
+            start = end + 1;
+        }
         ++accepted;
     }
     if (accepted == 0)
@@ -90,14 +95,16 @@ SQvImportOutcome CQvDataFileReader::read_txt_file(const QString &path)
         result.lines.append(QList<QPointF>());
         result.lines.last().reserve(accepted);
     }
+    const double *number = numbers.constData();
     for (int k = 0; k < accepted; ++k) {
+        const double x = *number++;
         QStringList row;
         row.reserve(y_count + 1);
-        row.append(cell_number_text(xs.at(k)));
+        row.append(cell_number_text(x));
         for (int j = 0; j < y_count; ++j) {
-            const double y = ys.at(k).at(j);
+            const double y = *number++;
             row.append(cell_number_text(y));
-            result.lines[j].append(QPointF(xs.at(k), y));
+            result.lines[j].append(QPointF(x, y));
         }
         result.cells.append(row);
     }

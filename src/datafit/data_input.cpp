@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,11 +14,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <algorithm>
 
+#include "datafit/data_file_reader.h"
 #include "datafit/formula_text.h"
+#include "widgets/dialog_seam.h"
 
 namespace {
 
@@ -24,6 +31,12 @@ const QStringList k_target_units{QStringLiteral("mm"), QStringLiteral("um"), QSt
 const QStringList k_voltage_units{QStringLiteral("mV"), QStringLiteral("uV")};
 
 const QString k_calac = QStringLiteral("Calac");
+
+const QString k_import_filter = QStringLiteral("Excel file(*.xls *.xlsx);;Txt file(*.txt)");
+
+// Longest stretch the GUI thread spends writing an imported table before it
+// lets the event loop run again.
+constexpr qint64 k_fill_slice_ms = 15;
 
 // Item data of a program-made number: the full value and the text it was
 // shown with.
@@ -45,6 +58,18 @@ QString calac_header(int line, bool reverse)
     return (reverse ? QStringLiteral("Calac_X%1") : QStringLiteral("Calac_Y%1")).arg(line);
 }
 
+// The full value behind an imported cell: its point's X or Y (row r of every
+// line is the point of table row r), else the cell's text read as a number.
+double imported_value(const SQvImportResult &result, int row, int column, const QString &text)
+{
+    const int line = column == 0 ? 0 : column - 1;
+    if (line < result.lines.size() && row < result.lines.at(line).size()) {
+        const QPointF &point = result.lines.at(line).at(row);
+        return column == 0 ? point.x() : point.y();
+    }
+    return text.toDouble();
+}
+
 } // namespace
 
 CQvDataInput::CQvDataInput(QWidget *parent)
@@ -57,6 +82,11 @@ CQvDataInput::CQvDataInput(QWidget *parent)
     init_table();
     init_wait_box();
     init_connections();
+}
+
+CQvDataInput::~CQvDataInput()
+{
+    m_import_task.waitForFinished();
 }
 
 void CQvDataInput::setup_form()
@@ -152,6 +182,8 @@ void CQvDataInput::init_wait_box()
 
 void CQvDataInput::init_connections()
 {
+    // The import task reports from a pool thread.
+    qRegisterMetaType<EQvLogType>("EQvLogType");
     connect(m_edit_target_unit, &QLineEdit::editingFinished, this, &CQvDataInput::slot_change_unit_option);
     connect(m_edit_v_unit, &QLineEdit::editingFinished, this, &CQvDataInput::slot_change_unit_option);
     connect(m_table->verticalHeader(), &QHeaderView::sectionClicked, this, &CQvDataInput::slot_insert_row);
@@ -494,6 +526,113 @@ void CQvDataInput::slot_change_unit_option()
     }
 }
 
+void CQvDataInput::on_pbtn_file_import_clicked()
+{
+    const QString chosen = CQvDialogSeam::open_file_name(this, QStringLiteral("Select file:"), QString(),
+                                                         k_import_filter);
+    const QString path = chosen.isEmpty() ? QString() : QFileInfo(chosen).absoluteFilePath();
+    if (path.isEmpty()) {
+        emit sig_print_log(QStringLiteral("The file path is empty."), EQvLogType::Warning);
+        return;
+    }
+    emit sig_clear_callout();
+
+    // Until this import has ended (slot_show_box with false), no other may
+    // start: a slower earlier one would overwrite a later one's table.
+    m_pbtn_file_import->setEnabled(false);
+    m_import_task.waitForFinished();  // the last one has closed its box already
+    if (path.endsWith(QLatin1String("txt"))) {
+        m_import_task = QtConcurrent::run(QThreadPool::globalInstance(), this, &CQvDataInput::import_txt_file, path);
+    } else {
+        m_import_task = QtConcurrent::run(QThreadPool::globalInstance(), this, &CQvDataInput::import_excel_file, path);
+    }
+}
+
+bool CQvDataInput::import_txt_file(const QString &path)
+{
+    return run_import(path, &CQvDataFileReader::read_txt_file);
+}
+
+bool CQvDataInput::import_excel_file(const QString &path)
+{
+    return run_import(path, &CQvDataFileReader::read_sheet_file);
+}
+
+// Runs in the task's thread: touches no widget and no member, only emits and
+// posts the table to the page's thread.
+bool CQvDataInput::run_import(const QString &path, SQvImportOutcome (*read)(const QString &))
+{
+    emit sig_show_box(true);
+    SQvImportOutcome outcome = read(path);
+    if (!outcome.message.isEmpty()) {
+        emit sig_print_log(outcome.message, static_cast<EQvLogType>(outcome.level));
+    }
+    if (outcome.ok && outcome.result.column_count > 0) {
+        // The page closes the box once the table is written.
+        QMetaObject::invokeMethod(
+            this, [this, result = std::move(outcome.result)]() mutable { apply_import_result(std::move(result)); },
+            Qt::QueuedConnection);
+    } else {
+        emit sig_show_box(false);
+    }
+    return outcome.ok;
+}
+
+void CQvDataInput::apply_import_result(SQvImportResult result)
+{
+    m_wait_box->setText(QStringLiteral("Processing data, please wait..."));
+    m_table->setRowCount(result.row_count);
+    m_table->setColumnCount(result.column_count);
+    QStringList headers{QStringLiteral("X")};
+    for (int c = 1; c < result.column_count; ++c) {
+        headers << data_header(c - 1);
+    }
+    m_table->setHorizontalHeaderLabels(headers);
+
+    m_lines.clear();
+    for (int c = 1; c < result.column_count; ++c) {
+        m_lines << QList<QPointF>();
+    }
+    emit sig_set_line(static_cast<signed char>(m_lines.size()));
+
+    m_table->blockSignals(true);  // until the box closes
+    m_lines = result.lines;
+    m_import_fill = std::move(result);
+    m_import_fill_row = 0;
+    fill_import_rows();
+}
+
+// Writes rows of the imported table until the slice's time is used up, then
+// lets the event loop paint and comes back. Each cell keeps the full value
+// of its point behind its text. The texts of a written row are let go at
+// once, so the end of the fill does not free the whole table in one go.
+void CQvDataInput::fill_import_rows()
+{
+    SQvImportResult &result = m_import_fill;
+    const int rows = std::min(result.row_count, static_cast<qint32>(result.cells.size()));
+    QElapsedTimer slice;
+    slice.start();
+    while (m_import_fill_row < rows) {
+        const int r = m_import_fill_row++;
+        QStringList &texts = result.cells[r];
+        const int columns = std::min(result.column_count, static_cast<qint32>(texts.size()));
+        for (int c = 0; c < columns; ++c) {
+            set_number_cell(r, c, texts.at(c), imported_value(result, r, c, texts.at(c)));
+        }
+        texts = QStringList();
+        if ((m_import_fill_row & 0xff) == 0 && slice.elapsed() >= k_fill_slice_ms) {
+            QTimer::singleShot(0, this, &CQvDataInput::fill_import_rows);
+            return;
+        }
+    }
+
+    m_import_fill = SQvImportResult();
+    m_chart_lines = m_lines;
+    emit sig_update_chart(m_chart_lines);
+    emit sig_set_formula_data(m_lines);
+    emit sig_show_box(false);
+}
+
 void CQvDataInput::slot_show_box(bool show)
 {
     if (m_wait_box == nullptr) {
@@ -507,5 +646,6 @@ void CQvDataInput::slot_show_box(bool show)
     } else {
         m_wait_box->close();
         m_table->blockSignals(false);
+        m_pbtn_file_import->setEnabled(true);
     }
 }

@@ -1,12 +1,14 @@
 #ifndef QV_DATAFIT_DATA_INPUT_H
 #define QV_DATAFIT_DATA_INPUT_H
 
+#include <QFuture>
 #include <QList>
 #include <QPair>
 #include <QPointF>
 #include <QWidget>
 
 #include "core/log_operate.h"
+#include "datafit/import_result.h"
 
 class QAction;
 class QCheckBox;
@@ -17,6 +19,7 @@ class QMessageBox;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
+struct SQvImportOutcome;
 
 // "Data" tab of the fitting tool: the measurement table (column 0 X, one Y
 // column per data line, and after a calculation one calculated column behind
@@ -28,12 +31,18 @@ class QTableWidgetItem;
 // Numbers written by the program (imported or calculated) keep their full
 // value in the cell's item data while the cell shows a short text; a cell
 // reads back as that value until its text is edited.
+//
+// File Import reads the chosen file on the global thread pool while the wait
+// box is up, then fills the table in the GUI thread. One import runs at a
+// time: the button stays disabled until the import has ended.
 class CQvDataInput : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit CQvDataInput(QWidget *parent = nullptr);
+    // Waits for a running import task, which still reports to the page.
+    ~CQvDataInput() override;
 
     QString get_v_unit() const;
     QString get_target_unit() const;
@@ -51,6 +60,15 @@ public:
     // The number a cell stands for: its kept value while the text is the one
     // written with it, else the text read as a number (0 when it is none).
     static double cell_number(const QTableWidgetItem *item);
+
+    // The import tasks, run on the global thread pool by File Import (any
+    // thread will do). Each opens the wait box, reads the file, reports
+    // through sig_print_log and hands a read table to the page's thread,
+    // where it replaces the table and the lines; the wait box closes once
+    // that is done, or at once when there is nothing to hand over. True when
+    // the file was read.
+    bool import_txt_file(const QString &path);
+    bool import_excel_file(const QString &path);
 
 signals:
     void sig_print_log(QString text, EQvLogType type);
@@ -70,6 +88,7 @@ public slots:
     void on_combo_v_unit_currentTextChanged(const QString &text);
     void slot_change_unit_option();
     void on_checkBox_reverse_clicked(bool checked);
+    void on_pbtn_file_import_clicked();
     void on_pbtn_clear_clicked();
     void on_tableWidget_data_cellChanged(int row, int column);
     void slot_insert_row(int row);
@@ -98,6 +117,13 @@ private:
     void rebuild_lines();
     void emit_lines(bool calculated_view);
 
+    bool run_import(const QString &path, SQvImportOutcome (*read)(const QString &));
+    // GUI thread: replaces table and lines by a read table. Large tables are
+    // written in slices between which the event loop runs; the lines reach
+    // the chart once the table is complete, then the wait box closes.
+    void apply_import_result(SQvImportResult result);
+    void fill_import_rows();
+
     QList<QList<QPointF>> m_lines;        // one per data column, in column order
     QList<QList<QPointF>> m_chart_lines;  // one per column after X, as last drawn
 
@@ -110,6 +136,10 @@ private:
     QPushButton *m_pbtn_clear = nullptr;
     QTableWidget *m_table = nullptr;
     QMessageBox *m_wait_box = nullptr;
+
+    QFuture<bool> m_import_task;
+    SQvImportResult m_import_fill;  // the table being written
+    int m_import_fill_row = 0;      // its next row
 };
 
 #endif

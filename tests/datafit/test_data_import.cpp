@@ -1,0 +1,377 @@
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "datafit/data_input.h"
+#include "widgets/dialog_seam.h"
+#include "xlsx_fixture.h"
+
+using Lines = QList<QList<QPointF>>;
+Q_DECLARE_METATYPE(Lines)
+
+namespace {
+
+// What the page signalled, in the order it reached the GUI thread. Signals
+// that the import task sends from its pool thread arrive queued, like they
+// reach the main page.
+struct SRecord
+{
+    QStringList events;  // "box:1", "log:<level>:<text>", "line:<n>", "chart", "formula", "callout"
+    Lines chart;
+    Lines formula;
+    // The table's size and last cell text when the chart got its lines.
+    int rows_at_chart = -1;
+    QString last_cell_at_chart;
+};
+
+} // namespace
+
+// File Import through the data page: the dialog, both routes, the table and
+// lines that a read file leaves, failures that leave everything as it was,
+// and one import at a time.
+class TestDataImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void cancelled_dialog_starts_nothing();
+    void import_replaces_table_data();
+    void import_replaces_table();
+    void failed_import_changes_nothing_data();
+    void failed_import_changes_nothing();
+    void empty_file_closes_box_silently();
+    void imported_cells_keep_full_values();
+    void large_table_is_complete_before_the_chart();
+    void import_button_disabled_while_running();
+
+private:
+    QString write_file(const QString &name, const QByteArray &content);
+    QString xlsx_path();
+    void answer_dialog(const QString &path);
+    void click_import();
+    void wait_for_end();
+    void fill_user_table();
+    QStringList headers() const;
+    QList<QStringList> cells() const;
+
+    QTemporaryDir m_dir;
+    CQvDataInput *m_page = nullptr;
+    QTableWidget *m_table = nullptr;
+    QPushButton *m_import = nullptr;
+    QObject *m_context = nullptr;
+    SRecord m_rec;
+    QList<CQvDialogSeam::SRequest> m_requests;
+};
+
+void TestDataImport::init()
+{
+    m_page = new CQvDataInput();
+    m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    m_import = m_page->findChild<QPushButton *>(QStringLiteral("pbtn_file_import"));
+    QVERIFY(m_table && m_import);
+    m_rec = SRecord();
+    m_requests.clear();
+
+    // A context object in the GUI thread: cross-thread signals are queued to it.
+    m_context = new QObject();
+    SRecord *rec = &m_rec;
+    QTableWidget *table = m_table;
+    connect(m_page, &CQvDataInput::sig_show_box, m_context,
+            [rec](bool show) { rec->events << QStringLiteral("box:%1").arg(show); });
+    connect(m_page, &CQvDataInput::sig_print_log, m_context, [rec](const QString &text, EQvLogType type) {
+        rec->events << QStringLiteral("log:%1:%2").arg(static_cast<int>(type)).arg(text);
+    });
+    connect(m_page, &CQvDataInput::sig_set_line, m_context,
+            [rec](signed char count) { rec->events << QStringLiteral("line:%1").arg(static_cast<int>(count)); });
+    connect(m_page, &CQvDataInput::sig_update_chart, m_context, [rec, table](const Lines &lines) {
+        rec->events << QStringLiteral("chart");
+        rec->chart = lines;
+        rec->rows_at_chart = table->rowCount();
+        const QTableWidgetItem *last = table->item(table->rowCount() - 1, table->columnCount() - 1);
+        rec->last_cell_at_chart = last ? last->text() : QString();
+    });
+    connect(m_page, &CQvDataInput::sig_set_formula_data, m_context, [rec](const Lines &lines) {
+        rec->events << QStringLiteral("formula");
+        rec->formula = lines;
+    });
+    connect(m_page, &CQvDataInput::sig_clear_callout, m_context, [rec] { rec->events << QStringLiteral("callout"); });
+}
+
+void TestDataImport::cleanup()
+{
+    CQvDialogSeam::set_handler(CQvDialogSeam::Handler());
+    delete m_page;
+    delete m_context;
+}
+
+QString TestDataImport::write_file(const QString &name, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    return path;
+}
+
+QString TestDataImport::xlsx_path()
+{
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows({{1, 2, 3}, {2, 4, 6}, {3.5, 7, 10.5}});
+    fixture.dimension = QStringLiteral("A1:C3");
+    const QString path = m_dir.filePath(QStringLiteral("table.xlsx"));
+    QFile::remove(path);
+    return fixture.write(path) ? path : QString();
+}
+
+void TestDataImport::answer_dialog(const QString &path)
+{
+    auto *requests = &m_requests;
+    CQvDialogSeam::set_handler([requests, path](const CQvDialogSeam::SRequest &request) {
+        requests->append(request);
+        return QVariant(path);
+    });
+}
+
+void TestDataImport::click_import()
+{
+    QTest::mouseClick(m_import, Qt::LeftButton);
+}
+
+void TestDataImport::wait_for_end()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_rec.events.contains(QStringLiteral("box:0")), 30000);
+    QTRY_VERIFY(m_import->isEnabled());
+}
+
+// A table the user typed: X, Y0, Y1 over two rows.
+void TestDataImport::fill_user_table()
+{
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            m_table->setItem(r, c, new QTableWidgetItem(QString::number(10 * (r + 1) + c)));
+        }
+    }
+}
+
+QStringList TestDataImport::headers() const
+{
+    QStringList texts;
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        texts << m_table->horizontalHeaderItem(c)->text();
+    }
+    return texts;
+}
+
+QList<QStringList> TestDataImport::cells() const
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m_table->columnCount(); ++c) {
+            const QTableWidgetItem *item = m_table->item(r, c);
+            row << (item ? item->text() : QString());
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+void TestDataImport::cancelled_dialog_starts_nothing()
+{
+    answer_dialog(QString());
+    click_import();
+    QCOMPARE(m_requests.size(), 1);
+    QCOMPARE(m_requests.first().kind, CQvDialogSeam::EKind::OpenFile);
+    QCOMPARE(m_requests.first().title, QStringLiteral("Select file:"));
+    QCOMPARE(m_requests.first().dir, QString());
+    QCOMPARE(m_requests.first().filter, QStringLiteral("Excel file(*.xls *.xlsx);;Txt file(*.txt)"));
+    QTest::qWait(50);
+    QCOMPARE(m_rec.events, QStringList{QStringLiteral("log:1:The file path is empty.")});
+    QVERIFY(m_import->isEnabled());
+}
+
+void TestDataImport::import_replaces_table_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QList<QStringList>>("cells");
+    QTest::addColumn<Lines>("lines");
+
+    const QString text = write_file(QStringLiteral("three.txt"), "1:2 3\n2:4 6\n3:6 9\n");
+    QTest::newRow("text file") << text << QList<QStringList>{{"1", "2", "3"}, {"2", "4", "6"}, {"3", "6", "9"}}
+                               << Lines{{{1, 2}, {2, 4}, {3, 6}}, {{1, 3}, {2, 6}, {3, 9}}};
+    QTest::newRow("text file, CRLF, one Y") << write_file(QStringLiteral("crlf.txt"), "-1.5:2\r\n0.25:-4\r\n")
+                                            << QList<QStringList>{{"-1.5", "2"}, {"0.25", "-4"}}
+                                            << Lines{{{-1.5, 2}, {0.25, -4}}};
+    const QList<QStringList> sheet_cells{{"1", "2", "3"}, {"2", "4", "6"}, {"3.5", "7", "10.5"}};
+    const Lines sheet_lines{{{1, 2}, {2, 4}, {3.5, 7}}, {{1, 3}, {2, 6}, {3.5, 10.5}}};
+    QTest::newRow("xlsx") << xlsx_path() << sheet_cells << sheet_lines;
+    QTest::newRow("xls") << QStringLiteral(QV_TEST_DATA_DIR "/table.xls") << sheet_cells << sheet_lines;
+}
+
+// A read file replaces the whole table (calculated columns too) and hands
+// its lines on in the documented order, the box closing last.
+void TestDataImport::import_replaces_table()
+{
+    QFETCH(QString, path);
+    QFETCH(QList<QStringList>, cells);
+    QFETCH(Lines, lines);
+    QVERIFY(!path.isEmpty());
+
+    fill_user_table();
+    m_page->slot_add_calac_table_data(0, {QPointF(10, 1)}, qMakePair(0, 0));
+    QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_Y0", "Y1", "Calac_Y1"}));
+    m_rec.events.clear();
+
+    answer_dialog(path);
+    click_import();
+    wait_for_end();
+
+    const int columns = cells.first().size();
+    QStringList expected_headers{QStringLiteral("X")};
+    for (int c = 1; c < columns; ++c) {
+        expected_headers << QStringLiteral("Y%1").arg(c - 1);
+    }
+    QCOMPARE(headers(), expected_headers);
+    QCOMPARE(this->cells(), cells);
+    QCOMPARE(m_rec.chart, lines);
+    QCOMPARE(m_rec.formula, lines);
+    QCOMPARE(m_rec.rows_at_chart, cells.size());
+    QCOMPARE(m_rec.events,
+             (QStringList{QStringLiteral("callout"), QStringLiteral("box:1"),
+                          QStringLiteral("log:0:Open file successfly: %0").arg(QFileInfo(path).absoluteFilePath()),
+                          QStringLiteral("line:%1").arg(columns - 1), QStringLiteral("chart"),
+                          QStringLiteral("formula"), QStringLiteral("box:0")}));
+    auto *box = m_page->findChild<QMessageBox *>();
+    QCOMPARE(box->text(), QStringLiteral("Processing data, please wait..."));
+    QVERIFY(!box->isVisible());
+
+    // The table reports user edits again: the rebuild reads the new table.
+    m_rec.events.clear();
+    m_table->item(0, 1)->setText(QStringLiteral("5"));
+    QVERIFY(m_rec.events.contains(QStringLiteral("formula")));
+    QCOMPARE(m_rec.formula.first().first().y(), 5.0);
+}
+
+void TestDataImport::failed_import_changes_nothing_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");  // %0 stands for the path
+
+    QTest::newRow("Y count differs")
+        << write_file(QStringLiteral("ycount.txt"), "1:2 3\n2:4 6 8\n3:6 9\n")
+        << QStringLiteral("The data length of 'Y' does not match. LINE:1");
+    QTest::newRow("first line not a record") << write_file(QStringLiteral("bad.txt"), "x:1\n")
+                                             << QStringLiteral("The data format is abnormal. LINE:0");
+    QTest::newRow("empty line inside") << write_file(QStringLiteral("gap.txt"), "1:2\n\n3:4\n")
+                                       << QStringLiteral("The data format is abnormal. LINE:1");
+    QTest::newRow("missing text file") << m_dir.filePath(QStringLiteral("absent.txt"))
+                                       << QStringLiteral("Open the file %0 error");
+    // Upper-case TXT takes the spreadsheet route, where text is no workbook.
+    QTest::newRow("upper-case TXT") << write_file(QStringLiteral("upper.TXT"), "1:2 3\n")
+                                    << QStringLiteral("Open the file %0 error");
+    QTest::newRow("truncated xlsx") << write_file(QStringLiteral("cut.xlsx"), QByteArray("PK\x03\x04", 4))
+                                    << QStringLiteral("Open the file %0 error");
+    QTest::newRow("xls header row") << QStringLiteral(QV_TEST_DATA_DIR "/header.xls")
+                                    << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0");
+    QTest::newRow("xls empty cell") << QStringLiteral(QV_TEST_DATA_DIR "/gap.xls")
+                                    << QStringLiteral("The data format is abnormal. LINE:1, COLUMN:1");
+}
+
+// A file that is not read leaves table, lines and chart as they were; the
+// box closes and the page takes edits and imports again.
+void TestDataImport::failed_import_changes_nothing()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QVERIFY(!path.isEmpty());
+
+    fill_user_table();
+    const QList<QStringList> before = cells();
+    m_rec.events.clear();
+
+    answer_dialog(path);
+    click_import();
+    wait_for_end();
+
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QCOMPARE(m_rec.events, (QStringList{QStringLiteral("callout"), QStringLiteral("box:1"),
+                                        QStringLiteral("log:2:") + message.replace(QLatin1String("%0"), absolute),
+                                        QStringLiteral("box:0")}));
+    QCOMPARE(cells(), before);
+    QCOMPARE(headers(), (QStringList{"X", "Y0", "Y1"}));
+
+    m_table->item(0, 1)->setText(QStringLiteral("7"));
+    QCOMPARE(m_rec.formula.first().first(), QPointF(10, 7));
+}
+
+void TestDataImport::empty_file_closes_box_silently()
+{
+    answer_dialog(write_file(QStringLiteral("empty.txt"), QByteArray()));
+    click_import();
+    wait_for_end();
+    QCOMPARE(m_rec.events, (QStringList{QStringLiteral("callout"), QStringLiteral("box:1"), QStringLiteral("box:0")}));
+    QCOMPARE(m_table->rowCount(), 16);
+}
+
+// Cells show six significant digits but stand for the full values read.
+void TestDataImport::imported_cells_keep_full_values()
+{
+    answer_dialog(write_file(QStringLiteral("precise.txt"), "0.1234567891:1234567.25 2\n2:3 4\n"));
+    click_import();
+    wait_for_end();
+    QCOMPARE(m_table->item(0, 0)->text(), QStringLiteral("0.123457"));
+    QCOMPARE(m_table->item(0, 1)->text(), QStringLiteral("1.23457e+06"));
+    QCOMPARE(CQvDataInput::cell_number(m_table->item(0, 0)), 0.1234567891);
+    QCOMPARE(CQvDataInput::cell_number(m_table->item(0, 1)), 1234567.25);
+
+    // An edit elsewhere rebuilds the lines with the full values.
+    m_table->item(1, 2)->setText(QStringLiteral("5"));
+    QCOMPARE(m_rec.formula, (Lines{{{0.1234567891, 1234567.25}, {2, 3}}, {{0.1234567891, 2}, {2, 5}}}));
+}
+
+// A table too large for one pass of the event loop reaches the chart only
+// once every row is written.
+void TestDataImport::large_table_is_complete_before_the_chart()
+{
+    const int count = 20000;
+    QByteArray content;
+    for (int i = 0; i < count; ++i) {
+        content += QByteArray::number(i) + ':' + QByteArray::number(i * 2) + ' ' + QByteArray::number(i * 3) + '\n';
+    }
+    answer_dialog(write_file(QStringLiteral("large.txt"), content));
+    click_import();
+    wait_for_end();
+    QCOMPARE(m_rec.rows_at_chart, count);
+    QCOMPARE(m_rec.last_cell_at_chart, QString::number((count - 1) * 3));
+    QCOMPARE(m_rec.chart.size(), 2);
+    QCOMPARE(m_rec.chart.at(1).size(), count);
+    QCOMPARE(m_rec.events.last(), QStringLiteral("box:0"));
+}
+
+// From the click until its box closes an import has the button to itself:
+// a second click asks for no file.
+void TestDataImport::import_button_disabled_while_running()
+{
+    answer_dialog(write_file(QStringLiteral("one.txt"), "1:2\n"));
+    click_import();
+    QVERIFY(!m_import->isEnabled());
+    click_import();
+    QCOMPARE(m_requests.size(), 1);
+    wait_for_end();
+    QCOMPARE(m_rec.events.count(QStringLiteral("box:1")), 1);
+
+    m_rec.events.clear();
+    click_import();
+    QCOMPARE(m_requests.size(), 2);
+    wait_for_end();
+    QCOMPARE(m_rec.events.count(QStringLiteral("chart")), 1);
+}
+
+QTEST_MAIN(TestDataImport)
+#include "test_data_import.moc"
