@@ -137,6 +137,8 @@ void TestDataFileReader::record_pattern_data()
     QTest::newRow("plain") << "1:2" << true;
     QTest::newRow("tab inside y") << "1:2\t3" << true;
     QTest::newRow("plus and question mark") << "1:+?" << true;
+    // "(-?" in the bracket is the range from "(" to "?": these pass too.
+    QTest::newRow("range characters") << "1:2,3;4<=>*/:" << true;
     QTest::newRow("x with plus") << "+1:2" << false;
     QTest::newRow("x without digits before point") << ".5:2" << false;
     QTest::newRow("letters in y") << "1:2a" << false;
