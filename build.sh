@@ -66,6 +66,7 @@ case "$cmd" in
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
       cmake --build "$root/build-fuzz" -j "$jobs" --target qv_fuzz_all
       for f in "$root"/build-fuzz/fuzz/fuzz_*; do
+        [ -f "$f" ] && [ -x "$f" ] || continue
         log="$root/build-fuzz/$(basename "$f").log"
         echo "Fuzzing $(basename "$f") for 10 s"
         ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time=10 -timeout=5 >"$log" 2>&1 || { tail -40 "$log"; exit 1; }
