@@ -2,9 +2,9 @@
 # Set-up, build, run and test on Debian 12.
 #   ./build.sh run    install what is missing, build, start the program
 #   ./build.sh test   install what is missing, build, run every test
-#                     (a normal build with warnings as errors, then a build
-#                     under AddressSanitizer and UndefinedBehaviorSanitizer,
-#                     then a short fuzzing run when clang is present)
+#                     (a normal build with warnings as errors, a short fuzzing
+#                     run when clang is present, then a build under
+#                     AddressSanitizer and UndefinedBehaviorSanitizer)
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -58,8 +58,6 @@ case "$cmd" in
     install_missing
     configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON
     run_tests build
-    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BENCH=OFF
-    run_tests build-asan
     if command -v clang++ >/dev/null && [ -n "$(ls "$root"/fuzz/fuzz_*.cpp 2>/dev/null)" ]; then
       CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCH=OFF -DQV_FUZZ=ON \
         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
@@ -72,6 +70,8 @@ case "$cmd" in
         ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time=10 -timeout=5 >"$log" 2>&1 || { tail -40 "$log"; exit 1; }
       done
     fi
+    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BENCH=OFF
+    run_tests build-asan
     ;;
   *)
     echo "usage: $0 run|test" >&2
