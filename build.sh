@@ -46,7 +46,7 @@ cmd=${1:-}
 case "$cmd" in
   run)
     install_missing
-    configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    configure_build build -DCMAKE_BUILD_TYPE=Release
     cd "$root/build/bin"
     if [ -x ./qelvan_gui_qt5 ]; then
       exec ./qelvan_gui_qt5
@@ -56,7 +56,7 @@ case "$cmd" in
     ;;
   test)
     install_missing
-    configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON
+    configure_build build -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON
     run_tests build
     if command -v clang++ >/dev/null && [ -n "$(ls "$root"/fuzz/fuzz_*.cpp 2>/dev/null)" ]; then
       CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCH=OFF -DQV_FUZZ=ON \
@@ -70,7 +70,7 @@ case "$cmd" in
         ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time=10 -timeout=5 >"$log" 2>&1 || { tail -40 "$log"; exit 1; }
       done
     fi
-    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BENCH=OFF
+    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BENCH=OFF
     run_tests build-asan
     ;;
   *)
