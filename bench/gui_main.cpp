@@ -1,5 +1,6 @@
-// Benchmarks of the widget library. Widgets need an application object;
-// the offscreen platform lets them render without a display.
+// Entry point of the benchmark programs that draw or fill widgets: they
+// need an application object, and the offscreen platform lets them render
+// without a display.
 #include <QApplication>
 #include <QByteArray>
 
