@@ -52,6 +52,16 @@ int segment_attachments()
     return static_cast<int>(state.shm_nattch);
 }
 
+// Qt names the key file of a shared-memory segment inside the temporary
+// folder: the test and the programs it starts share a private one, so that
+// a tool running on this machine, or a second run of this test, never meets
+// this run's segment.
+QTemporaryDir &private_temp_dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
 // Removes a segment that no process holds (what the program does at start).
 void clear_stale_segment()
 {
@@ -80,6 +90,7 @@ class TestProgramEntry : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void second_instance_shows_box_and_ends();
@@ -95,6 +106,13 @@ private:
     QList<QProcess *> m_processes;
 };
 
+void TestProgramEntry::initTestCase()
+{
+    QVERIFY(private_temp_dir().isValid());
+    qputenv("TMPDIR", QFile::encodeName(private_temp_dir().path()));
+    QCOMPARE(QDir(QDir::tempPath()).canonicalPath(), QDir(private_temp_dir().path()).canonicalPath());
+}
+
 void TestProgramEntry::init()
 {
     QVERIFY2(QFile::exists(program), qPrintable(program));
@@ -109,8 +127,6 @@ void TestProgramEntry::init()
         }
     }
     clear_stale_segment();
-    if (segment_attachments() >= 1)
-        QSKIP("The tool is running on this machine; close it to run these tests.");
     QCOMPARE(segment_attachments(), -1);
 }
 
@@ -201,8 +217,10 @@ void TestProgramEntry::killed_instance_does_not_block_the_next_start()
     QVERIFY(wait_for([] { return segment_attachments() >= 1; }, start_timeout_ms));
     first->kill();
     QVERIFY(first->waitForFinished(10000));
-    // The killed instance left its segment behind, held by nobody.
-    QCOMPARE(segment_attachments(), 0);
+    // The killed instance left its segment behind, held by nobody. The
+    // kernel drops the attachment while it tears the process down, which may
+    // end a moment after the process was reaped.
+    QVERIFY2(wait_for([] { return segment_attachments() == 0; }, 10000), "segment still attached after the kill");
 
     QProcess *next = start(true);
     QVERIFY(next->waitForStarted());
