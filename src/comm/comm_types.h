@@ -1,12 +1,20 @@
 #ifndef QV_COMM_COMM_TYPES_H
 #define QV_COMM_COMM_TYPES_H
 
+#include <QList>
+#include <QMap>
 #include <QMetaType>
+#include <QPair>
+#include <QString>
+#include <QtGlobal>
 
-// Shared words of the communication layer: who asked for a job, the kinds
-// of message box the communication object may ask a launcher to show, and
-// the user's answer to such a box. The records themselves are declared here
-// only by name; the communication layer defines them.
+// Records of the communication layer: a job and its steps as a requester
+// posts them to the communication queue, the per-command records the queue
+// hands to the adapter, the one answer record the adapter fills, the records
+// the queue keeps for register synchronisation and message requests, and the
+// frame records of the three codecs. They carry no behaviour beyond
+// construction, copying and destruction; the queue and the adapter give the
+// fields their meaning.
 
 // Requester kind of a communication job. Every receiver of the end-of-job
 // signal acts only on its own kind.
@@ -36,15 +44,256 @@ enum EQvMessageValue {
     QV_MESSAGE_NO_ANSWER = 2
 };
 
+class CQvChipRegister;  // register model; the queue only carries the pointers
+class CQvCommOperate;
+struct SQvCommRxParam;
+
+// Step kinds (SQvCommStep::kind).
+constexpr quint32 QV_STEP_READ_REGS = 0;       // read count registers from address
+constexpr quint32 QV_STEP_WRITE_REGS = 1;      // write data to count registers from address
+constexpr quint32 QV_STEP_CONTROL_SOC = 2;     // SoC command on the chip's microcontroller
+constexpr quint32 QV_STEP_CONTROL_BOOT = 3;    // boot-protocol command 0xE0 to 0xE5
+constexpr quint32 QV_STEP_CONTROL_GLOBAL = 4;  // global command (module and event)
+constexpr quint32 QV_STEP_READ_LIST = 5;       // read several (count, address) runs
+
+// Key names of the step kinds 0 to 4 as the sensor tool's files write them.
+inline const QMap<QString, quint32> g_step_kind_names = {
+    {QStringLiteral("READ_REGS"), QV_STEP_READ_REGS},
+    {QStringLiteral("WRITE_REGS"), QV_STEP_WRITE_REGS},
+    {QStringLiteral("CONTROL_SOC"), QV_STEP_CONTROL_SOC},
+    {QStringLiteral("CONTROL_BOOT"), QV_STEP_CONTROL_BOOT},
+    {QStringLiteral("CONTROL_GLOBAL"), QV_STEP_CONTROL_GLOBAL},
+};
+
+// Answer words of one answer record.
+constexpr int QV_RX_DATA_WORDS = 256;
+// Data bytes a boot step can carry (one chunk of the image).
+constexpr int QV_BOOT_DATA_BYTES = 32;
+
+// Callback of a job or a step: the job's owner pointer and the answer.
+// Answer checks return whether the answer is good; the job's end and error
+// handlers return a flag nobody reads.
+using FQvCommHandler = bool (*)(void *owner, SQvCommRxParam *answer);
+
+// Adapter parameters of a job, by name ("ui_protocol", "dev_addr", ...).
+using QvAdapterParams = QMap<QString, quint16>;
+
+// One register run of a list read (kind 5).
+struct SQvRegListEntry {
+    quint8 num = 0;    // number of registers
+    quint32 addr = 0;  // first register address
+};
+
+// Parameters of a global command (kind 4).
+struct SQvGlobalAdapterParam {
+    quint16 ui_protocol = 3;
+    quint16 module = 0;
+    quint16 event = 0;
+    quint16 ack = 0;
+    quint16 timeout = 500;  // milliseconds
+    quint32 ioctl_code = 0; // I/O control code on the driver bridge
+    quint32 out_count = 0;  // answer length asked of the driver bridge
+};
+
+// Parameters of a SoC command (kind 2).
+struct SQvSocAdapterParam {
+    quint8 dev_addr = 0;
+    quint8 ack = 0;
+    quint8 dev_comm = 0;    // device interface number
+    quint16 module = 0;
+    quint16 event = 0;
+    quint16 word = 0;       // first word of the SoC header
+    quint16 timeout = 0;    // milliseconds
+    quint32 ioctl_code = 0; // driver-bridge path
+    qint32 out_count = 0;   // driver-bridge path
+};
+
+// One step of a job. A new step reads 0 registers at address 0 in word
+// mode; its global parameters carry ui_protocol 3 and timeout 500.
+// Copies are whole copies (the lists by value; the register pointers are
+// not owned).
+struct SQvCommStep {
+    bool word_mode = true;    // registers as words of data_bytes, else raw bytes
+    quint8 addr_bytes = 0;    // register address width in bytes
+    quint8 data_bytes = 0;    // register data width in bytes
+    quint8 entry_count = 0;   // entries that count (kind 5)
+    quint16 delay = 0;        // milliseconds before each sending
+    quint16 boot_command = 0; // kind 3: 0xE0 to 0xE5
+    quint32 count = 0;        // registers (0, 1), SoC words (2), boot length word (3)
+    quint32 address = 0;      // first register (0, 1), SoC address (2), boot address word (3)
+    quint32 boot_word = 0;    // kind 3: further word (image checksum for 0xE4)
+    quint32 hold = 0;         // the step is sent only while this is 0
+    FQvCommHandler check_answer = nullptr;
+    quint32 kind = QV_STEP_READ_REGS;
+    QList<quint32> data;      // values (1), SoC words (2), boot bytes (3), command words (4)
+    QList<quint32> expected;  // expected answer words when check_answer is null
+    QList<CQvChipRegister *> registers;  // registers synchronisation updates
+    QList<SQvRegListEntry> entries;      // kind 5
+    SQvGlobalAdapterParam global_param;  // kind 4
+    SQvSocAdapterParam soc_param;        // kind 2
+};
+
+// One communication job. A requester allocates it, fills it and posts its
+// pointer to the queue, which owns it from then on (it copies an accepted
+// job and deletes the posted record in every case).
+struct SQvCommQueueParam {
+    bool run_without_link = false;   // accepted while no link is established
+    bool run_without_chip = false;   // accepted while no chip connection is reported
+    bool sync_regs = false;          // update register objects after good register steps
+    bool quiet = false;              // logging off while the job runs
+    bool no_progress = false;        // no progress signals for this job
+    bool no_status = false;          // no status signals for its answers
+    bool mute_field_signals = false; // field controls silent while registers are written
+    EQvParentType parent = QV_PARENT_COMM;
+    qint32 by_signal = 0;            // non-zero: end reported by signal, else by the handlers
+    QList<SQvCommStep> steps;
+    FQvCommHandler error_handler = nullptr;
+    FQvCommHandler end_handler = nullptr;
+    QvAdapterParams adapter_params;
+    void *owner = nullptr;           // first argument of the handlers and answer checks
+    void *user = nullptr;            // returned with the end-of-job signal
+};
+
+// One answer. The adapter owns exactly one and every answer pointer refers
+// to it: a receiver that keeps an answer copies it before the next request.
+struct SQvCommRxParam {
+    bool plug = false;  // answer to a plug, log-in or log-out event
+    bool ok = false;    // link and codec report success
+    quint16 len = 0;    // valid words in data
+    quint16 state = 0;  // plug answers: 0 application linked, 1 boot loader
+    quint16 extra = 0;  // plug answers of the USB bridge: the ui_protocol to use
+    quint32 data[QV_RX_DATA_WORDS] = {};
+    QString message;
+};
+
+// A finished step kept for the launcher's register synchronisation.
+struct SQvRegSyncRecord {
+    bool emit_field_signals = true;  // the inverse of the job's mute_field_signals
+    SQvCommStep step;
+    SQvCommRxParam answer;
+};
+
+// A message box the communication object asks the launcher to show.
+struct SQvMessageParam {
+    EQvMessageType type = QV_MESSAGE_QUESTION;
+    QString title;
+    QString text;
+};
+
+// One firmware image a launcher accepts.
+struct SQvFirmwareEntry {
+    QString version;  // version text the chip reports
+    QString file;     // image file path
+    QString md5;      // expected MD5 digest as hexadecimal text, empty for no check
+};
+
+// Ordered (MCU type, accepted images) pairs handed to the queue.
+using QvFirmwareTable = QList<QPair<QString, QList<SQvFirmwareEntry>>>;
+
+// Register request (kinds 0, 1 and 5) from the queue to the adapter. count
+// carries the step's whole count, so that the adapter can refuse a request
+// wider than its link takes instead of sending part of it.
+struct SQvRegBaseParam {
+    bool word_mode = true;
+    quint8 kind = 0;
+    quint8 addr_bytes = 0;
+    quint8 data_bytes = 0;
+    quint32 count = 0;
+    quint8 entry_count = 0;
+    quint32 address = 0;
+    QList<quint32> data;
+    QList<SQvRegListEntry> entries;
+
+    SQvRegBaseParam() = default;
+    // The request for one sending of a register step: kinds 0 and 1 carry
+    // mode, widths, count, address and data; kind 5 always travels in word
+    // mode with its widths, entry count and entries.
+    explicit SQvRegBaseParam(const SQvCommStep &step);
+};
+
+// SoC command (kind 2) from the queue to the adapter.
+struct SQvSocBaseParam {
+    quint32 address = 0;
+    quint32 count = 0;
+    QList<quint32> data;
+
+    SQvSocBaseParam() = default;
+    explicit SQvSocBaseParam(const SQvCommStep &step);
+};
+
+// Boot command (kind 3) from the queue to the adapter, zero-filled.
+struct SQvBootBaseParam {
+    quint16 command = 0;
+    quint32 length = 0;
+    quint32 address = 0;
+    quint32 word = 0;
+    quint8 data[QV_BOOT_DATA_BYTES] = {};
+
+    SQvBootBaseParam() = default;
+    // Takes the low byte of at most the first 32 data elements.
+    explicit SQvBootBaseParam(const SQvCommStep &step);
+};
+
+// Bytes of the built-in codec's record: a frame of 16 header bytes and at
+// most 240 payload bytes.
+constexpr int QV_GLOBAL_FRAME_BYTES = 256;
+// Bytes of the frame library's record.
+constexpr int QV_LIBRARY_FRAME_BYTES = 1024;
+// Bytes of the boot codec's record from its data part on: a whole report's
+// answer and the longest request frame (40 bytes).
+constexpr int QV_BOOT_FRAME_BYTES = 256;
+
+// Record of the built-in command frame codec. Before packing, data holds
+// the payload and length its size; after packing the frame. Before
+// unpacking, data holds the received bytes and length their count; after
+// it the reply's data part.
+struct SQvGlobalFrame {
+    quint8 command = 0;
+    quint8 sub_command = 0;
+    quint16 length = 0;
+    quint8 data[QV_GLOBAL_FRAME_BYTES] = {};
+    QString message;
+};
+
+// Record of the frame library binding, used like SQvGlobalFrame.
+struct SQvLibraryFrame {
+    quint8 command = 0;
+    quint8 sub_command = 0;
+    quint16 length = 0;
+    quint8 data[QV_LIBRARY_FRAME_BYTES] = {};
+    QString message;
+};
+
+// Record of the boot codec. A request holds the command, its length and
+// address words, the boot word and the data bytes; packing leaves the
+// frame in data and its size in length. A reply holds the received bytes in
+// data and their count in length; unpacking leaves the data part there.
+struct SQvBootFrame {
+    quint8 command = 0;
+    quint32 length = 0;
+    quint32 address = 0;
+    quint32 word = 0;
+    quint8 data[QV_BOOT_FRAME_BYTES] = {};
+    QString message;
+};
+
+// Registers the enumerations and answer records with Qt's meta-type system
+// by their names, so that they travel in queued signals. Called by the
+// communication objects at construction; calling it again is harmless.
+void qv_register_comm_meta_types();
+
 Q_DECLARE_METATYPE(EQvParentType)
 Q_DECLARE_METATYPE(EQvMessageType)
 Q_DECLARE_METATYPE(EQvMessageValue)
-
-struct SQvCommQueueParam;
-struct SQvCommStep;
-struct SQvCommRxParam;
-struct SQvMessageParam;
-struct SQvRegSyncRecord;
-class CQvCommOperate;
+Q_DECLARE_METATYPE(SQvCommRxParam)
+Q_DECLARE_METATYPE(SQvCommRxParam *)
+Q_DECLARE_METATYPE(SQvCommQueueParam *)
+Q_DECLARE_METATYPE(SQvCommStep *)
+Q_DECLARE_METATYPE(SQvRegBaseParam *)
+Q_DECLARE_METATYPE(SQvSocBaseParam *)
+Q_DECLARE_METATYPE(SQvBootBaseParam *)
+Q_DECLARE_METATYPE(SQvGlobalAdapterParam *)
+Q_DECLARE_METATYPE(SQvSocAdapterParam *)
+Q_DECLARE_METATYPE(SQvMessageParam *)
 
 #endif
