@@ -296,4 +296,27 @@ Q_DECLARE_METATYPE(SQvGlobalAdapterParam *)
 Q_DECLARE_METATYPE(SQvSocAdapterParam *)
 Q_DECLARE_METATYPE(SQvMessageParam *)
 
+// A pass-through request to the driver-bridge client: ioctl_code with the
+// in_data bytes, out_len reply bytes expected.
+struct SQvWinDriverCommIoctlCfg
+{
+    quint32 ioctl_code = 0;
+    quint32 out_len = 0;
+    QList<quint8> in_data;
+};
+
+// The driver-bridge client's answer. plug: 1 for a log-in or log-out
+// answer; data holds len reply bytes (4 per register for a read, the
+// driver's bytes for a pass-through); message is the result code's text.
+struct SQvWinDriverCommRxParam
+{
+    quint8 plug = 0;
+    quint8 ok = 0;
+    quint16 len = 0;
+    quint8 data[1024] = {};
+    QString message;
+};
+
+Q_DECLARE_METATYPE(SQvWinDriverCommRxParam *)
+
 #endif
