@@ -3,6 +3,7 @@
 
 #include "datafit/import_result.h"
 
+#include <QByteArray>
 #include <QString>
 
 // The outcome of reading one data file: the log line to report (empty when
@@ -19,14 +20,18 @@ struct SQvImportOutcome
 // Reads measurement tables for the data page. Pure code: no widgets, no
 // state, safe on any thread (the import tasks call it from the pool).
 //
-// Text files hold one record per line, "X:Y0 Y1 ...": the first line fixes
-// the number of Y values. Spreadsheets give their first worksheet's used
+// Text files hold one record per line, "X:Y0 Y1 ...", lines ending with LF,
+// CR or CR LF: X and the Y values are decimal numbers, the Y values are
+// separated by white space, and the first line fixes their number. A value
+// that is not a finite number refuses the line. Spreadsheets give their first worksheet's used
 // range, every cell a plain decimal number, column 0 X and column j the data
 // line j - 1.
 class CQvDataFileReader
 {
 public:
     static SQvImportOutcome read_txt_file(const QString &path);
+    // The same for the file's bytes; `path` only fills the messages.
+    static SQvImportOutcome read_txt_data(const QByteArray &content, const QString &path);
     static SQvImportOutcome read_sheet_file(const QString &path);
 
     // True when the whole line is an accepted record of a text data file.

@@ -20,9 +20,12 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 #include "datafit/data_file_reader.h"
 #include "datafit/formula_text.h"
+#include "datafit/number_text.h"
 #include "widgets/dialog_seam.h"
 
 namespace {
@@ -86,6 +89,14 @@ CQvDataInput::CQvDataInput(QWidget *parent)
 
 CQvDataInput::~CQvDataInput()
 {
+    // The page is no CQvDataInput any more once this body has run, but its
+    // widgets still report: hiding a window takes the focus from a unit box,
+    // which then finishes its editing. None of that may reach the page.
+    for (QObject *sender : std::initializer_list<QObject *>{m_edit_target_unit, m_edit_v_unit, m_combo_target_unit,
+                                                           m_combo_v_unit, m_check_reverse, m_table,
+                                                           m_table->horizontalHeader(), m_table->verticalHeader()}) {
+        disconnect(sender, nullptr, this, nullptr);
+    }
     m_import_task.waitForFinished();
 }
 
@@ -221,9 +232,10 @@ double CQvDataInput::cell_number(const QTableWidgetItem *item)
     }
     const QVariant full = item->data(k_full_value_role);
     if (full.isValid() && item->data(k_written_text_role).toString() == item->text()) {
-        return full.toDouble();
+        const double value = full.toDouble();
+        return std::isfinite(value) ? value : 0.0;
     }
-    return item->text().toDouble();
+    return finite_number(item->text()); // 0 when the text is no finite number
 }
 
 QString CQvDataInput::header_text(int column) const
@@ -419,7 +431,7 @@ void CQvDataInput::slot_insert_column(int column)
             emit sig_set_formula_data(m_lines);
         }
     }
-    emit sig_set_line(static_cast<signed char>(m_lines.size()));
+    emit sig_set_line(static_cast<int>(m_lines.size()));
 }
 
 void CQvDataInput::on_pbtn_clear_clicked()
@@ -593,7 +605,7 @@ void CQvDataInput::apply_import_result(SQvImportResult result)
     for (int c = 1; c < result.column_count; ++c) {
         m_lines << QList<QPointF>();
     }
-    emit sig_set_line(static_cast<signed char>(m_lines.size()));
+    emit sig_set_line(static_cast<int>(m_lines.size()));
 
     m_table->blockSignals(true);  // until the box closes
     m_lines = result.lines;

@@ -41,7 +41,8 @@ class CQvDataInput : public QWidget
 
 public:
     explicit CQvDataInput(QWidget *parent = nullptr);
-    // Waits for a running import task, which still reports to the page.
+    // Cuts the page off from its widgets' signals, then waits for a running
+    // import task, which still reports to the page.
     ~CQvDataInput() override;
 
     QString get_v_unit() const;
@@ -58,7 +59,8 @@ public:
     void set_number_cell(int row, int column, const QString &text, double value);
 
     // The number a cell stands for: its kept value while the text is the one
-    // written with it, else the text read as a number (0 when it is none).
+    // written with it, else the text read as a number (0 when it is none or
+    // not finite: "nan", "inf", "1e309").
     static double cell_number(const QTableWidgetItem *item);
 
     // The import tasks, run on the global thread pool by File Import (any
@@ -77,7 +79,7 @@ signals:
     void sig_update_chart(QList<QList<QPointF>> lines);
     void sig_update_calac_chart(QList<QList<QPointF>> lines);
     void sig_set_formula_data(QList<QList<QPointF>> lines);
-    void sig_set_line(signed char count);
+    void sig_set_line(int count);
     void sig_show_box(bool show);
     void sig_clear_callout();
     void sig_update_formula_code_flag(bool reverse);

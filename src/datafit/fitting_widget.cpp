@@ -245,7 +245,7 @@ void CQvFittingWidget::on_pbtn_reduce_clicked()
 
 void CQvFittingWidget::on_combo_line_name_currentIndexChanged(int index)
 {
-    m_formula->m_line = static_cast<qint8>(index);
+    m_formula->m_line = index;
     emit sig_print_log(QStringLiteral("Selected Line_%1.").arg(m_combo_line_name->currentText()), EQvLogType::Info);
 }
 
@@ -420,10 +420,10 @@ void CQvFittingWidget::set_current_line(int line)
     m_combo_line_name->blockSignals(true);
     m_combo_line_name->setCurrentIndex(line);
     m_combo_line_name->blockSignals(false);
-    m_formula->m_line = static_cast<qint8>(m_combo_line_name->currentIndex());
+    m_formula->m_line = m_combo_line_name->currentIndex();
 }
 
-void CQvFittingWidget::slot_set_line(signed char count)
+void CQvFittingWidget::slot_set_line(int count)
 {
     m_combo_line_name->blockSignals(true);
     const int current = m_combo_line_name->currentIndex();
@@ -433,7 +433,7 @@ void CQvFittingWidget::slot_set_line(signed char count)
     for (int i = 0; i < count; ++i) {
         m_combo_line_name->addItem(name.arg(i));
     }
-    m_formula->m_line = static_cast<qint8>(kept);
+    m_formula->m_line = kept;
     m_combo_line_name->setCurrentIndex(kept);
     m_combo_line_name->blockSignals(false);
 }

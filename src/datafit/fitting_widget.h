@@ -69,7 +69,7 @@ public slots:
     void slot_spin_degree_n_valueChanged();
     void slot_set_focus();
     void slot_set_point(QPointF point, CQvLineEdit *edit);
-    void slot_set_line(signed char count);
+    void slot_set_line(int count);
     void slot_update_formula_code_flag(bool reverse);
     void slot_clear_formula_code();
     void slot_update_code_cfg(QList<QPair<qint32, qint32>> ranges);

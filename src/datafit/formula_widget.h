@@ -33,7 +33,7 @@ public:
     void clear_formula_text();
     bool has_formula_text() const;
 
-    qint8 m_line = 0;                 // index of the current data line
+    int m_line = 0;                   // index of the current data line
     QList<quint8> m_degree_lst;       // polynomial degree per range, 1 to 5
     QList<double> m_x1_lst;           // first endpoint
     QList<double> m_y1_lst;

@@ -1,4 +1,5 @@
 #include "datafit/sheet_reader.h"
+#include "datafit/number_text.h"
 
 #include <QFile>
 #include <QHash>
@@ -218,7 +219,7 @@ QString cell_text(const QString &type, const QString &value, const QString &inli
 
 QString CQvSheetReader::number_text(double value)
 {
-    return QVariant(value).toString();
+    return plain_number_text(value);
 }
 
 bool CQvSheetReader::parse_cell_ref(const QString &ref, qint32 *row, qint32 *column)

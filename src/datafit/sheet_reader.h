@@ -43,7 +43,8 @@ public:
     // Parses an A1-style cell reference ("C12" -> row 11, column 2).
     static bool parse_cell_ref(const QString &ref, qint32 *row, qint32 *column);
 
-    // The text form of a numeric cell value.
+    // The text form of a numeric cell value: plain fixed notation, the
+    // fewest digits that read back as the same value (plain_number_text).
     static QString number_text(double value);
 };
 

@@ -1,10 +1,14 @@
 #include "datafit/data_file_reader.h"
+#include "datafit/number_text.h"
 #include "datafit/sheet_reader.h"
 #include "xlsx_fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
+#include <limits>
 
 class TestDataFileReader : public QObject
 {
@@ -35,6 +39,9 @@ private slots:
     void sheet_file_data();
     void sheet_file();
     void sheet_lines_and_cells();
+    void sheet_number_texts_data();
+    void sheet_number_texts();
+    void sheet_large_and_small_numbers();
     void sheet_shared_and_inline_strings();
     void broken_sheets_data();
     void broken_sheets();
@@ -64,8 +71,33 @@ void TestDataFileReader::text_file_data()
                                                 << QStringList{"1", "2", "3", "0"};
     QTest::newRow("blank after colon") << QByteArray("1.5: 2\n") << true << ok_msg << 1 << 3
                                        << QStringList{"1.5", "0", "2"};
-    QTest::newRow("non-numbers count as zero") << QByteArray("1:2\t3 - (4)\n") << true << ok_msg << 1 << 4
-                                               << QStringList{"1", "0", "0", "0"};
+    QTest::newRow("tab separates values") << QByteArray("1:2\t3\n") << true << ok_msg << 1 << 3
+                                          << QStringList{"1", "2", "3"};
+    QTest::newRow("plus sign") << QByteArray("1:+2 -3\n") << true << ok_msg << 1 << 3
+                               << QStringList{"1", "2", "-3"};
+    QTest::newRow("cr line ends") << QByteArray("1:2\r5:6\r9:10\r") << true << ok_msg << 3 << 2
+                                  << QStringList{"1", "2"};
+    QTest::newRow("mixed line ends") << QByteArray("1:2\r\n5:6\n9:10\r11:12") << true << ok_msg << 4 << 2
+                                     << QStringList{"1", "2"};
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "1:2\n") << true << ok_msg << 1 << 2
+                                     << QStringList{"1", "2"};
+    // Characters that are no part of a number refuse the line instead of
+    // reading as 0.
+    QTest::newRow("decimal commas") << QByteArray("1:1,5 2,5\n") << false
+                                    << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0
+                                    << QStringList();
+    for (const char *y : {"2;3", "2:3", "<2>", "2=3", "2*3", "2/3", "(4)", "-", "?", "2-3", "1.2.3", ".5", "1e5"}) {
+        QTest::addRow("y part %s", y) << QByteArray("0:1\n1:") + y + "\n" << false
+                                      << QStringLiteral("The data format is abnormal. LINE:1") << 0 << 0
+                                      << QStringList();
+    }
+    const QByteArray huge = "1" + QByteArray(400, '0');
+    QTest::newRow("400-digit y") << QByteArray("1:2\n2:") + huge + "\n" << false
+                                 << QStringLiteral("The data format is abnormal. LINE:1") << 0 << 0 << QStringList();
+    QTest::newRow("400-digit x") << huge + ":2\n" << false
+                                 << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0 << QStringList();
+    QTest::newRow("no y value") << QByteArray("1: \n") << false
+                                << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0 << QStringList();
     QTest::newRow("wrong y count") << QByteArray("1:2 3\n2:4 6 8\n3:6 9\n") << false
                                    << QStringLiteral("The data length of 'Y' does not match. LINE:1") << 0 << 0
                                    << QStringList();
@@ -136,9 +168,10 @@ void TestDataFileReader::record_pattern_data()
     QTest::addColumn<bool>("accepted");
     QTest::newRow("plain") << "1:2" << true;
     QTest::newRow("tab inside y") << "1:2\t3" << true;
-    QTest::newRow("plus and question mark") << "1:+?" << true;
-    // "(-?" in the bracket is the range from "(" to "?": these pass too.
-    QTest::newRow("range characters") << "1:2,3;4<=>*/:" << true;
+    QTest::newRow("blanks around y") << "1: 2 3 " << true;
+    QTest::newRow("plus and question mark") << "1:+?" << false;
+    QTest::newRow("characters between ( and ?") << "1:2,3;4<=>*/:" << false;
+    QTest::newRow("brackets") << "1:(2)" << false;
     QTest::newRow("x with plus") << "+1:2" << false;
     QTest::newRow("x without digits before point") << ".5:2" << false;
     QTest::newRow("letters in y") << "1:2a" << false;
@@ -182,12 +215,20 @@ void TestDataFileReader::sheet_file_data()
                                             << QStringLiteral("A1:B2")
                                             << QStringLiteral("The data format is abnormal. LINE:1, COLUMN:1") << 0
                                             << 0;
+    // A numeric cell stands for its value, however the file writes it.
     QTest::newRow("xlsx number in exponent form") << QString()
                                                   << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\">"
                                                                 "<v>1E-7</v></c></row>")
-                                                  << QStringLiteral("A1:B1")
-                                                  << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:1")
-                                                  << 0 << 0;
+                                                  << QStringLiteral("A1:B1") << ok_msg << 1 << 2;
+    QTest::newRow("xlsx number beyond the double range")
+        << QString()
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>1E+309</v></c></row>")
+        << QStringLiteral("A1:B1") << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:1") << 0 << 0;
+    QTest::newRow("xlsx 400-digit number as text")
+        << QString()
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>1" + QByteArray(400, '0') +
+                      "</t></is></c></row>")
+        << QStringLiteral("A1:A1") << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0") << 0 << 0;
     QTest::newRow("xlsx empty sheet") << QString() << QByteArray() << QString() << ok_msg << 0 << 0;
     QTest::newRow("xls numbers") << data_path("table.xls") << QByteArray() << QString() << ok_msg << 3 << 3;
     QTest::newRow("xls header row") << data_path("header.xls") << QByteArray() << QString()
@@ -239,6 +280,49 @@ void TestDataFileReader::sheet_lines_and_cells()
         QCOMPARE(outcome.result.lines, expected);
         QCOMPARE(outcome.result.cells, cells);
     }
+}
+
+void TestDataFileReader::sheet_number_texts_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("million") << 1000000.0 << "1000000";
+    QTest::newRow("hundred thousandth") << 0.00001 << "0.00001";
+    QTest::newRow("negative small") << -0.000123 << "-0.000123";
+    QTest::newRow("shortest digits") << 0.1 << "0.1";
+    QTest::newRow("seven digits") << 1234565.0 << "1234565";
+    QTest::newRow("seventeen digits") << 0.30000000000000004 << "0.30000000000000004";
+    QTest::newRow("1e22") << 1e22 << "10000000000000000000000";
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "inf";
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "nan";
+}
+
+// A numeric cell reads as a plain decimal text that gives back its value.
+void TestDataFileReader::sheet_number_texts()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(CQvSheetReader::number_text(value), text);
+    QCOMPARE(plain_number_text(value), text);
+    if (std::isfinite(value)) {
+        QVERIFY(CQvDataFileReader::is_number_cell(text));
+        QCOMPARE(text.toDouble(), value);
+    } else {
+        QVERIFY(!CQvDataFileReader::is_number_cell(text));
+    }
+}
+
+void TestDataFileReader::sheet_large_and_small_numbers()
+{
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows({{1000000, 0.00001}, {2500000, 0.0000125}});
+    const QString path = m_dir.filePath(QStringLiteral("large_small.xlsx"));
+    QFile::remove(path);
+    QVERIFY(fixture.write(path));
+    const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_file(path);
+    QVERIFY2(outcome.ok, qPrintable(outcome.message));
+    QCOMPARE(outcome.result.cells, (QList<QStringList>{{"1000000", "0.00001"}, {"2500000", "0.0000125"}}));
+    QCOMPARE(outcome.result.lines.at(0), (QList<QPointF>{{1000000, 0.00001}, {2500000, 0.0000125}}));
 }
 
 void TestDataFileReader::sheet_shared_and_inline_strings()

@@ -88,7 +88,7 @@ void TestDataImport::init()
         rec->events << QStringLiteral("log:%1:%2").arg(static_cast<int>(type)).arg(text);
     });
     connect(m_page, &CQvDataInput::sig_set_line, m_context,
-            [rec](signed char count) { rec->events << QStringLiteral("line:%1").arg(static_cast<int>(count)); });
+            [rec](int count) { rec->events << QStringLiteral("line:%1").arg(count); });
     connect(m_page, &CQvDataInput::sig_update_chart, m_context, [rec, table](const Lines &lines) {
         rec->events << QStringLiteral("chart");
         rec->chart = lines;

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
 
@@ -20,17 +21,48 @@ namespace {
 
 // Answers the next header menu: picks the entry with this text, or closes
 // the menu when the text is empty. The entries offered are kept in *offered.
-void answer_menu(const QString &entry, QStringList *offered = nullptr)
+// The menu is looked for until it shows; one that never shows, or that the
+// answer cannot close, ends the wait after a few seconds so that the test
+// fails instead of hanging. Check answered() after the call that opens the
+// menu.
+class CMenuAnswer
 {
-    QTimer::singleShot(0, [entry, offered] {
+public:
+    explicit CMenuAnswer(const QString &entry, QStringList *offered = nullptr)
+        : m_entry(entry), m_offered(offered)
+    {
+        m_clock.start();
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+
+    bool answered() const { return m_answered; }
+
+private:
+    void poll()
+    {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QVERIFY(menu != nullptr);
+        if (menu == nullptr) {
+            if (m_clock.elapsed() > 5000) {
+                m_timer.stop();
+                // Whatever menu is up without being the active popup goes.
+                for (QWidget *widget : QApplication::topLevelWidgets()) {
+                    if (qobject_cast<QMenu *>(widget) != nullptr && widget->isVisible()) {
+                        widget->close();
+                    }
+                }
+            }
+            return;
+        }
+        m_timer.stop();
+        m_answered = true;
         QAction *pick = nullptr;
         for (QAction *action : menu->actions()) {
-            if (offered != nullptr) {
-                *offered << action->text();
+            if (m_offered != nullptr) {
+                *m_offered << action->text();
             }
-            if (action->text() == entry) {
+            if (action->text() == m_entry) {
                 pick = action;
             }
         }
@@ -40,8 +72,14 @@ void answer_menu(const QString &entry, QStringList *offered = nullptr)
         }
         menu->setActiveAction(pick);
         QTest::keyClick(menu, Qt::Key_Return);
-    });
-}
+    }
+
+    QString m_entry;
+    QStringList *m_offered = nullptr;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    bool m_answered = false;
+};
 
 } // namespace
 
@@ -72,6 +110,7 @@ private slots:
     void typed_unit_is_added_once();
     void reverse_click_signals();
     void wait_box_shows_without_button_and_unblocks();
+    void destroying_the_page_with_a_focused_unit_box();
 
 private:
     void set_cell(int row, int column, const QString &text);
@@ -97,6 +136,7 @@ void TestDataInput::init()
 
 void TestDataInput::cleanup()
 {
+    // Some tests delete the page themselves.
     delete m_formula_spy;
     delete m_log_spy;
     delete m_page;
@@ -131,6 +171,10 @@ void TestDataInput::cell_edit_rebuilds_lines_data()
     QTest::newRow("empty Y cell") << QStringList{"1|2|3", "2||6"} << Lines{{{1, 2}}, {{1, 3}, {2, 6}}};
     QTest::newRow("empty X cell") << QStringList{"|2|3", "2|4|6"} << Lines{{{2, 4}}, {{2, 6}}};
     QTest::newRow("text that is no number") << QStringList{"2|abc|1"} << Lines{{{2, 0}}, {{2, 1}}};
+    // Numbers that are not finite are no numbers either.
+    QTest::newRow("nan and inf") << QStringList{"2|nan|inf", "3|-inf|NaN"} << Lines{{{2, 0}, {3, 0}}, {{2, 0}, {3, 0}}};
+    QTest::newRow("beyond the double range") << QStringList{"1e309|5|-1e400", "4|1" + QString(400, QLatin1Char('0')) + "|1"}
+                                             << Lines{{{0, 5}, {4, 0}}, {{0, 0}, {4, 1}}};
 }
 
 void TestDataInput::cell_edit_rebuilds_lines()
@@ -156,18 +200,27 @@ void TestDataInput::row_delete_after_added_row_keeps_the_right_points()
     }
     set_cell(1, 2, QStringLiteral("7")); // Y1 only on row 1: a partial line
 
-    answer_menu(QStringLiteral("Add"));
-    m_page->slot_insert_row(1);
+    {
+        CMenuAnswer answer(QStringLiteral("Add"));
+        m_page->slot_insert_row(1);
+        QVERIFY(answer.answered());
+    }
     QCOMPARE(m_table->rowCount(), 17);
 
     // Row 3 now holds the point (2, 20).
-    answer_menu(QStringLiteral("Del"));
-    m_page->slot_insert_row(3);
+    {
+        CMenuAnswer answer(QStringLiteral("Del"));
+        m_page->slot_insert_row(3);
+        QVERIFY(answer.answered());
+    }
     QCOMPARE(last_formula_data(), (Lines{{{0, 0}, {1, 10}, {3, 30}}, {{1, 7}}}));
 
     // Deleting the row of the only Y1 point empties Y1, whatever its index.
-    answer_menu(QStringLiteral("Del"));
-    m_page->slot_insert_row(2);
+    {
+        CMenuAnswer answer(QStringLiteral("Del"));
+        m_page->slot_insert_row(2);
+        QVERIFY(answer.answered());
+    }
     QCOMPARE(last_formula_data(), (Lines{{{0, 0}, {3, 30}}, {}}));
 }
 
@@ -176,16 +229,22 @@ void TestDataInput::row_menu_refuses_deleting_the_only_row()
     m_table->setRowCount(1);
     set_cell(0, 0, QStringLiteral("1"));
     set_cell(0, 1, QStringLiteral("2"));
-    answer_menu(QStringLiteral("Del"));
-    m_page->slot_insert_row(0);
+    {
+        CMenuAnswer answer(QStringLiteral("Del"));
+        m_page->slot_insert_row(0);
+        QVERIFY(answer.answered());
+    }
     QCOMPARE(m_table->rowCount(), 1);
     QCOMPARE(m_log_spy->last().at(0).toString(),
              QStringLiteral("The data table only has one row, please do not delete it."));
     QCOMPARE(last_formula_data(), (Lines{{{1, 2}}, {}}));
 
     const int signals_before = m_formula_spy->count();
-    answer_menu(QString()); // dismissed
-    m_page->slot_insert_row(0);
+    {
+        CMenuAnswer answer{QString()}; // dismissed
+        m_page->slot_insert_row(0);
+        QVERIFY(answer.answered());
+    }
     QCOMPARE(m_formula_spy->count(), signals_before);
 }
 
@@ -212,11 +271,14 @@ void TestDataInput::column_add_renumbers_headers()
     set_cell(0, 1, QStringLiteral("2"));
     set_cell(0, 2, QStringLiteral("3"));
     QSignalSpy line_spy(m_page, &CQvDataInput::sig_set_line);
-    answer_menu(QStringLiteral("Add"));
-    m_page->slot_insert_column(1);
+    {
+        CMenuAnswer answer(QStringLiteral("Add"));
+        m_page->slot_insert_column(1);
+        QVERIFY(answer.answered());
+    }
     QCOMPARE(headers(), (QStringList{"X", "Y0", "Y1", "Y2"}));
     QCOMPARE(line_spy.count(), 1);
-    QCOMPARE(line_spy.last().at(0).value<signed char>(), static_cast<signed char>(3));
+    QCOMPARE(line_spy.last().at(0).toInt(), 3);
     QCOMPARE(last_formula_data(), (Lines{{}, {{1, 2}}, {{1, 3}}}));
     // The next edit reads the same lines from the table.
     set_cell(0, 1, QStringLiteral("9"));
@@ -253,10 +315,10 @@ void TestDataInput::column_delete_and_refusals()
     for (int c = 0; c < columns; ++c) {
         set_cell(0, c, QString::number(c + 1));
     }
-    if (clicked != 0) {
-        answer_menu(QStringLiteral("Del"));
-    }
+    // No menu opens for the X column.
+    CMenuAnswer answer(QStringLiteral("Del"));
     m_page->slot_insert_column(clicked);
+    QCOMPARE(answer.answered(), clicked != 0);
     QCOMPARE(this->headers(), headers);
     if (message.isEmpty()) {
         QCOMPARE(last_formula_data(), (Lines{{{1, 3}}, {{1, 4}}}));
@@ -345,12 +407,15 @@ void TestDataInput::calculated_columns_limit_the_header_menu()
     QCOMPARE(line_spy.count(), 1);
 
     QStringList offered;
-    answer_menu(QStringLiteral("Del"), &offered);
-    m_page->slot_insert_column(4);
+    {
+        CMenuAnswer answer(QStringLiteral("Del"), &offered);
+        m_page->slot_insert_column(4);
+        QVERIFY(answer.answered());
+    }
     QCOMPARE(offered, QStringList{"Del"});
     QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_Y0", "Y1"}));
     QCOMPARE(line_spy.count(), 2);
-    QCOMPARE(line_spy.last().at(0).value<signed char>(), static_cast<signed char>(2));
+    QCOMPARE(line_spy.last().at(0).toInt(), 2);
 }
 
 void TestDataInput::clear_removes_calculated_columns()
@@ -423,6 +488,30 @@ void TestDataInput::wait_box_shows_without_button_and_unblocks()
     emit m_page->sig_show_box(false);
     QVERIFY(!box->isVisible());
     QVERIFY(!m_table->signalsBlocked());
+}
+
+// Closing the window takes the focus from a unit box being typed in, which
+// then finishes its editing while the page is being destroyed: the page must
+// not take that as a unit to add.
+void TestDataInput::destroying_the_page_with_a_focused_unit_box()
+{
+    delete m_formula_spy;
+    m_formula_spy = nullptr;
+    delete m_log_spy;
+    m_log_spy = nullptr;
+    auto *edit = m_page->findChild<QLineEdit *>(QStringLiteral("edit_target_unit"));
+    QVERIFY(edit != nullptr);
+    m_page->show();
+    QApplication::setActiveWindow(m_page);
+    QVERIFY(QTest::qWaitForWindowActive(m_page));
+    edit->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 5000);
+    edit->setText(QStringLiteral("nm"));
+
+    QSignalSpy title_spy(m_page, &CQvDataInput::sig_change_y_title);
+    delete m_page;
+    m_page = nullptr;
+    QCOMPARE(title_spy.count(), 0);
 }
 
 QTEST_MAIN(TestDataInput)

@@ -33,6 +33,8 @@ private slots:
     void picked_value_survives_a_commit_of_its_text();
     void line_count_keeps_or_resets_the_index();
     void line_names_follow_reverse_at_the_next_count();
+    void many_lines_data();
+    void many_lines();
     void picked_line_data();
     void picked_line();
     void code_configuration_data();
@@ -258,7 +260,7 @@ void TestFittingWidget::line_count_keeps_or_resets_the_index()
 {
     m_page->slot_set_line(3);
     m_combo->setCurrentIndex(2);
-    QCOMPARE(m_formula->m_line, qint8(2));
+    QCOMPARE(m_formula->m_line, 2);
     QCOMPARE(logs().last(), QStringLiteral("Selected Line_Y2."));
     m_log_spy->clear();
 
@@ -267,7 +269,7 @@ void TestFittingWidget::line_count_keeps_or_resets_the_index()
     m_page->slot_set_line(2);
     QCOMPARE(combo_items(), (QStringList{"Y0", "Y1"}));
     QCOMPARE(m_combo->currentIndex(), 0);
-    QCOMPARE(m_formula->m_line, qint8(0));
+    QCOMPARE(m_formula->m_line, 0);
     QVERIFY(logs().isEmpty());
 }
 
@@ -280,6 +282,28 @@ void TestFittingWidget::line_names_follow_reverse_at_the_next_count()
     QCOMPARE(combo_items(), (QStringList{"Y0", "Y1"}));
     m_page->slot_set_line(2);
     QCOMPARE(combo_items(), (QStringList{"X0", "X1"}));
+}
+
+void TestFittingWidget::many_lines_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("127") << 127;
+    QTest::newRow("128") << 128;
+    QTest::newRow("129") << 129;
+    QTest::newRow("300") << 300;
+}
+
+void TestFittingWidget::many_lines()
+{
+    QFETCH(int, count);
+    m_page->slot_set_line(count);
+    QCOMPARE(m_combo->count(), count);
+    QCOMPARE(m_combo->itemText(count - 1), QStringLiteral("Y%1").arg(count - 1));
+    m_combo->setCurrentIndex(count - 1);
+    QCOMPARE(m_formula->m_line, count - 1);
+    m_page->select_point_line(count - 2);
+    QCOMPARE(m_combo->currentIndex(), count - 2);
+    QCOMPARE(m_formula->m_line, count - 2);
 }
 
 void TestFittingWidget::picked_line_data()
@@ -313,7 +337,7 @@ void TestFittingWidget::picked_line()
     m_log_spy->clear();
     m_page->select_point_line(picked);
     QCOMPARE(m_combo->currentIndex(), current);
-    QCOMPARE(m_formula->m_line, qint8(current));
+    QCOMPARE(m_formula->m_line, current);
     QStringList expected;
     if (!warning.isEmpty()) {
         expected << warning;

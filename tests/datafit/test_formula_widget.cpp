@@ -199,7 +199,7 @@ void TestFormulaWidget::failures_stop_the_generation()
     if (no_data) {
         m_page->slot_set_formula_data(Lines());
     }
-    m_page->m_line = static_cast<qint8>(line);
+    m_page->m_line = line;
     set_range(0, {0, 1}, {2, 5}, 1);       // fits on line 0
     set_range(1, {0, 1}, {2.5, 6}, 1);     // (2.5, 6) is no point of the line
     m_page->on_pbtn_gen_formula_clicked();

@@ -62,6 +62,7 @@ private slots:
     void calculated_points_data();
     void calculated_points();
     void generate_draws_calculated_view();
+    void many_data_lines_reach_the_line_choice();
 
 private:
     void load_sample();
@@ -447,6 +448,17 @@ void TestK58340MainWidget::generate_draws_calculated_view()
     QVERIFY(callout_texts().contains("1-1: (200, 1.86)"));
     QVERIFY(callout_texts().contains("2-2: (900, 9.66)"));
     QVERIFY(logged(EQvLogType::Error).isEmpty());
+}
+
+void TestK58340MainWidget::many_data_lines_reach_the_line_choice()
+{
+    auto *combo = m_page->fitting_page()->findChild<QComboBox *>(QStringLiteral("combo_line_name"));
+    QVERIFY(combo);
+    for (const int count : {129, 300}) {
+        emit m_page->data_page()->sig_set_line(count);
+        QCOMPARE(combo->count(), count);
+        QCOMPARE(combo->itemText(count - 1), QStringLiteral("Y%1").arg(count - 1));
+    }
 }
 
 QTEST_MAIN(TestK58340MainWidget)

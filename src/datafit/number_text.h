@@ -1,0 +1,21 @@
+#ifndef QV_DATAFIT_NUMBER_TEXT_H
+#define QV_DATAFIT_NUMBER_TEXT_H
+
+#include <QString>
+
+// Number texts and number reading shared by the data readers, the data page
+// and the code page. Pure code, safe on any thread.
+
+// The value in plain fixed notation with the fewest digits that read back
+// as the same double: 1000000 -> "1000000", 0.00001 -> "0.00001",
+// 2.5 -> "2.5". Never an exponent; "inf", "-inf" or "nan" for a value that
+// is not finite.
+QString plain_number_text(double value);
+
+// The text read as a number when it is one and the number is finite; else
+// 0 with *ok false. "nan", "inf" and numbers beyond the double range (a
+// 400-digit number, "1e309") are no numbers.
+double finite_number(const QString &text, bool *ok = nullptr);
+double finite_number(const QStringRef &text, bool *ok = nullptr);
+
+#endif
