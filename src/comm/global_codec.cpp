@@ -210,17 +210,20 @@ bool CQvGlobalCodec::refuse(SQvGlobalFrame *frame, int code)
     return false;
 }
 
+bool CQvGlobalCodec::make_head_room(SQvGlobalFrame *frame, int count)
+{
+    if (!frame || !make_room(frame, count)) {
+        m_status = INVALID_ARGS;
+        return false;
+    }
+    return true;
+}
+
 bool CQvGlobalCodec::add_command_head(SQvGlobalFrame *frame)
 {
-    if (!frame) {
-        m_status = INVALID_ARGS;
+    const quint16 payload = frame ? frame->length : 0;
+    if (!make_head_room(frame, 4))
         return false;
-    }
-    const quint16 payload = frame->length;
-    if (!make_room(frame, 4)) {
-        m_status = INVALID_ARGS;
-        return false;
-    }
     frame->data[0] = frame->command;
     frame->data[1] = frame->sub_command;
     write_le16(frame->data + 2, payload);
@@ -229,15 +232,9 @@ bool CQvGlobalCodec::add_command_head(SQvGlobalFrame *frame)
 
 bool CQvGlobalCodec::add_check_head(SQvGlobalFrame *frame)
 {
-    if (!frame) {
-        m_status = INVALID_ARGS;
+    const quint16 checked = frame ? frame->length : 0;
+    if (!make_head_room(frame, 6))
         return false;
-    }
-    const quint16 checked = frame->length;
-    if (!make_room(frame, 6)) {
-        m_status = INVALID_ARGS;
-        return false;
-    }
     std::memset(frame->data, 0, 4);
     write_le16(frame->data + 4, crc16_calc(frame->data + 6, checked));
     return true;
@@ -245,15 +242,9 @@ bool CQvGlobalCodec::add_check_head(SQvGlobalFrame *frame)
 
 bool CQvGlobalCodec::add_frame_head(SQvGlobalFrame *frame)
 {
-    if (!frame) {
-        m_status = INVALID_ARGS;
+    const quint16 after_length = frame ? frame->length : 0;
+    if (!make_head_room(frame, 6))
         return false;
-    }
-    const quint16 after_length = frame->length;
-    if (!make_room(frame, 6)) {
-        m_status = INVALID_ARGS;
-        return false;
-    }
     frame->data[0] = 0x5A;
     frame->data[1] = 0x5A;
     frame->data[2] = 0x04;

@@ -94,6 +94,9 @@ public:
 
 private:
     bool refuse(SQvGlobalFrame *frame, int code);
+    // Moves the record's bytes count places on; 32 for a null record or a
+    // frame that would not fit.
+    bool make_head_room(SQvGlobalFrame *frame, int count);
     // Parses the reply frame in the first frame_bytes bytes of data.
     bool parse_frame(SQvGlobalFrame *frame, int frame_bytes);
 
