@@ -1,5 +1,6 @@
 #include "datafit/polyfit_algo.h"
 
+#include <algorithm>
 #include <cmath>
 
 CQvPolyfitAlgo::CQvPolyfitAlgo(QObject *parent)
@@ -28,6 +29,13 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         return true;
     }
     build_normal_equations(x, y, x.size(), unknowns, coefficients);
+    // A value that is not finite, or power sums beyond the double range
+    // (x near 1e52 and degree 5), leave coefficients that are no numbers:
+    // that is no fit.
+    if (!std::all_of(coefficients + 1, coefficients + n + 1, [](double c) { return std::isfinite(c); })) {
+        error = QStringLiteral("Input data is error.");
+        return false;
+    }
     return true;
 }
 

@@ -21,8 +21,10 @@ public:
     // Fits n unknowns (degree + 1) to the points (x[i], y[i]). Entries 0..n
     // of `coefficients` are overwritten; the buffer must hold n + 1 values.
     // Returns false with "Input data is error." when the lists differ in
-    // length (or n exceeds k_max_unknowns); an empty or underdetermined set
-    // of points still succeeds, its undetermined coefficients being 0.
+    // length (or n exceeds k_max_unknowns), or when a coefficient comes out
+    // not finite (a value that is not finite, sums beyond the double range);
+    // an empty or underdetermined set of points still succeeds, its
+    // undetermined coefficients being 0.
     bool polyfit(QList<double> x, QList<double> y, double *coefficients, qint8 n, QString &error);
 
 private:

@@ -27,6 +27,7 @@ private slots:
     void failures_stop_the_generation_data();
     void failures_stop_the_generation();
     void no_ranges_still_reach_the_code_page();
+    void fit_without_finite_coefficients_fails();
     void reverse_fits_x_from_y();
 
 private:
@@ -220,6 +221,22 @@ void TestFormulaWidget::no_ranges_still_reach_the_code_page()
     QCOMPARE(m_cfg_spy->count(), 1);
     QVERIFY(m_cfg_spy->at(0).at(0).value<Ranges>().isEmpty());
     QCOMPARE(m_code_spy->count(), 1);
+}
+
+// Points whose power sums leave the double range fit to no numbers: the
+// page reports a failure, never a formula "nan".
+void TestFormulaWidget::fit_without_finite_coefficients_fails()
+{
+    m_page->slot_set_formula_data(Lines{{{1e80, 1}, {2e80, 2}, {3e80, 5}, {4e80, 7}}});
+    set_range(0, {1e80, 1}, {4e80, 7}, 3);
+    m_page->on_pbtn_gen_formula_clicked();
+    QVERIFY(!logs().contains(QStringLiteral("Generated formula successfuly.")));
+    QVERIFY(logs().contains(QStringLiteral("Input data is error.")));
+    QCOMPARE(logs().last(), QStringLiteral("Failed to generate formula"));
+    QVERIFY(pane_lines().isEmpty());
+    QVERIFY(m_page->m_formula_lst.isEmpty());
+    QCOMPARE(m_clear_spy->count(), 1);
+    QCOMPARE(m_code_spy->count(), 0);
 }
 
 void TestFormulaWidget::reverse_fits_x_from_y()

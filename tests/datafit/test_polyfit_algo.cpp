@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 #include "datafit/formula_text.h"
 #include "datafit/polyfit_algo.h"
@@ -14,6 +15,8 @@ private slots:
     void fits_small_cases_data();
     void fits_small_cases();
     void refuses_lists_of_different_length();
+    void refuses_results_that_are_no_numbers_data();
+    void refuses_results_that_are_no_numbers();
     void fresh_fit_keeps_nothing_of_the_previous_one();
     void exact_polynomial_gives_exact_formula_text_data();
     void exact_polynomial_gives_exact_formula_text();
@@ -71,6 +74,31 @@ void TestPolyfitAlgo::refuses_lists_of_different_length()
     QVERIFY(!fit.polyfit({1, 2, 3}, {1, 2}, coefficients, 2, error));
     QCOMPARE(error, QStringLiteral("Input data is error."));
     QCOMPARE(coefficients[1], 5.0);
+}
+
+void TestPolyfitAlgo::refuses_results_that_are_no_numbers_data()
+{
+    QTest::addColumn<QList<double>>("x");
+    QTest::addColumn<QList<double>>("y");
+    QTest::addColumn<int>("n");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("infinite y") << QList<double>{0, 1, 2} << QList<double>{1, inf, 5} << 2;
+    QTest::newRow("nan x") << QList<double>{0, nan, 2} << QList<double>{1, 3, 5} << 2;
+    QTest::newRow("power sums overflow") << QList<double>{1e60, 2e60, 3e60, 4e60} << QList<double>{1, 2, 3, 4} << 4;
+    QTest::newRow("huge y") << QList<double>{0, 1} << QList<double>{1e308, -1e308} << 2;
+}
+
+void TestPolyfitAlgo::refuses_results_that_are_no_numbers()
+{
+    QFETCH(QList<double>, x);
+    QFETCH(QList<double>, y);
+    QFETCH(int, n);
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {};
+    QString error;
+    QVERIFY(!fit.polyfit(x, y, coefficients, static_cast<qint8>(n), error));
+    QCOMPARE(error, QStringLiteral("Input data is error."));
 }
 
 void TestPolyfitAlgo::fresh_fit_keeps_nothing_of_the_previous_one()
