@@ -66,8 +66,14 @@ case "$cmd" in
       for f in "$root"/build-fuzz/fuzz/fuzz_*; do
         [ -f "$f" ] && [ -x "$f" ] || continue
         log="$root/build-fuzz/$(basename "$f").log"
+        # Seeds in fuzz/corpus/<program> are copied: the fuzzer adds to its corpus folder.
+        corpus=()
+        if [ -d "$root/fuzz/corpus/$(basename "$f")" ]; then
+          corpus=("$root/build-fuzz/corpus/$(basename "$f")")
+          mkdir -p "${corpus[0]}" && cp "$root/fuzz/corpus/$(basename "$f")"/* "${corpus[0]}"/
+        fi
         echo "Fuzzing $(basename "$f") for 10 s"
-        ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time=10 -timeout=5 >"$log" 2>&1 || { tail -40 "$log"; exit 1; }
+        ASAN_OPTIONS=detect_leaks=0 "$f" "${corpus[@]}" -max_total_time=10 -timeout=5 >"$log" 2>&1 || { tail -40 "$log"; exit 1; }
       done
     fi
     configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BENCH=OFF

@@ -1,0 +1,26 @@
+// Feeds arbitrary bytes to the monitor data file reader: every input is
+// refused or decoded without reading outside it.
+//
+// Bit 0 of the first byte puts the right check sum in front, so that the
+// version, chip and table checks are reached.
+#include "binfiles/bin_bytes.h"
+#include "binfiles/monitor_bin_file.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1 || size > (1u << 16))
+        return 0;
+    QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<int>(size - 1));
+    if ((data[0] & 1) && bytes.size() >= 4)
+        put_le32(bytes.data(), byte_sum(bytes.constData() + 4, bytes.size() - 4));
+    CQvMonitorBinFile monitor;
+    SQvMonitorParam param;
+    param.chip_name = QStringLiteral("K58340");
+    if (monitor.parse_file(bytes, QStringLiteral("fuzz"), param)) {
+        QByteArray again;
+        monitor.pack_file(param, again);
+    }
+    return 0;
+}
