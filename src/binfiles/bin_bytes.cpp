@@ -33,7 +33,8 @@ quint64 byte_list_to_value(const QByteArray &bytes, int count, const QString &en
 
 bool insert_value_bytes(QByteArray &bytes, quint64 value, int count, int position, bool little)
 {
-    const QByteArray inserted = value_to_byte_list(value, count, little ? QStringLiteral("little") : QStringLiteral("big"));
+    const QByteArray inserted =
+        value_to_byte_list(value, count, little ? QStringLiteral("little") : QStringLiteral("big"));
     if (inserted.isEmpty() || position < 0 || position > bytes.size())
         return false;
     bytes.insert(position, inserted);

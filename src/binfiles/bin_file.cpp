@@ -1,6 +1,7 @@
 #include "binfiles/bin_file.h"
 
 #include "binfiles/bin_bytes.h"
+#include "binfiles/bin_param.h"
 #include "binfiles/reg_bin.h"
 #include "binfiles/soc_app_bin.h"
 
@@ -33,12 +34,6 @@ const QString k_little = QStringLiteral("little");
 const QString k_big = QStringLiteral("big");
 const QString k_num = QStringLiteral("num");
 const QString k_ascii = QStringLiteral("ascii");
-
-// The stored unsigned 32-bit value of a number in a parameter map.
-qint32 to_i32(const QVariant &value)
-{
-    return static_cast<qint32>(static_cast<quint32>(value.toLongLong()));
-}
 
 qint32 *int_field(SQvBinHeader &header, const QString &name)
 {
@@ -430,7 +425,8 @@ bool CQvBinFile::validate_item(const SQvBinItem &item)
          "Address bytes can't get from bin header information!",
          "Address bytes is %1 in bin file, not equal to configure: %2", "Validate address bytes OK!"},
         {item.reg_bytes, header.data_bytes, "Data bytes will not be validated!",
-         "Data bytes can't get from bin header information!", "Data bytes is %1 in bin file, not equal to configure: %2",
+         "Data bytes can't get from bin header information!",
+         "Data bytes is %1 in bin file, not equal to configure: %2",
          "Validate data bytes OK!"},
     };
     for (const SWidthStep &step : steps) {
@@ -616,8 +612,8 @@ bool CQvBinFile::header_from_map(const QVariantMap &values, SQvBinHeader &header
         return false;
     }
     header.header_ver = values.value(QStringLiteral("header_ver")).toString();
-    header.data_type = to_i32(values.value(QStringLiteral("data_type")));
-    header.data_ver = to_i32(values.value(QStringLiteral("data_ver")));
+    header.data_type = param_to_i32(values.value(QStringLiteral("data_type")));
+    header.data_ver = param_to_i32(values.value(QStringLiteral("data_ver")));
     return true;
 }
 

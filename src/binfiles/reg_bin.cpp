@@ -1,16 +1,12 @@
 #include "binfiles/reg_bin.h"
 
 #include "binfiles/bin_bytes.h"
+#include "binfiles/bin_param.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace {
-
-qint32 to_i32(const QVariant &value)
-{
-    return static_cast<qint32>(static_cast<quint32>(value.toLongLong()));
-}
 
 // A width of the load map as a 16-bit unsigned number; 0 when it is missing,
 // no number, or does not fit.
@@ -80,27 +76,20 @@ bool CQvRegBin::reg_param_from_map(const QVariantMap &values, SQvRegBinParam &pa
         message = QStringLiteral("Input register bin parameter error!");
         return false;
     }
-    static const struct
-    {
-        const char *key;
-        const char *missing;
-    } required[] = {
-        {"addr_bytes", "Can not get register address bytes from parameter!"},
-        {"data_bytes", "Can not get register data bytes from parameter!"},
-        {"dev_addr", "Can not get device address from parameter!"},
-        {"reg_nums", "Can not get registers numbers from parameter!"},
-        {"regs_info", "Can not get registers information from parameter!"},
-    };
-    for (const auto &entry : required) {
-        if (!values.contains(QString::fromLatin1(entry.key))) {
-            message = QString::fromLatin1(entry.missing);
-            return false;
-        }
+    const QString missing = first_missing_key(
+        values, {{"addr_bytes", "Can not get register address bytes from parameter!"},
+                 {"data_bytes", "Can not get register data bytes from parameter!"},
+                 {"dev_addr", "Can not get device address from parameter!"},
+                 {"reg_nums", "Can not get registers numbers from parameter!"},
+                 {"regs_info", "Can not get registers information from parameter!"}});
+    if (!missing.isEmpty()) {
+        message = missing;
+        return false;
     }
-    param.addr_bytes = to_i32(values.value(QStringLiteral("addr_bytes")));
-    param.data_bytes = to_i32(values.value(QStringLiteral("data_bytes")));
-    param.dev_addr = to_i32(values.value(QStringLiteral("dev_addr")));
-    param.reg_nums = to_i32(values.value(QStringLiteral("reg_nums")));
+    param.addr_bytes = param_to_i32(values.value(QStringLiteral("addr_bytes")));
+    param.data_bytes = param_to_i32(values.value(QStringLiteral("data_bytes")));
+    param.dev_addr = param_to_i32(values.value(QStringLiteral("dev_addr")));
+    param.reg_nums = param_to_i32(values.value(QStringLiteral("reg_nums")));
     param.regs = pair_list_from_variant(values.value(QStringLiteral("regs_info")));
     message = QStringLiteral("Get input register bin parameter OK!");
     return true;

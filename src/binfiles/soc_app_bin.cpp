@@ -1,6 +1,7 @@
 #include "binfiles/soc_app_bin.h"
 
 #include "binfiles/bin_bytes.h"
+#include "binfiles/bin_param.h"
 
 #include <QFile>
 
@@ -10,11 +11,6 @@ const QMap<int, QMap<QString, int>> g_soc_app_widths = {
 };
 
 namespace {
-
-qint32 to_i32(const QVariant &value)
-{
-    return static_cast<qint32>(static_cast<quint32>(value.toLongLong()));
-}
 
 // A list of byte values from a variant: a QList<int> as is, otherwise any
 // sequence whose elements are numbers. Empty when neither.
@@ -61,7 +57,8 @@ bool CQvSocAppBin::pack_app_param(QVariantMap &values, int data_type, quint32 de
     const int data_ver = versions.value(header_ver).value(data_type, 0);
 
     CQvBinFile converter;
-    const QByteArray numbers = converter.version_to_bytes(app_version, 4, QStringLiteral("little"), QStringLiteral("num"));
+    const QByteArray numbers =
+        converter.version_to_bytes(app_version, 4, QStringLiteral("little"), QStringLiteral("num"));
     if (numbers.isEmpty()) {
         m_message = converter.message;
         return false;
@@ -131,25 +128,18 @@ bool CQvSocAppBin::app_param_from_map(const QVariantMap &values, SQvBinPackRecor
         m_message = QStringLiteral("Input register bin parameter error!");
         return false;
     }
-    static const struct
-    {
-        const char *key;
-        const char *missing;
-    } required[] = {
-        {"addr_bytes", "Can not get register address bytes from parameter!"},
-        {"data_bytes", "Can not get register data bytes from parameter!"},
-        {"dev_addr", "Can not get device address from parameter!"},
-        {"data_list", "Can not get data list from parameter!"},
-    };
-    for (const auto &entry : required) {
-        if (!values.contains(QString::fromLatin1(entry.key))) {
-            m_message = QString::fromLatin1(entry.missing);
-            return false;
-        }
+    const QString missing = first_missing_key(
+        values, {{"addr_bytes", "Can not get register address bytes from parameter!"},
+                 {"data_bytes", "Can not get register data bytes from parameter!"},
+                 {"dev_addr", "Can not get device address from parameter!"},
+                 {"data_list", "Can not get data list from parameter!"}});
+    if (!missing.isEmpty()) {
+        m_message = missing;
+        return false;
     }
-    record.header.addr_bytes = to_i32(values.value(QStringLiteral("addr_bytes")));
-    record.header.data_bytes = to_i32(values.value(QStringLiteral("data_bytes")));
-    record.header.dev_addr = to_i32(values.value(QStringLiteral("dev_addr")));
+    record.header.addr_bytes = param_to_i32(values.value(QStringLiteral("addr_bytes")));
+    record.header.data_bytes = param_to_i32(values.value(QStringLiteral("data_bytes")));
+    record.header.dev_addr = param_to_i32(values.value(QStringLiteral("dev_addr")));
     record.data = list_to_byte_array(int_list_from_variant(values.value(QStringLiteral("data_list"))));
     m_message = QStringLiteral("Get input soc app bin parameter OK!");
     return true;
