@@ -9,9 +9,16 @@
 // piecewise<line>(float x<line>)" with one if block per range, powers as
 // pow() calls. Each entry is one source line, indented with tabs. `bounds`
 // holds the two bounds of each range in either order; the lists must have
-// the same length. The result variable starts at 0, so an input outside
-// every range returns 0.
+// the same length. The bounds are float literals, so that the float
+// argument is compared in its own type and a range's own end points pass
+// as floats fall inside it. The result variable starts at 0, so an input
+// outside every range returns 0.
 QStringList gen_piecewise_code(int line, const QStringList &formulas, const QList<QPointF> &bounds, bool reverse);
+
+// The value as a C float literal with the fewest digits that read back as
+// the same float: 1.025 -> "1.025f", 1234565 -> "1234565.0f", 1e30 ->
+// "1e+30f"; beyond the float range "INFINITY" or "-INFINITY" (math.h).
+QString c_float_literal(double value);
 
 // One formula made C: "x^5".."x^2" become pow() calls, then every variable
 // takes the line number ("x" -> "x<line>"); "y" with `reverse`.

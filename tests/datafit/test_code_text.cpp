@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "datafit/code_text.h"
@@ -16,6 +17,8 @@ class TestCodeText : public QObject
 private slots:
     void code_lines_data();
     void code_lines();
+    void float_literals_data();
+    void float_literals();
     void compiled_code_computes_the_formulas_data();
     void compiled_code_computes_the_formulas();
 };
@@ -32,10 +35,10 @@ void TestCodeText::code_lines_data()
         << 0 << QStringList{"0.5 * x^2", "3 * x"} << QList<QPointF>{{5, 1}, {5, 9}} << false
         << QStringList{"float piecewise0(float x0) {",
                        "\tfloat y0 = 0;",
-                       "\tif (x0 >= 1 && x0 <= 5) {",
+                       "\tif (x0 >= 1.0f && x0 <= 5.0f) {",
                        "\t\ty0 = 0.5 * pow(x0, 2);",
                        "\t}",
-                       "\tif (x0 >= 5 && x0 <= 9) {",
+                       "\tif (x0 >= 5.0f && x0 <= 9.0f) {",
                        "\t\ty0 = 3 * x0;",
                        "\t}",
                        "\treturn y0;",
@@ -44,7 +47,7 @@ void TestCodeText::code_lines_data()
         << 1 << QStringList{"0.25 * y^3"} << QList<QPointF>{{7.5, 2}} << true
         << QStringList{"float piecewise1(float y1) {",
                        "\tfloat x1 = 0;",
-                       "\tif (y1 >= 2 && y1 <= 7.5) {",
+                       "\tif (y1 >= 2.0f && y1 <= 7.5f) {",
                        "\t\tx1 = 0.25 * pow(y1, 3);",
                        "\t}",
                        "\treturn x1;",
@@ -53,7 +56,7 @@ void TestCodeText::code_lines_data()
         << 12 << QStringList{"1 * x^5+2 * x^4-3 * x^3+4 * x^2-5 * x + 6"} << QList<QPointF>{{0, 1234567}} << false
         << QStringList{"float piecewise12(float x12) {",
                        "\tfloat y12 = 0;",
-                       "\tif (x12 >= 0 && x12 <= 1.23457e+06) {",
+                       "\tif (x12 >= 0.0f && x12 <= 1234567.0f) {",
                        "\t\ty12 = 1 * pow(x12, 5)+2 * pow(x12, 4)-3 * pow(x12, 3)+4 * pow(x12, 2)-5 * x12 + 6;",
                        "\t}",
                        "\treturn y12;",
@@ -70,6 +73,34 @@ void TestCodeText::code_lines()
     QCOMPARE(gen_piecewise_code(line, formulas, bounds, reverse), code);
 }
 
+void TestCodeText::float_literals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("literal");
+    QTest::newRow("decimal") << 1.025 << "1.025f";
+    QTest::newRow("whole number") << 5.0 << "5.0f";
+    QTest::newRow("seven digits") << 1234565.0 << "1234565.0f";
+    QTest::newRow("beyond float digits") << 1234567.891 << "1234567.9f";
+    QTest::newRow("negative") << -3.689 << "-3.689f";
+    QTest::newRow("small") << 0.00001 << "1e-05f";
+    QTest::newRow("large") << 1e30 << "1e+30f";
+    QTest::newRow("zero") << 0.0 << "0.0f";
+    QTest::newRow("beyond the float range") << 1e39 << "INFINITY";
+    QTest::newRow("below the float range") << -1e39 << "-INFINITY";
+}
+
+// Every bound is written so that it reads back as the float the argument
+// holds at that bound.
+void TestCodeText::float_literals()
+{
+    QFETCH(double, value);
+    QFETCH(QString, literal);
+    QCOMPARE(c_float_literal(value), literal);
+    if (literal.endsWith(QLatin1Char('f'))) {
+        QCOMPARE(literal.chopped(1).toFloat(), static_cast<float>(value));
+    }
+}
+
 namespace {
 
 double evaluate(const QList<double> &coefficients, double v)
@@ -81,24 +112,57 @@ double evaluate(const QList<double> &coefficients, double v)
     return sum;
 }
 
+// How a caller writes a float argument: the value's shortest decimal text
+// with the suffix f.
+QString float_argument(double v)
+{
+    QString text = QString::number(v, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) {
+        text += QStringLiteral(".0");
+    }
+    return text + QLatin1Char('f');
+}
+
 } // namespace
+
+using Polynomials = QList<QList<double>>;
 
 void TestCodeText::compiled_code_computes_the_formulas_data()
 {
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<int>("line");
-    QTest::addRow("x to y, line 0") << false << 0;
-    QTest::addRow("y to x, line 3") << true << 3;
+    QTest::addColumn<Polynomials>("ranges");      // coefficients, constant first
+    QTest::addColumn<QList<QPointF>>("bounds");
+    QTest::addColumn<QList<double>>("samples");   // besides the end points
+
+    const Polynomials small{{3.5, -2.25, 0.125}, {-12.5, 4.75, -0.0375, 0.0025}};
+    // Two ranges with a gap between them.
+    QTest::addRow("x to y, line 0") << false << 0 << small << QList<QPointF>{{10, 0}, {15, 30}}
+                                    << QList<double>{-1, 2.5, 7, 12, 21.25, 31};
+    QTest::addRow("y to x, line 3") << true << 3 << small << QList<QPointF>{{10, 0}, {15, 30}}
+                                    << QList<double>{-1, 2.5, 7, 12, 21.25, 31};
+    // End points that lie between two floats: 1.025f is below 1.025.
+    const Polynomials decimal{{0.5, 2.0}, {1.25, 1.5, -0.125}};
+    QTest::addRow("decimal end points") << false << 0 << decimal << QList<QPointF>{{1.025, 2.518}, {2.518, 3.689}}
+                                        << QList<double>{1.5, 3};
+    QTest::addRow("decimal end points, reverse") << true << 0 << decimal
+                                                 << QList<QPointF>{{3.689, 2.518}, {1.025, 2.518}}
+                                                 << QList<double>{1.5, 3};
+    // Seven digits: 6 significant digits would move the bounds.
+    const Polynomials wide{{-25.0, 0.00005}, {12.0, -0.00001}};
+    QTest::addRow("seven-digit end points") << false << 1 << wide
+                                            << QList<QPointF>{{1234565, 1234600}, {1234600, 7654321}}
+                                            << QList<double>{1234580, 5000000};
 }
 
 void TestCodeText::compiled_code_computes_the_formulas()
 {
     QFETCH(bool, reverse);
     QFETCH(int, line);
+    QFETCH(Polynomials, ranges);
+    QFETCH(QList<QPointF>, bounds);
+    QFETCH(QList<double>, samples);
 
-    // Two ranges with a gap between them; coefficients constant first.
-    const QList<QList<double>> ranges{{3.5, -2.25, 0.125}, {-12.5, 4.75, -0.0375, 0.0025}};
-    const QList<QPointF> bounds{{10, 0}, {15, 30}};
     QStringList formulas;
     for (const QList<double> &coefficients : ranges) {
         double buffer[8] = {};
@@ -107,13 +171,15 @@ void TestCodeText::compiled_code_computes_the_formulas()
         }
         formulas << polynomial_text(coefficients.size() - 1, buffer, reverse);
     }
+    for (const QPointF &bound : bounds) {
+        samples << bound.x() << bound.y();
+    }
 
-    const QList<double> samples{-1, 0, 2.5, 7, 10, 12, 15, 21.25, 30, 31};
     QString program = QStringLiteral("#include <math.h>\n#include <stdio.h>\n\n");
     program += gen_piecewise_code(line, formulas, bounds, reverse).join(QLatin1Char('\n'));
     program += QStringLiteral("\n\nint main(void) {\n");
     for (const double v : samples) {
-        program += QStringLiteral("\tprintf(\"%.9g\\n\", piecewise%1((float)%2));\n").arg(line).arg(v);
+        program += QStringLiteral("\tprintf(\"%.9g\\n\", piecewise%1(%2));\n").arg(line).arg(float_argument(v));
     }
     program += QStringLiteral("\treturn 0;\n}\n");
 
@@ -140,18 +206,24 @@ void TestCodeText::compiled_code_computes_the_formulas()
     QCOMPARE(out.size(), samples.size());
 
     for (int i = 0; i < samples.size(); ++i) {
-        const double v = samples.at(i);
+        // The function sees the argument as a float and compares it with
+        // the bounds as floats.
+        const float argument = static_cast<float>(samples.at(i));
         double expected = 0.0; // outside every range
         for (int r = 0; r < ranges.size(); ++r) {
-            const double low = std::min(bounds.at(r).x(), bounds.at(r).y());
-            const double high = std::max(bounds.at(r).x(), bounds.at(r).y());
-            if (v >= low && v <= high) {
-                expected = evaluate(ranges.at(r), v); // a later range wins, as in the C code
+            const float low = static_cast<float>(std::min(bounds.at(r).x(), bounds.at(r).y()));
+            const float high = static_cast<float>(std::max(bounds.at(r).x(), bounds.at(r).y()));
+            if (argument >= low && argument <= high) {
+                expected = evaluate(ranges.at(r), argument); // a later range wins, as in the C code
             }
         }
         const double got = out.at(i).toDouble();
         QVERIFY2(std::fabs(got - expected) <= 1e-5 * std::max(1.0, std::fabs(expected)),
-                 qPrintable(QStringLiteral("at %1: %2, expected %3").arg(v).arg(got).arg(expected)));
+                 qPrintable(QStringLiteral("at %1: %2, expected %3\n%4")
+                                .arg(samples.at(i), 0, 'g', 17)
+                                .arg(got)
+                                .arg(expected)
+                                .arg(program)));
     }
 }
 
