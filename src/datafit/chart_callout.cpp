@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using QtCharts::QChart;
 
@@ -123,9 +124,32 @@ void CQvChartCallout::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
     painter->drawText(m_text_rect, m_text);
 }
 
+void CQvChartCallout::set_click_handler(ClickHandler handler)
+{
+    m_click_handler = std::move(handler);
+}
+
+QPainterPath CQvChartCallout::shape() const
+{
+    return outline();
+}
+
 void CQvChartCallout::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
+    m_press_pos = pos();
     event->setAccepted(true);
+}
+
+void CQvChartCallout::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->setAccepted(true);
+    if (event->button() != Qt::LeftButton || pos() != m_press_pos || !m_click_handler)
+        return;
+    // The click may replace this callout: it runs once the scene is done
+    // with the event, and not at all once the chart is gone.
+    QMetaObject::invokeMethod(
+        m_chart, [handler = m_click_handler, position = mapToParent(event->pos())]() { handler(position); },
+        Qt::QueuedConnection);
 }
 
 void CQvChartCallout::mouseMoveEvent(QGraphicsSceneMouseEvent *event)

@@ -2,6 +2,7 @@
 #define QV_DATAFIT_CHART_CALLOUT_H
 
 #include <QFont>
+#include <functional>
 #include <QGraphicsItem>
 #include <QPainterPath>
 #include <QPointF>
@@ -16,8 +17,10 @@ class QChart;
 // the chart (the anchor, in chart values) by a triangular pointer. The box
 // sits 10 pixels right of and 50 pixels above the anchor and can be dragged
 // with the left mouse button; the pointer always ends at the anchor's
-// current position. The chart is the parent item; the page that creates a
-// callout deletes it.
+// current position. Only the drawn box and pointer take the mouse; a left
+// press and release that leave the box where it was are a click on what
+// lies under it, handed to the click handler. The chart is the parent item;
+// the page that creates a callout deletes it.
 class CQvChartCallout : public QGraphicsItem
 {
 public:
@@ -42,12 +45,19 @@ public:
     // pointer when the anchor lies outside the box.
     QPainterPath outline() const;
 
+    // Called, from the event loop, with the position in chart coordinates
+    // (the parent's) of a click that did not move the box.
+    using ClickHandler = std::function<void(const QPointF &chart_position)>;
+    void set_click_handler(ClickHandler handler);
+
     QRectF boundingRect() const override;
+    QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
     QString m_text;
@@ -56,6 +66,8 @@ private:
     QPointF m_anchor;
     QFont m_font;
     QtCharts::QChart *m_chart = nullptr;
+    QPointF m_press_pos;             // the item's position at the last press
+    ClickHandler m_click_handler;
 };
 
 #endif

@@ -40,6 +40,10 @@ const QStringList g_chart_colors = {
 
 namespace {
 
+// How near, in pixels, the cursor must be to a data point for a click to
+// take it when a calculated line or a callout is what received the click.
+constexpr double k_pick_radius = 6.0;
+
 const QString x_title_pattern = QStringLiteral("Chip output voltage value(%0)");
 const QString y_title_pattern = QStringLiteral("Target physical quantity(%0)");
 
@@ -261,10 +265,11 @@ void CQvK58340MainWidget::remove_stale_callouts(const QList<QList<QPointF>> &lin
     }
 }
 
-void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &lines, bool calculated_view)
+void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &lines, bool calculated_view_asked)
 {
     remove_stale_callouts(lines);
     m_pens.clear();
+    bool calculated_view = calculated_view_asked;
 
     const bool reverse = m_data_page->is_reverse();
     QStringList names;
@@ -286,26 +291,21 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &lines, bool 
 
     const QString x_title = x_title_pattern.arg(QStringLiteral("mV"));
     const QString y_title = y_title_pattern.arg(QStringLiteral("mm"));
-    if (xs.isEmpty() || ys.isEmpty()) {
+    const bool empty = xs.isEmpty() || ys.isEmpty();
+    if (empty) {
         m_chart->set_x_axis(axis_cfg(0, 200, x_title));
         m_chart->set_y_axis(axis_cfg(0, 200, y_title));
-        m_chart->set_series_names({QStringLiteral("Y0"), QStringLiteral("Y1")});
+        names = QStringList{QStringLiteral("Y0"), QStringLiteral("Y1")};
+        calculated_view = false;
     } else {
         std::sort(xs.begin(), xs.end());
         std::sort(ys.begin(), ys.end());
         m_chart->set_x_axis(axis_cfg(xs.first(), xs.last(), x_title));
         m_chart->set_y_axis(axis_cfg(ys.first(), ys.last(), y_title));
-        m_chart->set_series_names(names);
-        m_chart->resize(m_chart->width() + 1, m_chart->height() + 1);
     }
 
-    slot_change_x_title(m_data_page->get_v_unit());
-    slot_change_y_title(m_data_page->get_target_unit());
-
-    for (QLineSeries *series : m_chart->series_list())
-        connect(series, &QXYSeries::clicked, this, &CQvK58340MainWidget::slot_select_point, Qt::UniqueConnection);
-
-    for (int i = 0; i < lines.size(); ++i) {
+    // One pen per series, made together with the series.
+    for (int i = 0; i < names.size(); ++i) {
         if (!calculated_view)
             m_pens << line_pen(chart_color(i), Qt::SolidLine, 3);
         else if (i % 2 == 0)
@@ -313,13 +313,21 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &lines, bool 
         else
             m_pens << line_pen(chart_color(i / 2), Qt::DashLine, 1);
     }
+    m_chart->set_series_names(names);
+    m_chart->set_pens(m_pens);
+    m_chart->resize(m_chart->width() + 1, m_chart->height() + 1);
+
+    slot_change_x_title(m_data_page->get_v_unit());
+    slot_change_y_title(m_data_page->get_target_unit());
+
+    for (QLineSeries *series : m_chart->series_list())
+        connect(series, &QXYSeries::clicked, this, &CQvK58340MainWidget::slot_select_point, Qt::UniqueConnection);
 
     QLegend *legend = m_chart->chart()->legend();
     legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
     legend->setVisible(true);
     legend->setAlignment(Qt::AlignBottom);
 
-    m_chart->set_pens(m_pens);
     m_chart->set_points_visible(true);
     m_chart->set_points(QList<QList<QPointF>>::fromVector(QVector<QList<QPointF>>(lines.size())));
     m_shown_lines = lines;
@@ -377,6 +385,14 @@ void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
     const double ratio = (sy == 0) ? sx / (sy + 1) : sx / sy;
 
     if (pen.style() == Qt::DashLine) {
+        // A calculated line passes through the data points of its range: a
+        // data point under the cursor is what was meant.
+        QXYSeries *data_series = nullptr;
+        QPointF data_point;
+        if (find_data_point_at(m_chart->chart()->mapToPosition(point, series), &data_series, &data_point)) {
+            select_point(data_series, data_point);
+            return;
+        }
         slot_print_log(QStringLiteral("Please do not select data for formula calculation."), EQvLogType::Warning);
         return;
     }
@@ -416,6 +432,37 @@ void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
     emit sig_set_point(picked, m_fitting_page->get_focused_edit());
 }
 
+bool CQvK58340MainWidget::find_data_point_at(const QPointF &chart_position, QXYSeries **series,
+                                             QPointF *point) const
+{
+    const QList<QLineSeries *> all = m_chart->series_list();
+    double best = k_pick_radius * k_pick_radius;
+    bool found = false;
+    for (int i = 0; i < all.size() && i < m_pens.size() && i < m_shown_lines.size(); ++i) {
+        if (m_pens.at(i).style() == Qt::DashLine)
+            continue;
+        for (const QPointF &candidate : m_shown_lines.at(i)) {
+            const QPointF offset = m_chart->chart()->mapToPosition(candidate, all.at(i)) - chart_position;
+            const double distance = QPointF::dotProduct(offset, offset);
+            if (distance <= best) {
+                best = distance;
+                *series = all.at(i);
+                *point = candidate;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+void CQvK58340MainWidget::pick_at(const QPointF &chart_position)
+{
+    QXYSeries *series = nullptr;
+    QPointF point;
+    if (find_data_point_at(chart_position, &series, &point))
+        select_point(series, point);
+}
+
 void CQvK58340MainWidget::show_point_callout(const QPointF &point)
 {
     const CQvLineEdit *edit = m_fitting_page->get_focused_edit();
@@ -449,6 +496,7 @@ void CQvK58340MainWidget::slot_show_chart_tooltip(const QString &name, const QSt
         }
     }
     m_callout = new CQvChartCallout(m_chart->chart());
+    m_callout->set_click_handler([this](const QPointF &position) { pick_at(position); });
     m_callouts.append(m_callout);
     m_callout->set_text(text);
     m_callout->set_anchor(anchor);

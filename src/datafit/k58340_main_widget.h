@@ -57,6 +57,10 @@ public:
     // Labels a picked point after the point edit that holds the focus mark
     // ("edit_y2_3" gives the callout "3-2").
     void show_point_callout(const QPointF &point);
+    // A click at a position of the chart (chart coordinates) that reached
+    // no series, such as one on a callout: picks the data point under it,
+    // if any.
+    void pick_at(const QPointF &chart_position);
 
 signals:
     void sig_set_point(QPointF point, CQvLineEdit *edit);
@@ -81,6 +85,9 @@ private:
     void init_connections();
     void update_chart(const QList<QList<QPointF>> &lines, bool calculated_view);
     void remove_stale_callouts(const QList<QList<QPointF>> &lines);
+    // The data point (of a solid data line) nearest to a chart position,
+    // when one lies within a few pixels of it.
+    bool find_data_point_at(const QPointF &chart_position, QtCharts::QXYSeries **series, QPointF *point) const;
     void delete_callout(int index);
 
     CQvGlobalFunction *m_global_function = nullptr;

@@ -634,10 +634,9 @@ void CQvChart::update_home_range()
         if (m_y_home_max > m_y_cfg.max)
             m_y_home_max = m_y_cfg.max;
     }
-    if (m_x_axis) {
-        m_x_home_min = m_x_axis->min();
-        m_x_home_max = m_x_axis->max();
-    }
+    // The horizontal home range stays the one of the record or of the last
+    // set_x_axis (the callers set it from their data), so that a reset also
+    // undoes a horizontal zoom.
 }
 
 void CQvChart::compute_statistics(const QVector<QVector<QPointF>> &point_lists)

@@ -29,6 +29,9 @@ private slots:
     void anchor_inside_box_draws_no_pointer();
     void drag_moves_box_and_keeps_pointer();
     void move_without_left_button_is_ignored();
+    void only_the_drawn_outline_takes_the_mouse();
+    void release_without_move_is_a_click_data();
+    void release_without_move_is_a_click();
 
 private:
     void send_mouse(QEvent::Type type, CQvChartCallout *callout, const QPointF &down, const QPointF &now,
@@ -199,6 +202,75 @@ void TestChartCallout::move_without_left_button_is_ignored()
     m_chart->scene()->sendEvent(&callout, &event);
     QCOMPARE(callout.pos(), start);
     QVERIFY(!event.isAccepted());
+}
+
+void TestChartCallout::only_the_drawn_outline_takes_the_mouse()
+{
+    CQvChartCallout callout(m_chart);
+    callout.set_text(QStringLiteral("1-1: (60, 20)"));
+    callout.set_anchor(QPointF(60, 20));
+    callout.update_geometry();
+    QCOMPARE(callout.shape(), callout.outline());
+    // Below the box and beside the pointer: inside the bounding rectangle,
+    // but nothing is drawn there.
+    const QRectF bounds = callout.boundingRect();
+    const QPointF empty_corner(bounds.right() - 1, bounds.bottom() - 1);
+    QVERIFY(bounds.contains(empty_corner));
+    QVERIFY(!callout.contains(empty_corner));
+    QVERIFY(callout.contains(callout.box_rect().center()));
+}
+
+void TestChartCallout::release_without_move_is_a_click_data()
+{
+    QTest::addColumn<QPointF>("move");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("click");
+    QTest::newRow("still") << QPointF() << int(Qt::LeftButton) << true;
+    QTest::newRow("dragged") << QPointF(30, 20) << int(Qt::LeftButton) << false;
+    QTest::newRow("right button") << QPointF() << int(Qt::RightButton) << false;
+}
+
+void TestChartCallout::release_without_move_is_a_click()
+{
+    QFETCH(QPointF, move);
+    QFETCH(int, button);
+    QFETCH(bool, click);
+
+    auto *callout = new CQvChartCallout(m_chart);
+    callout->set_text(QStringLiteral("1-1: (60, 20)"));
+    callout->set_anchor(QPointF(60, 20));
+    callout->update_geometry();
+    QList<QPointF> clicks;
+    // The handler may delete the callout, as the page's does.
+    callout->set_click_handler([&clicks, &callout](const QPointF &position) {
+        clicks << position;
+        delete callout;
+        callout = nullptr;
+    });
+
+    const auto mouse_button = static_cast<Qt::MouseButton>(button);
+    const QPointF down(5, 5);
+    auto send = [&](QEvent::Type type, const QPointF &now, Qt::MouseButtons buttons) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setButtonDownPos(mouse_button, down);
+        event.setPos(now);
+        event.setButtons(buttons);
+        event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : mouse_button);
+        m_chart->scene()->sendEvent(callout, &event);
+    };
+    const QPointF press_on_chart = callout->mapToParent(down);
+    send(QEvent::GraphicsSceneMousePress, down, mouse_button);
+    if (!move.isNull())
+        send(QEvent::GraphicsSceneMouseMove, down + move, mouse_button);
+    send(QEvent::GraphicsSceneMouseRelease, down + move, Qt::NoButton);
+    QVERIFY(clicks.isEmpty()); // handed on from the event loop
+    QCoreApplication::processEvents();
+    if (click) {
+        QCOMPARE(clicks, QList<QPointF>{press_on_chart});
+    } else {
+        QVERIFY(clicks.isEmpty());
+        delete callout;
+    }
 }
 
 QTEST_MAIN(TestChartCallout)

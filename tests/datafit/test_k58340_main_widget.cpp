@@ -13,11 +13,13 @@
 #include "widgets/line_edit.h"
 
 #include <QCheckBox>
+#include <QGraphicsTextItem>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <QtTest>
@@ -62,10 +64,17 @@ private slots:
     void calculated_points_data();
     void calculated_points();
     void generate_draws_calculated_view();
+    void data_point_wins_over_calculated_line();
+    void click_on_a_point_under_a_callout_picks_it_data();
+    void click_on_a_point_under_a_callout_picks_it();
     void many_data_lines_reach_the_line_choice();
+    void clear_after_added_column_rebuilds_pens_and_series();
+    void right_click_restores_both_axes();
 
 private:
     void load_sample();
+    // Two ranges on Y0 sharing the point (500, 4.42), then Generate.
+    void generate_two_ranges();
     void mark(const QString &edit_name);
     QStringList series_names() const;
     QStringList callout_texts() const;
@@ -314,14 +323,20 @@ void TestK58340MainWidget::picking_refusals()
 
     load_sample();
     if (calculated_series) {
+        // Calculated lines away from the data: no data point under the click.
         const Lines shown = m_page->shown_lines();
-        m_page->slot_update_calac_chart({shown[0], shown[0], shown[1], shown[1]});
+        Lines calculated = shown;
+        for (QList<QPointF> &line : calculated) {
+            for (QPointF &point : line)
+                point.ry() += 1;
+        }
+        m_page->slot_update_calac_chart({shown[0], calculated[0], shown[1], calculated[1]});
     }
     if (marked)
         mark(QStringLiteral("edit_x1_1"));
 
     QSignalSpy picked(m_page.get(), &CQvK58340MainWidget::sig_set_point);
-    m_page->select_point(m_page->chart_view()->series_list().at(calculated_series ? 1 : 0), QPointF(300, 2.6));
+    m_page->select_point(m_page->chart_view()->series_list().at(calculated_series ? 1 : 0), QPointF(300, 3.6));
 
     QCOMPARE(logged(EQvLogType::Warning), QStringList({warning}));
     QCOMPARE(picked.size(), 0);
@@ -422,7 +437,7 @@ void TestK58340MainWidget::calculated_points()
     }
 }
 
-void TestK58340MainWidget::generate_draws_calculated_view()
+void TestK58340MainWidget::generate_two_ranges()
 {
     load_sample();
     m_page->fitting_page()->on_pbtn_add_clicked();
@@ -438,6 +453,11 @@ void TestK58340MainWidget::generate_draws_calculated_view()
     m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(900, 9.66));
 
     m_page->fitting_page()->get_formula_widget()->on_pbtn_gen_formula_clicked();
+}
+
+void TestK58340MainWidget::generate_draws_calculated_view()
+{
+    generate_two_ranges();
 
     QCOMPARE(series_names(), QStringList({"X_Y0", "Calac_Y0", "X_Y1", "Calac_Y1"}));
     // The calculated line of Y0 covers both ranges; the shared endpoint row
@@ -450,6 +470,70 @@ void TestK58340MainWidget::generate_draws_calculated_view()
     QVERIFY(logged(EQvLogType::Error).isEmpty());
 }
 
+// After Generate the calculated line runs through the data points of its
+// ranges; a click there that the calculated line receives picks the data
+// point.
+void TestK58340MainWidget::data_point_wins_over_calculated_line()
+{
+    generate_two_ranges();
+    m_log_spy->clear();
+    mark("edit_x1_2");
+    QSignalSpy picked(m_page.get(), &CQvK58340MainWidget::sig_set_point);
+    m_page->select_point(m_page->chart_view()->series_list().at(1), QPointF(500.5, 4.425));
+
+    QVERIFY(logged(EQvLogType::Warning).isEmpty());
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.first().at(0).toPointF(), QPointF(500, 4.42));
+    QCOMPARE(edit("edit_x1_2")->text(), QStringLiteral("500"));
+    QCOMPARE(edit("edit_y1_2")->text(), QStringLiteral("4.42"));
+}
+
+// A click exactly on a point that carries a callout: the callout lies on
+// top, yet the point is picked.
+void TestK58340MainWidget::click_on_a_point_under_a_callout_picks_it_data()
+{
+    QTest::addColumn<bool>("on_box");
+    QTest::addColumn<QPointF>("offset"); // from the point, in pixels
+    QTest::newRow("on the point") << false << QPointF(0, 0);
+    // Inside the callout's bounding rectangle, which starts at the point.
+    QTest::newRow("on the point's marker, towards the box") << false << QPointF(2, -2);
+    QTest::newRow("on the callout's box") << true << QPointF(0, 0);
+}
+
+void TestK58340MainWidget::click_on_a_point_under_a_callout_picks_it()
+{
+    QFETCH(bool, on_box);
+    QFETCH(QPointF, offset);
+
+    load_sample();
+    QTest::qWait(50); // the chart's layout settles
+    const QPointF point(300, 2.58);
+    m_page->slot_show_chart_tooltip("1-1", "1-1: (300, 2.58)", point);
+    QCOMPARE(m_page->callouts().size(), 1);
+    const CQvChartCallout *callout = m_page->callouts().first();
+    mark("edit_x2_1");
+    m_log_spy->clear();
+
+    CQvChart *view = m_page->chart_view();
+    const QPointF on_chart = on_box ? callout->mapToParent(callout->box_rect().center())
+                                    : view->chart()->mapToPosition(point, view->series_list().at(0)) + offset;
+    const QPoint pos = view->mapFromScene(view->chart()->mapToScene(on_chart));
+    QSignalSpy spy(m_page.get(), &CQvK58340MainWidget::sig_set_point);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    if (on_box) {
+        // Nothing under the box: nothing is picked, the mark stays.
+        QTest::qWait(50);
+        QCOMPARE(spy.size(), 0);
+        QVERIFY(m_page->fitting_page()->get_focused_edit() != nullptr);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+        QCOMPARE(spy.first().at(0).toPointF(), point);
+        QCOMPARE(edit("edit_x2_1")->text(), QStringLiteral("300"));
+    }
+    QVERIFY(logged(EQvLogType::Warning).isEmpty());
+}
+
 void TestK58340MainWidget::many_data_lines_reach_the_line_choice()
 {
     auto *combo = m_page->fitting_page()->findChild<QComboBox *>(QStringLiteral("combo_line_name"));
@@ -459,6 +543,74 @@ void TestK58340MainWidget::many_data_lines_reach_the_line_choice()
         QCOMPARE(combo->count(), count);
         QCOMPARE(combo->itemText(count - 1), QStringLiteral("Y%1").arg(count - 1));
     }
+}
+
+namespace {
+
+QStringList g_debug_messages;
+
+void keep_message(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_debug_messages << text;
+}
+
+// The texts the legend draws, as drawn (a label that does not fit is
+// shortened to "...").
+QStringList legend_texts(const QGraphicsItem *item)
+{
+    QStringList texts;
+    for (const QGraphicsItem *child : item->childItems()) {
+        if (const auto *text = qgraphicsitem_cast<const QGraphicsTextItem *>(child))
+            texts << text->toPlainText();
+        texts += legend_texts(child);
+    }
+    return texts;
+}
+
+} // namespace
+
+void TestK58340MainWidget::clear_after_added_column_rebuilds_pens_and_series()
+{
+    load_sample();
+    // What the data page hands on after a column was added.
+    const Lines shown = m_page->shown_lines();
+    emit m_page->data_page()->sig_update_chart({shown[0], shown[1], {}});
+    QCOMPARE(series_names(), QStringList({"X_Y0", "X_Y1", "X_Y2"}));
+
+    g_debug_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keep_message);
+    m_page->data_page()->on_pbtn_clear_clicked();
+    qInstallMessageHandler(previous);
+    QVERIFY2(g_debug_messages.isEmpty(), qPrintable(g_debug_messages.join(QLatin1Char('\n'))));
+
+    QCOMPARE(series_names(), QStringList({"Y0", "Y1"}));
+    const QList<QLineSeries *> series = m_page->chart_view()->series_list();
+    QCOMPARE(m_page->pens().size(), series.size());
+    for (int i = 0; i < series.size(); ++i)
+        QCOMPARE(series.at(i)->pen(), m_page->pens().at(i));
+    QCOMPARE(m_page->pens().at(1).color(), QColor(QStringLiteral("green")));
+    const QLegend *legend = m_page->chart_view()->chart()->legend();
+    QTRY_COMPARE_WITH_TIMEOUT(legend_texts(legend), QStringList({"Y0", "Y1"}), 5000);
+}
+
+// A right click undoes a zoom of either axis; the horizontal home range is
+// the span of the data shown.
+void TestK58340MainWidget::right_click_restores_both_axes()
+{
+    load_sample();
+    CQvChart *chart = m_page->chart_view();
+    chart->x_axis()->setRange(300, 400);
+    chart->y_axis()->setRange(2, 3);
+    const QPoint centre = chart->chart()->plotArea().center().toPoint();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart->viewport(), &release);
+    QCOMPARE(chart->x_axis()->min(), 200.0);
+    QCOMPARE(chart->x_axis()->max(), 900.0);
+    // The data's y span 1.86 .. 9.66 and 5 % of it on either side.
+    QVERIFY(qAbs(chart->y_axis()->min() - (1.86 - 0.39)) < 1e-9);
+    QVERIFY(qAbs(chart->y_axis()->max() - (9.66 + 0.39)) < 1e-9);
 }
 
 QTEST_MAIN(TestK58340MainWidget)

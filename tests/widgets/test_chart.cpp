@@ -141,7 +141,7 @@ private slots:
     void reset_rules_data();
     void reset_rules();
     void reset_without_points_uses_records();
-    void reset_keeps_horizontal_zoom();
+    void reset_restores_horizontal_zoom();
     void wheel_zoom_data();
     void wheel_zoom();
     void wheel_needs_cursor_inside();
@@ -310,7 +310,7 @@ void TestChart::reset_without_points_uses_records()
     QCOMPARE(range_of(chart->y_axis()), qMakePair(-1.0, 1.0));
 }
 
-void TestChart::reset_keeps_horizontal_zoom()
+void TestChart::reset_restores_horizontal_zoom()
 {
     SFlags flags;
     flags.ctrl_horizontal_zoom = true;
@@ -324,9 +324,16 @@ void TestChart::reset_keeps_horizontal_zoom()
     QVERIFY(zoomed_x.second - zoomed_x.first < 80);
     QCOMPARE(range_of(chart->y_axis()), qMakePair(0.0, 100.0));
     right_click(*chart);
-    QCOMPARE(range_of(chart->x_axis()), zoomed_x);
+    QCOMPARE(range_of(chart->x_axis()), qMakePair(0.0, 100.0));
     QVERIFY(near(chart->y_axis()->min(), 9.0));
     QVERIFY(near(chart->y_axis()->max(), 31.0));
+
+    // The horizontal home range follows set_x_axis, also after new points.
+    chart->set_x_axis(axis_cfg(-5, 5));
+    chart->set_points(QVector<QVector<QPointF>>{line({1, 2}, -5)});
+    chart->x_axis()->setRange(-1, 1);
+    right_click(*chart);
+    QCOMPARE(range_of(chart->x_axis()), qMakePair(-5.0, 5.0));
 }
 
 void TestChart::wheel_zoom_data()
