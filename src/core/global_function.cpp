@@ -16,9 +16,12 @@ CQvGlobalFunction::CQvGlobalFunction(QObject *parent, CQvLogOperate *log_object,
                                      bool debug_mode)
     : QObject(parent), debug_mode(debug_mode), log_object(log_object)
 {
+    // The writer's slot is safe from any thread and only hands the record to
+    // the logger thread, which takes records in batches; a direct call spares
+    // the sender a queued event per record.
     if (log_object != nullptr)
         connect(this, &CQvGlobalFunction::m_print_log, log_object, &CQvLogOperate::append_log,
-                Qt::AutoConnection);
+                Qt::DirectConnection);
 }
 
 CQvGlobalFunction::~CQvGlobalFunction()

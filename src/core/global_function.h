@@ -25,8 +25,8 @@ class CQvGlobalFunction : public QObject
     Q_OBJECT
 
 public:
-    // Connects m_print_log to the writer's append_log (queued, since the
-    // writer lives in its own thread). A null writer makes print_log a no-op.
+    // Connects m_print_log to the writer's append_log, which hands each
+    // record to the logger thread. A null writer makes print_log a no-op.
     CQvGlobalFunction(QObject *parent, CQvLogOperate *log_object, bool debug_mode);
     ~CQvGlobalFunction() override;
 

@@ -7,11 +7,19 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/global_function.h"
 #include "core/log_operate.h"
+#include "support/stdout_capture.h"
 
 namespace {
 
@@ -71,6 +79,91 @@ struct CurrentDirScope
 
 const QString stamp_pattern = QStringLiteral("\\d{2}:\\d{2}:\\d{2}:\\d{3}");
 
+// Waits until the logger thread has handled everything posted before.
+void settle(CQvLogOperate *writer)
+{
+    QVERIFY(QMetaObject::invokeMethod(writer, [] {}, Qt::BlockingQueuedConnection));
+}
+
+// Whether this process holds the file open.
+bool held_open(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System);
+    for (const QFileInfo &fd : fds) {
+        if (fd.symLinkTarget() == target)
+            return true;
+    }
+    return false;
+}
+
+// The one log file of a new writer replaced by a FIFO: a "disk" whose speed
+// the test decides. Without a reader the writer's open waits: a disk that
+// hangs.
+QString make_fifo_disk(const QString &base)
+{
+    const QString file = log_files(run_folder(base)).value(0);
+    if (file.isEmpty() || !QFile::remove(file) || ::mkfifo(QFile::encodeName(file).constData(), 0600) != 0)
+        return QString();
+    return file;
+}
+
+// Reads a FIFO until its writer closes it, taking `piece` bytes at a time
+// with `pause_ms` between reads; gives up after 60 s without data.
+QByteArray read_fifo(const QString &path, int piece, int pause_ms)
+{
+    QByteArray bytes;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return bytes;
+    std::vector<char> chunk(static_cast<size_t>(piece));
+    for (;;) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 60000) <= 0)
+            break;
+        const ssize_t n = ::read(fd, chunk.data(), size_t(piece));
+        if (n <= 0)
+            break;
+        bytes.append(chunk.data(), int(n));
+        if (pause_ms > 0)
+            QThread::msleep(static_cast<unsigned long>(pause_ms));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The messages of the records of a file's text (stamp and type taken off).
+QStringList messages_of(const QByteArray &text)
+{
+    QStringList messages;
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.isEmpty())
+            messages << QString::fromUtf8(line).section(QLatin1Char('\t'), 2);
+    }
+    return messages;
+}
+
+// Limits the size of files this process writes, for as long as it lives.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ok = ::getrlimit(RLIMIT_FSIZE, &old) == 0;
+        rlimit limit = old;
+        limit.rlim_cur = bytes;
+        ok = ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, old_handler);
+    }
+    rlimit old{};
+    bool ok = false;
+    void (*old_handler)(int) = nullptr;
+};
+
 }  // namespace
 
 class TestLogOperate : public QObject
@@ -84,16 +177,28 @@ private slots:
     void stamp_is_local_time();
     void zero_bytes_end_the_record_not_the_line();
     void scramble_keeps_printable_text_on_one_line();
-    void scrambled_zero_byte_cuts_message();
+    void scramble_never_makes_a_zero_or_line_break();
+    void scramble_round_trips_data();
+    void scramble_round_trips();
+    void scramble_round_trips_every_character();
+    void earlier_records_stay_readable();
+    void line_breaks_written_as_blanks_data();
+    void line_breaks_written_as_blanks();
     void folder_and_file_names_data();
     void folder_and_file_names();
     void base_folder_forms_data();
     void base_folder_forms();
     void same_second_roll_over_keeps_old_file();
     void unopenable_file_still_displays();
+    void failing_writes_said_once();
+    void cut_record_taken_off();
+    void file_closed_when_idle();
     void roll_over_boundary();
     void records_from_several_threads();
     void queued_records_written_on_destruction();
+    void records_after_the_end_still_written();
+    void slow_disk_waited_for();
+    void hanging_disk_said_and_memory_bounded();
     void queued_records_written_on_quit();  // last: the application quits once
 
 private:
@@ -241,14 +346,140 @@ void TestLogOperate::scramble_keeps_printable_text_on_one_line()
     }
 }
 
-void TestLogOperate::scrambled_zero_byte_cuts_message()
+void TestLogOperate::scramble_never_makes_a_zero_or_line_break()
 {
-    // The character at position 2 that mixes to zero is the key byte there,
-    // found by mixing a blank (0x20) at that position.
-    const ushort key2 = CQvLogOperate::scramble_text(QStringLiteral("   ")).at(2).unicode() ^ 0x20;
-    QVERIFY(key2 != 0 && key2 < 0x20);
-    const QString message = QStringLiteral("ab") + QChar(key2) + QStringLiteral("cd");
-    QCOMPARE(CQvLogOperate::scramble_text(message), CQvLogOperate::scramble_text(QStringLiteral("ab")));
+    // The key byte at each position is found by mixing a blank (0x20) there.
+    // The character that would mix to zero, LF or CR stays as it is, so the
+    // stored text neither ends early nor breaks the line, and comes back.
+    const QString blanks(460, QLatin1Char(' '));
+    const QString mixed = CQvLogOperate::scramble_text(blanks);
+    QCOMPARE(mixed.size(), blanks.size());
+    for (int i = 0; i < 460; ++i) {
+        const ushort key = mixed.at(i).unicode() ^ 0x20;
+        QVERIFY(key != 0 && key < 0x20);
+        for (ushort target : {ushort(0), ushort('\n'), ushort('\r')}) {
+            const QString message = QString(i, QLatin1Char('a')) + QChar(ushort(key ^ target)) + QStringLiteral("cd");
+            if (message.at(i).unicode() == 0)
+                continue;  // the message itself holds the zero
+            const QString stored = CQvLogOperate::scramble_text(message);
+            QCOMPARE(stored.size(), message.size());
+            QCOMPARE(stored.at(i), message.at(i));
+            QCOMPARE(CQvLogOperate::scramble_text(stored), message);
+        }
+    }
+    // A zero in the message itself still ends it.
+    QCOMPARE(CQvLogOperate::scramble_text(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")),
+             CQvLogOperate::scramble_text(QStringLiteral("ab")));
+}
+
+void TestLogOperate::scramble_round_trips_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("units and a name") << QStringLiteral("Gr\u00f6\u00dfe \u00b5V \u6e29\u5ea6");
+    QTest::newRow("path from the user") << QStringLiteral("Open file successfly: /home/\u0439\u043e/\u6570\u636e.txt");
+    QTest::newRow("outside the basic plane") << QStringLiteral("ok \U0001F600 \U00010348 \U0010FFFD end");
+    QTest::newRow("byte order mark first") << QStringLiteral("\ufeffmark");
+    QTest::newRow("marks only") << QStringLiteral("\ufeff\ufeff");
+    QTest::newRow("control characters") << QStringLiteral("a\u0001\u0002\u0008\u000b\u001fz\tq");
+    QTest::newRow("highest characters") << QStringLiteral("\uffef\ufffd\uffff\ufffe");
+    QTest::newRow("empty") << QString();
+}
+
+void TestLogOperate::scramble_round_trips()
+{
+    QFETCH(QString, message);
+    const QString stored = CQvLogOperate::scramble_text(message);
+    QCOMPARE(stored.size(), message.size());
+    QCOMPARE(CQvLogOperate::scramble_text(stored), message);
+    if (message.size() > 3)
+        QVERIFY(stored != message);
+    QVERIFY(!stored.contains(QChar(0xFFFD)) || message.contains(QChar(0xFFFD)));
+    QVERIFY(!stored.contains(QLatin1Char('\n')) && !stored.contains(QLatin1Char('\r')));
+}
+
+void TestLogOperate::scramble_round_trips_every_character()
+{
+    // Every character, at changing positions of the key cycle: the stored
+    // text is valid UTF-8 (it survives writing and reading back) and gives
+    // the message again.
+    QString message;
+    for (uint c = 0x20; c <= 0x10FFFF; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        if (QChar::requiresSurrogates(c)) {
+            message += QChar(QChar::highSurrogate(c));
+            message += QChar(QChar::lowSurrogate(c));
+        } else {
+            message += QChar(ushort(c));
+        }
+        if (message.size() >= 4093 || c == 0x10FFFF) {
+            const QString stored = CQvLogOperate::scramble_text(message);
+            const QByteArray bytes = stored.toUtf8();
+            QCOMPARE(QString::fromUtf8(bytes.constData() + (bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0)),
+                     stored.mid(bytes.startsWith("\xEF\xBB\xBF") ? 1 : 0));
+            QVERIFY2(CQvLogOperate::scramble_text(stored) == message,
+                     qPrintable(QStringLiteral("up to U+%1").arg(c, 0, 16)));
+            message.clear();
+        }
+    }
+}
+
+void TestLogOperate::earlier_records_stay_readable()
+{
+    // Process records as an earlier version of the writer stored them.
+    QFile file(QStringLiteral(QV_TEST_DATA_DIR "/process_records_earlier.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList stored = messages_of(file.readAll());
+    const QStringList expected{
+        QStringLiteral("Requested to read registers: address(0x0010) count(4) protocol(IIC)."),
+        QStringLiteral("tx:adb shell \"echo 0x10 0x5A > /sys/class/qvrw/reg\""),
+        QStringLiteral("rx:0x5A 0x00 0xFF\twith a tab"),
+        QStringLiteral("Register look-up: [R_CTRL] field {gain} ~ 100% | done; `ok` #1 @2 $3 ^4 &5 *6 (7) _8 "
+                       "+9 =10 \\ / ? < > ' ,."),
+        QStringLiteral("Adapter parameter check: ui_protocol=3 timeout=500"),
+    };
+    QCOMPARE(stored.size(), expected.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        QCOMPARE(CQvLogOperate::scramble_text(stored.at(i)), expected.at(i));
+        // Written today, the same record is stored the same way.
+        QCOMPARE(CQvLogOperate::scramble_text(expected.at(i)), stored.at(i));
+    }
+}
+
+void TestLogOperate::line_breaks_written_as_blanks_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored");
+    const QString forged = QStringLiteral("bad path\n00:00:00:000\t[Error]\tFORGED");
+    const QString forged_stored = QStringLiteral("bad path 00:00:00:000\t[Error]\tFORGED");
+    QTest::newRow("forged record, plain") << 0 << forged << forged_stored;
+    QTest::newRow("forged record, scrambled") << 3 << forged << forged_stored;
+    QTest::newRow("CR LF is one break") << 0 << QStringLiteral("a\r\nb") << QStringLiteral("a b");
+    QTest::newRow("CR alone") << 2 << QStringLiteral("a\rb\r") << QStringLiteral("a b ");
+    QTest::newRow("LF CR is two breaks") << 3 << QStringLiteral("\n\ra") << QStringLiteral("  a");
+}
+
+void TestLogOperate::line_breaks_written_as_blanks()
+{
+    QFETCH(int, type);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    const QString base = new_base();
+    auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
+    QSignalSpy spy(writer, &CQvLogOperate::m_append_log);
+    writer->append_log(message, static_cast<EQvLogType>(type), true);
+    writer->append_log(QStringLiteral("next"));
+    delete writer;
+    const QList<QByteArray> lines = read_lines(log_files(run_folder(base)).value(0));
+    QCOMPARE(lines.size(), 2);
+    QString text = QString::fromUtf8(lines.first()).section(QLatin1Char('\t'), 2);
+    if (type == 3)
+        text = CQvLogOperate::scramble_text(text);
+    QCOMPARE(text, stored);
+    // The log view may keep the breaks.
+    if (type != 3)
+        QVERIFY(spy.first().at(1).toString().endsWith(message));
 }
 
 void TestLogOperate::folder_and_file_names_data()
@@ -353,11 +584,104 @@ void TestLogOperate::unopenable_file_still_displays()
     auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
     QSignalSpy spy(writer, &CQvLogOperate::m_append_log);
     QVERIFY(QDir(run_folder(base)).removeRecursively());
+    CQvStdoutCapture err(STDERR_FILENO);
     QMetaObject::invokeMethod(writer, "append_log", Qt::QueuedConnection,
                               Q_ARG(QString, QStringLiteral("lost")));
     delete writer;
-    QCOMPARE(spy.size(), 1);
+    const QString said = err.stop();
+    // The record still reaches the log view, next to the word that records
+    // are being lost.
+    QCOMPARE(spy.size(), 2);
+    QVERIFY(spy.at(0).at(1).toString().contains(QStringLiteral("Log records are being lost")));
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("red"));
+    QVERIFY(spy.at(1).at(1).toString().endsWith(QStringLiteral("[Info] lost")));
+    QVERIFY2(said.contains(QStringLiteral("No such file or directory")), qPrintable(said));
     QVERIFY(sub_folders(base).isEmpty());
+}
+
+void TestLogOperate::failing_writes_said_once()
+{
+    const QString base = new_base();
+    auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
+    CQvGlobalFunction global(nullptr, writer, false);
+    QSignalSpy spy(writer, &CQvLogOperate::m_append_log);
+    const QString file = log_files(run_folder(base)).value(0);
+    // A file on a full disk.
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), file));
+
+    CQvStdoutCapture err(STDERR_FILENO);
+    for (int batch = 0; batch < 3; ++batch) {
+        for (int i = 0; i < 100; ++i)
+            global.print_log(QStringLiteral("record %1 %2").arg(batch).arg(i), EQvLogType::Info, false);
+        settle(writer);
+    }
+    const QString said = err.stop();
+    QCOMPARE(said.count(QStringLiteral("Log records are being lost")), 1);
+    QVERIFY2(said.contains(QStringLiteral("No space left on device")), qPrintable(said));
+    QCOMPARE(spy.size(), 1);
+    QVERIFY(spy.first().at(1).toString().contains(QStringLiteral("Log records are being lost")));
+    QCOMPARE(writer->lost_records(), quint64(300));
+
+    // The disk has room again: the writer goes on in the same file.
+    QVERIFY(QFile::remove(file));
+    global.print_log(QStringLiteral("room again"), EQvLogType::Info, false);
+    delete writer;
+    const QList<QByteArray> lines = read_lines(file);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().endsWith("\troom again"));
+}
+
+void TestLogOperate::cut_record_taken_off()
+{
+    // A disk that fills up in the middle of a batch: the records that fit
+    // stay, the one cut in two is taken off, and the next record that fits
+    // starts a line of its own.
+    const QString base = new_base();
+    auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
+    CQvGlobalFunction global(nullptr, writer, false);
+    const QString file = log_files(run_folder(base)).value(0);
+    const int count = 200;
+    {
+        FileSizeLimit limit(5000);
+        QVERIFY(limit.ok);
+        CQvStdoutCapture err(STDERR_FILENO);
+        for (int i = 0; i < count; ++i)
+            global.print_log(QStringLiteral("a record that does not all fit: %1").arg(i, 4, 10, QLatin1Char('0')),
+                             EQvLogType::Warning, false);
+        settle(writer);
+        QVERIFY(err.stop().contains(QStringLiteral("Log records are being lost")));
+    }
+    QByteArray text = read_file(file);
+    QVERIFY(text.size() <= 5000 && text.size() > 4000);
+    QVERIFY(text.endsWith('\n'));
+    const int kept = text.count('\n');
+    QCOMPARE(writer->lost_records(), quint64(count - kept));
+
+    global.print_log(QStringLiteral("after"), EQvLogType::Info, false);
+    delete writer;
+    const QStringList messages = messages_of(read_file(file));
+    QCOMPARE(messages.size(), kept + 1);
+    for (int i = 0; i < kept; ++i)
+        QCOMPARE(messages.at(i), QStringLiteral("a record that does not all fit: %1").arg(i, 4, 10, QLatin1Char('0')));
+    QCOMPARE(messages.last(), QStringLiteral("after"));
+}
+
+void TestLogOperate::file_closed_when_idle()
+{
+    const QString base = new_base();
+    auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
+    const QString file = log_files(run_folder(base)).value(0);
+    writer->append_log(QStringLiteral("one"));
+    settle(writer);
+    QCOMPARE(count_lines(file), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!held_open(file), 10000);
+    // A later record opens it again.
+    writer->append_log(QStringLiteral("two"));
+    settle(writer);
+    QCOMPARE(count_lines(file), 2);
+    delete writer;
+    QVERIFY(!held_open(file));
 }
 
 void TestLogOperate::roll_over_boundary()
@@ -371,11 +695,13 @@ void TestLogOperate::roll_over_boundary()
         for (quint32 i = 1; i <= total; ++i)
             writer->append_log(QString::number(i), EQvLogType::Info, false);
     });
+    settle(writer);
     qInfo("%u records written in %lld ms", total, static_cast<long long>(timer.elapsed()));
-    delete writer;
-
     const QStringList files = log_files(run_folder(base));
     QCOMPARE(files.size(), 2);
+    QVERIFY(!held_open(files.at(0)));  // closed at the roll-over
+    delete writer;
+
     const QList<QByteArray> first = read_lines(files.at(0));
     const QList<QByteArray> second = read_lines(files.at(1));
     QCOMPARE(quint32(first.size()), CQvLogOperate::records_per_file);
@@ -432,6 +758,96 @@ void TestLogOperate::queued_records_written_on_destruction()
     QCOMPARE(lines.size(), count);
     QCOMPARE(CQvLogOperate::scramble_text(QString::fromUtf8(lines.last().split('\t').last())),
              QString::number(count - 1));
+}
+
+void TestLogOperate::records_after_the_end_still_written()
+{
+    const QString base = new_base();
+    auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
+    QSignalSpy spy(writer, &CQvLogOperate::m_append_log);
+    writer->append_log(QStringLiteral("before"));
+    writer->drain_and_stop();
+    writer->append_log(QStringLiteral("after\nthe end"), EQvLogType::Error, true);
+    const QStringList messages = messages_of(read_file(log_files(run_folder(base)).value(0)));
+    QCOMPARE(messages, QStringList({QStringLiteral("before"), QStringLiteral("after the end")}));
+    QCOMPARE(spy.size(), 2);
+    QVERIFY(spy.last().at(1).toString().endsWith(QStringLiteral("[Error] after\nthe end")));
+    delete writer;
+}
+
+void TestLogOperate::slow_disk_waited_for()
+{
+    // A disk far slower than the stall limit allows for the whole drain, but
+    // never idle that long: everything is written before the drain returns.
+    const QString base = new_base();
+    auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
+    CQvGlobalFunction global(nullptr, writer, false);
+    const QString fifo = make_fifo_disk(base);
+    QVERIFY(!fifo.isEmpty());
+    QByteArray received;
+    std::unique_ptr<QThread> disk(QThread::create([&] { received = read_fifo(fifo, 8192, 10); }));
+    disk->start();
+    const int count = 20000;
+    for (int i = 0; i < count; ++i)
+        global.print_log(QStringLiteral("slow %1").arg(i), EQvLogType::Info, false);
+    CQvStdoutCapture err(STDERR_FILENO);
+    QElapsedTimer timer;
+    timer.start();
+    writer->drain_and_stop(300);
+    const qint64 took = timer.elapsed();
+    QVERIFY(disk->wait(60000));
+    QCOMPARE(err.stop(), QString());
+    QVERIFY2(took > 300, qPrintable(QString::number(took)));
+    const QStringList messages = messages_of(received);
+    QCOMPARE(messages.size(), count);
+    QCOMPARE(messages.last(), QStringLiteral("slow %1").arg(count - 1));
+    QCOMPARE(writer->lost_records(), quint64(0));
+    delete writer;
+}
+
+void TestLogOperate::hanging_disk_said_and_memory_bounded()
+{
+    const QString base = new_base();
+    auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
+    CQvGlobalFunction global(nullptr, writer, false);
+    const QString fifo = make_fifo_disk(base);
+    QVERIFY(!fifo.isEmpty());
+    QThread *logger = writer->thread();
+
+    CQvStdoutCapture err(STDERR_FILENO);
+    const int small = 1000;
+    for (int i = 0; i < small; ++i)
+        global.print_log(QStringLiteral("waiting %1").arg(i), EQvLogType::Info, false);
+    // Records far beyond the room kept for them: the rest are dropped.
+    const QString big(100000, QLatin1Char('x'));
+    const int bigs = 2 * int(CQvLogOperate::max_pending_bytes / (2 * big.size()));
+    for (int i = 0; i < bigs; ++i)
+        global.print_log(big, EQvLogType::Info, false);
+    QElapsedTimer timer;
+    timer.start();
+    writer->drain_and_stop(300);
+    QVERIFY(timer.elapsed() < 10000);
+    const QString said = err.stop();
+    QCOMPARE(said.count(QStringLiteral("more records wait for the log file than memory is kept for")), 1);
+    const QRegularExpression dropped(QStringLiteral("(\\d+) records were dropped, the log file took nothing for 0.3 s"));
+    const QRegularExpressionMatch match = dropped.match(said);
+    QVERIFY2(match.hasMatch(), qPrintable(said));
+    const quint64 lost = writer->lost_records();
+    // Nothing reached the file (the writer's own word on the dropped records
+    // may be among the lost).
+    QVERIFY2(lost == quint64(small + bigs) || lost == quint64(small + bigs + 1), qPrintable(QString::number(lost)));
+    QVERIFY(match.captured(1).toULongLong() < lost);  // some were dropped earlier
+    delete writer;
+
+    // The disk wakes up: the logger thread writes what it holds, with a word
+    // on the records it dropped, and ends.
+    const QByteArray late = read_fifo(fifo, 1 << 16, 0);
+    QVERIFY(logger->wait(30000));
+    const QStringList messages = messages_of(late);
+    QVERIFY(messages.size() > 0);
+    QVERIFY(messages.filter(QRegularExpression(QStringLiteral("^Log records are being lost: \\d+ records were "
+                                                              "dropped because the log file did not keep up\\.$")))
+                .size() == 1);
 }
 
 void TestLogOperate::queued_records_written_on_quit()

@@ -10,17 +10,18 @@ void flush_all()
 {
     std::cout.flush();
     std::fflush(stdout);
+    std::fflush(stderr);
 }
 } // namespace
 
-CQvStdoutCapture::CQvStdoutCapture()
+CQvStdoutCapture::CQvStdoutCapture(int fd) : m_fd(fd)
 {
     flush_all();
     m_file = std::tmpfile();
     if (!m_file)
         return;
-    m_saved_fd = ::dup(STDOUT_FILENO);
-    if (m_saved_fd < 0 || ::dup2(::fileno(m_file), STDOUT_FILENO) < 0) {
+    m_saved_fd = ::dup(m_fd);
+    if (m_saved_fd < 0 || ::dup2(::fileno(m_file), m_fd) < 0) {
         if (m_saved_fd >= 0)
             ::close(m_saved_fd);
         m_saved_fd = -1;
@@ -35,8 +36,9 @@ CQvStdoutCapture::~CQvStdoutCapture()
         return;
     end_capture();
     if (!m_bytes.isEmpty()) {
-        std::fwrite(m_bytes.constData(), 1, static_cast<size_t>(m_bytes.size()), stdout);
-        std::fflush(stdout);
+        std::FILE *out = m_fd == STDERR_FILENO ? stderr : stdout;
+        std::fwrite(m_bytes.constData(), 1, static_cast<size_t>(m_bytes.size()), out);
+        std::fflush(out);
     }
 }
 
@@ -50,7 +52,7 @@ QString CQvStdoutCapture::stop()
 void CQvStdoutCapture::end_capture()
 {
     flush_all();
-    ::dup2(m_saved_fd, STDOUT_FILENO);
+    ::dup2(m_saved_fd, m_fd);
     ::close(m_saved_fd);
     m_saved_fd = -1;
     std::rewind(m_file);

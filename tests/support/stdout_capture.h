@@ -7,7 +7,8 @@
 #include <cstdio>
 
 // Captures what the process writes to its standard output (file descriptor
-// 1: printf, std::cout and direct writes alike) from construction until
+// 1: printf, std::cout and direct writes alike), or to another descriptor
+// given to the constructor (2 for standard error), from construction until
 // stop(), and returns it as UTF-8 text:
 //
 //     CQvStdoutCapture capture;
@@ -20,7 +21,7 @@
 class CQvStdoutCapture
 {
 public:
-    CQvStdoutCapture();
+    explicit CQvStdoutCapture(int fd = 1);
     ~CQvStdoutCapture();
     CQvStdoutCapture(const CQvStdoutCapture &) = delete;
     CQvStdoutCapture &operator=(const CQvStdoutCapture &) = delete;
@@ -33,6 +34,7 @@ public:
 private:
     void end_capture();
 
+    int m_fd = 1;
     int m_saved_fd = -1;
     std::FILE *m_file = nullptr;
     QByteArray m_bytes;
