@@ -39,40 +39,49 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     return true;
 }
 
-double CQvPolyfitAlgo::sum_powers(const QList<double> &values, int count, int exponent)
+void CQvPolyfitAlgo::power_sums(const QList<double> &x, const QList<double> &y, int count, int n, double *sums,
+                               double *products)
 {
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i) {
-        sum += std::pow(values.at(i), exponent);
+    // The normal equations of a degree-5 fit are ill-conditioned: a sum off
+    // by its rounding over many points moves the coefficients in their sixth
+    // digit. Each sum therefore carries the rounding error of every addition
+    // (Knuth's two-sum) and adds it back at the end.
+    const int top = 2 * n - 2;
+    double carry_sums[2 * k_max_unknowns - 1];
+    double carry_products[k_max_unknowns];
+    for (int e = 0; e <= top; ++e) {
+        sums[e] = 0.0;
+        carry_sums[e] = 0.0;
     }
-    return sum;
-}
-
-double CQvPolyfitAlgo::sum_power_products(const QList<double> &x, const QList<double> &y, int count, int exponent)
-{
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i) {
-        sum += std::pow(x.at(i), exponent) * y.at(i);
+    for (int k = 0; k < n; ++k) {
+        products[k] = 0.0;
+        carry_products[k] = 0.0;
     }
-    return sum;
-}
-
-double CQvPolyfitAlgo::sum_values(const QList<double> &values, int count)
-{
-    double sum = 0.0;
+    const auto add = [](double &sum, double &carry, double value) {
+        const double total = sum + value;
+        const double part = total - sum;
+        carry += (sum - (total - part)) + (value - part);
+        sum = total;
+    };
     for (int i = 0; i < count; ++i) {
-        sum += values.at(i);
+        const double xi = x.at(i);
+        const double yi = y.at(i);
+        double power = 1.0;
+        int e = 0;
+        for (; e < n; ++e) {
+            add(sums[e], carry_sums[e], power);
+            add(products[e], carry_products[e], power * yi);
+            power *= xi;
+        }
+        for (; e <= top; ++e) {
+            add(sums[e], carry_sums[e], power);
+            power *= xi;
+        }
     }
-    return sum;
-}
-
-double CQvPolyfitAlgo::sum_products(const QList<double> &a, const QList<double> &b, int count)
-{
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i) {
-        sum += a.at(i) * b.at(i);
-    }
-    return sum;
+    for (int e = 0; e <= top; ++e)
+        sums[e] += carry_sums[e];
+    for (int k = 0; k < n; ++k)
+        products[k] += carry_products[k];
 }
 
 double CQvPolyfitAlgo::sum_row_products(const double *vector, int first, int last) const
@@ -87,20 +96,14 @@ double CQvPolyfitAlgo::sum_row_products(const double *vector, int first, int las
 void CQvPolyfitAlgo::build_normal_equations(const QList<double> &x, const QList<double> &y, int count, int n,
                                             double *coefficients)
 {
+    double sums[2 * k_max_unknowns - 1];
+    double products[k_max_unknowns];
+    power_sums(x, y, count, n, sums, products);
     for (int k = 1; k <= n; ++k) {
         for (int i = 1; i <= n; ++i) {
-            const int exponent = i + k - 2;
-            if (exponent == 1) {
-                m_matrix[k][i] = sum_values(x, count);
-            } else if (exponent == 2) {
-                m_matrix[k][i] = sum_products(x, x, count);
-            } else {
-                m_matrix[k][i] = sum_powers(x, count, exponent);
-            }
+            m_matrix[k][i] = sums[i + k - 2];
         }
-    }
-    for (int k = 1; k <= n; ++k) {
-        m_matrix[k][n + 1] = sum_power_products(x, y, count, k - 1);
+        m_matrix[k][n + 1] = products[k - 1];
     }
     m_matrix[1][1] = static_cast<double>(count);
     solve_normal_equations(n, coefficients);

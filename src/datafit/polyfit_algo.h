@@ -28,10 +28,12 @@ public:
     bool polyfit(QList<double> x, QList<double> y, double *coefficients, qint8 n, QString &error);
 
 private:
-    static double sum_powers(const QList<double> &values, int count, int exponent);
-    static double sum_power_products(const QList<double> &x, const QList<double> &y, int count, int exponent);
-    static double sum_values(const QList<double> &values, int count);
-    static double sum_products(const QList<double> &a, const QList<double> &b, int count);
+    // In one walk over the first `count` points: sums[e] = sum of x^e for e
+    // from 0 to 2n - 2, products[k] = sum of x^k * y for k from 0 to n - 1.
+    // Powers are built by repeated multiplication, each sum accumulated in
+    // point order.
+    static void power_sums(const QList<double> &x, const QList<double> &y, int count, int n, double *sums,
+                           double *products);
     double sum_row_products(const double *vector, int first, int last) const;
 
     void build_normal_equations(const QList<double> &x, const QList<double> &y, int count, int n,

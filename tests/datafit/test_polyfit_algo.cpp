@@ -18,6 +18,8 @@ private slots:
     void refuses_results_that_are_no_numbers_data();
     void refuses_results_that_are_no_numbers();
     void fresh_fit_keeps_nothing_of_the_previous_one();
+    void many_points_keep_the_shown_digits_data();
+    void many_points_keep_the_shown_digits();
     void exact_polynomial_gives_exact_formula_text_data();
     void exact_polynomial_gives_exact_formula_text();
 };
@@ -111,6 +113,44 @@ void TestPolyfitAlgo::fresh_fit_keeps_nothing_of_the_previous_one()
     QCOMPARE(coefficients[1], 4.0);
     QCOMPARE(coefficients[2], 0.0);
     QCOMPARE(coefficients[3], 0.0);
+}
+
+void TestPolyfitAlgo::many_points_keep_the_shown_digits_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("shown");  // 6 significant digits, constant first
+    // A long logged curve fitted at degree 5: the digits a least-squares
+    // fit by orthogonal factorisation gives. Sums over many points that
+    // drop their rounding errors lose the sixth digit of the x^5 term.
+    QTest::newRow("1000 points") << 1000
+                                 << QStringList{"7.10045", "0.0372585", "-2.66447e-05", "1.47748e-08", "-4.49066e-12",
+                                                "5.20814e-16"};
+    QTest::newRow("1000000 points") << 1000000
+                                    << QStringList{"7.02549", "0.0375115", "-2.69617e-05", "1.4961e-08", "-4.54242e-12",
+                                                   "5.26312e-16"};
+}
+
+void TestPolyfitAlgo::many_points_keep_the_shown_digits()
+{
+    QFETCH(int, count);
+    QFETCH(QStringList, shown);
+    QList<double> x;
+    QList<double> y;
+    x.reserve(count);
+    y.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const double v = 500.0 + 2500.0 * i / count;
+        x << v;
+        y << 12.0 + 0.02 * v - 3.5e-6 * v * v + 0.3 * std::sin(v / 150.0);
+    }
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {};
+    QString error;
+    QVERIFY(fit.polyfit(x, y, coefficients, 6, error));
+    QStringList texts;
+    for (int k = 1; k <= 6; ++k)
+        texts << QString::number(coefficients[k], 'g', 6);
+    QCOMPARE(texts, shown);
 }
 
 void TestPolyfitAlgo::exact_polynomial_gives_exact_formula_text_data()
