@@ -72,17 +72,7 @@ qint32 CQvDoubleSpinSliderBox::position_of(double number) const
 
 qint32 CQvDoubleSpinSliderBox::decimals_from_step(double interval)
 {
-    const QString text = QString::number(interval, 'g', 6);
-    const int point = text.indexOf(QLatin1Char('.'));
-    if (point >= 0) {
-        return text.size() - point - 1;
-    }
-    if (text.contains(QLatin1Char('e'))) {
-        // "1e-07" gives 7; an exponent without "-" ("1e+06") gives 0.
-        const int minus = text.indexOf(QLatin1Char('-'));
-        return minus < 0 ? 0 : text.mid(minus + 1).toInt();
-    }
-    return 0;
+    return step_decimals(interval);
 }
 
 void CQvDoubleSpinSliderBox::rebuild()

@@ -90,6 +90,21 @@ QString spin_number_text(double number)
     return QString::number(number, 'g', 6);
 }
 
+qint32 step_decimals(double step)
+{
+    const QString text = QString::number(step, 'g', 6);
+    const int point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        return text.size() - point - 1;
+    }
+    if (text.contains(QLatin1Char('e'))) {
+        // "1e-07" gives 7; an exponent without "-" ("1e+06") gives 0.
+        const int minus = text.indexOf(QLatin1Char('-'));
+        return minus < 0 ? 0 : text.mid(minus + 1).toInt();
+    }
+    return 0;
+}
+
 void show_edit_mode(QLineEdit *field, bool edit_mode)
 {
     field->setStyleSheet(QStringLiteral("background-color: %1").arg(edit_mode ? g_colour_edit : g_colour_normal));

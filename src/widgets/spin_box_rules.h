@@ -51,6 +51,11 @@ double read_spin_number<double>(const QString &text, bool *ok);
 QString spin_number_text(qint32 number);
 QString spin_number_text(double number);
 
+// Decimals that show a step: the digits after the point of its six-digit
+// text ("0.25" gives 2), or the exponent of a text like "1e-05" (5); 0 for
+// whole steps and for "1e+06".
+qint32 step_decimals(double step);
+
 // Paints the text field in the edit-mode colour ("Yellow") or the normal
 // one ("white").
 void show_edit_mode(QLineEdit *field, bool edit_mode);

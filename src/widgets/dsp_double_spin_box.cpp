@@ -1,0 +1,192 @@
+#include "widgets/dsp_double_spin_box.h"
+
+#include "core/global_consts.h"
+#include "widgets/line_edit.h"
+#include "widgets/return_key.h"
+#include "widgets/spin_box_rules.h"
+
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+CQvDspDoubleSpinBox::CQvDspDoubleSpinBox(QWidget *parent, double step, double minimum, double maximum,
+                                         double value, const QString &unit, bool edit_mode_disabled)
+    : QDoubleSpinBox(parent)
+{
+    init_settings(step, minimum, maximum, value, unit, edit_mode_disabled);
+    apply_settings();
+    init_connections();
+}
+
+void CQvDspDoubleSpinBox::init_settings(double step, double minimum, double maximum, double value,
+                                        const QString &unit, bool edit_mode_disabled)
+{
+    store_settings(step, minimum, maximum, value, unit, edit_mode_disabled);
+    m_line_edit = new CQvLineEdit(nullptr, QString(), QString(), 0, 6, 8, false, false, true, false, 0, 255);
+    m_line_edit->set_select_all(true);
+    m_line_edit->setReadOnly(false);
+    m_signal_enabled = true;
+}
+
+void CQvDspDoubleSpinBox::apply_numbers()
+{
+    setDecimals(m_decimals);
+    setMinimum(m_minimum);
+    setMaximum(m_maximum);
+    setValue(m_value);
+    setSingleStep(m_step);
+    setSuffix(m_unit);
+    setToolTip(range_tooltip());
+}
+
+void CQvDspDoubleSpinBox::apply_settings()
+{
+    // The field first, so that it shows the number at once. Handing the spin
+    // box its own field again would have it delete the field.
+    if (lineEdit() != m_line_edit) {
+        setLineEdit(m_line_edit);
+    }
+    apply_numbers();
+    setKeyboardTracking(false);
+}
+
+void CQvDspDoubleSpinBox::init_connections()
+{
+    connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &CQvDspDoubleSpinBox::on_changed);
+    if (!m_edit_mode_disabled) {
+        connect(m_line_edit, SIGNAL(m_double_clicked(bool)), this, SLOT(on_double_clicked(bool)));
+    }
+    m_edit_mode = false;
+    connect(m_line_edit, SIGNAL(m_edit_finished(QString)), this, SLOT(on_input_changed(QString)));
+}
+
+void CQvDspDoubleSpinBox::configure(double step, double minimum, double maximum, double value, const QString &unit,
+                                    bool edit_mode_disabled)
+{
+    store_settings(step, minimum, maximum, value, unit, edit_mode_disabled);
+    apply_numbers();
+}
+
+void CQvDspDoubleSpinBox::store_settings(double step, double minimum, double maximum, double value,
+                                         const QString &unit, bool edit_mode_disabled)
+{
+    store_numbers(step, minimum, maximum, value);
+    m_unit = unit;
+    m_edit_mode_disabled = edit_mode_disabled;
+}
+
+void CQvDspDoubleSpinBox::store_numbers(double step, double minimum, double maximum, double value)
+{
+    m_step = step;
+    m_minimum = minimum;
+    m_maximum = maximum;
+    m_value = value;
+    m_decimals = decimals_from_step(step);
+}
+
+void CQvDspDoubleSpinBox::set_values(double step, double minimum, double maximum, double value)
+{
+    store_numbers(step, minimum, maximum, value);
+    apply_settings();
+}
+
+void CQvDspDoubleSpinBox::set_range(double minimum, double maximum)
+{
+    m_minimum = minimum;
+    m_maximum = maximum;
+    setMinimum(minimum);
+    setMaximum(maximum);
+    refresh_range();
+}
+
+void CQvDspDoubleSpinBox::refresh_range()
+{
+    m_minimum = minimum();
+    m_maximum = maximum();
+    setToolTip(range_tooltip());
+}
+
+void CQvDspDoubleSpinBox::set_step(double step)
+{
+    m_step = step;
+    setSingleStep(step);
+}
+
+bool CQvDspDoubleSpinBox::is_signal_enabled() const
+{
+    return m_signal_enabled;
+}
+
+void CQvDspDoubleSpinBox::set_signal_enabled(bool enabled)
+{
+    m_signal_enabled = enabled;
+}
+
+bool CQvDspDoubleSpinBox::is_edit_mode() const
+{
+    return m_edit_mode;
+}
+
+QString CQvDspDoubleSpinBox::range_tooltip() const
+{
+    return g_text_left_bracket + QString::number(m_minimum, 'f', m_decimals) + QStringLiteral(", ")
+           + QString::number(m_maximum, 'f', m_decimals) + g_text_right_bracket;
+}
+
+qint32 CQvDspDoubleSpinBox::decimals_from_step(double step)
+{
+    return step_decimals(step);
+}
+
+void CQvDspDoubleSpinBox::on_changed(double value)
+{
+    if (m_signal_enabled) {
+        emit m_value_changed(value);
+    }
+}
+
+void CQvDspDoubleSpinBox::on_double_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    m_edit_mode = !m_edit_mode;
+    show_edit_mode(m_line_edit, m_edit_mode);
+}
+
+void CQvDspDoubleSpinBox::on_input_changed(const QString &text)
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    QString number = text;
+    if (!m_unit.isEmpty()) {
+        number.remove(m_unit, Qt::CaseSensitive);
+    }
+    const double typed = number.toDouble();
+    const double steps = (typed - m_minimum) / m_step;
+    const double whole = std::trunc(steps);
+    // On the grid the spin box's own handling has set the value already. A
+    // step of 0 has no grid: the value stays as the spin box took it.
+    if (steps == whole || !std::isfinite(steps)) {
+        return;
+    }
+    const double lower = m_minimum + whole * m_step;
+    const double upper = lower + m_step;
+    setValue(2 * typed > lower + upper ? upper : lower);
+    m_line_edit->set_shown_text(m_line_edit->text());
+}
+
+void CQvDspDoubleSpinBox::wheelEvent(QWheelEvent *event)
+{
+    if (m_edit_mode) {
+        QDoubleSpinBox::wheelEvent(event);
+    }
+}
+
+void CQvDspDoubleSpinBox::keyPressEvent(QKeyEvent *event)
+{
+    if (is_return_key(event) && m_edit_mode) {
+        on_double_clicked(true);
+    }
+    QDoubleSpinBox::keyPressEvent(event);
+}

@@ -1,0 +1,87 @@
+#ifndef QV_WIDGETS_DSP_DOUBLE_SPIN_BOX_H
+#define QV_WIDGETS_DSP_DOUBLE_SPIN_BOX_H
+
+#include <QDoubleSpinBox>
+#include <QString>
+
+class CQvLineEdit;
+class QKeyEvent;
+class QWheelEvent;
+
+// Double spin box for one DSP parameter: a step, a range and a unit shown
+// after the number. A committed text is snapped to the step grid from the
+// minimum (the nearer grid point, a tie going to the lower one). The mouse
+// wheel changes the value only in the edit mode that a double click on the
+// text switches on (the text field turns yellow); a second double click or
+// Return switches it off. Every value change is reported as
+// m_value_changed(double) while the signal flag is on.
+class CQvDspDoubleSpinBox : public QDoubleSpinBox
+{
+    Q_OBJECT
+
+public:
+    // With edit_mode_disabled a double click never switches the edit mode
+    // on. Construction reports nothing.
+    explicit CQvDspDoubleSpinBox(QWidget *parent = nullptr, double step = 0.5, double minimum = 0,
+                                 double maximum = 10, double value = 0, const QString &unit = QString(),
+                                 bool edit_mode_disabled = false);
+
+    // New settings; the text field and the connections stay. setValue may
+    // report the new value.
+    void configure(double step, double minimum, double maximum, double value, const QString &unit,
+                   bool edit_mode_disabled);
+    void set_values(double step, double minimum, double maximum, double value);
+    // The bounds as the spin box keeps them (rounded to its decimals) are
+    // read back for the tool tip.
+    void set_range(double minimum, double maximum);
+    // The decimals stay.
+    void set_step(double step);
+
+    bool is_signal_enabled() const;
+    void set_signal_enabled(bool enabled);
+    bool is_edit_mode() const;
+
+    // "[minimum, maximum]", both with the box's decimals.
+    QString range_tooltip() const;
+
+    // Decimals that show a step: 0.25 gives 2, 1e-05 gives 5, 2 gives 0.
+    static qint32 decimals_from_step(double step);
+
+signals:
+    void m_value_changed(double value);
+
+public slots:
+    void on_changed(double value);
+    // Flips the edit mode and paints the text field accordingly.
+    void on_double_clicked(bool checked);
+    // A committed text of the field: snapped to the step grid.
+    void on_input_changed(const QString &text);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void init_settings(double step, double minimum, double maximum, double value, const QString &unit,
+                       bool edit_mode_disabled);
+    void store_settings(double step, double minimum, double maximum, double value, const QString &unit,
+                        bool edit_mode_disabled);
+    void store_numbers(double step, double minimum, double maximum, double value);
+    void apply_settings();
+    void apply_numbers();
+    void init_connections();
+    void refresh_range();
+
+    double m_step = 0.5;
+    double m_minimum = 0;
+    double m_maximum = 10;
+    double m_value = 0;
+    QString m_unit;
+    bool m_edit_mode_disabled = false;
+    bool m_edit_mode = false;
+    qint32 m_decimals = 1;
+    CQvLineEdit *m_line_edit = nullptr;
+    bool m_signal_enabled = true;
+};
+
+#endif

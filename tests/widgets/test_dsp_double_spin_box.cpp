@@ -1,0 +1,214 @@
+// DSP spin box: decimals and tool tip from the step, snapping of committed
+// texts to the step grid, the double-click edit mode that gates the wheel
+// and ends on Return, and the signal flag.
+
+#include "spin_box_test_support.h"
+#include "widgets/dsp_double_spin_box.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CQvDspDoubleSpinBox> make_box(bool edit_mode_disabled = false)
+{
+    auto box = std::make_unique<CQvDspDoubleSpinBox>(nullptr, 0.5, 0, 10, 2, QStringLiteral(" dB"),
+                                                     edit_mode_disabled);
+    box->show();
+    return box;
+}
+
+QString background_of(QWidget *box)
+{
+    return text_field(box)->styleSheet();
+}
+
+} // namespace
+
+class TestDspDoubleSpinBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decimals_from_step_data();
+    void decimals_from_step();
+    void construction_shows_value_and_range();
+    void committed_text_snaps_to_grid_data();
+    void committed_text_snaps_to_grid();
+    void typed_text_snaps_on_return();
+    void wheel_only_in_edit_mode();
+    void return_ends_edit_mode_and_still_reaches_the_box();
+    void edit_mode_disabled_has_no_special_effect();
+    void signal_flag_gates_reports();
+    void range_and_step_setters();
+};
+
+void TestDspDoubleSpinBox::decimals_from_step_data()
+{
+    QTest::addColumn<double>("step");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("1e-05") << 1e-05 << 5;
+    QTest::newRow("1.5e-05") << 1.5e-05 << 5;
+    QTest::newRow("0.25") << 0.25 << 2;
+    QTest::newRow("2") << 2.0 << 0;
+    QTest::newRow("1e+06") << 1e+06 << 0;
+}
+
+void TestDspDoubleSpinBox::decimals_from_step()
+{
+    QFETCH(double, step);
+    QFETCH(int, decimals);
+    QCOMPARE(CQvDspDoubleSpinBox::decimals_from_step(step), decimals);
+    CQvDspDoubleSpinBox box(nullptr, step, 0, 100, 0);
+    QCOMPARE(box.decimals(), decimals);
+}
+
+void TestDspDoubleSpinBox::construction_shows_value_and_range()
+{
+    CQvDspDoubleSpinBox box(nullptr, 0.5, 0, 10, 2, QStringLiteral(" dB"), false);
+    QCOMPARE(box.decimals(), 1);
+    QCOMPARE(box.toolTip(), QStringLiteral("[0.0, 10.0]"));
+    QCOMPARE(box.range_tooltip(), QStringLiteral("[0.0, 10.0]"));
+    QCOMPARE(box.text(), QStringLiteral("2.0 dB"));
+    QCOMPARE(box.singleStep(), 0.5);
+    QVERIFY(!box.keyboardTracking());
+    QVERIFY(box.is_signal_enabled());
+    QVERIFY(!box.is_edit_mode());
+    QVERIFY(text_field(&box) != nullptr);
+}
+
+void TestDspDoubleSpinBox::committed_text_snaps_to_grid_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<QString>("committed");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("3.3 with unit goes up") << 2.0 << "3.3 dB" << 3.5;
+    QTest::newRow("3.2 goes down") << 2.0 << "3.2" << 3.0;
+    QTest::newRow("a tie goes to the lower point") << 2.0 << "3.25" << 3.0;
+    QTest::newRow("on the grid the box keeps its own value") << 4.0 << "4" << 4.0;
+    QTest::newRow("below the minimum gives the minimum") << 2.0 << "-0.8" << 0.0;
+    QTest::newRow("above the maximum is clamped") << 2.0 << "12.3" << 10.0;
+    QTest::newRow("empty text changes nothing") << 2.0 << "" << 2.0;
+}
+
+void TestDspDoubleSpinBox::committed_text_snaps_to_grid()
+{
+    QFETCH(double, start);
+    QFETCH(QString, committed);
+    QFETCH(double, expected);
+    auto box = make_box();
+    box->setValue(start);
+    box->on_input_changed(committed);
+    QCOMPARE(box->value(), expected);
+}
+
+void TestDspDoubleSpinBox::typed_text_snaps_on_return()
+{
+    auto box = make_box();
+    QSignalSpy reports(box.get(), &CQvDspDoubleSpinBox::m_value_changed);
+    type_and_return(box.get(), QStringLiteral("3.3"));
+    QCOMPARE(box->value(), 3.5);
+    QCOMPARE(box->text(), QStringLiteral("3.5 dB"));
+    QVERIFY(!reports.isEmpty());
+    QCOMPARE(reports.last().at(0).toDouble(), 3.5);
+    // The field's record holds the snapped text, so the next commit of the
+    // same text is no change.
+    QCOMPARE(text_field(box.get())->value_text(), QStringLiteral("3.5 dB"));
+
+    type_and_return(box.get(), QStringLiteral("4"));
+    QCOMPARE(box->value(), 4.0);
+}
+
+void TestDspDoubleSpinBox::wheel_only_in_edit_mode()
+{
+    auto box = make_box();
+    turn_wheel(box.get(), 1);
+    QCOMPARE(box->value(), 2.0);
+
+    double_click_text(box.get());
+    QVERIFY(box->is_edit_mode());
+    QCOMPARE(background_of(box.get()), QStringLiteral("background-color: Yellow"));
+    turn_wheel(box.get(), 1);
+    QCOMPARE(box->value(), 2.5);
+
+    double_click_text(box.get());
+    QVERIFY(!box->is_edit_mode());
+    QCOMPARE(background_of(box.get()), QStringLiteral("background-color: white"));
+    turn_wheel(box.get(), 1);
+    QCOMPARE(box->value(), 2.5);
+}
+
+void TestDspDoubleSpinBox::return_ends_edit_mode_and_still_reaches_the_box()
+{
+    auto box = make_box();
+    double_click_text(box.get());
+    QVERIFY(box->is_edit_mode());
+    QSignalSpy finished(box.get(), &QAbstractSpinBox::editingFinished);
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QVERIFY(!box->is_edit_mode());
+    QCOMPARE(background_of(box.get()), QStringLiteral("background-color: white"));
+    QCOMPARE(finished.count(), 1);
+
+    // The keypad's Enter ends it as well.
+    double_click_text(box.get());
+    QTest::keyClick(box.get(), Qt::Key_Enter);
+    QVERIFY(!box->is_edit_mode());
+}
+
+void TestDspDoubleSpinBox::edit_mode_disabled_has_no_special_effect()
+{
+    auto box = make_box(true);
+    const QString before = background_of(box.get());
+    double_click_text(box.get());
+    QVERIFY(!box->is_edit_mode());
+    QCOMPARE(background_of(box.get()), before);
+    turn_wheel(box.get(), 1);
+    QCOMPARE(box->value(), 2.0);
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QVERIFY(!box->is_edit_mode());
+    QCOMPARE(background_of(box.get()), before);
+}
+
+void TestDspDoubleSpinBox::signal_flag_gates_reports()
+{
+    auto box = std::make_unique<CQvDspDoubleSpinBox>(nullptr, 0.5, 0, 10, 2, QString(), false);
+    QSignalSpy reports(box.get(), &CQvDspDoubleSpinBox::m_value_changed);
+
+    box->set_signal_enabled(false);
+    QVERIFY(!box->is_signal_enabled());
+    box->setValue(3);
+    QCOMPARE(reports.count(), 0);
+
+    box->set_signal_enabled(true);
+    box->configure(0.25, -5, 5, 1.25, QStringLiteral(" V"), false);
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(reports.at(0).at(0).toDouble(), 1.25);
+    QCOMPARE(box->decimals(), 2);
+    QCOMPARE(box->toolTip(), QStringLiteral("[-5.00, 5.00]"));
+    QCOMPARE(box->suffix(), QStringLiteral(" V"));
+}
+
+void TestDspDoubleSpinBox::range_and_step_setters()
+{
+    auto box = make_box();
+    box->set_range(1, 8.04);
+    // The bounds are read back as the box keeps them, with its decimals.
+    QCOMPARE(box->toolTip(), QStringLiteral("[1.0, 8.0]"));
+    QCOMPARE(box->maximum(), 8.0);
+
+    box->set_step(0.25);
+    QCOMPARE(box->singleStep(), 0.25);
+    QCOMPARE(box->decimals(), 1);
+
+    box->set_values(0.01, 0, 1, 0.5);
+    QCOMPARE(box->decimals(), 2);
+    QCOMPARE(box->value(), 0.5);
+    QCOMPARE(box->toolTip(), QStringLiteral("[0.00, 1.00]"));
+    // The box keeps its own text field.
+    QCOMPARE(box->findChildren<CQvLineEdit *>().size(), 1);
+}
+
+QTEST_MAIN(TestDspDoubleSpinBox)
+#include "test_dsp_double_spin_box.moc"
