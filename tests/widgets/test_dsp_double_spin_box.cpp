@@ -38,6 +38,7 @@ private slots:
     void committed_text_snaps_to_grid_data();
     void committed_text_snaps_to_grid();
     void typed_text_snaps_on_return();
+    void zero_step_has_no_grid();
     void wheel_only_in_edit_mode();
     void return_ends_edit_mode_and_still_reaches_the_box();
     void edit_mode_disabled_has_no_special_effect();
@@ -119,6 +120,15 @@ void TestDspDoubleSpinBox::typed_text_snaps_on_return()
 
     type_and_return(box.get(), QStringLiteral("4"));
     QCOMPARE(box->value(), 4.0);
+}
+
+void TestDspDoubleSpinBox::zero_step_has_no_grid()
+{
+    CQvDspDoubleSpinBox box(nullptr, 0, 0, 10, 2);
+    box.on_input_changed(QStringLiteral("3.3"));
+    QCOMPARE(box.value(), 2.0);
+    box.on_input_changed(QStringLiteral("0"));
+    QCOMPARE(box.value(), 2.0);
 }
 
 void TestDspDoubleSpinBox::wheel_only_in_edit_mode()

@@ -108,6 +108,7 @@ private slots:
     void build();
     void set_band_shows_point_and_curves();
     void unknown_type_keeps_type_6();
+    void band_at_zero_hertz_leaves_its_point();
     void disabled_band_is_hidden_and_left_out_of_totals();
     void all_pass_phases_add_up_to_zero();
     void update_band_follows_a_drag();
@@ -269,6 +270,19 @@ void TestEqChart::unknown_type_keeps_type_6()
     for (const QPointF &p : points_of(chart->band_items(QStringLiteral("EQ2")).gain)) {
         QCOMPARE(p.y(), 0.0);
     }
+}
+
+void TestEqChart::band_at_zero_hertz_leaves_its_point()
+{
+    auto chart = make_chart();
+    QVERIFY(chart);
+    CQvToolButton *point = chart->band_items(QStringLiteral("EQ1")).point;
+    point->move(33, 44);
+    // A log axis has no place for 0 Hz: the point stays where it was.
+    chart->set_band(QStringLiteral("EQ1"), true, 0, 6, QStringLiteral("Peak"), 1, 12, false);
+    QCOMPARE(point->pos(), QPoint(33, 44));
+    QVERIFY(point->isVisible());
+    chart->set_band_drag_area(QStringLiteral("EQ1"), 0, 10, 0, -10, true, 0, 6, QStringLiteral("Peak"), 1, 12, false);
 }
 
 void TestEqChart::disabled_band_is_hidden_and_left_out_of_totals()
