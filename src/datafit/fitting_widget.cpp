@@ -44,6 +44,7 @@ constexpr int k_grid_columns = 9;
 CQvFittingWidget::CQvFittingWidget(QWidget *parent)
     : QWidget(parent)
 {
+    Q_INIT_RESOURCE(datafit); // the pictures of the two range buttons
     setup_form();
     m_pbtn_add->setIcon(QIcon(g_icon_unfold));
     m_pbtn_reduce->setIcon(QIcon(g_icon_fold));

@@ -24,6 +24,7 @@ private slots:
     void init();
     void cleanup();
 
+    void range_buttons_show_their_pictures();
     void ranges_are_added_and_removed();
     void typed_values_set_the_table_data();
     void typed_values_set_the_table();
@@ -103,6 +104,16 @@ void TestFittingWidget::mark(const QString &name)
     QVERIFY(target != nullptr);
     QTest::mouseClick(target, Qt::LeftButton);
     QCOMPARE(m_page->get_focused_edit(), target);
+}
+
+void TestFittingWidget::range_buttons_show_their_pictures()
+{
+    for (const char *name : {"pbtn_add", "pbtn_reduce"}) {
+        const auto *button = m_page->findChild<QPushButton *>(QLatin1String(name));
+        QVERIFY(button != nullptr);
+        QVERIFY2(!button->icon().pixmap(16, 16).isNull(), name);
+        QVERIFY(button->text().isEmpty());
+    }
 }
 
 void TestFittingWidget::ranges_are_added_and_removed()

@@ -3,6 +3,8 @@
 // files (the generated digest table names them).
 
 #include "core/file_check.h"
+#include "core/global_consts.h"
+#include "core/path_util.h"
 #include "datafit/document_digests.h"
 #include "datafit/k58340_launch.h"
 #include "datafit/k58340_main_widget.h"
@@ -14,10 +16,13 @@
 #include <QAction>
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +53,7 @@ private slots:
     void start_up_without_bar_layout_reports_it();
     void guide_entries_data();
     void guide_entries();
+    void every_picture_the_program_names_loads();
 
 private:
     // Copies a file of the program folder into the scratch folder.
@@ -270,6 +276,99 @@ void TestK58340Launch::guide_entries()
     QCOMPARE(m_opened.size(), 1);
     QVERIFY(m_opened.first().toLocalFile().endsWith(QStringLiteral(".pdf")));
     QVERIFY(m_opened.first().toLocalFile() != QFileInfo(guide).absoluteFilePath());
+}
+
+namespace {
+
+// The picture paths named in the program's source code: resource paths
+// (":/...") and paths into the program folder's "Resource" folder. A
+// constant of a header counts when some code of the program uses it.
+QStringList named_picture_paths(const QStringList &folders)
+{
+    // A string literal: "..." holding ":/...", ".\\Resource\\..." (as
+    // written in C++) or "./Resource/..." and ending in a picture suffix.
+    const QRegularExpression literal(
+        QStringLiteral("\"((?::/|\\.\\\\\\\\Resource\\\\\\\\|\\./Resource/)[^\"]+\\.(?:ico|png|jpe?g|bmp|gif|svg))\""),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression constant(
+        QStringLiteral("const\\s+QString\\s+(\\w+)\\s*=\\s*QStringLiteral\\(\\s*\"([^\"]+)\"\\s*\\)"));
+
+    QMap<QString, QString> sources; // file path -> text
+    for (const QString &folder : folders) {
+        QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/src/") + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                sources.insert(file.fileName(), QString::fromUtf8(file.readAll()));
+        }
+    }
+    QStringList paths;
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+        QMap<QString, QString> header_constants; // path -> constant name
+        if (source.key().endsWith(QLatin1String(".h"))) {
+            auto defined = constant.globalMatch(source.value());
+            while (defined.hasNext()) {
+                const QRegularExpressionMatch match = defined.next();
+                header_constants.insert(match.captured(2), match.captured(1));
+            }
+        }
+        auto found = literal.globalMatch(source.value());
+        while (found.hasNext()) {
+            const QString text = found.next().captured(1);
+            const QString name = header_constants.value(text);
+            if (!name.isEmpty()) {
+                const QRegularExpression use(QStringLiteral("\\b%1\\b").arg(name));
+                bool used = false;
+                for (auto other = sources.cbegin(); other != sources.cend() && !used; ++other)
+                    used = other.key() != source.key() && other.value().contains(use);
+                if (!used)
+                    continue;
+            }
+            QString path = text;
+            path.replace(QStringLiteral("\\\\"), QStringLiteral("\\")); // the C++ escape
+            if (!paths.contains(path))
+                paths << path;
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
+// Every picture the program names loads: resource paths from the pictures
+// compiled in (registered as the program registers them, by building its
+// window), program-folder paths from the delivered program folder.
+void TestK58340Launch::every_picture_the_program_names_loads()
+{
+    deliver(bar_layout);
+    m_launcher.reset(create_launcher());
+
+    const QStringList folders = QStringLiteral(QV_PROGRAM_FOLDERS).split(QLatin1Char(','));
+    QVERIFY(folders.contains(QStringLiteral("datafit")));
+    QStringList paths = named_picture_paths(folders);
+    // Icons that the delivered layout files name come from the resources.
+    for (const QString &layout : QDir(program_dir + QStringLiteral("/Layout")).entryList(QDir::Files)) {
+        QFile file(program_dir + QStringLiteral("/Layout/") + layout);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QRegularExpression icon(QStringLiteral("\\bico(?:_on|_off)?\\s*=\\s*\"([^\"]+)\""));
+        auto found = icon.globalMatch(QString::fromUtf8(file.readAll()));
+        while (found.hasNext())
+            paths << g_image_folder + found.next().captured(1);
+    }
+    // The scan finds what is known to be there.
+    QVERIFY(paths.contains(g_icon_unfold));
+    QVERIFY(paths.contains(g_image_help_logo));
+    QVERIFY(paths.contains(QStringLiteral(".\\Resource\\launch.ico")));
+
+    QStringList failed;
+    for (const QString &path : qAsConst(paths)) {
+        const QString file = path.startsWith(QLatin1Char(':')) ? path
+                                                               : program_dir + QLatin1Char('/') + qv_local_path(path);
+        if (QImage(file).isNull())
+            failed << path;
+    }
+    QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("pictures that do not load: ") + failed.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestK58340Launch)
