@@ -1,0 +1,187 @@
+#ifndef QV_REGISTERS_CHIP_REG_FIELD_H
+#define QV_REGISTERS_CHIP_REG_FIELD_H
+
+#include "widgets/control_signal.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtGlobal>
+
+class CQvChipRegister;
+class CQvGlobalFunction;
+class CQvLabel;
+class CQvValueControl;
+class QFormLayout;
+class QWidget;
+
+// A named bit field: a run of bits in one register, or pieces of several
+// registers joined into one value ("Reg" segments: "name" of the register,
+// "bitr" lowest bit in the register, "bitf" lowest bit in the field, "len"
+// bits), shown through one value control ("Det" settings, see
+// CQvFieldControlFactory). A report of the control is written into the
+// registers (update_register) and passed on as m_fld_changed; a register
+// that was read back distributes its bits into the field
+// (CQvChipRegister::update_fields), which then refreshes its history, label
+// and control (refresh_from_register).
+//
+// GUI thread only. The field owns its control, row layout and labels until
+// a page takes them; destroying it destroys those that still exist and
+// takes it out of the field lists of its registers.
+class CQvChipRegField : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Segment = QMap<QString, QString>;
+
+    // A segment's "bitr", "bitf" and "len" as numbers (decimal, low 8 bits;
+    // a text that is no decimal number counts as 0).
+    struct SegmentBits
+    {
+        quint8 bitr = 0;
+        quint8 bitf = 0;
+        quint8 len = 0;
+    };
+
+    static constexpr qint32 k_history_capacity = 200;
+
+    CQvChipRegField(QObject *parent, CQvGlobalFunction *global_function);
+    ~CQvChipRegField() override;
+
+    // Takes the attributes of a field element that are present. False only
+    // without a map.
+    bool load_attributes(const QMap<QString, QString> *attributes);
+    bool add_segment(const Segment &segment);
+    bool add_control_settings(const QMap<QString, QString> &settings);
+    bool add_register(CQvChipRegister *reg);
+
+    QString get_block() const { return block; }
+    bool set_block(const QString &text);
+    QString get_name() const { return name; }
+    bool set_name(const QString &text);
+    QString get_unit() const { return unit; }
+    bool set_unit(const QString &text);
+    QString get_tooltip() const { return tooltip; }
+    bool set_tooltip(const QString &text);
+    bool is_readable() const { return readable; }
+    bool is_writable() const { return writable; }
+    bool is_enable() const { return enable; }
+    bool set_enable(bool flag);
+    bool is_storable() const { return storable; }
+    bool set_storable(bool flag);
+    bool is_refreshable() const { return refreshable; }
+    bool set_refreshable(bool flag);
+    bool is_show_bit_range() const { return show_bit_range; }
+    bool set_show_bit_range(bool flag);
+    quint32 get_default() const { return default_value; }
+    bool set_default(quint32 v);
+    quint32 get_last_value() const { return last_value; }
+    bool set_last_value(quint32 v);
+    quint8 get_len() const { return len; }
+    bool set_len(quint8 bits);
+    qint32 get_type() const { return type; }
+    bool set_type(qint32 code);
+    quint32 get_value() const { return value; }
+    bool is_integer_control() const { return integer_control; }
+    qint32 get_history_capacity() const { return history_capacity; }
+
+    QWidget *get_control() const;
+    CQvValueControl *get_value_control() const;
+    CQvLabel *get_value_label() const;
+    CQvLabel *get_bit_label() const;
+    QFormLayout *get_row_layout() const;
+    QFormLayout *get_parent_form() const;
+    // Stores the form only when none is stored yet; whether it stored it.
+    bool set_parent_form(QFormLayout *form);
+
+    QList<CQvChipRegister *> get_registers() const;
+    QList<Segment> get_reg_segments() const { return reg_segments; }
+    // The register of segment i (null once that register is gone) and the
+    // segment's numbers; i must be below register_count or segment_count.
+    int register_count() const { return registers.size(); }
+    CQvChipRegister *register_at(int i) const;
+    int segment_count() const { return segment_bits.size(); }
+    SegmentBits segment_bits_at(int i) const { return segment_bits.at(i); }
+    QList<QMap<QString, QString>> get_control_settings() const { return control_settings; }
+    // Read-back values, oldest first; the list itself (readers may empty it).
+    QList<quint32> *get_value_history() { return &value_history; }
+
+    // Stores the value; nothing else.
+    bool set_value(quint32 v);
+    // last_value = value.
+    void commit_value();
+    // Makes default, value and last value agree once the attributes are
+    // read: a value that is not 0 becomes the default, else a default that
+    // is not 0 becomes the value; then the value is committed.
+    void settle_values();
+    // History, label and control after a register distributed its value
+    // into the field; address is that register's addr.
+    void refresh_from_register(quint32 address);
+    // Text colour (black: committed, red: changed) and tooltip of the label.
+    void update_value_label();
+    // The label text: the name without the part it shares with the first
+    // register's name ("GAIN_L" in "CTRL_L" reads "GAIN"), and the unit.
+    QString display_name() const;
+
+    // Creates and connects the control for the field's type (control
+    // settings as CQvFieldControlFactory reads them). True for "Memory",
+    // which has no control; false for a type without a control.
+    bool create_control();
+    // Builds row_layout: bit label (when show_bit_range), value label and
+    // control. False, with a warning, without segments or for a type
+    // without a control.
+    bool create_row();
+    // The control shows the field's value.
+    void set_control_value();
+    // The control reports its current value; false without a control.
+    bool emit_ctrl_value();
+    // The control's value signal on or off; false without a control.
+    bool set_ctrl_emit_flag(bool flag);
+
+public slots:
+    // A report of the control, written into the registers.
+    void update_register(SQvControlSignal *signal);
+    void slot_ctrl_on_changed(SQvControlSignal *signal);
+
+signals:
+    void m_fld_changed(CQvChipRegField *field, SQvControlSignal *signal);
+
+private:
+    void log(const QString &message, qint32 type) const;
+    void release_row(bool placed_too);
+    quint32 write_single_register(CQvChipRegister *reg) const;
+
+    QString block;
+    QString name;
+    QString unit;
+    QString tooltip;
+    bool readable = false;
+    bool writable = false;
+    bool enable = true;
+    bool storable = false;
+    bool refreshable = true;
+    bool show_bit_range = true;
+    bool integer_control = true;
+    qint32 history_capacity = k_history_capacity;
+    quint32 default_value = 0;
+    quint32 last_value = 0;
+    quint32 value = 0;
+    quint8 len = 8;
+    qint32 type = 11;
+    QPointer<QWidget> control;
+    QPointer<QFormLayout> row_layout;
+    QPointer<QFormLayout> parent_form;
+    QPointer<CQvLabel> value_label;
+    QPointer<CQvLabel> bit_label;
+    QList<QPointer<CQvChipRegister>> registers;
+    QList<Segment> reg_segments;
+    QList<SegmentBits> segment_bits;
+    QList<QMap<QString, QString>> control_settings;
+    QList<quint32> value_history;
+    CQvGlobalFunction *global_function = nullptr;
+};
+
+#endif

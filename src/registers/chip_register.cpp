@@ -1,0 +1,644 @@
+#include "registers/chip_register.h"
+
+#include "core/convert.h"
+#include "core/global_consts.h"
+#include "core/global_function.h"
+#include "core/path_util.h"
+#include "registers/attribute_reader.h"
+#include "registers/bit_segment.h"
+#include "registers/chip_reg_field.h"
+#include "widgets/label.h"
+#include "widgets/line_edit.h"
+
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QIcon>
+#include <QPalette>
+#include <QSet>
+#include <QToolButton>
+#include <QWidget>
+
+namespace {
+
+const QString k_segment_name = QStringLiteral("name");
+
+QFont normal_font()
+{
+    return QFont(QStringLiteral("times"), 8, QFont::Normal);
+}
+
+QPalette base_palette(const QColor &colour)
+{
+    QPalette palette;
+    palette.setBrush(QPalette::All, QPalette::Base, colour);
+    return palette;
+}
+
+template <typename Widget>
+void delete_alive(QPointer<Widget> &widget)
+{
+    if (!widget.isNull()) {
+        delete widget.data();
+    }
+}
+
+} // namespace
+
+CQvChipRegister::CQvChipRegister(QObject *parent, CQvGlobalFunction *global_function, bool debug_mode,
+                                 const QString &fold_icon, const QString &unfold_icon)
+    : QObject(parent),
+      fold_icon(fold_icon),
+      unfold_icon(unfold_icon),
+      debug_mode(debug_mode),
+      global_function(global_function)
+{
+}
+
+CQvChipRegister::~CQvChipRegister()
+{
+    // Each field once, also when it is listed for several segments; a
+    // field's destructor takes it out of the lists of its other registers.
+    const QList<CQvChipRegField *> listed = fields;
+    fields.clear();
+    QSet<CQvChipRegField *> done;
+    for (CQvChipRegField *field : listed) {
+        if (field != nullptr && !done.contains(field)) {
+            done.insert(field);
+            delete field;
+        }
+    }
+    release_widgets();
+}
+
+void CQvChipRegister::release_widgets()
+{
+    // Layouts first: they only refer to the widgets they hold.
+    delete_alive(group_box);
+    delete_alive(title_grid);
+    delete_alive(field_form);
+    delete_alive(fold_button);
+    delete_alive(name_label);
+    delete_alive(value_box);
+    delete_alive(plain_value_box);
+    delete_alive(read_button);
+    delete_alive(write_button);
+    delete_alive(separator);
+    delete_alive(field_area);
+}
+
+bool CQvChipRegister::load_attributes(const QMap<QString, QString> *attributes)
+{
+    if (attributes == nullptr) {
+        return false;
+    }
+    const CQvAttributeReader read(*attributes);
+    read.text("name", name);
+    read.text("group", group);
+    read.flag("enable", enable);
+    read.flag("readable", readable);
+    read.flag("writable", writable);
+    read.flag("continuable", continuable);
+    read.flag("prefix_showable", prefix_showable);
+    read.flag("storable", storable);
+    read.flag("refreshable", refreshable);
+    read.flag("scanable", scanable);
+    read.flag("debug", debug);
+    read.flag("wrap", wrap);
+    read.number("default", default_value);
+    read.number("last_value", last_value);
+    read.number("value", value);
+    read.number("base_addr", base_addr);
+    read.number("addr", addr);
+    read.width("addr_bits", addr_bits);
+    read.width("data_bits", data_bits);
+    return true;
+}
+
+bool CQvChipRegister::set_name(const QString &text)
+{
+    name = text;
+    return true;
+}
+
+bool CQvChipRegister::set_group(const QString &text)
+{
+    group = text;
+    return true;
+}
+
+bool CQvChipRegister::set_enable(bool flag)
+{
+    enable = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_readable(bool flag)
+{
+    readable = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_writable(bool flag)
+{
+    writable = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_continuable(bool flag)
+{
+    continuable = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_prefix_showable(bool flag)
+{
+    prefix_showable = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_storable(bool flag)
+{
+    storable = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_refreshable(bool flag)
+{
+    refreshable = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_auto_created(bool flag)
+{
+    auto_created = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_scanable(bool flag)
+{
+    scanable = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_debug(bool flag)
+{
+    debug = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_wrap(bool flag)
+{
+    wrap = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_value_editable(bool flag)
+{
+    value_editable = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_default(quint32 v)
+{
+    default_value = v;
+    return true;
+}
+
+bool CQvChipRegister::set_last_value(quint32 v)
+{
+    last_value = v;
+    return true;
+}
+
+bool CQvChipRegister::set_base_addr(quint32 v)
+{
+    base_addr = v;
+    return true;
+}
+
+bool CQvChipRegister::set_addr(quint32 v)
+{
+    addr = v;
+    return true;
+}
+
+bool CQvChipRegister::set_addr_bits(quint8 bits)
+{
+    addr_bits = bits;
+    return true;
+}
+
+bool CQvChipRegister::set_data_bits(quint8 bits)
+{
+    data_bits = bits;
+    return true;
+}
+
+
+QGroupBox *CQvChipRegister::get_group_box() const
+{
+    return group_box.data();
+}
+
+CQvLineEdit *CQvChipRegister::get_value_edit() const
+{
+    return plain_value_box.data();
+}
+
+CQvLineEdit *CQvChipRegister::get_value_box() const
+{
+    return value_box.data();
+}
+
+CQvLabel *CQvChipRegister::get_name_label() const
+{
+    return name_label.data();
+}
+
+QToolButton *CQvChipRegister::get_fold_button() const
+{
+    return fold_button.data();
+}
+
+QToolButton *CQvChipRegister::get_read_button() const
+{
+    return read_button.data();
+}
+
+QToolButton *CQvChipRegister::get_write_button() const
+{
+    return write_button.data();
+}
+
+QGridLayout *CQvChipRegister::get_group_grid() const
+{
+    return group_grid.data();
+}
+
+QFormLayout *CQvChipRegister::get_field_form() const
+{
+    return field_form.data();
+}
+
+QWidget *CQvChipRegister::get_field_area() const
+{
+    return field_area.data();
+}
+
+bool CQvChipRegister::add_field(CQvChipRegField *field)
+{
+    fields.append(field);
+    return true;
+}
+
+void CQvChipRegister::forget_field(CQvChipRegField *field)
+{
+    fields.removeAll(field);
+}
+
+void CQvChipRegister::log(const QString &message, qint32 type) const
+{
+    if (global_function != nullptr) {
+        global_function->print_log(message, EQvLogType(type), true);
+    }
+}
+
+QString CQvChipRegister::addr_text() const
+{
+    return value_to_hex_text(addr_bits, get_bus_addr(), true);
+}
+
+QString CQvChipRegister::data_text(quint32 v) const
+{
+    return value_to_hex_text(data_bits, v, true);
+}
+
+void CQvChipRegister::log_modification(quint32 from, quint32 to) const
+{
+    log(QStringLiteral("Modified register \"%0(%1)\" from \"%2\" to \"%3\".")
+            .arg(name, addr_text(), data_text(from), data_text(to)),
+        int(EQvLogType::Info));
+}
+
+bool CQvChipRegister::set_value(quint32 v, bool log_flag)
+{
+    if (log_flag && global_function != nullptr && global_function->log_enabled.load() && !fields.isEmpty() &&
+        (debug_mode || !debug)) {
+        log_modification(value, v);
+    }
+    value = v;
+    return true;
+}
+
+quint32 CQvChipRegister::get_segment(quint32 v, quint8 bits, quint8 start, quint8 len) const
+{
+    if (int(start) + int(len) > int(bits)) {
+        log(QStringLiteral("Failed to get segment of register \"%1\": start(%2) + len(%3) > bits(%4).")
+                .arg(name, QString::number(start), QString::number(len), QString::number(bits)),
+            int(EQvLogType::Error));
+        return 0;
+    }
+    return qv_shift_right(v, start) & qv_bit_mask(len);
+}
+
+quint32 CQvChipRegister::clear_segment(quint32 v, quint8 bits, quint8 start, quint8 len) const
+{
+    if (int(start) + int(len) > int(bits)) {
+        log(QStringLiteral("Failed to clear segment of register \"%1\": start(%2) + len(%3) > bits(%4).")
+                .arg(name, QString::number(start), QString::number(len), QString::number(bits)),
+            int(EQvLogType::Error));
+        return 0;
+    }
+    return v & ~qv_shift_left(qv_bit_mask(len), start);
+}
+
+void CQvChipRegister::update_fields(bool update_last)
+{
+    for (CQvChipRegField *field : qAsConst(fields)) {
+        const int count = field->register_count();
+        if (count == 1 && field->segment_count() > 0) {
+            const CQvChipRegField::SegmentBits bits = field->segment_bits_at(0);
+            field->set_value(get_segment(value, data_bits, bits.bitr, bits.len));
+        } else if (count > 1) {
+            const int segments = qMin(count, field->segment_count());
+            for (int i = 0; i < segments; ++i) {
+                const CQvChipRegister *reg = field->register_at(i);
+                if (reg == nullptr || reg->name != name) {
+                    continue;
+                }
+                const CQvChipRegField::SegmentBits bits = field->segment_bits_at(i);
+                const quint32 part = get_segment(value, data_bits, bits.bitr, bits.len);
+                field->set_value(clear_segment(field->get_value(), field->get_len(), bits.bitf, bits.len) |
+                                 qv_shift_left(part, bits.bitf));
+                break;
+            }
+        }
+        if (update_last) {
+            field->commit_value();
+        }
+        field->refresh_from_register(addr);
+    }
+}
+
+void CQvChipRegister::refresh_fields(bool update_last)
+{
+    if (update_last) {
+        last_value = value;
+    }
+    if (storable && history_capacity != 0) {
+        value_history.append(value);
+        while (value_history.size() > history_capacity) {
+            value_history.removeFirst();
+        }
+    }
+    if (!refreshable) {
+        return;
+    }
+    update_value_display(true);
+    set_fields_refreshable(false);
+    update_fields(update_last);
+    set_fields_refreshable(true);
+}
+
+void CQvChipRegister::set_fields_refreshable(bool flag)
+{
+    for (CQvChipRegField *field : qAsConst(fields)) {
+        field->set_refreshable(flag);
+    }
+}
+
+void CQvChipRegister::set_fields_emit_flag(bool flag)
+{
+    for (CQvChipRegField *field : qAsConst(fields)) {
+        field->set_ctrl_emit_flag(flag);
+    }
+}
+
+void CQvChipRegister::update_value_display(bool set_boxes)
+{
+    if (value_box.isNull() && plain_value_box.isNull()) {
+        return;
+    }
+    const QPalette palette = base_palette(value == last_value ? QColor(Qt::lightGray) : QColor(Qt::yellow));
+    if (!value_box.isNull()) {
+        if (set_boxes) {
+            value_box->set_value(value);
+        }
+        // An editable box reports the value to refresh_field, which leaves
+        // the register as it is for an equal value.
+        value_box->setAutoFillBackground(true);
+        value_box->setPalette(palette);
+    }
+    if (!plain_value_box.isNull()) {
+        plain_value_box->set_value(value);
+        plain_value_box->setFont(normal_font());
+        plain_value_box->setAutoFillBackground(true);
+        plain_value_box->setPalette(palette);
+    }
+}
+
+QString CQvChipRegister::title_text() const
+{
+    if (addr_bits > 16) {
+        return name;
+    }
+    const quint32 shown = show_base_addr ? get_bus_addr() : addr;
+    return name + QLatin1Char('(') + value_to_hex_text(addr_bits, shown, false) + QLatin1Char(')');
+}
+
+bool CQvChipRegister::create_layout(const QString &read_icon, const QString &write_icon, bool show_base)
+{
+    show_base_addr = show_base;
+    if (fields.isEmpty()) {
+        return false;
+    }
+    // A second build replaces the first one.
+    release_widgets();
+
+    group_box = new QGroupBox;
+    group_box->setEnabled(enable);
+    group_grid = new QGridLayout(group_box);
+    title_grid = new QGridLayout;
+    title_grid->setHorizontalSpacing(5);
+
+    // Title row.
+    if (!fold_icon.isEmpty() && !unfold_icon.isEmpty()) {
+        fold_button = new QToolButton;
+        fold_button->setToolTip(QStringLiteral("Collapse/Expand"));
+        fold_button->setIcon(QIcon(qv_local_path(fold_icon)));
+        fold_button->setFixedSize(20, 20);
+        connect(fold_button.data(), &QToolButton::clicked, this, &CQvChipRegister::fold_on_clicked);
+    }
+    name_label = new CQvLabel(nullptr, QString(), QStringLiteral("Normal"));
+    name_label->setText(title_text());
+    name_label->setFont(QFont(QStringLiteral("times"), 10, QFont::Bold));
+    name_label->setToolTip(QStringLiteral("Address: ") + value_to_hex_text(addr_bits, addr, true) +
+                           QStringLiteral("\nDefault: ") + data_text(default_value));
+    name_label->set_style_sheet(QStringLiteral("color:purple"));
+
+    // Value boxes.
+    value_box = new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, true, false,
+                                0, 0);
+    value_box->setMinimumWidth(data_bits / 4 * 10);
+    value_box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    value_box->setAutoFillBackground(true);
+    value_box->setPalette(base_palette(Qt::lightGray));
+    value_box->setReadOnly(true);
+    value_box->setFont(g_font_caption);
+    if (value_editable && writable) {
+        value_box->setReadOnly(false);
+        value_box->setFont(normal_font());
+        connect(value_box.data(), &CQvLineEdit::m_value_changed, this, &CQvChipRegister::refresh_field);
+    }
+    plain_value_box = new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, false,
+                                      false, 0, 0);
+    plain_value_box->setFont(normal_font());
+    plain_value_box->setAutoFillBackground(true);
+    plain_value_box->setPalette(base_palette(Qt::lightGray));
+    plain_value_box->setReadOnly(true);
+    plain_value_box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+
+    // Buttons.
+    read_button = new QToolButton;
+    read_button->setToolTip(QStringLiteral("Single Read"));
+    read_button->setIcon(QIcon(qv_local_path(read_icon)));
+    read_button->setFixedSize(25, 25);
+    connect(read_button.data(), &QToolButton::clicked, this, &CQvChipRegister::read_on_clicked);
+    write_button = new QToolButton;
+    write_button->setToolTip(QStringLiteral("Single Write"));
+    write_button->setIcon(QIcon(qv_local_path(write_icon)));
+    write_button->setFixedSize(25, 25);
+    connect(write_button.data(), &QToolButton::clicked, this, &CQvChipRegister::write_on_clicked);
+
+    // Placement.
+    int column = 0;
+    if (!fold_button.isNull()) {
+        title_grid->addWidget(fold_button, 0, column++, Qt::AlignVCenter);
+    }
+    title_grid->addWidget(name_label, 0, column++, Qt::AlignVCenter);
+    title_grid->addWidget(value_box, 0, column++, Qt::AlignVCenter);
+    if (readable) {
+        title_grid->addWidget(read_button, 0, column++, Qt::AlignVCenter);
+    }
+    if (writable) {
+        title_grid->addWidget(write_button, 0, column++, Qt::AlignVCenter);
+    }
+
+    field_form = new QFormLayout;
+    field_form->setVerticalSpacing(3);
+    if (!build_field_rows()) {
+        return false;
+    }
+
+    separator = new QFrame;
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    group_grid->addLayout(title_grid, 0, 0, 1, 1);
+    group_grid->addWidget(separator, 1, 0, 1, 1);
+    field_area = new QWidget;
+    field_area->setLayout(field_form);
+    group_grid->addWidget(field_area, 2, 0, 98, 1);
+    field_area->setVisible(!collapsed);
+    return true;
+}
+
+bool CQvChipRegister::build_field_rows()
+{
+    int built = 0;
+    QGridLayout *grid = nullptr;
+    const int stretched = qMin(fields.size(), 3);
+    for (CQvChipRegField *field : qAsConst(fields)) {
+        // A field over several registers is shown once, under the register
+        // of its first segment.
+        if (field->register_count() > 1) {
+            const QList<CQvChipRegField::Segment> segments = field->get_reg_segments();
+            if (segments.isEmpty() || segments.first().value(k_segment_name) != name) {
+                continue;
+            }
+        }
+        if (!field->create_row()) {
+            continue;
+        }
+        const int column = built % 3;
+        if (column == 0) {
+            if (grid != nullptr) {
+                field_form->addRow(grid);
+            }
+            grid = new QGridLayout;
+            grid->setHorizontalSpacing(5);
+            for (int c = 0; c < stretched; ++c) {
+                grid->setColumnStretch(c, 1);
+            }
+        }
+        if (field->get_control() != nullptr) {
+            field->get_control()->setEnabled(writable);
+        }
+        grid->addLayout(field->get_row_layout(), 0, column);
+        field->set_parent_form(field_form);
+        ++built;
+    }
+    if (grid != nullptr) {
+        field_form->addRow(grid);
+    }
+    return built > 0;
+}
+
+void CQvChipRegister::set_expanded(bool expanded)
+{
+    if (!fold_button.isNull()) {
+        collapsed = !expanded;
+        fold_button->setIcon(QIcon(qv_local_path(expanded ? fold_icon : unfold_icon)));
+    }
+    if (!field_area.isNull()) {
+        field_area->setVisible(expanded);
+    }
+}
+
+void CQvChipRegister::fold_on_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    collapsed = !collapsed;
+    if (!fold_button.isNull()) {
+        fold_button->setIcon(QIcon(qv_local_path(collapsed ? unfold_icon : fold_icon)));
+    }
+    if (!field_area.isNull()) {
+        field_area->setVisible(!collapsed);
+    }
+}
+
+void CQvChipRegister::read_on_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    log(QStringLiteral("Clicked the register(addr-%0) \"Single Read\" button.").arg(addr_text()),
+        int(EQvLogType::Info));
+    emit m_read_clicked(true);
+}
+
+void CQvChipRegister::write_on_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    log(QStringLiteral("Clicked the register(addr-%0) \"Single Write\" button.").arg(addr_text()),
+        int(EQvLogType::Info));
+    emit m_write_clicked(true);
+}
+
+void CQvChipRegister::refresh_field(SQvControlSignal *signal)
+{
+    if (signal == nullptr) {
+        return;
+    }
+    const quint32 reported = signal->value;
+    log(QStringLiteral("Modified register \"%0(%1)\" from \"%2\" to \"%3\".")
+            .arg(name, addr_text(), data_text(value), data_text(reported)),
+        int(EQvLogType::Info));
+    if (reported == value) {
+        return;
+    }
+    value = reported;
+    set_fields_refreshable(false);
+    update_fields(false);
+    set_fields_refreshable(true);
+    update_value_display(false);
+}

@@ -1,0 +1,215 @@
+#ifndef QV_REGISTERS_CHIP_REGISTER_H
+#define QV_REGISTERS_CHIP_REGISTER_H
+
+#include "widgets/control_signal.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtGlobal>
+
+class CQvChipRegField;
+class CQvGlobalFunction;
+class CQvLabel;
+class CQvLineEdit;
+class QFormLayout;
+class QFrame;
+class QGridLayout;
+class QGroupBox;
+class QToolButton;
+class QWidget;
+
+// One chip register: name, address and widths, its default, last committed
+// and current value, a bounded history of read-back values, the bit fields
+// that lie in it, and (once create_layout ran) its box for a register group
+// page: a title row with fold button, name and address, value box and the
+// Single Read and Single Write buttons, and the rows of its fields below.
+//
+// Read-back values come in through set_value and refresh_fields, which push
+// them into the fields and their controls; a user change in a field control
+// goes the other way through the field (CQvChipRegField::update_register).
+// While a register distributes its value, its fields ignore what their
+// controls report back, so nothing is written back into the registers.
+//
+// GUI thread only. Destroying a register destroys the fields it lists (each
+// once) and whatever widgets of its box still exist.
+class CQvChipRegister : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint32 k_history_capacity = 200;
+
+    CQvChipRegister(QObject *parent, CQvGlobalFunction *global_function, bool debug_mode,
+                    const QString &fold_icon, const QString &unfold_icon);
+    ~CQvChipRegister() override;
+
+    // Takes the attributes of a register element that are present: texts as
+    // they stand, flags true for "TRUE" in any case, numbers as "0x"/"0b"/
+    // decimal text, widths cut to 8 bits. False only without a map.
+    bool load_attributes(const QMap<QString, QString> *attributes);
+
+    QString get_name() const { return name; }
+    bool set_name(const QString &text);
+    QString get_group() const { return group; }
+    bool set_group(const QString &text);
+    bool is_enable() const { return enable; }
+    bool set_enable(bool flag);
+    bool is_readable() const { return readable; }
+    bool set_readable(bool flag);
+    bool is_writable() const { return writable; }
+    bool set_writable(bool flag);
+    bool is_continuable() const { return continuable; }
+    bool set_continuable(bool flag);
+    bool is_prefix_showable() const { return prefix_showable; }
+    bool set_prefix_showable(bool flag);
+    bool is_storable() const { return storable; }
+    bool set_storable(bool flag);
+    bool is_refreshable() const { return refreshable; }
+    bool set_refreshable(bool flag);
+    bool is_auto_created() const { return auto_created; }
+    bool set_auto_created(bool flag);
+    bool is_scanable() const { return scanable; }
+    bool set_scanable(bool flag);
+    bool is_debug() const { return debug; }
+    bool set_debug(bool flag);
+    bool is_wrap() const { return wrap; }
+    bool set_wrap(bool flag);
+    bool is_value_editable() const { return value_editable; }
+    bool set_value_editable(bool flag);
+    bool is_collapsed() const { return collapsed; }
+    quint32 get_default() const { return default_value; }
+    bool set_default(quint32 value);
+    quint32 get_last_value() const { return last_value; }
+    bool set_last_value(quint32 value);
+    quint32 get_base_addr() const { return base_addr; }
+    bool set_base_addr(quint32 value);
+    quint32 get_addr() const { return addr; }
+    bool set_addr(quint32 value);
+    quint8 get_addr_bits() const { return addr_bits; }
+    bool set_addr_bits(quint8 bits);
+    quint8 get_data_bits() const { return data_bits; }
+    bool set_data_bits(quint8 bits);
+    quint32 get_value() const { return value; }
+    qint32 get_history_capacity() const { return history_capacity; }
+    // base_addr + addr, modulo 2^32.
+    quint32 get_bus_addr() const { return base_addr + addr; }
+
+    QList<CQvChipRegField *> get_fields() const { return fields; }
+    bool add_field(CQvChipRegField *field);
+    // Takes a field that is going away out of the list.
+    void forget_field(CQvChipRegField *field);
+    // Read-back values, oldest first; the list itself (readers may empty it).
+    QList<quint32> *get_value_history() { return &value_history; }
+
+    QGroupBox *get_group_box() const;
+    CQvLineEdit *get_value_edit() const;
+    CQvLineEdit *get_value_box() const;
+    CQvLabel *get_name_label() const;
+    QToolButton *get_fold_button() const;
+    QToolButton *get_read_button() const;
+    QToolButton *get_write_button() const;
+    QGridLayout *get_group_grid() const;
+    QFormLayout *get_field_form() const;
+    QWidget *get_field_area() const;
+
+    // Stores v (and may first log the change when log is set). Neither the
+    // history, nor the displays, nor the fields change.
+    bool set_value(quint32 v, bool log);
+
+    // The len bits of value from bit start; 0 with an error line when
+    // start + len > bits. Lengths of 32 and more take all bits, starts of 32
+    // and more give 0.
+    quint32 get_segment(quint32 value, quint8 bits, quint8 start, quint8 len) const;
+    // value with those bits cleared; 0 with an error line when
+    // start + len > bits. A start of 32 or more clears nothing.
+    quint32 clear_segment(quint32 value, quint8 bits, quint8 start, quint8 len) const;
+
+    // Distributes value into the listed fields (update_last: the fields
+    // commit it as their last value), each field refreshing its display.
+    void update_fields(bool update_last);
+    // After a read: commit (update_last), history, displays and fields.
+    void refresh_fields(bool update_last);
+    void set_fields_refreshable(bool flag);
+    // Turns the value signals of every listed field's control on or off.
+    void set_fields_emit_flag(bool flag);
+    // Colours the value boxes: light grey while value equals last_value,
+    // yellow otherwise; set_boxes also shows the value in the title's box.
+    void update_value_display(bool set_boxes);
+
+    // Builds the register's box with the icon files of the two buttons
+    // (Windows-form paths are opened as local ones). False, building
+    // nothing, for a register without fields, and when no field row could
+    // be built.
+    bool create_layout(const QString &read_icon, const QString &write_icon, bool show_base_addr);
+    void set_expanded(bool expanded);
+
+    // The title text: name and "(address)" for addresses of at most 16 bits.
+    QString title_text() const;
+
+public slots:
+    void fold_on_clicked(bool checked);
+    void read_on_clicked(bool checked);
+    void write_on_clicked(bool checked);
+    // The editable value box reported a value.
+    void refresh_field(SQvControlSignal *signal);
+
+signals:
+    void m_read_clicked(bool checked);
+    void m_write_clicked(bool checked);
+
+private:
+    void log(const QString &message, qint32 type) const;
+    void log_modification(quint32 from, quint32 to) const;
+    QString addr_text() const;
+    QString data_text(quint32 v) const;
+    bool build_field_rows();
+    void release_widgets();
+
+    QString name;
+    QString fold_icon;
+    QString unfold_icon;
+    QString group;
+    bool enable = true;
+    bool readable = true;
+    bool writable = true;
+    bool continuable = true;
+    bool prefix_showable = true;
+    bool storable = false;
+    bool refreshable = true;
+    bool scanable = false;
+    bool collapsed = false;
+    bool debug = false;
+    bool wrap = false;
+    bool value_editable = false;
+    bool auto_created = false;
+    bool debug_mode = false;
+    bool show_base_addr = false;
+    qint32 history_capacity = k_history_capacity;
+    quint32 default_value = 0;
+    quint32 last_value = 0;
+    quint32 value = 0;
+    quint32 base_addr = 0;
+    quint32 addr = 0;
+    quint8 addr_bits = 8;
+    quint8 data_bits = 8;
+    QPointer<QGroupBox> group_box;
+    QPointer<QGridLayout> group_grid;
+    QPointer<QGridLayout> title_grid;
+    QPointer<QFormLayout> field_form;
+    QPointer<QWidget> field_area;
+    QPointer<QFrame> separator;
+    QPointer<CQvLineEdit> value_box;
+    QPointer<CQvLineEdit> plain_value_box;
+    QPointer<QToolButton> fold_button;
+    QPointer<QToolButton> read_button;
+    QPointer<QToolButton> write_button;
+    QList<CQvChipRegField *> fields;
+    QList<quint32> value_history;
+    CQvGlobalFunction *global_function = nullptr;
+    QPointer<CQvLabel> name_label;
+};
+
+#endif

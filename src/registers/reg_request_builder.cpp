@@ -1,0 +1,199 @@
+#include "registers/reg_request_builder.h"
+
+#include "core/convert.h"
+#include "registers/chip_register.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace {
+
+quint32 bus_addr(const CQvChipRegister *reg)
+{
+    return reg->get_base_addr() + reg->get_addr();
+}
+
+// The burst being gathered while the registers are walked.
+class COpenBlock
+{
+public:
+    COpenBlock(QList<SQvRegBlock> &blocks, quint16 overhead_bytes, quint16 data_bytes)
+        : m_blocks(blocks), m_first_bytes(quint8((overhead_bytes + data_bytes) & 0xFFu))
+    {
+    }
+
+    bool is_open() const { return m_open; }
+    quint32 bytes() const { return m_bytes; }
+    int count() const { return m_count; }
+
+    void open(CQvChipRegister *reg)
+    {
+        m_open = true;
+        m_bytes = m_first_bytes;
+        m_count = 1;
+        m_first_addr = reg->get_addr();
+        m_first_base = reg->get_base_addr();
+        m_regs.clear();
+        m_regs.append(reg);
+    }
+
+    void add(CQvChipRegister *reg, quint16 data_bytes)
+    {
+        m_bytes += data_bytes;
+        ++m_count;
+        m_regs.append(reg);
+    }
+
+    void close()
+    {
+        if (!m_open) {
+            return;
+        }
+        SQvRegBlock block;
+        block.reg_count = quint8(m_count);
+        block.start_addr = m_first_base + m_first_addr;
+        block.module_base = m_first_base;
+        block.regs = m_regs;
+        m_blocks.append(block);
+        m_open = false;
+        m_regs.clear();
+    }
+
+private:
+    QList<SQvRegBlock> &m_blocks;
+    const quint8 m_first_bytes;
+    bool m_open = false;
+    quint32 m_bytes = 0;
+    int m_count = 0;
+    quint32 m_first_addr = 0;
+    quint32 m_first_base = 0;
+    QList<CQvChipRegister *> m_regs;
+};
+
+// Leaves out, for each address of the list, the first register at that bus
+// address that the list has not taken yet.
+QList<CQvChipRegister *> without_skipped(const QList<CQvChipRegister *> &registers, const QList<quint32> &skip_list)
+{
+    if (skip_list.isEmpty()) {
+        return registers;
+    }
+    QHash<quint32, int> pending;
+    for (quint32 address : skip_list) {
+        ++pending[address];
+    }
+    QList<CQvChipRegister *> kept;
+    kept.reserve(registers.size());
+    for (CQvChipRegister *reg : registers) {
+        auto found = pending.find(bus_addr(reg));
+        if (found != pending.end() && found.value() > 0) {
+            --found.value();
+            continue;
+        }
+        kept.append(reg);
+    }
+    return kept;
+}
+
+} // namespace
+
+QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> registers, quint16 addr_bytes,
+                                                     quint16 data_bytes, quint16 overhead_bytes,
+                                                     quint16 max_burst_bytes, const QString &filter,
+                                                     quint16 addr_step, bool read, const QList<quint32> &skip_list,
+                                                     const QList<SQvRegBlock *> *prefix_blocks,
+                                                     const QList<SQvRegBlock *> *suffix_blocks)
+{
+    registers.removeAll(nullptr);
+    registers = without_skipped(registers, skip_list);
+
+    QList<SQvRegBlock> blocks;
+    COpenBlock open_block(blocks, overhead_bytes, data_bytes);
+    const bool filtered = !filter.isEmpty();
+    const QRegularExpression pattern(filtered ? filter : QString());
+    // A filter that is no valid expression lets no register through.
+    const bool pattern_valid = pattern.isValid();
+    const int addr_bits = int(addr_bytes) * 8;
+
+    for (int i = 0; i < registers.size(); ++i) {
+        CQvChipRegister *reg = registers.at(i);
+        if (read ? !reg->is_readable() : !reg->is_writable()) {
+            open_block.close();
+            continue;
+        }
+        if (filtered &&
+            (!pattern_valid || !pattern.match(value_to_hex_text(addr_bits, reg->get_addr(), true)).hasMatch())) {
+            open_block.close();
+            continue;
+        }
+        if (!open_block.is_open()) {
+            open_block.open(reg);
+            if (!reg->is_continuable()) {
+                open_block.close();
+            }
+            continue;
+        }
+        if (!reg->is_continuable()) {
+            open_block.close();
+            open_block.open(reg);
+            open_block.close();
+            continue;
+        }
+        const CQvChipRegister *previous = registers.at(i - 1);
+        const bool next_address = bus_addr(reg) == bus_addr(previous) + quint32(addr_step);
+        const bool fits = open_block.bytes() + data_bytes <= max_burst_bytes;
+        if (next_address && fits && open_block.count() < k_max_block_registers) {
+            open_block.add(reg, data_bytes);
+        } else {
+            open_block.close();
+            open_block.open(reg);
+        }
+    }
+    open_block.close();
+
+    if (prefix_blocks != nullptr) {
+        QList<SQvRegBlock> prefix;
+        for (const SQvRegBlock *block : *prefix_blocks) {
+            if (block != nullptr) {
+                prefix.append(*block);
+            }
+        }
+        // Each block goes to the place the first equal block has in the
+        // prefix list: in front of the register blocks, in the given order.
+        for (const SQvRegBlock &block : qAsConst(prefix)) {
+            blocks.insert(prefix.indexOf(block), block);
+        }
+    }
+    if (suffix_blocks != nullptr) {
+        for (const SQvRegBlock *block : *suffix_blocks) {
+            if (block != nullptr) {
+                blocks.append(*block);
+            }
+        }
+    }
+
+    QList<SQvCommStep> steps;
+    steps.reserve(blocks.size());
+    for (const SQvRegBlock &block : qAsConst(blocks)) {
+        SQvCommStep step;
+        step.addr_bytes = quint8(addr_bytes & 0xFFu);
+        step.data_bytes = quint8(data_bytes & 0xFFu);
+        step.count = block.reg_count;
+        step.address = block.start_addr;
+        step.registers = block.regs;
+        if (read) {
+            step.kind = QV_STEP_READ_REGS;
+        } else {
+            step.kind = QV_STEP_WRITE_REGS;
+            step.data.reserve(block.regs.size() + block.data.size());
+            for (const CQvChipRegister *reg : block.regs) {
+                step.data.append(reg != nullptr ? reg->get_value() : 0u);
+            }
+        }
+        if (!block.data.isEmpty()) {
+            step.kind = QV_STEP_WRITE_REGS;
+            step.data.append(block.data);
+        }
+        steps.append(step);
+    }
+    return steps;
+}

@@ -1,0 +1,45 @@
+#ifndef QV_REGISTERS_REG_REQUEST_BUILDER_H
+#define QV_REGISTERS_REG_REQUEST_BUILDER_H
+
+#include "comm/comm_types.h"
+#include "registers/reg_block.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+class CQvChipRegister;
+
+// Turns a list of registers into the steps of one communication job: runs
+// of consecutive continuable registers become one burst as long as the
+// burst stays within the link's largest transfer (and 255 registers, the
+// count a step carries), every other eligible register a step of its own,
+// with fixed prefix and suffix blocks around them. A pure function of its
+// arguments; the register bar and the recording pages call it.
+class CQvRegRequestBuilder
+{
+public:
+    // registers: in the order walked (callers sort them by bus address).
+    // addr_bytes, data_bytes: widths written into every step; data_bytes
+    //   is also what each register adds to a burst.
+    // overhead_bytes: counted once per burst; max_burst_bytes: its limit.
+    // filter: regular expression searched in the "0x"-prefixed address
+    //   text (module base left out); empty for none.
+    // addr_step: address distance of neighbours in one burst.
+    // read: read steps (kind 0), else write steps (kind 1, the registers'
+    //   cached values as data).
+    // skip_list: bus addresses left out, one register per entry.
+    // prefix_blocks, suffix_blocks: fixed blocks put before and after the
+    //   register blocks (null for none); copied, never changed.
+    static QList<SQvCommStep> build_steps(QList<CQvChipRegister *> registers, quint16 addr_bytes,
+                                          quint16 data_bytes, quint16 overhead_bytes, quint16 max_burst_bytes,
+                                          const QString &filter, quint16 addr_step, bool read,
+                                          const QList<quint32> &skip_list,
+                                          const QList<SQvRegBlock *> *prefix_blocks,
+                                          const QList<SQvRegBlock *> *suffix_blocks);
+
+    // Most registers one step carries.
+    static constexpr int k_max_block_registers = 255;
+};
+
+#endif
