@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const unsigned mode = data[0];
     QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<int>(size - 1));
-    if ((mode & 1) && bytes.size() >= 4)
-        put_le32(bytes.data(), byte_sum(bytes.constData() + 4, bytes.size() - 4));
+    if (mode & 1)
+        put_check_sum32(bytes);
     static const int widths[4][2] = {{1, 1}, {2, 4}, {4, 4}, {2, 1}};
     const int *w = widths[(mode >> 1) & 3];
 

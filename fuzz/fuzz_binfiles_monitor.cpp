@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1 || size > (1u << 16))
         return 0;
     QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<int>(size - 1));
-    if ((data[0] & 1) && bytes.size() >= 4)
-        put_le32(bytes.data(), byte_sum(bytes.constData() + 4, bytes.size() - 4));
+    if (data[0] & 1)
+        put_check_sum32(bytes);
     CQvMonitorBinFile monitor;
     SQvMonitorParam param;
     param.chip_name = QStringLiteral("K58340");

@@ -104,6 +104,12 @@ void append_le(QByteArray &out, quint64 value, int count)
         out.append(byte_at(value, i));
 }
 
+void put_check_sum32(QByteArray &bytes)
+{
+    if (bytes.size() >= 4)
+        put_le32(bytes.data(), byte_sum(bytes.constData() + 4, bytes.size() - 4));
+}
+
 void put_le32(char *data, quint32 value)
 {
     for (int i = 0; i < 4; ++i)

@@ -52,4 +52,8 @@ void append_le(QByteArray &out, quint64 value, int count);
 // Writes the 4 bytes of value, least significant first, at data.
 void put_le32(char *data, quint32 value);
 
+// Stores the wrapping sum of bytes 4 to the end in the first 4 bytes,
+// least significant first; lists shorter than 4 bytes stay as they are.
+void put_check_sum32(QByteArray &bytes);
+
 #endif

@@ -178,7 +178,7 @@ bool CQvMonitorBinFile::pack_file(const SQvMonitorParam &param, QByteArray &byte
         put_entry(p + k_header_size + k_entry_size * j, param.temp_table.at(static_cast<int>(j)));
     for (quint32 j = 0; j < param.vol_table_num; ++j)
         put_entry(p + vol_offset + k_entry_size * j, param.vol_table.at(static_cast<int>(j)));
-    put_le32(p + k_check_sum, byte_sum(p, image.size()));
+    put_check_sum32(image);
     bytes = image;
     return true;
 }

@@ -32,7 +32,7 @@ inline bool write_all(const QString &path, const QByteArray &bytes)
 // Recomputes the container check sum (first 4 bytes) after a patch.
 inline void fix_check_sum(QByteArray &item)
 {
-    put_le32(item.data(), byte_sum(item.constData() + 4, item.size() - 4));
+    put_check_sum32(item);
 }
 
 // The register item of the container's reference: (0x10, 0xAB), (0x11, 0xCD),

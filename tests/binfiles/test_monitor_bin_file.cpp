@@ -303,8 +303,8 @@ void CTestMonitorBinFile::load_refusals()
     bytes.replace(at, patch.size(), patch);
     if (size >= 0)
         bytes.truncate(size);
-    if (fix_sum && bytes.size() >= 4)
-        put_le32(bytes.data(), byte_sum(bytes.constData() + 4, bytes.size() - 4));
+    if (fix_sum)
+        put_check_sum32(bytes);
     const QString file = path("patched.bin");
     QVERIFY(write_all(file, bytes));
 

@@ -1,0 +1,153 @@
+#include "binfiles/bin_header_export.h"
+
+#include "binfiles/bin_bytes.h"
+#include "binfiles/bin_file.h"
+#include "binfiles/reg_bin.h"
+#include "binfiles/soc_app_bin.h"
+#include "core/convert.h"
+
+#include <QSaveFile>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int k_bytes_per_line = 12;
+
+// "\t0xHH, 0xHH, ...,\n" lines of up to twelve bytes.
+void append_byte_lines(QByteArray &text, const QByteArray &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    for (int i = 0; i < bytes.size(); i += k_bytes_per_line) {
+        const int end = std::min(i + k_bytes_per_line, bytes.size());
+        text.append('\t');
+        for (int j = i; j < end; ++j) {
+            const auto byte = static_cast<unsigned char>(bytes.at(j));
+            if (j > i)
+                text.append(", ");
+            const char hex[] = {'0', 'x', digits[byte >> 4], digits[byte & 0xF]};
+            text.append(hex, 4);
+        }
+        text.append(",\n");
+    }
+}
+
+}  // namespace
+
+CQvBinHeaderExport::CQvBinHeaderExport(const QString &name, const QString &chip_name, quint8 addr_bytes,
+                                       quint8 data_bytes)
+    : name(name), chip_name(chip_name), addr_bytes(addr_bytes), data_bytes(data_bytes)
+{
+}
+
+CQvBinHeaderExport::~CQvBinHeaderExport() = default;
+
+int CQvBinHeaderExport::header_info_length(int form)
+{
+    CQvBinFile bin;
+    const int header = static_cast<int>(bin.header_size(bin.header_dictionary(g_bin_header_version)));
+    if (form == 0)
+        return header + CQvRegBin().count_width();
+    if (form == 1) {
+        const int version = CQvSocAppBin().data_version();
+        if (!g_soc_app_widths.contains(version))
+            return -1;
+        int fields = 0;
+        for (int width : g_soc_app_widths.value(version))
+            fields += width;
+        return header + fields;
+    }
+    return -1;
+}
+
+bool CQvBinHeaderExport::save_header_file(int form, const QString &path, const QList<int> &bytes)
+{
+    QByteArray text;
+    if (!build_header_text(form, path, list_to_byte_array(bytes), text))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        message = QStringLiteral("Open header file ") + path + QStringLiteral(" error!");
+        return false;
+    }
+    return true;
+}
+
+bool CQvBinHeaderExport::build_header_text(int form, const QString &path, const QByteArray &bytes, QByteArray &text)
+{
+    if (path.isEmpty()) {
+        message = QStringLiteral("The input name of the saved header file is empty!");
+        return false;
+    }
+    const int length = header_info_length(form);
+    if (length < 0) {
+        message = QStringLiteral("Failed to get bin header info length!");
+        return false;
+    }
+    if (bytes.isEmpty()) {
+        message = QStringLiteral("The data list of bin file is empty!");
+        return false;
+    }
+    if (length == 0) {
+        message = QStringLiteral("The bin file header len is 0!");
+        return false;
+    }
+    const QByteArray info = bytes.left(length);
+    const QByteArray data = bytes.mid(length);
+    QByteArray out;
+    if (form == 0) {
+        if (!append_register_form(out, data))
+            return false;
+    } else {
+        append_application_form(out, path, info, data);
+    }
+    text = out;
+    return true;
+}
+
+bool CQvBinHeaderExport::append_register_form(QByteArray &text, const QByteArray &data)
+{
+    text.append("static qv_reg ");
+    text.append(chip_name.toLower().toUtf8());
+    text.append("_reg_default[] = {\n");
+    // Values wider than 32 bits have no text here.
+    if (addr_bytes == 0 || data_bytes == 0 || addr_bytes > 4 || data_bytes > 4) {
+        message = QStringLiteral("Pack data failed!");
+        return false;
+    }
+    const int record = addr_bytes + data_bytes;
+    const char *p = data.constData();
+    for (int at = 0; at + record <= data.size(); at += record) {
+        const auto address = static_cast<quint32>(read_le(p + at, addr_bytes));
+        const auto value = static_cast<quint32>(read_le(p + at + addr_bytes, data_bytes));
+        text.append("\t{ .reg = ");
+        text.append(value_to_hex_text(addr_bytes * 8, address, true).toLatin1());
+        text.append(", .val = ");
+        text.append(value_to_hex_text(data_bytes * 8, value, true).toLatin1());
+        text.append(", },\n");
+    }
+    text.append("};\n");
+    return true;
+}
+
+void CQvBinHeaderExport::append_application_form(QByteArray &text, const QString &path, const QByteArray &info,
+                                                 const QByteArray &data) const
+{
+    const QString guard = path.left(path.size() - 2).split(QLatin1Char('/')).last().toUpper();
+    text.append("#ifndef " + guard.toUtf8() + "_H\n");
+    text.append("#define " + guard.toUtf8() + "_H\n");
+    text.append("\n");
+    text.append("static unsigned char " + name.toLower().toUtf8() + "_para_data[] = {\n");
+    text.append("\t/****head info****/\n");
+    append_byte_lines(text, info);
+    text.append("\t/****data****/\n");
+    // Each group of four bytes (a shorter last one too) in reverse order.
+    QByteArray words = data;
+    for (int i = 0; i < words.size(); i += 4)
+        std::reverse(words.begin() + i, words.begin() + std::min(i + 4, words.size()));
+    append_byte_lines(text, words);
+    text.append("};\n");
+    text.append("\n");
+    text.append("#endif");
+}

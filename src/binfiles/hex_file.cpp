@@ -1,0 +1,184 @@
+#include "binfiles/hex_file.h"
+
+#include "binfiles/bin_bytes.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// Value of a hexadecimal digit, -1 for any other character.
+constexpr std::array<qint8, 256> make_hex_table()
+{
+    std::array<qint8, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = -1;
+        if (c >= '0' && c <= '9')
+            table[c] = static_cast<qint8>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            table[c] = static_cast<qint8>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f')
+            table[c] = static_cast<qint8>(c - 'a' + 10);
+    }
+    return table;
+}
+constexpr std::array<qint8, 256> k_hex = make_hex_table();
+
+constexpr int k_min_line = 9;    // ":", count, offset, type
+constexpr int k_min_record = 11; // and a check sum
+constexpr quint64 k_address_end = quint64(1) << 32;
+
+const char k_illegal[] = "illegal format: Line %1 found illegal format in '%2'";
+const char k_datalen[] = "DatalenError: Line %1 found data len failed in '%2'";
+const char k_checksum[] = "ChecksumError: Line %1 found check failed in '%2'";
+const char k_overlap[] = "OverlapError: Line %1 found overlapping data in '%2'";
+
+}  // namespace
+
+CQvHexFile::CQvHexFile() = default;
+
+CQvHexFile::~CQvHexFile() = default;
+
+QString CQvHexFile::message() const
+{
+    return m_message;
+}
+
+const QMap<quint32, QByteArray> &CQvHexFile::byte_blocks() const
+{
+    return m_blocks;
+}
+
+QMap<quint32, QList<int>> CQvHexFile::blocks() const
+{
+    QMap<quint32, QList<int>> blocks;
+    for (auto it = m_blocks.constBegin(); it != m_blocks.constEnd(); ++it)
+        blocks.insert(it.key(), byte_array_to_list(it.value()));
+    return blocks;
+}
+
+bool CQvHexFile::load_file(const QString &file_name)
+{
+    if (!QFileInfo::exists(file_name)) {
+        m_message = QStringLiteral("FileNotFoundError: No such file or directory");
+        return false;
+    }
+    QFile file(file_name);
+    if (QFileInfo(file_name).isDir() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_message = QStringLiteral("Load hex file %1 failed").arg(file_name);
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_message = QStringLiteral("Load hex file %1 failed").arg(file_name);
+        return false;
+    }
+    file.close();
+    return load_text(text, file_name);
+}
+
+bool CQvHexFile::load_text(const QByteArray &text, const QString &file_name)
+{
+    m_blocks.clear();
+    m_file_name = file_name;
+    m_line = 0;
+    m_upper = 0;
+    m_next = 0;
+    m_key = 0;
+    const char *p = text.constData();
+    const char *end = p + text.size();
+    while (p < end) {
+        const char *eol = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char *line_end = eol ? eol : end;
+        int size = static_cast<int>(line_end - p);
+        if (size > 0 && p[size - 1] == '\r')
+            --size;
+        if (!read_line(p, size))
+            return false;
+        p = eol ? eol + 1 : end;
+    }
+    return true;
+}
+
+bool CQvHexFile::fail(const char *text)
+{
+    m_message = QString::fromLatin1(text).arg(m_line).arg(m_file_name);
+    m_blocks.clear();
+    return false;
+}
+
+bool CQvHexFile::read_line(const char *line, int size)
+{
+    ++m_line;
+    if (size == 0 || line[0] != ':' || size < k_min_line)
+        return fail(k_illegal);
+    const char type_high = line[7];
+    const char type_low = line[8];
+    if (type_high != '0' || (type_low != '0' && type_low != '1' && type_low != '4' && type_low != '5'))
+        return true;  // other record types are skipped unread
+
+    if (size < k_min_record || (size - 1) % 2 != 0)
+        return fail(k_illegal);
+    for (int i = 1; i < size; ++i) {
+        if (k_hex[static_cast<unsigned char>(line[i])] < 0)
+            return fail(k_illegal);
+    }
+    // Decoded in place: count, offset (2), type, data, check sum. A line too
+    // long for any count fails the length check below.
+    const int byte_count = (size - 1) / 2;
+    unsigned char bytes[255 + 5];
+    if (byte_count > static_cast<int>(sizeof(bytes)))
+        return fail(k_datalen);
+    unsigned sum = 0;
+    for (int i = 0; i < byte_count; ++i) {
+        bytes[i] = static_cast<unsigned char>(k_hex[static_cast<unsigned char>(line[1 + 2 * i])] << 4
+                                              | k_hex[static_cast<unsigned char>(line[2 + 2 * i])]);
+        if (i < byte_count - 1)
+            sum += bytes[i];
+    }
+    const int count = bytes[0];
+    if (byte_count != count + 5)
+        return fail(k_datalen);
+    if (((0x100 - (sum & 0xFF)) & 0xFF) != bytes[byte_count - 1])
+        return fail(k_checksum);
+
+    const unsigned char *data = bytes + 4;
+    switch (bytes[3]) {
+    case 0x00: {
+        const quint64 address = (quint64(bytes[1]) << 8 | bytes[2]) + m_upper;
+        if (address + quint64(count) > k_address_end)
+            return fail(k_illegal);
+        // Nothing may cover an address that was read before: the block that
+        // starts at or before the address, and every later block that
+        // starts inside the record, must stay clear of it.
+        if (count > 0) {
+            auto it = m_blocks.upperBound(static_cast<quint32>(address));
+            if (it != m_blocks.begin()) {
+                auto before = std::prev(it);
+                if (quint64(before.key()) + quint64(before.value().size()) > address)
+                    return fail(k_overlap);
+            }
+            for (; it != m_blocks.end() && quint64(it.key()) < address + quint64(count); ++it) {
+                if (!it.value().isEmpty())
+                    return fail(k_overlap);
+            }
+        }
+        if (!(m_next == address && m_next < 0x80000000u && !m_blocks.isEmpty()))
+            m_key = static_cast<quint32>(address);
+        m_blocks[m_key].append(reinterpret_cast<const char *>(data), count);
+        m_next = address + quint64(count);
+        return true;
+    }
+    case 0x04:
+        if (count < 2)
+            return fail(k_datalen);
+        m_upper = quint64(data[0]) << 24 | quint64(data[1]) << 16;
+        return true;
+    default:  // 01 end of file, 05 start linear address: checks only
+        return true;
+    }
+}

@@ -1,0 +1,50 @@
+#ifndef QV_BINFILES_HEX_FILE_H
+#define QV_BINFILES_HEX_FILE_H
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// Reads a firmware image in the Intel HEX text format into blocks of
+// contiguous bytes keyed by their start address. Record types 00 (data),
+// 01 (end of file), 04 (extended linear address) and 05 (start linear
+// address) are checked (length, check sum) and used; other types are
+// skipped unread. Gaps are never filled; a record that covers an address
+// read before is refused.
+class CQvHexFile
+{
+public:
+    CQvHexFile();
+    ~CQvHexFile();
+
+    // Reads the whole file (text mode: "\n" or "\r\n" line ends). True when
+    // every line was accepted; false with the blocks emptied (or, when the
+    // file is missing or cannot be opened, unchanged) and a message.
+    bool load_file(const QString &file_name);
+    // The same on the file's text; file_name only names it in messages.
+    bool load_text(const QByteArray &text, const QString &file_name);
+
+    // Text of the last failure; every failure replaces it.
+    QString message() const;
+    // The blocks: start address -> bytes in address order (0 to 255 each),
+    // built from byte_blocks on each call.
+    QMap<quint32, QList<int>> blocks() const;
+    const QMap<quint32, QByteArray> &byte_blocks() const;
+
+private:
+    bool read_line(const char *line, int size);
+    bool fail(const char *text);
+
+    QString m_message;
+    QMap<quint32, QByteArray> m_blocks;
+
+    // State of one read.
+    QString m_file_name;
+    qint64 m_line = 0;
+    quint64 m_upper = 0;
+    quint64 m_next = 0;
+    quint32 m_key = 0;
+};
+
+#endif
