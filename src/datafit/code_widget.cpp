@@ -24,6 +24,7 @@ void CQvCodeWidget::setup_form()
     setWindowTitle(QStringLiteral("Form"));
 
     auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0); // a tab page: the tab widget has the margins
     outer->setObjectName(QStringLiteral("verticalLayout_2"));
     auto *group = new QGroupBox(QStringLiteral("Generate Code"), this);
     group->setObjectName(QStringLiteral("groupBox"));
@@ -32,6 +33,7 @@ void CQvCodeWidget::setup_form()
     inner->setObjectName(QStringLiteral("verticalLayout"));
     m_text = new QPlainTextEdit(group);
     m_text->setObjectName(QStringLiteral("plainTextEdit"));
+    m_text->setMinimumHeight(40); // room for the range area at the window's first size
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     inner->addWidget(m_text);
 

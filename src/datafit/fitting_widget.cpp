@@ -10,7 +10,12 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/global_consts.h"
 #include "datafit/code_widget.h"
@@ -39,6 +44,38 @@ constexpr int k_column_y2 = 7;
 constexpr int k_column_degree = 8;
 constexpr int k_grid_columns = 9;
 
+// Room of a point edit, in characters, and range rows shown without scrolling.
+constexpr int k_min_point_chars = 10;
+constexpr int k_shown_range_rows = 3;
+
+// Length of format_number(value) ("1700.123", "-0.5", "3"), worked out
+// without writing the text; the lines may hold hundreds of thousands of
+// values.
+int number_text_length(double value)
+{
+    const double magnitude = std::fabs(value);
+    const double scaled = std::round(magnitude * 1e6);
+    if (!(scaled < 9e15)) {
+        return format_number(value).size();
+    }
+    qint64 micro = static_cast<qint64>(scaled);
+    int decimals = 6;
+    while (decimals > 0 && micro % 10 == 0) {
+        micro /= 10;
+        --decimals;
+    }
+    qint64 whole = static_cast<qint64>(scaled) / 1000000;
+    int length = 1;
+    while (whole >= 10) {
+        whole /= 10;
+        ++length;
+    }
+    if (decimals > 0) {
+        length += 1 + decimals;
+    }
+    return length + ((value < 0 && scaled != 0) ? 1 : 0);
+}
+
 } // namespace
 
 CQvFittingWidget::CQvFittingWidget(QWidget *parent)
@@ -60,6 +97,7 @@ void CQvFittingWidget::setup_form()
     setWindowTitle(QStringLiteral("Form"));
 
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0); // a tab page: the tab widget has the margins
 
     auto *group = new QGroupBox(QStringLiteral("Select Interval"), this);
     group->setObjectName(QStringLiteral("groupBox"));
@@ -91,6 +129,7 @@ void CQvFittingWidget::setup_form()
     auto *contents = new QWidget();
     contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
     auto *contents_layout = new QVBoxLayout(contents);
+    contents_layout->setContentsMargins(0, 0, 0, 0); // the grid keeps its own
     m_widget_interval = new QWidget(contents);
     m_widget_interval->setObjectName(QStringLiteral("widget_interval"));
     m_grid = new QGridLayout(m_widget_interval);
@@ -114,6 +153,7 @@ void CQvFittingWidget::setup_form()
 
     group_layout->addLayout(line_row);
     group_layout->addWidget(m_scroll_area, 1);
+    size_range_area();
 
     m_tab_widget = new QTabWidget(this);
     m_tab_widget->setObjectName(QStringLiteral("tabWidget"));
@@ -142,6 +182,7 @@ void CQvFittingWidget::add_range_widgets(int n, CQvLineEdit **edits, QSpinBox **
     for (int i = 0; i < 4; ++i) {
         edits[i] = new CQvLineEdit(m_widget_interval, QString(), QString(), 0, 0);
         edits[i]->setObjectName(names.at(i).arg(n));
+        size_point_edit(edits[i]);
         m_grid->addWidget(edits[i], row, columns[i]);
     }
     m_grid->addWidget(new QLabel(QStringLiteral(","), m_widget_interval), row, 2);
@@ -193,6 +234,70 @@ CQvLineEdit *CQvFittingWidget::find_point_edit(const QString &part) const
         }
     }
     return nullptr;
+}
+
+void CQvFittingWidget::size_point_edit(CQvLineEdit *edit) const
+{
+    // As QLineEdit works out its own size hint, for the digits of the text.
+    const QFontMetrics metrics = edit->fontMetrics();
+    const QMargins text = edit->textMargins();
+    const QMargins contents = edit->contentsMargins();
+    constexpr int k_line_edit_margin = 2; // QLineEdit's own, on either side
+    const int width = metrics.horizontalAdvance(QString(m_point_edit_chars, QLatin1Char('0'))) +
+                      metrics.horizontalAdvance(QLatin1Char('-')) + 2 * k_line_edit_margin + text.left() +
+                      text.right() + contents.left() + contents.right();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QSize size =
+        edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, edit->sizeHint().height()), edit);
+    edit->setMinimumWidth(size.width());
+}
+
+void CQvFittingWidget::size_range_area()
+{
+    const QSize hint = m_widget_interval->minimumSizeHint();
+    const QMargins grid = m_grid->contentsMargins();
+    // The title row (grid row 1) and range row 1 (grid row 2) exist from
+    // the start; further rows are as high as range row 1.
+    int title_height = 0;
+    int row_height = 0;
+    for (int column = 0; column < k_grid_columns; ++column) {
+        if (QLayoutItem *item = m_grid->itemAtPosition(1, column)) {
+            title_height = std::max(title_height, item->sizeHint().height());
+        }
+        if (QLayoutItem *item = m_grid->itemAtPosition(2, column)) {
+            row_height = std::max(row_height, item->sizeHint().height());
+        }
+    }
+    const int spacing = std::max(0, m_grid->verticalSpacing());
+    const int frame = 2 * m_scroll_area->frameWidth();
+    const QMargins contents = m_scroll_area->widget()->layout()->contentsMargins();
+    const int height = frame + contents.top() + contents.bottom() + grid.top() + grid.bottom() +
+                       title_height + k_shown_range_rows * (row_height + spacing);
+    const int scroll_bar = m_scroll_area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll_area);
+    const int width = frame + contents.left() + contents.right() + hint.width() + scroll_bar;
+    m_scroll_area->setMinimumSize(width, height);
+}
+
+void CQvFittingWidget::fit_point_edits(const QList<QList<QPointF>> &lines)
+{
+    int longest = k_min_point_chars;
+    for (const QList<QPointF> &line : lines) {
+        for (const QPointF &point : line) {
+            longest = std::max({longest, number_text_length(point.x()), number_text_length(point.y())});
+        }
+    }
+    if (longest == m_point_edit_chars) {
+        return;
+    }
+    m_point_edit_chars = longest;
+    for (CQvLineEdit *edit : point_edits()) {
+        size_point_edit(edit);
+    }
+    size_range_area();
 }
 
 int CQvFittingWidget::range_count() const

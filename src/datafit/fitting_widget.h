@@ -43,6 +43,11 @@ public:
     // The point edit that carries the focus mark, or none.
     CQvLineEdit *get_focused_edit() const;
 
+    // Makes every point edit, present and to come, wide enough for the
+    // longest coordinate text of the lines (10 characters at least), and
+    // the range area wide enough for its rows.
+    void fit_point_edits(const QList<QList<QPointF>> &lines);
+
     // A point of data line `line` was picked on the chart: makes it the
     // current line while range 1 is being picked, else warns when the line
     // is not the current one.
@@ -99,6 +104,10 @@ private:
     int sender_range(const QString &prefix) const;
 
     int range_count() const;
+    // Gives a point edit the width of m_point_edit_chars characters.
+    void size_point_edit(CQvLineEdit *edit) const;
+    // The range area shows three range rows and whole rows in width.
+    void size_range_area();
     void set_current_line(int line);
 
     QComboBox *m_combo_line_name = nullptr;
@@ -111,6 +120,7 @@ private:
     CQvFormulaWidget *m_formula = nullptr;
     CQvCodeWidget *m_code = nullptr;
     QPointer<CQvLineEdit> m_marked_edit;   // the edit with the focus mark
+    int m_point_edit_chars = 10;           // the text a point edit has room for
 };
 
 #endif

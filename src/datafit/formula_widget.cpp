@@ -30,6 +30,7 @@ void CQvFormulaWidget::setup_form()
     setWindowTitle(QStringLiteral("Form"));
 
     auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0); // a tab page: the tab widget has the margins
     outer->setObjectName(QStringLiteral("verticalLayout_2"));
     auto *group = new QGroupBox(QStringLiteral("Generate Formula"), this);
     group->setObjectName(QStringLiteral("groupBox"));
@@ -47,6 +48,7 @@ void CQvFormulaWidget::setup_form()
     button_row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_text = new QPlainTextEdit(group);
     m_text->setObjectName(QStringLiteral("plainTextEdit"));
+    m_text->setMinimumHeight(40); // room for the range area at the window's first size
     inner->addLayout(button_row, 1);
     inner->addWidget(m_text, 4);
 

@@ -183,9 +183,12 @@ void CQvK58340MainWidget::init_connections()
     connect(formula, &CQvFormulaWidget::sig_show_chart_tooltip, this, &Self::slot_show_chart_tooltip);
 
     // The calculation of points reads the data lines as the data page last
-    // handed them to the formula page.
-    connect(m_data_page, &CQvDataInput::sig_set_formula_data, this,
-            [this](const QList<QList<QPointF>> &lines) { m_data_lines = lines; });
+    // handed them to the formula page; the point edits are made wide
+    // enough for their values.
+    connect(m_data_page, &CQvDataInput::sig_set_formula_data, this, [this](const QList<QList<QPointF>> &lines) {
+        m_data_lines = lines;
+        m_fitting_page->fit_point_edits(lines);
+    });
 }
 
 CQvDataInput *CQvK58340MainWidget::data_page() const

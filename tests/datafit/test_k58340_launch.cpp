@@ -7,10 +7,13 @@
 #include "core/path_util.h"
 #include "datafit/document_digests.h"
 #include "datafit/k58340_launch.h"
+#include "datafit/data_input.h"
+#include "datafit/fitting_widget.h"
 #include "datafit/k58340_main_widget.h"
 #include "launcher/launcher_consts.h"
 #include "widgets/bar_builder.h"
 #include "widgets/dialog_seam.h"
+#include "widgets/line_edit.h"
 #include "widgets/text_edit.h"
 
 #include <QAction>
@@ -24,6 +27,9 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,6 +60,7 @@ private slots:
     void guide_entries_data();
     void guide_entries();
     void every_picture_the_program_names_loads();
+    void point_edits_show_whole_values_and_three_ranges();
 
 private:
     // Copies a file of the program folder into the scratch folder.
@@ -369,6 +376,63 @@ void TestK58340Launch::every_picture_the_program_names_loads()
             failed << path;
     }
     QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("pictures that do not load: ") + failed.join(QStringLiteral(", "))));
+}
+
+// At the window's first size the point edits show the longest value of the
+// table (10 characters at least) and three range rows are fully shown.
+void TestK58340Launch::point_edits_show_whole_values_and_three_ranges()
+{
+    deliver(bar_layout);
+    m_launcher.reset(create_launcher());
+    CQvK58340MainWidget *page = m_launcher->main_widget();
+    QVERIFY(page != nullptr);
+    auto *table = page->data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    QVERIFY(table != nullptr);
+    const QStringList longest{QStringLiteral("-1700.123456"), QStringLiteral("0000000000")};
+    const QList<QStringList> rows{{"-1700.123456", "1.025", "2.5"}, {"1800", "2.518", "3"}, {"1900", "3.689", "4"}};
+    table->blockSignals(true);
+    table->setRowCount(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).size(); ++c)
+            table->setItem(r, c, new QTableWidgetItem(rows.at(r).at(c)));
+    }
+    table->blockSignals(false);
+    page->data_page()->on_tableWidget_data_cellChanged(0, 0);
+    page->fitting_page()->on_pbtn_add_clicked();
+    page->fitting_page()->on_pbtn_add_clicked();
+    page->tab_widget()->setCurrentIndex(1);
+    m_launcher->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_launcher.get()));
+    QTest::qWait(50);
+
+    auto *area = page->fitting_page()->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    QVERIFY(area != nullptr);
+    const QRect viewport = area->viewport()->rect();
+    for (int range = 1; range <= 3; ++range) {
+        QStringList names;
+        for (const char *prefix : {"edit_x1_", "edit_y1_", "edit_x2_", "edit_y2_"})
+            names << QLatin1String(prefix) + QString::number(range);
+        names << QStringLiteral("spin_degree%1").arg(range);
+        for (const QString &name : names) {
+            auto *widget = page->fitting_page()->findChild<QWidget *>(name);
+            QVERIFY2(widget != nullptr, qPrintable(name));
+            const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+            QVERIFY2(viewport.contains(shown), qPrintable(name));
+            auto *edit = qobject_cast<CQvLineEdit *>(widget);
+            if (edit == nullptr)
+                continue;
+            for (const QString &text : longest) {
+                edit->set_shown_text(text);
+                edit->setCursorPosition(0);
+                const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+                edit->setCursorPosition(text.size());
+                const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+                // Scrolled text would put the end nearer than its width.
+                QVERIFY2(end - start >= edit->fontMetrics().horizontalAdvance(text) - 1,
+                         qPrintable(name + QLatin1Char(' ') + text));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestK58340Launch)
