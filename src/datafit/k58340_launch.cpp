@@ -138,7 +138,9 @@ void CQvK58340Launch::open_instruction(const QString &path, const QString &md5, 
             global_function->print_log(failed + reason, EQvLogType::Error, true);
         return;
     }
-    CQvDialogSeam::open_url(QUrl::fromLocalFile(QFileInfo(local).absoluteFilePath()));
+    // The desktop may have no viewer for the file.
+    if (!CQvDialogSeam::open_url(QUrl::fromLocalFile(QFileInfo(local).absoluteFilePath())) && global_function)
+        global_function->print_log(failed + QStringLiteral("No viewer can open the file."), EQvLogType::Error, true);
 }
 
 // The launcher's meta-object lives in this object file, so that only

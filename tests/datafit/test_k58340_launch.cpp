@@ -59,6 +59,7 @@ private slots:
     void start_up_without_bar_layout_reports_it();
     void guide_entries_data();
     void guide_entries();
+    void guide_without_viewer_is_reported();
     void every_picture_the_program_names_loads();
     void point_edits_show_whole_values_and_three_ranges();
 
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<CQvK58340Launch> m_launcher;
     QMap<QString, QString> m_saved_digests;
     QList<QUrl> m_opened;
+    bool m_viewer = true; // whether the desktop opens what it is asked to
 };
 
 void TestK58340Launch::initTestCase()
@@ -82,7 +84,7 @@ void TestK58340Launch::initTestCase()
     CQvDialogSeam::set_handler([this](const CQvDialogSeam::SRequest &request) -> QVariant {
         if (request.kind == CQvDialogSeam::EKind::OpenUrl) {
             m_opened << QUrl(request.text);
-            return true;
+            return m_viewer;
         }
         return QVariant();
     });
@@ -94,6 +96,7 @@ void TestK58340Launch::init()
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir::setCurrent(m_dir->path()));
     m_opened.clear();
+    m_viewer = true;
 }
 
 void TestK58340Launch::cleanup()
@@ -283,6 +286,19 @@ void TestK58340Launch::guide_entries()
     QCOMPARE(m_opened.size(), 1);
     QVERIFY(m_opened.first().toLocalFile().endsWith(QStringLiteral(".pdf")));
     QVERIFY(m_opened.first().toLocalFile() != QFileInfo(guide).absoluteFilePath());
+}
+
+void TestK58340Launch::guide_without_viewer_is_reported()
+{
+    deliver(bar_layout);
+    deliver(cn_guide);
+    deliver(en_guide);
+    m_launcher.reset(create_launcher());
+    QTRY_VERIFY(log_text().contains(QStringLiteral("Welcome")));
+    m_viewer = false;
+    menu_action(QStringLiteral("User's Guide (English)"))->trigger();
+    QCOMPARE(m_opened.size(), 1);
+    QTRY_VERIFY(log_text().contains(QStringLiteral("Failed to open the english instruction: No viewer can open the file.")));
 }
 
 namespace {
