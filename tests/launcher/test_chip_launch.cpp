@@ -7,6 +7,8 @@
 #include "widgets/text_edit.h"
 #include "widgets/tool_bar.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <QAction>
@@ -92,12 +94,16 @@ struct SSeamScript
     }
 };
 
+// A launcher whose log has started (in the test's temporary working
+// folder), or none when the log did not start.
 CTestLaunch *started_launch(const QString &user_mode = "User")
 {
     auto *launch = new CTestLaunch(user_mode);
     QString error = "stale";
-    if (!launch->init_log(&error) || !error.isEmpty())
-        qFatal("init_log failed");
+    if (!launch->init_log(&error) || !error.isEmpty()) {
+        delete launch;
+        return nullptr;
+    }
     return launch;
 }
 
@@ -113,6 +119,8 @@ class TestChipLaunch : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void cleanup();
 
     void title_and_icon_data();
@@ -141,7 +149,25 @@ private slots:
     void layout_files_data();
     void layout_files();
     void window_starts_with_menus_from_layout();
+
+private:
+    QTemporaryDir m_work_dir;
+    QString m_start_dir;
 };
+
+// The launchers write their log folders under the working folder: a
+// temporary one.
+void TestChipLaunch::initTestCase()
+{
+    m_start_dir = QDir::currentPath();
+    QVERIFY(m_work_dir.isValid());
+    QVERIFY(QDir::setCurrent(m_work_dir.path()));
+}
+
+void TestChipLaunch::cleanupTestCase()
+{
+    QDir::setCurrent(m_start_dir);
+}
 
 void TestChipLaunch::cleanup()
 {
@@ -313,6 +339,7 @@ void TestChipLaunch::close_refused_by_hook()
     QFETCH(QString, line);
 
     QPointer<CTestLaunch> launch = started_launch();
+    QVERIFY(launch);
     SLogLines log;
     log.attach(launch);
     launch->started = true;
@@ -332,6 +359,7 @@ void TestChipLaunch::close_refused_by_hook()
 void TestChipLaunch::close_accepted()
 {
     QPointer<CTestLaunch> launch = started_launch();
+    QVERIFY(launch);
     SLogLines log;
     log.attach(launch);
     launch->show();
@@ -344,6 +372,7 @@ void TestChipLaunch::close_accepted()
 void TestChipLaunch::actions_refused_before_start_up()
 {
     QPointer<CTestLaunch> launch = started_launch();
+    QVERIFY(launch);
     SLogLines log;
     log.attach(launch);
     SSeamScript seam;
@@ -370,6 +399,7 @@ void TestChipLaunch::actions_refused_before_start_up()
 void TestChipLaunch::exit_after_start_up()
 {
     QPointer<CTestLaunch> launch = started_launch();
+    QVERIFY(launch);
     SLogLines log;
     log.attach(launch);
     launch->started = true;
@@ -386,6 +416,7 @@ void TestChipLaunch::exit_after_start_up()
 void TestChipLaunch::init_and_reset_log_and_call_hooks()
 {
     QScopedPointer<CTestLaunch> launch(started_launch());
+    QVERIFY(launch);
     SLogLines log;
     log.attach(launch.data());
     launch->started = true;
@@ -440,6 +471,7 @@ void TestChipLaunch::instruction()
     QFETCH(bool, opened);
 
     QScopedPointer<CTestLaunch> launch(started_launch(user_mode));
+    QVERIFY(launch);
     SLogLines log;
     log.attach(launch.data());
     SSeamScript seam;
@@ -492,6 +524,7 @@ void TestChipLaunch::copy_right()
     QFETCH(QString, text);
 
     QScopedPointer<CTestLaunch> launch(started_launch());
+    QVERIFY(launch);
     SLogLines log;
     log.attach(launch.data());
     launch->copy_right_text = "previous";
@@ -589,6 +622,7 @@ void TestChipLaunch::save_dialog_refuses_system_folders()
 void TestChipLaunch::chip_configuration_refused_before_start_up()
 {
     QScopedPointer<CTestLaunch> launch(started_launch());
+    QVERIFY(launch);
     SLogLines log;
     log.attach(launch.data());
     SSeamScript seam;
