@@ -215,7 +215,8 @@ void TestDataImport::import_replaces_table_data()
 }
 
 // A read file replaces the whole table (calculated columns too) and hands
-// its lines on in the documented order, the box closing last.
+// its lines on in this order: callouts cleared, box shown, success logged,
+// line count, chart lines, formula data, and the box closing last.
 void TestDataImport::import_replaces_table()
 {
     QFETCH(QString, path);

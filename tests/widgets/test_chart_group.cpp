@@ -24,7 +24,7 @@ SQvChartAxisCfg axis_cfg(double min, double max)
     return SQvChartAxisCfg{false, min, max, QStringLiteral("%.1f"), QString(), false, 0, true};
 }
 
-struct SGroupSpec
+struct SGroupSetup
 {
     QList<SQvPlotItem> items = {{"ch0", true}, {"ch1", false}, {"ch2", true}};
     bool live_mode = false;
@@ -33,11 +33,11 @@ struct SGroupSpec
     SQvStatisticsPrecision digits;
 };
 
-std::unique_ptr<CQvChartGroup> make_group(const SGroupSpec &spec = SGroupSpec())
+std::unique_ptr<CQvChartGroup> make_group(const SGroupSetup &setup = SGroupSetup())
 {
-    auto group = std::make_unique<CQvChartGroup>(nullptr, QStringLiteral("group"), spec.items, spec.live_mode, false,
+    auto group = std::make_unique<CQvChartGroup>(nullptr, QStringLiteral("group"), setup.items, setup.live_mode, false,
                                                  false, false, 1000, axis_cfg(0, 100), axis_cfg(0, 100),
-                                                 spec.digits, spec.statistics, spec.pause_shown);
+                                                 setup.digits, setup.statistics, setup.pause_shown);
     group->resize(600, 500);
     group->show();
     QCoreApplication::processEvents();
@@ -156,9 +156,9 @@ void TestChartGroup::hidden_channel_shown_by_its_box()
 
 void TestChartGroup::channel_checks_by_name_and_all()
 {
-    SGroupSpec spec;
-    spec.items = {{"same", false}, {"same", false}, {"other", false}};
-    auto group = make_group(spec);
+    SGroupSetup setup;
+    setup.items = {{"same", false}, {"same", false}, {"other", false}};
+    auto group = make_group(setup);
     group->set_channel_checked(QStringLiteral("same"), true);
     QVERIFY(group->channel_check_boxes().at(0)->isChecked());
     QVERIFY(!group->channel_check_boxes().at(1)->isChecked());
@@ -173,10 +173,10 @@ void TestChartGroup::channel_checks_by_name_and_all()
 
 void TestChartGroup::live_mode_refresh()
 {
-    SGroupSpec spec;
-    spec.live_mode = true;
-    spec.items = {{"a", true}, {"b", true}};
-    auto group = make_group(spec);
+    SGroupSetup setup;
+    setup.live_mode = true;
+    setup.items = {{"a", true}, {"b", true}};
+    auto group = make_group(setup);
     CQvChart *chart = group->chart();
     QVERIFY(!chart->is_refresh_enabled());
     group->set_channel_checked(QStringLiteral("a"), false);
@@ -246,10 +246,10 @@ void TestChartGroup::statistics_digits()
     QFETCH(QVector<QPointF>, points);
     QFETCH(quint8, digits);
     QFETCH(QStringList, texts);
-    SGroupSpec spec;
-    spec.items = {{"a", true}, {"b", true}};
-    spec.digits = SQvStatisticsPrecision{digits, digits, digits, digits, digits, digits};
-    auto group = make_group(spec);
+    SGroupSetup setup;
+    setup.items = {{"a", true}, {"b", true}};
+    setup.digits = SQvStatisticsPrecision{digits, digits, digits, digits, digits, digits};
+    auto group = make_group(setup);
     group->chart()->set_points(QVector<QVector<QPointF>>{points, line({7})});
     group->update_statistics();
     for (int c = 0; c < 6; ++c)
@@ -259,10 +259,10 @@ void TestChartGroup::statistics_digits()
 
 void TestChartGroup::statistics_keep_texts()
 {
-    SGroupSpec spec;
-    spec.items = {{"a", true}, {"b", true}};
-    spec.digits.average = 3;
-    auto group = make_group(spec);
+    SGroupSetup setup;
+    setup.items = {{"a", true}, {"b", true}};
+    setup.digits.average = 3;
+    auto group = make_group(setup);
     CQvChart *chart = group->chart();
     chart->set_points(QVector<QVector<QPointF>>{line({1, 2}), line({3, 4})});
     group->update_statistics();
@@ -283,10 +283,10 @@ void TestChartGroup::statistics_keep_texts()
 
 void TestChartGroup::statistics_hidden()
 {
-    SGroupSpec spec;
-    spec.statistics = false;
-    spec.items = {{"a", true}};
-    auto group = make_group(spec);
+    SGroupSetup setup;
+    setup.statistics = false;
+    setup.items = {{"a", true}};
+    auto group = make_group(setup);
     QVERIFY(!group->is_statistics_visible());
     QVERIFY(!group->chart()->is_statistics_enabled());
     QVERIFY(!cell(*group, 0, 1)->isVisible());
@@ -304,9 +304,9 @@ void TestChartGroup::statistics_hidden()
 
 void TestChartGroup::timer_refreshes_table()
 {
-    SGroupSpec spec;
-    spec.items = {{"a", true}};
-    auto group = make_group(spec);
+    SGroupSetup setup;
+    setup.items = {{"a", true}};
+    auto group = make_group(setup);
     group->set_timer_interval(10);
     group->chart()->set_points(QVector<QVector<QPointF>>{line({8, 9})});
     group->start_timer();

@@ -1,7 +1,7 @@
 // Filter maths of the equalisers: coefficients and responses are compared
 // with values computed here independently (analogue prototypes through the
 // bilinear transform, complex arithmetic for responses), plus the
-// documented reference numbers and the level curves.
+// reference numbers of a few fixed bands and the level curves.
 
 #include "widgets/eq_filter.h"
 
@@ -220,13 +220,13 @@ private slots:
     void pass_sections();
     void peak_and_shelf_sections_data();
     void peak_and_shelf_sections();
-    void documented_coefficients_data();
-    void documented_coefficients();
+    void reference_band_coefficients_data();
+    void reference_band_coefficients();
     void deep_shelf_cut_stays_a_cut();
     void response_data();
     void response();
-    void response_documented_values_data();
-    void response_documented_values();
+    void response_reference_values_data();
+    void response_reference_values();
     void response_without_sections_data();
     void response_without_sections();
     void response_divided_rate();
@@ -358,7 +358,7 @@ void TestEqFilter::peak_and_shelf_sections()
     compare_coefs(b, want.b);
 }
 
-void TestEqFilter::documented_coefficients_data()
+void TestEqFilter::reference_band_coefficients_data()
 {
     QTest::addColumn<int>("which");
     QTest::addColumn<Coefs>("a");
@@ -371,7 +371,7 @@ void TestEqFilter::documented_coefficients_data()
     QTest::newRow("all-pass slope 6") << 3 << Coefs{1, -0.876976, 0} << Coefs{-0.876976, 1, 0};
 }
 
-void TestEqFilter::documented_coefficients()
+void TestEqFilter::reference_band_coefficients()
 {
     QFETCH(int, which);
     QFETCH(Coefs, a);
@@ -456,7 +456,7 @@ void TestEqFilter::response()
     COMPARE_REL(out[1], want.second);
 }
 
-void TestEqFilter::response_documented_values_data()
+void TestEqFilter::response_reference_values_data()
 {
     QTest::addColumn<Band>("band");
     QTest::addColumn<int>("frequency");
@@ -480,7 +480,7 @@ void TestEqFilter::response_documented_values_data()
     QTest::newRow("peak 0 dB flat") << Band{2, 1000, 0, 0.707, 0, false} << 1234 << 0.0 << 0.0 << 1e-12;
 }
 
-void TestEqFilter::response_documented_values()
+void TestEqFilter::response_reference_values()
 {
     QFETCH(Band, band);
     QFETCH(int, frequency);
