@@ -45,4 +45,6 @@ void qv_register_comm_meta_types()
     qRegisterMetaType<SQvGlobalAdapterParam *>("SQvGlobalAdapterParam*");
     qRegisterMetaType<SQvSocAdapterParam *>("SQvSocAdapterParam*");
     qRegisterMetaType<SQvMessageParam *>("SQvMessageParam*");
+    qRegisterMetaType<SQvUsbHidTxParam *>("SQvUsbHidTxParam*");
+    qRegisterMetaType<SQvUsbHidRxParam *>("SQvUsbHidRxParam*");
 }

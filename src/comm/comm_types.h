@@ -319,4 +319,60 @@ struct SQvWinDriverCommRxParam
 
 Q_DECLARE_METATYPE(SQvWinDriverCommRxParam *)
 
+// Adapter parameters of a register request on the USB bridge, read from
+// the job's parameter map (missing keys take their defaults).
+struct SQvRegAdapterParam
+{
+    quint16 ui_protocol = 3;  // 3 built-in frames, 4 frame library
+    quint16 dev_protocol = 0; // 0 plain register access, 1 as a SoC command
+    quint16 dev_comm = 1;     // device interface number behind the bridge
+    quint16 dev_addr = 0;     // device address behind the bridge
+    quint16 addr_endian = 0;  // 0 little endian, else big endian
+    quint16 data_endian = 0;  // 0 little endian, else big endian
+    quint16 ack = 0;
+    quint16 timeout = 500;    // milliseconds
+};
+
+// Adapter parameters of a boot command.
+struct SQvBootAdapterParam
+{
+    quint16 ui_protocol = 3;
+    quint16 timeout = 500;    // milliseconds
+};
+
+// Bytes of one USB HID output report: the report ID 0 and 64 data bytes.
+constexpr int QV_USB_REPORT_BYTES = 65;
+// Data bytes of one report.
+constexpr int QV_USB_REPORT_DATA_BYTES = 64;
+// Bytes of a send record's frame and of an answer: four reports.
+constexpr int QV_USB_FRAME_BYTES = 256;
+
+// A frame for the USB HID bridge link. The sender allocates it and the
+// link deletes it.
+struct SQvUsbHidTxParam
+{
+    quint8 word_mode = 1;  // passed through to the answer
+    quint16 timeout = 0;   // milliseconds for the first report of the answer
+    quint16 length = 0;    // frame bytes in data, at most 256
+    quint8 data[QV_USB_FRAME_BYTES] = {};
+};
+
+// The USB HID bridge link's one answer record.
+struct SQvUsbHidRxParam
+{
+    quint8 word_mode = 1;   // from the last send record
+    quint8 plug = 0;        // plug and loss answers, and whenever the device is lost
+    quint8 ok = 0;
+    quint16 length = 0;     // bytes received, 64 per report
+    qint32 kind = 3;        // kind of the matched board; 3 when none is known
+    quint16 vendor_id = 0;
+    quint16 product_id = 0;
+    quint32 release = 0;    // release number (bcdDevice) of the matched board
+    quint8 data[QV_USB_FRAME_BYTES] = {};
+    QString message;
+};
+
+Q_DECLARE_METATYPE(SQvUsbHidTxParam *)
+Q_DECLARE_METATYPE(SQvUsbHidRxParam *)
+
 #endif

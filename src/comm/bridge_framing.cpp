@@ -1,0 +1,447 @@
+#include "comm/bridge_framing.h"
+
+#include <cstring>
+
+#include "comm/boot_codec.h"
+#include "comm/global_codec.h"
+#include "comm/protocol_library.h"
+#include "comm/usb_comm.h"
+#include "core/convert.h"
+#include "core/global_names.h"
+
+namespace {
+
+constexpr quint8 k_ui_boot = 1;
+constexpr quint8 k_ui_builtin = 3;
+constexpr quint8 k_ui_library = 4;
+
+constexpr quint8 k_register_command = 0x10;
+constexpr quint8 k_builtin_read = 0x01;
+constexpr quint8 k_builtin_write = 0x11;
+constexpr quint8 k_library_read = 0x22;
+constexpr quint8 k_library_write = 0x23;
+constexpr quint8 k_soc_command = 0x40;
+constexpr quint8 k_soc_sub_command = 0x01;
+
+// Register payload heads of the two formats.
+constexpr int k_builtin_head = 10;
+constexpr int k_library_head = 16;
+// Bytes of the address field in both formats.
+constexpr int k_address_field = 4;
+// The SoC result code in a received built-in frame: byte 18 of the reply's
+// payload, which starts at byte 16.
+constexpr int k_soc_code_byte = 16 + 18;
+// Bytes in front of the register data of a frame library read reply.
+constexpr int k_library_read_head = 8;
+
+constexpr int k_read = 0;
+constexpr int k_write = 1;
+constexpr int k_soc = 2;
+constexpr int k_boot = 3;
+constexpr int k_global = 4;
+
+void put16(quint8 *out, quint32 value)
+{
+    out[0] = static_cast<quint8>(value & 0xFF);
+    out[1] = static_cast<quint8>((value >> 8) & 0xFF);
+}
+
+void put32(quint8 *out, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<quint8>((value >> (8 * i)) & 0xFF);
+}
+
+// The register payload of a read or write in the built-in (library false)
+// or the frame library's layout; its length, or -1 when the request cannot
+// be framed or does not fit capacity bytes.
+int register_payload(const SQvRegBaseParam &request, const SQvRegAdapterParam &param, bool library, quint8 *out,
+                     int capacity)
+{
+    if (request.addr_bytes > k_address_field || request.count > 0xFFFF)
+        return -1;
+    const int head = library ? k_library_head : k_builtin_head;
+    const qint64 data_length = request.kind == k_write ? qint64(request.count) * request.data_bytes : 0;
+    if (head + data_length > capacity)
+        return -1;
+    const int length = head + static_cast<int>(data_length);
+    std::memset(out, 0, static_cast<size_t>(length));
+    const bool addr_big = param.addr_endian != 0;
+    if (library) {
+        out[0] = static_cast<quint8>(param.dev_comm & 0xFF);
+        out[1] = request.addr_bytes;
+        out[2] = request.data_bytes;
+        put16(out + 4, param.dev_addr);
+        put16(out + 6, 1);
+        put16(out + 10, request.count);
+        value_to_bytes(request.address, request.addr_bytes, out + 12, addr_big);
+    } else {
+        out[0] = static_cast<quint8>(param.dev_comm & 0xFF);
+        out[1] = static_cast<quint8>(param.dev_addr & 0xFF);
+        out[2] = request.addr_bytes;
+        out[3] = request.data_bytes;
+        put16(out + 4, request.count);
+        value_to_bytes(request.address, request.addr_bytes, out + 6, addr_big);
+    }
+    if (request.kind == k_write) {
+        quint8 *data = out + head;
+        // Words beyond the count are not sent; missing ones go out as 0.
+        if (request.word_mode) {
+            const int words = static_cast<int>(qMin<qint64>(request.count, request.data.size()));
+            for (int i = 0; i < words; ++i)
+                value_to_bytes(request.data.at(i), request.data_bytes, data + i * request.data_bytes,
+                               param.data_endian != 0);
+        } else {
+            const int bytes = static_cast<int>(qMin<qint64>(data_length, request.data.size()));
+            for (int i = 0; i < bytes; ++i)
+                data[i] = static_cast<quint8>(request.data.at(i) & 0xFF);
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
+CQvBridgeFraming::CQvBridgeFraming(CQvGlobalFunction *global, CQvGlobalCodec *global_codec,
+                                   CQvProtocolLibrary *protocol_library, CQvBootCodec *boot_codec)
+    : m_global(global), m_global_codec(global_codec), m_protocol_library(protocol_library), m_boot_codec(boot_codec)
+{
+}
+
+void CQvBridgeFraming::log(const QString &text, EQvLogType type, bool display)
+{
+    if (m_global != nullptr)
+        m_global->print_log(text, type, display);
+}
+
+SQvSocHeader CQvBridgeFraming::soc_header(const SQvSocBaseParam &request, const SQvSocAdapterParam &param)
+{
+    SQvSocHeader header;
+    quint8 *b = header.bytes;
+    put16(b, param.word);
+    if (request.count != 0 && !request.data.isEmpty())
+        put16(b + 2, static_cast<quint32>(request.data.size()) * soc_word_bytes);
+    if (request.count != 0 && request.data.isEmpty())
+        put16(b + 6, request.count * soc_word_bytes);
+    put32(b + 8, request.address);
+    b[12] = param.dev_comm;
+    b[13] = param.dev_addr;
+    b[14] = 0x08;
+    b[15] = 0x01;
+    b[16] = static_cast<quint8>(param.module & 0xFF);
+    b[17] = static_cast<quint8>(param.event & 0xFF);
+    return header;
+}
+
+int CQvBridgeFraming::soc_payload(const SQvSocBaseParam &request, const SQvSocAdapterParam &param, quint8 *out,
+                                  int capacity)
+{
+    const qint64 length = SQvSocHeader::size + qint64(request.data.size()) * soc_word_bytes;
+    if (out == nullptr || length > capacity)
+        return -1;
+    const SQvSocHeader header = soc_header(request, param);
+    std::memcpy(out, header.bytes, SQvSocHeader::size);
+    for (int i = 0; i < request.data.size(); ++i)
+        put32(out + SQvSocHeader::size + i * soc_word_bytes, request.data.at(i));
+    return static_cast<int>(length);
+}
+
+bool CQvBridgeFraming::has_packer(quint8 ui_protocol) const
+{
+    return (ui_protocol == k_ui_builtin && m_global_codec != nullptr)
+           || (ui_protocol == k_ui_library && m_protocol_library != nullptr);
+}
+
+QString CQvBridgeFraming::invalid_args_text(quint8 ui_protocol)
+{
+    return ui_protocol == k_ui_library ? CQvProtocolLibrary::status_text(CQvProtocolLibrary::INVALID_ARGS)
+                                       : CQvGlobalCodec::global_codec_result_map.value(CQvGlobalCodec::INVALID_ARGS);
+}
+
+SQvUsbHidTxParam *CQvBridgeFraming::refuse_packing(const QString &message, bool display, SQvCommRxParam *answer)
+{
+    log(QStringLiteral("Failed to package data: %0.").arg(message), EQvLogType::Error, display);
+    if (answer != nullptr) {
+        answer->message = message;
+        answer->plug = false;
+        answer->ok = false;
+    }
+    return nullptr;
+}
+
+SQvUsbHidTxParam *CQvBridgeFraming::pack_frame(quint8 ui_protocol, quint8 command, quint8 sub_command,
+                                               const quint8 *payload, int length, quint8 word_mode, quint16 timeout,
+                                               bool display, SQvCommRxParam *answer)
+{
+    auto *tx = new SQvUsbHidTxParam;
+    tx->word_mode = word_mode;
+    tx->timeout = timeout;
+    if (ui_protocol == k_ui_builtin && m_global_codec != nullptr) {
+        SQvGlobalFrame frame;
+        frame.command = command;
+        frame.sub_command = sub_command;
+        frame.length = static_cast<quint16>(length);
+        if (length > QV_GLOBAL_FRAME_BYTES) {
+            delete tx;
+            return refuse_packing(invalid_args_text(ui_protocol), display, answer);
+        }
+        std::memcpy(frame.data, payload, static_cast<size_t>(length));
+        if (!m_global_codec->pack(&frame)) {
+            delete tx;
+            return refuse_packing(frame.message, display, answer);
+        }
+        tx->length = qMin<quint16>(frame.length, QV_USB_FRAME_BYTES);
+        std::memcpy(tx->data, frame.data, tx->length);
+        return tx;
+    }
+    if (ui_protocol == k_ui_library && m_protocol_library != nullptr) {
+        SQvLibraryFrame frame;
+        frame.command = command;
+        frame.sub_command = sub_command;
+        frame.length = static_cast<quint16>(length);
+        if (length > QV_LIBRARY_FRAME_BYTES) {
+            delete tx;
+            return refuse_packing(invalid_args_text(ui_protocol), display, answer);
+        }
+        std::memcpy(frame.data, payload, static_cast<size_t>(length));
+        if (!m_protocol_library->pack(&frame)) {
+            delete tx;
+            return refuse_packing(frame.message, display, answer);
+        }
+        tx->length = qMin<quint16>(frame.length, QV_USB_FRAME_BYTES);
+        std::memcpy(tx->data, frame.data, tx->length);
+        return tx;
+    }
+    delete tx;
+    return nullptr;
+}
+
+SQvUsbHidTxParam *CQvBridgeFraming::pack_register_request(const SQvRegBaseParam &request,
+                                                          const SQvRegAdapterParam &param, SQvCommRxParam *answer)
+{
+    if (request.kind != k_read && request.kind != k_write)
+        return nullptr;
+    if (param.ui_protocol != k_ui_builtin && param.ui_protocol != k_ui_library)
+        return nullptr;
+    const quint8 ui_protocol = static_cast<quint8>(param.ui_protocol);
+    const bool library = ui_protocol == k_ui_library;
+    quint8 payload[QV_LIBRARY_FRAME_BYTES];
+    const int length = register_payload(request, param, library, payload,
+                                        library ? QV_LIBRARY_FRAME_BYTES : QV_GLOBAL_FRAME_BYTES);
+    if (length < 0)
+        return has_packer(ui_protocol) ? refuse_packing(invalid_args_text(ui_protocol), false, answer) : nullptr;
+    const quint8 sub_command = request.kind == k_read ? (library ? k_library_read : k_builtin_read)
+                                                      : (library ? k_library_write : k_builtin_write);
+    return pack_frame(ui_protocol, k_register_command, sub_command, payload, length, request.word_mode ? 1 : 0,
+                      param.timeout, false, answer);
+}
+
+SQvUsbHidTxParam *CQvBridgeFraming::pack_global_command(const QList<quint32> &data,
+                                                        const SQvGlobalAdapterParam &param, SQvCommRxParam *answer)
+{
+    if (param.ui_protocol != k_ui_builtin && param.ui_protocol != k_ui_library)
+        return nullptr;
+    const quint8 ui_protocol = static_cast<quint8>(param.ui_protocol);
+    quint8 payload[QV_LIBRARY_FRAME_BYTES] = {};
+    // A longer list cannot be framed: pack_frame refuses its length.
+    const int length = data.size();
+    const int copied = qMin(length, QV_LIBRARY_FRAME_BYTES);
+    for (int i = 0; i < copied; ++i)
+        payload[i] = static_cast<quint8>(data.at(i) & 0xFF);
+    return pack_frame(ui_protocol, static_cast<quint8>(param.module & 0xFF), static_cast<quint8>(param.event & 0xFF),
+                      payload, qMin(length, QV_LIBRARY_FRAME_BYTES + 1), 1, param.timeout, false, answer);
+}
+
+SQvUsbHidTxParam *CQvBridgeFraming::pack_soc_command(const SQvSocBaseParam &request, const SQvSocAdapterParam &param,
+                                                     quint8 ui_protocol, SQvCommRxParam *answer)
+{
+    if (ui_protocol != k_ui_builtin && ui_protocol != k_ui_library)
+        return nullptr;
+    quint8 payload[QV_LIBRARY_FRAME_BYTES];
+    const int length = soc_payload(request, param, payload, QV_LIBRARY_FRAME_BYTES);
+    if (length < 0)
+        return has_packer(ui_protocol) ? refuse_packing(invalid_args_text(ui_protocol), true, answer) : nullptr;
+    return pack_frame(ui_protocol, k_soc_command, k_soc_sub_command, payload, length, 1, param.timeout, true, answer);
+}
+
+SQvUsbHidTxParam *CQvBridgeFraming::pack_boot_command(const SQvBootBaseParam &request,
+                                                      const SQvBootAdapterParam &param, SQvCommRxParam *answer)
+{
+    if (m_boot_codec == nullptr)
+        return nullptr;
+    SQvBootFrame frame;
+    frame.command = static_cast<quint8>(request.command & 0xFF);
+    frame.length = request.length;
+    frame.address = request.address;
+    frame.word = request.word;
+    std::memcpy(frame.data, request.data, sizeof(request.data));
+    if (!m_boot_codec->pack(&frame))
+        return refuse_packing(frame.message, false, answer);
+    auto *tx = new SQvUsbHidTxParam;
+    tx->word_mode = 1;
+    tx->timeout = param.timeout;
+    tx->length = static_cast<quint16>(qMin<quint32>(frame.length, QV_USB_FRAME_BYTES));
+    std::memcpy(tx->data, frame.data, tx->length);
+    return tx;
+}
+
+bool CQvBridgeFraming::exchange(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, const SQvBridgeAdapterState &state,
+                                SQvCommRxParam *answer)
+{
+    if (usb == nullptr || answer == nullptr) {
+        delete p_tx_param;
+        return false;
+    }
+    unpack_usb_answer(usb->send_and_receive(p_tx_param), state, answer);
+    return answer->ok;
+}
+
+void CQvBridgeFraming::unpack_usb_answer(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
+                                         SQvCommRxParam *answer)
+{
+    if (rx == nullptr || answer == nullptr)
+        return;
+    if (rx->plug != 0) {
+        answer->len = 0;
+        answer->state = static_cast<quint16>(rx->kind);
+        answer->extra = rx->release == QV_USB_LIBRARY_RELEASE ? 4 : 3;
+        answer->message = rx->message;
+        answer->plug = true;
+        answer->ok = rx->ok != 0;
+        return;
+    }
+    if (rx->ok != 0) {
+        bool ok = true;
+        switch (state.ui_protocol) {
+        case k_ui_builtin:
+            ok = unpack_global_answer(rx, state, answer);
+            break;
+        case k_ui_library:
+            ok = unpack_library_answer(rx, state, answer);
+            break;
+        case k_ui_boot:
+            ok = unpack_boot_answer(rx, answer);
+            break;
+        default:
+            break;
+        }
+        answer->plug = false;
+        answer->ok = ok;
+        return;
+    }
+    answer->len = rx->length;
+    answer->message = rx->message;
+    answer->plug = false;
+    answer->ok = false;
+}
+
+bool CQvBridgeFraming::take_reply(const quint8 *bytes, int length, bool word_mode, int soc_code,
+                                  const SQvBridgeAdapterState &state, SQvCommRxParam *answer)
+{
+    quint16 words = 0;
+    switch (state.operate_kind) {
+    case k_read:
+        if (word_mode) {
+            // At most one answer record of words.
+            const int kept = qMin(length, QV_RX_DATA_WORDS * qMax<int>(state.data_bytes, 1));
+            const bool grouped = bytes_to_values(bytes, static_cast<quint16>(kept), state.data_bytes, &words,
+                                                 answer->data, state.data_endian != 0);
+            answer->len = grouped ? words : 0;
+            return grouped;
+        }
+        answer->len = static_cast<quint16>(qMin(length, QV_RX_DATA_WORDS));
+        for (int i = 0; i < answer->len; ++i)
+            answer->data[i] = bytes[i];
+        return true;
+    case k_write:
+        answer->len = 0;
+        return true;
+    case k_soc:
+        if (soc_code != 0)
+            return false;
+        bytes_to_values(bytes, static_cast<quint16>(qMin(length, QV_RX_DATA_WORDS * soc_word_bytes)),
+                        soc_word_bytes, &words, answer->data, false);
+        answer->len = words;
+        return true;
+    case k_boot:
+        return true;
+    case k_global:
+        answer->len = static_cast<quint16>(qMin(length, QV_RX_DATA_WORDS));
+        for (int i = 0; i < answer->len; ++i)
+            answer->data[i] = bytes[i];
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CQvBridgeFraming::unpack_global_answer(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
+                                            SQvCommRxParam *answer)
+{
+    if (rx == nullptr || answer == nullptr || m_global_codec == nullptr)
+        return false;
+    SQvGlobalFrame frame;
+    frame.length = qMin<quint16>(rx->length, QV_GLOBAL_FRAME_BYTES);
+    std::memcpy(frame.data, rx->data, frame.length);
+    // Bytes past the received count are zero in the fresh record.
+    const int soc_code = state.operate_kind == k_soc ? frame.data[k_soc_code_byte] : 0;
+    bool ok = m_global_codec->unpack(&frame);
+    if (!ok)
+        log(QStringLiteral("Parsed data abnormal: %0.").arg(frame.message), EQvLogType::Error, false);
+    else
+        ok = take_reply(frame.data, frame.length, rx->word_mode != 0, soc_code, state, answer);
+    if (state.operate_kind == k_soc) {
+        if (g_soc_result_msgs.contains(soc_code))
+            answer->message = g_soc_result_msgs.value(soc_code);
+    } else {
+        answer->message = frame.message;
+    }
+    return ok;
+}
+
+bool CQvBridgeFraming::unpack_library_answer(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
+                                             SQvCommRxParam *answer)
+{
+    if (rx == nullptr || answer == nullptr || m_protocol_library == nullptr)
+        return false;
+    SQvLibraryFrame frame;
+    frame.length = qMin<quint16>(rx->length, QV_USB_FRAME_BYTES);
+    std::memcpy(frame.data, rx->data, frame.length);
+    const int soc_code = state.operate_kind == k_soc ? frame.data[k_soc_code_byte] : 0;
+    bool ok = m_protocol_library->unpack(&frame);
+    if (!ok) {
+        log(QStringLiteral("Parsed data abnormal: %0.").arg(frame.message), EQvLogType::Error, false);
+    } else {
+        const int length = qMin<int>(frame.length, QV_LIBRARY_FRAME_BYTES);
+        const bool word_mode = rx->word_mode != 0;
+        // A register read reply carries 8 bytes in front of the register
+        // data; raw reads keep them.
+        const int skipped = state.operate_kind == k_read && word_mode ? qMin(length, k_library_read_head) : 0;
+        ok = take_reply(frame.data + skipped, length - skipped, word_mode, soc_code, state, answer);
+    }
+    if (state.operate_kind == k_soc) {
+        if (g_soc_result_msgs.contains(soc_code))
+            answer->message = g_soc_result_msgs.value(soc_code);
+    } else {
+        answer->message = frame.message;
+    }
+    return ok;
+}
+
+bool CQvBridgeFraming::unpack_boot_answer(const SQvUsbHidRxParam *rx, SQvCommRxParam *answer)
+{
+    if (rx == nullptr || answer == nullptr || m_boot_codec == nullptr)
+        return false;
+    SQvBootFrame frame;
+    // The whole answer, up to four reports, goes into the record.
+    frame.length = qMin<quint32>(rx->length, QV_BOOT_FRAME_BYTES);
+    std::memcpy(frame.data, rx->data, frame.length);
+    const bool ok = m_boot_codec->unpack(&frame);
+    if (!ok)
+        log(QStringLiteral("Parsed data abnormal: %0.").arg(frame.message), EQvLogType::Error, false);
+    answer->len = static_cast<quint16>(qMin<quint32>(frame.length, QV_BOOT_FRAME_BYTES));
+    for (int i = 0; i < answer->len; ++i)
+        answer->data[i] = frame.data[i];
+    answer->message = frame.message;
+    return ok;
+}

@@ -1,0 +1,132 @@
+#ifndef QV_COMM_BRIDGE_FRAMING_H
+#define QV_COMM_BRIDGE_FRAMING_H
+
+#include <QList>
+#include <QString>
+
+#include "comm/comm_types.h"
+#include "core/global_function.h"
+
+class CQvBootCodec;
+class CQvGlobalCodec;
+class CQvProtocolLibrary;
+class CQvUsbComm;
+
+// What the communication adapter remembers of its last request; it decides
+// how the bridge's answers are decoded, including answers the link sends
+// on its own.
+struct SQvBridgeAdapterState
+{
+    quint8 ui_protocol = 3;   // 3 built-in frames, 4 frame library, 1 boot frames
+    quint8 operate_kind = 0;  // 0 read, 1 write, 2 SoC, 3 boot, 4 global, 5 list read
+    quint8 data_bytes = 0;    // register data width of the last register request
+    quint8 data_endian = 0;   // 0 little endian, else big endian
+};
+
+// The 21 bytes in front of the data of every SoC command (little endian):
+//   0-1   word of the SoC parameters
+//   2-3   bytes to write (data words * 4) when a count and data are given
+//   4-5   0
+//   6-7   bytes to read (count * 4) when a count and no data are given
+//   8-11  address
+//   12    device interface number
+//   13    device address
+//   14-15 08 01
+//   16    module (low byte)
+//   17    event (low byte)
+//   18-20 0; in answers byte 18 carries the SoC result code
+struct SQvSocHeader
+{
+    static constexpr int size = 21;
+    quint8 bytes[size] = {};
+};
+
+// The USB HID bridge half of the communication adapter: turns register,
+// global, SoC and boot requests into frames (built-in codec for
+// ui_protocol 3, frame library for 4, boot codec for boot commands), hands
+// them to the USB HID bridge link and turns the link's answer into the
+// adapter's answer record. The adapter owns it, the codecs and the link;
+// its state (SQvBridgeAdapterState) is passed in with every answer. The
+// adapter reports the answer (returns it, and emits it when it must).
+//
+// Register payload, ui_protocol 3 (command 0x10, 0x01 read / 0x11 write):
+//   0 dev_comm, 1 dev_addr, 2 addr_bytes, 3 data_bytes, 4-5 count,
+//   6-9 address (addr_bytes bytes in address order, then zeros), 10.. data
+// Register payload, ui_protocol 4 (command 0x10, 0x22 read / 0x23 write):
+//   0 dev_comm, 1 addr_bytes, 2 data_bytes, 3 0, 4-5 dev_addr, 6-7 1,
+//   8-9 0, 10-11 count, 12-15 address, 16.. data
+//
+// Requests that cannot be framed (an address wider than 4 bytes, a count
+// beyond the 16-bit count field, a payload larger than the codec's record)
+// are refused like a codec refusal, with the codec's "Invalid args".
+class CQvBridgeFraming
+{
+public:
+    // The width of a SoC data word in bytes (little endian).
+    static constexpr int soc_word_bytes = 4;
+
+    // None of the pointers is owned. A null global skips logging; a null
+    // codec leaves its requests without a packer (they fail, the answer
+    // untouched) and its answers failed.
+    CQvBridgeFraming(CQvGlobalFunction *global, CQvGlobalCodec *global_codec, CQvProtocolLibrary *protocol_library,
+                     CQvBootCodec *boot_codec);
+
+    // The SoC header of a request.
+    static SQvSocHeader soc_header(const SQvSocBaseParam &request, const SQvSocAdapterParam &param);
+    // The SoC header followed by the data words into out; the byte count,
+    // or -1 (nothing written) when it does not fit capacity bytes.
+    static int soc_payload(const SQvSocBaseParam &request, const SQvSocAdapterParam &param, quint8 *out,
+                           int capacity);
+
+    // The send records. Null when the request cannot be sent: no packer
+    // for the ui_protocol (the answer untouched), or a codec refusal
+    // ("Failed to package data: %0." logged, the codec's message in the
+    // answer, plug and ok cleared).
+    SQvUsbHidTxParam *pack_register_request(const SQvRegBaseParam &request, const SQvRegAdapterParam &param,
+                                            SQvCommRxParam *answer);
+    SQvUsbHidTxParam *pack_global_command(const QList<quint32> &data, const SQvGlobalAdapterParam &param,
+                                          SQvCommRxParam *answer);
+    // SoC framing follows the adapter's last ui_protocol.
+    SQvUsbHidTxParam *pack_soc_command(const SQvSocBaseParam &request, const SQvSocAdapterParam &param,
+                                       quint8 ui_protocol, SQvCommRxParam *answer);
+    SQvUsbHidTxParam *pack_boot_command(const SQvBootBaseParam &request, const SQvBootAdapterParam &param,
+                                        SQvCommRxParam *answer);
+
+    // Hands the record to the link (which deletes it) and unpacks the
+    // link's answer into answer; the answer's ok flag.
+    bool exchange(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, const SQvBridgeAdapterState &state,
+                  SQvCommRxParam *answer);
+
+    // The link's answer (a plug answer, a successful or a failed exchange)
+    // into the adapter's answer.
+    void unpack_usb_answer(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state, SQvCommRxParam *answer);
+    // The received bytes of a successful exchange, by ui_protocol 3, 4, 1.
+    bool unpack_global_answer(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
+                              SQvCommRxParam *answer);
+    bool unpack_library_answer(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
+                               SQvCommRxParam *answer);
+    bool unpack_boot_answer(const SQvUsbHidRxParam *rx, SQvCommRxParam *answer);
+
+private:
+    // Command, sub-command and payload -> frame by the built-in codec or
+    // the frame library, into a send record.
+    SQvUsbHidTxParam *pack_frame(quint8 ui_protocol, quint8 command, quint8 sub_command, const quint8 *payload,
+                                 int length, quint8 word_mode, quint16 timeout, bool display,
+                                 SQvCommRxParam *answer);
+    SQvUsbHidTxParam *refuse_packing(const QString &message, bool display, SQvCommRxParam *answer);
+    // A codec packs frames of this ui_protocol (3 or 4).
+    bool has_packer(quint8 ui_protocol) const;
+    // The codec's "Invalid args" for a request it cannot take.
+    static QString invalid_args_text(quint8 ui_protocol);
+    // Unpacked data of a successful reply into the answer, by kind.
+    bool take_reply(const quint8 *bytes, int length, bool word_mode, int soc_code,
+                    const SQvBridgeAdapterState &state, SQvCommRxParam *answer);
+    void log(const QString &text, EQvLogType type, bool display);
+
+    CQvGlobalFunction *m_global;
+    CQvGlobalCodec *m_global_codec;
+    CQvProtocolLibrary *m_protocol_library;
+    CQvBootCodec *m_boot_codec;
+};
+
+#endif

@@ -1,0 +1,306 @@
+#include "comm/usb_comm.h"
+
+#include <QThread>
+
+#include <cstring>
+
+#include "core/convert.h"
+
+namespace {
+
+enum {
+    FOUND = 0,
+    LOST = 1,
+    SENDING_TIMEOUT = 3,
+    RECEIVED = 4,
+    RECEIVING_TIMEOUT = 5,
+    INVALID_ARGS = 6
+};
+
+constexpr int k_no_board = 3;
+// Reports of the longest answer.
+constexpr int k_answer_reports = QV_USB_FRAME_BYTES / QV_USB_REPORT_DATA_BYTES;
+// A plug search: attempts and the pause after each fruitless one.
+constexpr int k_search_attempts = 50;
+constexpr unsigned long k_search_pause_ms = 10;
+// Pause before a log-in looks for the board.
+constexpr unsigned long k_log_in_pause_ms = 50;
+// Characters asked of the manufacturer string.
+constexpr int k_manufacturer_chars = 100;
+
+}  // namespace
+
+CQvUsbComm::CQvUsbComm(QObject *parent, CQvGlobalFunction *global, quint16 max_payload, quint16 next_timeout)
+    : QObject(parent),
+      m_global(global),
+      m_max_payload(max_payload),
+      m_next_timeout(next_timeout),
+      m_initial_max_payload(max_payload),
+      m_initial_next_timeout(next_timeout)
+{
+    qRegisterMetaType<SQvUsbHidTxParam *>("SQvUsbHidTxParam*");
+    qRegisterMetaType<SQvUsbHidRxParam *>("SQvUsbHidRxParam*");
+}
+
+CQvUsbComm::~CQvUsbComm()
+{
+    close_device();
+}
+
+void CQvUsbComm::close_device()
+{
+    if (m_handle != nullptr && m_devices != nullptr)
+        m_devices->close(m_handle);
+    m_handle = nullptr;
+    m_devices = nullptr;
+}
+
+void CQvUsbComm::reset()
+{
+    close_device();
+    m_result = LOST;
+    m_rx_param = SQvUsbHidRxParam();
+    m_timeout = 0;
+    m_max_payload = m_initial_max_payload;
+    m_next_timeout = m_initial_next_timeout;
+    std::memset(m_report, 0, sizeof(m_report));
+}
+
+bool CQvUsbComm::set_comm_param(QMap<QString, QString> *p_param)
+{
+    if (p_param == nullptr)
+        return false;
+    const auto it = p_param->constFind(QStringLiteral("max_payload"));
+    if (it != p_param->constEnd())
+        m_max_payload = static_cast<quint16>(text_to_value(it.value()));
+    return true;
+}
+
+void CQvUsbComm::set_timeout(quint16 timeout)
+{
+    m_timeout = timeout;
+    m_rx_param.length = 0;
+}
+
+void CQvUsbComm::report(bool ok, bool plug)
+{
+    m_rx_param.plug = plug ? 1 : 0;
+    m_rx_param.ok = ok ? 1 : 0;
+    m_rx_param.message = result_text();
+    emit sig_comm_changed(&m_rx_param);
+}
+
+void CQvUsbComm::report_found()
+{
+    m_result = FOUND;
+    m_rx_param.length = 0;
+    m_timeout = 0;
+    report(true, true);
+}
+
+bool CQvUsbComm::device_answers()
+{
+    if (m_handle == nullptr || m_devices == nullptr)
+        return false;
+    QString manufacturer;
+    return m_devices->manufacturer_string(m_handle, &manufacturer, k_manufacturer_chars) == 0;
+}
+
+SQvUsbBridgeEntry CQvUsbComm::find_device()
+{
+    SQvUsbBridgeEntry found;
+    CQvHidDeviceInterface *devices = CQvHidDeviceInterface::current();
+    const QList<SQvHidDeviceInfo> list = devices->enumerate(0, 0);
+    for (const SQvHidDeviceInfo &device : list) {
+        for (const SQvUsbBridgeEntry &entry : usb_bridge_table) {
+            if (entry.vendor_id != device.vendor_id || entry.product_id != device.product_id
+                || entry.release != device.release_number)
+                continue;
+            if (m_global != nullptr)
+                m_global->print_log(QStringLiteral("Matched to usb device: vid-%0 pid-%1 version-%2.")
+                                        .arg(entry.vendor_id)
+                                        .arg(entry.product_id)
+                                        .arg(entry.release),
+                                    EQvLogType::Info, false);
+            m_handle = devices->open(device.vendor_id, device.product_id, device.serial_number);
+            if (m_handle != nullptr) {
+                // The kind is taken only from a board that opened: a kind
+                // without an open board would report a device found.
+                m_devices = devices;
+                found = entry;
+            }
+            break;
+        }
+        if (m_handle != nullptr)
+            break;
+    }
+    return found;
+}
+
+void CQvUsbComm::detect_plug(bool plugged, bool mode_change)
+{
+    if (!plugged) {
+        if (m_handle == nullptr || device_answers())
+            return;
+        if (m_global != nullptr)
+            m_global->print_log(QStringLiteral("Lost usb device."), EQvLogType::Info, false);
+        close_device();
+        m_rx_param.kind = k_no_board;
+        m_result = LOST;
+        report(false, true);
+        return;
+    }
+    if (m_handle != nullptr) {
+        if (!mode_change)
+            return;
+        if (device_answers()) {
+            report_found();
+            return;
+        }
+        close_device();
+    }
+    for (int attempt = 0; attempt < k_search_attempts; ++attempt) {
+        const SQvUsbBridgeEntry entry = find_device();
+        m_rx_param.kind = entry.kind;
+        m_rx_param.vendor_id = entry.vendor_id;
+        m_rx_param.product_id = entry.product_id;
+        m_rx_param.release = entry.release;
+        if (entry.kind != k_no_board) {
+            report_found();
+            return;
+        }
+        QThread::msleep(k_search_pause_ms);
+    }
+}
+
+bool CQvUsbComm::log_in(bool mode_change)
+{
+    QThread::msleep(k_log_in_pause_ms);
+    detect_plug(true, mode_change);
+    return true;
+}
+
+bool CQvUsbComm::log_out()
+{
+    detect_plug(false, false);
+    return true;
+}
+
+bool CQvUsbComm::write_frame(const SQvUsbHidTxParam *p_tx_param)
+{
+    const int n = p_tx_param->length;
+    const int reports = n <= QV_USB_REPORT_DATA_BYTES ? 1 : (n - 1) / QV_USB_REPORT_DATA_BYTES + 1;
+    for (int r = 0; r < reports; ++r) {
+        const int offset = r * QV_USB_REPORT_DATA_BYTES;
+        const int chunk = qBound(0, n - offset, QV_USB_REPORT_DATA_BYTES);
+        // The buffer serves every report: what follows the frame is zero.
+        std::memset(m_report, 0, sizeof(m_report));
+        if (chunk > 0)
+            std::memcpy(m_report + 1, p_tx_param->data + offset, static_cast<size_t>(chunk));
+        if (m_devices->write(m_handle, m_report, QV_USB_REPORT_BYTES) == -1)
+            return false;
+    }
+    return true;
+}
+
+bool CQvUsbComm::receive()
+{
+    if (m_handle == nullptr || m_devices == nullptr)
+        return false;
+    const int reads = m_max_payload <= QV_USB_REPORT_DATA_BYTES ? 1 : k_answer_reports;
+    for (int r = 0; r < reads; ++r) {
+        // A report may come with its report ID byte: read into room for 65
+        // and keep at most one slot's 64 bytes.
+        quint8 scratch[QV_USB_REPORT_BYTES] = {};
+        const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES,
+                                                  r == 0 ? m_timeout : m_next_timeout);
+        if (count <= 0)
+            break;
+        quint8 *slot = m_rx_param.data + r * QV_USB_REPORT_DATA_BYTES;
+        const int kept = qMin(count, QV_USB_REPORT_DATA_BYTES);
+        std::memcpy(slot, scratch, static_cast<size_t>(kept));
+        // A short report leaves no bytes of an earlier answer in its slot.
+        std::memset(slot + kept, 0, static_cast<size_t>(QV_USB_REPORT_DATA_BYTES - kept));
+        m_rx_param.length = static_cast<quint16>(m_rx_param.length + QV_USB_REPORT_DATA_BYTES);
+    }
+    if (m_result == LOST)
+        return false;
+    if (m_rx_param.length > 0) {
+        m_result = RECEIVED;
+        return true;
+    }
+    m_result = RECEIVING_TIMEOUT;
+    return false;
+}
+
+void CQvUsbComm::refuse_record(SQvUsbHidTxParam *p_tx_param)
+{
+    delete p_tx_param;
+    m_result = INVALID_ARGS;
+    m_rx_param.ok = 0;
+    m_rx_param.plug = 0;
+    m_rx_param.message = result_text();
+}
+
+SQvUsbHidRxParam *CQvUsbComm::send_and_receive(SQvUsbHidTxParam *p_tx_param)
+{
+    if (p_tx_param == nullptr || p_tx_param->length > QV_USB_FRAME_BYTES) {
+        refuse_record(p_tx_param);
+        return &m_rx_param;
+    }
+    if (m_handle == nullptr) {
+        delete p_tx_param;
+        m_rx_param.ok = 0;
+        if (m_result == LOST) {
+            m_rx_param.plug = 1;
+        } else {
+            m_rx_param.plug = 0;
+            m_rx_param.message = result_text();
+        }
+        return &m_rx_param;
+    }
+    m_rx_param.word_mode = p_tx_param->word_mode;
+    m_rx_param.length = 0;
+    m_timeout = p_tx_param->timeout;
+    const bool written = write_frame(p_tx_param);
+    delete p_tx_param;
+    if (!written) {
+        m_rx_param.ok = 0;
+        if (m_result == LOST) {
+            m_rx_param.plug = 1;
+        } else {
+            m_result = SENDING_TIMEOUT;
+            m_rx_param.plug = 0;
+            m_rx_param.message = result_text();
+        }
+        return &m_rx_param;
+    }
+    m_rx_param.ok = receive() ? 1 : 0;
+    m_rx_param.plug = m_result == LOST ? 1 : 0;
+    m_rx_param.message = result_text();
+    return &m_rx_param;
+}
+
+void CQvUsbComm::send_data(SQvUsbHidTxParam *p_tx_param)
+{
+    if (p_tx_param == nullptr || p_tx_param->length > QV_USB_FRAME_BYTES) {
+        refuse_record(p_tx_param);
+        report(false, false);
+        return;
+    }
+    if (m_handle == nullptr) {
+        delete p_tx_param;
+        report(false, false);
+        return;
+    }
+    m_rx_param.length = 0;
+    m_timeout = p_tx_param->timeout;
+    const bool written = write_frame(p_tx_param);
+    delete p_tx_param;
+    if (!written) {
+        m_result = SENDING_TIMEOUT;
+        report(false, false);
+        return;
+    }
+    report(receive(), false);
+}

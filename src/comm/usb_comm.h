@@ -1,0 +1,134 @@
+#ifndef QV_COMM_USB_COMM_H
+#define QV_COMM_USB_COMM_H
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include "comm/comm_types.h"
+#include "comm/hid_device_interface.h"
+#include "core/global_function.h"
+
+// One recognised bridge board. Kinds: 0 the bridge runs its application,
+// 1 the bridge runs its boot loader, 2 another bridge.
+struct SQvUsbBridgeEntry
+{
+    qint32 kind = 3;
+    quint16 vendor_id = 0;
+    quint16 product_id = 0;
+    quint16 release = 0;  // release number (bcdDevice)
+};
+
+// The recognised boards in search order. Boards with release 0x2001 speak
+// the frame library's format.
+inline const QList<SQvUsbBridgeEntry> usb_bridge_table = {
+    {0, 0x0483, 0x5750, 0x1000},
+    {0, 0x5D17, 0x1001, 0x1000},
+    {0, 0x5D17, 0x1001, 0x2001},
+    {0, 0x5D17, 0x1002, 0x2001},
+    {1, 0x0483, 0x5750, 0x0100},
+    {1, 0x5D17, 0x1000, 0x0100},
+    {2, 0x0451, 0x0310, 0x0100},
+};
+
+// Release number of the boards that speak the frame library's format.
+constexpr quint16 QV_USB_LIBRARY_RELEASE = 0x2001;
+
+// Result code of the USB bridge link -> message. 2 and 7 are never set.
+inline const QMap<int, QString> usb_result_map = {
+    {0, QStringLiteral("Usb device found")},
+    {1, QStringLiteral("Usb device lost")},
+    {2, QStringLiteral("Usb send OK")},
+    {3, QStringLiteral("Usb sending timeout")},
+    {4, QStringLiteral("Usb received OK")},
+    {5, QStringLiteral("Usb receiving timeout")},
+    {6, QStringLiteral("Usb invalid args")},
+    {7, QStringLiteral("Usb communicating...")},
+};
+
+// The link to the USB HID bridge board that carries I2C and SPI traffic to
+// the chip. It finds the board among the HID devices by usb_bridge_table,
+// sends frames as 65-byte output reports (report ID 0, 64 data bytes; the
+// bytes after the end of a frame are zero), reads the answer as up to four
+// 64-byte input reports with a time-out, and reports plug and loss of the
+// board. It reaches the devices through the process-wide
+// CQvHidDeviceInterface. One answer record, valid until the next
+// operation; plug and loss answers, and the answers of send_data, are also
+// emitted. A child of the communication adapter, in the adapter's thread.
+class CQvUsbComm : public QObject
+{
+    Q_OBJECT
+
+public:
+    // max_payload: the largest answer expected (up to 64 one report is
+    // read, above 64 up to four); next_timeout: milliseconds of each
+    // further report's read. The launchers pass 64 and 1.
+    CQvUsbComm(QObject *parent, CQvGlobalFunction *global, quint16 max_payload, quint16 next_timeout);
+    ~CQvUsbComm() override;
+
+    // Writes the frame and reads the answer; deletes the record. Returns the
+    // answer without emitting it. A record with a frame above 256 bytes is
+    // refused with "Usb invalid args".
+    SQvUsbHidRxParam *send_and_receive(SQvUsbHidTxParam *p_tx_param);
+
+    // "max_payload" (a number text) replaces the largest answer expected.
+    // False for a null map.
+    bool set_comm_param(QMap<QString, QString> *p_param);
+    void set_timeout(quint16 timeout);
+    // Closes an open board; every member as after construction.
+    void reset();
+
+    bool is_device_open() const { return m_handle != nullptr; }
+    int result() const { return m_result; }
+    quint16 max_payload() const { return m_max_payload; }
+    quint16 timeout() const { return m_timeout; }
+    SQvUsbHidRxParam *rx_param() { return &m_rx_param; }
+
+public slots:
+    // send_and_receive reporting by sig_comm_changed (word-mode byte kept).
+    void send_data(SQvUsbHidTxParam *p_tx_param);
+    // Waits 50 ms, then detect_plug(true, mode_change).
+    bool log_in(bool mode_change = false);
+    // detect_plug(false, false).
+    bool log_out();
+    // Plugged: searches a board when none is open; with one open and the
+    // mode-change flag, answers again when it still answers (else closes it
+    // and searches). Not plugged: reports the loss of an open board that no
+    // longer answers.
+    void detect_plug(bool plugged, bool mode_change = false);
+
+signals:
+    void sig_comm_changed(SQvUsbHidRxParam *p_rx_param);
+
+private:
+    // Lists the devices and opens the first recognised one; the entry of
+    // the opened board, or kind 3.
+    SQvUsbBridgeEntry find_device();
+    // Writes the frame in reports; false when a write fails.
+    bool write_frame(const SQvUsbHidTxParam *p_tx_param);
+    // Reads the answer's reports; sets m_result (4, 5) unless the board is lost.
+    bool receive();
+    // The open board answers its manufacturer string.
+    bool device_answers();
+    void close_device();
+    void report(bool ok, bool plug);
+    void report_found();
+    // A refused record: code 6, failed answer (not emitted).
+    void refuse_record(SQvUsbHidTxParam *p_tx_param);
+    QString result_text() const { return usb_result_map.value(m_result); }
+
+    SQvHidHandle *m_handle = nullptr;
+    CQvHidDeviceInterface *m_devices = nullptr;  // the interface m_handle came from
+    CQvGlobalFunction *m_global;
+    qint32 m_result = 1;
+    SQvUsbHidRxParam m_rx_param;
+    quint16 m_timeout = 0;
+    quint16 m_max_payload;
+    quint16 m_next_timeout;
+    quint8 m_report[QV_USB_REPORT_BYTES] = {};
+    const quint16 m_initial_max_payload;
+    const quint16 m_initial_next_timeout;
+};
+
+#endif

@@ -1,0 +1,503 @@
+// The USB HID bridge link against the simulated bridge board installed as
+// the process's HID devices: board recognition, plug and loss, reports out
+// and in, and the failures the link passes on.
+
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+#include "comm/global_codec.h"
+#include "comm/hidapi_devices.h"
+#include "comm/usb_comm.h"
+#include "support/comm/log_recorder.h"
+#include "support/comm/sim_bridge_board.h"
+
+namespace {
+
+QByteArray pattern(int count, int start = 1)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes.append(static_cast<char>((start + i) & 0xFF));
+    return bytes;
+}
+
+SQvUsbHidTxParam *tx_record(const QByteArray &frame, quint16 timeout, quint8 word_mode = 1)
+{
+    auto *tx = new SQvUsbHidTxParam;
+    tx->word_mode = word_mode;
+    tx->timeout = timeout;
+    tx->length = static_cast<quint16>(frame.size());
+    std::memcpy(tx->data, frame.constData(), static_cast<size_t>(qMin(frame.size(), QV_USB_FRAME_BYTES)));
+    return tx;
+}
+
+// The built-in frame asking the board for its protocol information; the
+// board answers with a 16-byte frame in one report.
+QByteArray protocol_info_request()
+{
+    SQvGlobalFrame frame;
+    frame.command = 0x01;
+    frame.sub_command = 0x01;
+    CQvGlobalCodec codec;
+    codec.pack(&frame);
+    return QByteArray(reinterpret_cast<const char *>(frame.data), frame.length);
+}
+
+QByteArray rx_bytes(const SQvUsbHidRxParam *rx, int count)
+{
+    return QByteArray(reinterpret_cast<const char *>(rx->data), count);
+}
+
+QString matched_line(quint16 vid, quint16 pid, quint16 release)
+{
+    return QStringLiteral("0|0|Matched to usb device: vid-%1 pid-%2 version-%3.").arg(vid).arg(pid).arg(release);
+}
+
+}  // namespace
+
+class CQvUsbCommTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvSimBridgeBoard> board;
+    std::unique_ptr<CQvLogRecorder> log;
+
+    std::unique_ptr<CQvUsbComm> link(quint16 max_payload = 64, quint16 next_timeout = 1)
+    {
+        return std::make_unique<CQvUsbComm>(nullptr, log->global(), max_payload, next_timeout);
+    }
+
+    // A link that has found the board.
+    std::unique_ptr<CQvUsbComm> plugged_link(quint16 max_payload = 64)
+    {
+        auto usb = link(max_payload);
+        usb->detect_plug(true);
+        return usb;
+    }
+
+private slots:
+    void initTestCase() { qv_register_comm_meta_types(); }
+
+    void init()
+    {
+        board = std::make_unique<CQvSimBridgeBoard>();
+        board->install();
+        log = std::make_unique<CQvLogRecorder>();
+    }
+
+    void cleanup()
+    {
+        log.reset();
+        board.reset();
+    }
+
+    void device_table_data()
+    {
+        QTest::addColumn<quint16>("vid");
+        QTest::addColumn<quint16>("pid");
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<int>("kind");  // -1: not recognised
+
+        for (int i = 0; i < usb_bridge_table.size(); ++i) {
+            const SQvUsbBridgeEntry &e = usb_bridge_table.at(i);
+            QTest::addRow("entry %d", i + 1) << e.vendor_id << e.product_id << e.release << e.kind;
+        }
+        QTest::newRow("known IDs, release 0x3001") << quint16(0x5D17) << quint16(0x1001) << quint16(0x3001) << -1;
+        QTest::newRow("unknown vendor") << quint16(0x1234) << quint16(0x1001) << quint16(0x1000) << -1;
+    }
+
+    void device_table()
+    {
+        QFETCH(quint16, vid);
+        QFETCH(quint16, pid);
+        QFETCH(quint16, release);
+        QFETCH(int, kind);
+        board->set_application_ids(vid, pid, release);
+        auto usb = link();
+        QSignalSpy answers(usb.get(), &CQvUsbComm::sig_comm_changed);
+        usb->detect_plug(true);
+
+        if (kind < 0) {
+            QCOMPARE(answers.count(), 0);
+            QVERIFY(!usb->is_device_open());
+            QCOMPARE(board->open_handles(), 0);
+            QCOMPARE(log->take(), QStringList());
+            QCOMPARE(usb->rx_param()->kind, 3);
+            return;
+        }
+        QCOMPARE(answers.count(), 1);
+        const SQvUsbHidRxParam *rx = answers.at(0).at(0).value<SQvUsbHidRxParam *>();
+        QCOMPARE(rx, usb->rx_param());
+        QCOMPARE(int(rx->plug), 1);
+        QCOMPARE(int(rx->ok), 1);
+        QCOMPARE(rx->kind, kind);
+        QCOMPARE(rx->vendor_id, vid);
+        QCOMPARE(rx->product_id, pid);
+        QCOMPARE(rx->release, quint32(release));
+        QCOMPARE(rx->length, quint16(0));
+        QCOMPARE(rx->message, QStringLiteral("Usb device found"));
+        QCOMPARE(usb->result(), 0);
+        QVERIFY(usb->is_device_open());
+        QCOMPARE(log->take(), QStringList{matched_line(vid, pid, release)});
+    }
+
+    // The search goes on past a recognised device that does not open.
+    void search_passes_boards_that_do_not_open()
+    {
+        board->add_other_device(0x0483, 0x5750, 0x1000);
+        board->add_other_device(0x046D, 0xC077, 0x7200);  // a mouse
+        board->set_application_ids(0x5D17, 0x1002, 0x2001);
+        auto usb = link();
+        QSignalSpy answers(usb.get(), &CQvUsbComm::sig_comm_changed);
+        usb->detect_plug(true);
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(usb->rx_param()->product_id, quint16(0x1002));
+        QCOMPARE(usb->rx_param()->release, quint32(0x2001));
+        QCOMPARE(log->take(), (QStringList{matched_line(0x0483, 0x5750, 0x1000), matched_line(0x5D17, 0x1002, 0x2001)}));
+
+        // A board that never opens is not reported.
+        usb->reset();
+        board->refuse_open(true);
+        usb->detect_plug(true);
+        QCOMPARE(answers.count(), 1);
+        QVERIFY(!usb->is_device_open());
+    }
+
+    void plug_events_with_a_board_open_data()
+    {
+        QTest::addColumn<bool>("mode_change");
+        QTest::addColumn<bool>("restarted");  // the board came back as its boot loader meanwhile
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<int>("kind");
+
+        QTest::newRow("plain plug event") << false << false << 0 << 0;
+        QTest::newRow("plain plug event, board restarted") << false << true << 0 << 0;
+        QTest::newRow("mode change, board still there") << true << false << 1 << 0;
+        QTest::newRow("mode change, board restarted") << true << true << 1 << 1;
+    }
+
+    void plug_events_with_a_board_open()
+    {
+        QFETCH(bool, mode_change);
+        QFETCH(bool, restarted);
+        QFETCH(int, answers);
+        QFETCH(int, kind);
+        auto usb = plugged_link();
+        if (restarted)
+            board->enter_boot_loader();
+        QSignalSpy spy(usb.get(), &CQvUsbComm::sig_comm_changed);
+        QVERIFY(usb->log_in(mode_change));
+        QCOMPARE(spy.count(), answers);
+        QCOMPARE(usb->rx_param()->kind, kind);
+        if (answers > 0) {
+            QCOMPARE(usb->rx_param()->message, QStringLiteral("Usb device found"));
+            QCOMPARE(int(usb->rx_param()->plug), 1);
+            QCOMPARE(int(usb->rx_param()->ok), 1);
+        }
+        QCOMPARE(board->open_handles(), 1);
+    }
+
+    void losing_the_board()
+    {
+        auto usb = plugged_link();
+        log->take();
+        QSignalSpy answers(usb.get(), &CQvUsbComm::sig_comm_changed);
+
+        // A removal while the board still answers is another device's.
+        QVERIFY(usb->log_out());
+        QCOMPARE(answers.count(), 0);
+        QVERIFY(usb->is_device_open());
+
+        board->unplug();
+        QVERIFY(usb->log_out());
+        QCOMPARE(answers.count(), 1);
+        const SQvUsbHidRxParam *rx = usb->rx_param();
+        QCOMPARE(int(rx->plug), 1);
+        QCOMPARE(int(rx->ok), 0);
+        QCOMPARE(rx->kind, 3);
+        QCOMPARE(rx->message, QStringLiteral("Usb device lost"));
+        QCOMPARE(usb->result(), 1);
+        QVERIFY(!usb->is_device_open());
+        QCOMPARE(board->open_handles(), 0);
+        QCOMPARE(log->take(), QStringList{QStringLiteral("0|0|Lost usb device.")});
+
+        // Nothing open: a further removal says nothing, a request fails as lost.
+        QVERIFY(usb->log_out());
+        QCOMPARE(answers.count(), 1);
+        rx = usb->send_and_receive(tx_record(protocol_info_request(), 100));
+        QCOMPARE(int(rx->ok), 0);
+        QCOMPARE(int(rx->plug), 1);
+        QCOMPARE(rx->message, QStringLiteral("Usb device lost"));
+        QCOMPARE(board->written_reports().size(), 0);
+
+        // Plugged in again, it is found again.
+        board->plug();
+        QVERIFY(usb->log_in());
+        QCOMPARE(answers.count(), 2);
+        QCOMPARE(usb->rx_param()->message, QStringLiteral("Usb device found"));
+    }
+
+    void frames_go_out_in_reports_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("reports");
+
+        QTest::newRow("empty frame") << 0 << 1;
+        QTest::newRow("one byte") << 1 << 1;
+        QTest::newRow("one whole report") << 64 << 1;
+        QTest::newRow("one byte more") << 65 << 2;
+        QTest::newRow("100 bytes") << 100 << 2;
+        QTest::newRow("four whole reports") << 256 << 4;
+    }
+
+    void frames_go_out_in_reports()
+    {
+        QFETCH(int, length);
+        QFETCH(int, reports);
+        auto usb = plugged_link();
+        // A longer frame first: nothing of it may show after the next one.
+        usb->send_and_receive(tx_record(QByteArray(256, '\xFF'), 0));
+        board->clear_history();
+
+        const QByteArray frame = pattern(length);
+        usb->send_and_receive(tx_record(frame, 0));
+        const QList<QByteArray> written = board->written_reports();
+        QCOMPARE(written.size(), reports);
+        QByteArray expected_data = frame;
+        expected_data.append(QByteArray(reports * 64 - length, '\0'));
+        for (int r = 0; r < reports; ++r) {
+            QCOMPARE(written.at(r).size(), 65);
+            QCOMPARE(written.at(r).at(0), '\0');
+            QCOMPARE(written.at(r).mid(1), expected_data.mid(r * 64, 64));
+        }
+    }
+
+    void answers_are_read_in_reports_data()
+    {
+        QTest::addColumn<int>("max_payload");
+        QTest::addColumn<int>("extra_reports");
+        QTest::addColumn<int>("length");
+
+        QTest::newRow("one report expected") << 64 << 0 << 64;
+        QTest::newRow("one report expected, three sent") << 64 << 2 << 64;
+        QTest::newRow("128 expected, one sent") << 128 << 0 << 64;
+        QTest::newRow("128 expected, three sent") << 128 << 2 << 192;
+        QTest::newRow("128 expected, four sent") << 128 << 3 << 256;
+        QTest::newRow("128 expected, five sent") << 128 << 4 << 256;
+    }
+
+    void answers_are_read_in_reports()
+    {
+        QFETCH(int, max_payload);
+        QFETCH(int, extra_reports);
+        QFETCH(int, length);
+        auto usb = plugged_link(static_cast<quint16>(max_payload));
+        board->add_extra_reports(extra_reports);
+        const SQvUsbHidRxParam *rx = usb->send_and_receive(tx_record(protocol_info_request(), 500, 0));
+        QCOMPARE(int(rx->ok), 1);
+        QCOMPARE(int(rx->plug), 0);
+        QCOMPARE(int(rx->word_mode), 0);
+        QCOMPARE(rx->length, quint16(length));
+        QCOMPARE(rx->message, QStringLiteral("Usb received OK"));
+        QCOMPARE(usb->result(), 4);
+        QCOMPARE(usb->timeout(), quint16(500));
+        // The board's answer: a built-in 01/02 frame, then its filler reports.
+        QCOMPARE(rx_bytes(rx, 16).toHex(' '), QByteArray("5a 5a 04 01 0a 00 00 00 00 00 a0 3c 01 02 00 00"));
+        if (length > 64)
+            QCOMPARE(rx_bytes(rx, length).mid(64), QByteArray(length - 64, '\xEE'));
+    }
+
+    void exchange_failures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("frame_length");
+        QTest::addColumn<int>("result");
+
+        QTest::newRow("answer dropped") << "drop" << 0 << 5;
+        QTest::newRow("answer later than the time-out") << "late" << 0 << 5;
+        QTest::newRow("answer in time") << "slow" << 0 << 4;
+        QTest::newRow("write fails") << "write" << 0 << 3;
+        QTest::newRow("unplugged when the request arrived") << "unplug request" << 0 << 5;
+        QTest::newRow("unplugged after the first report") << "unplug report" << 100 << 3;
+    }
+
+    void exchange_failures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, frame_length);
+        QFETCH(int, result);
+        auto usb = plugged_link();
+        quint16 timeout = 100;
+        if (fault == "drop") {
+            board->drop_answers(1);
+        } else if (fault == "late") {
+            board->set_latency(400);
+            timeout = 20;
+        } else if (fault == "slow") {
+            board->set_latency(20);
+            timeout = 5000;
+        } else if (fault == "write") {
+            board->fail_writes(1);
+        } else if (fault == "unplug request") {
+            board->unplug_on_next_request();
+        } else if (fault == "unplug report") {
+            board->unplug_after_reports(1);
+        }
+        QByteArray frame = protocol_info_request();
+        if (frame_length > frame.size())
+            frame.append(QByteArray(frame_length - frame.size(), '\0'));
+        const SQvUsbHidRxParam *rx = usb->send_and_receive(tx_record(frame, timeout));
+        QCOMPARE(usb->result(), result);
+        QCOMPARE(int(rx->ok), result == 4 ? 1 : 0);
+        QCOMPARE(int(rx->plug), 0);
+        QCOMPARE(rx->message, usb_result_map.value(result));
+        if (result != 4)
+            QCOMPARE(rx->length, quint16(0));
+    }
+
+    // The board is gone mid-exchange: the exchange fails, the removal then
+    // reports the loss, and the next request fails as lost.
+    void unplugged_mid_exchange_then_lost()
+    {
+        auto usb = plugged_link();
+        board->unplug_on_next_request();
+        QCOMPARE(usb->send_and_receive(tx_record(protocol_info_request(), 100))->message,
+                 QStringLiteral("Usb receiving timeout"));
+        QSignalSpy answers(usb.get(), &CQvUsbComm::sig_comm_changed);
+        usb->log_out();
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(usb->rx_param()->message, QStringLiteral("Usb device lost"));
+        const SQvUsbHidRxParam *rx = usb->send_and_receive(tx_record(protocol_info_request(), 100));
+        QCOMPARE(int(rx->ok), 0);
+        QCOMPARE(int(rx->plug), 1);
+        QCOMPARE(rx->message, QStringLiteral("Usb device lost"));
+    }
+
+    void refused_records_data()
+    {
+        QTest::addColumn<bool>("null");
+        QTest::addColumn<int>("length");
+
+        QTest::newRow("no record") << true << 0;
+        QTest::newRow("frame longer than four reports") << false << 257;
+        QTest::newRow("largest length") << false << 0xFFFF;
+    }
+
+    void refused_records()
+    {
+        QFETCH(bool, null);
+        QFETCH(int, length);
+        auto usb = plugged_link();
+        SQvUsbHidTxParam *tx = nullptr;
+        if (!null) {
+            tx = tx_record(QByteArray(), 100);
+            tx->length = static_cast<quint16>(length);
+        }
+        const SQvUsbHidRxParam *rx = usb->send_and_receive(tx);
+        QCOMPARE(usb->result(), 6);
+        QCOMPARE(int(rx->ok), 0);
+        QCOMPARE(int(rx->plug), 0);
+        QCOMPARE(rx->message, QStringLiteral("Usb invalid args"));
+        QCOMPARE(board->written_reports().size(), 0);
+
+        // The signalling form reports the same.
+        QSignalSpy answers(usb.get(), &CQvUsbComm::sig_comm_changed);
+        SQvUsbHidTxParam *again = nullptr;
+        if (!null) {
+            again = tx_record(QByteArray(), 100);
+            again->length = static_cast<quint16>(length);
+        }
+        usb->send_data(again);
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(usb->rx_param()->message, QStringLiteral("Usb invalid args"));
+    }
+
+    void send_data_reports_by_signal()
+    {
+        auto usb = plugged_link();
+        QSignalSpy answers(usb.get(), &CQvUsbComm::sig_comm_changed);
+        usb->send_data(tx_record(protocol_info_request(), 500, 0));
+        QCOMPARE(answers.count(), 1);
+        const SQvUsbHidRxParam *rx = usb->rx_param();
+        QCOMPARE(int(rx->ok), 1);
+        QCOMPARE(int(rx->plug), 0);
+        QCOMPARE(rx->length, quint16(64));
+        // The word-mode byte is not taken from the record.
+        QCOMPARE(int(rx->word_mode), 1);
+        QCOMPARE(rx->message, QStringLiteral("Usb received OK"));
+
+        board->fail_writes(1);
+        usb->send_data(tx_record(protocol_info_request(), 500));
+        QCOMPARE(answers.count(), 2);
+        QCOMPARE(rx->message, QStringLiteral("Usb sending timeout"));
+        QCOMPARE(int(rx->ok), 0);
+
+        board->unplug();
+        usb->log_out();
+        answers.clear();
+        usb->send_data(tx_record(protocol_info_request(), 500));
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(int(rx->ok), 0);
+        QCOMPARE(int(rx->plug), 0);
+        QCOMPARE(rx->message, QStringLiteral("Usb device lost"));
+    }
+
+    void parameters_and_reset()
+    {
+        auto usb = plugged_link();
+        QVERIFY(!usb->set_comm_param(nullptr));
+        QMap<QString, QString> none;
+        QVERIFY(usb->set_comm_param(&none));
+        QCOMPARE(usb->max_payload(), quint16(64));
+        QMap<QString, QString> param{{QStringLiteral("max_payload"), QStringLiteral("0x80")}};
+        QVERIFY(usb->set_comm_param(&param));
+        QCOMPARE(usb->max_payload(), quint16(128));
+
+        usb->send_and_receive(tx_record(protocol_info_request(), 300));
+        QVERIFY(usb->rx_param()->length > 0);
+        usb->set_timeout(77);
+        QCOMPARE(usb->timeout(), quint16(77));
+        QCOMPARE(usb->rx_param()->length, quint16(0));
+
+        usb->reset();
+        QVERIFY(!usb->is_device_open());
+        QCOMPARE(board->open_handles(), 0);
+        QCOMPARE(usb->result(), 1);
+        QCOMPARE(usb->max_payload(), quint16(64));
+        QCOMPARE(usb->timeout(), quint16(0));
+        const SQvUsbHidRxParam *rx = usb->rx_param();
+        QCOMPARE(int(rx->word_mode), 1);
+        QCOMPARE(rx->kind, 3);
+        QCOMPARE(rx->vendor_id, quint16(0));
+        QVERIFY(rx->message.isEmpty());
+
+        // Destroying the link closes the board it holds.
+        usb->detect_plug(true);
+        QCOMPARE(board->open_handles(), 1);
+        usb.reset();
+        QCOMPARE(board->open_handles(), 0);
+    }
+
+    void device_seam()
+    {
+        QCOMPARE(CQvHidDeviceInterface::current(), static_cast<CQvHidDeviceInterface *>(board.get()));
+        board->uninstall();
+        CQvHidDeviceInterface *system = CQvHidDeviceInterface::current();
+        QVERIFY(dynamic_cast<CQvHidapiDevices *>(system) != nullptr);
+        QCOMPARE(CQvHidDeviceInterface::install(board.get()), nullptr);
+        QCOMPARE(CQvHidDeviceInterface::install(nullptr), static_cast<CQvHidDeviceInterface *>(board.get()));
+        QCOMPARE(CQvHidDeviceInterface::current(), system);
+
+        // The system's devices: no board with these IDs is there to open.
+        system->enumerate(0, 0);
+        QCOMPARE(system->open(0xFFFF, 0xFFFE, QString()), nullptr);
+        QCOMPARE(system->write(nullptr, nullptr, 0), -1);
+        QCOMPARE(system->manufacturer_string(nullptr, nullptr, 100), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(CQvUsbCommTest)
+#include "test_usb_comm.moc"

@@ -1,0 +1,279 @@
+#ifndef QV_TESTS_SIM_BRIDGE_BOARD_H
+#define QV_TESTS_SIM_BRIDGE_BOARD_H
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "comm/hid_device_interface.h"
+
+// One frame or boot command the board took, decoded by the board itself.
+struct SQvSimBridgeRequest
+{
+    bool boot = false;       // a raw boot-loader command (command 0xE0 to 0xE5)
+    bool library = false;    // the frame library's format, else the built-in one
+    quint8 command = 0;
+    quint8 sub_command = 0;  // 0 for boot commands
+    QByteArray payload;      // the frame's payload; for boot commands the whole command
+    QByteArray frame;        // every byte of the frame as it arrived
+};
+
+// A simulated USB HID bridge board behind the HID device interface, for
+// tests only. Installed as the process-wide interface (install()), it lets
+// the USB bridge link, the adapter and the queue run as in production
+// against a peer that speaks the real bytes. It decodes what it receives
+// on its own (no code of the communication layer is used for that) and
+// answers as a board would:
+//
+// Identity. It enumerates with its application IDs (default 0x5D17 /
+// 0x1001 / 0x1000, a built-in-frame board) or, in its boot loader, with its
+// boot IDs (default 0x5D17 / 0x1000 / 0x0100). Any IDs may be set, known to
+// the link's table or not. Further HID devices can be listed in front of it
+// (they cannot be opened).
+//
+// Frames. A board with release 0x2001 speaks the frame library's format as
+// the stand-in library of tests/comm/frame_library builds it
+//   51, command, sub-command, n (LE16), payload, sum of bytes 1..4+n (low 8)
+// and every other board the built-in format
+//   5A 5A 04 01, L = n + 10 (LE16), 00 00 00 00, CRC-16/ARC of the rest
+//   (LE16), command, sub-command, n (LE16), payload.
+// A frame may span several 65-byte output reports (report ID 0 first); it
+// is complete once its length is in. Frames in the other format, with a
+// wrong check word or with an unknown command get no answer.
+//
+// Answers (each frame's reply is split into 64-byte input reports, the last
+// one zero-filled):
+//   01/01 protocol info           -> 01/02, no payload
+//   01/20 device info (login)     -> 01/21: identity prefix (4 bytes) and
+//                                    identity text
+//   30/01 enter boot loader       -> 30/02, then re-enumeration as the boot
+//                                    loader once the answer was read
+//   10/01 read registers          -> 10/02: the 10 request bytes, then the
+//                                    register data; 10/05 for an absent device
+//   10/11 write registers         -> 10/12; 10/15 for an absent device
+//   10/22, 10/23 (library format) -> the same sub-command; a read carries 8
+//                                    bytes (dev_comm, addr_bytes,
+//                                    data_bytes, 0, dev_addr LE16, count LE16)
+//                                    in front of the data; an absent device
+//                                    gets no answer
+//   40/01 SoC command             -> 40/02: the 21-byte header with the
+//                                    chosen result code in byte 18, then, for
+//                                    a read with code 0, the words read
+//   anything set with set_reply   -> that reply
+//
+// Registers. Each device address behind the bridge has its own register
+// array (32-bit values, 0 until written) and its own byte orders for the
+// address bytes and the data bytes on the bus; 1 to 4 address and data
+// bytes. Devices exist on first use with the default orders (little endian
+// both) unless marked absent. SoC commands work on one word memory.
+//
+// Boot loader. It answers the raw commands:
+//   E0 -> E0, 7 info bytes (01 00 ..), the boot text padded with FF to 17
+//   E1 -> E1 01 (E1 00 when failing), and the flash is erased
+//   E2 -> E3 00 00 00, address, 20 zero bytes, address, bytes written so
+//         far, checksum of the flash so far (each LE32); the 32 bytes are
+//         written to the flash at the address
+//   E4 -> E4 01 when the image checksum (image_checksum of the first
+//         length bytes of the flash) equals the boot word, else E4 00
+//   E5 -> E5, then re-enumeration as the application once it was read
+//
+// Faults on demand: latency of every answer, dropped answers, a corrupted
+// answer byte, extra reports after an answer, failing writes, unplugging
+// (at once, when the next frame has arrived, or after some reports of it),
+// refusing to open.
+//
+// Plug events: m_device_plug(bool) is emitted for every removal and arrival
+// (unplug, plug, re-enumeration), from the thread that caused it, as the
+// device plug detector does. Connect it queued.
+//
+// Thread safe: the link may run in another thread than the test. Create the
+// board before the link and destroy it after the link is gone.
+class CQvSimBridgeBoard : public QObject, public CQvHidDeviceInterface
+{
+    Q_OBJECT
+
+public:
+    explicit CQvSimBridgeBoard(QObject *parent = nullptr);
+    ~CQvSimBridgeBoard() override;
+
+    // Becomes (or stops being) the process-wide HID device interface.
+    void install();
+    void uninstall();
+
+    // The 32-bit sum of the bytes, the checksum E4 compares.
+    static quint32 image_checksum(const QByteArray &image);
+
+    // --- identity
+    void set_application_ids(quint16 vendor_id, quint16 product_id, quint16 release);
+    void set_boot_ids(quint16 vendor_id, quint16 product_id, quint16 release);
+    void set_serial_number(const QString &serial);
+    void set_manufacturer(const QString &manufacturer);
+    // A further HID device listed in front of the board; it cannot be opened.
+    void add_other_device(quint16 vendor_id, quint16 product_id, quint16 release);
+    bool in_boot_loader() const;
+    // Re-enumerates at once into the boot loader or the application.
+    void enter_boot_loader();
+    void start_application();
+
+    // --- plugging
+    void plug();
+    void unplug();
+    bool is_plugged() const;
+
+    // --- what it answers
+    void set_identity(const QByteArray &prefix, const QByteArray &text);
+    void set_boot_text(const QByteArray &text);
+    void set_default_byte_order(bool addr_big_endian, bool data_big_endian);
+    void set_device(quint16 dev_addr, bool addr_big_endian, bool data_big_endian);
+    void set_device_absent(quint16 dev_addr, bool absent);
+    quint32 register_value(quint16 dev_addr, quint32 address) const;
+    void set_register_value(quint16 dev_addr, quint32 address, quint32 value);
+    void set_soc_result(quint8 code);
+    quint32 soc_word(quint32 address) const;
+    void set_soc_word(quint32 address, quint32 value);
+    // Answers (command, sub_command) with reply_sub and payload, in place of
+    // what the board would answer.
+    void set_reply(quint8 command, quint8 sub_command, quint8 reply_sub, const QByteArray &payload);
+    // Boot commands E1 and E4 answer with failure.
+    void set_boot_failure(bool failing);
+    QByteArray flash() const;
+
+    // --- faults
+    void set_latency(int milliseconds);
+    void drop_answers(int count);
+    // XORs byte index of the next answer (counted over its reports' data).
+    void corrupt_next_answer(int index, quint8 mask = 0xFF);
+    // The next answer is followed by count reports of filler.
+    void add_extra_reports(int count);
+    // The next count writes fail (-1: every write until cleared with 0).
+    void fail_writes(int count);
+    // Unplugs without answering once the next frame is complete.
+    void unplug_on_next_request();
+    // Unplugs right after the count-th output report from now.
+    void unplug_after_reports(int count);
+    void refuse_open(bool refusing);
+
+    // --- what it saw
+    QList<QByteArray> written_reports() const;
+    QList<SQvSimBridgeRequest> requests() const;
+    int bad_frames() const;
+    int open_handles() const;
+    void clear_history();
+
+    // --- CQvHidDeviceInterface
+    QList<SQvHidDeviceInfo> enumerate(quint16 vendor_id, quint16 product_id) override;
+    SQvHidHandle *open(quint16 vendor_id, quint16 product_id, const QString &serial_number) override;
+    int write(SQvHidHandle *handle, const quint8 *data, int length) override;
+    int read_timeout(SQvHidHandle *handle, quint8 *data, int length, int timeout_ms) override;
+    int manufacturer_string(SQvHidHandle *handle, QString *text, int max_chars) override;
+    void close(SQvHidHandle *handle) override;
+
+signals:
+    void m_device_plug(bool plugged);
+
+private:
+    struct SIds
+    {
+        quint16 vendor_id;
+        quint16 product_id;
+        quint16 release;
+    };
+    struct SDevice
+    {
+        bool addr_big = false;
+        bool data_big = false;
+        QMap<quint32, quint32> registers;
+    };
+    enum class EAfterAnswer { None, BootLoader, Application };
+    struct SReport
+    {
+        QByteArray data;       // 64 bytes
+        qint64 ready_at = 0;   // monotonic milliseconds
+        // On the first report of an answer: the board restarts into its
+        // boot loader or its application once that report was read.
+        EAfterAnswer after = EAfterAnswer::None;
+    };
+    struct SHandle
+    {
+        quint64 generation = 0;
+    };
+
+    // All private helpers run with m_mutex held.
+    SIds ids_locked() const;
+    bool library_format_locked() const;
+    bool alive_locked(SQvHidHandle *handle) const;
+    // Every open handle dies; what was arriving or waiting is gone.
+    void drop_connection_locked();
+    // Re-enumeration into the boot loader or the application.
+    void restart_locked(bool boot_loader);
+    void take_report_locked(const quint8 *data, int length);
+    void handle_frame_locked(const QByteArray &frame);
+    void handle_boot_locked(const QByteArray &command);
+    void answer_application_locked(const SQvSimBridgeRequest &request, bool library);
+    void send_frame_locked(quint8 command, quint8 sub_command, const QByteArray &payload, bool library,
+                           EAfterAnswer after = EAfterAnswer::None);
+    void queue_answer_locked(QByteArray answer, EAfterAnswer after = EAfterAnswer::None);
+    SDevice &device_locked(quint16 dev_addr);
+    QByteArray read_registers_locked(quint16 dev_addr, quint32 address, int count, int data_bytes);
+    void write_registers_locked(quint16 dev_addr, quint32 address, int count, int data_bytes,
+                                const QByteArray &data);
+    quint32 decode_address_locked(quint16 dev_addr, const QByteArray &bytes);
+    void answer_soc_locked(const QByteArray &payload, bool library);
+    // Emits the plug events a re-enumeration or an unplug left behind.
+    void emit_pending_events(std::unique_lock<std::mutex> &lock);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_answer_ready;
+    bool m_installed = false;
+
+    SIds m_application_ids{0x5D17, 0x1001, 0x1000};
+    SIds m_boot_ids{0x5D17, 0x1000, 0x0100};
+    QString m_serial = QStringLiteral("SIM0001");
+    QString m_manufacturer = QStringLiteral("Simulated bridge");
+    QList<SIds> m_others;
+    bool m_boot_mode = false;
+    bool m_plugged = true;
+    quint64 m_generation = 1;
+    QSet<SHandle *> m_handles;
+
+    QByteArray m_identity_prefix = QByteArray("\x02\x01\x00\x00", 4);
+    QByteArray m_identity_text = QByteArray("QVM32\0V1.0.0\0", 13);
+    QByteArray m_boot_text = QByteArray("QVM32");
+    bool m_default_addr_big = false;
+    bool m_default_data_big = false;
+    QMap<quint16, SDevice> m_devices;
+    QSet<quint16> m_absent;
+    quint8 m_soc_result = 0;
+    QMap<quint32, quint32> m_soc_memory;
+    QMap<quint16, QPair<quint8, QByteArray>> m_replies;  // key sub * 256 + command
+    bool m_boot_failing = false;
+    QByteArray m_flash;
+    quint32 m_flash_written = 0;
+
+    int m_latency_ms = 0;
+    int m_drop_answers = 0;
+    int m_corrupt_index = -1;
+    quint8 m_corrupt_mask = 0;
+    int m_extra_reports = 0;
+    int m_fail_writes = 0;
+    bool m_unplug_on_request = false;
+    int m_unplug_after_reports = 0;
+    bool m_refuse_open = false;
+
+    QByteArray m_pending;               // a frame still arriving
+    QList<SReport> m_answers;           // input reports waiting to be read
+    QList<bool> m_events;               // plug events to emit
+
+    QList<QByteArray> m_written;
+    QList<SQvSimBridgeRequest> m_requests;
+    int m_bad_frames = 0;
+};
+
+#endif
