@@ -28,9 +28,10 @@ constexpr int k_builtin_head = 10;
 constexpr int k_library_head = 16;
 // Bytes of the address field in both formats.
 constexpr int k_address_field = 4;
-// The SoC result code in a received built-in frame: byte 18 of the reply's
-// payload, which starts at byte 16.
-constexpr int k_soc_code_byte = 16 + 18;
+// The SoC result code: byte 18 of a reply's payload, which in a received
+// built-in frame starts at byte 16.
+constexpr int k_soc_code_in_payload = 18;
+constexpr int k_soc_code_byte = 16 + k_soc_code_in_payload;
 // Bytes in front of the register data of a frame library read reply.
 constexpr int k_library_read_head = 8;
 
@@ -407,18 +408,23 @@ bool CQvBridgeFraming::unpack_library_answer(const SQvUsbHidRxParam *rx, const S
     SQvLibraryFrame frame;
     frame.length = qMin<quint16>(rx->length, QV_USB_FRAME_BYTES);
     std::memcpy(frame.data, rx->data, frame.length);
-    const int soc_code = state.operate_kind == k_soc ? frame.data[k_soc_code_byte] : 0;
-    bool ok = m_protocol_library->unpack(&frame);
-    if (!ok) {
+    if (!m_protocol_library->unpack(&frame)) {
+        // No reply payload, so no SoC result code either: the library's word.
         log(QStringLiteral("Parsed data abnormal: %0.").arg(frame.message), EQvLogType::Error, false);
-    } else {
-        const int length = qMin<int>(frame.length, QV_LIBRARY_FRAME_BYTES);
-        const bool word_mode = rx->word_mode != 0;
-        // A register read reply carries 8 bytes in front of the register
-        // data; raw reads keep them.
-        const int skipped = state.operate_kind == k_read && word_mode ? qMin(length, k_library_read_head) : 0;
-        ok = take_reply(frame.data + skipped, length - skipped, word_mode, soc_code, state, answer);
+        answer->message = frame.message;
+        return false;
     }
+    const int length = qMin<int>(frame.length, QV_LIBRARY_FRAME_BYTES);
+    const bool word_mode = rx->word_mode != 0;
+    // The library's frames have a head of their own: the SoC result code is
+    // byte 18 of the payload it unpacked.
+    const int soc_code = state.operate_kind == k_soc && length > k_soc_code_in_payload
+                             ? frame.data[k_soc_code_in_payload]
+                             : 0;
+    // A register read reply carries 8 bytes in front of the register data;
+    // raw reads keep them.
+    const int skipped = state.operate_kind == k_read && word_mode ? qMin(length, k_library_read_head) : 0;
+    const bool ok = take_reply(frame.data + skipped, length - skipped, word_mode, soc_code, state, answer);
     if (state.operate_kind == k_soc) {
         if (g_soc_result_msgs.contains(soc_code))
             answer->message = g_soc_result_msgs.value(soc_code);

@@ -481,6 +481,31 @@ private slots:
         QCOMPARE(board->open_handles(), 0);
     }
 
+    // The udev rule shipped for Linux gives access to every board the link
+    // recognises.
+    void udev_rule_covers_the_table()
+    {
+        QFile file(QStringLiteral(QV_SOURCE_DIR "/resources/linux/70-qelvan-bridge.rules"));
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        QSet<QString> ruled;
+        const QRegularExpression line(
+            QStringLiteral("^SUBSYSTEM==\"hidraw\", ATTRS\\{idVendor\\}==\"([0-9a-f]{4})\", "
+                           "ATTRS\\{idProduct\\}==\"([0-9a-f]{4})\", TAG\\+=\"uaccess\"$"));
+        for (const QString &text : QString::fromUtf8(file.readAll()).split('\n')) {
+            if (text.isEmpty() || text.startsWith('#'))
+                continue;
+            const QRegularExpressionMatch match = line.match(text);
+            QVERIFY2(match.hasMatch(), qPrintable(text));
+            ruled.insert(match.captured(1) + ':' + match.captured(2));
+        }
+        QSet<QString> table;
+        for (const SQvUsbBridgeEntry &entry : usb_bridge_table)
+            table.insert(QStringLiteral("%1:%2")
+                             .arg(entry.vendor_id, 4, 16, QLatin1Char('0'))
+                             .arg(entry.product_id, 4, 16, QLatin1Char('0')));
+        QCOMPARE(ruled, table);
+    }
+
     void device_seam()
     {
         QCOMPARE(CQvHidDeviceInterface::current(), static_cast<CQvHidDeviceInterface *>(board.get()));

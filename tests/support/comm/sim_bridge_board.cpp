@@ -711,7 +711,7 @@ void CQvSimBridgeBoard::answer_application_locked(const SQvSimBridgeRequest &req
         const quint32 address = decode_address_locked(dev_addr, p.mid(6, addr_bytes));
         if (sub == 0x01) {
             if (!valid) {
-                send_frame_locked(0x10, 0x05, QByteArray(), false);
+                send_frame_locked(0x10, 0x30, QByteArray(), false);
                 return;
             }
             send_frame_locked(0x10, 0x02, p.left(10) + read_registers_locked(dev_addr, address, count, data_bytes),

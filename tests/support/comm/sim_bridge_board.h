@@ -56,8 +56,10 @@ struct SQvSimBridgeRequest
 //   30/01 enter boot loader       -> 30/02, then re-enumeration as the boot
 //                                    loader once the answer was read
 //   10/01 read registers          -> 10/02: the 10 request bytes, then the
-//                                    register data; 10/05 for an absent device
-//   10/11 write registers         -> 10/12; 10/15 for an absent device
+//                                    register data; 10/30 (read time-out) for
+//                                    an absent device
+//   10/11 write registers         -> 10/12; 10/15 (write time-out) for an
+//                                    absent device
 //   10/22, 10/23 (library format) -> the same sub-command; a read carries 8
 //                                    bytes (dev_comm, addr_bytes,
 //                                    data_bytes, 0, dev_addr LE16, count LE16)

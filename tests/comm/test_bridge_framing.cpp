@@ -1,0 +1,959 @@
+// Bridge request framing and answer unpacking: payloads and frames byte by
+// byte, answers from the link into the adapter's answer record, and whole
+// exchanges with the simulated bridge board (registers, login, SoC, the
+// boot loader and its re-enumeration, failures passed on).
+
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+#include "comm/boot_codec.h"
+#include "comm/bridge_framing.h"
+#include "comm/global_codec.h"
+#include "comm/protocol_library.h"
+#include "comm/usb_comm.h"
+#include "support/comm/log_recorder.h"
+#include "support/comm/sim_bridge_board.h"
+
+using Words = QList<quint32>;
+Q_DECLARE_METATYPE(Words)
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+// The bytes of a send record, which is deleted.
+QByteArray take_frame(SQvUsbHidTxParam *tx)
+{
+    if (tx == nullptr)
+        return QByteArray();
+    const QByteArray bytes(reinterpret_cast<const char *>(tx->data), tx->length);
+    delete tx;
+    return bytes;
+}
+
+// A frame in the stand-in library's format.
+QByteArray library_frame(quint8 command, quint8 sub_command, const QByteArray &payload)
+{
+    QByteArray frame;
+    frame.append(char(0x51));
+    frame.append(static_cast<char>(command));
+    frame.append(static_cast<char>(sub_command));
+    frame.append(static_cast<char>(payload.size() & 0xFF));
+    frame.append(static_cast<char>(payload.size() >> 8));
+    frame.append(payload);
+    unsigned sum = 0;
+    for (int i = 1; i < frame.size(); ++i)
+        sum += static_cast<quint8>(frame.at(i));
+    frame.append(static_cast<char>(sum & 0xFF));
+    return frame;
+}
+
+// A built-in reply frame (replies pass the codec's pair list too).
+QByteArray builtin_frame(quint8 command, quint8 sub_command, const QByteArray &payload)
+{
+    SQvGlobalFrame frame;
+    frame.command = command;
+    frame.sub_command = sub_command;
+    frame.length = static_cast<quint16>(payload.size());
+    std::memcpy(frame.data, payload.constData(), static_cast<size_t>(payload.size()));
+    CQvGlobalCodec codec;
+    if (!codec.pack(&frame))
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(frame.data), frame.length);
+}
+
+// The link's answer after an exchange that brought these bytes.
+SQvUsbHidRxParam link_answer(const QByteArray &bytes, quint8 word_mode = 1)
+{
+    SQvUsbHidRxParam rx;
+    rx.ok = 1;
+    rx.word_mode = word_mode;
+    rx.length = static_cast<quint16>(qMin(256, (bytes.size() + 63) / 64 * 64));
+    std::memcpy(rx.data, bytes.constData(), static_cast<size_t>(qMin(bytes.size(), 256)));
+    rx.message = QStringLiteral("Usb received OK");
+    return rx;
+}
+
+Words answer_words(const SQvCommRxParam &answer)
+{
+    Words words;
+    for (int i = 0; i < answer.len; ++i)
+        words << answer.data[i];
+    return words;
+}
+
+Words filled(int count)
+{
+    Words words;
+    for (int i = 0; i < count; ++i)
+        words << 1;
+    return words;
+}
+
+Words byte_words(const QByteArray &bytes)
+{
+    Words words;
+    for (char c : bytes)
+        words << static_cast<quint8>(c);
+    return words;
+}
+
+SQvBridgeAdapterState state_of(quint8 ui_protocol, quint8 kind, quint8 data_bytes = 0, quint8 data_endian = 0)
+{
+    SQvBridgeAdapterState state;
+    state.ui_protocol = ui_protocol;
+    state.operate_kind = kind;
+    state.data_bytes = data_bytes;
+    state.data_endian = data_endian;
+    return state;
+}
+
+}  // namespace
+
+class CQvBridgeFramingTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvGlobalCodec> global_codec;
+    std::unique_ptr<CQvProtocolLibrary> library;
+    std::unique_ptr<CQvBootCodec> boot_codec;
+    std::unique_ptr<CQvBridgeFraming> framing;
+    std::unique_ptr<CQvSimBridgeBoard> board;
+
+    void use_library(bool loaded)
+    {
+        QVERIFY(library->set_library_path(loaded ? QStringLiteral(QV_TEST_FRAMES_LIBRARY)
+                                                 : QStringLiteral("./no_such_frame_library.so"))
+                == loaded);
+    }
+
+    // A link that has found the board, which runs ids (release 0x2001
+    // speaks the library's format).
+    std::unique_ptr<CQvUsbComm> board_link(quint16 release = 0x1000, quint16 max_payload = 256)
+    {
+        board->set_application_ids(0x5D17, release == 0x2001 ? 0x1002 : 0x1001, release);
+        auto usb = std::make_unique<CQvUsbComm>(nullptr, log->global(), max_payload, 20);
+        usb->detect_plug(true);
+        return usb;
+    }
+
+private slots:
+    void initTestCase() { qv_register_comm_meta_types(); }
+
+    void init()
+    {
+        log = std::make_unique<CQvLogRecorder>();
+        global_codec = std::make_unique<CQvGlobalCodec>();
+        library = std::make_unique<CQvProtocolLibrary>();
+        boot_codec = std::make_unique<CQvBootCodec>();
+        framing = std::make_unique<CQvBridgeFraming>(log->global(), global_codec.get(), library.get(),
+                                                     boot_codec.get());
+        board = std::make_unique<CQvSimBridgeBoard>();
+        board->install();
+        use_library(true);
+    }
+
+    void cleanup()
+    {
+        framing.reset();
+        library.reset();
+        board.reset();
+        log.reset();
+    }
+
+    void register_requests_data()
+    {
+        QTest::addColumn<int>("ui_protocol");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("word_mode");
+        QTest::addColumn<int>("addr_bytes");
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<quint32>("address");
+        QTest::addColumn<Words>("data");
+        QTest::addColumn<int>("addr_endian");
+        QTest::addColumn<int>("data_endian");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QByteArray>("frame");  // empty: built from the payload
+
+        QTest::newRow("built-in read")
+            << 3 << 0 << true << 2 << 2 << 4 << 0x1234u << Words() << 1 << 0 << hex("01340202040012340000")
+            << hex("5a5a04011400000000 00db6610010a0001340202040012340000");
+        QTest::newRow("built-in write of one byte")
+            << 3 << 1 << true << 1 << 1 << 1 << 0x10u << Words{0x5A} << 0 << 0 << hex("0134010101001000 00005a")
+            << hex("5a5a0401150000000000c32410110b000134010101001000 00005a");
+        QTest::newRow("words, big endian") << 3 << 1 << true << 2 << 2 << 2 << 0x0102u << Words{0x1122, 0x3344} << 1
+                                           << 1 << hex("0134020202000102 0000 11223344") << QByteArray();
+        QTest::newRow("words, little endian") << 3 << 1 << true << 2 << 2 << 2 << 0x0102u << Words{0x1122, 0x3344}
+                                              << 0 << 0 << hex("0134020202000201 0000 22114433") << QByteArray();
+        QTest::newRow("raw bytes") << 3 << 1 << false << 1 << 2 << 2 << 0x20u << Words{0x101, 2, 3, 4} << 0 << 1
+                                   << hex("0134010202002000 0000 01020304") << QByteArray();
+        QTest::newRow("words beyond the count stay behind")
+            << 3 << 1 << true << 1 << 1 << 1 << 0x20u << Words{0xAA, 0xBB} << 0 << 0
+            << hex("0134010101002000 0000 aa") << QByteArray();
+        QTest::newRow("missing words go out as zero") << 3 << 1 << true << 1 << 1 << 3 << 0x20u << Words{0xAA} << 0
+                                                      << 0 << hex("0134010103002000 0000 aa0000") << QByteArray();
+        QTest::newRow("four address bytes, big endian") << 3 << 0 << true << 4 << 1 << 1 << 0x11223344u << Words()
+                                                        << 1 << 0 << hex("0134040101001122 3344") << QByteArray();
+        QTest::newRow("three address bytes, little endian")
+            << 3 << 0 << true << 3 << 1 << 1 << 0x112233u << Words() << 0 << 0 << hex("0134030101003322 1100")
+            << QByteArray();
+        QTest::newRow("library read") << 4 << 0 << true << 2 << 2 << 4 << 0x1234u << Words() << 1 << 0
+                                      << hex("0102020034000100 0000 0400 12340000") << QByteArray();
+        QTest::newRow("library write") << 4 << 1 << true << 1 << 1 << 1 << 0x10u << Words{0x5A} << 0 << 0
+                                       << hex("0101010034000100 0000 0100 10000000 5a") << QByteArray();
+    }
+
+    void register_requests()
+    {
+        QFETCH(int, ui_protocol);
+        QFETCH(int, kind);
+        QFETCH(bool, word_mode);
+        QFETCH(int, addr_bytes);
+        QFETCH(int, data_bytes);
+        QFETCH(int, count);
+        QFETCH(quint32, address);
+        QFETCH(Words, data);
+        QFETCH(int, addr_endian);
+        QFETCH(int, data_endian);
+        QFETCH(QByteArray, payload);
+        QFETCH(QByteArray, frame);
+
+        SQvRegBaseParam request;
+        request.kind = static_cast<quint8>(kind);
+        request.word_mode = word_mode;
+        request.addr_bytes = static_cast<quint8>(addr_bytes);
+        request.data_bytes = static_cast<quint8>(data_bytes);
+        request.count = static_cast<quint32>(count);
+        request.address = address;
+        request.data = data;
+        SQvRegAdapterParam param;
+        param.ui_protocol = static_cast<quint16>(ui_protocol);
+        param.dev_comm = 1;
+        param.dev_addr = 0x34;
+        param.addr_endian = static_cast<quint16>(addr_endian);
+        param.data_endian = static_cast<quint16>(data_endian);
+        param.timeout = 1234;
+        SQvCommRxParam answer;
+        SQvUsbHidTxParam *tx = framing->pack_register_request(request, param, &answer);
+        QVERIFY(tx != nullptr);
+        QCOMPARE(int(tx->word_mode), word_mode ? 1 : 0);
+        QCOMPARE(tx->timeout, quint16(1234));
+        const quint8 sub = kind == 0 ? (ui_protocol == 3 ? 0x01 : 0x22) : (ui_protocol == 3 ? 0x11 : 0x23);
+        if (frame.isEmpty())
+            frame = ui_protocol == 3 ? builtin_frame(0x10, sub, payload) : library_frame(0x10, sub, payload);
+        QCOMPARE(take_frame(tx).toHex(' '), frame.toHex(' '));
+        QCOMPARE(log->take(), QStringList());
+    }
+
+    void refused_requests_data()
+    {
+        QTest::addColumn<int>("ui_protocol");
+        QTest::addColumn<bool>("library_loaded");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("addr_bytes");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("message");  // null: no packer, nothing logged
+
+        QTest::newRow("address wider than four bytes") << 3 << true << 0 << 5 << 1 << "Invalid args";
+        QTest::newRow("count beyond the count field") << 3 << true << 0 << 2 << 0x10000 << "Invalid args";
+        QTest::newRow("payload beyond the built-in frame") << 3 << true << 1 << 2 << 231 << "Invalid args";
+        QTest::newRow("payload beyond every frame") << 3 << true << 1 << 2 << 5000 << "Invalid args";
+        QTest::newRow("frame library missing") << 4 << false << 0 << 2 << 1 << "Protocol not initialized";
+        QTest::newRow("library frame beyond four reports") << 4 << true << 1 << 2 << 300 << "Invalid args";
+        QTest::newRow("no packer for ui_protocol 2") << 2 << true << 0 << 2 << 1 << QString();
+        QTest::newRow("boot ui_protocol") << 1 << true << 0 << 2 << 1 << QString();
+        QTest::newRow("list read") << 3 << true << 5 << 2 << 1 << QString();
+    }
+
+    void refused_requests()
+    {
+        QFETCH(int, ui_protocol);
+        QFETCH(bool, library_loaded);
+        QFETCH(int, kind);
+        QFETCH(int, addr_bytes);
+        QFETCH(int, count);
+        QFETCH(QString, message);
+        use_library(library_loaded);
+        SQvRegBaseParam request;
+        request.kind = static_cast<quint8>(kind);
+        request.addr_bytes = static_cast<quint8>(addr_bytes);
+        request.data_bytes = 1;
+        request.count = static_cast<quint32>(count);
+        SQvRegAdapterParam param;
+        param.ui_protocol = static_cast<quint16>(ui_protocol);
+        SQvCommRxParam answer;
+        answer.ok = true;
+        answer.message = QStringLiteral("before");
+        QCOMPARE(framing->pack_register_request(request, param, &answer), nullptr);
+        if (message.isNull()) {
+            QCOMPARE(answer.message, QStringLiteral("before"));
+            QCOMPARE(log->take(), QStringList());
+            return;
+        }
+        QCOMPARE(answer.message, message);
+        QVERIFY(!answer.ok);
+        QVERIFY(!answer.plug);
+        QCOMPARE(log->take(), QStringList{"2|0|Failed to package data: " + message + "."});
+    }
+
+    void global_commands()
+    {
+        SQvGlobalAdapterParam param;
+        param.module = 0x101;
+        param.event = 0x220;
+        param.timeout = 2000;
+        SQvCommRxParam answer;
+        SQvUsbHidTxParam *tx = framing->pack_global_command(Words{0x101, 0x02}, param, &answer);
+        QVERIFY(tx != nullptr);
+        QCOMPARE(int(tx->word_mode), 1);
+        QCOMPARE(tx->timeout, quint16(2000));
+        QCOMPARE(take_frame(tx), builtin_frame(0x01, 0x20, hex("0102")));
+
+        param.ui_protocol = 4;
+        QCOMPARE(take_frame(framing->pack_global_command(Words{7}, param, &answer)),
+                 library_frame(0x01, 0x20, hex("07")));
+        QCOMPARE(log->take(), QStringList());
+
+        param.ui_protocol = 3;
+        param.module = 0x99;
+        QCOMPARE(framing->pack_global_command(Words(), param, &answer), nullptr);
+        QCOMPARE(answer.message, QStringLiteral("Invalid protocol command"));
+        param.module = 0x01;
+        QCOMPARE(framing->pack_global_command(filled(300), param, &answer), nullptr);
+        QCOMPARE(answer.message, QStringLiteral("Invalid args"));
+        QCOMPARE(log->take(), (QStringList{"2|0|Failed to package data: Invalid protocol command.",
+                                           "2|0|Failed to package data: Invalid args."}));
+
+        param.ui_protocol = 0;
+        answer.message = QStringLiteral("before");
+        QCOMPARE(framing->pack_global_command(Words(), param, &answer), nullptr);
+        QCOMPARE(answer.message, QStringLiteral("before"));
+    }
+
+    void soc_headers_data()
+    {
+        QTest::addColumn<quint32>("count");
+        QTest::addColumn<Words>("data");
+        QTest::addColumn<QByteArray>("header");
+
+        // word 0x1234, address 0x20000000, dev_comm 2, dev_addr 0x5C,
+        // module 0x0102, event 0x0311
+        QTest::newRow("read of two words") << 2u << Words() << hex("3412 0000 0000 0800 00000020 02 5c 0801 02 11 000000");
+        QTest::newRow("write of three words")
+            << 3u << Words{1, 2, 3} << hex("3412 0c00 0000 0000 00000020 02 5c 0801 02 11 000000");
+        QTest::newRow("data without a count") << 0u << Words{1} << hex("3412 0000 0000 0000 00000020 02 5c 0801 02 11 000000");
+        QTest::newRow("neither") << 0u << Words() << hex("3412 0000 0000 0000 00000020 02 5c 0801 02 11 000000");
+    }
+
+    void soc_headers()
+    {
+        QFETCH(quint32, count);
+        QFETCH(Words, data);
+        QFETCH(QByteArray, header);
+        SQvSocBaseParam request;
+        request.address = 0x20000000;
+        request.count = count;
+        request.data = data;
+        SQvSocAdapterParam param;
+        param.word = 0x1234;
+        param.dev_comm = 2;
+        param.dev_addr = 0x5C;
+        param.module = 0x0102;
+        param.event = 0x0311;
+        param.timeout = 700;
+        const SQvSocHeader made = CQvBridgeFraming::soc_header(request, param);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(made.bytes), SQvSocHeader::size).toHex(' '),
+                 header.toHex(' '));
+
+        QByteArray payload = header;
+        for (quint32 w : data)
+            payload.append(reinterpret_cast<const char *>(&w), 4);
+        SQvCommRxParam answer;
+        SQvUsbHidTxParam *tx = framing->pack_soc_command(request, param, 3, &answer);
+        QVERIFY(tx != nullptr);
+        QCOMPARE(tx->timeout, quint16(700));
+        QCOMPARE(take_frame(tx).toHex(' '), builtin_frame(0x40, 0x01, payload).toHex(' '));
+        QCOMPARE(take_frame(framing->pack_soc_command(request, param, 4, &answer)), library_frame(0x40, 0x01, payload));
+    }
+
+    void soc_refusals()
+    {
+        SQvSocBaseParam request;
+        request.count = 1;
+        SQvSocAdapterParam param;
+        SQvCommRxParam answer;
+        answer.message = QStringLiteral("before");
+        // After a boot command the last ui_protocol is 1: no SoC framing.
+        QCOMPARE(framing->pack_soc_command(request, param, 1, &answer), nullptr);
+        QCOMPARE(answer.message, QStringLiteral("before"));
+        QCOMPARE(log->take(), QStringList());
+
+        request.data = filled(60);  // 21 + 240 bytes
+        QCOMPARE(framing->pack_soc_command(request, param, 3, &answer), nullptr);
+        use_library(false);
+        request.data.clear();
+        QCOMPARE(framing->pack_soc_command(request, param, 4, &answer), nullptr);
+        QCOMPARE(answer.message, QStringLiteral("Protocol not initialized"));
+        // SoC refusals may show in the log view.
+        QCOMPARE(log->take(), (QStringList{"2|1|Failed to package data: Invalid args.",
+                                           "2|1|Failed to package data: Protocol not initialized."}));
+        quint8 out[30];
+        request.data = Words{1, 2};
+        QCOMPARE(CQvBridgeFraming::soc_payload(request, param, out, 28), -1);
+        QCOMPARE(CQvBridgeFraming::soc_payload(request, param, out, 29), 29);
+    }
+
+    void boot_commands()
+    {
+        SQvBootAdapterParam param;
+        param.timeout = 3000;
+        SQvCommRxParam answer;
+        SQvBootBaseParam erase;
+        erase.command = 0xE1;
+        erase.length = 0x1234;
+        SQvUsbHidTxParam *tx = framing->pack_boot_command(erase, param, &answer);
+        QVERIFY(tx != nullptr);
+        QCOMPARE(tx->timeout, quint16(3000));
+        QCOMPARE(int(tx->word_mode), 1);
+        QCOMPARE(take_frame(tx), hex("e1000000 34120000"));
+
+        SQvBootBaseParam write;
+        write.command = 0xE2;
+        write.address = 0x4000;
+        for (int i = 0; i < 32; ++i)
+            write.data[i] = static_cast<quint8>(i + 1);
+        QCOMPARE(take_frame(framing->pack_boot_command(write, param, &answer)),
+                 hex("e2000000 00400000") + QByteArray(reinterpret_cast<const char *>(write.data), 32));
+
+        SQvBootBaseParam reply_only;
+        reply_only.command = 0xE3;
+        QCOMPARE(framing->pack_boot_command(reply_only, param, &answer), nullptr);
+        QCOMPARE(answer.message, QStringLiteral("Invalid protocol command"));
+        QCOMPARE(log->take(), QStringList{"2|0|Failed to package data: Invalid protocol command."});
+    }
+
+    void register_answers_data()
+    {
+        QTest::addColumn<int>("ui_protocol");
+        QTest::addColumn<bool>("word_mode");
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<int>("data_endian");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<Words>("words");
+
+        const QByteArray four = hex("11223344");
+        QTest::newRow("2 bytes, little endian") << 3 << true << 2 << 0 << four << true << Words{0x2211, 0x4433};
+        QTest::newRow("2 bytes, big endian") << 3 << true << 2 << 1 << four << true << Words{0x1122, 0x3344};
+        QTest::newRow("raw") << 3 << false << 2 << 0 << four << true << Words{0x11, 0x22, 0x33, 0x44};
+        QTest::newRow("4 bytes") << 3 << true << 4 << 0 << hex("1122334455667788") << true
+                                 << Words{0x44332211, 0x88776655};
+        QTest::newRow("3 bytes, rest dropped") << 3 << true << 3 << 1 << four << true << Words{0x112233};
+        QTest::newRow("no data width") << 3 << true << 0 << 0 << four << false << Words();
+        QTest::newRow("library, 8 bytes skipped in word mode")
+            << 4 << true << 2 << 0 << hex("0102020034000400") + four << true << Words{0x2211, 0x4433};
+        QTest::newRow("library, raw keeps them") << 4 << false << 2 << 0 << hex("0102020034000400") + four << true
+                                                 << byte_words(hex("0102020034000400") + four);
+        QTest::newRow("library, shorter than the 8 bytes") << 4 << true << 1 << 0 << hex("0102") << true << Words();
+    }
+
+    void register_answers()
+    {
+        QFETCH(int, ui_protocol);
+        QFETCH(bool, word_mode);
+        QFETCH(int, data_bytes);
+        QFETCH(int, data_endian);
+        QFETCH(QByteArray, data);
+        QFETCH(bool, ok);
+        QFETCH(Words, words);
+        const QByteArray reply = ui_protocol == 3 ? builtin_frame(0x10, 0x02, hex("01340202040012340000") + data)
+                                                  : library_frame(0x10, 0x22, data);
+        const SQvUsbHidRxParam rx = link_answer(reply, word_mode ? 1 : 0);
+        SQvCommRxParam answer;
+        answer.len = 99;
+        framing->unpack_usb_answer(&rx, state_of(static_cast<quint8>(ui_protocol), 0, static_cast<quint8>(data_bytes),
+                                                 static_cast<quint8>(data_endian)),
+                                   &answer);
+        QCOMPARE(answer.ok, ok);
+        QVERIFY(!answer.plug);
+        QCOMPARE(answer_words(answer), words);
+        QCOMPARE(answer.message, QStringLiteral("Read regs OK"));
+    }
+
+    void answers_by_kind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<Words>("words");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("logged");
+
+        QTest::newRow("write") << 1 << builtin_frame(0x10, 0x12, QByteArray()) << true << Words() << "Write regs OK" << false;
+        QTest::newRow("global") << 4 << builtin_frame(0x01, 0x21, hex("abcd")) << true << Words{0xAB, 0xCD}
+                                << "Get device info OK" << false;
+        QTest::newRow("boot kind over built-in frames")
+            << 3 << builtin_frame(0x30, 0x02, QByteArray()) << true << Words{7} << "Control FLASH OK" << false;
+        QTest::newRow("list read") << 5 << builtin_frame(0x10, 0x02, hex("01340202040012340000aa")) << false
+                                   << Words{7} << "Read regs OK" << false;
+        QTest::newRow("read timeout") << 0 << builtin_frame(0x10, 0x30, QByteArray()) << false << Words{7}
+                                      << "Read regs timeout" << true;
+    }
+
+    void answers_by_kind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, ok);
+        QFETCH(Words, words);
+        QFETCH(QString, message);
+        QFETCH(bool, logged);
+        const SQvUsbHidRxParam rx = link_answer(reply);
+        SQvCommRxParam answer;
+        answer.len = 1;
+        answer.data[0] = 7;
+        framing->unpack_usb_answer(&rx, state_of(3, static_cast<quint8>(kind), 2), &answer);
+        QCOMPARE(answer.ok, ok);
+        QCOMPARE(answer_words(answer), words);
+        QCOMPARE(answer.message, message);
+        QCOMPARE(log->take(), logged ? QStringList{"2|0|Parsed data abnormal: " + message + "."} : QStringList());
+    }
+
+    void soc_answers_data()
+    {
+        QTest::addColumn<int>("ui_protocol");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("words");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("done") << 3 << 0 << true << 7 << "Soc operation OK";
+        QTest::newRow("handshake error") << 3 << 0x10 << false << 1 << "Handshake error";
+        QTest::newRow("code without text") << 3 << 0x99 << false << 1 << "before";
+        QTest::newRow("library, done") << 4 << 0 << true << 7 << "Soc operation OK";
+        QTest::newRow("library, handshake error") << 4 << 0x10 << false << 1 << "Handshake error";
+    }
+
+    void soc_answers()
+    {
+        QFETCH(int, ui_protocol);
+        QFETCH(int, code);
+        QFETCH(bool, ok);
+        QFETCH(int, words);
+        QFETCH(QString, message);
+        QByteArray payload = hex("0100 0000 0000 0800 00000020 01 00 0801 02 11 000000");
+        payload[18] = static_cast<char>(code);
+        payload += hex("1111111122222222");
+        const QByteArray reply = ui_protocol == 3 ? builtin_frame(0x40, 0x02, payload) : library_frame(0x40, 0x02, payload);
+        const SQvUsbHidRxParam rx = link_answer(reply);
+        SQvCommRxParam answer;
+        answer.len = 1;
+        answer.message = QStringLiteral("before");
+        framing->unpack_usb_answer(&rx, state_of(static_cast<quint8>(ui_protocol), 2), &answer);
+        QCOMPARE(answer.ok, ok);
+        QCOMPARE(answer.message, message);
+        QCOMPARE(int(answer.len), words);
+        if (ok) {
+            // The header stays in the words: 29 bytes make 7 whole words.
+            QCOMPARE(answer.data[0], 0x00000001u);
+            QCOMPARE(answer.data[4], 0x00001102u);
+            QCOMPARE(answer.data[5], 0x11111100u);
+        }
+    }
+
+    void unpacking_refusals()
+    {
+        QByteArray reply = builtin_frame(0x10, 0x02, hex("01340202040012340000aabb"));
+        reply[20] = static_cast<char>(reply.at(20) ^ 0x01);
+        SQvUsbHidRxParam rx = link_answer(reply);
+        SQvCommRxParam answer;
+        framing->unpack_usb_answer(&rx, state_of(3, 0, 2), &answer);
+        QVERIFY(!answer.ok);
+        QVERIFY(!answer.plug);
+        QCOMPARE(answer.message, QStringLiteral("Data verification error"));
+
+        QByteArray lib = library_frame(0x10, 0x22, hex("0102020034000100aabb"));
+        lib[7] = static_cast<char>(lib.at(7) ^ 0x01);
+        rx = link_answer(lib);
+        framing->unpack_usb_answer(&rx, state_of(4, 0, 2), &answer);
+        QVERIFY(!answer.ok);
+        QCOMPARE(answer.message, QStringLiteral("Incomplete data or transmission error"));
+        QCOMPARE(log->take(), (QStringList{"2|0|Parsed data abnormal: Data verification error.",
+                                           "2|0|Parsed data abnormal: Incomplete data or transmission error."}));
+
+        // A refused SoC answer: the built-in frame still shows its result
+        // code at byte 34; a library frame has no payload to take it from.
+        QByteArray soc = hex("0100 0000 0000 0800 00000020 01 00 0801 02 11 000000");
+        soc[18] = 0x10;
+        QByteArray broken = builtin_frame(0x40, 0x02, soc);
+        broken[10] = static_cast<char>(broken.at(10) ^ 0x01);
+        rx = link_answer(broken);
+        framing->unpack_usb_answer(&rx, state_of(3, 2), &answer);
+        QVERIFY(!answer.ok);
+        QCOMPARE(answer.message, QStringLiteral("Handshake error"));
+        broken = library_frame(0x40, 0x02, soc);
+        broken[5] = static_cast<char>(broken.at(5) ^ 0x01);
+        rx = link_answer(broken);
+        framing->unpack_usb_answer(&rx, state_of(4, 2), &answer);
+        QVERIFY(!answer.ok);
+        QCOMPARE(answer.message, QStringLiteral("Incomplete data or transmission error"));
+    }
+
+    void plug_and_failed_answers_data()
+    {
+        QTest::addColumn<int>("ok");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<quint32>("release");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("extra");
+
+        QTest::newRow("application, built-in frames") << 1 << 0 << 0x1000u << "Usb device found" << 3;
+        QTest::newRow("application, frame library") << 1 << 0 << 0x2001u << "Usb device found" << 4;
+        QTest::newRow("boot loader") << 1 << 1 << 0x0100u << "Usb device found" << 3;
+        QTest::newRow("lost") << 0 << 3 << 0u << "Usb device lost" << 3;
+    }
+
+    void plug_and_failed_answers()
+    {
+        QFETCH(int, ok);
+        QFETCH(int, kind);
+        QFETCH(quint32, release);
+        QFETCH(QString, message);
+        QFETCH(int, extra);
+        SQvUsbHidRxParam rx;
+        rx.plug = 1;
+        rx.ok = static_cast<quint8>(ok);
+        rx.kind = kind;
+        rx.release = release;
+        rx.message = message;
+        SQvCommRxParam answer;
+        answer.len = 5;
+        framing->unpack_usb_answer(&rx, state_of(3, 0, 2), &answer);
+        QVERIFY(answer.plug);
+        QCOMPARE(int(answer.ok), ok);
+        QCOMPARE(answer.len, quint16(0));
+        QCOMPARE(int(answer.state), kind);
+        QCOMPARE(int(answer.extra), extra);
+        QCOMPARE(answer.message, message);
+    }
+
+    void failed_and_unframed_exchanges()
+    {
+        SQvUsbHidRxParam rx;
+        rx.ok = 0;
+        rx.length = 64;
+        rx.message = QStringLiteral("Usb receiving timeout");
+        SQvCommRxParam answer;
+        answer.ok = true;
+        framing->unpack_usb_answer(&rx, state_of(3, 0, 2), &answer);
+        QVERIFY(!answer.ok);
+        QVERIFY(!answer.plug);
+        QCOMPARE(answer.len, quint16(64));
+        QCOMPARE(answer.message, QStringLiteral("Usb receiving timeout"));
+
+        // No unpacker for ui_protocol 0: a good exchange, nothing taken.
+        const SQvUsbHidRxParam good = link_answer(hex("0102"));
+        answer.len = 3;
+        answer.message = QStringLiteral("before");
+        framing->unpack_usb_answer(&good, state_of(0, 0, 2), &answer);
+        QVERIFY(answer.ok);
+        QVERIFY(!answer.plug);
+        QCOMPARE(answer.len, quint16(3));
+        QCOMPARE(answer.message, QStringLiteral("before"));
+    }
+
+    void boot_answers_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("received");  // bytes the link reports
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("len");
+        QTest::addColumn<QString>("message");
+
+        QByteArray handshake = hex("e0");
+        for (int i = 1; i <= 24; ++i)
+            handshake.append(static_cast<char>(i));
+        QTest::newRow("handshake") << handshake << 64 << true << 24 << "Boot handshake OK";
+        QTest::newRow("erase failed") << hex("e100") << 64 << false << 64 << "Boot erase error";
+        QTest::newRow("answer of two reports") << hex("e101") << 128 << true << 128 << "Boot erase OK";
+        QTest::newRow("write reply") << hex("e3") << 64 << true << 32 << "Boot write OK";
+        QTest::newRow("write request as reply") << hex("e2") << 64 << false << 64 << "Invalid protocol command";
+    }
+
+    void boot_answers()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, received);
+        QFETCH(bool, ok);
+        QFETCH(int, len);
+        QFETCH(QString, message);
+        SQvUsbHidRxParam rx = link_answer(reply);
+        rx.length = static_cast<quint16>(received);
+        SQvCommRxParam answer;
+        framing->unpack_usb_answer(&rx, state_of(1, 3), &answer);
+        QCOMPARE(answer.ok, ok);
+        QCOMPARE(int(answer.len), len);
+        QCOMPARE(answer.message, message);
+        if (message == "Boot handshake OK")
+            QCOMPARE(answer_words(answer), byte_words(reply.mid(1, 24)));
+        else if (len == received)
+            QCOMPARE(answer_words(answer), byte_words(QByteArray(reinterpret_cast<const char *>(rx.data), received)));
+        QCOMPARE(log->take(), ok ? QStringList() : QStringList{"2|0|Parsed data abnormal: " + message + "."});
+    }
+
+    // ------------------------------------------------------------ against the board
+
+    void register_round_trips_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<int>("addr_bytes");
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<bool>("big_endian");  // the device's and the request's byte orders
+
+        QTest::newRow("built-in, little endian device") << quint16(0x1000) << 2 << 2 << false;
+        QTest::newRow("built-in, big endian device") << quint16(0x1000) << 2 << 2 << true;
+        QTest::newRow("built-in, one-byte registers") << quint16(0x1000) << 1 << 1 << false;
+        QTest::newRow("built-in, three-byte registers") << quint16(0x1000) << 3 << 3 << true;
+        QTest::newRow("library, four-byte registers") << quint16(0x2001) << 4 << 4 << true;
+        QTest::newRow("library, little endian device") << quint16(0x2001) << 2 << 1 << false;
+    }
+
+    void register_round_trips()
+    {
+        QFETCH(quint16, release);
+        QFETCH(int, addr_bytes);
+        QFETCH(int, data_bytes);
+        QFETCH(bool, big_endian);
+        auto usb = board_link(release);
+        QVERIFY(usb->is_device_open());
+        const quint16 dev_addr = 0x34;
+        board->set_device(dev_addr, big_endian, big_endian);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        const quint32 address = addr_bytes == 1 ? 0x40 : 0x4010;
+        const quint32 mask = data_bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * data_bytes)) - 1;
+        const Words values{0x89ABCDEFu & mask, 0x01020304u & mask, 0x00000055u & mask};
+
+        SQvRegAdapterParam param;
+        param.ui_protocol = ui;
+        param.dev_addr = dev_addr;
+        param.addr_endian = big_endian ? 1 : 0;
+        param.data_endian = big_endian ? 1 : 0;
+        param.timeout = 1000;
+        SQvRegBaseParam write;
+        write.kind = 1;
+        write.addr_bytes = static_cast<quint8>(addr_bytes);
+        write.data_bytes = static_cast<quint8>(data_bytes);
+        write.count = 3;
+        write.address = address;
+        write.data = values;
+        SQvCommRxParam answer;
+        SQvUsbHidTxParam *tx = framing->pack_register_request(write, param, &answer);
+        QVERIFY(tx != nullptr);
+        QVERIFY(framing->exchange(usb.get(), tx, state_of(ui, 1, static_cast<quint8>(data_bytes), param.data_endian),
+                                  &answer));
+        QCOMPARE(answer.len, quint16(0));
+        QCOMPARE(answer.message, QStringLiteral("Write regs OK"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(board->register_value(dev_addr, address + i), values.at(i));
+
+        SQvRegBaseParam read = write;
+        read.kind = 0;
+        read.data.clear();
+        tx = framing->pack_register_request(read, param, &answer);
+        QVERIFY(framing->exchange(usb.get(), tx, state_of(ui, 0, static_cast<quint8>(data_bytes), param.data_endian),
+                                  &answer));
+        QCOMPARE(answer_words(answer), values);
+        QCOMPARE(answer.message, QStringLiteral("Read regs OK"));
+        QCOMPARE(board->bad_frames(), 0);
+        QCOMPARE(log->take().filter("Failed|Parsed"), QStringList());
+    }
+
+    void login_and_device_faults()
+    {
+        auto usb = board_link();
+        board->set_identity(hex("02010000"), QByteArray("QVM32\0V1.0.0\0", 13));
+        SQvGlobalAdapterParam login;
+        login.module = 0x01;
+        login.event = 0x20;
+        login.timeout = 2000;
+        SQvCommRxParam answer;
+        QVERIFY(framing->exchange(usb.get(), framing->pack_global_command(Words(), login, &answer), state_of(3, 4),
+                                  &answer));
+        QCOMPARE(answer_words(answer), byte_words(hex("02010000") + QByteArray("QVM32\0V1.0.0\0", 13)));
+        QCOMPARE(answer.message, QStringLiteral("Get device info OK"));
+
+        // A device that does not answer on the bus.
+        board->set_device_absent(0x50, true);
+        SQvRegBaseParam read;
+        read.addr_bytes = 1;
+        read.data_bytes = 1;
+        read.count = 1;
+        SQvRegAdapterParam param;
+        param.dev_addr = 0x50;
+        QVERIFY(!framing->exchange(usb.get(), framing->pack_register_request(read, param, &answer), state_of(3, 0, 1),
+                                   &answer));
+        QCOMPARE(answer.message, QStringLiteral("Read regs timeout"));
+
+        // A corrupted answer byte.
+        param.dev_addr = 0x34;
+        board->corrupt_next_answer(20);
+        QVERIFY(!framing->exchange(usb.get(), framing->pack_register_request(read, param, &answer), state_of(3, 0, 1),
+                                   &answer));
+        QCOMPARE(answer.message, QStringLiteral("Data verification error"));
+        QCOMPARE(log->take().filter("Parsed"), (QStringList{"2|0|Parsed data abnormal: Read regs timeout.",
+                                                            "2|0|Parsed data abnormal: Data verification error."}));
+    }
+
+    void soc_commands_on_the_board_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::newRow("built-in frames") << quint16(0x1000);
+        QTest::newRow("frame library") << quint16(0x2001);
+    }
+
+    void soc_commands_on_the_board()
+    {
+        QFETCH(quint16, release);
+        auto usb = board_link(release);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        SQvSocAdapterParam param;
+        param.word = 1;
+        param.module = 2;
+        param.event = 0x11;
+        param.timeout = 1000;
+        SQvSocBaseParam write;
+        write.address = 0x20000000;
+        write.count = 2;
+        write.data = Words{0xCAFEF00D, 0x12345678};
+        SQvCommRxParam answer;
+        QVERIFY(framing->exchange(usb.get(), framing->pack_soc_command(write, param, ui, &answer), state_of(ui, 2),
+                                  &answer));
+        QCOMPARE(answer.message, QStringLiteral("Soc operation OK"));
+        QCOMPARE(board->soc_word(0x20000004), 0x12345678u);
+
+        SQvSocBaseParam read;
+        read.address = 0x20000000;
+        read.count = 2;
+        QVERIFY(framing->exchange(usb.get(), framing->pack_soc_command(read, param, ui, &answer), state_of(ui, 2),
+                                  &answer));
+        // The 21-byte header, then the two words: 29 bytes, 7 whole words.
+        QCOMPARE(int(answer.len), 7);
+        QCOMPARE(answer.data[5], 0xFEF00D00u);
+        QCOMPARE(answer.data[6], 0x345678CAu);
+        board->set_soc_result(0x10);
+        QVERIFY(!framing->exchange(usb.get(), framing->pack_soc_command(read, param, ui, &answer), state_of(ui, 2),
+                                   &answer));
+        QCOMPARE(answer.message, QStringLiteral("Handshake error"));
+    }
+
+    void boot_loader_on_the_board()
+    {
+        auto usb = board_link();
+        QSignalSpy plug_events(board.get(), &CQvSimBridgeBoard::m_device_plug);
+        SQvCommRxParam answer;
+
+        // Enter the boot loader: the board answers, then restarts as its boot loader.
+        SQvGlobalAdapterParam enter;
+        enter.module = 0x30;
+        enter.event = 0x01;
+        QVERIFY(framing->exchange(usb.get(), framing->pack_global_command(Words(), enter, &answer), state_of(3, 4),
+                                  &answer));
+        QCOMPARE(answer.message, QStringLiteral("Control FLASH OK"));
+        QVERIFY(board->in_boot_loader());
+        QCOMPARE(plug_events.count(), 2);
+        QSignalSpy link_answers(usb.get(), &CQvUsbComm::sig_comm_changed);
+        usb->log_out();
+        usb->log_in();
+        QCOMPARE(link_answers.count(), 2);
+        framing->unpack_usb_answer(usb->rx_param(), state_of(3, 4), &answer);
+        QVERIFY(answer.plug);
+        QVERIFY(answer.ok);
+        QCOMPARE(int(answer.state), 1);
+
+        SQvBootAdapterParam param;
+        param.ui_protocol = 1;
+        param.timeout = 3000;
+        const SQvBridgeAdapterState boot = state_of(1, 3);
+        auto command = [&](quint16 code, quint32 length, quint32 address, quint32 word, const QByteArray &data) {
+            SQvBootBaseParam request;
+            request.command = code;
+            request.length = length;
+            request.address = address;
+            request.word = word;
+            std::memcpy(request.data, data.constData(), static_cast<size_t>(qMin(32, data.size())));
+            return framing->exchange(usb.get(), framing->pack_boot_command(request, param, &answer), boot, &answer);
+        };
+        board->set_boot_text("QVM32");
+        QVERIFY(command(0xE0, 0, 0, 0, QByteArray()));
+        QCOMPARE(answer.message, QStringLiteral("Boot handshake OK"));
+        QCOMPARE(answer_words(answer).mid(7, 6), byte_words(QByteArray("QVM32\xFF")));
+
+        QByteArray image;
+        for (int i = 0; i < 70; ++i)
+            image.append(static_cast<char>(i * 7 + 3));
+        QVERIFY(command(0xE1, static_cast<quint32>(image.size()), 0, 0, QByteArray()));
+        QCOMPARE(answer.message, QStringLiteral("Boot erase OK"));
+        for (int offset = 0; offset < image.size(); offset += 32) {
+            QVERIFY(command(0xE2, 0, static_cast<quint32>(offset), 0, image.mid(offset, 32)));
+            QCOMPARE(answer.message, QStringLiteral("Boot write OK"));
+            QCOMPARE(int(answer.len), 32);
+        }
+        QCOMPARE(board->flash().left(image.size()), image);
+        const quint32 checksum = CQvSimBridgeBoard::image_checksum(image);
+        QVERIFY(!command(0xE4, static_cast<quint32>(image.size()), 0, checksum + 1, QByteArray()));
+        QCOMPARE(answer.message, QStringLiteral("Boot check app invalid"));
+        QVERIFY(command(0xE4, static_cast<quint32>(image.size()), 0, checksum, QByteArray()));
+        QCOMPARE(answer.message, QStringLiteral("Boot check app valid"));
+
+        // Jump: the answer, then the application comes back.
+        QVERIFY(command(0xE5, 0, 0, 0, QByteArray()));
+        QCOMPARE(answer.message, QStringLiteral("Boot jump app OK"));
+        QVERIFY(!board->in_boot_loader());
+        QCOMPARE(plug_events.count(), 4);
+        usb->log_out();
+        usb->log_in();
+        QCOMPARE(usb->rx_param()->kind, 0);
+        QCOMPARE(board->bad_frames(), 0);
+    }
+
+    void link_failures_are_passed_on()
+    {
+        auto usb = board_link();
+        SQvRegAdapterParam param;
+        SQvRegBaseParam read;
+        read.addr_bytes = 1;
+        read.data_bytes = 1;
+        read.count = 1;
+        param.timeout = 50;
+        SQvCommRxParam answer;
+        const SQvBridgeAdapterState state = state_of(3, 0, 1);
+
+        board->drop_answers(1);
+        QVERIFY(!framing->exchange(usb.get(), framing->pack_register_request(read, param, &answer), state, &answer));
+        QCOMPARE(answer.message, QStringLiteral("Usb receiving timeout"));
+        QVERIFY(!answer.plug);
+        QCOMPARE(answer.len, quint16(0));
+
+        board->fail_writes(1);
+        QVERIFY(!framing->exchange(usb.get(), framing->pack_register_request(read, param, &answer), state, &answer));
+        QCOMPARE(answer.message, QStringLiteral("Usb sending timeout"));
+
+        board->unplug();
+        usb->log_out();
+        QVERIFY(!framing->exchange(usb.get(), framing->pack_register_request(read, param, &answer), state, &answer));
+        QCOMPARE(answer.message, QStringLiteral("Usb device lost"));
+        QVERIFY(answer.plug);
+        QCOMPARE(int(answer.state), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(CQvBridgeFramingTest)
+#include "test_bridge_framing.moc"
