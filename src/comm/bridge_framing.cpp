@@ -1,6 +1,7 @@
 #include "comm/bridge_framing.h"
 
 #include <cstring>
+#include <memory>
 
 #include "comm/boot_codec.h"
 #include "comm/global_codec.h"
@@ -101,6 +102,31 @@ int register_payload(const SQvRegBaseParam &request, const SQvRegAdapterParam &p
     return length;
 }
 
+// Packs command, sub-command and payload with the codec's record and puts
+// the frame into the send record. False with the refusal's text: too_long
+// for a payload beyond the record, else the codec's message.
+template <typename Frame, typename Codec>
+bool pack_into(Codec *codec, quint8 command, quint8 sub_command, const quint8 *payload, int length,
+               const QString &too_long, SQvUsbHidTxParam *tx, QString *refusal)
+{
+    Frame frame;
+    if (length > static_cast<int>(sizeof(frame.data))) {
+        *refusal = too_long;
+        return false;
+    }
+    frame.command = command;
+    frame.sub_command = sub_command;
+    frame.length = static_cast<quint16>(length);
+    std::memcpy(frame.data, payload, static_cast<size_t>(length));
+    if (!codec->pack(&frame)) {
+        *refusal = frame.message;
+        return false;
+    }
+    tx->length = qMin<quint16>(frame.length, QV_USB_FRAME_BYTES);
+    std::memcpy(tx->data, frame.data, tx->length);
+    return true;
+}
+
 }  // namespace
 
 CQvBridgeFraming::CQvBridgeFraming(CQvGlobalFunction *global, CQvGlobalCodec *global_codec,
@@ -174,47 +200,22 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_frame(quint8 ui_protocol, quint8 comman
                                                const quint8 *payload, int length, quint8 word_mode, quint16 timeout,
                                                bool display, SQvCommRxParam *answer)
 {
-    auto *tx = new SQvUsbHidTxParam;
+    if (!has_packer(ui_protocol))
+        return nullptr;
+    auto tx = std::make_unique<SQvUsbHidTxParam>();
     tx->word_mode = word_mode;
     tx->timeout = timeout;
-    if (ui_protocol == k_ui_builtin && m_global_codec != nullptr) {
-        SQvGlobalFrame frame;
-        frame.command = command;
-        frame.sub_command = sub_command;
-        frame.length = static_cast<quint16>(length);
-        if (length > QV_GLOBAL_FRAME_BYTES) {
-            delete tx;
-            return refuse_packing(invalid_args_text(ui_protocol), display, answer);
-        }
-        std::memcpy(frame.data, payload, static_cast<size_t>(length));
-        if (!m_global_codec->pack(&frame)) {
-            delete tx;
-            return refuse_packing(frame.message, display, answer);
-        }
-        tx->length = qMin<quint16>(frame.length, QV_USB_FRAME_BYTES);
-        std::memcpy(tx->data, frame.data, tx->length);
-        return tx;
-    }
-    if (ui_protocol == k_ui_library && m_protocol_library != nullptr) {
-        SQvLibraryFrame frame;
-        frame.command = command;
-        frame.sub_command = sub_command;
-        frame.length = static_cast<quint16>(length);
-        if (length > QV_LIBRARY_FRAME_BYTES) {
-            delete tx;
-            return refuse_packing(invalid_args_text(ui_protocol), display, answer);
-        }
-        std::memcpy(frame.data, payload, static_cast<size_t>(length));
-        if (!m_protocol_library->pack(&frame)) {
-            delete tx;
-            return refuse_packing(frame.message, display, answer);
-        }
-        tx->length = qMin<quint16>(frame.length, QV_USB_FRAME_BYTES);
-        std::memcpy(tx->data, frame.data, tx->length);
-        return tx;
-    }
-    delete tx;
-    return nullptr;
+    QString refusal;
+    const QString too_long = invalid_args_text(ui_protocol);
+    const bool packed =
+        ui_protocol == k_ui_builtin
+            ? pack_into<SQvGlobalFrame>(m_global_codec, command, sub_command, payload, length, too_long, tx.get(),
+                                        &refusal)
+            : pack_into<SQvLibraryFrame>(m_protocol_library, command, sub_command, payload, length, too_long,
+                                         tx.get(), &refusal);
+    if (!packed)
+        return refuse_packing(refusal, display, answer);
+    return tx.release();
 }
 
 SQvUsbHidTxParam *CQvBridgeFraming::pack_register_request(const SQvRegBaseParam &request,
