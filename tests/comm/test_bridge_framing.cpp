@@ -790,6 +790,17 @@ private slots:
         QCOMPARE(answer_words(answer), byte_words(hex("02010000") + QByteArray("QVM32\0V1.0.0\0", 13)));
         QCOMPARE(answer.message, QStringLiteral("Get device info OK"));
 
+        // A command the test gives an answer of its own.
+        board->set_reply(0x20, 0x01, 0x11, hex("01"));
+        SQvGlobalAdapterParam gpio;
+        gpio.module = 0x20;
+        gpio.event = 0x01;
+        QVERIFY(framing->exchange(usb.get(), framing->pack_global_command(Words{3, 1}, gpio, &answer), state_of(3, 4),
+                                  &answer));
+        QCOMPARE(answer.message, QStringLiteral("Control GPIO OK"));
+        QCOMPARE(answer_words(answer), Words{1});
+        QCOMPARE(board->requests().last().payload, hex("0301"));
+
         // A device that does not answer on the bus.
         board->set_device_absent(0x50, true);
         SQvRegBaseParam read;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "comm/global_codec.h"
 #include "comm/hidapi_devices.h"
@@ -374,6 +375,21 @@ private slots:
         QCOMPARE(int(rx->ok), 0);
         QCOMPARE(int(rx->plug), 1);
         QCOMPARE(rx->message, QStringLiteral("Usb device lost"));
+    }
+
+    // The link waits for an answer in another thread while the board is
+    // pulled out from this one.
+    void unplugged_while_waiting_in_another_thread()
+    {
+        auto usb = plugged_link();
+        board->set_latency(3000);
+        const SQvUsbHidRxParam *rx = nullptr;
+        std::thread exchange([&] { rx = usb->send_and_receive(tx_record(protocol_info_request(), 10000)); });
+        QTRY_COMPARE_WITH_TIMEOUT(board->requests().size(), 1, 5000);
+        board->unplug();
+        exchange.join();
+        QCOMPARE(rx->message, QStringLiteral("Usb receiving timeout"));
+        QCOMPARE(int(rx->ok), 0);
     }
 
     void refused_records_data()
