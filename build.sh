@@ -15,6 +15,7 @@ packages=(
   libssl-dev libquazip5-dev libfreexl-dev libhidapi-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk fonts-dejavu-core
   python3-intelhex srecord
+  socat
 )
 
 install_missing() {

@@ -1,0 +1,49 @@
+#ifndef QV_COMM_DEVICE_PLUG_DETECT_H
+#define QV_COMM_DEVICE_PLUG_DETECT_H
+
+#include <QWidget>
+
+class QSocketNotifier;
+
+// Tells the communication object that some USB device or disk came or
+// went, so that the adapter logs in to or out of its link. A widget that is
+// never shown, as the launchers expect; on this platform it listens to the
+// kernel's device events on a netlink socket (NETLINK_KOBJECT_UEVENT, the
+// kernel's group, which needs no privileges) read through a socket
+// notifier in the thread that owns it. Only the kernel's own datagrams
+// count. One device gives one event: see CQvUeventParser::plug_event.
+//
+// Connect m_device_plug to the communication object's device_on_changed
+// with a queued connection.
+class CQvDevicePlugDetect : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Listens to the kernel's device events. Without a netlink socket (a
+    // system that offers none) it stays silent.
+    explicit CQvDevicePlugDetect(QWidget *parent = nullptr);
+    // Listens on a datagram socket of the caller's instead, which it takes
+    // over and closes (one end of a socket pair in tests).
+    CQvDevicePlugDetect(int socket_fd, QWidget *parent);
+    ~CQvDevicePlugDetect() override;
+
+    // A socket is being listened to.
+    bool is_listening() const { return m_fd >= 0; }
+    // The port the kernel gave the netlink socket; 0 without one.
+    quint32 netlink_port() const;
+
+signals:
+    // true for an arrival, false for a completed removal.
+    void m_device_plug(bool plugged);
+
+private:
+    void listen(int socket_fd, bool netlink);
+    void read_datagrams();
+
+    int m_fd = -1;
+    bool m_netlink = false;
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+#endif

@@ -1,0 +1,138 @@
+#include "comm/qt_serial_port_io.h"
+
+namespace {
+
+bool to_data_bits(qint32 value, QSerialPort::DataBits *bits)
+{
+    switch (value) {
+    case QSerialPort::Data5:
+    case QSerialPort::Data6:
+    case QSerialPort::Data7:
+    case QSerialPort::Data8:
+        *bits = static_cast<QSerialPort::DataBits>(value);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool to_parity(qint32 value, QSerialPort::Parity *parity)
+{
+    switch (value) {
+    case QSerialPort::NoParity:
+    case QSerialPort::EvenParity:
+    case QSerialPort::OddParity:
+    case QSerialPort::SpaceParity:
+    case QSerialPort::MarkParity:
+        *parity = static_cast<QSerialPort::Parity>(value);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool to_stop_bits(qint32 value, QSerialPort::StopBits *stop_bits)
+{
+    switch (value) {
+    case QSerialPort::OneStop:
+    case QSerialPort::OneAndHalfStop:
+    case QSerialPort::TwoStop:
+        *stop_bits = static_cast<QSerialPort::StopBits>(value);
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+CQvQtSerialPortIo::CQvQtSerialPortIo() = default;
+
+CQvQtSerialPortIo::~CQvQtSerialPortIo()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool CQvQtSerialPortIo::open(const QString &location)
+{
+    m_port.setPortName(location);
+    return m_port.open(QIODevice::ReadWrite);
+}
+
+bool CQvQtSerialPortIo::apply_settings(qint32 baud_rate, qint32 data_bits, qint32 parity, qint32 stop_bits)
+{
+    bool ok = m_port.setBaudRate(baud_rate, QSerialPort::AllDirections);
+    QSerialPort::DataBits bits = QSerialPort::Data8;
+    ok = to_data_bits(data_bits, &bits) && m_port.setDataBits(bits) && ok;
+    QSerialPort::Parity par = QSerialPort::NoParity;
+    ok = to_parity(parity, &par) && m_port.setParity(par) && ok;
+    QSerialPort::StopBits stop = QSerialPort::OneStop;
+    ok = to_stop_bits(stop_bits, &stop) && m_port.setStopBits(stop) && ok;
+    return ok;
+}
+
+bool CQvQtSerialPortIo::is_open() const
+{
+    return m_port.isOpen();
+}
+
+void CQvQtSerialPortIo::close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+qint64 CQvQtSerialPortIo::write(const QByteArray &bytes)
+{
+    // Errors are sticky in QSerialPort: what counts is what this write meets.
+    m_port.clearError();
+    if (bytes.isEmpty())
+        return 0;
+    return m_port.write(bytes);
+}
+
+bool CQvQtSerialPortIo::wait_for_bytes_written(int msecs)
+{
+    // QSerialPort says false when nothing is pending; for us that is done.
+    while (m_port.bytesToWrite() > 0) {
+        if (!m_port.waitForBytesWritten(msecs))
+            return false;
+    }
+    return m_port.error() != QSerialPort::WriteError && m_port.error() != QSerialPort::ResourceError;
+}
+
+bool CQvQtSerialPortIo::wait_for_ready_read(int msecs)
+{
+    const bool arrived = m_port.waitForReadyRead(msecs);
+    if (m_port.error() == QSerialPort::TimeoutError)
+        m_port.clearError();
+    return arrived;
+}
+
+qint64 CQvQtSerialPortIo::bytes_available() const
+{
+    return m_port.bytesAvailable();
+}
+
+QByteArray CQvQtSerialPortIo::read(qint64 max_bytes)
+{
+    return m_port.read(max_bytes);
+}
+
+void CQvQtSerialPortIo::clear_input()
+{
+    m_port.clear(QSerialPort::Input);
+}
+
+void CQvQtSerialPortIo::clear_all()
+{
+    m_port.clear(QSerialPort::AllDirections);
+}
+
+bool CQvQtSerialPortIo::resource_lost() const
+{
+    // An unplugged adapter reports a resource error; a pseudo-terminal whose
+    // other end went reports a read error on every read from then on.
+    return m_port.error() == QSerialPort::ResourceError || m_port.error() == QSerialPort::ReadError;
+}

@@ -1,0 +1,44 @@
+#include "comm/serial_port_io.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include "comm/qt_serial_port_io.h"
+
+namespace {
+
+QMutex &factory_lock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+CQvSerialPortIo::FFactory &installed_factory()
+{
+    static CQvSerialPortIo::FFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+CQvSerialPortIo::~CQvSerialPortIo() = default;
+
+std::unique_ptr<CQvSerialPortIo> CQvSerialPortIo::create()
+{
+    FFactory factory;
+    {
+        QMutexLocker locker(&factory_lock());
+        factory = installed_factory();
+    }
+    if (factory)
+        return factory();
+    return std::make_unique<CQvQtSerialPortIo>();
+}
+
+CQvSerialPortIo::FFactory CQvSerialPortIo::install(FFactory factory)
+{
+    QMutexLocker locker(&factory_lock());
+    FFactory previous = std::move(installed_factory());
+    installed_factory() = std::move(factory);
+    return previous;
+}

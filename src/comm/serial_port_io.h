@@ -1,0 +1,55 @@
+#ifndef QV_COMM_SERIAL_PORT_IO_H
+#define QV_COMM_SERIAL_PORT_IO_H
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+// One serial port as the serial-port link uses it: open by system name or
+// device path, settings, one blocking write flushed to the device, polls
+// for received bytes and the clearing of the input buffer. In normal use
+// every port is a QSerialPort (CQvQtSerialPortIo); tests may install a
+// factory of scripted ports so that poll counts and gaps run on a clock of
+// their own.
+class CQvSerialPortIo
+{
+public:
+    virtual ~CQvSerialPortIo();
+
+    // Opens the port for reading and writing: a system port name
+    // ("ttyUSB0") or an absolute device path.
+    virtual bool open(const QString &location) = 0;
+    // Baud rate (both directions), data bits, parity and stop bits as the
+    // values of QSerialPort's settings. False when one is refused.
+    virtual bool apply_settings(qint32 baud_rate, qint32 data_bits, qint32 parity, qint32 stop_bits) = 0;
+    virtual bool is_open() const = 0;
+    virtual void close() = 0;
+
+    // Queues bytes for sending: the number queued, -1 on failure.
+    virtual qint64 write(const QByteArray &bytes) = 0;
+    // Waits until every queued byte has left for the device, at most msecs.
+    // True when nothing is left to send.
+    virtual bool wait_for_bytes_written(int msecs) = 0;
+    // Waits at most msecs for bytes to arrive; true when some came.
+    virtual bool wait_for_ready_read(int msecs) = 0;
+    virtual qint64 bytes_available() const = 0;
+    virtual QByteArray read(qint64 max_bytes) = 0;
+    // Drops the bytes received and not yet read.
+    virtual void clear_input() = 0;
+    // Drops the received bytes and those not yet sent.
+    virtual void clear_all() = 0;
+    // The device has gone (unplugged, or its other end closed).
+    virtual bool resource_lost() const = 0;
+
+    using FFactory = std::function<std::unique_ptr<CQvSerialPortIo>()>;
+
+    // A new, closed port: from the installed factory, else a QSerialPort.
+    static std::unique_ptr<CQvSerialPortIo> create();
+    // Installs a factory (empty: QSerialPort again); returns the previous one.
+    static FFactory install(FFactory factory);
+};
+
+#endif

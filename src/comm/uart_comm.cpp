@@ -1,0 +1,294 @@
+#include "comm/uart_comm.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+#include <cstring>
+
+#include "core/global_function.h"
+
+namespace {
+
+// One poll waits this long for bytes.
+constexpr int k_poll_ms = 10;
+// Quiet polls after which a started answer is complete.
+constexpr quint8 k_gap_polls = 5;
+// The longest answer kept: the answer's length has 8 bits.
+constexpr int k_max_answer_bytes = 255;
+// Bound of the wait for a written request to leave for the device.
+constexpr int k_write_wait_ms = 3000;
+
+enum EUartResult : qint32 {
+    k_opened = 0,
+    k_closed = 1,
+    k_lost = 2,
+    k_invalid_port = 3,
+    k_write_failed = 4,
+    k_invalid_input = 5,
+    k_comm_ok = 6,
+    k_receive_timeout = 7
+};
+
+void debug_failed(const char *operation)
+{
+    qDebug().noquote() << QStringLiteral("CQvUartComm::%1 failed").arg(QLatin1String(operation));
+}
+
+}  // namespace
+
+const QMap<qint32, QString> CQvUartComm::uart_result_map = {
+    {k_opened, QStringLiteral("Communication port opened")},
+    {k_closed, QStringLiteral("Communication port closed")},
+    {k_lost, QStringLiteral("Communication port lost")},
+    {k_invalid_port, QStringLiteral("Invalid communication port")},
+    {k_write_failed, QStringLiteral("Failed to write data")},
+    {k_invalid_input, QStringLiteral("Invalid input parameters")},
+    {k_comm_ok, QStringLiteral("Uart Communication OK")},
+    {k_receive_timeout, QStringLiteral("Communication receive timeout")},
+};
+
+CQvUartComm::CQvUartComm(QObject *parent, CQvGlobalFunction *global, qint32 baud_rate, qint32 data_bits,
+                         qint32 parity, qint32 stop_bits)
+    : QObject(parent),
+      m_name_pattern(QStringLiteral("^(COM)(\\d+)$")),
+      m_local_pattern(QStringLiteral("^tty(USB|ACM|S)(\\d+)$"), QRegularExpression::CaseInsensitiveOption),
+      m_rx_param(std::make_unique<SQvUartRxParam>()),
+      m_global(global),
+      m_data_bits(data_bits),
+      m_baud_rate(baud_rate),
+      m_parity(parity),
+      m_stop_bits(stop_bits)
+{
+}
+
+CQvUartComm::~CQvUartComm()
+{
+    if (m_port && m_port->is_open())
+        m_port->close();
+}
+
+void CQvUartComm::set_result(qint32 code)
+{
+    m_result = code;
+}
+
+QString CQvUartComm::result_text() const
+{
+    return uart_result_map.value(m_result);
+}
+
+void CQvUartComm::log(const QString &text, int level)
+{
+    if (m_global != nullptr)
+        m_global->print_log(text, static_cast<EQvLogType>(level), true);
+}
+
+void CQvUartComm::set_serial_port(const QString &name)
+{
+    if (name.isEmpty()) {
+        debug_failed("set_serial_port");
+        return;
+    }
+    const QString upper = name.toUpper();
+    if (m_name_pattern.match(upper).hasMatch()) {
+        m_port_name = upper;
+    } else if (const QRegularExpressionMatch local = m_local_pattern.match(name); local.hasMatch()) {
+        // This platform's names in their usual spelling: ttyUSB0, ttyACM0, ttyS0.
+        m_port_name = QStringLiteral("tty") + local.captured(1).toUpper() + local.captured(2);
+    } else if (name.startsWith(QLatin1Char('/')) && QDir::isAbsolutePath(name)) {
+        m_port_name = name;
+    } else {
+        debug_failed("set_serial_port");
+        return;
+    }
+    set_result(k_closed);
+}
+
+QStringList CQvUartComm::available_ports() const
+{
+    QStringList names;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &port : ports)
+        names << port.portName();
+    return names;
+}
+
+bool CQvUartComm::is_open() const
+{
+    return m_port && m_port->is_open();
+}
+
+bool CQvUartComm::open_comm()
+{
+    if (m_port && m_port->is_open()) {
+        m_port->clear_all();
+        m_port->close();
+    }
+    m_port = CQvSerialPortIo::create();
+    if (m_port_name.isEmpty() || m_global == nullptr) {
+        debug_failed("open_comm");
+        return false;
+    }
+
+    QString location;
+    if (m_port_name.startsWith(QLatin1Char('/'))) {
+        if (QFileInfo::exists(m_port_name))
+            location = m_port_name;
+    } else {
+        const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+        for (const QSerialPortInfo &port : ports) {
+            if (port.portName().compare(m_port_name, Qt::CaseInsensitive) == 0) {
+                location = port.portName();
+                break;
+            }
+        }
+    }
+    if (location.isEmpty())
+        return false;
+
+    if (!m_port->open(location)) {
+        if (m_port->resource_lost()) {
+            set_result(k_lost);
+            log(result_text(), 2);
+            return false;
+        }
+        set_result(k_invalid_port);
+        log(QStringLiteral("port %1 open failed").arg(m_port_name), 0);
+        return false;
+    }
+    if (!m_port->apply_settings(m_baud_rate, m_data_bits, m_parity, m_stop_bits))
+        qDebug().noquote() << QStringLiteral("CQvUartComm::open_comm: port %1 refused a setting").arg(m_port_name);
+    set_result(k_opened);
+    log(QStringLiteral("port %1 is opened").arg(m_port_name), 0);
+    return true;
+}
+
+bool CQvUartComm::close_comm()
+{
+    if (!m_port || m_global == nullptr) {
+        debug_failed("close_comm");
+        return false;
+    }
+    if (m_port->is_open())
+        m_port->close();
+    set_result(k_closed);
+    log(QStringLiteral("port %1 is closed").arg(m_port_name), 0);
+    return true;
+}
+
+SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request)
+{
+    SQvUartRxParam *answer = m_rx_param.get();
+    if (!m_port || m_global == nullptr || request == nullptr) {
+        debug_failed("send_data_with_return");
+        // An earlier answer's flag must not pass for this request's.
+        answer->ok = false;
+        return answer;
+    }
+    if (!m_port->is_open()) {
+        set_result(k_closed);
+        log(result_text(), 2);
+        answer->ok = false;
+        answer->message = result_text();
+        return answer;
+    }
+    if (request->len > QV_UART_TX_BYTES) {
+        set_result(k_invalid_input);
+        log(result_text(), 2);
+        answer->ok = false;
+        answer->message = result_text();
+        return answer;
+    }
+
+    // The data go out as a zero-terminated text: a zero byte ends what is
+    // sent, the line end included.
+    QByteArray bytes(reinterpret_cast<const char *>(request->data), request->len);
+    bytes.append("\r\n", 2);
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+
+    const qint64 written = m_port->write(bytes);
+    if (written != bytes.size() || !m_port->wait_for_bytes_written(k_write_wait_ms)) {
+        set_result(k_write_failed);
+        log(result_text(), 2);
+        answer->ok = false;
+        answer->message = result_text();
+        return answer;
+    }
+
+    m_poll_count = 0;
+    m_gap_limit = k_gap_polls;
+    m_idle_limit = static_cast<quint8>((request->timeout % 256) / k_poll_ms);
+    // The request has left: only what was received before it is dropped.
+    m_port->clear_input();
+    answer->ok = recieve_data();
+    answer->message = result_text();
+    return answer;
+}
+
+bool CQvUartComm::recieve_data()
+{
+    if (!m_port || m_global == nullptr) {
+        debug_failed("recieve_data");
+        return false;
+    }
+    if (!m_port->is_open()) {
+        debug_failed("recieve_data");
+        set_result(k_closed);
+        log(result_text(), 2);
+        return false;
+    }
+
+    // A limit of 0 still polls once rather than waiting for the 8-bit
+    // counter to wrap.
+    const quint8 idle_limit = qMax<quint8>(m_idle_limit, 1);
+    QByteArray collected;
+    bool started = false;
+    qint64 dropped = 0;
+    for (;;) {
+        m_port->wait_for_ready_read(k_poll_ms);
+        if (m_port->resource_lost()) {
+            set_result(k_lost);
+            log(result_text(), 2);
+            return false;
+        }
+        const qint64 available = m_port->bytes_available();
+        if (available > 0) {
+            // Everything received is read; nothing is cleared here, so bytes
+            // that come in meanwhile stay for the next poll.
+            const QByteArray bytes = m_port->read(available);
+            started = started || !bytes.isEmpty();
+            const int room = k_max_answer_bytes - collected.size();
+            collected.append(bytes.left(room));
+            dropped += qMax(0, bytes.size() - room);
+            m_poll_count = 0;
+            continue;
+        }
+        ++m_poll_count;
+        if (!started) {
+            if (m_poll_count >= idle_limit) {
+                set_result(k_receive_timeout);
+                log(result_text(), 2);
+                return false;
+            }
+        } else if (m_poll_count >= m_gap_limit) {
+            break;
+        }
+    }
+
+    SQvUartRxParam *answer = m_rx_param.get();
+    answer->len = static_cast<quint8>(collected.size());
+    std::memcpy(answer->data, collected.constData(), static_cast<size_t>(collected.size()));
+    m_port->clear_input();
+    if (dropped > 0)
+        log(QStringLiteral("The answer was %1 bytes long; only its first %2 bytes are kept.")
+                .arg(collected.size() + dropped)
+                .arg(k_max_answer_bytes),
+            1);
+    set_result(k_comm_ok);
+    log(result_text(), 0);
+    return true;
+}

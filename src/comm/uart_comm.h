@@ -1,0 +1,110 @@
+#ifndef QV_COMM_UART_COMM_H
+#define QV_COMM_UART_COMM_H
+
+#include <QMap>
+#include <QObject>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "comm/serial_port_io.h"
+
+class CQvGlobalFunction;
+
+// Bytes a request can carry.
+constexpr int QV_UART_TX_BYTES = 1024;
+// Bytes of an answer record.
+constexpr int QV_UART_RX_BYTES = 1026;
+
+// A request to the serial-port link: len bytes of data, sent as text with
+// CR LF, and the time to wait for an answer.
+struct SQvUartTxParam
+{
+    quint16 timeout = 0;  // milliseconds, taken modulo 256
+    quint16 len = 0;      // bytes of data to send, at most 1024
+    quint8 data[QV_UART_TX_BYTES] = {};
+};
+
+// The serial-port link's one answer record.
+struct SQvUartRxParam
+{
+    bool ok = false;
+    quint8 len = 0;  // bytes received and kept in data
+    quint8 data[QV_UART_RX_BYTES] = {};
+    QString message = QStringLiteral("Communication port closed");
+};
+
+// A small synchronous link over a serial port, used by the text terminal:
+// it sends one line and collects what the device answers by polling the
+// port every 10 milliseconds until the answer has been quiet for 5 polls
+// or the request's time-out has passed without any answer. Its caller waits.
+//
+// Port names: "COM" and a number (any case, kept upper case), this
+// platform's ttyUSB<n>, ttyACM<n> and ttyS<n> (any case), each opened when
+// the system lists a port of that name ignoring case, or an absolute device
+// path, kept as written and opened when it exists (pseudo-terminals and
+// /dev/serial/by-id links are not listed by the system).
+//
+// Every outcome is a result code of uart_result_map, kept in m_result; the
+// answer's message is its text.
+class CQvUartComm : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Settings as the values of QSerialPort's baud-rate, data-bits, parity
+    // and stop-bits settings. global is not owned.
+    CQvUartComm(QObject *parent, CQvGlobalFunction *global, qint32 baud_rate, qint32 data_bits, qint32 parity,
+                qint32 stop_bits);
+    ~CQvUartComm() override;
+
+    static const QMap<qint32, QString> uart_result_map;
+
+    void set_serial_port(const QString &name);
+    void set_baud_rate(qint32 baud_rate) { m_baud_rate = baud_rate; }
+    void set_data_bits(qint32 data_bits) { m_data_bits = data_bits; }
+    void set_parity(qint32 parity) { m_parity = parity; }
+
+    // The system's serial port names, in its order.
+    QStringList available_ports() const;
+
+    bool open_comm();
+    bool close_comm();
+    // Sends the request and collects the answer; the returned record is the
+    // link's one answer record (ok first, then len and data).
+    SQvUartRxParam *send_data_with_return(const SQvUartTxParam *request);
+    // The polling loop of one answer.
+    bool recieve_data();
+
+    QString port_name() const { return m_port_name; }
+    qint32 result() const { return m_result; }
+    bool is_open() const;
+
+signals:
+    // Declared for the link's users; the link answers by return value.
+    void sig_comm_changed(SQvUartRxParam *answer);
+
+private:
+    void set_result(qint32 code);
+    QString result_text() const;
+    void log(const QString &text, int level);
+
+    quint8 m_poll_count = 0;
+    quint8 m_idle_limit = 0;
+    quint8 m_gap_limit = 0;
+    QString m_port_name;
+    qint32 m_result = 2;
+    QRegularExpression m_name_pattern;
+    QRegularExpression m_local_pattern;
+    std::unique_ptr<SQvUartRxParam> m_rx_param;
+    CQvGlobalFunction *m_global;
+    std::unique_ptr<CQvSerialPortIo> m_port;
+    qint32 m_data_bits;
+    qint32 m_baud_rate;
+    qint32 m_parity;
+    qint32 m_stop_bits;
+};
+
+#endif

@@ -1,0 +1,600 @@
+// The serial-port link: name rules, opening, sending and collecting over a
+// real pseudo-terminal pair (socat), and its poll timing on a scripted port
+// whose clock advances only when the link polls.
+
+#include <QtTest>
+
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "comm/uart_comm.h"
+#include "core/global_function.h"
+#include "core/log_operate.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+// A serial port on a clock of its own: each poll advances the clock by its
+// wait, or up to the next burst of answer bytes when that is due earlier.
+// Bursts are timed from the end of the write.
+class CScriptedPort : public CQvSerialPortIo
+{
+public:
+    struct SBurst
+    {
+        int at_ms;
+        QByteArray bytes;
+    };
+
+    QList<SBurst> bursts;
+    QByteArray stale;           // in the input buffer when it is opened
+    bool failing_write = false;
+    int lost_at_poll = 0;       // the port goes at this poll (0: never)
+
+    QStringList events;         // open, write, flush, clear_input, clear_all, close
+    QByteArray written;
+    int polls = 0;
+
+    bool open(const QString &location) override
+    {
+        events << "open " + location;
+        m_open = true;
+        m_buffer = stale;
+        return true;
+    }
+    bool apply_settings(qint32, qint32, qint32, qint32) override { return true; }
+    bool is_open() const override { return m_open; }
+    void close() override
+    {
+        events << "close";
+        m_open = false;
+    }
+    qint64 write(const QByteArray &bytes) override
+    {
+        events << "write";
+        if (failing_write)
+            return -1;
+        written += bytes;
+        m_written_at = m_now;
+        m_pending = bursts;
+        return bytes.size();
+    }
+    bool wait_for_bytes_written(int) override
+    {
+        events << "flush";
+        return true;
+    }
+    bool wait_for_ready_read(int msecs) override
+    {
+        ++polls;
+        if (lost_at_poll != 0 && polls >= lost_at_poll) {
+            m_lost = true;
+            return false;
+        }
+        if (!m_pending.isEmpty()) {
+            const qint64 due = m_written_at + m_pending.first().at_ms;
+            if (due <= m_now + msecs) {
+                m_now = qMax(m_now, due);
+                m_buffer += m_pending.takeFirst().bytes;
+                return true;
+            }
+        }
+        m_now += msecs;
+        return false;
+    }
+    qint64 bytes_available() const override { return m_buffer.size(); }
+    QByteArray read(qint64 max_bytes) override
+    {
+        const QByteArray part = m_buffer.left(int(max_bytes));
+        m_buffer.remove(0, part.size());
+        return part;
+    }
+    void clear_input() override
+    {
+        events << "clear_input";
+        m_buffer.clear();
+    }
+    void clear_all() override
+    {
+        events << "clear_all";
+        m_buffer.clear();
+    }
+    bool resource_lost() const override { return m_lost; }
+
+private:
+    bool m_open = false;
+    bool m_lost = false;
+    qint64 m_now = 0;
+    qint64 m_written_at = 0;
+    QByteArray m_buffer;
+    QList<SBurst> m_pending;
+};
+
+std::unique_ptr<SQvUartTxParam> request(const QByteArray &bytes, quint16 timeout)
+{
+    auto tx = std::make_unique<SQvUartTxParam>();
+    tx->timeout = timeout;
+    tx->len = quint16(bytes.size());
+    std::memcpy(tx->data, bytes.constData(), size_t(bytes.size()));
+    return tx;
+}
+
+QByteArray answer_bytes(const SQvUartRxParam *answer)
+{
+    return QByteArray(reinterpret_cast<const char *>(answer->data), answer->len);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(CScriptedPort::SBurst)
+
+class CQvUartCommTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir log_dir;
+    std::unique_ptr<CQvLogOperate> log_writer;
+    std::unique_ptr<CQvGlobalFunction> global;
+    std::unique_ptr<QSignalSpy> log_spy;
+    // The scripted port the link opened last (owned by the link).
+    CScriptedPort *scripted = nullptr;
+    // Made ready before the link opens it.
+    std::function<void(CScriptedPort *)> prepare;
+    QTemporaryFile fake_device;
+
+    std::unique_ptr<CQvUartComm> link()
+    {
+        return std::make_unique<CQvUartComm>(nullptr, global.get(), 115200, QSerialPort::Data8,
+                                             QSerialPort::NoParity, QSerialPort::OneStop);
+    }
+
+    // A link on a scripted port, opened.
+    std::unique_ptr<CQvUartComm> scripted_link()
+    {
+        CQvSerialPortIo::install([this]() {
+            auto port = std::make_unique<CScriptedPort>();
+            scripted = port.get();
+            if (prepare)
+                prepare(port.get());
+            return port;
+        });
+        auto uart = link();
+        uart->set_serial_port(fake_device.fileName());
+        if (!uart->open_comm())
+            return nullptr;
+        take_log();
+        return uart;
+    }
+
+    // The records logged so far as "level|shown|text", then forgotten.
+    QStringList take_log()
+    {
+        QStringList records;
+        for (const QList<QVariant> &record : *log_spy)
+            records << QStringLiteral("%1|%2|%3")
+                           .arg(static_cast<int>(record.at(1).value<EQvLogType>()))
+                           .arg(record.at(2).toBool() ? 1 : 0)
+                           .arg(record.at(0).toString());
+        log_spy->clear();
+        return records;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(log_dir.isValid());
+        QVERIFY(fake_device.open());
+    }
+
+    void init()
+    {
+        log_writer = std::make_unique<CQvLogOperate>(nullptr, false, "test", "1", log_dir.path() + "/Log");
+        global = std::make_unique<CQvGlobalFunction>(nullptr, log_writer.get(), false);
+        log_spy = std::make_unique<QSignalSpy>(global.get(), &CQvGlobalFunction::m_print_log);
+        scripted = nullptr;
+        prepare = nullptr;
+    }
+
+    void cleanup()
+    {
+        CQvSerialPortIo::install(nullptr);
+        log_spy.reset();
+        global.reset();
+        log_writer.reset();
+    }
+
+    // ------------------------------------------------------------ names
+
+    void port_names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("result");
+        QTest::newRow("lower-case COM") << "com3" << "COM3" << 1;
+        QTest::newRow("COM") << "COM12" << "COM12" << 1;
+        QTest::newRow("USB serial, any case") << "TTYusb0" << "ttyUSB0" << 1;
+        QTest::newRow("ACM") << "ttyacm2" << "ttyACM2" << 1;
+        QTest::newRow("on-board") << "ttyS1" << "ttyS1" << 1;
+        QTest::newRow("device path kept as written") << "/dev/serial/by-id/usb-Ab_C-if00"
+                                                     << "/dev/serial/by-id/usb-Ab_C-if00" << 1;
+        QTest::newRow("empty") << "" << "" << 2;
+        QTest::newRow("COM without number") << "COMx" << "" << 2;
+        QTest::newRow("COM with blank") << "COM 3" << "" << 2;
+        QTest::newRow("other tty") << "tty0" << "" << 2;
+        QTest::newRow("relative path") << "dev/ttyS0" << "" << 2;
+    }
+
+    void port_names()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        QFETCH(int, result);
+        auto uart = link();
+        uart->set_serial_port(name);
+        QCOMPARE(uart->port_name(), stored);
+        QCOMPARE(uart->result(), result);
+    }
+
+    void a_later_bad_name_keeps_the_port()
+    {
+        auto uart = link();
+        uart->set_serial_port("com4");
+        uart->set_serial_port("printer");
+        QCOMPARE(uart->port_name(), QString("COM4"));
+    }
+
+    void a_new_answer_record_says_closed()
+    {
+        auto uart = link();
+        QCOMPARE(uart->result(), 2);
+        SQvUartRxParam *answer = uart->send_data_with_return(request("x", 50).get());
+        QCOMPARE(answer->ok, false);
+        QCOMPARE(answer->message, QString("Communication port closed"));
+        QCOMPARE(CQvUartComm::uart_result_map.size(), 8);
+    }
+
+    // ------------------------------------------------------------ opening
+
+    void a_missing_device_path_does_not_open()
+    {
+        QTemporaryDir folder;
+        auto uart = link();
+        uart->set_serial_port(folder.filePath("nothing-here"));
+        QVERIFY(!uart->open_comm());
+        QVERIFY(!uart->is_open());
+        QCOMPARE(uart->result(), 1);
+        QCOMPARE(take_log(), QStringList());
+    }
+
+    void a_name_the_system_does_not_list_does_not_open()
+    {
+        auto uart = link();
+        uart->set_serial_port("COM250");
+        QVERIFY(!uart->open_comm());
+        QCOMPARE(take_log(), QStringList());
+    }
+
+    void a_device_path_that_is_no_port_fails_to_open()
+    {
+        // A plain file is there but is no terminal.
+        auto uart = link();
+        uart->set_serial_port(fake_device.fileName());
+        QVERIFY(!uart->open_comm());
+        QCOMPARE(uart->result(), 3);
+        QCOMPARE(take_log(), QStringList{"0|1|port " + fake_device.fileName() + " open failed"});
+    }
+
+    void without_global_services_nothing_opens()
+    {
+        CQvUartComm uart(nullptr, nullptr, 115200, 8, 0, 1);
+        uart.set_serial_port("/dev/null");
+        QVERIFY(!uart.open_comm());
+        QVERIFY(!uart.close_comm());
+    }
+
+    // ------------------------------------------------------------ over a pseudo-terminal pair
+
+    void a_line_and_its_answer()
+    {
+        CQvPtyPair pair;
+        QVERIFY2(pair.start(), qPrintable(pair.error()));
+        auto uart = link();
+        uart->set_serial_port(pair.host_path());
+        QVERIFY(uart->open_comm());
+        QCOMPARE(uart->result(), 0);
+        QCOMPARE(take_log(), QStringList{"0|1|port " + pair.host_path() + " is opened"});
+
+        QByteArray arrived;
+        std::thread device([&]() {
+            arrived = pair.device_read_until("\r\n", 3000);
+            pair.device_write("VER 1.2\r\n");
+        });
+        SQvUartRxParam *answer = uart->send_data_with_return(request("ver?", 255).get());
+        device.join();
+        QCOMPARE(arrived, QByteArray("ver?\r\n"));
+        QVERIFY(answer->ok);
+        QCOMPARE(answer_bytes(answer), QByteArray("VER 1.2\r\n"));
+        QCOMPARE(answer->message, QString("Uart Communication OK"));
+        QCOMPARE(uart->result(), 6);
+        QCOMPARE(take_log(), QStringList{"0|1|Uart Communication OK"});
+
+        QVERIFY(uart->close_comm());
+        QCOMPARE(uart->result(), 1);
+        QCOMPARE(take_log(), QStringList{"0|1|port " + pair.host_path() + " is closed"});
+        answer = uart->send_data_with_return(request("ver?", 50).get());
+        QVERIFY(!answer->ok);
+        QCOMPARE(answer->message, QString("Communication port closed"));
+        QCOMPARE(take_log(), QStringList{"2|1|Communication port closed"});
+    }
+
+    void a_zero_byte_ends_what_is_sent()
+    {
+        CQvPtyPair pair;
+        QVERIFY2(pair.start(), qPrintable(pair.error()));
+        auto uart = link();
+        uart->set_serial_port(pair.host_path());
+        QVERIFY(uart->open_comm());
+
+        QByteArray arrived;
+        std::thread device([&]() {
+            arrived = pair.device_read_until("B", 3000);
+            pair.device_write("?");
+        });
+        SQvUartRxParam *answer = uart->send_data_with_return(request(QByteArray("AB\0CD", 5), 255).get());
+        device.join();
+        QVERIFY(answer->ok);
+        QCOMPARE(answer_bytes(answer), QByteArray("?"));
+        // Nothing followed the two bytes: no line end either.
+        QCOMPARE(arrived + pair.device_read(100), QByteArray("AB"));
+    }
+
+    void two_sends_each_get_their_own_answer()
+    {
+        CQvPtyPair pair;
+        QVERIFY2(pair.start(), qPrintable(pair.error()));
+        auto uart = link();
+        uart->set_serial_port(pair.host_path());
+        QVERIFY(uart->open_comm());
+
+        QList<QByteArray> arrived;
+        std::thread device([&]() {
+            arrived << pair.device_read_until("\r\n", 3000);
+            pair.device_write("one\r\n");
+            arrived << pair.device_read_until("\r\n", 3000);
+            pair.device_write("two\r\n");
+        });
+        SQvUartRxParam *first = uart->send_data_with_return(request("a", 255).get());
+        const QByteArray first_bytes = answer_bytes(first);
+        SQvUartRxParam *second = uart->send_data_with_return(request("b", 255).get());
+        device.join();
+        QCOMPARE(first, second);  // the link's one record
+        QCOMPARE(first_bytes, QByteArray("one\r\n"));
+        QCOMPARE(answer_bytes(second), QByteArray("two\r\n"));
+        QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n"}));
+    }
+
+    void bytes_waiting_before_a_send_are_not_its_answer()
+    {
+        CQvPtyPair pair;
+        QVERIFY2(pair.start(), qPrintable(pair.error()));
+        auto uart = link();
+        uart->set_serial_port(pair.host_path());
+        QVERIFY(uart->open_comm());
+        QVERIFY(pair.device_write("late answer of nothing\r\n"));
+        QTest::qWait(100);
+
+        std::thread device([&]() {
+            pair.device_read_until("\r\n", 3000);
+            pair.device_write("fresh\r\n");
+        });
+        SQvUartRxParam *answer = uart->send_data_with_return(request("x", 255).get());
+        device.join();
+        QCOMPARE(answer_bytes(answer), QByteArray("fresh\r\n"));
+    }
+
+    void a_device_that_stays_silent_times_out()
+    {
+        CQvPtyPair pair;
+        QVERIFY2(pair.start(), qPrintable(pair.error()));
+        auto uart = link();
+        uart->set_serial_port(pair.host_path());
+        QVERIFY(uart->open_comm());
+        take_log();
+        QElapsedTimer clock;
+        clock.start();
+        SQvUartRxParam *answer = uart->send_data_with_return(request("x", 50).get());
+        QVERIFY(!answer->ok);
+        QCOMPARE(answer->message, QString("Communication receive timeout"));
+        QVERIFY(clock.elapsed() >= 45);
+        QCOMPARE(take_log(), QStringList{"2|1|Communication receive timeout"});
+    }
+
+    void a_pulled_cable_is_a_lost_port()
+    {
+        CQvPtyPair pair;
+        QVERIFY2(pair.start(), qPrintable(pair.error()));
+        auto uart = link();
+        uart->set_serial_port(pair.host_path());
+        QVERIFY(uart->open_comm());
+        take_log();
+        std::thread device([&]() {
+            pair.device_read_until("\r\n", 3000);
+            pair.end();
+        });
+        SQvUartRxParam *answer = uart->send_data_with_return(request("x", 255).get());
+        device.join();
+        QVERIFY(!answer->ok);
+        QCOMPARE(answer->message, QString("Communication port lost"));
+        QCOMPARE(uart->result(), 2);
+        QCOMPARE(take_log(), QStringList{"2|1|Communication port lost"});
+    }
+
+    // ------------------------------------------------------------ on a scripted port
+
+    void polls_until_the_time_out_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("polls");
+        QTest::newRow("terminal's 50") << 50 << 5;
+        QTest::newRow("300 is 44 modulo 256") << 300 << 4;
+        QTest::newRow("255") << 255 << 25;
+        QTest::newRow("256 is 0: one poll") << 256 << 1;
+        QTest::newRow("0: one poll") << 0 << 1;
+        QTest::newRow("below one poll") << 9 << 1;
+    }
+
+    void polls_until_the_time_out()
+    {
+        QFETCH(int, timeout);
+        QFETCH(int, polls);
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *answer = uart->send_data_with_return(request("x", quint16(timeout)).get());
+        QVERIFY(!answer->ok);
+        QCOMPARE(scripted->polls, polls);
+        QCOMPARE(uart->result(), 7);
+        QCOMPARE(answer->message, QString("Communication receive timeout"));
+        QCOMPARE(take_log(), QStringList{"2|1|Communication receive timeout"});
+    }
+
+    void bursts_of_one_answer_data()
+    {
+        QTest::addColumn<QList<CScriptedPort::SBurst>>("bursts");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("polls");
+        QTest::newRow("one burst") << QList<CScriptedPort::SBurst>{{5, "OK\r\n"}} << QByteArray("OK\r\n") << 6;
+        QTest::newRow("30 ms apart: one answer")
+            << QList<CScriptedPort::SBurst>{{5, "AB"}, {35, "CD"}} << QByteArray("ABCD") << 9;
+        QTest::newRow("60 ms apart: the first only")
+            << QList<CScriptedPort::SBurst>{{5, "AB"}, {65, "CD"}} << QByteArray("AB") << 6;
+        QTest::newRow("an answer after 40 of 50 ms") << QList<CScriptedPort::SBurst>{{40, "late"}}
+                                                     << QByteArray("late") << 9;
+    }
+
+    void bursts_of_one_answer()
+    {
+        QFETCH(QList<CScriptedPort::SBurst>, bursts);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, polls);
+        prepare = [&](CScriptedPort *port) { port->bursts = bursts; };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("go", 50).get());
+        QVERIFY(rx->ok);
+        QCOMPARE(answer_bytes(rx), answer);
+        QCOMPARE(scripted->polls, polls);
+    }
+
+    void the_request_leaves_before_the_input_is_cleared()
+    {
+        prepare = [](CScriptedPort *port) {
+            port->stale = "stale";
+            port->bursts = {{3, "fresh"}};
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("go", 50).get());
+        QCOMPARE(answer_bytes(rx), QByteArray("fresh"));
+        QCOMPARE(scripted->written, QByteArray("go\r\n"));
+        QCOMPARE(scripted->events.mid(1),
+                 (QStringList{"write", "flush", "clear_input", "clear_input"}));
+    }
+
+    void a_long_answer_keeps_its_first_255_bytes()
+    {
+        QByteArray long_answer;
+        for (int i = 0; i < 300; ++i)
+            long_answer.append(char('A' + i % 26));
+        prepare = [&](CScriptedPort *port) { port->bursts = {{5, long_answer.left(200)}, {15, long_answer.mid(200)}}; };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("dump", 50).get());
+        QVERIFY(rx->ok);
+        QCOMPARE(int(rx->len), 255);
+        QCOMPARE(answer_bytes(rx), long_answer.left(255));
+        QCOMPARE(rx->data[255], quint8(0));
+        QCOMPARE(take_log(), (QStringList{"1|1|The answer was 300 bytes long; only its first 255 bytes are kept.",
+                                          "0|1|Uart Communication OK"}));
+    }
+
+    void request_lengths_data()
+    {
+        QTest::addColumn<int>("len");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("1024") << 1024 << true;
+        QTest::newRow("1025") << 1025 << false;
+        QTest::newRow("65535") << 65535 << false;
+    }
+
+    void request_lengths()
+    {
+        QFETCH(int, len);
+        QFETCH(bool, sent);
+        prepare = [](CScriptedPort *port) { port->bursts = {{1, "k"}}; };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        auto tx = std::make_unique<SQvUartTxParam>();
+        std::memset(tx->data, 'x', sizeof(tx->data));
+        tx->len = quint16(len);
+        tx->timeout = 50;
+        SQvUartRxParam *rx = uart->send_data_with_return(tx.get());
+        QCOMPARE(rx->ok, sent);
+        if (sent) {
+            QCOMPARE(scripted->written, QByteArray(1024, 'x') + "\r\n");
+        } else {
+            QCOMPARE(scripted->written, QByteArray());
+            QCOMPARE(uart->result(), 5);
+            QCOMPARE(rx->message, QString("Invalid input parameters"));
+            QCOMPARE(take_log(), QStringList{"2|1|Invalid input parameters"});
+        }
+    }
+
+    void a_failed_write_reads_nothing()
+    {
+        prepare = [](CScriptedPort *port) {
+            port->failing_write = true;
+            port->bursts = {{1, "never"}};
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("x", 50).get());
+        QVERIFY(!rx->ok);
+        QCOMPARE(uart->result(), 4);
+        QCOMPARE(rx->message, QString("Failed to write data"));
+        QCOMPARE(scripted->polls, 0);
+        QCOMPARE(take_log(), QStringList{"2|1|Failed to write data"});
+    }
+
+    void a_time_out_keeps_the_earlier_answer_bytes()
+    {
+        prepare = [](CScriptedPort *port) { port->bursts = {{1, "first"}}; };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QVERIFY(uart->send_data_with_return(request("x", 50).get())->ok);
+        scripted->bursts.clear();
+        SQvUartRxParam *rx = uart->send_data_with_return(request("y", 50).get());
+        QVERIFY(!rx->ok);
+        QCOMPARE(answer_bytes(rx), QByteArray("first"));
+    }
+
+    void a_port_lost_while_polling()
+    {
+        prepare = [](CScriptedPort *port) { port->lost_at_poll = 3; };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("x", 200).get());
+        QVERIFY(!rx->ok);
+        QCOMPARE(uart->result(), 2);
+        QCOMPARE(scripted->polls, 3);
+        QCOMPARE(take_log(), QStringList{"2|1|Communication port lost"});
+    }
+};
+
+QTEST_GUILESS_MAIN(CQvUartCommTest)
+#include "test_uart_comm.moc"
