@@ -13,8 +13,7 @@
 #include <thread>
 
 #include "comm/uart_comm.h"
-#include "core/global_function.h"
-#include "core/log_operate.h"
+#include "support/comm/log_recorder.h"
 #include "support/pty_pair.h"
 
 namespace {
@@ -138,10 +137,7 @@ class CQvUartCommTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir log_dir;
-    std::unique_ptr<CQvLogOperate> log_writer;
-    std::unique_ptr<CQvGlobalFunction> global;
-    std::unique_ptr<QSignalSpy> log_spy;
+    std::unique_ptr<CQvLogRecorder> log;
     // The scripted port the link opened last (owned by the link).
     CScriptedPort *scripted = nullptr;
     // Made ready before the link opens it.
@@ -150,7 +146,7 @@ private:
 
     std::unique_ptr<CQvUartComm> link()
     {
-        return std::make_unique<CQvUartComm>(nullptr, global.get(), 115200, QSerialPort::Data8,
+        return std::make_unique<CQvUartComm>(nullptr, log->global(), 115200, QSerialPort::Data8,
                                              QSerialPort::NoParity, QSerialPort::OneStop);
     }
 
@@ -172,31 +168,17 @@ private:
         return uart;
     }
 
-    // The records logged so far as "level|shown|text", then forgotten.
-    QStringList take_log()
-    {
-        QStringList records;
-        for (const QList<QVariant> &record : *log_spy)
-            records << QStringLiteral("%1|%2|%3")
-                           .arg(static_cast<int>(record.at(1).value<EQvLogType>()))
-                           .arg(record.at(2).toBool() ? 1 : 0)
-                           .arg(record.at(0).toString());
-        log_spy->clear();
-        return records;
-    }
+    QStringList take_log() { return log->take(); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(log_dir.isValid());
         QVERIFY(fake_device.open());
     }
 
     void init()
     {
-        log_writer = std::make_unique<CQvLogOperate>(nullptr, false, "test", "1", log_dir.path() + "/Log");
-        global = std::make_unique<CQvGlobalFunction>(nullptr, log_writer.get(), false);
-        log_spy = std::make_unique<QSignalSpy>(global.get(), &CQvGlobalFunction::m_print_log);
+        log = std::make_unique<CQvLogRecorder>();
         scripted = nullptr;
         prepare = nullptr;
     }
@@ -204,9 +186,7 @@ private slots:
     void cleanup()
     {
         CQvSerialPortIo::install(nullptr);
-        log_spy.reset();
-        global.reset();
-        log_writer.reset();
+        log.reset();
     }
 
     // ------------------------------------------------------------ names
