@@ -170,6 +170,19 @@ private:
 
     QStringList take_log() { return log->take(); }
 
+    // A link opened on the host end of a started pair; null when either
+    // fails.
+    std::unique_ptr<CQvUartComm> pty_link(CQvPtyPair &pair)
+    {
+        if (!pair.start())
+            return nullptr;
+        auto uart = link();
+        uart->set_serial_port(pair.host_path());
+        if (!uart->open_comm())
+            return nullptr;
+        return uart;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -283,10 +296,8 @@ private slots:
     void a_line_and_its_answer()
     {
         CQvPtyPair pair;
-        QVERIFY2(pair.start(), qPrintable(pair.error()));
-        auto uart = link();
-        uart->set_serial_port(pair.host_path());
-        QVERIFY(uart->open_comm());
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
         QCOMPARE(uart->result(), 0);
         QCOMPARE(take_log(), QStringList{"0|1|port " + pair.host_path() + " is opened"});
 
@@ -316,10 +327,8 @@ private slots:
     void a_zero_byte_ends_what_is_sent()
     {
         CQvPtyPair pair;
-        QVERIFY2(pair.start(), qPrintable(pair.error()));
-        auto uart = link();
-        uart->set_serial_port(pair.host_path());
-        QVERIFY(uart->open_comm());
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
 
         QByteArray arrived;
         std::thread device([&]() {
@@ -337,10 +346,8 @@ private slots:
     void two_sends_each_get_their_own_answer()
     {
         CQvPtyPair pair;
-        QVERIFY2(pair.start(), qPrintable(pair.error()));
-        auto uart = link();
-        uart->set_serial_port(pair.host_path());
-        QVERIFY(uart->open_comm());
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
 
         QList<QByteArray> arrived;
         std::thread device([&]() {
@@ -362,10 +369,8 @@ private slots:
     void bytes_waiting_before_a_send_are_not_its_answer()
     {
         CQvPtyPair pair;
-        QVERIFY2(pair.start(), qPrintable(pair.error()));
-        auto uart = link();
-        uart->set_serial_port(pair.host_path());
-        QVERIFY(uart->open_comm());
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
         QVERIFY(pair.device_write("late answer of nothing\r\n"));
         QTest::qWait(100);
 
@@ -381,10 +386,8 @@ private slots:
     void a_device_that_stays_silent_times_out()
     {
         CQvPtyPair pair;
-        QVERIFY2(pair.start(), qPrintable(pair.error()));
-        auto uart = link();
-        uart->set_serial_port(pair.host_path());
-        QVERIFY(uart->open_comm());
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
         take_log();
         QElapsedTimer clock;
         clock.start();
@@ -398,10 +401,8 @@ private slots:
     void a_pulled_cable_is_a_lost_port()
     {
         CQvPtyPair pair;
-        QVERIFY2(pair.start(), qPrintable(pair.error()));
-        auto uart = link();
-        uart->set_serial_port(pair.host_path());
-        QVERIFY(uart->open_comm());
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
         take_log();
         std::thread device([&]() {
             pair.device_read_until("\r\n", 3000);

@@ -76,30 +76,15 @@ bool CQvPtyPair::start()
 
 QByteArray CQvPtyPair::device_read(int wait_ms)
 {
-    QByteArray bytes;
-    const QDeadlineTimer deadline(wait_ms);
-    while (m_device_fd >= 0) {
-        const int left = int(deadline.remainingTime());
-        if (left <= 0)
-            break;
-        pollfd waiting{m_device_fd, POLLIN, 0};
-        if (::poll(&waiting, 1, left) <= 0)
-            continue;
-        char buffer[512];
-        const ssize_t got = ::read(m_device_fd, buffer, sizeof(buffer));
-        if (got > 0)
-            bytes.append(buffer, int(got));
-        else if (got == 0 || (errno != EAGAIN && errno != EINTR))
-            break;
-    }
-    return bytes;
+    return device_read_until(QByteArray(), wait_ms);
 }
 
 QByteArray CQvPtyPair::device_read_until(const QByteArray &ending, int max_ms)
 {
+    // Byte by byte, so that nothing after the ending is taken.
     QByteArray bytes;
     const QDeadlineTimer deadline(max_ms);
-    while (m_device_fd >= 0 && !bytes.endsWith(ending)) {
+    while (m_device_fd >= 0 && (ending.isEmpty() || !bytes.endsWith(ending))) {
         const int left = int(deadline.remainingTime());
         if (left <= 0)
             break;

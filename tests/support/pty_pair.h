@@ -36,8 +36,8 @@ public:
 
     // The bytes that reach the device end within wait_ms milliseconds.
     QByteArray device_read(int wait_ms);
-    // Reads until the bytes read end with the given ones or max_ms have
-    // passed; what was read.
+    // Reads until the bytes read end with the given ones (never beyond) or
+    // max_ms have passed; what was read.
     QByteArray device_read_until(const QByteArray &ending, int max_ms);
     bool device_write(const QByteArray &bytes);
 
