@@ -1,8 +1,11 @@
-// Reading measurement tables: text files of 100k and 1M lines, and a
-// 100k-row .xlsx workbook; the file alone, and the whole import through the
-// data page (read on the thread pool, then the table filled).
+// Reading measurement tables: text files of 100k lines with 2 Y columns and
+// of 200k and 1M lines with 3 Y columns (a third Y column shows costs that
+// grow with rows times columns), and a 100k-row .xlsx workbook; the file
+// alone, and the whole import through the data page (read on the thread
+// pool, then the table filled), with the memory the process holds after it.
 #include "datafit/data_file_reader.h"
 #include "datafit/data_input.h"
+#include "datafit/k58340_main_widget.h"
 #include "widgets/dialog_seam.h"
 #include "../../tests/datafit/xlsx_fixture.h"
 
@@ -23,9 +26,10 @@ QTemporaryDir &bench_dir()
     return dir;
 }
 
-QString text_file(int lines)
+// Measured-like numbers: X rising, the Y values of different lengths.
+QString text_file(int lines, int y_count)
 {
-    const QString path = bench_dir().filePath(QStringLiteral("data_%1.txt").arg(lines));
+    const QString path = bench_dir().filePath(QStringLiteral("data_%1_%2.txt").arg(lines).arg(y_count));
     if (!QFile::exists(path)) {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
@@ -33,7 +37,10 @@ QString text_file(int lines)
         for (int i = 0; i < lines; ++i) {
             // Fixed notation: the record format has no exponents.
             chunk += QByteArray::number(i * 0.5, 'f', 1) + ':' + QByteArray::number(i * 1.25 + 0.125, 'f', 3)
-                     + ' ' + QByteArray::number(-i * 3.5, 'f', 1) + '\n';
+                     + ' ' + QByteArray::number(-i * 3.5, 'f', 1);
+            if (y_count > 2)
+                chunk += ' ' + QByteArray::number(1000.0 + i % 977 * 0.0625, 'f', 4);
+            chunk += '\n';
             if (chunk.size() > (1 << 20)) {
                 file.write(chunk);
                 chunk.clear();
@@ -60,9 +67,22 @@ QString xlsx_file(int rows)
     return path;
 }
 
+// Memory figures of this process in MiB: "VmRSS" now, "VmHWM" the peak.
+double process_mib(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
 void BM_import_text(benchmark::State &state)
 {
-    const QString path = text_file(static_cast<int>(state.range(0)));
+    const QString path = text_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         SQvImportOutcome outcome = CQvDataFileReader::read_txt_file(path);
         if (!outcome.ok)
@@ -71,7 +91,12 @@ void BM_import_text(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_import_text)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_import_text)
+    ->ArgNames({"lines", "y"})
+    ->Args({100000, 2})
+    ->Args({200000, 3})
+    ->Args({1000000, 3})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_import_xlsx(benchmark::State &state)
 {
@@ -90,11 +115,9 @@ BENCHMARK(BM_import_xlsx)->Arg(100000)->Unit(benchmark::kMillisecond);
 // The counter max_stall_ms is the longest time the event loop did not come
 // round (a zero timer ticks whenever it does): how long painting and input
 // wait at worst during the import.
-void page_import(benchmark::State &state, const QString &path)
+void page_import(benchmark::State &state, const QString &path, QWidget *window, CQvDataInput &page)
 {
-    CQvDataInput page;
-    page.resize(400, 600);
-    page.show();
+    window->show();
     const auto previous = CQvDialogSeam::set_handler([path](const CQvDialogSeam::SRequest &) { return path; });
     qint64 max_stall_ns = 0;
     for (auto _ : state) {
@@ -126,19 +149,49 @@ void page_import(benchmark::State &state, const QString &path)
     }
     CQvDialogSeam::set_handler(previous);
     state.counters["max_stall_ms"] = static_cast<double>(max_stall_ns) / 1e6;
+    state.counters["rss_mib"] = process_mib("VmRSS:");
+    state.counters["peak_mib"] = process_mib("VmHWM:");
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void page_import(benchmark::State &state, const QString &path)
+{
+    CQvDataInput page;
+    page.resize(400, 600);
+    page_import(state, path, &page, page);
 }
 
 void BM_import_text_to_table(benchmark::State &state)
 {
-    page_import(state, text_file(static_cast<int>(state.range(0))));
+    page_import(state, text_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
-BENCHMARK(BM_import_text_to_table)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same through the tool's central page: the table and the chart of the
+// lines, at the page's own size.
+void BM_import_text_to_main_page(benchmark::State &state)
+{
+    CQvK58340MainWidget main_page(nullptr, nullptr);
+    page_import(state, text_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))), &main_page,
+                *main_page.data_page());
+}
+BENCHMARK(BM_import_text_to_main_page)
+    ->ArgNames({"lines", "y"})
+    ->Args({200000, 3})
+    ->Args({1000000, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_import_text_to_table)
+    ->ArgNames({"lines", "y"})
+    ->Args({100000, 2})
+    ->Args({200000, 3})
+    ->Args({1000000, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_import_xlsx_to_table(benchmark::State &state)
 {
     page_import(state, xlsx_file(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_import_xlsx_to_table)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_import_xlsx_to_table)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -5,35 +5,111 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QVector>
+
+#include <charconv>
+#include <cmath>
+#include <vector>
 
 namespace {
 
-// X, a colon, then Y values: numbers separated by white space. Each single
-// white-space character separates two values, so a blank right after the
-// colon, two in a row or one at the end stand for a value 0.
-const QRegularExpression &record_pattern()
+// Reading one record line "X:Y0 Y1 ...", byte by byte. It accepts exactly
+// the lines of the pattern
+//   ^-?\d+(\.\d+)?:\s*[-+]?\d+(\.\d+)?(\s+[-+]?\d+(\.\d+)?)*\s*$
+// (ASCII digits and white space: blank, tab, LF, VT, FF, CR): X, a colon,
+// then Y values, numbers separated by white space. Each single white-space
+// character separates two values, so a blank right after the colon, two in
+// a row or one at the end stand for a value 0.
+
+bool is_separator(char c)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^-?\\d+(\\.\\d+)?:\\s*[-+]?\\d+(\\.\\d+)?(\\s+[-+]?\\d+(\\.\\d+)?)*\\s*$"));
-    return pattern;
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The white space that \s of the record pattern stands for.
-bool is_separator(QChar c)
+bool is_digit(char c)
 {
-    return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+    return c >= '0' && c <= '9';
+}
+
+// The end of a number "-?\d+(\.\d+)?" (with a leading "+" too when
+// `plus`) starting at p, or null when none starts there.
+const char *scan_number(const char *p, const char *end, bool plus)
+{
+    if (p < end && (*p == '-' || (plus && *p == '+')))
+        ++p;
+    const char *digits = p;
+    while (p < end && is_digit(*p))
+        ++p;
+    if (p == digits)
+        return nullptr;
+    if (p < end && *p == '.') {
+        const char *fraction = ++p;
+        while (p < end && is_digit(*p))
+            ++p;
+        if (p == fraction)
+            return nullptr;
+    }
+    return p;
+}
+
+// The value of a scanned number; false when it is not a finite double (a
+// 400-digit number). Reads as QString::toDouble does.
+bool number_value(const char *first, const char *last, double *value)
+{
+    if (*first == '+')
+        ++first;
+    const std::from_chars_result read = std::from_chars(first, last, *value);
+    if (read.ec == std::errc() && read.ptr == last && std::isfinite(*value))
+        return true;
+    // Out of range: let the general reading decide (it gives 0 for a
+    // number too small to tell from 0, and refuses one too large).
+    bool ok = false;
+    *value = finite_number(QString::fromLatin1(first, int(last - first)), &ok);
+    return ok;
+}
+
+enum class ERecordCheck { Good, Malformed, NotFinite };
+
+// X and the Y values of a record line [p, end) into `numbers` (X first,
+// an empty piece as 0). Malformed when the pattern refuses the line;
+// NotFinite when it is accepted but a number is not a finite double.
+ERecordCheck read_record(const char *p, const char *end, std::vector<double> *numbers)
+{
+    const char *x_end = scan_number(p, end, false);
+    if (x_end == nullptr || x_end == end || *x_end != ':')
+        return ERecordCheck::Malformed;
+    bool finite = true;
+    double value = 0;
+    finite = number_value(p, x_end, &value) && finite;
+    numbers->push_back(value);
+
+    // The Y part: pieces between single separators, at least one number.
+    const char *q = x_end + 1;
+    bool any_number = false;
+    for (;;) {
+        if (q == end || is_separator(*q)) {
+            numbers->push_back(0);  // an empty piece
+        } else {
+            const char *number_end = scan_number(q, end, true);
+            if (number_end == nullptr || (number_end != end && !is_separator(*number_end)))
+                return ERecordCheck::Malformed;
+            finite = number_value(q, number_end, &value) && finite;
+            numbers->push_back(value);
+            any_number = true;
+            q = number_end;
+        }
+        if (q == end)
+            break;
+        ++q;  // the separator
+    }
+    if (!any_number)
+        return ERecordCheck::Malformed;
+    return finite ? ERecordCheck::Good : ERecordCheck::NotFinite;
 }
 
 const QRegularExpression &cell_pattern()
 {
     static const QRegularExpression pattern(QStringLiteral("^(-?\\d+)(\\.\\d+)?$"));
     return pattern;
-}
-
-QString cell_number_text(double value)
-{
-    return QString::number(value, 'g', 6);
 }
 
 SQvImportOutcome failure(const QString &message)
@@ -48,7 +124,13 @@ SQvImportOutcome failure(const QString &message)
 
 bool CQvDataFileReader::is_record_line(const QString &line)
 {
-    return record_pattern().match(line).hasMatch();
+    for (const QChar c : line) {
+        if (c.unicode() > 0x7f)
+            return false;
+    }
+    const QByteArray bytes = line.toLatin1();
+    std::vector<double> numbers;
+    return read_record(bytes.constData(), bytes.constData() + bytes.size(), &numbers) != ERecordCheck::Malformed;
 }
 
 bool CQvDataFileReader::is_number_cell(const QString &text)
@@ -66,57 +148,45 @@ SQvImportOutcome CQvDataFileReader::read_txt_file(const QString &path)
 
 SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, const QString &path)
 {
-    QString text = QString::fromUtf8(content);
-    if (text.startsWith(QChar(0xfeff)))
-        text.remove(0, 1);
-    // Per accepted line its X, then its Y values: y_count + 1 numbers a line.
-    QVector<double> numbers;
+    const char *p = content.constData();
+    const char *const end = p + content.size();
+    if (content.startsWith("\xEF\xBB\xBF"))
+        p += 3;
+
+    SQvImportResult result;
     int y_count = -1;
     qint32 accepted = 0;
-    const int size = text.size();
-    int start = 0;
+    std::vector<double> numbers;
     // A line ends at LF, CR or CR LF; text after the last line end is one
     // more line when it is not empty.
-    while (start < size) {
-        int end = start;
-        while (end < size && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
-            ++end;
-        const QStringRef line = text.midRef(start, end - start);
-        start = end + 1;
-        if (end + 1 < size && text.at(end) == QLatin1Char('\r') && text.at(end + 1) == QLatin1Char('\n'))
-            ++start;
+    while (p < end) {
+        const char *line_end = p;
+        while (line_end < end && *line_end != '\n' && *line_end != '\r')
+            ++line_end;
+        numbers.clear();
+        const ERecordCheck check = read_record(p, line_end, &numbers);
+        p = line_end + 1;
+        if (line_end + 1 < end && *line_end == '\r' && line_end[1] == '\n')
+            ++p;
 
         const auto format_error = [accepted]() {
             return failure(QStringLiteral("The data format is abnormal. LINE:%0").arg(accepted));
         };
-        if (!record_pattern().match(line).hasMatch())
+        if (check == ERecordCheck::Malformed)
             return format_error();
-        const int colon = line.indexOf(QLatin1Char(':'));
-        const QStringRef y_part = line.mid(colon + 1);
-        int pieces = 1;
-        for (const QChar c : y_part)
-            pieces += is_separator(c) ? 1 : 0;
-        if (y_count < 0)
+        const int pieces = static_cast<int>(numbers.size()) - 1;
+        if (y_count < 0) {
             y_count = pieces;
-        else if (pieces != y_count)
+            for (int j = 0; j < y_count; ++j)
+                result.lines.append(QList<QPointF>());
+        } else if (pieces != y_count) {
             return failure(QStringLiteral("The data length of 'Y' does not match. LINE:%0").arg(accepted));
-
-        bool ok = false;
-        numbers.append(finite_number(line.left(colon), &ok));
-        if (!ok)
-            return format_error();
-        int piece_start = 0;
-        for (int j = 0; j < pieces; ++j) {
-            int piece_end = piece_start;
-            while (piece_end < y_part.size() && !is_separator(y_part.at(piece_end)))
-                ++piece_end;
-            const QStringRef piece = y_part.mid(piece_start, piece_end - piece_start);
-            // An empty piece stands for 0; any other must be a finite number.
-            numbers.append(piece.isEmpty() ? 0.0 : finite_number(piece, &ok));
-            if (!piece.isEmpty() && !ok)
-                return format_error();
-            piece_start = piece_end + 1;
         }
+        if (check == ERecordCheck::NotFinite)
+            return format_error();
+        const double x = numbers.front();
+        for (int j = 0; j < y_count; ++j)
+            result.lines[j].append(QPointF(x, numbers[size_t(j) + 1]));
         ++accepted;
     }
     if (accepted == 0)
@@ -125,27 +195,9 @@ SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, con
     SQvImportOutcome outcome;
     outcome.ok = true;
     outcome.message = QStringLiteral("Open file successfly: %0").arg(path);
-    SQvImportResult &result = outcome.result;
     result.row_count = accepted;
     result.column_count = y_count + 1;
-    result.cells.reserve(accepted);
-    for (int j = 0; j < y_count; ++j) {
-        result.lines.append(QList<QPointF>());
-        result.lines.last().reserve(accepted);
-    }
-    const double *number = numbers.constData();
-    for (int k = 0; k < accepted; ++k) {
-        const double x = *number++;
-        QStringList row;
-        row.reserve(y_count + 1);
-        row.append(cell_number_text(x));
-        for (int j = 0; j < y_count; ++j) {
-            const double y = *number++;
-            row.append(cell_number_text(y));
-            result.lines[j].append(QPointF(x, y));
-        }
-        result.cells.append(row);
-    }
+    outcome.result = std::move(result);  // cell texts come from the numbers
     return outcome;
 }
 

@@ -25,6 +25,7 @@
 
 #include "datafit/data_file_reader.h"
 #include "datafit/formula_text.h"
+#include "datafit/number_item.h"
 #include "datafit/number_text.h"
 #include "widgets/dialog_seam.h"
 
@@ -41,15 +42,32 @@ const QString k_import_filter = QStringLiteral("Excel file(*.xls *.xlsx);;Txt fi
 // lets the event loop run again.
 constexpr qint64 k_fill_slice_ms = 15;
 
-// Item data of a program-made number: the full value and the text it was
-// shown with.
-constexpr int k_full_value_role = Qt::UserRole + 1;
-constexpr int k_written_text_role = Qt::UserRole + 2;
-
 bool has_text(const QTableWidgetItem *item)
 {
+    if (const CQvNumberItem *number = CQvNumberItem::of(item))
+        return number->has_text();
     return item != nullptr && !item->text().isEmpty();
 }
+
+// Item changes that the table's model would report one by one (a repaint
+// request of the view, a cellChanged) are not wanted while the program
+// writes many cells; the viewport is repainted once afterwards.
+class CQvQuietModel
+{
+public:
+    explicit CQvQuietModel(QTableWidget *table) : m_table(table), m_was(table->model()->blockSignals(true)) {}
+    ~CQvQuietModel()
+    {
+        m_table->model()->blockSignals(m_was);
+        m_table->viewport()->update();
+    }
+    CQvQuietModel(const CQvQuietModel &) = delete;
+    CQvQuietModel &operator=(const CQvQuietModel &) = delete;
+
+private:
+    QTableWidget *m_table;
+    bool m_was;
+};
 
 QString data_header(int line)
 {
@@ -59,18 +77,6 @@ QString data_header(int line)
 QString calac_header(int line, bool reverse)
 {
     return (reverse ? QStringLiteral("Calac_X%1") : QStringLiteral("Calac_Y%1")).arg(line);
-}
-
-// The full value behind an imported cell: its point's X or Y (row r of every
-// line is the point of table row r), else the cell's text read as a number.
-double imported_value(const SQvImportResult &result, int row, int column, const QString &text)
-{
-    const int line = column == 0 ? 0 : column - 1;
-    if (line < result.lines.size() && row < result.lines.at(line).size()) {
-        const QPointF &point = result.lines.at(line).at(row);
-        return column == 0 ? point.x() : point.y();
-    }
-    return text.toDouble();
 }
 
 } // namespace
@@ -219,10 +225,7 @@ bool CQvDataInput::is_reverse() const
 
 void CQvDataInput::set_number_cell(int row, int column, const QString &text, double value)
 {
-    auto *item = new QTableWidgetItem(text);
-    item->setData(k_full_value_role, value);
-    item->setData(k_written_text_role, text);
-    m_table->setItem(row, column, item);
+    m_table->setItem(row, column, new CQvNumberItem(value, text));
 }
 
 double CQvDataInput::cell_number(const QTableWidgetItem *item)
@@ -230,9 +233,9 @@ double CQvDataInput::cell_number(const QTableWidgetItem *item)
     if (item == nullptr) {
         return 0.0;
     }
-    const QVariant full = item->data(k_full_value_role);
-    if (full.isValid() && item->data(k_written_text_role).toString() == item->text()) {
-        const double value = full.toDouble();
+    const CQvNumberItem *number = CQvNumberItem::of(item);
+    if (number != nullptr && number->holds_number()) {
+        const double value = number->number();
         return std::isfinite(value) ? value : 0.0;
     }
     return finite_number(item->text()); // 0 when the text is no finite number
@@ -261,11 +264,76 @@ bool CQvDataInput::has_calac_column() const
 
 void CQvDataInput::remove_columns_containing(const QString &part)
 {
-    for (int c = m_table->columnCount() - 1; c >= 0; --c) {
-        if (header_text(c).contains(part)) {
-            m_table->removeColumn(c);
+    QVector<int> kept;
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        if (!header_text(c).contains(part)) {
+            kept << c;
         }
     }
+    if (kept.size() != m_table->columnCount()) {
+        relayout_columns(kept);
+    }
+}
+
+void CQvDataInput::remove_column(int column)
+{
+    QVector<int> sources;
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        if (c != column) {
+            sources << c;
+        }
+    }
+    relayout_columns(sources);
+}
+
+void CQvDataInput::relayout_columns(const QVector<int> &sources, const QStringList &new_headers)
+{
+    const int rows = m_table->rowCount();
+    const int old_columns = m_table->columnCount();
+    QStringList headers;
+    for (int c = 0; c < sources.size(); ++c) {
+        const int source = sources.at(c);
+        headers << (c < new_headers.size() ? new_headers.at(c) : source >= 0 ? header_text(source) : QString());
+    }
+
+    const bool blocked = m_table->blockSignals(true);
+    std::vector<QTableWidgetItem *> items(static_cast<size_t>(rows) * static_cast<size_t>(old_columns), nullptr);
+    {
+        const CQvQuietModel quiet(m_table);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < old_columns; ++c) {
+                items[static_cast<size_t>(r) * old_columns + c] = m_table->takeItem(r, c);
+            }
+        }
+    }
+    m_table->setRowCount(0);
+    m_table->setColumnCount(sources.size());
+    m_table->setRowCount(rows);
+    {
+        const CQvQuietModel quiet(m_table);
+        for (int c = 0; c < sources.size(); ++c) {
+            const int source = sources.at(c);
+            if (source < 0 || source >= old_columns) {
+                continue;
+            }
+            for (int r = 0; r < rows; ++r) {
+                QTableWidgetItem *&item = items[static_cast<size_t>(r) * old_columns + source];
+                if (item != nullptr) {
+                    m_table->setItem(r, c, item);
+                    item = nullptr;
+                }
+            }
+        }
+    }
+    for (QTableWidgetItem *item : items) {
+        delete item;  // of a column that no new column took
+    }
+    for (int c = 0; c < headers.size(); ++c) {
+        if (!headers.at(c).isNull()) {  // a column without a header item keeps none
+            set_header_text(c, headers.at(c));
+        }
+    }
+    m_table->blockSignals(blocked);
 }
 
 // Column c after X gives one point per row whose X cell and cell c both hold
@@ -386,7 +454,7 @@ void CQvDataInput::slot_insert_column(int column)
         } else {
             QAction *del = menu.addAction(QStringLiteral("Del"));
             if (exec_menu(&menu) == del) {
-                m_table->removeColumn(column);
+                remove_column(column);
                 if (k < m_chart_lines.size()) {
                     m_chart_lines.removeAt(k);
                 }
@@ -402,11 +470,13 @@ void CQvDataInput::slot_insert_column(int column)
         QAction *del = menu.addAction(QStringLiteral("Del"));
         QAction *chosen = exec_menu(&menu);
         if (chosen == add) {
-            m_table->insertColumn(column);
-            set_header_text(column, data_header(k));
-            for (int c = column + 1; c < m_table->columnCount(); ++c) {
-                set_header_text(c, data_header(c - 1));
+            QVector<int> sources;
+            QStringList headers;
+            for (int c = 0; c <= m_table->columnCount(); ++c) {
+                sources << (c < column ? c : c == column ? -1 : c - 1);
+                headers << (c < column ? header_text(c) : data_header(c - 1));
             }
+            relayout_columns(sources, headers);
             m_chart_lines.insert(std::min(k, static_cast<int>(m_chart_lines.size())), QList<QPointF>());
             m_lines.insert(std::min(k, static_cast<int>(m_lines.size())), QList<QPointF>());
         } else if (chosen == del) {
@@ -414,7 +484,7 @@ void CQvDataInput::slot_insert_column(int column)
                 emit sig_print_log(QStringLiteral("The data table only has one 'Y' column, please do not delete it."),
                                    EQvLogType::Warning);
             } else {
-                m_table->removeColumn(column);
+                remove_column(column);
                 for (int c = column; c < m_table->columnCount(); ++c) {
                     set_header_text(c, data_header(c - 1));
                 }
@@ -455,10 +525,22 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
 
     remove_columns_containing(reverse ? QStringLiteral("Calac_Y") : QStringLiteral("Calac_X"));
     if (!has_calac_column()) {
-        for (int k = 1; k <= m_lines.size(); ++k) {
-            m_table->insertColumn(2 * k);
-            set_header_text(2 * k, calac_header(k - 1, reverse));
+        // X, Y0, C0, Y1, C1, ...: a calculated column at 2k + 2 for each
+        // data line k, put in one after the other (a place beyond the end
+        // of the table takes none).
+        QVector<int> sources;
+        QStringList headers;
+        for (int c = 0; c < m_table->columnCount(); ++c) {
+            sources << c;
+            headers << header_text(c);
         }
+        for (int k = 1; k <= m_lines.size(); ++k) {
+            if (2 * k <= sources.size()) {
+                sources.insert(2 * k, -1);
+                headers.insert(2 * k, calac_header(k - 1, reverse));
+            }
+        }
+        relayout_columns(sources, headers);
     }
 
     int target = -1;
@@ -469,6 +551,7 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
         }
     }
     if (target >= 0) {
+        const CQvQuietModel quiet(m_table);
         const int count = std::min(range.second - range.first + 1, static_cast<int>(points.size()));
         for (int i = 0; i < count; ++i) {
             const int row = range.first + i;
@@ -476,7 +559,7 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
                 continue;
             }
             const double value = reverse ? points.at(i).x() : points.at(i).y();
-            set_number_cell(row, target, format_number(value), value);
+            m_table->setItem(row, target, new CQvNumberItem(value, CQvNumberItem::EForm::Fixed6));
         }
     }
 
@@ -492,8 +575,11 @@ void CQvDataInput::clear_calac_column(int line)
     for (int c = 0; c < m_table->columnCount(); ++c) {
         const QString header = header_text(c);
         if (header.contains(k_calac) && header.contains(number)) {
-            m_table->removeColumn(c);
-            m_table->insertColumn(c);
+            QVector<int> sources;
+            for (int i = 0; i < m_table->columnCount(); ++i) {
+                sources << (i == c ? -1 : i);
+            }
+            relayout_columns(sources);
             set_header_text(c, header);
             return;
         }
@@ -593,8 +679,11 @@ bool CQvDataInput::run_import(const QString &path, SQvImportOutcome (*read)(cons
 void CQvDataInput::apply_import_result(SQvImportResult result)
 {
     m_wait_box->setText(QStringLiteral("Processing data, please wait..."));
-    m_table->setRowCount(result.row_count);
+    // Columns are set while the table has no rows: adding a column to a
+    // table of N rows moves every row.
+    m_table->setRowCount(0);
     m_table->setColumnCount(result.column_count);
+    m_table->setRowCount(result.row_count);
     QStringList headers{QStringLiteral("X")};
     for (int c = 1; c < result.column_count; ++c) {
         headers << data_header(c - 1);
@@ -616,25 +705,37 @@ void CQvDataInput::apply_import_result(SQvImportResult result)
 
 // Writes rows of the imported table until the slice's time is used up, then
 // lets the event loop paint and comes back. Each cell keeps the full value
-// of its point behind its text. The texts of a written row are let go at
-// once, so the end of the fill does not free the whole table in one go.
+// of its point behind its text; the cells of a text file make their texts
+// from it when shown. The texts of a written row are let go at once, so the
+// end of the fill does not free the whole table in one go.
 void CQvDataInput::fill_import_rows()
 {
     SQvImportResult &result = m_import_fill;
-    const int rows = std::min(result.row_count, static_cast<qint32>(result.cells.size()));
+    const bool from_numbers = result.texts_from_numbers();
+    const int rows = from_numbers ? result.row_count
+                                  : std::min(result.row_count, static_cast<qint32>(result.cells.size()));
     QElapsedTimer slice;
     slice.start();
-    while (m_import_fill_row < rows) {
-        const int r = m_import_fill_row++;
-        QStringList &texts = result.cells[r];
-        const int columns = std::min(result.column_count, static_cast<qint32>(texts.size()));
-        for (int c = 0; c < columns; ++c) {
-            set_number_cell(r, c, texts.at(c), imported_value(result, r, c, texts.at(c)));
-        }
-        texts = QStringList();
-        if ((m_import_fill_row & 0xff) == 0 && slice.elapsed() >= k_fill_slice_ms) {
-            QTimer::singleShot(0, this, &CQvDataInput::fill_import_rows);
-            return;
+    {
+        const CQvQuietModel quiet(m_table);
+        while (m_import_fill_row < rows) {
+            const int r = m_import_fill_row++;
+            if (from_numbers) {
+                for (int c = 0; c < result.column_count; ++c) {
+                    m_table->setItem(r, c, new CQvNumberItem(result.cell_value(r, c), CQvNumberItem::EForm::General6));
+                }
+            } else {
+                QStringList &texts = result.cells[r];
+                const int columns = std::min(result.column_count, static_cast<qint32>(texts.size()));
+                for (int c = 0; c < columns; ++c) {
+                    m_table->setItem(r, c, new CQvNumberItem(result.cell_value(r, c), texts.at(c)));
+                }
+                texts = QStringList();
+            }
+            if ((m_import_fill_row & 0xff) == 0 && slice.elapsed() >= k_fill_slice_ms) {
+                QTimer::singleShot(0, this, &CQvDataInput::fill_import_rows);
+                return;
+            }
         }
     }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointF>
+#include <QVector>
 #include <QWidget>
 
 #include "core/log_operate.h"
@@ -111,8 +112,16 @@ private:
     QString header_text(int column) const;
     void set_header_text(int column, const QString &text);
     bool has_calac_column() const;
-    // Removes every column whose header contains `part`, last first.
+    // Removes every column whose header contains `part`.
     void remove_columns_containing(const QString &part);
+    void remove_column(int column);
+    // Rebuilds the table's columns: new column c takes the items (and, when
+    // `headers` has no entry c, the header) of old column sources[c], or is
+    // empty for -1. The items of old columns that no new column takes are
+    // deleted. Linear in the number of cells, where inserting or removing a
+    // column of a QTableWidget moves the rest of the table once per row.
+    // The table's signals are blocked meanwhile.
+    void relayout_columns(const QVector<int> &sources, const QStringList &headers = QStringList());
 
     // Reads the table into data lines and chart lines (rules in the .cpp).
     void read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>> *chart_lines) const;

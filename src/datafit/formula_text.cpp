@@ -1,5 +1,7 @@
 #include "datafit/formula_text.h"
 
+#include "datafit/number_text.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -40,7 +42,7 @@ QString format_value(double value)
 
 QString format_number(double value)
 {
-    return strip_trailing_zeros(QString::number(value, 'f', 6));
+    return fixed_number_text(value);
 }
 
 QStringList polynomial_term_suffixes(int degree, bool reverse)

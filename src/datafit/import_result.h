@@ -7,14 +7,28 @@
 #include <QStringList>
 
 // A table read from a data file, handed from the import task to the data
-// page: the cell texts row by row, and one data line per Y column with its
-// points in row order.
+// page: one data line per Y column with its points in row order (row r of
+// every line is the point of table row r), and the cell texts.
+//
+// A spreadsheet gives the text of every cell, row by row, in `cells`. A text
+// file leaves `cells` empty: each of its cells shows its number in general
+// form with 6 significant digits (2.50 as "2.5", 1234567 as "1.23457e+06"),
+// made from the number only when it is asked for.
 struct SQvImportResult
 {
     qint32 row_count = 0;
     qint32 column_count = 0;
     QList<QStringList> cells;
     QList<QList<QPointF>> lines;
+
+    // Whether the cells show their numbers (no texts of their own).
+    bool texts_from_numbers() const { return cells.isEmpty(); }
+    // The number behind a cell: column 0 is X, column c the Y of line c - 1;
+    // a cell that no line holds reads its text.
+    double cell_value(int row, int column) const;
+    // The text a cell shows.
+    QString cell_text(int row, int column) const;
+    QStringList row_texts(int row) const;
 };
 
 Q_DECLARE_METATYPE(SQvImportResult)

@@ -256,13 +256,11 @@ void CQvK58340MainWidget::remove_stale_callouts(const QList<QList<QPointF>> &lin
 {
     if (m_callouts.isEmpty())
         return;
-    QList<QPointF> points;
-    for (const QList<QPointF> &line : lines)
-        points += line;
     for (int i = m_callouts.size() - 1; i >= 0; --i) {
         const QPointF anchor = m_callouts.at(i)->anchor();
-        const bool present = std::any_of(points.cbegin(), points.cend(),
-                                          [&anchor](const QPointF &point) { return point == anchor; });
+        const bool present = std::any_of(lines.cbegin(), lines.cend(), [&anchor](const QList<QPointF> &line) {
+            return std::any_of(line.cbegin(), line.cend(), [&anchor](const QPointF &point) { return point == anchor; });
+        });
         if (!present)
             delete_callout(i);
     }
@@ -283,28 +281,38 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &lines, bool 
             names << (reverse ? QStringLiteral("Calac_X%0") : QStringLiteral("Calac_Y%0")).arg(i / 2);
     }
 
-    QVector<double> xs;
-    QVector<double> ys;
+    // The axes run from the smallest to the largest x and y of all points
+    // (the ends of both collections sorted).
+    bool empty = true;
+    double x_min = 0;
+    double x_max = 0;
+    double y_min = 0;
+    double y_max = 0;
     for (const QList<QPointF> &line : lines) {
         for (const QPointF &point : line) {
-            xs << point.x();
-            ys << point.y();
+            if (empty) {
+                x_min = x_max = point.x();
+                y_min = y_max = point.y();
+                empty = false;
+                continue;
+            }
+            x_min = std::min(x_min, point.x());
+            x_max = std::max(x_max, point.x());
+            y_min = std::min(y_min, point.y());
+            y_max = std::max(y_max, point.y());
         }
     }
 
     const QString x_title = x_title_pattern.arg(QStringLiteral("mV"));
     const QString y_title = y_title_pattern.arg(QStringLiteral("mm"));
-    const bool empty = xs.isEmpty() || ys.isEmpty();
     if (empty) {
         m_chart->set_x_axis(axis_cfg(0, 200, x_title));
         m_chart->set_y_axis(axis_cfg(0, 200, y_title));
         names = QStringList{QStringLiteral("Y0"), QStringLiteral("Y1")};
         calculated_view = false;
     } else {
-        std::sort(xs.begin(), xs.end());
-        std::sort(ys.begin(), ys.end());
-        m_chart->set_x_axis(axis_cfg(xs.first(), xs.last(), x_title));
-        m_chart->set_y_axis(axis_cfg(ys.first(), ys.last(), y_title));
+        m_chart->set_x_axis(axis_cfg(x_min, x_max, x_title));
+        m_chart->set_y_axis(axis_cfg(y_min, y_max, y_title));
     }
 
     // One pen per series, made together with the series.

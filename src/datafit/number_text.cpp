@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -16,6 +17,83 @@ QString plain_number_text(double value)
     if (result.ec != std::errc())
         return QString::number(value, 'f', QLocale::FloatingPointShortest);
     return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+}
+
+namespace {
+
+// Whether a finite, non-negative value lies exactly halfway between two
+// numbers of `precision` digits after the point in `format` (scientific or
+// fixed). Qt rounds such a tie away from zero, std::to_chars to the even
+// digit: ties are left to Qt.
+bool is_tie(double value, std::chars_format format, int precision)
+{
+    // The exact decimal expansion of a double has at most 767 significant
+    // digits and, in fixed form, 309 integer digits and 1074 decimals.
+    static thread_local char exact[1500];
+    char near[400];
+    const std::to_chars_result two_more = std::to_chars(near, near + sizeof near, value, format, precision + 2);
+    if (two_more.ec != std::errc())
+        return false;
+    const char *near_end = std::find(near, two_more.ptr, 'e');
+    if (near_end - near < 2 || near_end[-2] != '5' || near_end[-1] != '0')
+        return false;  // a tie shows as ...50 with two more digits
+    const int places = format == std::chars_format::scientific ? 780 : 1100;
+    const std::to_chars_result all = std::to_chars(exact, exact + sizeof exact, value, format, places);
+    if (all.ec != std::errc())
+        return false;
+    const char *point = std::find(exact, all.ptr, '.');
+    const char *mantissa_end = std::find(exact, all.ptr, 'e');
+    const char *cut = point + 1 + precision;
+    if (cut >= mantissa_end || *cut != '5')
+        return false;
+    return std::all_of(cut + 1, mantissa_end, [](char c) { return c == '0'; });
+}
+
+// Trailing zeros of a fixed text's fraction removed, and the point when no
+// decimal remains.
+QString without_trailing_zeros(const char *text, const char *end)
+{
+    if (std::find(text, end, '.') != end) {
+        while (end[-1] == '0')
+            --end;
+        if (end[-1] == '.')
+            --end;
+    }
+    return QString::fromLatin1(text, static_cast<int>(end - text));
+}
+
+} // namespace
+
+QString general_number_text(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value, 'g', 6);
+    if (value == 0)
+        value = 0;  // Qt writes no sign for a negative zero
+    // Enough for "-1.23457e-308".
+    char buffer[32];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    if (result.ec != std::errc() || is_tie(std::fabs(value), std::chars_format::scientific, 5))
+        return QString::number(value, 'g', 6);
+    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+}
+
+QString fixed_number_text(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value, 'f', 6);
+    if (value == 0)
+        value = 0;  // Qt writes no sign for a negative zero (but keeps it on -1e-300)
+    // 309 integer digits, a sign, a point and 6 decimals at most.
+    char buffer[330];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc() || is_tie(std::fabs(value), std::chars_format::fixed, 6)) {
+        const QByteArray text = QByteArray::number(value, 'f', 6);
+        return without_trailing_zeros(text.constData(), text.constData() + text.size());
+    }
+    return without_trailing_zeros(buffer, result.ptr);
 }
 
 double finite_number(const QString &text, bool *ok)

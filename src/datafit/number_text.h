@@ -12,6 +12,16 @@
 // is not finite.
 QString plain_number_text(double value);
 
+// The value in general form with 6 significant digits, as
+// QString::number(value, 'g', 6) writes it (2.50 -> "2.5", 1234567 ->
+// "1.23457e+06"), made without the locale machinery.
+QString general_number_text(double value);
+
+// The value in fixed notation with 6 decimals, then a run of trailing zeros
+// of the fraction removed, together with the point when no decimal remains
+// (2.500000 -> "2.5", 3.000000 -> "3", -0.000000 -> "-0").
+QString fixed_number_text(double value);
+
 // The text read as a number when it is one and the number is finite; else
 // 0 with *ok false. "nan", "inf" and numbers beyond the double range (a
 // 400-digit number, "1e309") are no numbers.

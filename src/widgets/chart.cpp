@@ -228,6 +228,89 @@ QVector<QPointF> reduce_points_per_column(const QVector<QPointF> &points, double
     return out;
 }
 
+QVector<QPointF> reduce_points_per_pixel(const QVector<QPointF> &points, double x_min, double x_max, int columns,
+                                         double y_min, double y_max, int rows)
+{
+    if (columns <= 0 || !(x_max > x_min))
+        return points;
+    const bool by_rows = rows > 0 && y_max > y_min;
+    const double x_scale = columns / (x_max - x_min);
+    const double y_scale = by_rows ? rows / (y_max - y_min) : 0;
+    auto column_of = [&](double x) -> qint64 {
+        if (x < x_min)
+            return -1;
+        if (x > x_max)
+            return columns;
+        return std::min<qint64>(static_cast<qint64>((x - x_min) * x_scale), columns - 1);
+    };
+    // Rows -1 and `rows` hold what lies below and above the range; without
+    // rows every point is in row -1.
+    auto row_of = [&](double y) -> int {
+        if (!by_rows)
+            return -1;
+        if (y < y_min)
+            return -1;
+        if (y > y_max)
+            return rows;
+        return static_cast<int>(std::min<qint64>(static_cast<qint64>((y - y_min) * y_scale), rows - 1));
+    };
+
+    QVector<QPointF> out;
+    // The run that saw a row last, per row (offset by one for row -1).
+    std::vector<int> row_seen_in(static_cast<size_t>(by_rows ? rows + 2 : 1), -1);
+    std::vector<int> kept;
+    int run = 0;
+    int start = 0;
+    int low = 0;
+    int high = 0;
+    qint64 column = 0;
+    bool open = false;
+    auto flush = [&](int end) {
+        if (!open)
+            return;
+        kept.push_back(start);
+        kept.push_back(end - 1);
+        kept.push_back(low);
+        kept.push_back(high);
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        for (const int i : kept)
+            out.append(points.at(i));
+        kept.clear();
+        open = false;
+        ++run;
+    };
+
+    for (int i = 0; i < points.size(); ++i) {
+        const QPointF &p = points.at(i);
+        if (std::isnan(p.x()) || std::isnan(p.y())) {
+            flush(i);
+            out.append(p);
+            continue;
+        }
+        const qint64 c = column_of(p.x());
+        if (!open || c != column) {
+            flush(i);
+            open = true;
+            start = low = high = i;
+            column = c;
+        } else {
+            if (p.y() < points.at(low).y())
+                low = i;
+            if (p.y() > points.at(high).y())
+                high = i;
+        }
+        int &seen = row_seen_in[static_cast<size_t>(row_of(p.y()) + 1)];
+        if (seen != run) {
+            seen = run;
+            if (i != start)
+                kept.push_back(i);
+        }
+    }
+    flush(points.size());
+    return out;
+}
+
 CQvChart::CQvChart(QWidget *parent, const QString &name, const QStringList &series_names, bool live_mode,
                    bool horizontal_pan, bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg,
                    const SQvChartAxisCfg &y_cfg, bool statistics_enabled, bool wheel_zoom_enabled)
@@ -368,6 +451,9 @@ void CQvChart::watch_axes()
 {
     if (m_x_axis)
         connect(m_x_axis, &QValueAxis::rangeChanged, this, &CQvChart::redraw_reduced, Qt::UniqueConnection);
+    // With point markers the drawing keeps a point per pixel row as well.
+    if (m_y_axis)
+        connect(m_y_axis, &QValueAxis::rangeChanged, this, &CQvChart::redraw_reduced_rows, Qt::UniqueConnection);
 }
 
 void CQvChart::set_title(const QString &name)
@@ -469,7 +555,7 @@ void CQvChart::set_points_visible(bool visible)
     m_points_visible = visible;
     for (QLineSeries *series : qAsConst(m_series))
         series->setPointsVisible(visible);
-    // Markers show every point: no reduction while they are on.
+    // Markers change what a reduced drawing must keep.
     redraw_reduced();
 }
 
@@ -558,17 +644,36 @@ int CQvChart::pixel_columns() const
     return width >= 1 ? static_cast<int>(std::ceil(width)) : 0;
 }
 
+int CQvChart::pixel_rows() const
+{
+    if (!m_chart)
+        return 0;
+    const double height = m_chart->plotArea().height() * devicePixelRatioF();
+    return height >= 1 ? static_cast<int>(std::ceil(height)) : 0;
+}
+
 void CQvChart::draw_series(int index)
 {
     const QVector<QPointF> &points = m_points.at(index);
     const int columns = pixel_columns();
-    const bool reduce = !m_points_visible && m_x_axis && columns > 0 &&
-                        points.size() > k_reduce_points_per_column * columns;
-    if (reduce)
-        m_series.at(index)->replace(reduce_points_per_column(points, m_x_axis->min(), m_x_axis->max(), columns));
-    else
+    const bool reduce = m_x_axis && columns > 0 && points.size() > k_reduce_points_per_column * columns;
+    if (!reduce)
         m_series.at(index)->replace(points);
+    else if (!m_points_visible)
+        m_series.at(index)->replace(reduce_points_per_column(points, m_x_axis->min(), m_x_axis->max(), columns));
+    else if (m_y_axis)
+        m_series.at(index)->replace(reduce_points_per_pixel(points, m_x_axis->min(), m_x_axis->max(), columns,
+                                                            m_y_axis->min(), m_y_axis->max(), pixel_rows()));
+    else
+        m_series.at(index)->replace(reduce_points_per_pixel(points, m_x_axis->min(), m_x_axis->max(), columns, 0,
+                                                            0, 0));
     m_reduced[index] = reduce;
+}
+
+void CQvChart::redraw_reduced_rows()
+{
+    if (m_points_visible)
+        redraw_reduced();
 }
 
 void CQvChart::redraw_reduced()

@@ -61,15 +61,27 @@ QString checked_label_format(const QString &format);
 // as they are.
 QVector<QPointF> reduce_points_per_column(const QVector<QPointF> &points, double x_min, double x_max, int columns);
 
+// Drawing reduction of a line shown with point markers: as
+// reduce_points_per_column, and within each run of one pixel column of
+// [x_min, x_max] (split into `columns`) also the first point of every pixel
+// row of [y_min, y_max] (split into `rows`) that the run reaches, and the
+// run's first and last point, so that markers cover the same pixels and the
+// line keeps its course from column to column. Points outside the y range
+// count as one row below and one above it; without rows (rows 0 or an empty
+// range) every point of a run is in one row.
+QVector<QPointF> reduce_points_per_pixel(const QVector<QPointF> &points, double x_min, double x_max, int columns,
+                                         double y_min, double y_max, int rows);
+
 // The program's line chart: one horizontal and one vertical value axis, one
 // line series per named series, wheel zoom, panning, a home range worked
 // out from the data, a cursor read-out, cross-hair lines and per-series
 // statistics.
 //
 // Series data are replaced in one call per series. Where a series has far
-// more points than the plot has pixel columns (and point markers are off),
-// the line series holds the per-column reduction of the data for drawing;
-// series_points() and the statistics always use every point.
+// more points than the plot has pixel columns, the line series holds a
+// reduction of the data for drawing (per pixel column, and with point
+// markers on per pixel); series_points() and the statistics always use
+// every point.
 class CQvChart : public QtCharts::QChartView
 {
     Q_OBJECT
@@ -181,7 +193,9 @@ private:
     // per-column reduction where that draws the same with far fewer points.
     void draw_series(int index);
     void redraw_reduced();
+    void redraw_reduced_rows();
     int pixel_columns() const;
+    int pixel_rows() const;
 
     QtCharts::QChart *m_chart = nullptr;
     QtCharts::QValueAxis *m_x_axis = nullptr;

@@ -131,8 +131,8 @@ void TestDataFileReader::text_file()
     QCOMPARE(outcome.result.row_count, rows);
     QCOMPARE(outcome.result.column_count, columns);
     if (ok) {
-        QCOMPARE(outcome.result.cells.size(), rows);
-        QCOMPARE(outcome.result.cells.first(), first_row);
+        QCOMPARE(outcome.result.row_texts(0), first_row);
+        QCOMPARE(outcome.result.row_texts(rows - 1).size(), columns);
         QCOMPARE(outcome.result.lines.size(), columns - 1);
     }
 }
@@ -150,7 +150,7 @@ void TestDataFileReader::text_file_lines()
     const SQvImportOutcome p = CQvDataFileReader::read_txt_file(precise);
     QVERIFY(p.ok);
     QCOMPARE(p.result.lines.at(0).at(0), QPointF(0.1234567891, 1000000.25));
-    QCOMPARE(p.result.cells.at(0), (QStringList{"0.123457", "1e+06"}));
+    QCOMPARE(p.result.row_texts(0), (QStringList{"0.123457", "1e+06"}));
 }
 
 void TestDataFileReader::missing_text_file()

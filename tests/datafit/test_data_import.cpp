@@ -330,6 +330,9 @@ void TestDataImport::imported_cells_keep_full_values()
     QCOMPARE(m_table->item(0, 1)->text(), QStringLiteral("1.23457e+06"));
     QCOMPARE(CQvDataInput::cell_number(m_table->item(0, 0)), 0.1234567891);
     QCOMPARE(CQvDataInput::cell_number(m_table->item(0, 1)), 1234567.25);
+    // Its own text typed again keeps the full value.
+    m_table->item(0, 1)->setData(Qt::EditRole, QStringLiteral("1.23457e+06"));
+    QCOMPARE(CQvDataInput::cell_number(m_table->item(0, 1)), 1234567.25);
 
     // An edit elsewhere rebuilds the lines with the full values.
     m_table->item(1, 2)->setText(QStringLiteral("5"));

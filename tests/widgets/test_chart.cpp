@@ -158,6 +158,8 @@ private slots:
     void reduce_per_column_data();
     void reduce_per_column();
     void large_series_drawn_reduced();
+    void reduce_per_pixel_data();
+    void reduce_per_pixel();
     void rebuild_points();
 };
 
@@ -707,10 +709,62 @@ void TestChart::large_series_drawn_reduced()
     QCOMPARE(drawn_lo, range_lo);
     QCOMPARE(drawn_hi, range_hi);
 
-    // Point markers show every point.
+    // With point markers on, every pixel of the plot that holds a marker
+    // still holds one, from far fewer points.
     chart->set_points_visible(true);
-    QCOMPARE(series->count(), n);
     QVERIFY(series->pointsVisible());
+    QVERIFY2(series->count() < n / 10, qPrintable(QString::number(series->count())));
+    const QRectF area = chart->chart()->plotArea();
+    const double x_min = chart->x_axis()->min();
+    const double x_max = chart->x_axis()->max();
+    const double y_min = chart->y_axis()->min();
+    const double y_max = chart->y_axis()->max();
+    const int rows = static_cast<int>(std::ceil(area.height()));
+    const int plot_columns = static_cast<int>(std::ceil(area.width()));
+    const auto pixels = [&](const QVector<QPointF> &list) {
+        QSet<QPair<int, int>> cells;
+        for (const QPointF &p : list) {
+            if (p.x() < x_min || p.x() > x_max || p.y() < y_min || p.y() > y_max)
+                continue;
+            cells.insert(qMakePair(std::min(plot_columns - 1, int((p.x() - x_min) * plot_columns / (x_max - x_min))),
+                                   std::min(rows - 1, int((p.y() - y_min) * rows / (y_max - y_min)))));
+        }
+        return cells;
+    };
+    QCOMPARE(pixels(series->pointsVector()), pixels(points));
+}
+
+void TestChart::reduce_per_pixel_data()
+{
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QVector<QPointF>>("expected");
+    // x 0..10 in 2 columns, y 0..10 in 2 rows: [0, 5) and [5, 10].
+    QTest::newRow("first of each row, extremes, first and last")
+        << QVector<QPointF>{{0, 1}, {1, 2}, {2, 7}, {3, 1.5}, {4, 8}, {4.5, 6}, {6, 1}} << 2
+        << QVector<QPointF>{{0, 1}, {2, 7}, {4, 8}, {4.5, 6}, {6, 1}};
+    QTest::newRow("below and above the range: a row each")
+        << QVector<QPointF>{{0, -5}, {1, -6}, {2, -7}, {3, 20}, {4, 30}, {4.5, 25}} << 2
+        << QVector<QPointF>{{0, -5}, {2, -7}, {3, 20}, {4, 30}, {4.5, 25}};
+    QTest::newRow("no rows: extremes, first and last")
+        << QVector<QPointF>{{0, 5}, {1, 9}, {2, 1}, {3, 4}, {4, 3}} << 0
+        << QVector<QPointF>{{0, 5}, {1, 9}, {2, 1}, {4, 3}};
+    QTest::newRow("NaN kept and splits runs")
+        << QVector<QPointF>{{0, 1}, {1, 2}, {2, qQNaN()}, {3, 3}, {4, 3.5}, {4.5, 4}} << 2
+        << QVector<QPointF>{{0, 1}, {1, 2}, {2, qQNaN()}, {3, 3}, {4.5, 4}};
+}
+
+void TestChart::reduce_per_pixel()
+{
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(int, rows);
+    QFETCH(QVector<QPointF>, expected);
+    const QVector<QPointF> got = reduce_points_per_pixel(points, 0, 10, 2, 0, 10, rows);
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i) {
+        QCOMPARE(got.at(i).x(), expected.at(i).x());
+        QVERIFY(got.at(i).y() == expected.at(i).y() || (std::isnan(got.at(i).y()) && std::isnan(expected.at(i).y())));
+    }
 }
 
 void TestChart::rebuild_points()
