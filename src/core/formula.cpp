@@ -193,26 +193,27 @@ void read_number_token(const QString &text, int &i, QStringList &tokens)
 
 double apply_operator(char op, double a, double b)
 {
-    const bool integral = is_integral_value(a) && is_integral_value(b);
+    // Only the logical, shift and remainder operators ask for it.
+    const auto integral_operands = [a, b] { return is_integral_value(a) && is_integral_value(b); };
     switch (op) {
     case '|':
     case '^':
     case '&': {
-        if (!integral)
+        if (!integral_operands())
             throw QV_FORMULA_LOGIC_FLOAT;
         const qint64 x = to_int64(a);
         const qint64 y = to_int64(b);
         return static_cast<double>(op == '|' ? (x | y) : op == '^' ? (x ^ y) : (x & y));
     }
     case '<':
-        if (!integral)
+        if (!integral_operands())
             throw QV_FORMULA_SHIFT_FLOAT;
         // Shifted as unsigned so that the bits leaving the top are dropped
         // without undefined behaviour.
         return static_cast<double>(
             static_cast<qint64>(static_cast<quint64>(to_int64(a)) << (to_int64(b) & 63)));
     case '>':
-        if (!integral)
+        if (!integral_operands())
             throw QV_FORMULA_SHIFT_FLOAT;
         return static_cast<double>(to_int64(a) >> (to_int64(b) & 63));
     case '+':
@@ -229,7 +230,7 @@ double apply_operator(char op, double a, double b)
         const qint64 y = to_int64(b);
         if (b == 0 || y == 0)
             throw QV_FORMULA_DIVIDE_BY_ZERO;
-        if (!integral)
+        if (!integral_operands())
             throw QV_FORMULA_REMAINDER_FLOAT;
         if (y == -1)
             return 0;  // the smallest value by -1 would overflow
@@ -388,6 +389,154 @@ QString substitute_formula_value(const QString &formula, double value)
 {
     QString text = formula;
     return text.replace(g_formula_value_word, formula_number_text(value));
+}
+
+namespace {
+
+// A formula read once: its postfix steps, a value slot where "val" stood.
+struct SFormulaStep
+{
+    enum EKind : quint8 { Number, Value, Operator } kind;
+    char op;
+    double number;
+};
+
+// Stands for "val" while the formula is read; never part of a formula text
+// that compiles (only the characters of is_plain_formula_char do).
+constexpr ushort k_value_mark = 0xE000;
+
+bool is_plain_formula_char(ushort c)
+{
+    return is_ascii_digit(c) || c == '.' || c == ' ' || c == '(' || c == ')' || c == '+' || c == '-' || c == '*' ||
+           c == '/';
+}
+
+// The postfix steps of a formula whose "val" words stand alone, as
+// preprocess_expression, tokenize_expression and check_postfix would make
+// them from the formula with a number in place of each "val". False for
+// any formula that may read otherwise.
+bool compile_formula(const QString &formula, std::vector<SFormulaStep> *steps)
+{
+    const QString word = g_formula_value_word;
+    QString text;
+    text.reserve(formula.size());
+    for (int i = 0; i < formula.size();) {
+        if (!word.isEmpty() && formula.midRef(i, word.size()) == word) {
+            // A digit or point next to it would join the number put in.
+            const auto joins = [&formula](int at) {
+                return at >= 0 && at < formula.size() &&
+                       (is_ascii_digit(formula.at(at).unicode()) || formula.at(at) == QLatin1Char('.'));
+            };
+            if (joins(i - 1) || joins(i + word.size()))
+                return false;
+            text += QChar(k_value_mark);
+            i += word.size();
+            continue;
+        }
+        if (!is_plain_formula_char(formula.at(i).unicode()))
+            return false;
+        text += formula.at(i++);
+    }
+    // A negative value is put in as "(-v)" and read as (0-v), which is v:
+    // the mark reads as one operand either way.
+    text = preprocess_expression(text);
+
+    steps->clear();
+    std::vector<char> stack;
+    int depth = 0;  // values the postfix list holds, as check_postfix counts
+    const auto emit_step = [&](const SFormulaStep &step) {
+        depth += step.kind == SFormulaStep::Operator ? -1 : 1;
+        steps->push_back(step);
+        return depth >= 1;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c == k_value_mark) {
+            if (!emit_step({SFormulaStep::Value, 0, 0}))
+                return false;
+        } else if (is_operator_char(c)) {
+            while (!stack.empty() && stack.back() != '(' && precedence(stack.back()) >= precedence(char(c))) {
+                if (!emit_step({SFormulaStep::Operator, stack.back(), 0}))
+                    return false;
+                stack.pop_back();
+            }
+            stack.push_back(char(c));
+        } else if (c == '(') {
+            stack.push_back('(');
+        } else if (c == ')') {
+            while (!stack.empty() && stack.back() != '(') {
+                if (!emit_step({SFormulaStep::Operator, stack.back(), 0}))
+                    return false;
+                stack.pop_back();
+            }
+            if (stack.empty())
+                return false;
+            stack.pop_back();
+        } else if (is_ascii_digit(c)) {
+            int end = i + 1;
+            while (end < text.size() && (is_ascii_digit(text.at(end).unicode()) || text.at(end) == QLatin1Char('.')))
+                ++end;
+            if (!emit_step({SFormulaStep::Number, 0, text.mid(i, end - i).toDouble()}))
+                return false;
+            i = end - 1;
+        }
+    }
+    while (!stack.empty()) {
+        if (stack.back() == '(')
+            return false;  // an unclosed "(": illegal
+        if (!emit_step({SFormulaStep::Operator, stack.back(), 0}))
+            return false;
+        stack.pop_back();
+    }
+    return depth == 1;
+}
+
+double run_formula(const std::vector<SFormulaStep> &steps, double value, std::vector<double> &stack)
+{
+    stack.clear();
+    for (const SFormulaStep &step : steps) {
+        switch (step.kind) {
+        case SFormulaStep::Number:
+            stack.push_back(step.number);
+            break;
+        case SFormulaStep::Value:
+            stack.push_back(value);
+            break;
+        case SFormulaStep::Operator: {
+            const double b = stack.back();
+            stack.pop_back();
+            stack.back() = apply_operator(step.op, stack.back(), b);
+            break;
+        }
+        }
+    }
+    return stack.back();
+}
+
+} // namespace
+
+QVector<double> calc_formula_results(const QString &formula, const QVector<double> &values, quint8 decimals)
+{
+    QVector<double> results;
+    results.reserve(values.size());
+    std::vector<SFormulaStep> steps;
+    const bool compiled = compile_formula(formula, &steps);
+    std::vector<double> stack;
+    stack.reserve(steps.size());
+    for (double value : values) {
+        if (compiled && std::isfinite(value)) {
+            if (value == 0)
+                value = 0;  // put in as "0", never "-0"
+            try {
+                results.append(round_value(run_formula(steps, value, stack), decimals));
+                continue;
+            } catch (EQvFormulaError) {
+                // reported below, with the expression as it is evaluated
+            }
+        }
+        results.append(round_value(calc_expression(substitute_formula_value(formula, value)), decimals));
+    }
+    return results;
 }
 
 QString calc_formula_value(QString formula, double value, quint8 decimals)

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QtGlobal>
 
 // The arithmetic expression evaluator behind formula fields.
@@ -38,6 +39,16 @@ double calc_expression(QString expression);
 // the result to decimals decimal places and writes it with six decimals
 // ("3.000000"). The formula "val*2" with 1000000 gives "2000000.000000".
 QString calc_formula_value(QString formula, double value, quint8 decimals);
+
+// calc_formula_value for many values, as numbers: entry i is the result for
+// values[i] rounded to decimals decimal places, before it is written as
+// text. Where every "val" of the formula stands alone (no digit or point
+// next to it) and the formula holds nothing but numbers, blanks,
+// parentheses and the operators + - * / and "**", the formula is read once
+// and evaluated for each value with the same arithmetic; any other formula,
+// and a value whose evaluation fails (it is then reported as usual), goes
+// through calc_formula_value.
+QVector<double> calc_formula_results(const QString &formula, const QVector<double> &values, quint8 decimals);
 
 // The text that a value takes in a formula: plain fixed notation without
 // exponent, as many digits as needed to give back the same double, and a

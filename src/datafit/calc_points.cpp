@@ -1,6 +1,7 @@
 #include "datafit/calc_points.h"
 
 #include "core/formula.h"
+#include "datafit/number_text.h"
 
 QList<QPointF> calc_formula_points(const QString &polynomial, const QList<double> &values, bool reverse,
                                    quint8 decimals)
@@ -9,10 +10,13 @@ QList<QPointF> calc_formula_points(const QString &polynomial, const QList<double
     formula.replace(QLatin1Char('^'), QStringLiteral("**"));
     formula.replace(reverse ? QLatin1Char('y') : QLatin1Char('x'), QStringLiteral("(val)"));
 
+    // Each result as its six-decimal text reads back.
+    const QVector<double> results = calc_formula_results(formula, values.toVector(), decimals);
     QList<QPointF> points;
     points.reserve(values.size());
-    for (const double value : values) {
-        const double result = calc_formula_value(formula, value, decimals).toDouble();
+    for (int i = 0; i < values.size(); ++i) {
+        const double value = values.at(i);
+        const double result = fixed_text_value(results.at(i));
         points << (reverse ? QPointF(result, value) : QPointF(value, result));
     }
     return points;

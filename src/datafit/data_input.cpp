@@ -27,6 +27,7 @@
 #include "datafit/formula_text.h"
 #include "datafit/number_item.h"
 #include "datafit/number_text.h"
+#include "datafit/paint_pump.h"
 #include "widgets/dialog_seam.h"
 
 namespace {
@@ -52,6 +53,31 @@ bool has_text(const QTableWidgetItem *item)
 // Item changes that the table's model would report one by one (a repaint
 // request of the view, a cellChanged) are not wanted while the program
 // writes many cells; the viewport is repainted once afterwards.
+// Marks the table as being rebuilt or written by the program, which may let
+// the window paint meanwhile (CQvPaintPump): an import that arrives then
+// waits, and the table itself is not repainted half-built.
+class CQvTableWork
+{
+public:
+    CQvTableWork(int *depth, QTableWidget *table) : m_depth(depth), m_table(table), m_updates(table->updatesEnabled())
+    {
+        ++*m_depth;
+        m_table->setUpdatesEnabled(false);
+    }
+    ~CQvTableWork()
+    {
+        --*m_depth;
+        m_table->setUpdatesEnabled(m_updates);
+    }
+    CQvTableWork(const CQvTableWork &) = delete;
+    CQvTableWork &operator=(const CQvTableWork &) = delete;
+
+private:
+    int *m_depth;
+    QTableWidget *m_table;
+    bool m_updates;
+};
+
 class CQvQuietModel
 {
 public:
@@ -228,6 +254,11 @@ void CQvDataInput::set_number_cell(int row, int column, const QString &text, dou
     m_table->setItem(row, column, new CQvNumberItem(value, text));
 }
 
+void CQvDataInput::hold_imports(bool hold)
+{
+    m_table_work += hold ? 1 : -1;
+}
+
 double CQvDataInput::cell_number(const QTableWidgetItem *item)
 {
     if (item == nullptr) {
@@ -296,6 +327,8 @@ void CQvDataInput::relayout_columns(const QVector<int> &sources, const QStringLi
         headers << (c < new_headers.size() ? new_headers.at(c) : source >= 0 ? header_text(source) : QString());
     }
 
+    const CQvTableWork work(&m_table_work, m_table);
+    CQvPaintPump pump;
     const bool blocked = m_table->blockSignals(true);
     std::vector<QTableWidgetItem *> items(static_cast<size_t>(rows) * static_cast<size_t>(old_columns), nullptr);
     {
@@ -304,11 +337,14 @@ void CQvDataInput::relayout_columns(const QVector<int> &sources, const QStringLi
             for (int c = 0; c < old_columns; ++c) {
                 items[static_cast<size_t>(r) * old_columns + c] = m_table->takeItem(r, c);
             }
+            pump.tick();
         }
     }
+    pump.tick_now();
     m_table->setRowCount(0);
     m_table->setColumnCount(sources.size());
     m_table->setRowCount(rows);
+    pump.tick_now();
     {
         const CQvQuietModel quiet(m_table);
         for (int c = 0; c < sources.size(); ++c) {
@@ -322,6 +358,7 @@ void CQvDataInput::relayout_columns(const QVector<int> &sources, const QStringLi
                     m_table->setItem(r, c, item);
                     item = nullptr;
                 }
+                pump.tick();
             }
         }
     }
@@ -345,29 +382,51 @@ void CQvDataInput::read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>
 {
     const bool reverse = is_reverse();
     const int rows = m_table->rowCount();
-    for (int c = 1; c < m_table->columnCount(); ++c) {
-        const bool calculated = header_text(c).contains(k_calac);
-        QList<QPointF> points;
-        for (int r = 0; r < rows; ++r) {
-            const QTableWidgetItem *x_item = m_table->item(r, 0);
-            const QTableWidgetItem *item = m_table->item(r, c);
-            if (!has_text(x_item) || !has_text(item)) {
+    const int columns = m_table->columnCount();
+    if (columns < 2) {
+        return;
+    }
+    QVector<bool> calculated(columns, false);
+    for (int c = 1; c < columns; ++c) {
+        calculated[c] = header_text(c).contains(k_calac);
+    }
+    // Row by row (each item is looked up once), into one list per column.
+    QVector<QList<QPointF>> points(columns);
+    QVector<const QTableWidgetItem *> row_items(columns);
+    QVector<bool> row_texts(columns);
+    CQvPaintPump pump;
+    for (int r = 0; r < rows; ++r) {
+        pump.tick();
+        row_items[0] = m_table->item(r, 0);
+        if (!has_text(row_items[0])) {
+            continue;
+        }
+        row_texts[0] = true;
+        for (int c = 1; c < columns; ++c) {
+            row_items[c] = m_table->item(r, c);
+            row_texts[c] = has_text(row_items[c]);
+        }
+        const double x = cell_number(row_items[0]);
+        for (int c = 1; c < columns; ++c) {
+            if (!row_texts[c]) {
                 continue;
             }
-            if (calculated && reverse) {
-                const QTableWidgetItem *y_item = m_table->item(r, c - 1);
-                if (has_text(y_item)) {
-                    points << QPointF(cell_number(item), cell_number(y_item));
+            if (calculated[c] && reverse) {
+                // (cell, Y) with the Y of the column before, when it holds text
+                if (row_texts[c - 1]) {
+                    points[c] << QPointF(cell_number(row_items[c]), cell_number(row_items[c - 1]));
                 }
             } else {
-                points << QPointF(cell_number(x_item), cell_number(item));
+                points[c] << QPointF(x, cell_number(row_items[c]));
             }
         }
-        if (lines != nullptr && !calculated) {
-            *lines << points;
+    }
+    for (int c = 1; c < columns; ++c) {
+        if (lines != nullptr && !calculated[c]) {
+            *lines << points[c];
         }
         if (chart_lines != nullptr) {
-            *chart_lines << points;
+            *chart_lines << points[c];
         }
     }
 }
@@ -519,6 +578,7 @@ void CQvDataInput::on_pbtn_clear_clicked()
 
 void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QPair<qint32, qint32> range)
 {
+    const CQvTableWork work(&m_table_work, m_table);
     const bool reverse = is_reverse();
     m_chart_lines.clear();
     m_table->blockSignals(true);
@@ -552,6 +612,7 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
     }
     if (target >= 0) {
         const CQvQuietModel quiet(m_table);
+        CQvPaintPump pump;
         const int count = std::min(range.second - range.first + 1, static_cast<int>(points.size()));
         for (int i = 0; i < count; ++i) {
             const int row = range.first + i;
@@ -560,10 +621,12 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
             }
             const double value = reverse ? points.at(i).x() : points.at(i).y();
             m_table->setItem(row, target, new CQvNumberItem(value, CQvNumberItem::EForm::Fixed6));
+            pump.tick();
         }
     }
 
     read_table(nullptr, &m_chart_lines);
+    CQvPaintPump(0).tick_now();  // the chart takes a while: paint before it
     m_table->blockSignals(false);
     emit sig_update_calac_chart(m_chart_lines);
     emit sig_set_formula_data(m_lines);
@@ -575,12 +638,20 @@ void CQvDataInput::clear_calac_column(int line)
     for (int c = 0; c < m_table->columnCount(); ++c) {
         const QString header = header_text(c);
         if (header.contains(k_calac) && header.contains(number)) {
-            QVector<int> sources;
-            for (int i = 0; i < m_table->columnCount(); ++i) {
-                sources << (i == c ? -1 : i);
+            // Emptied in place: what removing the column and inserting an
+            // empty one with the same header leaves.
+            const CQvTableWork work(&m_table_work, m_table);
+            const bool blocked = m_table->blockSignals(true);
+            {
+                const CQvQuietModel quiet(m_table);
+                CQvPaintPump pump;
+                for (int r = 0; r < m_table->rowCount(); ++r) {
+                    delete m_table->takeItem(r, c);
+                    pump.tick();
+                }
             }
-            relayout_columns(sources);
             set_header_text(c, header);
+            m_table->blockSignals(blocked);
             return;
         }
     }
@@ -678,6 +749,14 @@ bool CQvDataInput::run_import(const QString &path, SQvImportOutcome (*read)(cons
 
 void CQvDataInput::apply_import_result(SQvImportResult result)
 {
+    if (m_table_work > 0) {
+        // The table is being rebuilt (and the window paints meanwhile):
+        // this import goes on once that is done.
+        QTimer::singleShot(1, this, [this, result = std::move(result)]() mutable {
+            apply_import_result(std::move(result));
+        });
+        return;
+    }
     m_wait_box->setText(QStringLiteral("Processing data, please wait..."));
     // Columns are set while the table has no rows: adding a column to a
     // table of N rows moves every row.
@@ -710,6 +789,10 @@ void CQvDataInput::apply_import_result(SQvImportResult result)
 // end of the fill does not free the whole table in one go.
 void CQvDataInput::fill_import_rows()
 {
+    if (m_table_work > 0) {
+        QTimer::singleShot(1, this, &CQvDataInput::fill_import_rows);
+        return;
+    }
     SQvImportResult &result = m_import_fill;
     const bool from_numbers = result.texts_from_numbers();
     const int rows = from_numbers ? result.row_count

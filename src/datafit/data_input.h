@@ -50,6 +50,12 @@ public:
     QString get_target_unit() const;
     bool is_reverse() const;
 
+    // While held, an import that is read waits before it changes the table
+    // and the lines: the main page holds imports while it computes from
+    // lines it took from this page and lets the window paint meanwhile.
+    // Calls pair up.
+    void hold_imports(bool hold);
+
     // Empties the first calculated column whose header holds the line
     // number: the column is replaced by an empty one with the same header.
     void clear_calac_column(int line);
@@ -151,6 +157,7 @@ private:
     QFuture<bool> m_import_task;
     SQvImportResult m_import_fill;  // the table being written
     int m_import_fill_row = 0;      // its next row
+    int m_table_work = 0;           // the program rebuilds or writes the table
 };
 
 #endif

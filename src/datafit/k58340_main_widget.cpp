@@ -8,6 +8,7 @@
 #include "datafit/fitting_widget.h"
 #include "datafit/formula_text.h"
 #include "datafit/formula_widget.h"
+#include "datafit/paint_pump.h"
 #include "widgets/chart.h"
 #include "widgets/line_edit.h"
 
@@ -43,6 +44,9 @@ namespace {
 // How near, in pixels, the cursor must be to a data point for a click to
 // take it when a calculated line or a callout is what received the click.
 constexpr double k_pick_radius = 6.0;
+
+// Values of a range computed between two chances for the window to paint.
+constexpr int k_calc_piece = 20000;
 
 const QString x_title_pattern = QStringLiteral("Chip output voltage value(%0)");
 const QString y_title_pattern = QStringLiteral("Target physical quantity(%0)");
@@ -371,7 +375,18 @@ void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qin
 
     m_data_page->clear_calac_column(line);
     for (int k = 0; k < formulas.size() && k < parts.size(); ++k) {
-        const QList<QPointF> calculated = calc_formula_points(formulas.at(k), parts.at(k), reverse);
+        // A long range is computed in pieces between which the window
+        // paints; the data page keeps an import back meanwhile.
+        const QList<double> &part = parts.at(k);
+        QList<QPointF> calculated;
+        calculated.reserve(part.size());
+        CQvPaintPump pump;
+        m_data_page->hold_imports(true);
+        for (int first = 0; first < part.size(); first += k_calc_piece) {
+            calculated += calc_formula_points(formulas.at(k), part.mid(first, k_calc_piece), reverse);
+            pump.tick_now();
+        }
+        m_data_page->hold_imports(false);
         emit sig_add_calac_table_data(line, calculated, ranges.at(k));
     }
 }

@@ -96,6 +96,19 @@ QString fixed_number_text(double value)
     return without_trailing_zeros(buffer, result.ptr);
 }
 
+double fixed_text_value(double value)
+{
+    char buffer[330];
+    const std::to_chars_result result =
+        std::isfinite(value) ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6)
+                             : std::to_chars_result{buffer, std::errc::value_too_large};
+    if (result.ec != std::errc() || is_tie(std::fabs(value), std::chars_format::fixed, 6))
+        return QString::number(value, 'f', 6).toDouble();
+    double read = 0;
+    std::from_chars(buffer, result.ptr, read);
+    return read;
+}
+
 double finite_number(const QString &text, bool *ok)
 {
     return finite_number(QStringRef(&text), ok);

@@ -22,6 +22,10 @@ QString general_number_text(double value);
 // (2.500000 -> "2.5", 3.000000 -> "3", -0.000000 -> "-0").
 QString fixed_number_text(double value);
 
+// The number that QString::number(value, 'f', 6) reads back as: the value
+// rounded to 6 decimals as that text writes it.
+double fixed_text_value(double value);
+
 // The text read as a number when it is one and the number is finite; else
 // 0 with *ok false. "nan", "inf" and numbers beyond the double range (a
 // 400-digit number, "1e309") are no numbers.

@@ -45,6 +45,8 @@ private slots:
     void formula_value_data();
     void formula_value();
     void formula_value_error_report();
+    void many_values_data();
+    void many_values();
     void formula_keeps_caller_text();
     void number_text_data();
     void number_text();
@@ -236,6 +238,51 @@ void CTestFormula::formula_value_error_report()
     CQvStdoutCapture capture;
     QCOMPARE(calc_formula_value(QStringLiteral("val/0"), -1.5, 2), QStringLiteral("0.000000"));
     QCOMPARE(capture.stop(), report(k_divide, QStringLiteral("(-1.5)/0")));
+}
+
+void CTestFormula::many_values_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<int>("decimals");
+    // Fitted polynomials as the fitting tool writes them (read once) ...
+    QTest::newRow("polynomial") << "1.5 * (val)**2-2 * (val) + 3" << 2;
+    QTest::newRow("degree 5") << "-0.000045 * (val)**5+0.0025 * (val)**4-0.0375 * (val)**3+0.125 * (val)**2-2.25 * (val) + 3.5"
+                              << 2;
+    QTest::newRow("constant only") << "7" << 2;
+    QTest::newRow("leading sign") << "-(val)**3 + 1" << 3;
+    QTest::newRow("bare val, division") << "val/(val-2) + 1/val" << 4;
+    QTest::newRow("truncating division") << "val//3" << 0;
+    // ... and formulas that are evaluated value by value.
+    QTest::newRow("val next to digits") << "2val + val5" << 2;
+    QTest::newRow("val next to a point") << "val.5 + .val" << 2;
+    QTest::newRow("round call") << "round(val,1) + val" << 2;
+    QTest::newRow("logarithm and shift") << "2log(val+3) + (val<<1)" << 2;
+    QTest::newRow("remainder") << "val%3" << 2;
+    QTest::newRow("illegal") << "val + + )" << 2;
+    QTest::newRow("unclosed") << "(val + 1" << 2;
+}
+
+// The results for many values are what calc_formula_value gives for each,
+// and the error reports on standard output are the same, in the same order.
+void CTestFormula::many_values()
+{
+    QFETCH(QString, formula);
+    QFETCH(int, decimals);
+    const QVector<double> values{0.0, -0.0, 1.0, 2.0, -2.0, 0.5, -1.25, 3.0, 1e-7, -3e-5, 1234567.891, -9.75e12, 1e300,
+                                 std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    CQvStdoutCapture one_by_one;
+    QStringList expected;
+    for (const double value : values)
+        expected << calc_formula_value(formula, value, static_cast<quint8>(decimals));
+    const QString expected_output = one_by_one.stop();
+
+    CQvStdoutCapture all_at_once;
+    const QVector<double> results = calc_formula_results(formula, values, static_cast<quint8>(decimals));
+    const QString output = all_at_once.stop();
+    QCOMPARE(results.size(), values.size());
+    for (int i = 0; i < values.size(); ++i)
+        QCOMPARE(QString::number(results.at(i), 'f', 6), expected.at(i));
+    QCOMPARE(output, expected_output);
 }
 
 void CTestFormula::formula_keeps_caller_text()

@@ -49,6 +49,7 @@ private slots:
     void imported_cells_keep_full_values();
     void large_table_is_complete_before_the_chart();
     void import_button_disabled_while_running();
+    void import_waits_for_a_table_rebuild();
 
 private:
     QString write_file(const QString &name, const QByteArray &content);
@@ -375,6 +376,40 @@ void TestDataImport::import_button_disabled_while_running()
     QCOMPARE(m_requests.size(), 2);
     wait_for_end();
     QCOMPARE(m_rec.events.count(QStringLiteral("chart")), 1);
+}
+
+// A calculated column written into a large table lets the window paint
+// meanwhile; an import read in the meantime changes the table only after
+// the column is written.
+void TestDataImport::import_waits_for_a_table_rebuild()
+{
+    const int rows = 100000;
+    m_table->blockSignals(true);
+    m_table->setRowCount(0);
+    m_table->setColumnCount(2);
+    m_table->setRowCount(rows);
+    QList<QPointF> calculated;
+    for (int r = 0; r < rows; ++r) {
+        m_page->set_number_cell(r, 0, QString::number(r), r);
+        m_page->set_number_cell(r, 1, QString::number(2 * r), 2 * r);
+        calculated << QPointF(r, 2 * r + 1);
+    }
+    m_table->blockSignals(false);
+    m_page->on_tableWidget_data_cellChanged(0, 0);
+
+    // The import's table is handed over (queued) before the column is written.
+    QVERIFY(m_page->import_txt_file(write_file(QStringLiteral("small.txt"), "1:2\n2:3\n")));
+    bool loop_ran = false;
+    QTimer::singleShot(0, m_context, [&loop_ran] { loop_ran = true; });
+    m_page->slot_add_calac_table_data(0, calculated, qMakePair(0, rows - 1));
+    QVERIFY(loop_ran);  // the event loop came round while the column was written
+    QCOMPARE(m_table->rowCount(), rows);
+    QCOMPARE(m_table->item(rows - 1, 2)->text(), QString::number(2 * rows - 1));
+
+    wait_for_end();
+    QCOMPARE(headers(), (QStringList{"X", "Y0"}));
+    QCOMPARE(cells(), (QList<QStringList>{{"1", "2"}, {"2", "3"}}));
+    QCOMPARE(m_rec.formula, (Lines{{{1, 2}, {2, 3}}}));
 }
 
 QTEST_MAIN(TestDataImport)

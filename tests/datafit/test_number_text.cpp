@@ -1,6 +1,7 @@
 // The short number texts of the data table, made without the locale
 // machinery, against the texts Qt's number formatting gives: the same
-// characters for every value, ties and signs included.
+// characters for every value, ties and signs included; and a value rounded
+// to 6 decimals as its text reads back.
 #include "datafit/number_text.h"
 
 #include <QRandomGenerator>
@@ -72,6 +73,7 @@ void TestNumberText::same_as_qt()
     QCOMPARE(general_number_text(value), qt_general(value));
     QCOMPARE(fixed_number_text(value), fixed);
     QCOMPARE(fixed_number_text(value), qt_fixed(value));
+    QCOMPARE(fixed_text_value(value), QString::number(value, 'f', 6).toDouble());
 }
 
 void TestNumberText::same_as_qt_for_many_values()
@@ -98,6 +100,9 @@ void TestNumberText::same_as_qt_for_many_values()
         }
         const QString general = general_number_text(value);
         const QString fixed = fixed_number_text(value);
+        const double read = QString::number(value, 'f', 6).toDouble();
+        if (fixed_text_value(value) != read || std::signbit(fixed_text_value(value)) != std::signbit(read))
+            QFAIL(qPrintable(QStringLiteral("%1 reads back as %2").arg(value, 0, 'g', 17).arg(fixed_text_value(value), 0, 'g', 17)));
         if (general != qt_general(value) || fixed != qt_fixed(value))
             QFAIL(qPrintable(QStringLiteral("%1: %2 / %3, Qt gives %4 / %5")
                                  .arg(value, 0, 'g', 17)

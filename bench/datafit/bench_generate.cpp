@@ -1,0 +1,186 @@
+// Generate on the tool's central page over one range that covers a whole
+// data line (200k points, degree 3), from the click until the formulas, the
+// C code and the calculated column are shown, and a pick on the chart of
+// such a line. The counter max_stall_ms is the longest time the event loop
+// did not come round during the work.
+#include "datafit/calc_points.h"
+#include "datafit/code_widget.h"
+#include "datafit/data_input.h"
+#include "datafit/fitting_widget.h"
+#include "datafit/formula_widget.h"
+#include "datafit/k58340_main_widget.h"
+#include "widgets/chart.h"
+#include "widgets/line_edit.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QEventLoop>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtCharts/QLineSeries>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QList<QList<QPointF>> measured_lines(int count, int lines)
+{
+    QList<QList<QPointF>> out;
+    for (int j = 0; j < lines; ++j) {
+        QList<QPointF> line;
+        line.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const double x = 500.0 + 2500.0 * i / count;
+            line.append(QPointF(x, 12.0 + 0.02 * x - 3.5e-6 * x * x + 0.3 * std::sin(x / 150.0) + j));
+        }
+        out.append(line);
+    }
+    return out;
+}
+
+// Fills the data page's table and lines as an import does.
+void fill_page(CQvK58340MainWidget &page, const QList<QList<QPointF>> &lines)
+{
+    QTableWidget *table = page.data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    const int rows = lines.first().size();
+    table->blockSignals(true);
+    table->setRowCount(0);
+    table->setColumnCount(lines.size() + 1);
+    table->setRowCount(rows);
+    QStringList headers{QStringLiteral("X")};
+    for (int j = 0; j < lines.size(); ++j)
+        headers << QStringLiteral("Y%1").arg(j);
+    table->setHorizontalHeaderLabels(headers);
+    for (int r = 0; r < rows; ++r) {
+        page.data_page()->set_number_cell(r, 0, QString::number(lines.first().at(r).x(), 'g', 6),
+                                          lines.first().at(r).x());
+        for (int j = 0; j < lines.size(); ++j)
+            page.data_page()->set_number_cell(r, j + 1, QString::number(lines.at(j).at(r).y(), 'g', 6),
+                                              lines.at(j).at(r).y());
+    }
+    table->blockSignals(false);
+    page.data_page()->on_tableWidget_data_cellChanged(0, 0);
+}
+
+// Runs `work` with a ticking zero timer and returns the longest gap between
+// ticks (the work itself counts as a gap when it never lets the loop run).
+template <typename Work>
+qint64 longest_stall_ns(Work work, QEventLoop *loop)
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    ticker.start();
+    work();
+    if (loop != nullptr)
+        loop->exec();
+    return std::max(longest, clock.nsecsElapsed() - last);
+}
+
+void BM_generate_main_page(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    CQvK58340MainWidget page(nullptr, nullptr);
+    page.show();
+    const QList<QList<QPointF>> lines = measured_lines(count, 3);
+    fill_page(page, lines);
+    CQvFormulaWidget *formula = page.fitting_page()->get_formula_widget();
+    formula->m_degree_lst[0] = 3;
+    formula->m_x1_lst[0] = lines.first().first().x();
+    formula->m_y1_lst[0] = lines.first().first().y();
+    formula->m_x2_lst[0] = lines.first().last().x();
+    formula->m_y2_lst[0] = lines.first().last().y();
+    formula->m_x1_selected_lst[0] = formula->m_y1_selected_lst[0] = true;
+    formula->m_x2_selected_lst[0] = formula->m_y2_selected_lst[0] = true;
+    QTableWidget *table = page.data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+
+    qint64 max_stall_ns = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        // Done once the calculated column of the line is in the table.
+        QTimer done;
+        done.setInterval(1);
+        QObject::connect(&done, &QTimer::timeout, [&] {
+            if (table->columnCount() == 7 && table->item(count - 1, 2) != nullptr)
+                loop.quit();
+        });
+        done.start();
+        max_stall_ns = std::max(max_stall_ns, longest_stall_ns([&] { formula->on_pbtn_gen_formula_clicked(); }, &loop));
+        if (page.fitting_page()->get_code_widget()->m_formula_lst.size() != 1)
+            state.SkipWithError("no formula");
+        state.PauseTiming();
+        page.data_page()->on_pbtn_clear_clicked();
+        fill_page(page, lines);
+        state.ResumeTiming();
+    }
+    state.counters["max_stall_ms"] = static_cast<double>(max_stall_ns) / 1e6;
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_generate_main_page)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A click with the mouse on a point of a data line of the chart, as the
+// view receives it (the scene finds the series under the cursor), until the
+// point edit holds the picked point.
+void BM_pick_main_page(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    CQvK58340MainWidget page(nullptr, nullptr);
+    page.resize(1200, 639);
+    page.show();
+    const QList<QList<QPointF>> lines = measured_lines(count, 3);
+    fill_page(page, lines);
+    QCoreApplication::processEvents();
+    CQvLineEdit *edit = page.fitting_page()->findChild<CQvLineEdit *>(QStringLiteral("edit_x1_1"));
+    CQvChart *chart = page.chart_view();
+    QtCharts::QLineSeries *series = chart->series_list().at(1);
+    const QPointF target = lines.at(1).at(count / 3);
+    const QPoint at = chart->mapFromScene(chart->chart()->mapToScene(chart->chart()->mapToPosition(target, series)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.slot_clear_callout();  // the callout of the last pick would take the click
+        emit edit->m_set_focus();
+        state.ResumeTiming();
+        QMouseEvent press(QEvent::MouseButtonPress, at, chart->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, chart->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart->viewport(), &release);
+        if (page.fitting_page()->get_focused_edit() != nullptr) {
+            state.SkipWithError("nothing picked");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_pick_main_page)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// The calculated points of one fitted polynomial at 200k values.
+void BM_calc_formula_points(benchmark::State &state)
+{
+    QList<double> values;
+    for (int i = 0; i < state.range(0); ++i)
+        values << 500.0 + 2500.0 * i / state.range(0);
+    const QString formula = QStringLiteral("0.0000000148 * (val)**3-0.0000266 * (val)**2+0.0372 * (val) + 7.1");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calc_formula_points(formula, values, false));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_calc_formula_points)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+} // namespace
