@@ -169,18 +169,27 @@ QString checked_label_format(const QString &format)
     return conversions == 1 ? format : fallback;
 }
 
+namespace {
+
+// The pixel cell of a value on an axis split into `cells` from `low` to
+// `high` (scale = cells / (high - low)): -1 below the range, `cells` above.
+qint64 pixel_cell(double v, double low, double high, double scale, int cells)
+{
+    if (v < low)
+        return -1;
+    if (v > high)
+        return cells;
+    return std::min<qint64>(static_cast<qint64>((v - low) * scale), cells - 1);
+}
+
+} // namespace
+
 QVector<QPointF> reduce_points_per_column(const QVector<QPointF> &points, double x_min, double x_max, int columns)
 {
     if (columns <= 0 || !(x_max > x_min))
         return points;
     const double scale = columns / (x_max - x_min);
-    auto column_of = [&](double x) -> qint64 {
-        if (x < x_min)
-            return -1;
-        if (x > x_max)
-            return columns;
-        return std::min<qint64>(static_cast<qint64>((x - x_min) * scale), columns - 1);
-    };
+    auto column_of = [&](double x) { return pixel_cell(x, x_min, x_max, scale, columns); };
 
     QVector<QPointF> out;
     out.reserve(std::min(points.size(), 2 * (columns + 2) + 16));
@@ -236,23 +245,11 @@ QVector<QPointF> reduce_points_per_pixel(const QVector<QPointF> &points, double 
     const bool by_rows = rows > 0 && y_max > y_min;
     const double x_scale = columns / (x_max - x_min);
     const double y_scale = by_rows ? rows / (y_max - y_min) : 0;
-    auto column_of = [&](double x) -> qint64 {
-        if (x < x_min)
-            return -1;
-        if (x > x_max)
-            return columns;
-        return std::min<qint64>(static_cast<qint64>((x - x_min) * x_scale), columns - 1);
-    };
+    auto column_of = [&](double x) { return pixel_cell(x, x_min, x_max, x_scale, columns); };
     // Rows -1 and `rows` hold what lies below and above the range; without
     // rows every point is in row -1.
     auto row_of = [&](double y) -> int {
-        if (!by_rows)
-            return -1;
-        if (y < y_min)
-            return -1;
-        if (y > y_max)
-            return rows;
-        return static_cast<int>(std::min<qint64>(static_cast<qint64>((y - y_min) * y_scale), rows - 1));
+        return by_rows ? static_cast<int>(pixel_cell(y, y_min, y_max, y_scale, rows)) : -1;
     };
 
     QVector<QPointF> out;
