@@ -63,4 +63,21 @@ void bm_long_expression(benchmark::State &state)
 }
 BENCHMARK(bm_long_expression)->Arg(10)->Arg(100)->Arg(1000);
 
+// round(round(...round(1.26,1)...,1),1) with the given depth: the rewrite
+// of the round calls must stay linear in the text's length.
+void bm_nested_round(benchmark::State &state)
+{
+    const int depth = static_cast<int>(state.range(0));
+    QString text;
+    for (int i = 0; i < depth; ++i)
+        text += QStringLiteral("round(");
+    text += QStringLiteral("1.26");
+    for (int i = 0; i < depth; ++i)
+        text += QStringLiteral(",1)");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calc_expression(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(bm_nested_round)->Arg(3000)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -3,11 +3,16 @@
 #include "core/convert.h"
 #include "core/global_consts.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QVector>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -106,11 +111,6 @@ void report_error(const char *message, const QString &expression)
     std::cout << "\"" << std::endl;
 }
 
-bool is_parentheses_balanced(const QString &text)
-{
-    return text.count(QLatin1Char('(')) == text.count(QLatin1Char(')'));
-}
-
 // The text of the round call that starts at p: up to the ")" that closes
 // "round(", or, when none does, the rest of the text after "round(".
 QString extract_round_call(const QString &text, int p)
@@ -126,45 +126,246 @@ QString extract_round_call(const QString &text, int p)
     return text.mid(p + 6);
 }
 
-// round(x,n) -> (x)r(n), split at the first comma outside inner
-// parentheses; the call text itself when there is no such comma.
+// round(x,n) -> (x)r(n), split at the first comma before which the inner
+// text holds as many "(" as ")"; the call text itself when there is no such
+// comma or it is the inner text's first character.
 QString rewrite_round_call(const QString &call)
 {
-    static const QRegularExpression round_call(QStringLiteral("round[(](.+)[)]"));
+    static const QRegularExpression round_call(QStringLiteral("round[(](.+)[)]"),
+                                               QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = round_call.match(call);
     if (!match.hasMatch())
         return call;
     const QString inner = match.captured(1);
-    for (int c = inner.indexOf(QLatin1Char(',')); c >= 0; c = inner.indexOf(QLatin1Char(','), c + 1)) {
-        if (!is_parentheses_balanced(inner.left(c + 1)))
-            continue;
-        if (c == 0)
-            break;
-        return QLatin1Char('(') + inner.left(c) + QLatin1String(")r(") + inner.mid(c + 1) + QLatin1Char(')');
+    int balance = 0;
+    for (int c = 0; c < inner.size(); ++c) {
+        const QChar ch = inner.at(c);
+        if (ch == QLatin1Char('('))
+            ++balance;
+        else if (ch == QLatin1Char(')'))
+            --balance;
+        else if (ch == QLatin1Char(',') && balance == 0) {
+            if (c == 0)
+                break;
+            return QLatin1Char('(') + inner.left(c) + QLatin1String(")r(") + inner.mid(c + 1) + QLatin1Char(')');
+        }
     }
     return call;
 }
 
-// Inserts "0" before a sign at the start or right after "(".
-void insert_zero_before_sign(QString &text, int p)
+bool starts_round_call(const QString &text, int i)
 {
-    if (p == 0 || text.at(p - 1) == QLatin1Char('('))
-        text.insert(p, QLatin1Char('0'));
+    return text.at(i) == QLatin1Char('r') && text.midRef(i, 6) == QLatin1String("round(");
 }
 
-// "<<" or ">>" at p becomes one character, with "0" in front at the start
-// or right after "(".
-void fold_shift_pair(QString &text, int p)
+// Where the round calls of a text are: built once per text, so that every
+// call is rewritten in constant or logarithmic time however deeply the calls
+// nest.
+struct SRoundIndex
 {
-    text.remove(p, 1);
-    if (p == 0 || text.at(p - 1) == QLatin1Char('('))
-        text.insert(p, QLatin1Char('0'));
-}
+    QVector<int> close;        // per "(": the ")" that closes it, or -1
+    QVector<int> first_comma;  // per "(": the first comma directly inside it, or -1
+    QVector<int> next_round;   // per position: the next "round(" at or after it, or -1
+    QVector<int> balance;      // per position: count of "(" minus count of ")" before it
+    QHash<int, QVector<int>> commas;  // balance -> commas at that balance, ascending
+    int last_close = -1;       // the last ")" of the text
 
-bool pair_at(const QString &text, int p, char c)
+    explicit SRoundIndex(const QString &text)
+    {
+        const int n = text.size();
+        close.fill(-1, n);
+        first_comma.fill(-1, n);
+        next_round.fill(-1, n + 1);
+        balance.fill(0, n + 1);
+        std::vector<int> open;
+        for (int k = 0; k < n; ++k) {
+            const QChar c = text.at(k);
+            balance[k + 1] = balance[k];
+            if (c == QLatin1Char('(')) {
+                open.push_back(k);
+                ++balance[k + 1];
+            } else if (c == QLatin1Char(')')) {
+                if (!open.empty()) {
+                    close[open.back()] = k;
+                    open.pop_back();
+                }
+                --balance[k + 1];
+                last_close = k;
+            } else if (c == QLatin1Char(',')) {
+                if (!open.empty() && first_comma[open.back()] < 0)
+                    first_comma[open.back()] = k;
+                commas[balance[k]].append(k);
+            }
+        }
+        for (int k = n - 1; k >= 0; --k)
+            next_round[k] = starts_round_call(text, k) ? k : next_round[k + 1];
+    }
+
+    // The first comma at or after `from` with the given balance, or -1.
+    int comma_at_balance(int value, int from) const
+    {
+        const auto found = commas.constFind(value);
+        if (found == commas.constEnd())
+            return -1;
+        const auto it = std::lower_bound(found->cbegin(), found->cend(), from);
+        return it == found->cend() ? -1 : *it;
+    }
+};
+
+// The rewriting pass. The text is read from `src` (what is left of it) and
+// written to `out` (everything before the current position); only the
+// position being looked at and what follows it ever change, so each rule is
+// applied once per character. A round call with a closing ")" becomes
+// "(" + x + ")r(" + n + ")" by replacing "round(" now and marking the split
+// comma, which turns into ")r(" when the pass reaches it.
+class CPreprocessor
 {
-    return text.at(p) == QLatin1Char(c) && p + 1 < text.size() && text.at(p + 1) == QLatin1Char(c);
-}
+public:
+    explicit CPreprocessor(const QString &text)
+        : m_src(text)
+    {
+        m_out.reserve(text.size() + text.size() / 4);
+    }
+
+    QString run()
+    {
+        while (m_i < m_src.size()) {
+            if (m_marked.size() > static_cast<size_t>(m_i) && m_marked[m_i]) {
+                m_out += QLatin1String(")r(");
+                ++m_i;
+                continue;
+            }
+            const QChar c = m_src.at(m_i);
+            switch (c.unicode()) {
+            case '-':
+            case '+':
+                insert_zero_before_sign();
+                m_out += c;
+                ++m_i;
+                break;
+            case '<':
+            case '>':
+                if (next_is(c)) {
+                    ++m_i;  // the pair becomes one character
+                    if (m_out.isEmpty() || m_out.back() == QLatin1Char('(')) {
+                        m_out += QLatin1Char('0');
+                        break;  // the remaining one is looked at again
+                    }
+                }
+                m_out += c;
+                ++m_i;
+                break;
+            case '*':
+            case '/':
+                if (next_is(c)) {
+                    m_out += c == QLatin1Char('*') ? QLatin1Char('p') : QLatin1Char('d');
+                    m_i += 2;
+                } else {
+                    m_out += c;
+                    ++m_i;
+                }
+                break;
+            case 'l':
+                m_out += c;
+                m_i += m_src.midRef(m_i, 3) == QLatin1String("log") ? 3 : 1;
+                break;
+            case 'r':
+                if (starts_round_call(m_src, m_i))
+                    rewrite_round();
+                else {
+                    m_out += c;
+                    ++m_i;
+                }
+                break;
+            default:
+                m_out += c;
+                ++m_i;
+                break;
+            }
+        }
+        return m_out;
+    }
+
+private:
+    bool next_is(QChar c) const
+    {
+        return m_i + 1 < m_src.size() && m_src.at(m_i + 1) == c;
+    }
+
+    void insert_zero_before_sign()
+    {
+        if (m_out.isEmpty() || m_out.back() == QLatin1Char('('))
+            m_out += QLatin1Char('0');
+    }
+
+    void rewrite_round()
+    {
+        if (!m_index)
+            m_index = std::make_unique<SRoundIndex>(m_src);
+        const SRoundIndex &index = *m_index;
+        const int open = m_i + 5;
+        const int close = index.close.at(open);
+        if (close >= 0) {
+            // round(x,n) with its ")": the inner text is everything between.
+            const int comma = index.first_comma.at(open);
+            if (comma > open + 1 && comma < close) {
+                m_out += QLatin1Char('(');
+                if (m_marked.size() < static_cast<size_t>(m_src.size()))
+                    m_marked.resize(static_cast<size_t>(m_src.size()), false);
+                m_marked[static_cast<size_t>(comma)] = true;
+                m_i += 6;
+                return;
+            }
+        } else if (unclosed_call_changes(index)) {
+            rewrite_unclosed_round();
+            return;
+        }
+        m_out += QLatin1Char('r');  // left as it is
+        ++m_i;
+    }
+
+    // A "round(" that nothing closes takes the rest of the text as its call:
+    // it changes only when that rest holds a further "round(" followed by a
+    // ")" and a comma between them at which "(" and ")" balance.
+    bool unclosed_call_changes(const SRoundIndex &index) const
+    {
+        const int s = index.next_round.at(m_i + 6);
+        const int e = index.last_close;
+        if (s < 0 || e < s + 7)
+            return false;
+        const int comma = index.comma_at_balance(index.balance.at(s + 6), s + 6);
+        return comma > s + 6 && comma < e;
+    }
+
+    // Rare: the whole rest is replaced, so the text is put together and
+    // rewritten as it stands, and the pass goes on from the new text.
+    void rewrite_unclosed_round()
+    {
+        QString text = m_out;
+        for (int k = m_i; k < m_src.size(); ++k) {
+            if (m_marked.size() > static_cast<size_t>(k) && m_marked[k])
+                text += QLatin1String(")r(");
+            else
+                text += m_src.at(k);
+        }
+        const int p = m_out.size();
+        const QString call = extract_round_call(text, p);
+        const QString rewrite = rewrite_round_call(call);
+        if (rewrite != call)
+            text.replace(call, rewrite);
+        m_out = text.left(p + 1);
+        m_src = text.mid(p + 1);
+        m_i = 0;
+        m_marked.clear();
+        m_index.reset();
+    }
+
+    QString m_src;
+    QString m_out;
+    int m_i = 0;
+    std::vector<bool> m_marked;  // commas of m_src that stand for ")r("
+    std::unique_ptr<SRoundIndex> m_index;
+};
 
 void push_operator(char op, std::vector<char> &stack, QStringList &tokens)
 {
@@ -272,29 +473,7 @@ bool is_integral_value(double v)
 
 QString preprocess_expression(QString text)
 {
-    for (int p = 0; p < text.size(); ++p) {
-        if (text.at(p) == QLatin1Char('-'))
-            insert_zero_before_sign(text, p);
-        if (text.at(p) == QLatin1Char('+'))
-            insert_zero_before_sign(text, p);
-        if (pair_at(text, p, '<'))
-            fold_shift_pair(text, p);
-        if (pair_at(text, p, '>'))
-            fold_shift_pair(text, p);
-        if (pair_at(text, p, '*'))
-            text.replace(p, 2, QLatin1Char('p'));
-        if (pair_at(text, p, '/'))
-            text.replace(p, 2, QLatin1Char('d'));
-        if (text.at(p) == QLatin1Char('l') && text.midRef(p, 3) == QLatin1String("log"))
-            text.remove(p + 1, 2);
-        if (text.at(p) == QLatin1Char('r') && text.midRef(p, 6) == QLatin1String("round(")) {
-            const QString call = extract_round_call(text, p);
-            const QString rewrite = rewrite_round_call(call);
-            if (rewrite != call)
-                text.replace(call, rewrite);
-        }
-    }
-    return text;
+    return CPreprocessor(text).run();
 }
 
 bool tokenize_expression(const QString &text, QStringList *tokens)
@@ -372,7 +551,14 @@ double calc_expression(QString expression)
         report_error("Illegal arithmetic expression.", expression);
         return 0;
     }
-    return evaluate_reporting_errors(expression, tokens);
+    const double result = evaluate_reporting_errors(expression, tokens);
+    if (!std::isfinite(result)) {
+        // An overflow ("2**1024") or an undefined value ("2**1024-2**1024")
+        // is no number the caller can use.
+        report_error("Illegal arithmetic expression.", expression);
+        return 0;
+    }
+    return result;
 }
 
 QString formula_number_text(double value)

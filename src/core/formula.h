@@ -32,7 +32,9 @@ enum EQvFormulaError : qint32 {
 };
 
 // Evaluates an expression text; 0 after a report on standard output when
-// the text is illegal or an operator fails.
+// the text is illegal, an operator fails or the result is not a finite
+// number. Runs in time linear in the length of the text, round calls nested
+// to any depth included.
 double calc_expression(QString expression);
 
 // Puts value in place of every "val" of the formula, evaluates it, rounds

@@ -103,6 +103,15 @@ void CTestFormula::values_data()
     QTest::newRow("number starts at digit") << ".5" << 5.0;
     QTest::newRow("division") << "1/4" << 0.25;
     QTest::newRow("deep parentheses") << QString(500, QLatin1Char('(')) + "1+1" + QString(500, QLatin1Char(')')) << 2.0;
+    // Rewritten in one pass: depths that took minutes end at once.
+    QString nested;
+    for (int i = 0; i < 20000; ++i)
+        nested += QStringLiteral("round(");
+    nested += QStringLiteral("1.26");
+    for (int i = 0; i < 20000; ++i)
+        nested += QStringLiteral(",1)");
+    QTest::newRow("deeply nested round") << nested << 1.3;
+    QTest::newRow("finite after overflow inside") << "1/(2**1024)" << 0.0;
 }
 
 void CTestFormula::values()
@@ -149,6 +158,9 @@ void CTestFormula::errors_data()
     QTest::newRow("trailing operator") << "1+" << k_illegal;
     QTest::newRow("letters only") << "abc" << k_illegal;
     QTest::newRow("non-Latin text kept in report") << QString::fromUtf8("1+\u00e9\u4e2d") << k_illegal;
+    QTest::newRow("infinite result") << "2**1024" << k_illegal;
+    QTest::newRow("undefined result") << "2**1024-2**1024" << k_illegal;
+    QTest::newRow("root of negative") << "(0-2)**0.5" << k_illegal;
 }
 
 void CTestFormula::errors()
@@ -190,6 +202,16 @@ void CTestFormula::preprocess_data()
     QTest::newRow("comma inside parentheses") << "round((1,2),3)" << "((1,2))r(3)";
     QTest::newRow("round without comma") << "round(7)" << "round(7)";
     QTest::newRow("unclosed round") << "round(1,2" << "round(1,2";
+    QTest::newRow("signs inside round") << "round(-1,-2)" << "(0-1)r(0-2)";
+    QTest::newRow("rewritten calls side by side") << "round(1,2)*round(3,round(4,5))" << "(1)r(2)*(3)r((4)r(5))";
+    QTest::newRow("empty round") << "round()" << "round()";
+    QTest::newRow("comma first") << "round(,1)" << "round(,1)";
+    QTest::newRow("written forms inside round") << "round(2**3//1,1<<1)" << "(2p3d1)r(1<1)";
+    // An unclosed call takes the rest of the text, from its next "round("
+    // to its last ")".
+    QTest::newRow("unclosed round around a closed one") << "round(round(1,2)" << "round((1)r(2)";
+    QTest::newRow("unclosed round drops text before the inner call") << "round(1+round(2,3)" << "round((2)r(3)";
+    QTest::newRow("unclosed round without balanced comma") << "round(round((1,2)" << "round(round((1,2)";
     QTest::newRow("case-sensitive") << "ROUND(1,2)+LOG" << "ROUND(1,2)+LOG";
 }
 
