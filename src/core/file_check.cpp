@@ -31,6 +31,11 @@ QString get_file_md5(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+QString get_bytes_md5(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
 bool check_file_md5(const QString &path, const QString &expected)
 {
     return get_file_md5(path) == expected;

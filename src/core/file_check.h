@@ -1,12 +1,16 @@
 #ifndef QV_CORE_FILE_CHECK_H
 #define QV_CORE_FILE_CHECK_H
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 // MD5 digest of a file as 32 lower-case hexadecimal characters; the empty
 // text when the file cannot be opened. The file is read in chunks.
 QString get_file_md5(const QString &path);
+
+// MD5 digest of bytes already read, in the same form.
+QString get_bytes_md5(const QByteArray &bytes);
 
 // True when the file's digest equals the expected text exactly
 // (case-sensitive, so expected digests are written in lower case).

@@ -6,8 +6,11 @@
 #include <QDomNamedNodeMap>
 #include <QDomProcessingInstruction>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextCodec>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include "core/global_consts.h"
 #include "core/path_util.h"
@@ -17,6 +20,59 @@ CQvXmlOperate::CQvXmlOperate(const QString &path)
     : QObject(nullptr), xml_path(path)
 {
 }
+
+namespace {
+
+// Deeper element nesting than any configuration file needs; the DOM parser
+// is never given more, as its recursion would run out of stack.
+constexpr int k_max_xml_depth = 256;
+
+// The text of an XML file as the DOM parser reads it: a byte order mark, or
+// else the encoding of the XML declaration, chooses the codec (UTF-8 when
+// there is neither); bytes that the codec cannot read become replacement
+// characters.
+QString decode_xml_bytes(const QByteArray &bytes)
+{
+    QTextCodec *codec = QTextCodec::codecForUtfText(bytes, nullptr);
+    if (codec == nullptr) {
+        static const QRegularExpression declaration(
+            QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
+        const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(bytes.left(256)));
+        if (match.hasMatch())
+            codec = QTextCodec::codecForName(match.captured(1).toLatin1());
+    }
+    if (codec == nullptr)
+        codec = QTextCodec::codecForName("UTF-8");
+    return codec->toUnicode(bytes);
+}
+
+// True when the text is well-formed XML whose elements nest at most
+// k_max_xml_depth deep. A streaming pass, so it needs no stack of its own;
+// on false, message, line and column say where it stopped.
+bool xml_depth_within_limit(const QString &text, QString *message, int *line, int *column)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd() && !reader.hasError()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth > k_max_xml_depth) {
+                reader.raiseError(QStringLiteral("elements nested deeper than %1").arg(k_max_xml_depth));
+                break;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    if (!reader.hasError())
+        return true;
+    *message = reader.errorString();
+    *line = static_cast<int>(reader.lineNumber());
+    *column = static_cast<int>(reader.columnNumber());
+    return false;
+}
+
+}  // namespace
 
 bool CQvXmlOperate::load_xml()
 {
@@ -29,31 +85,35 @@ bool CQvXmlOperate::load_xml()
         qDebug().noquote() << QStringLiteral("open %1 failed!").arg(xml_path);
         return false;
     }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    return load_bytes(bytes);
+}
 
-    QByteArray bytes = file.readAll();
+bool CQvXmlOperate::load_bytes(const QByteArray &bytes)
+{
     const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    const QString file_text = QString::fromUtf8(bytes);
-    file.reset();
+    const QString file_text = QString::fromUtf8(zero >= 0 ? bytes.left(zero) : bytes);
 
-    // A file that parses plain is never deciphered. The parse goes into a
-    // fresh document so that a failed load leaves the last one in place.
+    // A file that parses plain is never deciphered. Either text first goes
+    // through the nesting check, and the parse goes into a fresh document so
+    // that a failed load leaves the last one in place.
     QDomDocument doc;
-    if (!doc.setContent(&file, false)) {
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!xml_depth_within_limit(decode_xml_bytes(bytes), &message, &line, &column)
+        || !doc.setContent(bytes, false)) {
         QString plain;
         cipher_text(false, file_text, plain);
-        QString message;
-        int line = 0;
-        int column = 0;
-        if (!doc.setContent(plain, false, &message, &line, &column)) {
+        doc = QDomDocument();
+        if (!xml_depth_within_limit(plain, &message, &line, &column)
+            || !doc.setContent(plain, false, &message, &line, &column)) {
             qDebug().noquote() << QStringLiteral("%1 row %2 column %3!")
                                       .arg(message).arg(line).arg(column);
-            file.close();
             return false;
         }
     }
-    file.close();
     read_doc = doc;
     root = read_doc.documentElement();
     return true;
@@ -64,7 +124,10 @@ bool CQvXmlOperate::load_text(const QString &text)
     if (text.isEmpty())
         return false;
     QDomDocument doc;
-    if (!doc.setContent(text, false))
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!xml_depth_within_limit(text, &message, &line, &column) || !doc.setContent(text, false))
         return false;
     read_doc = doc;
     root = read_doc.documentElement();

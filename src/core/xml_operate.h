@@ -1,6 +1,7 @@
 #ifndef QV_CORE_XML_OPERATE_H
 #define QV_CORE_XML_OPERATE_H
 
+#include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNode>
@@ -21,8 +22,12 @@ class CQvXmlOperate : public QObject
 public:
     explicit CQvXmlOperate(const QString &path);
 
-    // Loading.
+    // Loading. load_xml reads the file and hands its bytes to load_bytes,
+    // which parses them plain or, when that fails, deciphered. Text whose
+    // elements nest deeper than 256 levels, or that is not well-formed, is
+    // refused before the DOM parser sees it.
     bool load_xml();
+    bool load_bytes(const QByteArray &bytes);
     bool load_text(const QString &text);
     QDomElement get_root() const;
 

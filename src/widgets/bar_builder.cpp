@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const QString k_menu_tag = QStringLiteral("Menu");
@@ -24,6 +28,9 @@ const QString k_status_tag = QStringLiteral("Status");
 const QString k_view_menu = QStringLiteral("View");
 const QString k_menu_view_slot = QStringLiteral("menu_view");
 const QString k_copy_right_content = QStringLiteral("str_copy_right");
+
+// The gap between status-bar widgets, as the status bar itself keeps it.
+constexpr int k_status_spacing = 6;
 
 const QString k_progress_style = QStringLiteral(
     "QProgressBar{border: 1px solid #FFFFFF;height: 30;background: lightgray;text-align: center;"
@@ -173,6 +180,24 @@ void CQvBarLayout::build_status_bar(QMainWindow *window)
     if (window == nullptr) {
         return;
     }
+    // The items go into one row of their own, which then enters the status
+    // bar at once: the status bar lays out all its widgets again on every
+    // addition, so adding thousands of items one by one would take minutes.
+    // The row has the status bar's spacing, and its stretch is the sum of
+    // its items' stretches, so the space is shared as if they sat in the
+    // status bar directly.
+    QStatusBar *status_bar = window->statusBar();
+    auto *row = new QWidget(status_bar);
+    row->setObjectName(QStringLiteral("status_items"));
+    auto *row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(0, 0, 0, 0);
+    row_layout->setSpacing(k_status_spacing);
+    qint64 row_stretch = 0;
+    auto add_to_row = [&](QWidget *widget, int stretch) {
+        row_layout->addWidget(widget, stretch);
+        row_stretch += std::max(0, stretch);
+    };
+
     for (const QDomElement &item : qAsConst(status_elements)) {
         const QString name = item.attribute(g_xml_name);
         const QString content = item.attribute(QStringLiteral("content"));
@@ -190,13 +215,18 @@ void CQvBarLayout::build_status_bar(QMainWindow *window)
         }
         widget->setFont(status_font(item));
 
-        QStatusBar *status_bar = window->statusBar();
         const int space = item.attribute(QStringLiteral("space_length")).toInt();
         if (space != 0) {
-            status_bar->addWidget(new QLabel, space);
+            add_to_row(new QLabel, space);
         }
-        status_bar->addWidget(widget, item.attribute(QStringLiteral("column")).toInt());
+        add_to_row(widget, item.attribute(QStringLiteral("column")).toInt());
     }
+
+    if (row_layout->isEmpty()) {
+        delete row;
+        return;
+    }
+    status_bar->addWidget(row, static_cast<int>(std::min<qint64>(row_stretch, std::numeric_limits<int>::max())));
 }
 
 bool CQvBarLayout::set_action_checked(const QString &name, bool checked)

@@ -4,11 +4,29 @@
 #include "core/path_util.h"
 #include "core/xml_operate.h"
 
+#include <QDebug>
+#include <QFile>
+
 CQvXmlOperate *load_checked_layout(const QString &path, const QString &digest)
 {
     const QString local = qv_local_path(path);
-    auto *xml = new CQvXmlOperate(local);
-    if (!xml->load_xml() || (!digest.isEmpty() && !check_file_md5(local, digest))) {
+    QFile file(local);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << QStringLiteral("open %1 failed!").arg(path);
+        return nullptr;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    return load_checked_layout_bytes(bytes, digest, local);
+}
+
+CQvXmlOperate *load_checked_layout_bytes(const QByteArray &bytes, const QString &digest, const QString &path)
+{
+    if (!digest.isEmpty() && get_bytes_md5(bytes) != digest) {
+        return nullptr;
+    }
+    auto *xml = new CQvXmlOperate(path);
+    if (!xml->load_bytes(bytes)) {
         delete xml;
         return nullptr;
     }

@@ -39,6 +39,10 @@ private slots:
     void load_failures_data();
     void load_failures();
     void failed_load_keeps_previous_document();
+    void nesting_limit_data();
+    void nesting_limit();
+    void declared_encodings_data();
+    void declared_encodings();
     void queries();
     void query_edge_cases();
     void building_and_saving();
@@ -119,6 +123,78 @@ void TestXmlOperate::failed_load_keeps_previous_document()
     QVERIFY(!xml.load_xml());
     QCOMPARE(xml.get_tag_name(xml.get_root()), QStringLiteral("Root"));
     QCOMPARE(xml.get_root_children().size(), 1);
+}
+
+// Elements nested `depth` deep: <a><a>...</a></a>.
+static QByteArray nested(int depth)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
+void TestXmlOperate::nesting_limit_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<bool>("enciphered");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("256 levels") << nested(256) << false << true;
+    QTest::newRow("257 levels") << nested(257) << false << false;
+    QTest::newRow("30000 levels") << nested(30000) << false << false;
+    QTest::newRow("256 levels enciphered") << nested(256) << true << true;
+    QTest::newRow("30000 levels enciphered") << nested(30000) << true << false;
+    QTest::newRow("30000 unclosed levels") << QByteArray(30000 * 3, 'x').replace("xxx", "<a>") << false << false;
+}
+
+void TestXmlOperate::nesting_limit()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(bool, enciphered);
+    QFETCH(bool, loads);
+    QByteArray bytes = plain;
+    if (enciphered) {
+        QString cipher;
+        cipher_text(true, QString::fromUtf8(plain), cipher);
+        bytes = cipher.toLatin1();
+    }
+    const QString path = tmp.filePath(QStringLiteral("nested.xml"));
+    QVERIFY(write_file(path, bytes));
+
+    CQvXmlOperate xml(path);
+    if (!loads) {
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^.+ row \\d+ column \\d+!$")));
+    }
+    QCOMPARE(xml.load_xml(), loads);
+    QCOMPARE(xml.get_tag_name(xml.get_root()), loads ? QStringLiteral("a") : QString());
+    QCOMPARE(xml.load_text(QString::fromUtf8(plain)), loads);
+}
+
+void TestXmlOperate::declared_encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("latin-1 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xb0" "C</r>")
+                                      << QStringLiteral("\u00b0C");
+    QTest::newRow("utf-8 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xc2\xb0" "C</r>")
+                                    << QStringLiteral("\u00b0C");
+    QTest::newRow("no declaration") << QByteArray("<r>\xc2\xb0" "C</r>") << QStringLiteral("\u00b0C");
+    // A byte the declared encoding cannot read is replaced, not refused.
+    QTest::newRow("latin-1 byte in utf-8 file") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xb0" "C</r>")
+                                                << QStringLiteral("\ufffdC");
+    QTest::newRow("utf-16 with byte order mark")
+        << QByteArray("\xff\xfe<\0r\0>\0\xb0\0C\0<\0/\0r\0>\0", 20) << QStringLiteral("\u00b0C");
+}
+
+void TestXmlOperate::declared_encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    CQvXmlOperate xml(QString{});
+    QVERIFY(xml.load_bytes(bytes));
+    QCOMPARE(xml.get_element_text(xml.get_root()), text);
 }
 
 void TestXmlOperate::queries()

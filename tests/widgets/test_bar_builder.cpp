@@ -93,6 +93,7 @@ private slots:
     void shortcuts_switch_together();
     void duplicate_names_reach_the_later_action();
     void build_again_adds_a_second_copy();
+    void thousands_of_status_items();
 };
 
 void TestBarBuilder::builds_menus_and_actions_data()
@@ -179,7 +180,7 @@ void TestBarBuilder::builds_status_items()
     }
 
     for (QWidget *widget : items) {
-        QVERIFY(widget == nullptr || widget->parent() == window.statusBar());
+        QVERIFY(widget == nullptr || window.statusBar()->isAncestorOf(widget));
     }
 }
 
@@ -351,6 +352,43 @@ void TestBarBuilder::build_again_adds_a_second_copy()
     bars.build(&window);
     QCOMPARE(menu_titles(&window).size(), 8);
     QCOMPARE(window.statusBar()->findChildren<QProgressBar *>().size(), 2);
+}
+
+void TestBarBuilder::thousands_of_status_items()
+{
+    // Built in one pass: every item in file order, each with its stretch,
+    // and the status bar gives the row the sum of the stretches.
+    QTemporaryDir dir;
+    const int count = 4000;
+    QByteArray text = "<Layout><Status>";
+    for (int i = 0; i < count; ++i)
+        text += "<Item name=\"lbl_" + QByteArray::number(i) + "\" content=\"" + QByteArray::number(i) + "\" column=\""
+                + QByteArray::number(i % 3) + "\"/>";
+    text += "</Status></Layout>";
+    const QString path = dir.filePath(QStringLiteral("many.xml"));
+    QVERIFY(write_layout(path, text));
+
+    CQvTestHostWindow window(k_host_slots);
+    CQvBarLayout bars(&window, path, get_file_md5(path));
+    QCOMPARE(bars.status_widgets.size(), count);
+    int index = -1;
+    QBoxLayout *row = status_layout_of(window.statusBar(), bars.status_widgets.value(QStringLiteral("lbl_0")), &index);
+    QVERIFY(row);
+    QCOMPARE(index, 0);
+    for (int i : {1, 2, 1234, count - 1}) {
+        QWidget *item = bars.status_widgets.value(QStringLiteral("lbl_%1").arg(i));
+        QCOMPARE(row->indexOf(item), i);
+        QCOMPARE(row->stretch(i), i % 3);
+        QCOMPARE(qobject_cast<QLabel *>(item)->text(), QString::number(i));
+    }
+    QWidget *row_widget = row->parentWidget();
+    int row_index = -1;
+    QBoxLayout *bar = status_layout_of(window.statusBar(), row_widget, &row_index);
+    QVERIFY(bar);
+    int stretch_sum = 0;
+    for (int i = 0; i < count; ++i)
+        stretch_sum += i % 3;
+    QCOMPARE(bar->stretch(row_index), stretch_sum);
 }
 
 QTEST_MAIN(TestBarBuilder)
