@@ -1,5 +1,6 @@
 #include "datafit/data_file_reader.h"
 
+#include "datafit/import_limits.h"
 #include "datafit/number_text.h"
 #include "datafit/sheet_reader.h"
 
@@ -67,11 +68,12 @@ bool number_value(const char *first, const char *last, double *value)
     return ok;
 }
 
-enum class ERecordCheck { Good, Malformed, NotFinite };
+enum class ERecordCheck { Good, Malformed, NotFinite, TooMany };
 
 // X and the Y values of a record line [p, end) into `numbers` (X first,
 // an empty piece as 0). Malformed when the pattern refuses the line;
-// NotFinite when it is accepted but a number is not a finite double.
+// NotFinite when it is accepted but a number is not a finite double;
+// TooMany when it holds more values than an import takes.
 ERecordCheck read_record(const char *p, const char *end, std::vector<double> *numbers)
 {
     const char *x_end = scan_number(p, end, false);
@@ -86,6 +88,8 @@ ERecordCheck read_record(const char *p, const char *end, std::vector<double> *nu
     const char *q = x_end + 1;
     bool any_number = false;
     for (;;) {
+        if (static_cast<qint64>(numbers->size()) > SQvImportLimits::max_cells)
+            return ERecordCheck::TooMany;
         if (q == end || is_separator(*q)) {
             numbers->push_back(0);  // an empty piece
         } else {
@@ -130,7 +134,8 @@ bool CQvDataFileReader::is_record_line(const QString &line)
     }
     const QByteArray bytes = line.toLatin1();
     std::vector<double> numbers;
-    return read_record(bytes.constData(), bytes.constData() + bytes.size(), &numbers) != ERecordCheck::Malformed;
+    const ERecordCheck check = read_record(bytes.constData(), bytes.constData() + bytes.size(), &numbers);
+    return check == ERecordCheck::Good || check == ERecordCheck::NotFinite;
 }
 
 bool CQvDataFileReader::is_number_cell(const QString &text)
@@ -141,13 +146,15 @@ bool CQvDataFileReader::is_number_cell(const QString &text)
 SQvImportOutcome CQvDataFileReader::read_txt_file(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > SQvImportLimits::max_text_bytes)
         return failure(QStringLiteral("Open the file %0 error").arg(path));
-    return read_txt_data(file.readAll(), path);
+    return read_txt_data(file.read(SQvImportLimits::max_text_bytes), path);
 }
 
 SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, const QString &path)
 {
+    if (content.size() > SQvImportLimits::max_text_bytes)
+        return failure(QStringLiteral("Open the file %0 error").arg(path));
     const char *p = content.constData();
     const char *const end = p + content.size();
     if (content.startsWith("\xEF\xBB\xBF"))
@@ -175,6 +182,9 @@ SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, con
         if (check == ERecordCheck::Malformed)
             return format_error();
         const int pieces = static_cast<int>(numbers.size()) - 1;
+        if (check == ERecordCheck::TooMany
+            || (static_cast<qint64>(accepted) + 1) * (pieces + 1) > SQvImportLimits::max_cells)
+            return failure(QStringLiteral("Open the file %0 error").arg(path));
         if (y_count < 0) {
             y_count = pieces;
             for (int j = 0; j < y_count; ++j)
@@ -201,15 +211,13 @@ SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, con
     return outcome;
 }
 
-SQvImportOutcome CQvDataFileReader::read_sheet_file(const QString &path)
-{
-    CQvSheetReader::SSheet sheet;
-    QString reason;
-    if (!CQvSheetReader::read_first_sheet(path, &sheet, &reason))
-        return failure(QStringLiteral("Open the file %0 error").arg(path));
+namespace {
 
-    // Walk the used range row by row, left to right; the cells list is
-    // sorted the same way, so a missing cell is an empty one.
+// The used range row by row, left to right, every cell a plain number.
+SQvImportOutcome sheet_outcome(const CQvSheetReader::SSheet &sheet, const QString &path)
+{
+    // The cells list is sorted like the walk, so a missing cell is an
+    // empty one.
     QList<QStringList> rows;
     int next = 0;
     const auto &cells = sheet.cells;
@@ -225,7 +233,7 @@ SQvImportOutcome CQvDataFileReader::read_sheet_file(const QString &path)
                 text = cells.at(next++).text;
             bool finite = false;
             finite_number(text, &finite);
-            if (!finite || !is_number_cell(text))
+            if (!finite || !CQvDataFileReader::is_number_cell(text))
                 return failure(QStringLiteral("The data format is abnormal. LINE:%0, COLUMN:%1").arg(r).arg(c));
             texts.append(text);
         }
@@ -249,4 +257,24 @@ SQvImportOutcome CQvDataFileReader::read_sheet_file(const QString &path)
     }
     result.cells = rows;
     return outcome;
+}
+
+}  // namespace
+
+SQvImportOutcome CQvDataFileReader::read_sheet_file(const QString &path)
+{
+    CQvSheetReader::SSheet sheet;
+    QString reason;
+    if (!CQvSheetReader::read_first_sheet(path, &sheet, &reason))
+        return failure(QStringLiteral("Open the file %0 error").arg(path));
+    return sheet_outcome(sheet, path);
+}
+
+SQvImportOutcome CQvDataFileReader::read_sheet_data(const QByteArray &content, const QString &path)
+{
+    CQvSheetReader::SSheet sheet;
+    QString reason;
+    if (!CQvSheetReader::read_first_sheet_bytes(content, &sheet, &reason))
+        return failure(QStringLiteral("Open the file %0 error").arg(path));
+    return sheet_outcome(sheet, path);
 }

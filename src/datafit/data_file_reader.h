@@ -26,6 +26,9 @@ struct SQvImportOutcome
 // that is not a finite number refuses the line. Spreadsheets give their first worksheet's used
 // range, every cell a plain decimal number, column 0 X and column j the data
 // line j - 1.
+//
+// A file beyond the bounds of import_limits.h, or one that cannot be read,
+// gives "Open the file %0 error".
 class CQvDataFileReader
 {
 public:
@@ -33,6 +36,8 @@ public:
     // The same for the file's bytes; `path` only fills the messages.
     static SQvImportOutcome read_txt_data(const QByteArray &content, const QString &path);
     static SQvImportOutcome read_sheet_file(const QString &path);
+    // The same for the file's bytes; `path` only fills the messages.
+    static SQvImportOutcome read_sheet_data(const QByteArray &content, const QString &path);
 
     // True when the whole line is an accepted record of a text data file.
     static bool is_record_line(const QString &line);

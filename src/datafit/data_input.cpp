@@ -728,11 +728,20 @@ bool CQvDataInput::import_excel_file(const QString &path)
 }
 
 // Runs in the task's thread: touches no widget and no member, only emits and
-// posts the table to the page's thread.
+// posts the table to the page's thread. Whatever the reader throws (memory
+// running out included) ends the import as a file that could not be read,
+// so the wait box always closes and no exception reaches the pool.
 bool CQvDataInput::run_import(const QString &path, SQvImportOutcome (*read)(const QString &))
 {
     emit sig_show_box(true);
-    SQvImportOutcome outcome = read(path);
+    SQvImportOutcome outcome;
+    try {
+        outcome = read(path);
+    } catch (...) {
+        outcome = SQvImportOutcome();
+        outcome.message = QStringLiteral("Open the file %0 error").arg(path);
+        outcome.level = static_cast<int>(EQvLogType::Error);
+    }
     if (!outcome.message.isEmpty()) {
         emit sig_print_log(outcome.message, static_cast<EQvLogType>(outcome.level));
     }

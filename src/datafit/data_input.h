@@ -78,6 +78,9 @@ public:
     // the file was read.
     bool import_txt_file(const QString &path);
     bool import_excel_file(const QString &path);
+    // Both tasks: `read` turns the file into an outcome; an exception out of
+    // it ends the import with "Open the file %0 error".
+    bool run_import(const QString &path, SQvImportOutcome (*read)(const QString &));
 
 signals:
     void sig_print_log(QString text, EQvLogType type);
@@ -134,7 +137,6 @@ private:
     void rebuild_lines();
     void emit_lines(bool calculated_view);
 
-    bool run_import(const QString &path, SQvImportOutcome (*read)(const QString &));
     // GUI thread: replaces table and lines by a read table. Large tables are
     // written in slices between which the event loop runs; the lines reach
     // the chart once the table is complete, then the wait box closes.

@@ -1,16 +1,22 @@
 #include "datafit/sheet_reader.h"
 #include "datafit/number_text.h"
 
+#include "datafit/import_limits.h"
+#include "datafit/xls_reader.h"
+
+#include <QBuffer>
 #include <QFile>
-#include <QHash>
+#include <QPair>
+#include <QStringList>
 #include <QVariant>
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <freexl.h>
+#include <cstring>
 #include <limits>
 #include <quazip.h>
 #include <quazipfile.h>
+#include <unzip.h>
 
 namespace {
 
@@ -18,14 +24,68 @@ namespace {
 constexpr qint32 k_max_rows = 1048576;
 constexpr qint32 k_max_columns = 16384;
 
-// Opens one entry of the archive for streaming; the name is compared
-// without regard to case, as spreadsheet writers differ in it.
-bool open_entry(QuaZip *zip, QuaZipFile *file, const QString &name)
+constexpr int k_read_chunk = 64 * 1024;
+
+enum class EPart { read, missing, broken };
+
+// Reads one entry of the archive whole, its name compared without regard to
+// case (spreadsheet writers differ in it). A read error, an entry larger
+// than the limit, a size other than the recorded one or a checksum
+// mismatch makes it broken.
+EPart read_part(QuaZip *zip, const QString &name, QByteArray *bytes)
 {
+    bytes->clear();
     if (!zip->setCurrentFile(name, QuaZip::csInsensitive))
-        return false;
-    file->setZip(zip);
-    return file->open(QIODevice::ReadOnly);
+        return EPart::missing;
+    QuaZipFileInfo64 info;
+    if (!zip->getCurrentFileInfo(&info) || info.uncompressedSize > static_cast<quint64>(SQvImportLimits::max_part_bytes))
+        return EPart::broken;
+    QuaZipFile file(zip);
+    if (!file.open(QIODevice::ReadOnly))
+        return EPart::broken;
+    bytes->reserve(static_cast<int>(std::min<quint64>(info.uncompressedSize, 16 * 1024 * 1024)));
+    QByteArray chunk(k_read_chunk, Qt::Uninitialized);
+    bool ok = true;
+    while (ok) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n == 0)
+            break;
+        ok = n > 0 && bytes->size() + n <= SQvImportLimits::max_part_bytes;
+        if (ok)
+            bytes->append(chunk.constData(), static_cast<int>(n));
+    }
+    file.close();
+    if (!ok || file.getZipError() != UNZ_OK || static_cast<quint64>(bytes->size()) != info.uncompressedSize) {
+        bytes->clear();
+        return EPart::broken;
+    }
+    return EPart::read;
+}
+
+// True when no run of the text between two "<" is longer than the limit:
+// then no token the XML reader builds (a text, a tag with its attributes)
+// can be longer either.
+bool xml_runs_bounded(const QByteArray &xml)
+{
+    const char *p = xml.constData();
+    const char *const end = p + xml.size();
+    while (p < end) {
+        const void *found = std::memchr(p, '<', static_cast<size_t>(end - p));
+        const char *next = found ? static_cast<const char *>(found) : end;
+        if (next - p > SQvImportLimits::max_xml_run)
+            return false;
+        p = next + 1;
+    }
+    return true;
+}
+
+// A part read and checked, ready for the XML reader; false when it is
+// missing (with *missing set) or unusable.
+bool load_xml_part(QuaZip *zip, const QString &name, QByteArray *bytes, bool *missing)
+{
+    const EPart state = read_part(zip, name, bytes);
+    *missing = state == EPart::missing;
+    return state == EPart::read && xml_runs_bounded(*bytes);
 }
 
 // Resolves a relationship target of the workbook to an archive path.
@@ -45,42 +105,60 @@ QString resolve_target(const QString &target)
     return parts.join(QLatin1Char('/'));
 }
 
+bool xml_going(const QXmlStreamReader &xml)
+{
+    return !xml.atEnd() && !xml.hasError();
+}
+
 // The archive path of the first worksheet: the first <sheet> of the
 // workbook, through its relationship; the usual name when either part is
-// missing.
-QString first_sheet_path(QuaZip *zip)
+// missing. False when a part that is there cannot be read.
+bool first_sheet_path(QuaZip *zip, QString *path)
 {
+    *path = QStringLiteral("xl/worksheets/sheet1.xml");
+    QByteArray bytes;
+    bool missing = false;
     QString rel_id;
-    {
-        QuaZipFile file;
-        if (open_entry(zip, &file, QStringLiteral("xl/workbook.xml"))) {
-            QXmlStreamReader xml(&file);
-            while (!xml.atEnd() && rel_id.isEmpty()) {
-                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet")) {
-                    for (const QXmlStreamAttribute &attr : xml.attributes()) {
-                        if (attr.name() == QLatin1String("id"))
-                            rel_id = attr.value().toString();
-                    }
-                    if (rel_id.isEmpty())
-                        break;
+    if (load_xml_part(zip, QStringLiteral("xl/workbook.xml"), &bytes, &missing)) {
+        QXmlStreamReader xml(bytes);
+        while (xml_going(xml) && rel_id.isEmpty()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet")) {
+                for (const QXmlStreamAttribute &attr : xml.attributes()) {
+                    if (attr.name() == QLatin1String("id"))
+                        rel_id = attr.value().toString();
                 }
+                if (rel_id.isEmpty())
+                    break;
             }
         }
+    } else if (!missing) {
+        return false;
     }
-    if (!rel_id.isEmpty()) {
-        QuaZipFile file;
-        if (open_entry(zip, &file, QStringLiteral("xl/_rels/workbook.xml.rels"))) {
-            QXmlStreamReader xml(&file);
-            while (!xml.atEnd()) {
-                if (xml.readNext() == QXmlStreamReader::StartElement
-                    && xml.name() == QLatin1String("Relationship")
-                    && xml.attributes().value(QLatin1String("Id")) == rel_id) {
-                    return resolve_target(xml.attributes().value(QLatin1String("Target")).toString());
-                }
-            }
+    if (rel_id.isEmpty())
+        return true;
+    if (!load_xml_part(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes, &missing))
+        return missing;
+    QXmlStreamReader xml(bytes);
+    while (xml_going(xml)) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")
+            && xml.attributes().value(QLatin1String("Id")) == rel_id) {
+            *path = resolve_target(xml.attributes().value(QLatin1String("Target")).toString());
+            return true;
         }
     }
-    return QStringLiteral("xl/worksheets/sheet1.xml");
+    return true;
+}
+
+// Appends an element's text to `text`, refusing a cell text beyond the
+// limit (the reader then stops with an error).
+void append_text(QXmlStreamReader &xml, QString *text)
+{
+    const QString part = xml.readElementText();
+    if (text->size() + part.size() > SQvImportLimits::max_cell_text) {
+        xml.raiseError(QStringLiteral("cell text too long"));
+        return;
+    }
+    text->append(part);
 }
 
 // Reads the text of the current <si> or <is> element: the <t> of a plain
@@ -90,14 +168,14 @@ QString read_string_item(QXmlStreamReader &xml)
     QString text;
     int depth = 1;
     int phonetic_depth = 0;
-    while (depth > 0 && !xml.atEnd()) {
+    while (depth > 0 && xml_going(xml)) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             ++depth;
             if (xml.name() == QLatin1String("rPh"))
                 phonetic_depth = depth;
             else if (xml.name() == QLatin1String("t") && phonetic_depth == 0) {
-                text += xml.readElementText();
+                append_text(xml, &text);
                 --depth;
             }
             break;
@@ -113,18 +191,34 @@ QString read_string_item(QXmlStreamReader &xml)
     return text;
 }
 
-bool read_shared_strings(QuaZip *zip, QStringList *strings, QString *error_text)
+// The shared strings with the given indices (sorted, each once), in that
+// order; the others are read past without being kept.
+bool read_shared_strings(QuaZip *zip, const QVector<int> &wanted, QVector<QString> *texts, QString *error_text)
 {
-    QuaZipFile file;
-    if (!open_entry(zip, &file, QStringLiteral("xl/sharedStrings.xml")))
-        return true;  // a workbook without texts has no such part
-    QXmlStreamReader xml(&file);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-            strings->append(read_string_item(xml));
+    QByteArray bytes;
+    bool missing = false;
+    if (!load_xml_part(zip, QStringLiteral("xl/sharedStrings.xml"), &bytes, &missing)) {
+        *error_text = missing ? QStringLiteral("no shared strings") : QStringLiteral("broken shared strings");
+        return false;
+    }
+    texts->resize(wanted.size());
+    QXmlStreamReader xml(bytes);
+    int index = 0;
+    int next = 0;
+    while (xml_going(xml) && next < wanted.size()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
+            const QString text = read_string_item(xml);
+            if (index == wanted.at(next))
+                (*texts)[next++] = text;
+            ++index;
+        }
     }
     if (xml.hasError()) {
         *error_text = QStringLiteral("broken shared strings: ") + xml.errorString();
+        return false;
+    }
+    if (next < wanted.size()) {
+        *error_text = QStringLiteral("bad shared string index");
         return false;
     }
     return true;
@@ -145,62 +239,8 @@ bool parse_range(const QString &ref, qint32 *r0, qint32 *c0, qint32 *r1, qint32 
     return CQvSheetReader::parse_cell_ref(ends.last(), r1, c1) && *r1 >= *r0 && *c1 >= *c0;
 }
 
-// Fixes the used range: the sheet's own dimension joined with the bounding
-// box of the cells that hold a value.
-void settle_range(CQvSheetReader::SSheet *sheet, bool has_dimension, qint32 r0, qint32 c0, qint32 r1, qint32 c1)
+QString cell_text(const QString &type, const QString &value, const QString &inline_text)
 {
-    auto &cells = sheet->cells;
-    const bool sorted = std::is_sorted(cells.begin(), cells.end(), [](const auto &a, const auto &b) {
-        return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
-    if (!sorted) {
-        std::stable_sort(cells.begin(), cells.end(), [](const auto &a, const auto &b) {
-            return a.row != b.row ? a.row < b.row : a.column < b.column;
-        });
-    }
-    if (!cells.isEmpty()) {
-        qint32 br0 = cells.first().row, br1 = cells.last().row;
-        qint32 bc0 = std::numeric_limits<qint32>::max(), bc1 = -1;
-        for (const auto &cell : cells) {
-            bc0 = std::min(bc0, cell.column);
-            bc1 = std::max(bc1, cell.column);
-        }
-        if (has_dimension) {
-            r0 = std::min(r0, br0);
-            c0 = std::min(c0, bc0);
-            r1 = std::max(r1, br1);
-            c1 = std::max(c1, bc1);
-        } else {
-            r0 = br0;
-            c0 = bc0;
-            r1 = br1;
-            c1 = bc1;
-        }
-        has_dimension = true;
-    }
-    if (!has_dimension) {
-        sheet->first_row = sheet->first_column = sheet->row_count = sheet->column_count = 0;
-        return;
-    }
-    sheet->first_row = r0;
-    sheet->first_column = c0;
-    sheet->row_count = r1 - r0 + 1;
-    sheet->column_count = c1 - c0 + 1;
-}
-
-QString cell_text(const QString &type, const QString &value, const QString &inline_text, const QStringList &shared,
-                  bool *ok)
-{
-    *ok = true;
-    if (type == QLatin1String("s")) {
-        bool index_ok = false;
-        const int index = value.trimmed().toInt(&index_ok);
-        if (!index_ok || index < 0 || index >= shared.size()) {
-            *ok = false;
-            return QString();
-        }
-        return shared.at(index);
-    }
     if (type == QLatin1String("inlineStr"))
         return inline_text;
     if (type == QLatin1String("str") || type == QLatin1String("e") || type == QLatin1String("d"))
@@ -213,6 +253,106 @@ QString cell_text(const QString &type, const QString &value, const QString &inli
     bool number_ok = false;
     const double number = value.trimmed().toDouble(&number_ok);
     return number_ok ? CQvSheetReader::number_text(number) : value;
+}
+
+// The sheet's own record of its used range.
+struct SDimension
+{
+    bool known = false;
+    qint32 r0 = 0;
+    qint32 c0 = 0;
+    qint32 r1 = 0;
+    qint32 c1 = 0;
+};
+
+// The worksheet's cells, in file order. Cells of a shared string get their
+// index in `shared` (cell position, string index) and their text later.
+bool read_worksheet(const QByteArray &bytes, CQvSheetReader::SSheet *sheet, SDimension *dimension,
+                    QVector<QPair<int, int>> *shared, QString *error_text)
+{
+    using SCell = CQvSheetReader::SCell;
+    QXmlStreamReader xml(bytes);
+    qint32 row = -1;
+    qint32 next_column = 0;
+    bool saw_worksheet = false;
+    auto refuse = [&](const QString &reason) {
+        *error_text = reason;
+        return false;
+    };
+    while (xml_going(xml)) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("worksheet")) {
+            saw_worksheet = true;
+        } else if (name == QLatin1String("dimension")) {
+            dimension->known = parse_range(xml.attributes().value(QLatin1String("ref")).toString(), &dimension->r0,
+                                           &dimension->c0, &dimension->r1, &dimension->c1);
+        } else if (name == QLatin1String("row")) {
+            const QStringRef r = xml.attributes().value(QLatin1String("r"));
+            bool ok = false;
+            const int number = r.toInt(&ok);
+            if (!r.isEmpty() && (!ok || number < 1 || number > k_max_rows))
+                return refuse(QStringLiteral("bad row number"));
+            row = r.isEmpty() ? row + 1 : number - 1;
+            if (row >= k_max_rows)
+                return refuse(QStringLiteral("too many rows"));
+            next_column = 0;
+        } else if (name == QLatin1String("c")) {
+            if (row < 0)
+                row = 0;
+            SCell cell;
+            const QStringRef ref = xml.attributes().value(QLatin1String("r"));
+            if (ref.isEmpty()) {
+                cell.row = row;
+                cell.column = next_column;
+                if (cell.column >= k_max_columns)
+                    return refuse(QStringLiteral("too many columns"));
+            } else if (!CQvSheetReader::parse_cell_ref(ref.toString(), &cell.row, &cell.column)) {
+                return refuse(QStringLiteral("bad cell reference"));
+            }
+            next_column = cell.column + 1;
+            const QString type = xml.attributes().value(QLatin1String("t")).toString();
+            QString value;
+            QString inline_text;
+            bool has_value = false;
+            int depth = 1;
+            while (depth > 0 && xml_going(xml)) {
+                const auto token = xml.readNext();
+                if (token == QXmlStreamReader::StartElement) {
+                    if (xml.name() == QLatin1String("v")) {
+                        value.clear();
+                        append_text(xml, &value);
+                        has_value = true;
+                    } else if (xml.name() == QLatin1String("is")) {
+                        inline_text = read_string_item(xml);
+                        has_value = true;
+                    } else {
+                        ++depth;
+                    }
+                } else if (token == QXmlStreamReader::EndElement) {
+                    --depth;
+                }
+            }
+            if (!has_value || xml.hasError())
+                continue;  // a formatted cell without a value, or the loop ends on the error
+            if (sheet->cells.size() >= SQvImportLimits::max_cells)
+                return refuse(QStringLiteral("too many cells"));
+            if (type == QLatin1String("s")) {
+                bool index_ok = false;
+                const int index = value.trimmed().toInt(&index_ok);
+                if (!index_ok || index < 0)
+                    return refuse(QStringLiteral("bad shared string index"));
+                shared->append({sheet->cells.size(), index});
+            } else {
+                cell.text = cell_text(type, value, inline_text);
+            }
+            sheet->cells.append(cell);
+        }
+    }
+    if (xml.hasError() || !saw_worksheet)
+        return refuse(QStringLiteral("broken worksheet"));
+    return true;
 }
 
 }  // namespace
@@ -255,192 +395,141 @@ bool CQvSheetReader::parse_cell_ref(const QString &ref, qint32 *row, qint32 *col
     return true;
 }
 
-bool CQvSheetReader::read_xlsx(const QString &path, SSheet *sheet, QString *error_text)
+void CQvSheetReader::settle_used_range(SSheet *sheet, bool has_dimension, qint32 r0, qint32 c0, qint32 r1, qint32 c1)
+{
+    auto &cells = sheet->cells;
+    const auto before = [](const SCell &a, const SCell &b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    if (!std::is_sorted(cells.begin(), cells.end(), before))
+        std::stable_sort(cells.begin(), cells.end(), before);
+    // Of several values at one position the last one counts.
+    int kept = 0;
+    for (int i = 0; i < cells.size(); ++i) {
+        if (kept > 0 && cells.at(kept - 1).row == cells.at(i).row && cells.at(kept - 1).column == cells.at(i).column)
+            --kept;
+        if (kept != i)
+            cells[kept] = std::move(cells[i]);
+        ++kept;
+    }
+    cells.resize(kept);
+
+    if (!cells.isEmpty()) {
+        qint32 br0 = cells.first().row, br1 = cells.last().row;
+        qint32 bc0 = std::numeric_limits<qint32>::max(), bc1 = -1;
+        for (const auto &cell : qAsConst(cells)) {
+            bc0 = std::min(bc0, cell.column);
+            bc1 = std::max(bc1, cell.column);
+        }
+        if (has_dimension) {
+            r0 = std::min(r0, br0);
+            c0 = std::min(c0, bc0);
+            r1 = std::max(r1, br1);
+            c1 = std::max(c1, bc1);
+        } else {
+            r0 = br0;
+            c0 = bc0;
+            r1 = br1;
+            c1 = bc1;
+        }
+        has_dimension = true;
+    }
+    if (!has_dimension) {
+        sheet->first_row = sheet->first_column = sheet->row_count = sheet->column_count = 0;
+        return;
+    }
+    sheet->first_row = r0;
+    sheet->first_column = c0;
+    sheet->row_count = r1 - r0 + 1;
+    sheet->column_count = c1 - c0 + 1;
+}
+
+bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_text)
 {
     *sheet = SSheet();
-    QuaZip zip(path);
+    QuaZip zip(device);
     if (!zip.open(QuaZip::mdUnzip)) {
         *error_text = QStringLiteral("not a readable zip archive");
         return false;
     }
-    QStringList shared;
-    if (!read_shared_strings(&zip, &shared, error_text))
-        return false;
-
-    QuaZipFile file;
-    const QString sheet_path = first_sheet_path(&zip);
-    if (!open_entry(&zip, &file, sheet_path)) {
-        *error_text = QStringLiteral("no first worksheet");
+    QString sheet_path;
+    if (!first_sheet_path(&zip, &sheet_path)) {
+        *error_text = QStringLiteral("broken workbook");
         return false;
     }
-
-    QXmlStreamReader xml(&file);
-    bool has_dimension = false;
-    qint32 r0 = 0, c0 = 0, r1 = 0, c1 = 0;
-    qint32 row = -1;
-    qint32 next_column = 0;
-    bool saw_worksheet = false;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto name = xml.name();
-        if (name == QLatin1String("worksheet")) {
-            saw_worksheet = true;
-        } else if (name == QLatin1String("dimension")) {
-            has_dimension = parse_range(xml.attributes().value(QLatin1String("ref")).toString(), &r0, &c0, &r1, &c1);
-        } else if (name == QLatin1String("row")) {
-            const QStringRef r = xml.attributes().value(QLatin1String("r"));
-            bool ok = false;
-            const int number = r.toInt(&ok);
-            if (!r.isEmpty() && (!ok || number < 1 || number > k_max_rows)) {
-                *error_text = QStringLiteral("bad row number");
-                return false;
+    QByteArray bytes;
+    bool missing = false;
+    if (!load_xml_part(&zip, sheet_path, &bytes, &missing)) {
+        *error_text = missing ? QStringLiteral("no first worksheet") : QStringLiteral("broken worksheet");
+        return false;
+    }
+    QVector<QPair<int, int>> shared;
+    SDimension dimension;
+    bool ok = read_worksheet(bytes, sheet, &dimension, &shared, error_text);
+    bytes.clear();
+    if (ok && !shared.isEmpty()) {
+        QVector<int> wanted;
+        wanted.reserve(shared.size());
+        for (const auto &use : qAsConst(shared))
+            wanted.append(use.second);
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        QVector<QString> texts;
+        ok = read_shared_strings(&zip, wanted, &texts, error_text);
+        if (ok) {
+            for (const auto &use : qAsConst(shared)) {
+                const int at = static_cast<int>(std::lower_bound(wanted.cbegin(), wanted.cend(), use.second) - wanted.cbegin());
+                sheet->cells[use.first].text = texts.at(at);
             }
-            row = r.isEmpty() ? row + 1 : number - 1;
-            if (row >= k_max_rows) {
-                *error_text = QStringLiteral("too many rows");
-                return false;
-            }
-            next_column = 0;
-        } else if (name == QLatin1String("c")) {
-            if (row < 0)
-                row = 0;
-            SCell cell;
-            const QStringRef ref = xml.attributes().value(QLatin1String("r"));
-            if (ref.isEmpty()) {
-                cell.row = row;
-                cell.column = next_column;
-                if (cell.column >= k_max_columns) {
-                    *error_text = QStringLiteral("too many columns");
-                    return false;
-                }
-            } else if (!parse_cell_ref(ref.toString(), &cell.row, &cell.column)) {
-                *error_text = QStringLiteral("bad cell reference");
-                return false;
-            }
-            next_column = cell.column + 1;
-            const QString type = xml.attributes().value(QLatin1String("t")).toString();
-            QString value;
-            QString inline_text;
-            bool has_value = false;
-            int depth = 1;
-            while (depth > 0 && !xml.atEnd()) {
-                const auto token = xml.readNext();
-                if (token == QXmlStreamReader::StartElement) {
-                    if (xml.name() == QLatin1String("v")) {
-                        value = xml.readElementText();
-                        has_value = true;
-                    } else if (xml.name() == QLatin1String("is")) {
-                        inline_text = read_string_item(xml);
-                        has_value = true;
-                    } else {
-                        ++depth;
-                    }
-                } else if (token == QXmlStreamReader::EndElement) {
-                    --depth;
-                }
-            }
-            if (!has_value)
-                continue;  // a formatted cell without a value
-            bool ok = true;
-            cell.text = cell_text(type, value, inline_text, shared, &ok);
-            if (!ok) {
-                *error_text = QStringLiteral("bad shared string index");
-                return false;
-            }
-            sheet->cells.append(cell);
         }
     }
-    if (xml.hasError() || !saw_worksheet) {
-        *error_text = QStringLiteral("broken worksheet");
+    zip.close();
+    if (!ok) {
+        *sheet = SSheet();
         return false;
     }
-    settle_range(sheet, has_dimension, r0, c0, r1, c1);
+    settle_used_range(sheet, dimension.known, dimension.r0, dimension.c0, dimension.r1, dimension.c1);
     return true;
 }
 
-bool CQvSheetReader::read_xls(const QString &path, SSheet *sheet, QString *error_text)
+bool CQvSheetReader::read_first_sheet_bytes(const QByteArray &bytes, SSheet *sheet, QString *error_text)
 {
     *sheet = SSheet();
-    const void *handle = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (freexl_open(name.constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
-        *error_text = QStringLiteral("not a readable workbook");
-        return false;
-    }
-    struct SCloser
-    {
-        const void *handle;
-        ~SCloser() { freexl_close(handle); }
-    } closer{handle};
-
-    unsigned int info = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-        *error_text = QStringLiteral("the workbook is protected by a password");
-        return false;
-    }
-    unsigned int sheets = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0
-        || freexl_select_active_worksheet(handle, 0) != FREEXL_OK) {
-        *error_text = QStringLiteral("no first worksheet");
-        return false;
-    }
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-        *error_text = QStringLiteral("no first worksheet");
-        return false;
-    }
-    rows = std::min<unsigned int>(rows, k_max_rows);
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue value;
-            if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK)
-                continue;
-            SCell cell;
-            cell.row = static_cast<qint32>(r);
-            cell.column = c;
-            switch (value.type) {
-            case FREEXL_CELL_INT:
-                cell.text = number_text(value.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                cell.text = number_text(value.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                cell.text = value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString();
-                break;
-            default:
-                continue;  // empty
-            }
-            sheet->cells.append(cell);
+    if (bytes.startsWith("PK\x03\x04")) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        if (!buffer.open(QIODevice::ReadOnly)) {
+            *error_text = QStringLiteral("cannot read the bytes");
+            return false;
         }
+        return read_xlsx(&buffer, sheet, error_text);
     }
-    settle_range(sheet, false, 0, 0, 0, 0);
-    return true;
+    if (bytes.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+        return CQvXlsReader::read_first_sheet(bytes, sheet, error_text);
+    *error_text = QStringLiteral("not a spreadsheet file");
+    return false;
 }
 
 bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QString *error_text)
 {
+    *sheet = SSheet();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *sheet = SSheet();
         *error_text = QStringLiteral("cannot open the file");
         return false;
     }
-    const QByteArray magic = file.read(8);
-    file.close();
+    const QByteArray magic = file.peek(8);
     if (magic.startsWith("PK\x03\x04"))
-        return read_xlsx(path, sheet, error_text);
-    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        return read_xls(path, sheet, error_text);
-    *sheet = SSheet();
+        return read_xlsx(&file, sheet, error_text);
+    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+        // Read whole: the compound file is reached at any offset.
+        if (file.size() > SQvImportLimits::max_xls_bytes) {
+            *error_text = QStringLiteral("file too large");
+            return false;
+        }
+        const QByteArray bytes = file.read(SQvImportLimits::max_xls_bytes + 1);
+        return CQvXlsReader::read_first_sheet(bytes, sheet, error_text);
+    }
     *error_text = QStringLiteral("not a spreadsheet file");
     return false;
 }

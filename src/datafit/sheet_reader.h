@@ -1,14 +1,21 @@
 #ifndef QV_DATAFIT_SHEET_READER_H
 #define QV_DATAFIT_SHEET_READER_H
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
+
+class QIODevice;
 
 // Reads the first worksheet of a spreadsheet file (.xlsx or .xls) straight
 // from the file: no spreadsheet application is needed. The result is the
 // worksheet's used range as a sparse list of cells, each with the text form
 // of its value (numbers as the shortest text that reads back the same value,
 // texts as they stand).
+//
+// The readers trust nothing in the file: a damaged or hostile file is
+// refused with a reason, never read past its bytes, and the memory an
+// import takes stays within the bounds of import_limits.h.
 class CQvSheetReader
 {
 public:
@@ -26,8 +33,8 @@ public:
         qint32 first_column = 0;
         qint32 row_count = 0;
         qint32 column_count = 0;
-        // The cells that hold a value, sorted by row, then column. Cells of
-        // the used range that are missing here are empty.
+        // The cells that hold a value, sorted by row, then column, one per
+        // position. Cells of the used range that are missing here are empty.
         QVector<SCell> cells;
     };
 
@@ -35,10 +42,11 @@ public:
     // taken as .xlsx, an OLE2 compound file as .xls). Returns false with a
     // reason in error_text when the file is not a readable spreadsheet.
     static bool read_first_sheet(const QString &path, SSheet *sheet, QString *error_text);
+    // The same for the bytes of a file.
+    static bool read_first_sheet_bytes(const QByteArray &bytes, SSheet *sheet, QString *error_text);
 
-    // The same for the two formats directly.
-    static bool read_xlsx(const QString &path, SSheet *sheet, QString *error_text);
-    static bool read_xls(const QString &path, SSheet *sheet, QString *error_text);
+    // An .xlsx archive from a device (opened for reading if it is not).
+    static bool read_xlsx(QIODevice *device, SSheet *sheet, QString *error_text);
 
     // Parses an A1-style cell reference ("C12" -> row 11, column 2).
     static bool parse_cell_ref(const QString &ref, qint32 *row, qint32 *column);
@@ -46,6 +54,11 @@ public:
     // The text form of a numeric cell value: plain fixed notation, the
     // fewest digits that read back as the same value (plain_number_text).
     static QString number_text(double value);
+
+    // Sorts the cells, keeps the last of several at one position, and sets
+    // the used range: the sheet's own record of it (when it has one) joined
+    // with the bounding box of the cells.
+    static void settle_used_range(SSheet *sheet, bool has_dimension, qint32 r0, qint32 c0, qint32 r1, qint32 c1);
 };
 
 #endif

@@ -1,8 +1,11 @@
 #include "datafit/data_file_reader.h"
 #include "datafit/number_text.h"
 #include "datafit/sheet_reader.h"
+#include "datafit/import_limits.h"
+#include "xls_fixture.h"
 #include "xlsx_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,6 +50,17 @@ private slots:
     void broken_sheets();
     void cell_refs_data();
     void cell_refs();
+
+    void bytes_read_like_files();
+    void text_beyond_cell_limit();
+    void xls_records_data();
+    void xls_records();
+    void xls_damaged_data();
+    void xls_damaged();
+    void xlsx_hostile_parts_data();
+    void xlsx_hostile_parts();
+    void hostile_files_data();
+    void hostile_files();
 };
 
 void TestDataFileReader::text_file_data()
@@ -428,6 +442,268 @@ void TestDataFileReader::cell_refs()
         QTEST(row, "row");
         QTEST(column, "column");
     }
+}
+
+// The byte entry points read what the file entry points read.
+void TestDataFileReader::bytes_read_like_files()
+{
+    const QByteArray text = "1:2 3\n2:4 6\n";
+    const QString text_path = write_text(QStringLiteral("bytes.txt"), text);
+    const SQvImportOutcome from_file = CQvDataFileReader::read_txt_file(text_path);
+    const SQvImportOutcome from_bytes = CQvDataFileReader::read_txt_data(text, text_path);
+    QVERIFY(from_bytes.ok);
+    QCOMPARE(from_bytes.message, from_file.message);
+    QCOMPARE(from_bytes.result.cells, from_file.result.cells);
+    QCOMPARE(from_bytes.result.lines, from_file.result.lines);
+
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows({{1, 2}, {3, 4}});
+    const QString xlsx = m_dir.filePath(QStringLiteral("bytes.xlsx"));
+    QVERIFY(fixture.write(xlsx));
+    for (const QString &path : {xlsx, data_path("table.xls")}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const SQvImportOutcome sheet_bytes = CQvDataFileReader::read_sheet_data(file.readAll(), path);
+        const SQvImportOutcome sheet_file = CQvDataFileReader::read_sheet_file(path);
+        QVERIFY2(sheet_bytes.ok, qPrintable(path));
+        QCOMPARE(sheet_bytes.result.cells, sheet_file.result.cells);
+        QCOMPARE(sheet_bytes.result.lines, sheet_file.result.lines);
+    }
+}
+
+// A text table of more values than an import takes is refused before it
+// is held in memory.
+void TestDataFileReader::text_beyond_cell_limit()
+{
+    QByteArray line = "1:";
+    line.reserve(static_cast<int>(2 * SQvImportLimits::max_cells + 8));
+    for (qint64 i = 0; i < SQvImportLimits::max_cells; ++i)
+        line += "0 ";
+    line.chop(1);
+    const SQvImportOutcome outcome = CQvDataFileReader::read_txt_data(line + '\n', QStringLiteral("wide.txt"));
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.message, QStringLiteral("Open the file wide.txt error"));
+    QCOMPARE(outcome.level, 2);
+}
+
+void TestDataFileReader::xls_records_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QStringList>>("cells");
+    using X = SXlsFixture;
+    auto rk_int = [](qint32 v) { return (static_cast<quint32>(v) << 2) | 2; };
+
+    QTest::newRow("numbers, RK and MULRK")
+        << X::file(X::number(0, 0, 1) + X::rk(0, 1, rk_int(2)) + X::rk(0, 2, (350u << 2) | 3)
+                   + X::mulrk(1, 0, {rk_int(-4), rk_int(8), 0x3FE00000u}))
+        << QList<QStringList>{{"1", "2", "3.5"}, {"-4", "8", "0.5"}};
+    QTest::newRow("shared strings across CONTINUE records")
+        << X::file(X::labelsst(0, 0, 2) + X::labelsst(0, 1, 0) + X::number(1, 0, 3) + X::labelsst(1, 1, 2),
+                   X::sst({QStringLiteral("12.5"), QStringLiteral("unused"), QStringLiteral("-1234567.0625")}, 12))
+        << QList<QStringList>{{"-1234567.0625", "12.5"}, {"3", "-1234567.0625"}};
+    QTest::newRow("labels of one- and two-byte characters")
+        << X::file(X::label(0, 0, QStringLiteral("7.25"))
+                   + X::record(0x0204, X::cell(0, 1) + X::text(QStringLiteral("-8"), false)))
+        << QList<QStringList>{{"7.25", "-8"}};
+    QTest::newRow("formulas with number and text results")
+        << X::file(X::formula(0, 0, 6.25) + X::formula(0, 1, 0, 0) + X::string(QStringLiteral("42")))
+        << QList<QStringList>{{"6.25", "42"}};
+    QTest::newRow("used range from the sheet's dimensions")
+        << X::file(X::dimensions(0, 1, 0, 2) + X::number(0, 0, 1) + X::number(0, 1, 2))
+        << QList<QStringList>{{"1", "2"}};
+    QTest::newRow("embedded chart skipped") << X::file(X::number(0, 0, 1) + X::bof(0x0020) + X::number(5, 5, 9)
+                                                       + X::eof() + X::number(0, 1, 2))
+                                            << QList<QStringList>{{"1", "2"}};
+    QTest::newRow("later value at one position") << X::file(X::number(0, 0, 1) + X::number(0, 0, 2))
+                                                  << QList<QStringList>{{"2"}};
+    QTest::newRow("BIFF5 book") << X::compound_file(X::workbook(X::number(0, 0, 1)
+                                                                    + X::record(0x0204, X::cell(0, 1) + X::u16(2) + "-3"),
+                                                                QByteArray(), QByteArray(), true),
+                                                    QStringLiteral("Book"))
+                                << QList<QStringList>{{"1", "-3"}};
+    QByteArray many;
+    QList<QStringList> many_cells;
+    for (int r = 0; r < 300; ++r) {
+        many += X::number(static_cast<quint16>(r), 0, r) + X::number(static_cast<quint16>(r), 1, r * 0.5);
+        many_cells.append({QString::number(r), QString::number(r * 0.5)});
+    }
+    QTest::newRow("stream outside the mini stream") << X::file(many) << many_cells;
+    // Only the part of the table that covers the file is read.
+    QByteArray huge_fat = X::file(many);
+    huge_fat.replace(44, 4, X::u32(0xFFFFFFF0));
+    QTest::newRow("allocation table said larger than the file") << huge_fat << many_cells;
+}
+
+// Cell records of every kind the reader takes, in the compound file's
+// regular sectors and in its mini stream.
+void TestDataFileReader::xls_records()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QStringList>, cells);
+    const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_data(bytes, QStringLiteral("case.xls"));
+    QCOMPARE(outcome.message, QStringLiteral("Open file successfly: case.xls"));
+    QCOMPARE(outcome.result.cells, cells);
+    QCOMPARE(outcome.result.lines.size(), cells.first().size() - 1);
+}
+
+void TestDataFileReader::xls_damaged_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    using X = SXlsFixture;
+    const QString open_error = QStringLiteral("Open the file case.xls error");
+    const QByteArray cells = X::number(0, 0, 1) + X::number(0, 1, 2);
+
+    QTest::newRow("boolean cell") << X::file(X::number(0, 0, 1) + X::boolerr(0, 1, 1, false))
+                                  << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:1");
+    QTest::newRow("error cell") << X::file(X::boolerr(0, 0, 0x07, true))
+                                << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0");
+    QTest::newRow("formula with boolean result") << X::file(X::formula(0, 0, 0, 1, 1))
+                                                 << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0");
+    QTest::newRow("dimensions wider than the cells")
+        << X::file(X::dimensions(0, 1, 0, 3) + cells) << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:2");
+
+    QTest::newRow("password protected") << X::file(cells, QByteArray(), X::record(0x002F, QByteArray(6, '\0')))
+                                        << open_error;
+    QByteArray cut = X::workbook(cells);
+    cut.chop(4);  // the worksheet's EOF
+    QTest::newRow("worksheet without its end") << X::compound_file(cut) << open_error;
+    QTest::newRow("shared string beyond the table")
+        << X::file(X::labelsst(0, 0, 3), X::sst({QStringLiteral("1")})) << open_error;
+    QTest::newRow("shared string without a table") << X::file(X::labelsst(0, 0, 0)) << open_error;
+    QTest::newRow("number record cut short") << X::file(X::record(0x0203, X::cell(0, 0) + X::u32(0))) << open_error;
+    QTest::newRow("text longer than its record") << X::file(X::record(0x0204, X::cell(0, 0) + X::u16(50) + '\1' + "1"))
+                                                 << open_error;
+    QByteArray far_sheet = X::workbook(cells);
+    far_sheet.replace(far_sheet.indexOf(QByteArray("\x85\x00", 2)) + 4, 4, X::u32(0x7FFFFFF0));
+    QTest::newRow("sheet beyond the stream") << X::compound_file(far_sheet) << open_error;
+    QTest::newRow("old workbook version")
+        << X::compound_file(X::record(0x0809, X::u16(0x0400) + X::u16(5)) + X::eof()) << open_error;
+    QTest::newRow("no workbook stream") << X::compound_file(X::workbook(cells), QStringLiteral("Other")) << open_error;
+
+    QByteArray many;
+    for (int r = 0; r < 300; ++r)
+        many += X::number(static_cast<quint16>(r), 0, r);
+    const QByteArray large = X::file(many);
+    QTest::newRow("file cut inside its stream") << large.left(large.size() - 1000) << open_error;
+    QByteArray looped = large;
+    looped.replace(512 + 4 * 3, 4, X::u32(2));  // sector 3 leads back to sector 2
+    QTest::newRow("sector chain in a loop") << looped << open_error;
+    QByteArray far_directory = large;
+    far_directory.replace(48, 4, X::u32(100000));
+    QTest::newRow("directory beyond the file") << far_directory << open_error;
+    QTest::newRow("header only") << large.left(512) << open_error;
+}
+
+// Damaged workbooks end with a message, never with more than the file holds.
+void TestDataFileReader::xls_damaged()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_data(bytes, QStringLiteral("case.xls"));
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.message, message);
+    QCOMPARE(outcome.level, 2);
+    QCOMPARE(outcome.result.row_count, 0);
+}
+
+void TestDataFileReader::xlsx_hostile_parts_data()
+{
+    QTest::addColumn<QByteArray>("sheet_data");
+    QTest::addColumn<QStringList>("shared_strings");
+    QTest::addColumn<QByteArray>("tamper_from");  // stored bytes to change in the file; empty: none
+    QTest::addColumn<QByteArray>("tamper_to");
+    QTest::addColumn<QString>("message");  // empty: read, with one row "1", "2"
+    const QString open_error = QStringLiteral("Open the file case.xlsx error");
+    const QByteArray row = R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>)";
+
+    QTest::newRow("plain") << row << QStringList() << QByteArray() << QByteArray() << QString();
+    QTest::newRow("later value at one position")
+        << QByteArray(R"(<row r="1"><c r="A1"><v>7</v></c><c r="B1"><v>2</v></c><c r="A1"><v>1</v></c></row>)")
+        << QStringList() << QByteArray() << QByteArray() << QString();
+    QTest::newRow("stored value changed") << row << QStringList() << QByteArray("<v>2</v>") << QByteArray("<v>3</v>")
+                                          << open_error;
+    const QString longest(SQvImportLimits::max_cell_text, QLatin1Char('x'));
+    QTest::newRow("longest cell text")
+        << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)") << QStringList{longest} << QByteArray()
+        << QByteArray() << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0");
+    QTest::newRow("shared string beyond the cell limit")
+        << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)") << QStringList{longest + "x"}
+        << QByteArray() << QByteArray() << open_error;
+    QTest::newRow("inline text beyond the cell limit")
+        << QByteArray(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)") + longest.toLatin1() + "<r/></t><t>xx</t></is></c></row>"
+        << QStringList() << QByteArray() << QByteArray() << open_error;
+    QTest::newRow("value beyond the cell limit")
+        << QByteArray(R"(<row r="1"><c r="A1"><v>)") + QByteArray(SQvImportLimits::max_cell_text + 1, '1')
+               + "</v></c></row>"
+        << QStringList() << QByteArray() << QByteArray() << open_error;
+    QTest::newRow("run between tags beyond the limit")
+        << QByteArray(R"(<row r="1"><c r="A1"><v>1)") + QByteArray(SQvImportLimits::max_xml_run + 1, ' ')
+               + "</v></c></row>"
+        << QStringList() << QByteArray() << QByteArray() << open_error;
+    QTest::newRow("shared string index beyond the table")
+        << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>1</v></c></row>)") << QStringList{QStringLiteral("1")}
+        << QByteArray() << QByteArray() << open_error;
+}
+
+// Parts whose bytes were changed, or that hold more than a cell can, fail
+// the file; the limits themselves still read.
+void TestDataFileReader::xlsx_hostile_parts()
+{
+    QFETCH(QByteArray, sheet_data);
+    QFETCH(QStringList, shared_strings);
+    QFETCH(QByteArray, tamper_from);
+    QFETCH(QByteArray, tamper_to);
+    QFETCH(QString, message);
+
+    SXlsxFixture fixture;
+    fixture.sheet_data = sheet_data;
+    fixture.shared_strings = shared_strings;
+    fixture.stored = true;
+    const QString path = m_dir.filePath(QStringLiteral("hostile.xlsx"));
+    QFile::remove(path);
+    QVERIFY(fixture.write(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    if (!tamper_from.isEmpty()) {
+        const int at = bytes.indexOf(tamper_from);
+        QVERIFY(at >= 0);
+        bytes.replace(at, tamper_from.size(), tamper_to);
+    }
+
+    const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_data(bytes, QStringLiteral("case.xlsx"));
+    if (message.isEmpty()) {
+        QCOMPARE(outcome.message, QStringLiteral("Open file successfly: case.xlsx"));
+        QCOMPARE(outcome.result.cells, (QList<QStringList>{{"1", "2"}}));
+    } else {
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.message, message);
+    }
+}
+
+void TestDataFileReader::hostile_files_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir hostile(QStringLiteral(QV_TEST_DATA_DIR "/hostile"));
+    for (const QString &name : hostile.entryList(QDir::Files, QDir::Name))
+        QTest::newRow(qPrintable(name)) << hostile.filePath(name);
+}
+
+// Workbooks that once crashed, hung or exhausted the program: refused, from
+// the file and from its bytes alike.
+void TestDataFileReader::hostile_files()
+{
+    QFETCH(QString, path);
+    const QString message = QStringLiteral("Open the file %0 error").arg(path);
+    const SQvImportOutcome from_file = CQvDataFileReader::read_sheet_file(path);
+    QVERIFY(!from_file.ok);
+    QCOMPARE(from_file.message, message);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const SQvImportOutcome from_bytes = CQvDataFileReader::read_sheet_data(file.readAll(), path);
+    QVERIFY(!from_bytes.ok);
+    QCOMPARE(from_bytes.message, message);
 }
 
 QTEST_GUILESS_MAIN(TestDataFileReader)

@@ -3,8 +3,12 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 #include <QtTest>
 
+#include <new>
+
+#include "datafit/data_file_reader.h"
 #include "datafit/data_input.h"
 #include "widgets/dialog_seam.h"
 #include "xlsx_fixture.h"
@@ -50,6 +54,7 @@ private slots:
     void large_table_is_complete_before_the_chart();
     void import_button_disabled_while_running();
     void import_waits_for_a_table_rebuild();
+    void reader_exception_ends_import();
 
 private:
     QString write_file(const QString &name, const QByteArray &content);
@@ -283,6 +288,12 @@ void TestDataImport::failed_import_changes_nothing_data()
                                     << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0");
     QTest::newRow("xls empty cell") << QStringLiteral(QV_TEST_DATA_DIR "/gap.xls")
                                     << QStringLiteral("The data format is abnormal. LINE:1, COLUMN:1");
+    // Damaged and crafted workbooks that once crashed, hung or exhausted the
+    // program.
+    const QDir hostile(QStringLiteral(QV_TEST_DATA_DIR "/hostile"));
+    for (const QString &name : hostile.entryList(QDir::Files, QDir::Name)) {
+        QTest::newRow(qPrintable(name)) << hostile.filePath(name) << QStringLiteral("Open the file %0 error");
+    }
 }
 
 // A file that is not read leaves table, lines and chart as they were; the
@@ -410,6 +421,31 @@ void TestDataImport::import_waits_for_a_table_rebuild()
     QCOMPARE(headers(), (QStringList{"X", "Y0"}));
     QCOMPARE(cells(), (QList<QStringList>{{"1", "2"}, {"2", "3"}}));
     QCOMPARE(m_rec.formula, (Lines{{{1, 2}, {2, 3}}}));
+}
+
+// Whatever a reader throws, memory running out included, ends the import
+// like a file that cannot be read: the box closes, the page stays as it was
+// and imports again.
+void TestDataImport::reader_exception_ends_import()
+{
+    fill_user_table();
+    const QList<QStringList> before = cells();
+    m_rec.events.clear();
+    const QString path = m_dir.filePath(QStringLiteral("any.xlsx"));
+    QFuture<bool> task = QtConcurrent::run([page = m_page, path] {
+        return page->run_import(path, [](const QString &) -> SQvImportOutcome { throw std::bad_alloc(); });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(task.isFinished(), 30000);
+    QVERIFY(!task.result());
+    QTRY_VERIFY_WITH_TIMEOUT(m_rec.events.contains(QStringLiteral("box:0")), 30000);
+    QCOMPARE(m_rec.events, (QStringList{QStringLiteral("box:1"), QStringLiteral("log:2:Open the file %0 error").arg(path),
+                                        QStringLiteral("box:0")}));
+    QCOMPARE(cells(), before);
+
+    answer_dialog(write_file(QStringLiteral("after.txt"), "1:2\n"));
+    click_import();
+    wait_for_end();
+    QCOMPARE(cells(), (QList<QStringList>{{"1", "2"}}));
 }
 
 QTEST_MAIN(TestDataImport)

@@ -5,6 +5,7 @@
 // least set of parts a spreadsheet reader needs (content types, workbook,
 // its relationships, one worksheet, optional shared strings).
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QString>
@@ -18,19 +19,39 @@ struct SXlsxFixture
     QByteArray sheet_data;
     QString dimension;
     QStringList shared_strings;
+    // When set, the shared strings part as it stands (shared_strings unused).
+    QByteArray raw_shared_strings;
     // Where the workbook's relationship points; the sheet part is written there.
     QString sheet_target = QStringLiteral("worksheets/sheet1.xml");
+    // Parts stored as they are instead of compressed, so that their bytes
+    // can be found (and tampered with) in the file.
+    bool stored = false;
 
     static QByteArray escape(const QString &text) { return text.toHtmlEscaped().toUtf8(); }
 
     bool write(const QString &path) const
     {
         QuaZip zip(path);
+        return write_to(zip);
+    }
+
+    // The archive's bytes; empty when it could not be written.
+    QByteArray bytes() const
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        QuaZip zip(&buffer);
+        return write_to(zip) ? buffer.data() : QByteArray();
+    }
+
+    bool write_to(QuaZip &zip) const
+    {
         if (!zip.open(QuaZip::mdCreate))
             return false;
-        auto put = [&zip](const QString &name, const QByteArray &data) {
+        const int method = stored ? 0 : 8;
+        auto put = [&zip, method](const QString &name, const QByteArray &data) {
             QuaZipFile file(&zip);
-            if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
+            if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, method))
                 return false;
             const bool ok = file.write(data) == data.size();
             file.close();
@@ -56,7 +77,9 @@ struct SXlsxFixture
         bool ok = put(QStringLiteral("[Content_Types].xml"), types) && put(QStringLiteral("xl/workbook.xml"), workbook)
                   && put(QStringLiteral("xl/_rels/workbook.xml.rels"), rels)
                   && put(QDir::cleanPath(QStringLiteral("xl/") + sheet_target), sheet);
-        if (ok && !shared_strings.isEmpty()) {
+        if (ok && !raw_shared_strings.isEmpty()) {
+            ok = put(QStringLiteral("xl/sharedStrings.xml"), raw_shared_strings);
+        } else if (ok && !shared_strings.isEmpty()) {
             QByteArray sst = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                              "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
             for (const QString &s : shared_strings)
