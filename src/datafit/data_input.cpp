@@ -824,7 +824,8 @@ void CQvDataInput::fill_import_rows()
                 }
                 texts = QStringList();
             }
-            if ((m_import_fill_row & 0xff) == 0 && slice.elapsed() >= k_fill_slice_ms) {
+            // The clock is read every 256 rows, or after each row of a wide table.
+            if (((m_import_fill_row & 0xff) == 0 || result.column_count > 0xff) && slice.elapsed() >= k_fill_slice_ms) {
                 QTimer::singleShot(0, this, &CQvDataInput::fill_import_rows);
                 return;
             }

@@ -48,6 +48,14 @@ constexpr double k_pick_radius = 6.0;
 // Values of a range computed between two chances for the window to paint.
 constexpr int k_calc_piece = 20000;
 
+// The most series the chart draws. Qt's chart takes time quadratic in the
+// number of its series to add and to remove them (its legend measures all
+// its entries again for each one), so a table of thousands of columns
+// would freeze the window for minutes and keep it from closing, and such a
+// chart shows nothing readable anyway. Even, so that the calculated view
+// keeps each data line with its calculated line.
+constexpr int k_max_chart_series = 256;
+
 const QString x_title_pattern = QStringLiteral("Chip output voltage value(%0)");
 const QString y_title_pattern = QStringLiteral("Target physical quantity(%0)");
 
@@ -270,8 +278,17 @@ void CQvK58340MainWidget::remove_stale_callouts(const QList<QList<QPointF>> &lin
     }
 }
 
-void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &lines, bool calculated_view_asked)
+void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, bool calculated_view_asked)
 {
+    // The table and the fit keep every line; the chart draws the first ones.
+    const QList<QList<QPointF>> lines = all_lines.mid(0, k_max_chart_series);
+    const int left_out = all_lines.size() - lines.size();
+    if (left_out != m_lines_left_out && left_out > 0) {
+        slot_print_log(QStringLiteral("The chart shows the first %0 of %1 lines.").arg(lines.size()).arg(all_lines.size()),
+                       EQvLogType::Warning);
+    }
+    m_lines_left_out = left_out;
+
     remove_stale_callouts(lines);
     m_pens.clear();
     bool calculated_view = calculated_view_asked;

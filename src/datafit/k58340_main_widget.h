@@ -83,7 +83,7 @@ private:
     void reset_pens();
     void init_chart();
     void init_connections();
-    void update_chart(const QList<QList<QPointF>> &lines, bool calculated_view);
+    void update_chart(const QList<QList<QPointF>> &all_lines, bool calculated_view);
     void remove_stale_callouts(const QList<QList<QPointF>> &lines);
     // The data point (of a solid data line) nearest to a chart position,
     // when one lies within a few pixels of it.
@@ -97,6 +97,8 @@ private:
     QList<CQvChartCallout *> m_callouts;
     // The data page's data lines as it last handed them on.
     QList<QList<QPointF>> m_data_lines;
+    // Lines of the last drawing that the chart had no room for.
+    int m_lines_left_out = 0;
 
     QHBoxLayout *m_layout = nullptr;
     QTabWidget *m_tab_widget = nullptr;

@@ -91,16 +91,24 @@ QString bool_text(quint8 value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// The codec of the 8-bit texts of a BIFF5 workbook.
+// The codec of the 8-bit texts of a BIFF5 workbook: the code pages that
+// workbooks use; any other is read as Western European.
 QTextCodec *codec_for_codepage(quint16 codepage)
 {
-    QTextCodec *codec = nullptr;
-    if (codepage == 10000 || codepage == 32768)
-        codec = QTextCodec::codecForName("Apple Roman");
-    else if (codepage >= 1250 && codepage <= 1258)
-        codec = QTextCodec::codecForName(QByteArray("windows-") + QByteArray::number(codepage));
-    else if (codepage != 0 && codepage != 1200 && codepage != 32769)
-        codec = QTextCodec::codecForName(QByteArray("cp") + QByteArray::number(codepage));
+    QByteArray name;
+    if (codepage >= 1250 && codepage <= 1258)
+        name = QByteArray("windows-") + QByteArray::number(codepage);
+    else if (codepage == 10000 || codepage == 32768)
+        name = "Apple Roman";
+    else if (codepage == 932)
+        name = "Shift_JIS";
+    else if (codepage == 936)
+        name = "GBK";
+    else if (codepage == 949)
+        name = "EUC-KR";
+    else if (codepage == 950)
+        name = "Big5";
+    QTextCodec *codec = name.isEmpty() ? nullptr : QTextCodec::codecForName(name);
     return codec ? codec : QTextCodec::codecForName("windows-1252");
 }
 

@@ -475,12 +475,12 @@ void TestDataFileReader::bytes_read_like_files()
 // is held in memory.
 void TestDataFileReader::text_beyond_cell_limit()
 {
-    QByteArray line = "1:";
-    line.reserve(static_cast<int>(2 * SQvImportLimits::max_cells + 8));
-    for (qint64 i = 0; i < SQvImportLimits::max_cells; ++i)
-        line += "0 ";
-    line.chop(1);
-    const SQvImportOutcome outcome = CQvDataFileReader::read_txt_data(line + '\n', QStringLiteral("wide.txt"));
+    QByteArray text(static_cast<int>(2 * SQvImportLimits::max_cells + 2), ' ');
+    text[0] = '1';
+    text[1] = ':';
+    for (int i = 2; i < text.size(); i += 2)
+        text[i] = '0';
+    const SQvImportOutcome outcome = CQvDataFileReader::read_txt_data(text, QStringLiteral("wide.txt"));
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.message, QStringLiteral("Open the file wide.txt error"));
     QCOMPARE(outcome.level, 2);

@@ -13,6 +13,7 @@
 #include "widgets/line_edit.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGraphicsTextItem>
 #include <QComboBox>
 #include <QMouseEvent>
@@ -70,6 +71,7 @@ private slots:
     void many_data_lines_reach_the_line_choice();
     void clear_after_added_column_rebuilds_pens_and_series();
     void right_click_restores_both_axes();
+    void wide_table_imports_and_goes();
 
 private:
     void load_sample();
@@ -611,6 +613,48 @@ void TestK58340MainWidget::right_click_restores_both_axes()
     // The data's y span 1.86 .. 9.66 and 5 % of it on either side.
     QVERIFY(qAbs(chart->y_axis()->min() - (1.86 - 0.39)) < 1e-9);
     QVERIFY(qAbs(chart->y_axis()->max() - (9.66 + 0.39)) < 1e-9);
+}
+
+// A text file of 20,000 Y columns: the table and the line choice take every
+// column, the chart draws the first 256 lines and says so once, and the
+// page goes without waiting on the chart. Both once took minutes.
+void TestK58340MainWidget::wide_table_imports_and_goes()
+{
+    const int columns = 20000;
+    QByteArray text;
+    for (int row = 0; row < 2; ++row) {
+        text += QByteArray::number(row) + ':';
+        for (int c = 0; c < columns; ++c)
+            text += (c ? " " : "") + QByteArray::number((c + row) % 10);
+        text += '\n';
+    }
+    const QString path = m_dir.filePath(QStringLiteral("wide.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    file.close();
+
+    bool closed = false;
+    connect(m_page->data_page(), &CQvDataInput::sig_show_box, this, [&closed](bool show) { closed = !show; });
+    QVERIFY(m_page->data_page()->import_txt_file(path));
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 120000);
+
+    auto *table = m_page->data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    QCOMPARE(table->columnCount(), columns + 1);
+    QCOMPARE(table->item(1, columns)->text(), QString::number(columns % 10));
+    auto *combo = m_page->fitting_page()->findChild<QComboBox *>(QStringLiteral("combo_line_name"));
+    QCOMPARE(combo->count(), columns);
+    QCOMPARE(m_page->chart_view()->series_list().size(), 256);
+    QCOMPARE(m_page->shown_lines().size(), 256);
+    QCOMPARE(m_page->shown_lines().last(), (QList<QPointF>{{0, 255 % 10}, {1, 256 % 10}}));
+    const QString note = QStringLiteral("The chart shows the first 256 of %1 lines.").arg(columns);
+    QCOMPARE(logged(EQvLogType::Warning).count(note), 1);
+
+    // Redrawn after an edit: the same, and said no second time.
+    table->item(0, 1)->setText(QStringLiteral("5"));
+    QCOMPARE(m_page->chart_view()->series_list().size(), 256);
+    QCOMPARE(logged(EQvLogType::Warning).count(note), 1);
+
+    m_page.reset();
 }
 
 QTEST_MAIN(TestK58340MainWidget)
