@@ -1,5 +1,7 @@
 #include "datafit/compound_file.h"
 
+#include "datafit/byte_reader.h"
+
 #include <QBitArray>
 #include <QtEndian>
 
@@ -22,21 +24,6 @@ constexpr quint32 k_no_stream = 0xFFFFFFFF;
 constexpr quint8 k_type_stream = 2;
 constexpr quint8 k_type_root = 5;
 
-quint16 u16_at(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<quint16>(bytes.constData() + offset);
-}
-
-quint32 u32_at(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
-}
-
-quint64 u64_at(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<quint64>(bytes.constData() + offset);
-}
-
 }  // namespace
 
 bool CQvCompoundFile::open(const QByteArray &bytes, QString *error_text)
@@ -47,9 +34,9 @@ bool CQvCompoundFile::open(const QByteArray &bytes, QString *error_text)
         *error_text = QStringLiteral("not a compound file");
         return false;
     }
-    const quint16 byte_order = u16_at(m_bytes, 28);
-    const quint16 sector_shift = u16_at(m_bytes, 30);
-    const quint16 mini_shift = u16_at(m_bytes, 32);
+    const quint16 byte_order = SQvByteReader::u16(m_bytes, 28);
+    const quint16 sector_shift = SQvByteReader::u16(m_bytes, 30);
+    const quint16 mini_shift = SQvByteReader::u16(m_bytes, 32);
     if (byte_order != 0xFFFE || (sector_shift != 9 && sector_shift != 12) || mini_shift != 6) {
         *error_text = QStringLiteral("unknown compound file layout");
         return false;
@@ -64,10 +51,10 @@ bool CQvCompoundFile::open(const QByteArray &bytes, QString *error_text)
     const int sector_bytes = m_bytes.size() - m_sector_size;
     m_sectors = QByteArray::fromRawData(m_bytes.constData() + m_sector_size, sector_bytes);
     m_sector_count = static_cast<quint32>((sector_bytes + m_sector_size - 1) / m_sector_size);
-    m_mini_cutoff = u32_at(m_bytes, 56);
+    m_mini_cutoff = SQvByteReader::u32(m_bytes, 56);
 
-    return read_fat(error_text) && read_directory(u32_at(m_bytes, 48), error_text)
-           && read_mini_stream(u32_at(m_bytes, 60), error_text);
+    return read_fat(error_text) && read_directory(SQvByteReader::u32(m_bytes, 48), error_text)
+           && read_mini_stream(SQvByteReader::u32(m_bytes, 60), error_text);
 }
 
 // The allocation table: the sectors that hold it are listed in the header
@@ -75,14 +62,14 @@ bool CQvCompoundFile::open(const QByteArray &bytes, QString *error_text)
 // the file are of no use, so the table never grows past the file's sectors.
 bool CQvCompoundFile::read_fat(QString *error_text)
 {
-    const quint32 fat_sectors = u32_at(m_bytes, 44);
+    const quint32 fat_sectors = SQvByteReader::u32(m_bytes, 44);
     const int per_sector = m_sector_size / 4;
     const quint32 wanted = std::min(fat_sectors, m_sector_count);
 
     QVector<quint32> list;
     for (int i = 0; i < k_header_difat_entries && static_cast<quint32>(list.size()) < wanted; ++i)
-        list.append(u32_at(m_bytes, 76 + 4 * i));
-    quint32 next = u32_at(m_bytes, 68);
+        list.append(SQvByteReader::u32(m_bytes, 76 + 4 * i));
+    quint32 next = SQvByteReader::u32(m_bytes, 68);
     QBitArray seen(static_cast<int>(m_sector_count));
     while (static_cast<quint32>(list.size()) < wanted && next < m_sector_count) {
         if (seen.testBit(static_cast<int>(next))) {
@@ -96,8 +83,8 @@ bool CQvCompoundFile::read_fat(QString *error_text)
             return false;
         }
         for (int i = 0; i < per_sector - 1 && static_cast<quint32>(list.size()) < wanted; ++i)
-            list.append(u32_at(m_sectors, static_cast<int>(offset) + 4 * i));
-        next = u32_at(m_sectors, static_cast<int>(offset) + 4 * (per_sector - 1));
+            list.append(SQvByteReader::u32(m_sectors, static_cast<int>(offset) + 4 * i));
+        next = SQvByteReader::u32(m_sectors, static_cast<int>(offset) + 4 * (per_sector - 1));
     }
     if (static_cast<quint32>(list.size()) < wanted) {
         *error_text = QStringLiteral("allocation table incomplete");
@@ -114,7 +101,7 @@ bool CQvCompoundFile::read_fat(QString *error_text)
             return false;
         }
         for (int i = 0; i < per_sector && static_cast<quint32>(m_fat.size()) < m_sector_count; ++i)
-            m_fat.append(u32_at(m_sectors, static_cast<int>(offset) + 4 * i));
+            m_fat.append(SQvByteReader::u32(m_sectors, static_cast<int>(offset) + 4 * i));
     }
     return true;
 }
@@ -171,21 +158,21 @@ bool CQvCompoundFile::read_directory(quint32 first, QString *error_text)
         current = m_fat.at(static_cast<int>(current));
     }
 
-    const bool version_3 = u16_at(m_bytes, 26) == 3;
+    const bool version_3 = SQvByteReader::u16(m_bytes, 26) == 3;
     for (int offset = 0; offset + k_entry_size <= directory.size(); offset += k_entry_size) {
         SEntry entry;
-        const int name_bytes = std::min<int>(u16_at(directory, offset + 64), 64);
+        const int name_bytes = std::min<int>(SQvByteReader::u16(directory, offset + 64), 64);
         const int name_chars = std::max(0, name_bytes / 2 - 1);
         for (int i = 0; i < name_chars; ++i)
-            entry.name.append(QChar(u16_at(directory, offset + 2 * i)));
+            entry.name.append(QChar(SQvByteReader::u16(directory, offset + 2 * i)));
         entry.type = static_cast<quint8>(directory.at(offset + 66));
-        entry.left = u32_at(directory, offset + 68);
-        entry.right = u32_at(directory, offset + 72);
-        entry.child = u32_at(directory, offset + 76);
-        entry.start = u32_at(directory, offset + 116);
+        entry.left = SQvByteReader::u32(directory, offset + 68);
+        entry.right = SQvByteReader::u32(directory, offset + 72);
+        entry.child = SQvByteReader::u32(directory, offset + 76);
+        entry.start = SQvByteReader::u32(directory, offset + 116);
         // Version 3 files keep only 32 bits of the size; the rest may be
         // anything.
-        entry.size = version_3 ? u32_at(directory, offset + 120) : u64_at(directory, offset + 120);
+        entry.size = version_3 ? SQvByteReader::u32(directory, offset + 120) : SQvByteReader::u64(directory, offset + 120);
         m_entries.append(entry);
     }
     if (m_entries.isEmpty() || m_entries.first().type != k_type_root) {
@@ -207,7 +194,7 @@ bool CQvCompoundFile::read_mini_stream(quint32 first_mini_fat, QString *error_te
         return false;
     }
     QByteArray table;
-    const quint64 table_bytes = static_cast<quint64>(u32_at(m_bytes, 64)) * static_cast<quint64>(m_sector_size);
+    const quint64 table_bytes = static_cast<quint64>(SQvByteReader::u32(m_bytes, 64)) * static_cast<quint64>(m_sector_size);
     if (first_mini_fat < k_max_regular_sector && table_bytes > 0) {
         const quint64 needed = (m_mini_stream.size() / k_mini_sector_size + 1) * 4ULL;
         if (!read_sectors(first_mini_fat, std::min(table_bytes, needed + m_sector_size), &table)) {
@@ -217,7 +204,7 @@ bool CQvCompoundFile::read_mini_stream(quint32 first_mini_fat, QString *error_te
     }
     m_mini_fat.reserve(table.size() / 4);
     for (int offset = 0; offset + 4 <= table.size(); offset += 4)
-        m_mini_fat.append(u32_at(table, offset));
+        m_mini_fat.append(SQvByteReader::u32(table, offset));
     return true;
 }
 

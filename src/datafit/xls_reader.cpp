@@ -1,5 +1,6 @@
 #include "datafit/xls_reader.h"
 
+#include "datafit/byte_reader.h"
 #include "datafit/compound_file.h"
 #include "datafit/import_limits.h"
 
@@ -40,24 +41,6 @@ constexpr quint16 k_worksheet = 0x0010;
 // The largest sheet the formats can describe.
 constexpr quint32 k_max_rows = 1048576;
 constexpr quint32 k_max_columns = 16384;
-
-quint16 u16_at(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<quint16>(bytes.constData() + offset);
-}
-
-quint32 u32_at(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
-}
-
-double f64_at(const QByteArray &bytes, int offset)
-{
-    const quint64 bits = qFromLittleEndian<quint64>(bytes.constData() + offset);
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // A number stored in 32 bits: a 30-bit integer or the upper 30 bits of a
 // double, optionally to be divided by 100.
@@ -125,8 +108,8 @@ bool record_at(const QByteArray &stream, int pos, SRecord *record)
 {
     if (pos < 0 || pos > stream.size() - 4)
         return false;
-    record->type = u16_at(stream, pos);
-    record->size = u16_at(stream, pos + 2);
+    record->type = SQvByteReader::u16(stream, pos);
+    record->size = SQvByteReader::u16(stream, pos + 2);
     record->data = pos + 4;
     record->next = record->data + record->size;
     return record->next <= stream.size();
@@ -302,8 +285,8 @@ private:
         SRecord record;
         if (!record_at(m_stream, 0, &record) || record.type != k_bof || record.size < 4)
             return fail(QStringLiteral("no workbook globals"));
-        const quint16 version = u16_at(m_stream, record.data);
-        if ((version != k_biff8 && version != k_biff5) || u16_at(m_stream, record.data + 2) != k_globals)
+        const quint16 version = SQvByteReader::u16(m_stream, record.data);
+        if ((version != k_biff8 && version != k_biff5) || SQvByteReader::u16(m_stream, record.data + 2) != k_globals)
             return fail(QStringLiteral("unsupported workbook version"));
         m_globals.biff8 = version == k_biff8;
         quint16 codepage = 1252;
@@ -320,12 +303,12 @@ private:
                 return fail(QStringLiteral("the workbook is protected by a password"));
             case k_codepage:
                 if (record.size >= 2)
-                    codepage = u16_at(m_stream, record.data);
+                    codepage = SQvByteReader::u16(m_stream, record.data);
                 break;
             case k_boundsheet:
                 // The first sheet whose type is worksheet.
                 if (m_globals.sheet_pos < 0 && record.size >= 6 && m_stream.at(record.data + 5) == 0) {
-                    const quint32 sheet_pos = u32_at(m_stream, record.data);
+                    const quint32 sheet_pos = SQvByteReader::u32(m_stream, record.data);
                     if (sheet_pos < static_cast<quint32>(m_stream.size()))
                         m_globals.sheet_pos = static_cast<int>(sheet_pos);
                 }
@@ -381,7 +364,7 @@ private:
     {
         SRecord record;
         if (!record_at(m_stream, m_globals.sheet_pos, &record) || record.type != k_bof || record.size < 4
-            || u16_at(m_stream, record.data + 2) != k_worksheet)
+            || SQvByteReader::u16(m_stream, record.data + 2) != k_worksheet)
             return fail(QStringLiteral("no first worksheet"));
 
         int formula_cell = -1;  // a formula whose text result follows in a STRING record
@@ -408,15 +391,15 @@ private:
             case k_dimensions: {
                 quint32 first_row = 0, end_row = 0, first_column = 0, end_column = 0;
                 if (m_globals.biff8 && n >= 12) {
-                    first_row = u32_at(m_stream, d);
-                    end_row = u32_at(m_stream, d + 4);
-                    first_column = u16_at(m_stream, d + 8);
-                    end_column = u16_at(m_stream, d + 10);
+                    first_row = SQvByteReader::u32(m_stream, d);
+                    end_row = SQvByteReader::u32(m_stream, d + 4);
+                    first_column = SQvByteReader::u16(m_stream, d + 8);
+                    end_column = SQvByteReader::u16(m_stream, d + 10);
                 } else if (!m_globals.biff8 && n >= 8) {
-                    first_row = u16_at(m_stream, d);
-                    end_row = u16_at(m_stream, d + 2);
-                    first_column = u16_at(m_stream, d + 4);
-                    end_column = u16_at(m_stream, d + 6);
+                    first_row = SQvByteReader::u16(m_stream, d);
+                    end_row = SQvByteReader::u16(m_stream, d + 2);
+                    first_column = SQvByteReader::u16(m_stream, d + 4);
+                    end_column = SQvByteReader::u16(m_stream, d + 6);
                 }
                 // The ends are one past the last row and column; a range
                 // the sheet cannot have is ignored.
@@ -433,24 +416,24 @@ private:
             case k_number:
                 if (n < 14)
                     return fail(QStringLiteral("short number record"));
-                if (!add_cell(u16_at(m_stream, d), u16_at(m_stream, d + 2),
-                              CQvSheetReader::number_text(f64_at(m_stream, d + 6))))
+                if (!add_cell(SQvByteReader::u16(m_stream, d), SQvByteReader::u16(m_stream, d + 2),
+                              CQvSheetReader::number_text(SQvByteReader::f64(m_stream, d + 6))))
                     return false;
                 break;
             case k_rk:
                 if (n < 10)
                     return fail(QStringLiteral("short number record"));
-                if (!add_cell(u16_at(m_stream, d), u16_at(m_stream, d + 2),
-                              CQvSheetReader::number_text(rk_value(u32_at(m_stream, d + 6)))))
+                if (!add_cell(SQvByteReader::u16(m_stream, d), SQvByteReader::u16(m_stream, d + 2),
+                              CQvSheetReader::number_text(rk_value(SQvByteReader::u32(m_stream, d + 6)))))
                     return false;
                 break;
             case k_mulrk: {
                 if (n < 6 || (n - 6) % 6 != 0)
                     return fail(QStringLiteral("bad number record"));
-                const quint32 row = u16_at(m_stream, d);
-                const quint32 first = u16_at(m_stream, d + 2);
+                const quint32 row = SQvByteReader::u16(m_stream, d);
+                const quint32 first = SQvByteReader::u16(m_stream, d + 2);
                 for (int k = 0; k < (n - 6) / 6; ++k) {
-                    const double value = rk_value(u32_at(m_stream, d + 4 + 6 * k + 2));
+                    const double value = rk_value(SQvByteReader::u32(m_stream, d + 4 + 6 * k + 2));
                     if (!add_cell(row, first + static_cast<quint32>(k), CQvSheetReader::number_text(value)))
                         return false;
                 }
@@ -459,9 +442,9 @@ private:
             case k_labelsst:
                 if (n < 10 || !m_globals.biff8)
                     return fail(QStringLiteral("bad string record"));
-                if (!add_cell(u16_at(m_stream, d), u16_at(m_stream, d + 2), QString()))
+                if (!add_cell(SQvByteReader::u16(m_stream, d), SQvByteReader::u16(m_stream, d + 2), QString()))
                     return false;
-                m_shared.append({m_sheet->cells.size() - 1, u32_at(m_stream, d + 6)});
+                m_shared.append({m_sheet->cells.size() - 1, SQvByteReader::u32(m_stream, d + 6)});
                 break;
             case k_label:
             case k_rstring: {
@@ -474,18 +457,18 @@ private:
                 QString text;
                 if (!read_plain_text(data, &text))
                     return fail(QStringLiteral("bad string record"));
-                if (!add_cell(u16_at(m_stream, d), u16_at(m_stream, d + 2), text))
+                if (!add_cell(SQvByteReader::u16(m_stream, d), SQvByteReader::u16(m_stream, d + 2), text))
                     return false;
                 break;
             }
             case k_formula: {
                 if (n < 14)
                     return fail(QStringLiteral("short formula record"));
-                const quint32 row = u16_at(m_stream, d);
-                const quint32 column = u16_at(m_stream, d + 2);
+                const quint32 row = SQvByteReader::u16(m_stream, d);
+                const quint32 column = SQvByteReader::u16(m_stream, d + 2);
                 formula_cell = -1;
-                if (u16_at(m_stream, d + 12) != 0xFFFF) {
-                    if (!add_cell(row, column, CQvSheetReader::number_text(f64_at(m_stream, d + 6))))
+                if (SQvByteReader::u16(m_stream, d + 12) != 0xFFFF) {
+                    if (!add_cell(row, column, CQvSheetReader::number_text(SQvByteReader::f64(m_stream, d + 6))))
                         return false;
                     break;
                 }
@@ -522,7 +505,7 @@ private:
             case k_boolerr:
                 if (n < 8)
                     return fail(QStringLiteral("short cell record"));
-                if (!add_cell(u16_at(m_stream, d), u16_at(m_stream, d + 2),
+                if (!add_cell(SQvByteReader::u16(m_stream, d), SQvByteReader::u16(m_stream, d + 2),
                               m_stream.at(d + 7) ? error_text(static_cast<quint8>(m_stream.at(d + 6)))
                                                  : bool_text(static_cast<quint8>(m_stream.at(d + 6)))))
                     return false;
