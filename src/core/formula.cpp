@@ -714,11 +714,15 @@ QVector<double> calc_formula_results(const QString &formula, const QVector<doubl
             if (value == 0)
                 value = 0;  // put in as "0", never "-0"
             try {
-                results.append(round_value(run_formula(steps, value, stack), decimals));
-                continue;
+                const double result = run_formula(steps, value, stack);
+                if (std::isfinite(result)) {
+                    results.append(round_value(result, decimals));
+                    continue;
+                }
             } catch (EQvFormulaError) {
-                // reported below, with the expression as it is evaluated
             }
+            // A failure, or a result that is no finite number: reported
+            // below, with the expression as it is evaluated.
         }
         results.append(round_value(calc_expression(substitute_formula_value(formula, value)), decimals));
     }

@@ -48,8 +48,8 @@ QString calc_formula_value(QString formula, double value, quint8 decimals);
 // next to it) and the formula holds nothing but numbers, blanks,
 // parentheses and the operators + - * / and "**", the formula is read once
 // and evaluated for each value with the same arithmetic; any other formula,
-// and a value whose evaluation fails (it is then reported as usual), goes
-// through calc_formula_value.
+// and a value whose evaluation fails or gives no finite number (it is then
+// reported as usual), goes through calc_formula_value.
 QVector<double> calc_formula_results(const QString &formula, const QVector<double> &values, quint8 decimals);
 
 // The text that a value takes in a formula: plain fixed notation without
