@@ -1,0 +1,36 @@
+#ifndef QV_SCRIPTS_PD_READ_GRAMMAR_H
+#define QV_SCRIPTS_PD_READ_GRAMMAR_H
+
+#include "scripts/pd_grammar.h"
+#include "scripts/register_params.h"
+
+// read_regs_ADDRESS_COUNT_VALUES of the reduced language: one global command
+// carrying a read frame; the answer's words 4 onwards (their low 8 bits) are
+// the register values. Lines and comparison as the full read; register i is
+// shown at ADDRESS + i * data width. The job is taken without a chip
+// connection.
+class CQvPDReadGrammar : public CQvPDGrammar
+{
+    Q_OBJECT
+
+public:
+    CQvPDReadGrammar(QWidget *parent, QObject *comm, quint8 addr_bytes, quint8 data_bytes,
+                     QvAdapterParams *adapter_params, QTextEdit *log_view);
+
+    bool check_params() override;
+    bool set_params(QMap<QString, QString> *params) override;
+    void on_comm_result(bool ok, SQvCommRxParam *answer) override;
+    bool execute() override;
+    // Count 1, address 0, no value text, target byte 0.
+    void reset_params();
+
+    quint8 target_byte() const { return m_target_byte; }
+    void set_target_byte(quint8 target) { m_target_byte = target; }
+    const SQvRegisterParams &params() const { return m_params; }
+
+private:
+    quint8 m_target_byte = 0;
+    SQvRegisterParams m_params;  // values: the compare values
+};
+
+#endif

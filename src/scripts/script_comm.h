@@ -1,0 +1,33 @@
+#ifndef QV_SCRIPTS_SCRIPT_COMM_H
+#define QV_SCRIPTS_SCRIPT_COMM_H
+
+#include "comm/comm_types.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class QObject;
+
+// What the script statements need to know of the communication object
+// beyond posting jobs and taking answers: whether its queue would take a
+// job now, and whether its queue is idle. Objects that are not the
+// communication queue (none, or another object offering start_comm and
+// m_comm_finished) cannot be asked: every job counts as taken and the
+// queue's state as unknown.
+
+// The reason the communication queue would refuse the job now ("communication
+// link not established." or "chip connection not established."), or an
+// empty text when it would take it. Called on the statement's thread; reads
+// the queue's thread-safe state.
+QString qv_script_job_refusal(QObject *comm, const SQvCommQueueParam &job);
+
+// Whether the object is a communication queue whose idle state can be asked.
+bool qv_script_can_ask_idle(QObject *comm);
+
+// Whether the queue is idle (no job running). Called on the queue's thread.
+bool qv_script_queue_idle(QObject *comm);
+
+// A new number for a posted job, never 0 and never repeated in a process.
+quint64 qv_script_next_job_serial();
+
+#endif

@@ -1,0 +1,208 @@
+#ifndef QV_SCRIPTS_SCRIPT_RUNNER_H
+#define QV_SCRIPTS_SCRIPT_RUNNER_H
+
+#include "scripts/child_run.h"
+#include "scripts/queue_probe.h"
+#include "scripts/script_language.h"
+#include "scripts/script_log.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+
+// The top level of an interpreter, shared by both script languages and
+// inherited by both interpreters: the parse loop over the lines, the list of
+// top-level statements, their run one after another, the banners, the stop
+// flag and the end of a run. Statement is the language's statement base,
+// Context its outcome record.
+//
+// The stop flag is looked at when a top-level statement ends, so a block in
+// progress runs to its own end first. A statement still waiting for an
+// answer while the stop flag is set and the queue is idle waits for a job
+// the queue has dropped: then the run ends at once.
+template <class Statement, class Context>
+class CQvScriptRunner
+{
+public:
+    using LineParser = std::function<bool(const QString &)>;
+
+    // owner: the interpreter (a QObject on the GUI thread, its first base);
+    // on_end: its handler of a top-level statement's end.
+    CQvScriptRunner(QObject *owner, QObject *comm, QTextEdit *log_view, std::function<void(Context *)> on_end)
+        : m_comm(comm), m_log_view(log_view), m_child(owner, std::move(on_end)), m_probe(new CQvQueueProbe(owner)),
+          m_stop_timer(new QTimer(owner))
+    {
+        m_stop_timer->setInterval(stop_check_ms);
+        QObject::connect(m_stop_timer, &QTimer::timeout, owner, [this] { check_stopped_wait(); });
+        QObject::connect(m_probe, &CQvQueueProbe::m_answered, owner,
+                         [this](quint64 token, bool idle) { stopped_wait_answered(token, idle); });
+    }
+    virtual ~CQvScriptRunner() { discard(); }
+    CQvScriptRunner(const CQvScriptRunner &) = delete;
+    CQvScriptRunner &operator=(const CQvScriptRunner &) = delete;
+
+    // How often a stopped run looks whether its waiting statement's job is gone.
+    static constexpr int stop_check_ms = 50;
+
+    QObject *comm() const { return m_comm; }
+    QTextEdit *log_view() const { return m_log_view; }
+    // From run_script until finish_script.
+    bool is_running() const { return m_running; }
+    int statement_count() const { return m_statements.size(); }
+    // The index of the running top-level statement.
+    int statement_index() const { return m_index; }
+
+    // The stop flag: the run ends when the running top-level statement ends
+    // (a loop or an if runs to its own end first), or at once while that
+    // statement waits for a job the queue has dropped.
+    bool stop_flag() const { return m_stop; }
+    void set_stop_flag(bool stop)
+    {
+        m_stop = stop;
+        if (!stop || !m_running) {
+            m_stop_timer->stop();
+            return;
+        }
+        check_stopped_wait();
+        m_stop_timer->start();
+    }
+
+    // Starts the run: clears the log view, writes the start banner and runs
+    // the first statement. False when there is nothing to run or a run is in
+    // progress.
+    bool run_script()
+    {
+        if (m_running || m_statements.isEmpty())
+            return false;
+        if (m_log_view != nullptr) {
+            m_log_view->clear();
+            qv_script_banner(m_log_view, g_script_start_banner);
+        }
+        m_running = true;
+        m_index = 0;
+        if (m_stop)
+            set_stop_flag(true);
+        if (!m_child.start(m_statements.first(), nullptr))
+            finish_script();
+        return true;
+    }
+
+    // Starts the next top-level statement with the outcome of the last one.
+    void run_next(Context *context)
+    {
+        ++m_index;
+        if (m_index < m_statements.size()) {
+            if (!m_child.start(m_statements.at(m_index), context))
+                finish_script();
+            return;
+        }
+        finish_script();
+    }
+
+    // Ends the run: the statements are destroyed, the stop flag cleared, the
+    // end banner written.
+    void finish_script()
+    {
+        discard();
+        m_stop = false;
+        m_stop_timer->stop();
+        if (m_log_view != nullptr)
+            qv_script_banner(m_log_view, g_script_end_banner);
+    }
+
+protected:
+    // Builds the statement list, line by line, with the interpreter's line
+    // parser. On the first bad line: "Syntax error: line-%0." and the end
+    // of the run. Refused while a run is in progress.
+    bool parse_lines(const QString &text, QString *error, const LineParser &parse_line)
+    {
+        if (m_running) {
+            if (error != nullptr)
+                *error = QStringLiteral("A script is running.");
+            return false;
+        }
+        discard();
+        const QStringList lines = qv_script_lines(text);
+        QString statement;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (!qv_prepare_script_line(lines.at(i), &statement))
+                continue;
+            if (!parse_line(statement)) {
+                if (error != nullptr)
+                    *error = QStringLiteral("Syntax error: line-%1.").arg(i + 1);
+                finish_script();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Appends an accepted statement and connects its end report.
+    void append(Statement *statement)
+    {
+        m_statements.append(statement);
+        m_child.adopt(statement);
+    }
+
+    QString &block_key() { return m_block_key; }
+    Statement *last_statement() const { return m_statements.isEmpty() ? nullptr : m_statements.last(); }
+
+    // A top-level statement has ended.
+    void statement_ended(Context *context, int stop_type)
+    {
+        if (context == nullptr || static_cast<int>(context->type) == stop_type || m_stop) {
+            finish_script();
+            return;
+        }
+        run_next(context);
+    }
+
+private:
+    void discard()
+    {
+        m_child.forget();
+        const QList<Statement *> statements = m_statements;
+        m_statements.clear();
+        qDeleteAll(statements);
+        m_index = 0;
+        m_block_key.clear();
+        m_running = false;
+    }
+
+    quint64 pending_job() const
+    {
+        Statement *running = m_child.running();
+        return running != nullptr ? running->pending_job() : 0;
+    }
+
+    void check_stopped_wait()
+    {
+        const quint64 token = pending_job();
+        if (token != 0)
+            m_probe->ask(m_comm, token);
+    }
+
+    void stopped_wait_answered(quint64 token, bool idle)
+    {
+        if (idle && m_running && m_stop && token != 0 && pending_job() == token)
+            finish_script();
+    }
+
+    QObject *m_comm;
+    QTextEdit *m_log_view;
+    bool m_stop = false;
+    bool m_running = false;
+    int m_index = 0;
+    QString m_block_key;
+    QList<Statement *> m_statements;
+    CQvChildRun<Statement, Context> m_child;
+    CQvQueueProbe *m_probe;
+    QTimer *m_stop_timer;
+};
+
+#endif

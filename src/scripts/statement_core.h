@@ -1,0 +1,216 @@
+#ifndef QV_SCRIPTS_STATEMENT_CORE_H
+#define QV_SCRIPTS_STATEMENT_CORE_H
+
+#include "comm/comm_types.h"
+#include "core/convert.h"
+#include "core/log_operate.h"
+#include "scripts/script_comm.h"
+#include "scripts/script_log.h"
+#include "scripts/script_meta_types.h"
+
+#include <QMap>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+
+class QTextEdit;
+
+// What every statement of both script languages holds and does besides its
+// own statement: the construction values its creator hands it, its outcome
+// record, the operations through which parse and run reach it, the posting
+// of one communication job at a time and the taking of its answer, and the
+// log line. Derived is the statement base class (a QWidget with the signals
+// m_start_comm and m_execute_finished and the slot comm_on_finished);
+// Context its outcome record.
+template <class Derived, class Context>
+class CQvStatementCore
+{
+public:
+    CQvStatementCore(const CQvStatementCore &) = delete;
+    CQvStatementCore &operator=(const CQvStatementCore &) = delete;
+
+    // Validates and converts what set_params took; false makes the line a
+    // syntax error.
+    virtual bool check_params() { return true; }
+    // Takes captured texts by parameter name, or a body line under a block
+    // key; false for a null map.
+    virtual bool set_params(QMap<QString, QString> *params)
+    {
+        Q_UNUSED(params);
+        return true;
+    }
+    // Handles the answer to the statement's own job.
+    virtual void on_comm_result(bool ok, SQvCommRxParam *answer)
+    {
+        Q_UNUSED(ok);
+        Q_UNUSED(answer);
+    }
+    // Performs the statement; false when it cannot start.
+    virtual bool execute() { return true; }
+    // The job that this statement, or the statement running inside it,
+    // waits for; 0 when none.
+    virtual quint64 pending_job() const { return m_waiting ? m_job : 0; }
+
+    // Starts the statement: false without a communication object, otherwise
+    // what execute returns.
+    bool run()
+    {
+        if (m_comm == nullptr)
+            return false;
+        return self()->execute();
+    }
+
+    // Copies ok, delay and type of the given outcome into the own one.
+    void take_context(const Context *context)
+    {
+        if (context != nullptr)
+            m_context = *context;
+    }
+
+    // One time-stamped line in the log view (red for Error).
+    void log_line(const QString &text, EQvLogType level) { qv_script_log_line(m_log_view, text, level); }
+
+    // Not waiting, outcome {1, 0, 0}.
+    void reset_state()
+    {
+        stop_listening();
+        m_waiting = false;
+        m_context = Context();
+    }
+
+    bool is_waiting() const { return m_waiting; }
+    const Context &context() const { return m_context; }
+    quint8 addr_bytes() const { return m_addr_bytes; }
+    quint8 data_bytes() const { return m_data_bytes; }
+
+protected:
+    CQvStatementCore(QObject *comm, quint8 addr_bytes, quint8 data_bytes, QvAdapterParams *adapter_params,
+                     QTextEdit *log_view)
+        : m_addr_bytes(addr_bytes),
+          m_data_bytes(data_bytes),
+          m_adapter_params(adapter_params),
+          m_comm(comm),
+          m_log_view(log_view)
+    {
+    }
+    virtual ~CQvStatementCore() = default;
+
+    // Registers the script meta-types and connects the statement's
+    // m_start_comm to the communication object's start_comm (queued, as the
+    // object lives in the communication thread). Called by the statement
+    // base's constructor, once the widget is built.
+    void connect_poster()
+    {
+        qv_register_script_meta_types();
+        if (m_comm != nullptr)
+            QObject::connect(self(), SIGNAL(m_start_comm(SQvCommQueueParam *, bool)), m_comm,
+                             SLOT(start_comm(SQvCommQueueParam *, bool)));
+    }
+
+    // Posts the job to the communication object, which owns it from then on,
+    // and waits for its answer. A job the queue would refuse now (no link, no
+    // chip connection) is not posted, as it would never be answered: the
+    // statement ends as after a failed answer carrying the queue's reason.
+    void post_job(SQvCommQueueParam *job)
+    {
+        const QString refusal = qv_script_job_refusal(m_comm, *job);
+        if (!refusal.isEmpty()) {
+            delete job;
+            SQvCommRxParam answer;
+            answer.ok = false;
+            answer.message = refusal;
+            self()->on_comm_result(false, &answer);
+            return;
+        }
+        stop_listening();
+        m_answer_link = QObject::connect(
+            m_comm, SIGNAL(m_comm_finished(bool, EQvParentType, SQvCommRxParam *, void *)), self(),
+            SLOT(comm_on_finished(bool, EQvParentType, SQvCommRxParam *, void *)));
+        m_waiting = true;
+        m_job = qv_script_next_job_serial();
+        emit self()->m_start_comm(job, true);
+    }
+
+    // Takes the answer to the own job: only answers of the own requester
+    // kind while waiting. The answer is read at once and not kept.
+    void take_answer(bool ok, EQvParentType requester, SQvCommRxParam *answer, EQvParentType own)
+    {
+        if (requester != own || !m_waiting)
+            return;
+        m_waiting = false;
+        stop_listening();
+        self()->on_comm_result(ok, answer);
+    }
+
+    // A new job record as the statements post it: every option flag false,
+    // end reported by signal, no callbacks, this statement as owner, no user
+    // pointer, a copy of the owner's adapter parameters, the one step.
+    SQvCommQueueParam *make_job(EQvParentType requester, const SQvCommStep &step) const
+    {
+        auto *job = new SQvCommQueueParam;
+        job->parent = requester;
+        job->by_signal = 1;
+        job->owner = const_cast<Derived *>(self());
+        if (m_adapter_params != nullptr)
+            job->adapter_params = *m_adapter_params;
+        job->steps.append(step);
+        return job;
+    }
+
+    // Takes "delay_time" (its low 16 bits) when the map holds it; false for
+    // a null map.
+    static bool take_delay_param(const QMap<QString, QString> *params, quint16 *delay)
+    {
+        if (params == nullptr)
+            return false;
+        const auto it = params->constFind(QStringLiteral("delay_time"));
+        if (it != params->constEnd())
+            *delay = static_cast<quint16>(text_to_value(it.value()) & 0xFFFF);
+        return true;
+    }
+
+    // Ends a delay statement: ok, delay pending with the delay.
+    template <class Type>
+    void end_with_delay(quint16 delay, Type delay_pending)
+    {
+        m_context.ok = 1;
+        m_context.type = delay_pending;
+        m_context.delay = delay;
+        emit self()->m_execute_finished(&m_context);
+    }
+
+    // The step delay of the next register access: the pending delay,
+    // announced with "Delay: %0ms", or 0.
+    template <class Type>
+    quint16 take_pending_delay(Type delay_pending)
+    {
+        if (m_context.type != delay_pending)
+            return 0;
+        log_line(QStringLiteral("Delay: %1ms").arg(m_context.delay), EQvLogType::Info);
+        return m_context.delay;
+    }
+
+    bool m_waiting = false;
+    quint8 m_addr_bytes = 0;
+    quint8 m_data_bytes = 0;
+    QvAdapterParams *m_adapter_params = nullptr;
+    Context m_context;
+    QObject *m_comm = nullptr;
+    QTextEdit *m_log_view = nullptr;
+
+private:
+    Derived *self() { return static_cast<Derived *>(this); }
+    const Derived *self() const { return static_cast<const Derived *>(this); }
+
+    void stop_listening()
+    {
+        if (m_answer_link)
+            QObject::disconnect(m_answer_link);
+        m_answer_link = QMetaObject::Connection();
+    }
+
+    QMetaObject::Connection m_answer_link;
+    quint64 m_job = 0;
+};
+
+#endif

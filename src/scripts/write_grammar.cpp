@@ -1,0 +1,57 @@
+#include "scripts/write_grammar.h"
+
+#include "scripts/register_lines.h"
+
+CQvWriteGrammar::CQvWriteGrammar(QWidget *parent, QObject *comm, quint8 addr_bytes, quint8 data_bytes,
+                                 qint32 addr_interval, QvAdapterParams *adapter_params, QTextEdit *log_view)
+    : CQvGrammar(parent, comm, addr_bytes, data_bytes, addr_interval, adapter_params, log_view)
+{
+}
+
+bool CQvWriteGrammar::check_params()
+{
+    return m_params.check();
+}
+
+bool CQvWriteGrammar::set_params(QMap<QString, QString> *params)
+{
+    return m_params.take(params, QStringLiteral("reg_data"));
+}
+
+bool CQvWriteGrammar::execute()
+{
+    if (m_adapter_params == nullptr)
+        return false;
+    m_sent = m_params.values.mid(0, m_params.count);
+    SQvCommStep step;
+    step.delay = take_pending_delay(QV_CONTEXT_DELAY);
+    step.addr_bytes = m_addr_bytes;
+    step.data_bytes = m_data_bytes;
+    step.count = static_cast<quint32>(m_sent.size());
+    step.address = m_params.address;
+    step.kind = QV_STEP_WRITE_REGS;
+    step.data = m_sent;
+    post_job(make_job(QV_PARENT_SCRIPT, step));
+    return true;
+}
+
+void CQvWriteGrammar::on_comm_result(bool ok, SQvCommRxParam *answer)
+{
+    if (ok) {
+        const QStringList lines = qv_script_write_lines(m_params.address, static_cast<quint32>(m_addr_interval),
+                                                        m_addr_bytes, m_data_bytes, m_sent);
+        for (const QString &line : lines)
+            log_line(line, EQvLogType::Info);
+        m_context.type = QV_CONTEXT_CONTINUE;
+    } else {
+        log_line(QStringLiteral("Error: ") + (answer != nullptr ? answer->message : QString()), EQvLogType::Error);
+        m_context.type = QV_CONTEXT_STOP;
+    }
+    m_context.ok = answer != nullptr ? (answer->ok ? 1 : 0) : (ok ? 1 : 0);
+    emit m_execute_finished(&m_context);
+}
+
+void CQvWriteGrammar::reset_params()
+{
+    m_params.reset();
+}
