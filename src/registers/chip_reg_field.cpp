@@ -392,8 +392,7 @@ bool CQvChipRegField::create_control()
 bool CQvChipRegField::create_row()
 {
     if (reg_segments.isEmpty()) {
-        log(QStringLiteral("Failed to create layout of field \"%1\": missing register description info.").arg(name),
-            int(EQvLogType::Warning));
+        warn_row(true);
         return false;
     }
     // A second build replaces the first one.
@@ -404,9 +403,7 @@ bool CQvChipRegField::create_row()
     if (!create_control()) {
         delete line;
         delete row;
-        log(QStringLiteral("Failed to create layout of field \"%1\": illegal control type(%2).")
-                .arg(name, QString::number(type)),
-            int(EQvLogType::Warning));
+        warn_row(false);
         return false;
     }
     row_layout = row;
@@ -445,6 +442,32 @@ bool CQvChipRegField::create_row()
         row->addRow(control);
     }
     return true;
+}
+
+void CQvChipRegField::warn_row(bool segments_missing) const
+{
+    if (row_problem_reported) {
+        return;
+    }
+    if (segments_missing) {
+        log(QStringLiteral("Failed to create layout of field \"%1\": missing register description info.").arg(name),
+            int(EQvLogType::Warning));
+    } else {
+        log(QStringLiteral("Failed to create layout of field \"%1\": illegal control type(%2).")
+                .arg(name, QString::number(type)),
+            int(EQvLogType::Warning));
+    }
+}
+
+bool CQvChipRegField::check_row()
+{
+    const bool segments_missing = reg_segments.isEmpty();
+    if (!segments_missing && CQvFieldControlFactory::read_config(type, len, control_settings, unit).legal) {
+        return true;
+    }
+    warn_row(segments_missing);
+    row_problem_reported = true;
+    return false;
 }
 
 void CQvChipRegField::set_control_value()

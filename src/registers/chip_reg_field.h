@@ -134,6 +134,10 @@ public:
     // control. False, with a warning, without segments or for a type
     // without a control.
     bool create_row();
+    // Whether create_row would build a row, without building anything.
+    // When it would not, the warning of create_row is logged here, once;
+    // create_row then fails without repeating it.
+    bool check_row();
     // The control shows the field's value.
     void set_control_value();
     // The control reports its current value; false without a control.
@@ -152,6 +156,8 @@ signals:
 private:
     void log(const QString &message, qint32 type) const;
     void release_row(bool placed_too);
+    // The warning of a row that cannot be built, unless check_row gave it.
+    void warn_row(bool segments_missing) const;
     quint32 write_single_register(CQvChipRegister *reg) const;
 
     QString block;
@@ -165,6 +171,7 @@ private:
     bool refreshable = true;
     bool show_bit_range = true;
     bool integer_control = true;
+    bool row_problem_reported = false;
     qint32 history_capacity = k_history_capacity;
     quint32 default_value = 0;
     quint32 last_value = 0;

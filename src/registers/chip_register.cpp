@@ -72,7 +72,7 @@ CQvChipRegister::~CQvChipRegister()
     release_widgets();
 }
 
-void CQvChipRegister::release_widgets()
+void CQvChipRegister::release_widgets(bool keep_placed_plain)
 {
     // Layouts first: they only refer to the widgets they hold.
     delete_alive(group_box);
@@ -81,7 +81,9 @@ void CQvChipRegister::release_widgets()
     delete_alive(fold_button);
     delete_alive(name_label);
     delete_alive(value_box);
-    delete_alive(plain_value_box);
+    if (!keep_placed_plain || plain_value_box.isNull() || plain_value_box->parentWidget() == nullptr) {
+        delete_alive(plain_value_box);
+    }
     delete_alive(read_button);
     delete_alive(write_button);
     delete_alive(separator);
@@ -197,6 +199,12 @@ bool CQvChipRegister::set_wrap(bool flag)
 bool CQvChipRegister::set_value_editable(bool flag)
 {
     value_editable = flag;
+    return true;
+}
+
+bool CQvChipRegister::set_show_base_addr(bool flag)
+{
+    show_base_addr = flag;
     return true;
 }
 
@@ -455,7 +463,7 @@ bool CQvChipRegister::create_layout(const QString &read_icon, const QString &wri
         return false;
     }
     // A second build replaces the first one.
-    release_widgets();
+    release_widgets(true);
 
     group_box = new QGroupBox;
     group_box->setEnabled(enable);
@@ -479,26 +487,10 @@ bool CQvChipRegister::create_layout(const QString &read_icon, const QString &wri
     name_label->set_style_sheet(QStringLiteral("color:purple"));
 
     // Value boxes.
-    value_box = new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, true, false,
-                                0, 0);
-    value_box->setMinimumWidth(data_bits / 4 * 10);
-    value_box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    value_box->setAutoFillBackground(true);
-    value_box->setPalette(base_palette(Qt::lightGray));
-    value_box->setReadOnly(true);
-    value_box->setFont(g_font_caption);
-    if (value_editable && writable) {
-        value_box->setReadOnly(false);
-        value_box->setFont(normal_font());
-        connect(value_box.data(), &CQvLineEdit::m_value_changed, this, &CQvChipRegister::refresh_field);
+    make_value_box();
+    if (plain_value_box.isNull()) {
+        make_plain_value_box();
     }
-    plain_value_box = new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, false,
-                                      false, 0, 0);
-    plain_value_box->setFont(normal_font());
-    plain_value_box->setAutoFillBackground(true);
-    plain_value_box->setPalette(base_palette(Qt::lightGray));
-    plain_value_box->setReadOnly(true);
-    plain_value_box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
     // Buttons.
     read_button = new QToolButton;
@@ -542,6 +534,81 @@ bool CQvChipRegister::create_layout(const QString &read_icon, const QString &wri
     group_grid->addWidget(field_area, 2, 0, 98, 1);
     field_area->setVisible(!collapsed);
     return true;
+}
+
+void CQvChipRegister::make_value_box()
+{
+    value_box = new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, true, false,
+                                0, 0);
+    value_box->setMinimumWidth(data_bits / 4 * 10);
+    value_box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    value_box->setAutoFillBackground(true);
+    value_box->setPalette(base_palette(Qt::lightGray));
+    value_box->setReadOnly(true);
+    value_box->setFont(g_font_caption);
+    if (value_editable && writable) {
+        value_box->setReadOnly(false);
+        value_box->setFont(normal_font());
+        connect(value_box.data(), &CQvLineEdit::m_value_changed, this, &CQvChipRegister::refresh_field);
+    }
+}
+
+void CQvChipRegister::make_plain_value_box()
+{
+    plain_value_box = new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, false,
+                                      false, 0, 0);
+    plain_value_box->setFont(normal_font());
+    plain_value_box->setAutoFillBackground(true);
+    plain_value_box->setPalette(base_palette(Qt::lightGray));
+    plain_value_box->setReadOnly(true);
+    plain_value_box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+bool CQvChipRegister::check_layout()
+{
+    if (fields.isEmpty()) {
+        return false;
+    }
+    bool any = false;
+    for (CQvChipRegField *field : qAsConst(fields)) {
+        if (field->register_count() > 1) {
+            const QList<CQvChipRegField::Segment> segments = field->get_reg_segments();
+            if (segments.isEmpty() || segments.first().value(k_segment_name) != name) {
+                continue;
+            }
+        }
+        if (field->check_row()) {
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool CQvChipRegister::create_value_boxes()
+{
+    if (fields.isEmpty()) {
+        return false;
+    }
+    if (value_box.isNull()) {
+        make_value_box();
+    }
+    if (plain_value_box.isNull()) {
+        make_plain_value_box();
+    }
+    show_current_value();
+    return true;
+}
+
+void CQvChipRegister::show_current_value()
+{
+    const bool was_enabled = !value_box.isNull() && value_box->is_signal_enabled();
+    if (was_enabled) {
+        value_box->set_signal_enabled(false);
+    }
+    update_value_display(true);
+    if (was_enabled) {
+        value_box->set_signal_enabled(true);
+    }
 }
 
 bool CQvChipRegister::build_field_rows()

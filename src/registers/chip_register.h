@@ -94,6 +94,10 @@ public:
     bool set_data_bits(quint8 bits);
     quint32 get_value() const { return value; }
     qint32 get_history_capacity() const { return history_capacity; }
+    // The title row shows base_addr + addr instead of addr (create_layout
+    // sets it; a page that is filled later sets it when it is laid out).
+    bool is_show_base_addr() const { return show_base_addr; }
+    bool set_show_base_addr(bool flag);
     // base_addr + addr, modulo 2^32.
     quint32 get_bus_addr() const { return base_addr + addr; }
 
@@ -146,6 +150,23 @@ public:
     bool create_layout(const QString &read_icon, const QString &write_icon, bool show_base_addr);
     void set_expanded(bool expanded);
 
+    // Pages that are filled when they are first shown: check_layout says
+    // whether create_layout would build the box, without building it, and
+    // logs the warnings of the fields whose rows could not be built.
+    bool check_layout();
+    // The two value boxes alone (made when missing), showing the current
+    // value and colour. False, making nothing, for a register without
+    // fields, which never gets a box. create_layout keeps a plain box that
+    // a page already holds.
+    bool create_value_boxes();
+    // A page that is not filled yet will give the register its value boxes.
+    void set_value_boxes_due(bool due) { value_boxes_due = due; }
+    // The plain value box exists, or a page will make it.
+    bool has_value_edit() const { return !plain_value_box.isNull() || value_boxes_due; }
+    // Value and colour in the boxes, without the editable box reporting
+    // the value back.
+    void show_current_value();
+
     // The title text: name and "(address)" for addresses of at most 16 bits.
     QString title_text() const;
 
@@ -166,7 +187,10 @@ private:
     QString addr_text() const;
     QString data_text(quint32 v) const;
     bool build_field_rows();
-    void release_widgets();
+    // keep_placed_plain: a plain value box that a page holds stays there.
+    void release_widgets(bool keep_placed_plain = false);
+    void make_value_box();
+    void make_plain_value_box();
 
     QString name;
     QString fold_icon;
@@ -187,6 +211,7 @@ private:
     bool auto_created = false;
     bool debug_mode = false;
     bool show_base_addr = false;
+    bool value_boxes_due = false;
     qint32 history_capacity = k_history_capacity;
     quint32 default_value = 0;
     quint32 last_value = 0;

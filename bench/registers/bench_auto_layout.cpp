@@ -1,0 +1,222 @@
+// The register layout with a large register map: loading it until the
+// module tab and the register bar exist, the first showing of its largest
+// group page, and writing a Read All answer into every register.
+#include "core/global_function.h"
+#include "core/log_operate.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_group.h"
+#include "registers/chip_register.h"
+#include "registers/register_bar.h"
+#include "widgets/tab.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int k_modules = 4;
+constexpr int k_groups = 10;           // per module
+constexpr int k_group_registers = 100; // 4000 registers in all
+constexpr int k_register_fields = 4;   // 16000 fields in all
+constexpr int k_block_registers = 10;  // registers whose fields share a block
+
+const char *const k_types[k_register_fields] = {"Spin", "Flag", "Combo", "Edit"};
+
+// One module's register configuration file: groups of 100 registers, each
+// register with four 2-bit fields of four kinds, ten registers per block.
+QString module_file(int module)
+{
+    QString text;
+    text += QStringLiteral("<Chip><BasicCfg><module>M%1</module><showable>True</showable>"
+                           "<base_addr>0x%2</base_addr><reg_addr_bits>16</reg_addr_bits><reg_bits>8</reg_bits>"
+                           "</BasicCfg>\n<Groups>\n")
+                .arg(module)
+                .arg(module * 0x1000, 0, 16);
+    for (int g = 0; g < k_groups; ++g) {
+        text += QStringLiteral("<Group name=\"G%1\" description=\"Group %1\">").arg(g);
+        for (int b = 0; b < k_group_registers / k_block_registers; ++b) {
+            text += QStringLiteral("<Block name=\"B%1_%2\"/>").arg(g).arg(b);
+        }
+        text += QStringLiteral("</Group>\n");
+    }
+    text += QStringLiteral("</Groups>\n<Registers>\n");
+    const int count = k_groups * k_group_registers;
+    for (int r = 0; r < count; ++r) {
+        text += QStringLiteral("<Reg name=\"R%1_%2\" group=\"G%3\" addr=\"0x%4\" default=\"0x%5\"/>\n")
+                    .arg(module)
+                    .arg(r)
+                    .arg(r / k_group_registers)
+                    .arg(r, 0, 16)
+                    .arg(r & 0xFF, 0, 16);
+    }
+    text += QStringLiteral("</Registers>\n<Fields>\n");
+    for (int r = 0; r < count; ++r) {
+        const int g = r / k_group_registers;
+        const int b = (r % k_group_registers) / k_block_registers;
+        for (int f = 0; f < k_register_fields; ++f) {
+            text += QStringLiteral("<Field name=\"F%1_%2_%3\" block=\"B%4_%5\" type=\"%6\" len=\"2\">"
+                                   "<Reg name=\"R%1_%2\" bitr=\"%7\" bitf=\"0\" len=\"2\"/>")
+                        .arg(module)
+                        .arg(r)
+                        .arg(f)
+                        .arg(g)
+                        .arg(b)
+                        .arg(QLatin1String(k_types[f]))
+                        .arg(f * 2);
+            if (f == 2) {
+                text += QStringLiteral("<Det name=\"off\" value=\"0\"/><Det name=\"on\" value=\"1\"/>");
+            }
+            text += QStringLiteral("</Field>\n");
+        }
+    }
+    text += QStringLiteral("</Fields></Chip>\n");
+    return text;
+}
+
+class CQvBigMap
+{
+public:
+    QTemporaryDir folder;
+    QStringList paths;
+    CQvLogOperate writer{nullptr, false, QStringLiteral("bench"), QStringLiteral("1"),
+                         folder.path() + QStringLiteral("/Log")};
+    CQvGlobalFunction services{nullptr, &writer, false};
+    QMap<QString, quint16> adapter_params;
+
+    CQvBigMap()
+    {
+        for (int m = 0; m < k_modules; ++m) {
+            const QString path = folder.path() + QStringLiteral("/m%1.xml").arg(m);
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(module_file(m).toUtf8());
+            }
+            paths << path;
+        }
+    }
+
+    std::unique_ptr<CQvAutoLayout> make_layout()
+    {
+        return std::make_unique<CQvAutoLayout>(
+            nullptr, nullptr, &adapter_params, 42, 10, 1, 2, 3, 0, &services, QStringLiteral(".\\Resource\\fold.ico"),
+            QStringLiteral(".\\Resource\\unfold.ico"), QStringLiteral(".\\Resource\\set.ico"),
+            QStringLiteral(".\\Resource\\download.ico"), QStringLiteral(".\\Resource\\upload.ico"), 1, 1);
+    }
+};
+
+// A layout with the map loaded and its module tab on screen.
+std::unique_ptr<CQvAutoLayout> shown_layout(CQvBigMap &map)
+{
+    std::unique_ptr<CQvAutoLayout> layout = map.make_layout();
+    QString message;
+    layout->load_reg_cfg(map.paths, {}, message, true, false);
+    CQvTab *modules = layout->get_module_tab();
+    modules->resize(1000, 700);
+    modules->show();
+    QCoreApplication::processEvents();
+    return layout;
+}
+
+void drain_log()
+{
+    // The log writer's thread takes what was logged between iterations.
+    QCoreApplication::processEvents();
+}
+
+void BM_load_register_map(benchmark::State &state)
+{
+    CQvBigMap map;
+    for (auto _ : state) {
+        std::unique_ptr<CQvAutoLayout> layout = map.make_layout();
+        QString message;
+        const bool loaded = layout->load_reg_cfg(map.paths, {}, message, true, false);
+        if (!loaded || layout->get_module_tab() == nullptr || layout->get_register_bar() == nullptr ||
+            layout->get_registers().size() != k_modules * k_groups * k_group_registers) {
+            state.SkipWithError("the map did not load");
+            break;
+        }
+        state.PauseTiming();
+        layout.reset();
+        drain_log();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_load_register_map)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The module tab is on screen with its first page; the time is that of
+// turning to the largest group page (all are equally large here), whose
+// widgets are made as it is shown.
+void BM_first_show_of_largest_group(benchmark::State &state)
+{
+    CQvBigMap map;
+    bool filled = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CQvAutoLayout> layout = shown_layout(map);
+        CQvTab *modules = layout->get_module_tab();
+        auto *pages = qobject_cast<CQvTab *>(modules->widget(0));
+        int largest = 1;
+        for (int i = 1; i < pages->count(); ++i) {
+            const auto *group = qobject_cast<CQvChipRegGroup *>(pages->widget(i));
+            if (group->get_registers().size() >
+                qobject_cast<CQvChipRegGroup *>(pages->widget(largest))->get_registers().size()) {
+                largest = i;
+            }
+        }
+        auto *group = qobject_cast<CQvChipRegGroup *>(pages->widget(largest));
+        state.ResumeTiming();
+        pages->setCurrentIndex(largest);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        filled = filled && group->is_filled();
+        modules->hide();
+        layout.reset();
+        drain_log();
+        state.ResumeTiming();
+    }
+    if (!filled) {
+        state.SkipWithError("the page was not filled");
+    }
+}
+BENCHMARK(BM_first_show_of_largest_group)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One synchronisation record per Read All step, as the bar builds them
+// (42-byte bursts), written into all 4000 registers; the module tab shows
+// its first page, so that one page of controls follows the values.
+void BM_read_all_synchronisation(benchmark::State &state)
+{
+    CQvBigMap map;
+    std::unique_ptr<CQvAutoLayout> layout = shown_layout(map);
+    const QList<SQvCommStep> steps = layout->get_register_bar()->build_read_steps(layout->get_registers());
+    QList<SQvRegSyncRecord> records;
+    quint32 seed = 1;
+    for (const SQvCommStep &step : steps) {
+        SQvRegSyncRecord record;
+        record.step = step;
+        record.answer.ok = true;
+        record.answer.len = quint16(step.count);
+        for (quint32 k = 0; k < step.count; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            record.answer.data[k] = (seed >> 16) & 0xFFu;
+        }
+        records << record;
+    }
+    for (auto _ : state) {
+        for (const SQvRegSyncRecord &record : qAsConst(records)) {
+            layout->synchronize_registers(record, 1);
+        }
+        state.PauseTiming();
+        drain_log();
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = double(records.size());
+    layout->get_module_tab()->hide();
+}
+BENCHMARK(BM_read_all_synchronisation)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

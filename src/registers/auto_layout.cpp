@@ -1,0 +1,571 @@
+#include "registers/auto_layout.h"
+
+#include "core/convert.h"
+#include "core/global_function.h"
+#include "registers/bit_segment.h"
+#include "registers/chip_fld_block.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_reg_group.h"
+#include "registers/chip_register.h"
+#include "registers/register_bar.h"
+#include "widgets/tab.h"
+
+#include <QMetaMethod>
+#include <QSet>
+
+CQvAutoLayout::CQvAutoLayout(QObject *parent, CQvCommOperate *comm_object, QMap<QString, quint16> *adapter_params,
+                             quint16 max_burst_bytes, quint16 overhead_bytes, quint16 addr_step, quint8 bar_columns,
+                             quint8 page_columns, quint8 debug_mode, CQvGlobalFunction *global_function,
+                             const QString &fold_icon, const QString &unfold_icon, const QString &settings_icon,
+                             const QString &read_icon, const QString &write_icon, quint8 create_missing,
+                             quint8 show_bit_range)
+    : QObject(parent),
+      fold_icon(fold_icon),
+      unfold_icon(unfold_icon),
+      settings_icon(settings_icon),
+      read_icon(read_icon),
+      write_icon(write_icon),
+      comm_object(comm_object),
+      adapter_params(adapter_params),
+      max_burst_bytes(max_burst_bytes),
+      overhead_bytes(overhead_bytes),
+      addr_step(addr_step),
+      bar_columns(bar_columns),
+      page_columns(page_columns == 0 ? 1 : page_columns),
+      debug_mode(debug_mode),
+      global_function(global_function),
+      create_missing(create_missing),
+      show_bit_range(show_bit_range)
+{
+    if (comm_object != nullptr) {
+        connect_comm();
+    }
+}
+
+CQvAutoLayout::~CQvAutoLayout()
+{
+    // Widgets first, outermost first: the module tab holds the page tabs,
+    // which hold the group pages; the bar holds the registers' plain value
+    // boxes. Whatever the launcher's window already destroyed is gone from
+    // the guarded pointers.
+    if (!module_tab.isNull()) {
+        delete module_tab.data();
+    }
+    for (const QPointer<CQvTab> &tab : qAsConst(page_tabs)) {
+        if (!tab.isNull()) {
+            delete tab.data();
+        }
+    }
+    if (!register_bar.isNull()) {
+        delete register_bar.data();
+    }
+    for (const QPointer<CQvChipRegGroup> &group : qAsConst(all_groups)) {
+        if (!group.isNull()) {
+            delete group.data();
+        }
+    }
+    // Each register destroys the fields it lists; fields in no register
+    // are children of this object.
+    const QList<CQvChipRegister *> owned = registers;
+    registers.clear();
+    by_bus_addr.clear();
+    qDeleteAll(owned);
+    qDeleteAll(modules);
+    modules.clear();
+}
+
+void CQvAutoLayout::log(const QString &message, int level) const
+{
+    if (global_function != nullptr) {
+        global_function->print_log(message, EQvLogType(level), true);
+    }
+}
+
+void CQvAutoLayout::report_progress()
+{
+    emit m_emit_progress(qlonglong(progress));
+}
+
+bool CQvAutoLayout::load_reg_cfg(const QStringList &paths, const QMap<QString, QString> &digest_table,
+                                 QString &message, bool block_write, bool show_base_addr)
+{
+    progress = 0;
+    if (!parse_reg_cfg_files(paths, digest_table, message, block_write, show_base_addr)) {
+        return false;
+    }
+    const bool built = create_module_pages();
+    emit m_emit_progress(100);
+    return built;
+}
+
+CQvTab *CQvAutoLayout::get_module_tab() const
+{
+    return module_tab.data();
+}
+
+CQvRegisterBar *CQvAutoLayout::get_register_bar() const
+{
+    return register_bar.data();
+}
+
+QList<CQvTab *> CQvAutoLayout::get_page_tabs() const
+{
+    QList<CQvTab *> tabs;
+    for (const QPointer<CQvTab> &tab : page_tabs) {
+        tabs.append(tab.data());
+    }
+    return tabs;
+}
+
+bool CQvAutoLayout::set_addr_bytes(quint8 bytes)
+{
+    addr_bytes = bytes;
+    return true;
+}
+
+bool CQvAutoLayout::set_data_bytes(quint8 bytes)
+{
+    data_bytes = bytes;
+    return true;
+}
+
+bool CQvAutoLayout::set_create_missing(bool flag)
+{
+    create_missing = flag ? 1 : 0;
+    return true;
+}
+
+bool CQvAutoLayout::set_show_bit_range(bool flag)
+{
+    show_bit_range = flag ? 1 : 0;
+    return true;
+}
+
+bool CQvAutoLayout::set_all_regs(QList<SQvRegBlock *> *blocks)
+{
+    if (blocks == nullptr) {
+        return false;
+    }
+    prefix_blocks = *blocks;
+    if (!register_bar.isNull()) {
+        register_bar->set_prefix_steps(blocks);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- pages
+
+bool CQvAutoLayout::create_group_pages(SQvAutoLayoutData *module, bool block_write, bool show_base_addr)
+{
+    if (module == nullptr) {
+        return false;
+    }
+    for (CQvChipRegGroup *group : qAsConst(module->groups)) {
+        group->assign_fields_to_blocks();
+        if (!group->create_layout(read_icon, write_icon, block_write, show_base_addr)) {
+            return false;
+        }
+        progress += progress_unit;
+        report_progress();
+    }
+    return true;
+}
+
+QString CQvAutoLayout::module_tool_tip(int index) const
+{
+    if (index < 0 || index >= shown_modules.size()) {
+        return QString();
+    }
+    const QString name = shown_modules.at(index);
+    const SQvAutoLayoutData *record = modules.value(name, nullptr);
+    const QMap<QString, QString> basic = record != nullptr ? record->basic_cfg : QMap<QString, QString>();
+    const quint32 base = text_to_value(basic.value(QStringLiteral("base_addr"), QStringLiteral("0")));
+    // The width as registers take it: its low 8 bits.
+    const int bits = int(text_to_value(basic.value(QStringLiteral("reg_addr_bits"), QStringLiteral("0"))) & 0xFFu);
+    return QStringLiteral("Module name: ") + name + QLatin1Char('\n') + QStringLiteral("Base address: ") +
+           value_to_hex_text(bits, base, true);
+}
+
+bool CQvAutoLayout::create_module_pages()
+{
+    if (shown_modules.isEmpty()) {
+        log(QStringLiteral("Failed to create module control: missing valid modules."), 1);
+        return false;
+    }
+    progress_unit = float((100.0f - progress) * 0.5f / float(shown_modules.size()));
+    QList<SQvTabPage> module_entries;
+    bar_modules.clear();
+    for (const QString &name : qAsConst(shown_modules)) {
+        SQvAutoLayoutData *record = modules.value(name, nullptr);
+        if (record == nullptr) {
+            continue;
+        }
+        auto *tab = new CQvTab(nullptr, QString(), 25, 25, QStringLiteral("NORTH"), QStringLiteral("TRIANGULAR"));
+        QList<SQvTabPage> pages;
+        QList<CQvChipRegGroup *> shown_groups;
+        for (CQvChipRegGroup *group : qAsConst(record->groups)) {
+            if (group->is_page_built()) {
+                pages.append(SQvTabPage{group, group->get_name(), group->get_icon()});
+                shown_groups.append(group);
+            }
+        }
+        tab->set_pages(pages);
+        page_tabs.append(tab);
+        progress += progress_unit;
+        report_progress();
+        for (int i = 0; i < shown_groups.size(); ++i) {
+            const QString description = shown_groups.at(i)->get_description();
+            if (!description.isEmpty()) {
+                tab->setTabToolTip(i, description);
+            }
+        }
+        module_entries.append(SQvTabPage{tab, name, record->basic_cfg.value(QStringLiteral("ico"))});
+        bar_modules.insert(name, &record->registers);
+    }
+
+    register_bar = new CQvRegisterBar(nullptr, global_function, QString(), false, comm_object, adapter_params,
+                                      &bar_modules, bar_columns, max_burst_bytes, overhead_bytes, addr_step,
+                                      debug_mode != 0, &prefix_blocks, nullptr, true, QStringLiteral("Read"),
+                                      QStringLiteral("Write"), QString());
+    register_bar->set_current_module(shown_modules.first());
+
+    module_tab = new CQvTab(nullptr, QString(), 35, 35, QStringLiteral("WEST"), QStringLiteral("TRIANGULAR"));
+    module_tab->setFont(QFont(QStringLiteral("times"), 9, QFont::Bold));
+    module_tab->add_pages(module_entries);
+    module_tab->setMovable(false);
+    for (int i = 0; i < module_entries.size(); ++i) {
+        module_tab->setTabToolTip(i, module_tool_tip(i));
+    }
+    connect(module_tab.data(), &CQvTab::m_value_changed, this, &CQvAutoLayout::module_on_changed);
+    return true;
+}
+
+bool CQvAutoLayout::switch_module(int index)
+{
+    if (index < 0 || index >= shown_modules.size()) {
+        log(QStringLiteral("Failed to switch module: illegal module index(%1).").arg(index), 1);
+        return false;
+    }
+    const QString name = shown_modules.at(index);
+    const SQvAutoLayoutData *record = modules.value(name, nullptr);
+    if (record != nullptr) {
+        current_module = *record;
+    }
+    if (!register_bar.isNull()) {
+        register_bar->set_current_module(name);
+    }
+    return true;
+}
+
+void CQvAutoLayout::module_on_changed(int index)
+{
+    switch_module(index);
+}
+
+// ------------------------------------------------------------- requests
+
+void CQvAutoLayout::connect_comm()
+{
+    // Added when the communication object is joined.
+}
+
+void CQvAutoLayout::post(SQvCommQueueParam *job)
+{
+    // Without a receiver nobody would take the job (and delete it).
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&CQvAutoLayout::m_start_comm);
+    if (!isSignalConnected(signal)) {
+        delete job;
+        return;
+    }
+    emit m_start_comm(job, true);
+}
+
+SQvCommQueueParam *CQvAutoLayout::new_register_job() const
+{
+    auto *job = new SQvCommQueueParam;
+    job->sync_regs = true;
+    if (adapter_params != nullptr) {
+        job->adapter_params = *adapter_params;
+    }
+    return job;
+}
+
+void CQvAutoLayout::post_single(CQvChipRegister *reg, bool write)
+{
+    if (reg == nullptr) {
+        return;
+    }
+    SQvCommStep step;
+    step.kind = write ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS;
+    step.addr_bytes = addr_bytes;
+    step.data_bytes = data_bytes;
+    step.delay = 0;
+    step.count = 1;
+    step.address = reg->get_bus_addr();
+    if (write) {
+        step.data.append(reg->get_value());
+    }
+    step.registers.append(reg);
+    SQvCommQueueParam *job = new_register_job();
+    job->steps.append(step);
+    post(job);
+}
+
+void CQvAutoLayout::read_on_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    post_single(qobject_cast<CQvChipRegister *>(sender()), false);
+}
+
+void CQvAutoLayout::write_on_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    post_single(qobject_cast<CQvChipRegister *>(sender()), true);
+}
+
+void CQvAutoLayout::block_read_on_clicked(bool checked)
+{
+    // A block offers no Block Read: nothing is asked of the chip.
+    Q_UNUSED(checked)
+}
+
+void CQvAutoLayout::block_write_on_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    auto *block = qobject_cast<CQvChipFldBlock *>(sender());
+    if (block != nullptr) {
+        write_fields(block->get_fields(), true);
+    }
+}
+
+bool CQvAutoLayout::write_fields(const QList<CQvChipRegField *> &fields, bool synchronise)
+{
+    log(QStringLiteral("Write fields: input(%1).").arg(fields.size()), 3);
+    if (fields.isEmpty()) {
+        return false;
+    }
+    SQvCommQueueParam *job = new_register_job();
+    // The value each register will hold once the steps so far are written.
+    // With synchronise the registers' committed values stay as they are
+    // until the chip took a step (the synchronisation commits it), so a job
+    // that is refused or fails leaves nothing shown as written.
+    QHash<CQvChipRegister *, quint32> working;
+    auto base_of = [&](CQvChipRegister *reg) {
+        if (!synchronise) {
+            return reg->get_last_value();
+        }
+        const auto found = working.constFind(reg);
+        return found != working.constEnd() ? found.value() : reg->get_last_value();
+    };
+    auto add_step = [&](CQvChipRegister *reg, quint32 value) {
+        SQvCommStep step;
+        step.kind = QV_STEP_WRITE_REGS;
+        step.addr_bytes = addr_bytes;
+        step.data_bytes = data_bytes;
+        step.delay = 0;
+        step.count = 1;
+        step.address = reg->get_bus_addr();
+        step.data.append(value);
+        job->steps.append(step);
+        if (synchronise) {
+            working.insert(reg, value);
+        } else {
+            reg->set_last_value(value);
+        }
+    };
+    for (CQvChipRegField *field : fields) {
+        if (field == nullptr) {
+            continue;
+        }
+        const int count = field->register_count();
+        const int segments = field->segment_count();
+        if (count == 0 || segments == 0) {
+            continue;
+        }
+        if (count == 1) {
+            CQvChipRegister *reg = field->register_at(0);
+            if (reg == nullptr) {
+                continue;
+            }
+            const CQvChipRegField::SegmentBits bits = field->segment_bits_at(0);
+            // Only the field's own bits: a value wider than the field does
+            // not reach the register's neighbouring bits.
+            const quint32 own = field->get_value() & qv_bit_mask(field->get_len());
+            const quint32 value = reg->clear_segment(base_of(reg), reg->get_data_bits(), bits.bitr, field->get_len()) |
+                                  qv_shift_left(own, bits.bitr);
+            add_step(reg, value);
+            continue;
+        }
+        const int pieces = qMin(count, segments);
+        for (int k = 0; k < pieces; ++k) {
+            CQvChipRegister *reg = field->register_at(k);
+            if (reg == nullptr) {
+                continue;
+            }
+            const CQvChipRegField::SegmentBits bits = field->segment_bits_at(k);
+            const quint32 kept = reg->clear_segment(base_of(reg), reg->get_data_bits(), bits.bitr, bits.len);
+            const quint32 part = reg->get_segment(field->get_value(), field->get_len(), bits.bitf, bits.len);
+            add_step(reg, kept | qv_shift_left(part, bits.bitr));
+        }
+    }
+    job->sync_regs = synchronise;
+    post(job);
+    return true;
+}
+
+// ------------------------------------------------------------- look-ups
+
+void CQvAutoLayout::index_registers(const QList<CQvChipRegister *> &list)
+{
+    for (CQvChipRegister *reg : list) {
+        if (!by_bus_addr.contains(reg->get_bus_addr())) {
+            by_bus_addr.insert(reg->get_bus_addr(), reg);
+        }
+    }
+}
+
+CQvChipRegister *CQvAutoLayout::find_or_make(quint32 address, bool make)
+{
+    CQvChipRegister *reg = by_bus_addr.value(address, nullptr);
+    if (reg != nullptr || !make) {
+        return reg;
+    }
+    reg = new CQvChipRegister(nullptr, global_function, false, QString(), QString());
+    reg->set_base_addr(0);
+    reg->set_addr(address);
+    reg->set_addr_bits(quint8(addr_bytes * 8));
+    reg->set_data_bits(quint8(data_bytes * 8));
+    reg->set_refreshable(false);
+    reg->set_auto_created(true);
+    reg->set_name(QStringLiteral("REG_") + value_to_hex_text(addr_bytes * 8, address, true));
+    registers.append(reg);
+    by_bus_addr.insert(address, reg);
+    return reg;
+}
+
+QList<CQvChipRegister *> CQvAutoLayout::get_regs_by_addr(const QList<quint32> &addresses)
+{
+    QList<CQvChipRegister *> found;
+    found.reserve(addresses.size());
+    for (quint32 address : addresses) {
+        CQvChipRegister *reg = find_or_make(address, create_missing != 0);
+        if (reg != nullptr) {
+            found.append(reg);
+        }
+    }
+    log(QStringLiteral("Checked registers memory: input(%1) output(%2).").arg(addresses.size()).arg(found.size()), 3);
+    return found;
+}
+
+QList<CQvChipRegister *> CQvAutoLayout::get_regs_by_name(const QStringList &names)
+{
+    QHash<QString, CQvChipRegister *> first_of;
+    for (CQvChipRegister *reg : qAsConst(registers)) {
+        if (!first_of.contains(reg->get_name())) {
+            first_of.insert(reg->get_name(), reg);
+        }
+    }
+    QList<CQvChipRegister *> found;
+    for (const QString &name : names) {
+        CQvChipRegister *reg = first_of.value(name, nullptr);
+        if (reg != nullptr) {
+            found.append(reg);
+        } else {
+            log(QStringLiteral("Checked register name not exist: input[%1].").arg(name), 1);
+        }
+    }
+    log(QStringLiteral("Checked registers memory: input(%1) output(%2).").arg(names.size()).arg(found.size()), 3);
+    return found;
+}
+
+QMap<QString, CQvChipRegField *> CQvAutoLayout::get_flds_by_name(const QStringList &names)
+{
+    QMap<QString, CQvChipRegField *> found;
+    const QSet<QString> wanted(names.begin(), names.end());
+    bool done = names.isEmpty();
+    for (auto it = modules.constBegin(); it != modules.constEnd() && !done; ++it) {
+        for (CQvChipRegField *field : qAsConst(it.value()->fields)) {
+            if (wanted.contains(field->get_name())) {
+                found.insert(field->get_name(), field);
+                if (found.size() == names.size()) {
+                    done = true;
+                    break;
+                }
+            }
+        }
+    }
+    log(QStringLiteral("Checked fields memory: input(%1) output(%2).").arg(names.size()).arg(found.size()), 3);
+    return found;
+}
+
+// ------------------------------------------------------ synchronisation
+
+void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride)
+{
+    const SQvCommStep &step = record.step;
+    if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS && step.kind != QV_STEP_READ_LIST) {
+        return;
+    }
+    QList<CQvChipRegister *> targets;
+    if (!step.registers.isEmpty()) {
+        targets = step.registers;
+    } else {
+        QList<quint32> addresses;
+        if (step.kind == QV_STEP_READ_LIST) {
+            const int entries = qMin(int(step.entry_count), step.entries.size());
+            for (int e = 0; e < entries; ++e) {
+                for (quint32 k = 0; k < step.entries.at(e).num; ++k) {
+                    addresses.append(step.entries.at(e).addr + k * addr_stride);
+                }
+            }
+        } else {
+            const quint32 count = step.count & 0xFFFFu;
+            for (quint32 k = 0; k < count; ++k) {
+                addresses.append(step.address + k * addr_stride);
+            }
+        }
+        // One place per address, so that every value reaches the register
+        // at its own address also when an address has none.
+        int found = 0;
+        targets.reserve(addresses.size());
+        for (quint32 address : qAsConst(addresses)) {
+            CQvChipRegister *reg = find_or_make(address, create_missing != 0);
+            targets.append(reg);
+            found += reg != nullptr ? 1 : 0;
+        }
+        log(QStringLiteral("Checked registers memory: input(%1) output(%2).").arg(addresses.size()).arg(found), 3);
+    }
+    QList<quint32> values;
+    if (step.kind == QV_STEP_WRITE_REGS) {
+        values = step.data;
+    } else {
+        const int count = qMin(int(record.answer.len), QV_RX_DATA_WORDS);
+        values.reserve(count);
+        for (int k = 0; k < count; ++k) {
+            values.append(record.answer.data[k]);
+        }
+    }
+    if (!record.emit_field_signals) {
+        for (CQvChipRegister *reg : qAsConst(targets)) {
+            if (reg != nullptr) {
+                reg->set_fields_emit_flag(false);
+            }
+        }
+    }
+    const int n = qMin(targets.size(), values.size());
+    for (int k = 0; k < n; ++k) {
+        CQvChipRegister *reg = targets.at(k);
+        if (reg == nullptr) {
+            continue;
+        }
+        reg->set_value(values.at(k), true);
+        reg->refresh_fields(true);
+    }
+    if (!record.emit_field_signals) {
+        for (CQvChipRegister *reg : qAsConst(targets)) {
+            if (reg != nullptr) {
+                reg->set_fields_emit_flag(true);
+            }
+        }
+    }
+}

@@ -1,0 +1,190 @@
+#ifndef QV_REGISTERS_AUTO_LAYOUT_H
+#define QV_REGISTERS_AUTO_LAYOUT_H
+
+#include "comm/comm_types.h"
+#include "registers/auto_layout_data.h"
+#include "registers/reg_block.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class CQvChipRegField;
+class CQvChipRegGroup;
+class CQvChipRegister;
+class CQvCommOperate;
+class CQvGlobalFunction;
+class CQvRegisterBar;
+class CQvTab;
+class CQvXmlOperate;
+
+// The register layout of a chip launcher: loads the chip's register
+// configuration files (one module per file: "BasicCfg", "Groups",
+// "Registers", "Fields"), owns the registers, fields and module records
+// made from them, lays out the register pages (a page tab per shown module,
+// a page per group) and the module tab that holds them, makes the register
+// bar, turns Single Read, Single Write and Block Write into communication
+// jobs, reports the progress of loading, answers look-ups of registers and
+// fields, and writes finished register steps into the registers.
+//
+// Pages are laid out at load from the data; their widgets are made when a
+// page is first shown (see CQvChipRegGroup and CQvRegisterBar).
+//
+// GUI thread only. Jobs leave through the queued signal m_start_comm; the
+// receiver owns them. Everything the layout makes lives until it is
+// destroyed, also what the launcher placed in its window (unless the window
+// went first).
+class CQvAutoLayout : public QObject
+{
+    Q_OBJECT
+
+public:
+    CQvAutoLayout(QObject *parent, CQvCommOperate *comm_object, QMap<QString, quint16> *adapter_params,
+                  quint16 max_burst_bytes, quint16 overhead_bytes, quint16 addr_step, quint8 bar_columns,
+                  quint8 page_columns, quint8 debug_mode, CQvGlobalFunction *global_function,
+                  const QString &fold_icon, const QString &unfold_icon, const QString &settings_icon,
+                  const QString &read_icon, const QString &write_icon, quint8 create_missing,
+                  quint8 show_bit_range);
+    ~CQvAutoLayout() override;
+
+    // Reads the files (in order; digest_table: path to lower-case MD5
+    // text, empty in debug mode) and builds the module pages and the bar.
+    // On a file that cannot be read, false with its path in message.
+    bool load_reg_cfg(const QStringList &paths, const QMap<QString, QString> &digest_table, QString &message,
+                      bool block_write, bool show_base_addr);
+
+    // The steps of loading, public for the launcher's own checks.
+    bool parse_reg_cfg_files(const QStringList &paths, const QMap<QString, QString> &digest_table, QString &message,
+                             bool block_write, bool show_base_addr);
+    static bool check_reg_cfg_digest(const QString &path, const QMap<QString, QString> &digest_table);
+    static bool read_basic_cfg(const CQvXmlOperate *document, QMap<QString, QString> *basic_cfg);
+    QList<CQvChipRegGroup *> read_groups(const CQvXmlOperate *document);
+    QList<CQvChipRegister *> read_registers(const CQvXmlOperate *document,
+                                            const QMap<QString, QString> &basic_cfg);
+    QList<CQvChipRegField *> read_fields(const CQvXmlOperate *document);
+    QList<CQvChipRegGroup *> assign_registers_to_groups(QList<CQvChipRegGroup *> groups,
+                                                        const QList<CQvChipRegister *> &registers);
+    static void link_fields_to_registers(const QList<CQvChipRegister *> &registers,
+                                         const QList<CQvChipRegField *> &fields);
+    static void link_registers_to_fields(const QList<CQvChipRegister *> &registers,
+                                         const QList<CQvChipRegField *> &fields);
+    static QMap<QString, CQvChipRegGroup *> map_groups_by_name(const QList<CQvChipRegGroup *> &groups);
+    static QHash<QString, CQvChipRegister *> map_registers_by_name(const QList<CQvChipRegister *> &registers);
+    bool create_group_pages(SQvAutoLayoutData *module, bool block_write, bool show_base_addr);
+    bool create_module_pages();
+    bool switch_module(int index);
+    // "Module name: ...\nBase address: 0x..." of shown module index.
+    QString module_tool_tip(int index) const;
+
+    QMap<QString, SQvAutoLayoutData *> get_fld_map() const { return modules; }
+    QList<CQvChipRegister *> get_registers() const { return registers; }
+    quint8 get_addr_bytes() const { return addr_bytes; }
+    quint8 get_data_bytes() const { return data_bytes; }
+    bool set_addr_bytes(quint8 bytes);
+    bool set_data_bytes(quint8 bytes);
+    CQvTab *get_module_tab() const;
+    CQvRegisterBar *get_register_bar() const;
+    QList<CQvTab *> get_page_tabs() const;
+    QStringList get_shown_modules() const { return shown_modules; }
+    SQvAutoLayoutData get_current_module() const { return current_module; }
+    bool get_create_missing() const { return create_missing != 0; }
+    bool set_create_missing(bool flag);
+    bool get_show_bit_range() const { return show_bit_range != 0; }
+    bool set_show_bit_range(bool flag);
+
+    // Blocks the register bar puts ahead of its requests (not owned);
+    // false for no list. The launcher calls it before load_reg_cfg.
+    bool set_all_regs(QList<SQvRegBlock *> *prefix_blocks);
+
+    // The first register at each bus address, in order. An unknown address
+    // gets a register made for it when create-missing is on ("REG_0x1A"),
+    // else adds nothing.
+    QList<CQvChipRegister *> get_regs_by_addr(const QList<quint32> &addresses);
+    // The first register of each name; a missing name is logged.
+    QList<CQvChipRegister *> get_regs_by_name(const QStringList &names);
+    // Fields by name, walking the modules in name order (a later module's
+    // field replaces an earlier one of the same name).
+    QMap<QString, CQvChipRegField *> get_flds_by_name(const QStringList &names);
+    // One write job of the fields' bits (one step per register touched per
+    // field, each built on the previous one). With synchronise the
+    // registers' committed values move only when the chip took the step;
+    // without it they are committed here. False for no field.
+    bool write_fields(const QList<CQvChipRegField *> &fields, bool synchronise);
+
+    // Writes one finished register step into the registers (the step's own
+    // registers, else the registers at its addresses, addr_stride apart):
+    // value k to register k with set_value and refresh_fields. With
+    // emit_field_signals false the registers' field controls stay silent
+    // meanwhile. The communication object calls it for jobs that end by
+    // signal, the launcher for the records it takes after
+    // m_synchronize_regs.
+    void synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride);
+
+signals:
+    void m_emit_progress(qlonglong percent);
+    void m_start_comm(SQvCommQueueParam *job, bool start = true);
+
+public slots:
+    void module_on_changed(int index);
+    void read_on_clicked(bool checked);
+    void write_on_clicked(bool checked);
+    void block_read_on_clicked(bool checked);
+    void block_write_on_clicked(bool checked);
+
+private:
+    void connect_comm();
+    void log(const QString &message, int level) const;
+    void report_progress();
+    void post(SQvCommQueueParam *job);
+    SQvCommQueueParam *new_register_job() const;
+    // Single Read or Single Write of one register.
+    void post_single(CQvChipRegister *reg, bool write);
+    CQvChipRegister *find_or_make(quint32 address, bool make);
+    void index_registers(const QList<CQvChipRegister *> &list);
+    void store_module(const QString &name, SQvAutoLayoutData *record, bool shown);
+    void free_objects(const QList<CQvChipRegGroup *> &groups, const QList<CQvChipRegister *> &registers);
+
+    QMap<QString, SQvAutoLayoutData *> modules;
+    QStringList shown_modules;
+    QList<CQvChipRegister *> registers;
+    quint8 addr_bytes = 1;
+    quint8 data_bytes = 1;
+    SQvAutoLayoutData current_module;
+    QString fold_icon;
+    QString unfold_icon;
+    QString settings_icon;
+    QString read_icon;
+    QString write_icon;
+    QList<QPointer<CQvTab>> page_tabs;
+    QPointer<CQvTab> module_tab;
+    QPointer<CQvRegisterBar> register_bar;
+    CQvCommOperate *comm_object = nullptr;
+    QMap<QString, quint16> *adapter_params = nullptr;
+    quint16 max_burst_bytes = 0;
+    quint16 overhead_bytes = 0;
+    quint16 addr_step = 1;
+    quint8 bar_columns = 1;
+    quint8 page_columns = 1;
+    quint8 debug_mode = 0;
+    CQvGlobalFunction *global_function = nullptr;
+    float progress = 0;
+    float progress_unit = 0;
+    QList<SQvRegBlock *> prefix_blocks;
+    quint8 create_missing = 0;
+    quint8 show_bit_range = 0;
+
+    // Every group made (pages placed in a tab go with it).
+    QList<QPointer<CQvChipRegGroup>> all_groups;
+    // Bus address to the first register of the list at that address.
+    QHash<quint32, CQvChipRegister *> by_bus_addr;
+    // Module name to register list, as the register bar takes it.
+    QMap<QString, QList<CQvChipRegister *> *> bar_modules;
+    bool widths_set = false;
+};
+
+#endif

@@ -1,0 +1,369 @@
+// Reading of the register configuration files by the register layout.
+
+#include "registers/auto_layout.h"
+
+#include "core/convert.h"
+#include "core/file_check.h"
+#include "core/global_function.h"
+#include "core/path_util.h"
+#include "core/xml_operate.h"
+#include "registers/chip_fld_block.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_reg_group.h"
+#include "registers/chip_register.h"
+
+#include <QDomElement>
+#include <QSet>
+
+namespace {
+
+const QString k_basic_cfg = QStringLiteral("BasicCfg");
+const QString k_groups = QStringLiteral("Groups");
+const QString k_registers = QStringLiteral("Registers");
+const QString k_fields = QStringLiteral("Fields");
+const QString k_module = QStringLiteral("module");
+const QString k_showable = QStringLiteral("showable");
+const QString k_base_addr = QStringLiteral("base_addr");
+const QString k_reg_addr_bits = QStringLiteral("reg_addr_bits");
+const QString k_reg_bits = QStringLiteral("reg_bits");
+const QString k_name = QStringLiteral("name");
+
+// A plain unsigned decimal number; any other text is 0.
+quint32 decimal_value(const QString &text)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+// The elements among the children of each section element of this tag,
+// in document order (comments and text left out).
+QList<QDomElement> section_entries(const CQvXmlOperate *document, const QString &tag)
+{
+    QList<QDomElement> entries;
+    const QList<QDomElement> sections = document->get_elements_by_tag(tag);
+    for (const QDomElement &section : sections) {
+        const QList<QDomElement> children = document->get_child_elements(section);
+        for (const QDomElement &child : children) {
+            if (!child.isNull()) {
+                entries.append(child);
+            }
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
+bool CQvAutoLayout::check_reg_cfg_digest(const QString &path, const QMap<QString, QString> &digest_table)
+{
+    const auto found = digest_table.constFind(path);
+    if (digest_table.isEmpty() || found == digest_table.constEnd()) {
+        return true;
+    }
+    return check_file_md5(qv_local_path(path), found.value());
+}
+
+bool CQvAutoLayout::read_basic_cfg(const CQvXmlOperate *document, QMap<QString, QString> *basic_cfg)
+{
+    if (document == nullptr || basic_cfg == nullptr) {
+        return false;
+    }
+    const QList<QDomElement> settings = section_entries(document, k_basic_cfg);
+    for (const QDomElement &setting : settings) {
+        basic_cfg->insert(document->get_tag_name(setting), document->get_element_text(setting));
+    }
+    return true;
+}
+
+QList<CQvChipRegGroup *> CQvAutoLayout::read_groups(const CQvXmlOperate *document)
+{
+    QList<CQvChipRegGroup *> groups;
+    const QList<QDomElement> elements = section_entries(document, k_groups);
+    for (const QDomElement &element : elements) {
+        auto *group = new CQvChipRegGroup(nullptr, global_function, page_columns);
+        all_groups.append(group);
+        const QMap<QString, QString> attributes = document->get_attributes(element);
+        group->set_attributes(&attributes);
+        const QList<QDomElement> children = document->get_child_elements(element);
+        for (const QDomElement &child : children) {
+            if (child.isNull()) {
+                continue;
+            }
+            auto *block = new CQvChipFldBlock(nullptr, global_function, fold_icon, unfold_icon);
+            connect(block, &CQvChipFldBlock::m_read_clicked, this, &CQvAutoLayout::block_read_on_clicked);
+            connect(block, &CQvChipFldBlock::m_write_clicked, this, &CQvAutoLayout::block_write_on_clicked);
+            const QMap<QString, QString> block_attributes = document->get_attributes(child);
+            block->set_attributes(&block_attributes);
+            if (!group->add_block(block)) {
+                // A group holds at most 255 blocks.
+                delete block;
+            }
+        }
+        groups.append(group);
+    }
+    return groups;
+}
+
+QList<CQvChipRegister *> CQvAutoLayout::read_registers(const CQvXmlOperate *document,
+                                                       const QMap<QString, QString> &basic_cfg)
+{
+    const quint32 base = text_to_value(basic_cfg.value(k_base_addr, QStringLiteral("0")));
+    const quint8 addr_bits = quint8(decimal_value(basic_cfg.value(k_reg_addr_bits, QStringLiteral("8"))));
+    const quint8 data_bits = quint8(decimal_value(basic_cfg.value(k_reg_bits, QStringLiteral("8"))));
+    QList<CQvChipRegister *> list;
+    const QList<QDomElement> elements = section_entries(document, k_registers);
+    list.reserve(elements.size());
+    for (const QDomElement &element : elements) {
+        auto *reg = new CQvChipRegister(nullptr, global_function, debug_mode != 0, fold_icon, unfold_icon);
+        const QMap<QString, QString> attributes = document->get_attributes(element);
+        reg->load_attributes(&attributes);
+        // The file's settings win over what the element says.
+        reg->set_base_addr(base);
+        reg->set_addr_bits(addr_bits);
+        reg->set_data_bits(data_bits);
+        reg->set_value(reg->get_default(), false);
+        reg->set_last_value(reg->get_default());
+        reg->set_value_editable(debug_mode != 0);
+        list.append(reg);
+    }
+    return list;
+}
+
+QList<CQvChipRegField *> CQvAutoLayout::read_fields(const CQvXmlOperate *document)
+{
+    QList<CQvChipRegField *> list;
+    const QList<QDomElement> elements = section_entries(document, k_fields);
+    list.reserve(elements.size());
+    const QString reg_tag = QStringLiteral("Reg");
+    const QString det_tag = QStringLiteral("Det");
+    for (const QDomElement &element : elements) {
+        // Fields that no register lists are freed with the layout.
+        auto *field = new CQvChipRegField(this, global_function);
+        const QMap<QString, QString> attributes = document->get_attributes(element);
+        field->load_attributes(&attributes);
+        const QList<QDomElement> children = document->get_child_elements(element);
+        for (const QDomElement &child : children) {
+            if (child.isNull()) {
+                continue;
+            }
+            const QString tag = document->get_tag_name(child);
+            if (tag == reg_tag) {
+                field->add_segment(document->get_attributes(child));
+            } else if (tag == det_tag) {
+                field->add_control_settings(document->get_attributes(child));
+            }
+        }
+        field->settle_values();
+        field->set_show_bit_range(debug_mode != 0 && show_bit_range != 0);
+        list.append(field);
+    }
+    return list;
+}
+
+QMap<QString, CQvChipRegGroup *> CQvAutoLayout::map_groups_by_name(const QList<CQvChipRegGroup *> &groups)
+{
+    QMap<QString, CQvChipRegGroup *> map;
+    for (CQvChipRegGroup *group : groups) {
+        map.insert(group->get_name(), group);
+    }
+    return map;
+}
+
+QHash<QString, CQvChipRegister *> CQvAutoLayout::map_registers_by_name(const QList<CQvChipRegister *> &registers)
+{
+    QHash<QString, CQvChipRegister *> map;
+    map.reserve(registers.size());
+    for (CQvChipRegister *reg : registers) {
+        map.insert(reg->get_name(), reg);
+    }
+    return map;
+}
+
+QList<CQvChipRegGroup *> CQvAutoLayout::assign_registers_to_groups(QList<CQvChipRegGroup *> groups,
+                                                                   const QList<CQvChipRegister *> &registers)
+{
+    if (groups.isEmpty()) {
+        return groups;
+    }
+    QMap<QString, CQvChipRegGroup *> by_name = map_groups_by_name(groups);
+    for (CQvChipRegister *reg : registers) {
+        CQvChipRegGroup *group = by_name.value(reg->get_group(), nullptr);
+        if (group == nullptr) {
+            // The default group, made on first need and found by the empty
+            // name from then on.
+            group = by_name.value(QString(), nullptr);
+            if (group == nullptr) {
+                group = new CQvChipRegGroup(nullptr, global_function, page_columns);
+                all_groups.append(group);
+                group->set_icon(settings_icon);
+                group->set_checkable(false);
+                groups.append(group);
+                by_name.insert(QString(), group);
+            }
+        }
+        group->add_register(reg);
+    }
+    return groups;
+}
+
+void CQvAutoLayout::link_fields_to_registers(const QList<CQvChipRegister *> &registers,
+                                             const QList<CQvChipRegField *> &fields)
+{
+    const QHash<QString, CQvChipRegister *> by_name = map_registers_by_name(registers);
+    for (CQvChipRegField *field : fields) {
+        const QList<CQvChipRegField::Segment> segments = field->get_reg_segments();
+        for (const CQvChipRegField::Segment &segment : segments) {
+            CQvChipRegister *reg = by_name.value(segment.value(k_name), nullptr);
+            if (reg != nullptr) {
+                field->add_register(reg);
+            }
+        }
+    }
+}
+
+void CQvAutoLayout::link_registers_to_fields(const QList<CQvChipRegister *> &registers,
+                                             const QList<CQvChipRegField *> &fields)
+{
+    // Registers by name, all of them in file order.
+    QHash<QString, QList<CQvChipRegister *>> by_name;
+    by_name.reserve(registers.size());
+    for (CQvChipRegister *reg : registers) {
+        by_name[reg->get_name()].append(reg);
+    }
+    // Fields in file order, each once per register that a segment names.
+    QSet<QString> named;
+    for (CQvChipRegField *field : fields) {
+        named.clear();
+        const QList<CQvChipRegField::Segment> segments = field->get_reg_segments();
+        for (const CQvChipRegField::Segment &segment : segments) {
+            const QString name = segment.value(k_name);
+            if (named.contains(name)) {
+                continue;
+            }
+            named.insert(name);
+            const auto found = by_name.constFind(name);
+            if (found == by_name.constEnd()) {
+                continue;
+            }
+            for (CQvChipRegister *reg : found.value()) {
+                reg->add_field(field);
+            }
+        }
+    }
+}
+
+void CQvAutoLayout::free_objects(const QList<CQvChipRegGroup *> &groups, const QList<CQvChipRegister *> &list)
+{
+    qDeleteAll(groups);
+    qDeleteAll(list);
+}
+
+void CQvAutoLayout::store_module(const QString &name, SQvAutoLayoutData *record, bool shown)
+{
+    SQvAutoLayoutData *earlier = modules.value(name, nullptr);
+    if (earlier != nullptr) {
+        // The later file replaces the module: its registers stay in the
+        // list of all registers, its pages go, and the module is shown (at
+        // the later file's place) only when the later file shows it.
+        qDeleteAll(earlier->groups);
+        delete earlier;
+        shown_modules.removeAll(name);
+    }
+    modules.insert(name, record);
+    if (shown) {
+        shown_modules.append(name);
+    }
+}
+
+bool CQvAutoLayout::parse_reg_cfg_files(const QStringList &paths, const QMap<QString, QString> &digest_table,
+                                        QString &message, bool block_write, bool show_base_addr)
+{
+    if (paths.isEmpty()) {
+        return true;
+    }
+    const int n = paths.size();
+    const int step = 100 / (n + 1);
+    for (int i = 0; i < n; ++i) {
+        const QString &path = paths.at(i);
+        CQvXmlOperate document(path);
+        if (!document.load_xml()) {
+            log(QStringLiteral("Failed to parse the register configuration file in \"%1\": illegal format.").arg(path),
+                2);
+            message = path;
+            return false;
+        }
+        if (!check_reg_cfg_digest(path, digest_table)) {
+            log(QStringLiteral("Failed to parse the register configuration file in %1: checksum mismatch.").arg(path),
+                2);
+            message = path;
+            return false;
+        }
+        progress = float(100 - (n + 1 - i) * step);
+        report_progress();
+
+        QMap<QString, QString> basic_cfg;
+        read_basic_cfg(&document, &basic_cfg);
+        QList<CQvChipRegGroup *> groups = read_groups(&document);
+        const QList<CQvChipRegister *> file_registers = read_registers(&document, basic_cfg);
+        progress_unit = file_registers.isEmpty() ? float(step) : float(step) / float(file_registers.size() + 5);
+        progress += progress_unit;
+        report_progress();
+        if (file_registers.isEmpty()) {
+            free_objects(groups, {});
+            continue;
+        }
+
+        const QList<CQvChipRegField *> fields = read_fields(&document);
+        if (fields.isEmpty()) {
+            progress_unit = float(step) - progress_unit;
+        }
+        progress += progress_unit;
+        report_progress();
+        if (fields.isEmpty()) {
+            free_objects(groups, file_registers);
+            continue;
+        }
+
+        const QString module_name = basic_cfg.value(k_module, QStringLiteral("MAIN"));
+        groups = assign_registers_to_groups(groups, file_registers);
+        progress += progress_unit;
+        report_progress();
+        link_fields_to_registers(file_registers, fields);
+        progress += progress_unit;
+        report_progress();
+        link_registers_to_fields(file_registers, fields);
+        progress += progress_unit;
+        report_progress();
+
+        auto *record = new SQvAutoLayoutData;
+        record->basic_cfg = basic_cfg;
+        record->groups = groups;
+        record->registers = file_registers;
+        record->fields = fields;
+
+        bool shown = false;
+        if (is_true_text(basic_cfg.value(k_showable, QStringLiteral("False")))) {
+            if (!groups.isEmpty()) {
+                progress_unit = (float(step) - 5.0f * progress_unit) / float(groups.size());
+            }
+            shown = create_group_pages(record, block_write, show_base_addr);
+            if (shown) {
+                for (CQvChipRegister *reg : file_registers) {
+                    connect(reg, &CQvChipRegister::m_read_clicked, this, &CQvAutoLayout::read_on_clicked);
+                    connect(reg, &CQvChipRegister::m_write_clicked, this, &CQvAutoLayout::write_on_clicked);
+                }
+            }
+        }
+        store_module(module_name, record, shown);
+        registers.append(file_registers);
+        index_registers(file_registers);
+
+        if (!widths_set) {
+            widths_set = true;
+            addr_bytes = quint8(decimal_value(basic_cfg.value(k_reg_addr_bits, QStringLiteral("8"))) / 8);
+            data_bytes = quint8(decimal_value(basic_cfg.value(k_reg_bits, QStringLiteral("8"))) / 8);
+        }
+    }
+    return true;
+}

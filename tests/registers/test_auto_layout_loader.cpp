@@ -1,0 +1,525 @@
+#include "core/file_check.h"
+#include "core/path_util.h"
+#include "layout_rig.h"
+#include "registers/chip_fld_block.h"
+#include "registers/chip_reg_group.h"
+#include "registers/register_bar.h"
+#include "widgets/int_spin_box.h"
+#include "widgets/label.h"
+#include "widgets/tab.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A register with one 8-bit "Spin" field of the same name in a block "B".
+QString spin_register(const QString &name, const QString &group, const QString &addr)
+{
+    return QStringLiteral("<Reg name=\"%1\" group=\"%2\" addr=\"%3\"/>").arg(name, group, addr);
+}
+
+QString spin_field(const QString &reg, const QString &block = QStringLiteral("B"))
+{
+    return QStringLiteral("<Field name=\"F_%1\" block=\"%2\" type=\"Spin\"><Reg name=\"%1\" bitr=\"0\" bitf=\"0\" "
+                          "len=\"8\"/></Field>")
+        .arg(reg, block);
+}
+
+QString shown_basic(const QString &module)
+{
+    return QStringLiteral("<module>%1</module><showable>True</showable>").arg(module);
+}
+
+} // namespace
+
+class CQvAutoLayoutLoaderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void amp_module_data()
+    {
+        QTest::addColumn<bool>("enciphered");
+        QTest::newRow("plain") << false;
+        QTest::newRow("enciphered") << true;
+    }
+
+    void amp_module()
+    {
+        QFETCH(bool, enciphered);
+        CQvLayoutRig rig;
+        const QString path = rig.write(QStringLiteral("amp.xml"), CQvLayoutRig::read_fixture(QStringLiteral("amp.xml")),
+                                       enciphered);
+        QVERIFY(rig.load({path}));
+
+        QCOMPARE(rig.layout->get_shown_modules(), QStringList{QStringLiteral("AMP")});
+        QCOMPARE(rig.layout->get_fld_map().keys(), QStringList{QStringLiteral("AMP")});
+        const SQvAutoLayoutData *amp = rig.layout->get_fld_map().value(QStringLiteral("AMP"));
+        QCOMPARE(amp->basic_cfg.value(QStringLiteral("vendor_note")), QStringLiteral("kept"));
+        QCOMPARE(amp->registers.size(), 3);  // the comment makes none
+        QCOMPARE(amp->fields.size(), 4);
+        QCOMPARE(rig.layout->get_registers(), amp->registers);
+        QCOMPARE(rig.layout->get_addr_bytes(), quint8(2));
+        QCOMPARE(rig.layout->get_data_bytes(), quint8(1));
+
+        // The file's base address and widths win; value and last value are
+        // the default.
+        CQvChipRegister *ctrl = rig.reg(QStringLiteral("CTRL_L"));
+        QVERIFY(ctrl != nullptr);
+        QCOMPARE(ctrl->get_base_addr(), 0x1000u);
+        QCOMPARE(ctrl->get_addr(), 0x10u);
+        QCOMPARE(ctrl->get_bus_addr(), 0x1010u);
+        QCOMPARE(ctrl->get_addr_bits(), quint8(16));
+        QCOMPARE(ctrl->get_data_bits(), quint8(8));
+        QCOMPARE(ctrl->get_value(), 0x3Cu);
+        QCOMPARE(ctrl->get_last_value(), 0x3Cu);
+        QCOMPARE(ctrl->get_default(), 0x3Cu);
+        QVERIFY(!ctrl->is_value_editable());
+        QVERIFY(!rig.reg(QStringLiteral("SHDN"))->is_continuable());
+
+        CQvChipRegField *gain = rig.field(QStringLiteral("GAIN_L"));
+        QVERIFY(gain != nullptr);
+        QCOMPARE(gain->get_registers(), QList<CQvChipRegister *>{ctrl});
+        QCOMPARE(ctrl->get_fields(), QList<CQvChipRegField *>{gain});
+        QVERIFY(!gain->is_show_bit_range());
+        CQvChipRegField *shutdown = rig.field(QStringLiteral("SHDN_EN"));
+        QCOMPARE(shutdown->get_value(), 1u);
+        QCOMPARE(shutdown->get_last_value(), 1u);
+
+        // Module tab, page tab, group page; the page is filled when asked.
+        CQvTab *modules = rig.layout->get_module_tab();
+        QVERIFY(modules != nullptr);
+        QCOMPARE(modules->count(), 1);
+        QCOMPARE(modules->tabText(0), QStringLiteral("AMP"));
+        QCOMPARE(modules->tabToolTip(0), QStringLiteral("Module name: AMP\nBase address: 0x1000"));
+        QVERIFY(!modules->isMovable());
+        auto *pages = qobject_cast<CQvTab *>(modules->widget(0));
+        QVERIFY(pages != nullptr);
+        QCOMPARE(pages->count(), 1);
+        QCOMPARE(pages->tabText(0), QStringLiteral("Gain"));
+        QCOMPARE(pages->tabToolTip(0), QStringLiteral("Output gain"));
+        auto *group = qobject_cast<CQvChipRegGroup *>(pages->widget(0));
+        QVERIFY(group != nullptr);
+        QVERIFY(group->is_page_built());
+        QVERIFY(!group->is_filled());
+        QVERIFY(gain->get_control() == nullptr);
+        QVERIFY(group->get_content_box() != nullptr);
+        QVERIFY(group->is_filled());
+
+        auto *spin = qobject_cast<CQvIntSpinBox *>(gain->get_control());
+        QVERIFY(spin != nullptr);
+        QCOMPARE(spin->minimum(), 0);
+        QCOMPARE(spin->maximum(), 15);
+        QCOMPARE(spin->toolTip(), QStringLiteral("Left channel gain"));
+        QCOMPARE(gain->get_value_label()->text(), QStringLiteral("GAIN (dB)"));
+        QVERIFY(group->isAncestorOf(spin));
+
+        // The bar lists the module's three registers.
+        QVERIFY(rig.layout->get_register_bar() != nullptr);
+        QCOMPARE(rig.layout->get_register_bar()->get_value_boxes().size(), 3);
+    }
+
+    void without_basic_cfg()
+    {
+        CQvLayoutRig rig;
+        const QString path = rig.write(
+            QStringLiteral("main.xml"),
+            QStringLiteral("<Chip><Registers>%1</Registers><Fields>%2</Fields></Chip>")
+                .arg(spin_register(QStringLiteral("R"), QString(), QStringLiteral("0x10")),
+                     spin_field(QStringLiteral("R"))));
+        QVERIFY(!rig.load({path}));
+        QCOMPARE(rig.layout->get_fld_map().keys(), QStringList{QStringLiteral("MAIN")});
+        QVERIFY(rig.layout->get_shown_modules().isEmpty());
+        QCOMPARE(rig.layout->get_addr_bytes(), quint8(1));
+        QCOMPARE(rig.layout->get_data_bytes(), quint8(1));
+        CQvChipRegister *reg = rig.reg(QStringLiteral("R"));
+        QCOMPARE(reg->get_bus_addr(), 0x10u);
+        QCOMPARE(reg->get_addr_bits(), quint8(8));
+        QVERIFY(rig.layout->get_module_tab() == nullptr);
+        QVERIFY(rig.layout->get_register_bar() == nullptr);
+        QVERIFY(rig.log.take().contains(
+            QStringLiteral("1|1|Failed to create module control: missing valid modules.")));
+    }
+
+    void empty_path_list()
+    {
+        CQvLayoutRig rig;
+        QSignalSpy progress(rig.layout.get(), &CQvAutoLayout::m_emit_progress);
+        QVERIFY(!rig.load({}));
+        QVERIFY(rig.log.take().contains(
+            QStringLiteral("1|1|Failed to create module control: missing valid modules.")));
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(progress.first().first().toLongLong(), 100);
+    }
+
+    void showable_texts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("upper") << QStringLiteral("TRUE") << true;
+        QTest::newRow("lower") << QStringLiteral("true") << true;
+        QTest::newRow("first letter") << QStringLiteral("True") << true;
+        QTest::newRow("one") << QStringLiteral("1") << false;
+        QTest::newRow("yes") << QStringLiteral("yes") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void showable_texts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, shown);
+        CQvLayoutRig rig;
+        const QString path = rig.write(
+            QStringLiteral("m.xml"),
+            reg_cfg(QStringLiteral("<module>M</module><showable>%1</showable>").arg(text),
+                    QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
+                    spin_register(QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("1")),
+                    spin_field(QStringLiteral("R"))));
+        QCOMPARE(rig.load({path}), shown);
+        QCOMPARE(rig.layout->get_shown_modules().size(), shown ? 1 : 0);
+    }
+
+    void default_group()
+    {
+        CQvLayoutRig rig;
+        const QString path = rig.write(
+            QStringLiteral("m.xml"),
+            reg_cfg(shown_basic(QStringLiteral("M")), QStringLiteral("<Group name=\"A\"/><Group name=\"C\"/>"),
+                    spin_register(QStringLiteral("R1"), QStringLiteral("Zed"), QStringLiteral("1")) +
+                        spin_register(QStringLiteral("R2"), QStringLiteral("A"), QStringLiteral("2")) +
+                        spin_register(QStringLiteral("R3"), QString(), QStringLiteral("3")),
+                    spin_field(QStringLiteral("R1")) + spin_field(QStringLiteral("R2")) +
+                        spin_field(QStringLiteral("R3"))));
+        // Group "C" has neither blocks nor registers: its page fails, so
+        // the module gets no tab.
+        QVERIFY(!rig.load({path}));
+        QVERIFY(rig.log.take().contains(
+            QStringLiteral("1|1|Failed to create layout of group \"C\": missing valid registers.")));
+        const SQvAutoLayoutData *record = rig.layout->get_fld_map().value(QStringLiteral("M"));
+        QCOMPARE(record->groups.size(), 3);
+        CQvChipRegGroup *fallback = record->groups.last();
+        QCOMPARE(fallback->get_name(), QString());
+        QCOMPARE(fallback->get_icon(), QStringLiteral(".\\Resource\\set.ico"));
+        QVERIFY(!fallback->is_checkable());
+        QCOMPARE(fallback->get_registers(),
+                 (QList<CQvChipRegister *>{rig.reg(QStringLiteral("R1")), rig.reg(QStringLiteral("R3"))}));
+        QCOMPARE(record->groups.first()->get_registers(), QList<CQvChipRegister *>{rig.reg(QStringLiteral("R2"))});
+    }
+
+    void default_group_page()
+    {
+        CQvLayoutRig rig;
+        const QString path = rig.write(
+            QStringLiteral("m.xml"),
+            reg_cfg(shown_basic(QStringLiteral("M")), QStringLiteral("<Group name=\"A\"/>"),
+                    spin_register(QStringLiteral("R1"), QStringLiteral("Zed"), QStringLiteral("1")) +
+                        spin_register(QStringLiteral("R2"), QStringLiteral("A"), QStringLiteral("2")),
+                    spin_field(QStringLiteral("R1")) + spin_field(QStringLiteral("R2"))));
+        QVERIFY(rig.load({path}));
+        auto *pages = qobject_cast<CQvTab *>(rig.layout->get_module_tab()->widget(0));
+        QCOMPARE(pages->count(), 2);
+        QCOMPARE(pages->tabText(0), QStringLiteral("A"));
+        QCOMPARE(pages->tabText(1), QString());
+    }
+
+    void no_group_at_all()
+    {
+        // The module is shown, with no page; its registers are in no group.
+        CQvLayoutRig rig;
+        const QString path = rig.write(
+            QStringLiteral("m.xml"),
+            reg_cfg(shown_basic(QStringLiteral("M")), QString(),
+                    spin_register(QStringLiteral("R1"), QStringLiteral("A"), QStringLiteral("1")),
+                    spin_field(QStringLiteral("R1"))));
+        QVERIFY(rig.load({path}));
+        QVERIFY(rig.layout->get_fld_map().value(QStringLiteral("M"))->groups.isEmpty());
+        QCOMPARE(qobject_cast<CQvTab *>(rig.layout->get_module_tab()->widget(0))->count(), 0);
+        // No page made the register's value boxes: the bar shows no row.
+        QVERIFY(rig.layout->get_register_bar()->get_value_boxes().isEmpty());
+    }
+
+    void digests_data()
+    {
+        QTest::addColumn<QString>("second_digest");  // "right", "wrong", "absent"
+        QTest::addColumn<bool>("empty_table");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("right digest") << QStringLiteral("right") << false << true;
+        QTest::newRow("wrong digest") << QStringLiteral("wrong") << false << false;
+        QTest::newRow("upper-case digest") << QStringLiteral("upper") << false << false;
+        QTest::newRow("path not in the table") << QStringLiteral("absent") << false << true;
+        QTest::newRow("empty table") << QStringLiteral("wrong") << true << true;
+    }
+
+    void digests()
+    {
+        QFETCH(QString, second_digest);
+        QFETCH(bool, empty_table);
+        QFETCH(bool, loaded);
+        CQvLayoutRig rig;
+        const QString first = rig.write(
+            QStringLiteral("one.xml"),
+            reg_cfg(shown_basic(QStringLiteral("ONE")), QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
+                    spin_register(QStringLiteral("R1"), QStringLiteral("G"), QStringLiteral("1")),
+                    spin_field(QStringLiteral("R1"))));
+        const QString second = rig.write(
+            QStringLiteral("two.xml"),
+            reg_cfg(shown_basic(QStringLiteral("TWO")), QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
+                    spin_register(QStringLiteral("R2"), QStringLiteral("G"), QStringLiteral("2")),
+                    spin_field(QStringLiteral("R2"))));
+        const QString third = rig.write(QStringLiteral("three.xml"), QStringLiteral("not looked at"));
+        QMap<QString, QString> table;
+        table.insert(first, get_file_md5(first));
+        if (second_digest == QStringLiteral("right")) {
+            table.insert(second, get_file_md5(second));
+        } else if (second_digest == QStringLiteral("wrong")) {
+            table.insert(second, QStringLiteral("0123456789abcdef0123456789abcdef"));
+        } else if (second_digest == QStringLiteral("upper")) {
+            table.insert(second, get_file_md5(second).toUpper());
+        }
+        if (empty_table) {
+            table.clear();
+        }
+        const QStringList paths = loaded ? QStringList{first, second} : QStringList{first, second, third};
+        QCOMPARE(rig.load(paths, table), loaded);
+        if (loaded) {
+            QCOMPARE(rig.layout->get_shown_modules(), (QStringList{QStringLiteral("ONE"), QStringLiteral("TWO")}));
+            return;
+        }
+        // The failing path is reported; the file before it stays loaded.
+        QCOMPARE(rig.message, second);
+        QVERIFY(rig.log.take().contains(
+            QStringLiteral("2|1|Failed to parse the register configuration file in %1: checksum mismatch.").arg(second)));
+        QCOMPARE(rig.layout->get_fld_map().keys(), QStringList{QStringLiteral("ONE")});
+        QCOMPARE(rig.layout->get_registers().size(), 1);
+        QVERIFY(rig.layout->get_module_tab() == nullptr);
+    }
+
+    void unreadable_files_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("not XML") << true;
+        QTest::newRow("missing") << false;
+    }
+
+    void unreadable_files()
+    {
+        QFETCH(bool, exists);
+        CQvLayoutRig rig;
+        QString path = rig.folder.path() + QStringLiteral("/missing.xml");
+        if (exists) {
+            path = rig.write(QStringLiteral("bad.xml"), QStringLiteral("<Chip><BasicCfg>"));
+        }
+        QSignalSpy progress(rig.layout.get(), &CQvAutoLayout::m_emit_progress);
+        QVERIFY(!rig.load({path}));
+        QCOMPARE(rig.message, path);
+        QVERIFY(rig.log.take().contains(
+            QStringLiteral("2|1|Failed to parse the register configuration file in \"%1\": illegal format.").arg(path)));
+        QVERIFY(progress.isEmpty());
+    }
+
+    void module_replaced()
+    {
+        CQvLayoutRig rig;
+        const QString first = rig.write(
+            QStringLiteral("one.xml"),
+            reg_cfg(shown_basic(QStringLiteral("AMP")), QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
+                    spin_register(QStringLiteral("OLD"), QStringLiteral("G"), QStringLiteral("1")),
+                    spin_field(QStringLiteral("OLD"))));
+        const QString second = rig.write(
+            QStringLiteral("two.xml"),
+            reg_cfg(shown_basic(QStringLiteral("AMP")), QStringLiteral("<Group name=\"H\"><Block name=\"B\"/></Group>"),
+                    spin_register(QStringLiteral("NEW"), QStringLiteral("H"), QStringLiteral("2")),
+                    spin_field(QStringLiteral("NEW"))));
+        QVERIFY(rig.load({first, second}));
+        const SQvAutoLayoutData *record = rig.layout->get_fld_map().value(QStringLiteral("AMP"));
+        QCOMPARE(record->registers, QList<CQvChipRegister *>{rig.reg(QStringLiteral("NEW"))});
+        QCOMPARE(rig.layout->get_registers().size(), 2);
+        QCOMPARE(rig.layout->get_shown_modules(), QStringList{QStringLiteral("AMP")});
+        QCOMPARE(rig.layout->get_module_tab()->count(), 1);
+        auto *pages = qobject_cast<CQvTab *>(rig.layout->get_module_tab()->widget(0));
+        QCOMPARE(pages->tabText(0), QStringLiteral("H"));
+    }
+
+    void files_yielding_no_module_data()
+    {
+        QTest::addColumn<QString>("registers");
+        QTest::addColumn<QString>("fields");
+        QTest::newRow("no registers") << QString() << spin_field(QStringLiteral("R"));
+        QTest::newRow("no fields") << spin_register(QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("1"))
+                                   << QStringLiteral("<!-- none -->");
+    }
+
+    void files_yielding_no_module()
+    {
+        QFETCH(QString, registers);
+        QFETCH(QString, fields);
+        CQvLayoutRig rig;
+        const QString path = rig.write(
+            QStringLiteral("m.xml"),
+            reg_cfg(shown_basic(QStringLiteral("M")), QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
+                    registers, fields));
+        QVERIFY(!rig.load({path}));
+        QVERIFY(rig.layout->get_fld_map().isEmpty());
+        QVERIFY(rig.layout->get_registers().isEmpty());
+        // The widths come from a file that yielded a module only.
+        QCOMPARE(rig.layout->get_addr_bytes(), quint8(1));
+    }
+
+    void several_sections_and_tags()
+    {
+        // Sections may repeat and entries may have any tag; other elements
+        // of the root are ignored, and so are other children of a field.
+        CQvLayoutRig rig;
+        const QString path = rig.write(
+            QStringLiteral("m.xml"),
+            QStringLiteral("<Root><BasicCfg><module>X</module></BasicCfg><Registers><A name=\"R1\" addr=\"1\"/>"
+                           "</Registers><Other><Reg name=\"IGNORED\"/></Other><Registers><B name=\"R2\" addr=\"2\"/>"
+                           "</Registers><BasicCfg><module>Y</module><reg_bits>16</reg_bits></BasicCfg>"
+                           "<Fields><Any name=\"F\" type=\"Spin\"><Reg name=\"R1\" bitr=\"0\" bitf=\"0\" len=\"4\"/>"
+                           "<Note/><Reg name=\"R2\" bitr=\"0\" bitf=\"4\" len=\"4\"/></Any></Fields></Root>"));
+        QVERIFY(!rig.load({path}));
+        QCOMPARE(rig.layout->get_fld_map().keys(), QStringList{QStringLiteral("Y")});
+        QCOMPARE(rig.layout->get_registers().size(), 2);
+        QCOMPARE(rig.reg(QStringLiteral("R2"))->get_data_bits(), quint8(16));
+        QCOMPARE(rig.layout->get_data_bytes(), quint8(2));
+        CQvChipRegField *field = rig.field(QStringLiteral("F"));
+        QCOMPARE(field->get_reg_segments().size(), 2);
+        QCOMPARE(field->get_registers(),
+                 (QList<CQvChipRegister *>{rig.reg(QStringLiteral("R1")), rig.reg(QStringLiteral("R2"))}));
+        QCOMPARE(rig.reg(QStringLiteral("R2"))->get_fields(), QList<CQvChipRegField *>{field});
+    }
+
+    void registers_of_one_name()
+    {
+        // A segment finds the later of two registers of one name; both list
+        // the field, each once.
+        CQvLayoutRig rig;
+        const QString path = rig.write(
+            QStringLiteral("m.xml"),
+            reg_cfg(QStringLiteral("<module>M</module>"), QString(),
+                    QStringLiteral("<Reg name=\"R\" addr=\"1\"/><Reg name=\"R\" addr=\"2\"/>"),
+                    QStringLiteral("<Field name=\"F\" type=\"Spin\"><Reg name=\"R\" bitr=\"0\" bitf=\"0\" len=\"2\"/>"
+                                   "<Reg name=\"R\" bitr=\"2\" bitf=\"2\" len=\"2\"/><Reg name=\"GONE\"/></Field>")));
+        rig.load({path});
+        const QList<CQvChipRegister *> regs = rig.layout->get_registers();
+        CQvChipRegField *field = rig.field(QStringLiteral("F"));
+        QCOMPARE(field->get_registers(), (QList<CQvChipRegister *>{regs.at(1), regs.at(1)}));
+        QCOMPARE(regs.at(0)->get_fields(), QList<CQvChipRegField *>{field});
+        QCOMPARE(regs.at(1)->get_fields(), QList<CQvChipRegField *>{field});
+    }
+
+    void debug_mode_settings_data()
+    {
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("normal") << false;
+        QTest::newRow("debug") << true;
+    }
+
+    void debug_mode_settings()
+    {
+        QFETCH(bool, debug);
+        CQvLayoutRig rig(debug);
+        const QString path = rig.write(QStringLiteral("amp.xml"), CQvLayoutRig::read_fixture(QStringLiteral("amp.xml")));
+        QVERIFY(rig.load({path}));
+        QCOMPARE(rig.field(QStringLiteral("GAIN_L"))->is_show_bit_range(), debug);
+        QCOMPARE(rig.reg(QStringLiteral("CTRL_L"))->is_value_editable(), debug);
+    }
+
+    void progress_of_one_file()
+    {
+        CQvLayoutRig rig;
+        QString registers;
+        QString fields;
+        for (int i = 0; i < 5; ++i) {
+            const QString name = QStringLiteral("R%1").arg(i);
+            registers += spin_register(name, i < 3 ? QStringLiteral("G1") : QStringLiteral("G2"), QString::number(i));
+            fields += spin_field(name);
+        }
+        const QString path = rig.write(
+            QStringLiteral("m.xml"),
+            reg_cfg(shown_basic(QStringLiteral("M")),
+                    QStringLiteral("<Group name=\"G1\"><Block name=\"B\"/></Group><Group name=\"G2\"/>"), registers,
+                    fields));
+        QSignalSpy progress(rig.layout.get(), &CQvAutoLayout::m_emit_progress);
+        QVERIFY(rig.load({path}));
+        QList<qlonglong> values;
+        for (const QList<QVariant> &report : qAsConst(progress)) {
+            values << report.first().toLongLong();
+        }
+        QCOMPARE(values, (QList<qlonglong>{0, 5, 10, 15, 20, 25, 37, 50, 75, 100}));
+    }
+
+    void progress_of_two_files()
+    {
+        // step 33: the second file starts at 100 - 2 * 33 = 34; a file
+        // without fields takes its whole share before it is left.
+        CQvLayoutRig rig;
+        const QString first = rig.write(
+            QStringLiteral("one.xml"),
+            reg_cfg(QStringLiteral("<module>A</module>"), QString(),
+                    spin_register(QStringLiteral("R"), QString(), QStringLiteral("1")), QString()));
+        const QString second = rig.write(
+            QStringLiteral("two.xml"),
+            reg_cfg(shown_basic(QStringLiteral("B")), QStringLiteral("<Group name=\"G\"/>"),
+                    spin_register(QStringLiteral("S"), QStringLiteral("G"), QStringLiteral("1")),
+                    spin_field(QStringLiteral("S"))));
+        QSignalSpy progress(rig.layout.get(), &CQvAutoLayout::m_emit_progress);
+        QVERIFY(rig.load({first, second}));
+        QList<qlonglong> values;
+        for (const QList<QVariant> &report : qAsConst(progress)) {
+            values << report.first().toLongLong();
+        }
+        // First file: 1, then 1 + 33/6 = 6, then the rest of 33: 34.
+        // Second file: 34, then 33/6 per step five times, the group's
+        // remainder, then half of what is left for its module tab, 100.
+        QCOMPARE(values, (QList<qlonglong>{1, 6, 34, 34, 39, 45, 50, 56, 61, 67, 83, 100}));
+    }
+
+    void pictures_are_delivered_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *name : {"fold", "unfold", "set", "download", "upload"}) {
+            QTest::newRow(name) << QStringLiteral(".\\Resource\\%1.ico").arg(QLatin1String(name));
+        }
+    }
+
+    void pictures_are_delivered()
+    {
+        // The pictures the launchers hand the register layout.
+        QFETCH(QString, path);
+        const QImage picture(QStringLiteral(QV_PROGRAM_DIR "/") + qv_local_path(path));
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.width(), picture.height());
+    }
+
+    void pages_wait_to_be_shown()
+    {
+        CQvLayoutRig rig;
+        const QString path = rig.write(QStringLiteral("amp.xml"), CQvLayoutRig::read_fixture(QStringLiteral("amp.xml")));
+        QVERIFY(rig.load({path}));
+        CQvChipRegister *ctrl = rig.reg(QStringLiteral("CTRL_L"));
+        QVERIFY(ctrl->get_value_edit() == nullptr);
+        QVERIFY(ctrl->has_value_edit());
+
+        // A read before the page is shown: the page shows it when it is made.
+        ctrl->set_value(0x20, false);
+        ctrl->refresh_fields(true);
+        ctrl->set_value(0x24, false);  // changed, not yet written
+        CQvTab *modules = rig.layout->get_module_tab();
+        modules->resize(600, 400);
+        modules->show();
+        QVERIFY(QTest::qWaitForWindowExposed(modules));
+        auto *group = qobject_cast<CQvChipRegGroup *>(qobject_cast<CQvTab *>(modules->widget(0))->widget(0));
+        QVERIFY(group->is_filled());
+        auto *spin = qobject_cast<CQvIntSpinBox *>(rig.field(QStringLiteral("GAIN_L"))->get_control());
+        QCOMPARE(spin->value(), 0x20 >> 2);
+        QVERIFY(spin->isVisible());
+        QCOMPARE(ctrl->get_value_edit()->text(), QStringLiteral("24"));
+        QCOMPARE(ctrl->get_value_edit()->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::yellow));
+    }
+};
+
+QTEST_MAIN(CQvAutoLayoutLoaderTest)
+#include "test_auto_layout_loader.moc"

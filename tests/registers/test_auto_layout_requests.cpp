@@ -1,0 +1,447 @@
+#include "layout_rig.h"
+#include "registers/chip_fld_block.h"
+#include "registers/chip_reg_group.h"
+#include "registers/register_bar.h"
+#include "widgets/int_spin_box.h"
+#include "widgets/line_edit.h"
+#include "widgets/tab.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Module "AMP" (two 8-bit registers A and B at 0x20 and 0x21) and module
+// "DSP" at base 0x100 with register C; field SPLIT over A and B (A holds
+// its low nibble in bits 4..7, B its high nibble in bits 0..3), fields LOW
+// and HIGH sharing register C, and a field GAIN in both modules.
+const char *const k_amp = R"(<Chip>
+<BasicCfg><module>AMP</module><showable>true</showable></BasicCfg>
+<Groups><Group name="G"><Block name="Split"/><Block name="Gain"/></Group></Groups>
+<Registers>
+  <Reg name="A" group="G" addr="0x20"/>
+  <Reg name="B" group="G" addr="0x21"/>
+</Registers>
+<Fields>
+  <Field name="SPLIT" block="Split" type="Spin" len="8">
+    <Reg name="A" bitr="4" bitf="0" len="4"/>
+    <Reg name="B" bitr="0" bitf="4" len="4"/>
+  </Field>
+  <Field name="GAIN" block="Gain" type="Spin" len="2"><Reg name="B" bitr="6" bitf="0" len="2"/></Field>
+</Fields>
+</Chip>)";
+
+const char *const k_dsp = R"(<Chip>
+<BasicCfg><module>DSP</module><showable>true</showable><base_addr>0x100</base_addr></BasicCfg>
+<Groups><Group name="G"><Block name="Pair"/></Group></Groups>
+<Registers><Reg name="C" group="G" addr="0x05" default="0xFF"/></Registers>
+<Fields>
+  <Field name="LOW" block="Pair" type="Spin" len="4"><Reg name="C" bitr="0" bitf="0" len="4"/></Field>
+  <Field name="HIGH" block="Pair" type="Spin" len="4"><Reg name="C" bitr="4" bitf="0" len="4"/></Field>
+  <Field name="GAIN" block="Pair" type="Spin" len="1"><Reg name="C" bitr="7" bitf="0" len="1"/></Field>
+</Fields>
+</Chip>)";
+
+struct SStepView
+{
+    quint32 kind;
+    quint32 address;
+    quint32 count;
+    QList<quint32> data;
+    int registers;
+};
+
+SStepView view(const SQvCommStep &step)
+{
+    return SStepView{step.kind, step.address, step.count, step.data, step.registers.size()};
+}
+
+} // namespace
+
+class CQvAutoLayoutRequestsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    void load(CQvLayoutRig &rig)
+    {
+        const QString amp = rig.write(QStringLiteral("amp.xml"), QString::fromUtf8(k_amp));
+        const QString dsp = rig.write(QStringLiteral("dsp.xml"), QString::fromUtf8(k_dsp));
+        QVERIFY(rig.load({amp, dsp}));
+    }
+
+    static CQvChipFldBlock *block(CQvLayoutRig &rig, const QString &module, const QString &name)
+    {
+        for (CQvChipRegGroup *group : rig.layout->get_fld_map().value(module)->groups) {
+            for (CQvChipFldBlock *found : group->get_blocks()) {
+                if (found->get_name() == name) {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+private slots:
+    void single_read_and_write()
+    {
+        CQvLayoutRig rig;
+        load(rig);
+        CQvChipRegister *c = rig.reg(QStringLiteral("C"));
+        c->set_value(0x5A, false);
+        c->read_on_clicked(false);
+        c->write_on_clicked(false);
+        QCOMPARE(rig.catcher.jobs.size(), 2);
+        QCOMPARE(rig.catcher.starts, (QList<bool>{true, true}));
+        for (int i = 0; i < 2; ++i) {
+            const SQvCommQueueParam &job = rig.catcher.jobs.at(i);
+            QVERIFY(job.sync_regs);
+            QVERIFY(!job.quiet && !job.no_progress && !job.no_status && !job.mute_field_signals);
+            QVERIFY(!job.run_without_link && !job.run_without_chip);
+            QCOMPARE(job.parent, QV_PARENT_COMM);
+            QCOMPARE(job.by_signal, 0);
+            QVERIFY(job.end_handler == nullptr && job.error_handler == nullptr);
+            QVERIFY(job.owner == nullptr && job.user == nullptr);
+            QCOMPARE(job.adapter_params, rig.adapter_params);
+            QCOMPARE(job.steps.size(), 1);
+            const SQvCommStep &step = job.steps.first();
+            QCOMPARE(step.kind, quint32(i));
+            QCOMPARE(step.addr_bytes, quint8(1));
+            QCOMPARE(step.data_bytes, quint8(1));
+            QCOMPARE(step.delay, quint16(0));
+            QCOMPARE(step.count, 1u);
+            QCOMPARE(step.address, 0x105u);
+            QCOMPARE(step.registers, QList<CQvChipRegister *>{c});
+            QVERIFY(step.word_mode);
+            QCOMPARE(step.global_param.ui_protocol, quint16(3));
+            QCOMPARE(step.data, i == 0 ? QList<quint32>{} : QList<quint32>{0x5A});
+        }
+        // Buttons of the register's box reach the layout too.
+        QCOMPARE(rig.log.take().filter(QStringLiteral("Single")).size(), 2);
+    }
+
+    void block_write_over_two_registers()
+    {
+        CQvLayoutRig rig;
+        load(rig);
+        CQvChipRegField *split = rig.field(QStringLiteral("SPLIT"));
+        split->set_value(0xAB);
+        CQvChipFldBlock *splits = block(rig, QStringLiteral("AMP"), QStringLiteral("Split"));
+        splits->write_on_clicked(false);
+        QCOMPARE(rig.catcher.jobs.size(), 1);
+        const SQvCommQueueParam &job = rig.catcher.jobs.first();
+        QVERIFY(job.sync_regs);
+        QCOMPARE(job.steps.size(), 2);
+        const SStepView first = view(job.steps.at(0));
+        const SStepView second = view(job.steps.at(1));
+        QCOMPARE(first.kind, QV_STEP_WRITE_REGS);
+        QCOMPARE(first.address, 0x20u);
+        QCOMPARE(first.data, QList<quint32>{0xB0});
+        QCOMPARE(first.registers, 0);
+        QCOMPARE(second.address, 0x21u);
+        QCOMPARE(second.data, QList<quint32>{0x0A});
+        const QStringList log = rig.log.take();
+        QVERIFY(log.contains(QStringLiteral("0|1|Clicked the block(Split) \"Block Write\" button.")));
+        QVERIFY(log.contains(QStringLiteral("3|1|Write fields: input(1).")));
+        // Until the chip took the steps nothing counts as written.
+        QCOMPARE(rig.reg(QStringLiteral("A"))->get_last_value(), 0u);
+        QCOMPARE(rig.reg(QStringLiteral("B"))->get_last_value(), 0u);
+    }
+
+    void fields_sharing_a_register_data()
+    {
+        QTest::addColumn<bool>("synchronise");
+        QTest::newRow("synchronised") << true;
+        QTest::newRow("committed at once") << false;
+    }
+
+    void fields_sharing_a_register()
+    {
+        QFETCH(bool, synchronise);
+        CQvLayoutRig rig;
+        load(rig);
+        CQvChipRegister *c = rig.reg(QStringLiteral("C"));
+        QCOMPARE(c->get_last_value(), 0xFFu);
+        CQvChipRegField *low = rig.field(QStringLiteral("LOW"));
+        CQvChipRegField *high = rig.field(QStringLiteral("HIGH"));
+        low->set_value(0x1);
+        high->set_value(0x2);
+        QVERIFY(rig.layout->write_fields({low, high}, synchronise));
+        QCOMPARE(rig.catcher.jobs.size(), 1);
+        const SQvCommQueueParam &job = rig.catcher.jobs.first();
+        QCOMPARE(job.sync_regs, synchronise);
+        QCOMPARE(job.steps.size(), 2);
+        QCOMPARE(job.steps.at(0).address, 0x105u);
+        QCOMPARE(job.steps.at(0).data, QList<quint32>{0xF1});
+        // The second step carries both fields' bits.
+        QCOMPARE(job.steps.at(1).data, QList<quint32>{0x21});
+        QCOMPARE(c->get_last_value(), synchronise ? 0xFFu : 0x21u);
+    }
+
+    void field_value_wider_than_the_field()
+    {
+        // Only the field's own bits reach the register.
+        CQvLayoutRig rig;
+        load(rig);
+        CQvChipRegField *low = rig.field(QStringLiteral("LOW"));
+        low->set_value(0x35);
+        QVERIFY(rig.layout->write_fields({low}, true));
+        QCOMPARE(rig.catcher.jobs.first().steps.first().data, QList<quint32>{0xF5});
+    }
+
+    void refused_job_commits_nothing()
+    {
+        // Nobody takes the job: it is dropped and the registers keep their
+        // committed values.
+        CQvLayoutRig rig;
+        load(rig);
+        QObject::disconnect(rig.layout.get(), nullptr, nullptr, nullptr);
+        CQvChipRegField *low = rig.field(QStringLiteral("LOW"));
+        low->set_value(0x0);
+        QVERIFY(rig.layout->write_fields({low}, true));
+        QCOMPARE(rig.catcher.jobs.size(), 0);
+        QCOMPARE(rig.reg(QStringLiteral("C"))->get_last_value(), 0xFFu);
+    }
+
+    void write_fields_without_fields()
+    {
+        CQvLayoutRig rig;
+        load(rig);
+        QVERIFY(!rig.layout->write_fields({}, true));
+        QVERIFY(rig.catcher.jobs.isEmpty());
+        QVERIFY(rig.log.take().contains(QStringLiteral("3|1|Write fields: input(0).")));
+    }
+
+    void block_read_asks_nothing()
+    {
+        CQvLayoutRig rig;
+        load(rig);
+        block(rig, QStringLiteral("AMP"), QStringLiteral("Split"))->read_on_clicked(false);
+        QVERIFY(rig.catcher.jobs.isEmpty());
+        QVERIFY(rig.log.take().contains(QStringLiteral("0|1|Clicked the block(Split) \"Block Read\" button.")));
+    }
+
+    void registers_by_address()
+    {
+        CQvLayoutRig rig;
+        load(rig);
+        const int loaded = rig.layout->get_registers().size();
+        const QList<CQvChipRegister *> found = rig.layout->get_regs_by_addr({0x21, 0x1A, 0x105});
+        QCOMPARE(found.size(), 3);
+        QCOMPARE(found.at(0), rig.reg(QStringLiteral("B")));
+        QCOMPARE(found.at(2), rig.reg(QStringLiteral("C")));
+        CQvChipRegister *made = found.at(1);
+        QCOMPARE(made->get_name(), QStringLiteral("REG_0x1A"));
+        QVERIFY(made->is_auto_created());
+        QVERIFY(!made->is_refreshable());
+        QCOMPARE(made->get_bus_addr(), 0x1Au);
+        QCOMPARE(made->get_addr_bits(), quint8(8));
+        QCOMPARE(rig.layout->get_registers().size(), loaded + 1);
+        QCOMPARE(rig.layout->get_registers().last(), made);
+        // Made once.
+        QCOMPARE(rig.layout->get_regs_by_addr({0x1A}), QList<CQvChipRegister *>{made});
+        QCOMPARE(rig.layout->get_registers().size(), loaded + 1);
+        QVERIFY(rig.log.take().contains(QStringLiteral("3|1|Checked registers memory: input(3) output(3).")));
+
+        rig.layout->set_create_missing(false);
+        QCOMPARE(rig.layout->get_regs_by_addr({0x77, 0x20}), QList<CQvChipRegister *>{rig.reg(QStringLiteral("A"))});
+        QVERIFY(rig.log.take().contains(QStringLiteral("3|1|Checked registers memory: input(2) output(1).")));
+    }
+
+    void registers_by_name()
+    {
+        CQvLayoutRig rig;
+        load(rig);
+        const QList<CQvChipRegister *> found =
+            rig.layout->get_regs_by_name({QStringLiteral("C"), QStringLiteral("NONE"), QStringLiteral("A")});
+        QCOMPARE(found, (QList<CQvChipRegister *>{rig.reg(QStringLiteral("C")), rig.reg(QStringLiteral("A"))}));
+        const QStringList log = rig.log.take();
+        QVERIFY(log.contains(QStringLiteral("1|1|Checked register name not exist: input[NONE].")));
+        QVERIFY(log.contains(QStringLiteral("3|1|Checked registers memory: input(3) output(2).")));
+    }
+
+    void fields_by_name()
+    {
+        CQvLayoutRig rig;
+        load(rig);
+        const SQvAutoLayoutData *dsp = rig.layout->get_fld_map().value(QStringLiteral("DSP"));
+        const SQvAutoLayoutData *amp = rig.layout->get_fld_map().value(QStringLiteral("AMP"));
+        // Modules in name order: DSP's GAIN replaces AMP's while not every
+        // name is found.
+        QMap<QString, CQvChipRegField *> found =
+            rig.layout->get_flds_by_name({QStringLiteral("GAIN"), QStringLiteral("NONE")});
+        QCOMPARE(found.value(QStringLiteral("GAIN")), dsp->fields.last());
+        QCOMPARE(found.size(), 1);
+        // Every name found in DSP before its GAIN: AMP's stays.
+        found = rig.layout->get_flds_by_name({QStringLiteral("GAIN"), QStringLiteral("HIGH")});
+        QCOMPARE(found.value(QStringLiteral("GAIN")), amp->fields.last());
+        QCOMPARE(found.value(QStringLiteral("HIGH")), dsp->fields.at(1));
+        // Found in AMP before DSP was reached: the walk stops there.
+        found = rig.layout->get_flds_by_name({QStringLiteral("GAIN")});
+        QCOMPARE(found.value(QStringLiteral("GAIN")), amp->fields.last());
+        QVERIFY(rig.log.take().contains(QStringLiteral("3|1|Checked fields memory: input(1) output(1).")));
+    }
+
+    void switching_modules()
+    {
+        CQvLayoutRig rig;
+        load(rig);
+        CQvRegisterBar *bar = rig.layout->get_register_bar();
+        QCOMPARE(bar->get_current_module(), QStringLiteral("AMP"));
+        QVERIFY(rig.layout->get_current_module().registers.isEmpty());
+        rig.layout->get_module_tab()->setCurrentIndex(1);
+        QCOMPARE(bar->get_current_module(), QStringLiteral("DSP"));
+        QCOMPARE(rig.layout->get_current_module().registers,
+                 QList<CQvChipRegister *>{rig.reg(QStringLiteral("C"))});
+        rig.log.take();
+        rig.layout->module_on_changed(-1);
+        QCOMPARE(rig.log.take(), QStringList{QStringLiteral("1|1|Failed to switch module: illegal module index(-1).")});
+        QVERIFY(!rig.layout->switch_module(2));
+        QCOMPARE(bar->get_current_module(), QStringLiteral("DSP"));
+    }
+
+    void prefix_blocks_reach_the_bar()
+    {
+        CQvLayoutRig rig;
+        SQvRegBlock prefix;
+        prefix.reg_count = 1;
+        prefix.start_addr = 0xF0;
+        prefix.data = {0x01};
+        QList<SQvRegBlock *> blocks{&prefix};
+        QVERIFY(!rig.layout->set_all_regs(nullptr));
+        QVERIFY(rig.layout->set_all_regs(&blocks));
+        load(rig);
+        const QList<SQvCommStep> steps = rig.layout->get_register_bar()->get_read_steps();
+        QCOMPARE(steps.first().address, 0xF0u);
+        QCOMPARE(steps.first().kind, QV_STEP_WRITE_REGS);
+    }
+
+    void synchronisation_data()
+    {
+        QTest::addColumn<quint32>("kind");
+        QTest::addColumn<bool>("by_address");
+        QTest::newRow("read, listed registers") << QV_STEP_READ_REGS << false;
+        QTest::newRow("read, by address") << QV_STEP_READ_REGS << true;
+        QTest::newRow("write, by address") << QV_STEP_WRITE_REGS << true;
+        QTest::newRow("list read") << QV_STEP_READ_LIST << true;
+    }
+
+    void synchronisation()
+    {
+        QFETCH(quint32, kind);
+        QFETCH(bool, by_address);
+        CQvLayoutRig rig;
+        load(rig);
+        rig.layout->set_create_missing(false);
+        CQvChipRegister *a = rig.reg(QStringLiteral("A"));
+        CQvChipRegister *b = rig.reg(QStringLiteral("B"));
+        SQvRegSyncRecord record;
+        record.step.kind = kind;
+        if (kind == QV_STEP_READ_LIST) {
+            record.step.entry_count = 2;
+            record.step.entries = {SQvRegListEntry{1, 0x20}, SQvRegListEntry{1, 0x21}};
+        } else {
+            record.step.address = 0x20;
+            record.step.count = 2;
+        }
+        if (!by_address) {
+            record.step.registers = {a, b};
+        }
+        if (kind == QV_STEP_WRITE_REGS) {
+            record.step.data = {0x3C, 0x81};
+        } else {
+            record.answer.ok = true;
+            record.answer.len = 2;
+            record.answer.data[0] = 0x3C;
+            record.answer.data[1] = 0x81;
+            record.answer.data[2] = 0x99;  // beyond the answer's words
+        }
+        rig.layout->synchronize_registers(record, 1);
+        QCOMPARE(a->get_value(), 0x3Cu);
+        QCOMPARE(a->get_last_value(), 0x3Cu);
+        QCOMPARE(b->get_value(), 0x81u);
+        QCOMPARE(b->get_last_value(), 0x81u);
+        // The fields follow: SPLIT = A bits 4..7 and B bits 0..3 above them.
+        QCOMPARE(rig.field(QStringLiteral("SPLIT"))->get_value(), 0x13u);
+        QCOMPARE(rig.field(QStringLiteral("GAIN"))->get_last_value(), 0x2u);
+    }
+
+    void synchronisation_keeps_values_at_their_addresses()
+    {
+        // 0x22 has no register: B still gets the value read at 0x21 and
+        // nothing is made for 0x22.
+        CQvLayoutRig rig;
+        load(rig);
+        rig.layout->set_create_missing(false);
+        SQvRegSyncRecord record;
+        record.step.kind = QV_STEP_READ_REGS;
+        record.step.address = 0x1F;
+        record.step.count = 3;
+        record.answer.ok = true;
+        record.answer.len = 3;
+        record.answer.data[0] = 0x11;
+        record.answer.data[1] = 0x22;
+        record.answer.data[2] = 0x33;
+        const int before = rig.layout->get_registers().size();
+        rig.layout->synchronize_registers(record, 1);
+        QCOMPARE(rig.reg(QStringLiteral("A"))->get_value(), 0x22u);
+        QCOMPARE(rig.reg(QStringLiteral("B"))->get_value(), 0x33u);
+        QCOMPARE(rig.layout->get_registers().size(), before);
+        QVERIFY(rig.log.take().contains(QStringLiteral("3|1|Checked registers memory: input(3) output(2).")));
+
+        // With create-missing on, the unknown address gets its register.
+        rig.layout->set_create_missing(true);
+        rig.layout->synchronize_registers(record, 1);
+        QCOMPARE(rig.layout->get_registers().last()->get_name(), QStringLiteral("REG_0x1F"));
+        QCOMPARE(rig.layout->get_registers().last()->get_value(), 0x11u);
+    }
+
+    void synchronisation_of_other_kinds_writes_nothing()
+    {
+        CQvLayoutRig rig;
+        load(rig);
+        SQvRegSyncRecord record;
+        record.step.kind = QV_STEP_CONTROL_GLOBAL;
+        record.step.registers = {rig.reg(QStringLiteral("A"))};
+        record.answer.len = 1;
+        record.answer.data[0] = 0x77;
+        rig.layout->synchronize_registers(record, 1);
+        QCOMPARE(rig.reg(QStringLiteral("A"))->get_value(), 0u);
+    }
+
+    void muted_synchronisation_data()
+    {
+        QTest::addColumn<bool>("emit_field_signals");
+        QTest::newRow("signals") << true;
+        QTest::newRow("muted") << false;
+    }
+
+    void muted_synchronisation()
+    {
+        // The field controls report the read values only when the job does
+        // not mute them, and they report again afterwards either way.
+        QFETCH(bool, emit_field_signals);
+        CQvLayoutRig rig;
+        load(rig);
+        CQvChipRegField *low = rig.field(QStringLiteral("LOW"));
+        // Build the page so that the fields have controls.
+        QVERIFY(rig.layout->get_fld_map().value(QStringLiteral("DSP"))->groups.first()->get_content_box() != nullptr);
+        QSignalSpy reports(low, &CQvChipRegField::m_fld_changed);
+        SQvRegSyncRecord record;
+        record.emit_field_signals = emit_field_signals;
+        record.step.kind = QV_STEP_READ_REGS;
+        record.step.registers = {rig.reg(QStringLiteral("C"))};
+        record.answer.len = 1;
+        record.answer.data[0] = 0x07;
+        rig.layout->synchronize_registers(record, 1);
+        QCOMPARE(reports.size(), emit_field_signals ? 1 : 0);
+        QCOMPARE(qobject_cast<CQvIntSpinBox *>(low->get_control())->value(), 7);
+        reports.clear();
+        qobject_cast<CQvIntSpinBox *>(low->get_control())->set_value(3);
+        QCOMPARE(reports.size(), 1);
+    }
+};
+
+QTEST_MAIN(CQvAutoLayoutRequestsTest)
+#include "test_auto_layout_requests.moc"
