@@ -22,6 +22,7 @@
 #include "datafit/formula_text.h"
 #include "datafit/formula_widget.h"
 #include "widgets/line_edit.h"
+#include "widgets/widget_pictures.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int number_text_length(double value)
 CQvFittingWidget::CQvFittingWidget(QWidget *parent)
     : QWidget(parent)
 {
-    Q_INIT_RESOURCE(datafit); // the pictures of the two range buttons
+    qv_init_widget_pictures(); // the pictures of the two range buttons
     setup_form();
     m_pbtn_add->setIcon(QIcon(g_icon_unfold));
     m_pbtn_reduce->setIcon(QIcon(g_icon_fold));

@@ -37,6 +37,19 @@ struct SQvFieldControlRules
     bool label_unit = false;       // a label shows the unit after its value
     bool set_font = false;         // check box, spin boxes, combo and edit get font
     QFont font;
+
+    // The rules of a virtual sub-field.
+    static SQvFieldControlRules virtual_sub_field()
+    {
+        SQvFieldControlRules rules;
+        rules.slider_and_radio = false;
+        rules.status_colours = false;
+        rules.edit_range = true;
+        rules.label_unit = true;
+        rules.set_font = true;
+        rules.font = QFont(QStringLiteral("times"), 8, QFont::Normal);
+        return rules;
+    }
 };
 
 // The settings of one field's control, read from its "Det" attribute maps

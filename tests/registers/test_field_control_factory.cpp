@@ -86,18 +86,6 @@ QMap<QString, QString> describe(const SQvFieldControlConfig &c)
     };
 }
 
-SQvFieldControlRules sub_field_rules()
-{
-    SQvFieldControlRules rules;
-    rules.slider_and_radio = false;
-    rules.status_colours = false;
-    rules.edit_range = true;
-    rules.label_unit = true;
-    rules.set_font = true;
-    rules.font = QFont(QStringLiteral("times"), 8, QFont::Normal);
-    return rules;
-}
-
 qint32 type_code(const QString &type)
 {
     bool number = false;
@@ -207,7 +195,8 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(QString, widget);
 
-        const SQvFieldControlRules rules = sub_field ? sub_field_rules() : SQvFieldControlRules();
+        const SQvFieldControlRules rules =
+            sub_field ? SQvFieldControlRules::virtual_sub_field() : SQvFieldControlRules();
         const SQvFieldControlConfig config = CQvFieldControlFactory::read_config(
             type_code(type), quint8(len), parse_settings(settings), QStringLiteral("u"), rules);
         const QMap<QString, QString> described = describe(config);
@@ -271,7 +260,7 @@ private slots:
 
     void sub_field_controls_take_the_font()
     {
-        const SQvFieldControlRules rules = sub_field_rules();
+        const SQvFieldControlRules rules = SQvFieldControlRules::virtual_sub_field();
         for (qint32 type : {1, 4, 7, 8}) {
             const SQvFieldControlConfig config = CQvFieldControlFactory::read_config(type, 8, {}, QString(), rules);
             std::unique_ptr<QWidget> control(

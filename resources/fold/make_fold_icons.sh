@@ -1,8 +1,9 @@
 #!/bin/sh
-# Draws the two buttons of the fitting page's point ranges with ImageMagick
-# (compiled into the program under :/image/Resource/Image/): unfold.ico, a
-# blue tile with a plus (add a range), and fold.ico, a grey tile with a
-# minus (remove the last range).
+# Draws the fold and unfold buttons with ImageMagick (compiled into the
+# widget library under :/image/Resource/Image/): unfold.ico, a blue tile
+# with a plus, and fold.ico, a grey tile with a minus. The fitting page uses
+# them to add and remove point ranges; generated parameter blocks and
+# virtual fields use them to show and hide their controls.
 set -e
 out=${1:-.}
 tile() {  # fill, outline, sign drawing, file
