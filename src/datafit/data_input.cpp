@@ -42,6 +42,8 @@ const QString k_import_filter = QStringLiteral("Excel file(*.xls *.xlsx);;Txt fi
 // Longest stretch the GUI thread spends writing an imported table before it
 // lets the event loop run again.
 constexpr qint64 k_fill_slice_ms = 15;
+// Cells of the replaced table deleted between two looks at the clock.
+constexpr int k_empty_cells_per_step = 20000;
 
 bool has_text(const QTableWidgetItem *item)
 {
@@ -767,9 +769,33 @@ void CQvDataInput::apply_import_result(SQvImportResult result)
         return;
     }
     m_wait_box->setText(QStringLiteral("Processing data, please wait..."));
+    m_import_fill = std::move(result);
+    m_import_fill_row = 0;
+    empty_table_for_import();
+}
+
+// The rows of the table that the import replaces go first, from the end, a
+// slice at a time: deleting the items of a large table takes a while.
+void CQvDataInput::empty_table_for_import()
+{
+    if (m_table_work > 0) {
+        QTimer::singleShot(1, this, &CQvDataInput::empty_table_for_import);
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    const int rows_per_step = std::max(1, k_empty_cells_per_step / std::max(1, m_table->columnCount()));
+    while (m_table->rowCount() > 0) {
+        m_table->setRowCount(std::max(0, m_table->rowCount() - rows_per_step));
+        if (m_table->rowCount() > 0 && slice.elapsed() >= k_fill_slice_ms) {
+            QTimer::singleShot(0, this, &CQvDataInput::empty_table_for_import);
+            return;
+        }
+    }
+
+    const SQvImportResult &result = m_import_fill;
     // Columns are set while the table has no rows: adding a column to a
     // table of N rows moves every row.
-    m_table->setRowCount(0);
     m_table->setColumnCount(result.column_count);
     m_table->setRowCount(result.row_count);
     QStringList headers{QStringLiteral("X")};
@@ -786,8 +812,6 @@ void CQvDataInput::apply_import_result(SQvImportResult result)
 
     m_table->blockSignals(true);  // until the box closes
     m_lines = result.lines;
-    m_import_fill = std::move(result);
-    m_import_fill_row = 0;
     fill_import_rows();
 }
 
@@ -832,6 +856,13 @@ void CQvDataInput::fill_import_rows()
         }
     }
 
+    // The chart and the formula page get the lines in a turn of the event
+    // loop of their own.
+    QTimer::singleShot(0, this, &CQvDataInput::finish_import);
+}
+
+void CQvDataInput::finish_import()
+{
     m_import_fill = SQvImportResult();
     m_chart_lines = m_lines;
     emit sig_update_chart(m_chart_lines);

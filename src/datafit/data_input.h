@@ -137,11 +137,14 @@ private:
     void rebuild_lines();
     void emit_lines(bool calculated_view);
 
-    // GUI thread: replaces table and lines by a read table. Large tables are
-    // written in slices between which the event loop runs; the lines reach
-    // the chart once the table is complete, then the wait box closes.
+    // GUI thread: replaces table and lines by a read table. The old rows are
+    // deleted and large tables written in slices between which the event
+    // loop runs; the lines reach the chart once the table is complete, then
+    // the wait box closes.
     void apply_import_result(SQvImportResult result);
+    void empty_table_for_import();
     void fill_import_rows();
+    void finish_import();
 
     QList<QList<QPointF>> m_lines;        // one per data column, in column order
     QList<QList<QPointF>> m_chart_lines;  // one per column after X, as last drawn
