@@ -210,6 +210,10 @@ SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request
     if (zero >= 0)
         bytes.truncate(zero);
 
+    // What came before this request is not its answer. It is dropped before
+    // the request goes out: a device may answer before the write returns,
+    // and dropping afterwards would lose that answer.
+    m_port->clear_input();
     const qint64 written = m_port->write(bytes);
     if (written != bytes.size() || !m_port->wait_for_bytes_written(k_write_wait_ms)) {
         set_result(k_write_failed);
@@ -222,8 +226,6 @@ SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request
     m_poll_count = 0;
     m_gap_limit = k_gap_polls;
     m_idle_limit = static_cast<quint8>((request->timeout % 256) / k_poll_ms);
-    // The request has left: only what was received before it is dropped.
-    m_port->clear_input();
     answer->ok = recieve_data();
     answer->message = result_text();
     return answer;

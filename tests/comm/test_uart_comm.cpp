@@ -66,6 +66,9 @@ public:
     bool wait_for_bytes_written(int) override
     {
         events << "flush";
+        // A device that answers at once does so before the write returns.
+        while (!m_pending.isEmpty() && m_pending.first().at_ms <= 0)
+            m_buffer += m_pending.takeFirst().bytes;
         return true;
     }
     bool wait_for_ready_read(int msecs) override
@@ -472,19 +475,27 @@ private slots:
         QCOMPARE(scripted->polls, polls);
     }
 
-    void the_request_leaves_before_the_input_is_cleared()
+    void only_what_came_before_the_request_is_dropped_data()
     {
-        prepare = [](CScriptedPort *port) {
+        QTest::addColumn<int>("at_ms");
+        QTest::newRow("answer while the request is written") << 0;
+        QTest::newRow("answer after 3 ms") << 3;
+    }
+
+    void only_what_came_before_the_request_is_dropped()
+    {
+        QFETCH(int, at_ms);
+        prepare = [at_ms](CScriptedPort *port) {
             port->stale = "stale";
-            port->bursts = {{3, "fresh"}};
+            port->bursts = {{at_ms, "fresh"}};
         };
         auto uart = scripted_link();
         QVERIFY(uart);
         SQvUartRxParam *rx = uart->send_data_with_return(request("go", 50).get());
+        QVERIFY(rx->ok);
         QCOMPARE(answer_bytes(rx), QByteArray("fresh"));
         QCOMPARE(scripted->written, QByteArray("go\r\n"));
-        QCOMPARE(scripted->events.mid(1),
-                 (QStringList{"write", "flush", "clear_input", "clear_input"}));
+        QCOMPARE(scripted->events.mid(1), (QStringList{"clear_input", "write", "flush", "clear_input"}));
     }
 
     void a_long_answer_keeps_its_first_255_bytes()
