@@ -375,4 +375,22 @@ struct SQvUsbHidRxParam
 Q_DECLARE_METATYPE(SQvUsbHidTxParam *)
 Q_DECLARE_METATYPE(SQvUsbHidRxParam *)
 
+// Bytes of the adb link's answer data.
+constexpr int QV_ADB_DATA_BYTES = 1024;
+
+// The adb link's one answer record. plug: 1 for a device-found or
+// device-lost answer; data holds len register bytes of a read in the order
+// the device printed them; message is the result code's text.
+struct SQvAdbRxParam
+{
+    quint8 word_mode = 1;  // the adapter sets the request's word-mode flag
+    quint8 plug = 0;
+    quint8 ok = 0;
+    quint16 len = 0;
+    quint8 data[QV_ADB_DATA_BYTES] = {};
+    QString message;
+};
+
+Q_DECLARE_METATYPE(SQvAdbRxParam *)
+
 #endif

@@ -1,0 +1,43 @@
+// Feeds arbitrary adb and device shell output into the adb link's readers:
+// register answer items, the written-data check, the device list, the
+// phone's ifconfig and the folder listing. Nothing may crash, and what the
+// readers hand on keeps its promises: every listed device folder is a
+// name the link may put into a shell line, no more answer bytes than the
+// text can hold, serials only of the characters the list allows.
+#include "comm/adb_output.h"
+
+#include <QRegularExpression>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const QString output = QString::fromLocal8Bit(bytes);
+
+    const QByteArray items = CQvAdbOutput::read_items(output);
+    if (items.size() * 5 > output.size())
+        std::abort();
+    CQvAdbOutput::written_data_matches(output, items);
+    CQvAdbOutput::written_data_matches(output, bytes.left(16));
+
+    static const QRegularExpression serial_chars(QStringLiteral("\\A[\\w.:]+\\z"));
+    for (const QString &serial : CQvAdbOutput::devices(output)) {
+        if (!serial_chars.match(serial).hasMatch())
+            std::abort();
+        CQvAdbOutput::is_wireless_serial(serial);
+    }
+
+    const QStringList phone = CQvAdbOutput::phone_addresses(output);
+    const QStringList pc = CQvAdbOutput::lines(output).mid(0, 8);
+    const QString chosen = CQvAdbOutput::shared_network_address(phone, pc);
+    if (!chosen.isEmpty() && !phone.contains(chosen))
+        std::abort();
+
+    for (const QString &folder : CQvAdbOutput::device_folders(output)) {
+        if (!CQvAdbOutput::is_safe_name(folder))
+            std::abort();
+    }
+    return 0;
+}

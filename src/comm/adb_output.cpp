@@ -1,0 +1,145 @@
+#include "comm/adb_output.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QRegularExpression &item_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("0x([A-Fa-f0-9]{2}),"));
+    return pattern;
+}
+
+const QRegularExpression &device_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^([\\w\\.:]+)[\\t|\\s]*device\\s*$"));
+    return pattern;
+}
+
+const QRegularExpression &wireless_pattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}:\\d{1,4}$"));
+    return pattern;
+}
+
+const QRegularExpression &phone_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("inet addr:\\d+\\.\\d+\\.\\d+\\.\\d+"));
+    return pattern;
+}
+
+const QRegularExpression &folder_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("(\\d+-[\\d|a-f|A-F]+)\\s*"));
+    return pattern;
+}
+
+const QRegularExpression &safe_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9._+/-]+\\z"));
+    return pattern;
+}
+
+// Characters of "inet addr:" in front of the phone's address.
+constexpr int k_inet_prefix = 10;
+
+QString network_of(const QString &address)
+{
+    return address.left(address.lastIndexOf(QLatin1Char('.')));
+}
+
+}  // namespace
+
+QStringList CQvAdbOutput::lines(const QString &output)
+{
+    QStringList result = output.split(QLatin1Char('\n'));
+    for (QString &line : result) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return result;
+}
+
+QByteArray CQvAdbOutput::read_items(const QString &output)
+{
+    QByteArray bytes;
+    QRegularExpressionMatchIterator it = item_pattern().globalMatch(output);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        bytes.append(static_cast<char>(match.capturedRef(1).toUInt(nullptr, 16)));
+    }
+    return bytes;
+}
+
+bool CQvAdbOutput::written_data_matches(const QString &output, const QByteArray &written)
+{
+    QString expected;
+    for (char byte : written)
+        expected += QStringLiteral("0x%1").arg(static_cast<quint8>(byte), 2, 16, QLatin1Char('0'));
+    QString printed = output;
+    printed.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char(','));
+    if (expected.isEmpty() || printed.isEmpty())
+        return false;
+    return expected.toUpper() == printed.toUpper();
+}
+
+QStringList CQvAdbOutput::devices(const QString &output)
+{
+    QStringList serials;
+    for (const QString &line : lines(output)) {
+        const QRegularExpressionMatch match = device_pattern().match(line);
+        if (match.hasMatch())
+            serials.append(match.captured(1));
+    }
+    return serials;
+}
+
+bool CQvAdbOutput::is_wireless_serial(const QString &serial)
+{
+    return wireless_pattern().match(serial).hasMatch();
+}
+
+QStringList CQvAdbOutput::phone_addresses(const QString &output)
+{
+    QStringList addresses;
+    for (const QString &line : lines(output)) {
+        const QRegularExpressionMatch match = phone_pattern().match(line);
+        if (match.hasMatch() && match.capturedStart() > 0)
+            addresses.append(match.captured().mid(k_inet_prefix));
+    }
+    return addresses;
+}
+
+QString CQvAdbOutput::shared_network_address(const QStringList &phone, const QStringList &pc)
+{
+    QString chosen;
+    for (const QString &address : phone) {
+        const QString network = network_of(address);
+        for (const QString &own : pc) {
+            if (network_of(own) == network) {
+                chosen = address;
+                break;
+            }
+        }
+    }
+    return chosen;
+}
+
+QStringList CQvAdbOutput::device_folders(const QString &output)
+{
+    QStringList folders;
+    QRegularExpressionMatchIterator it = folder_pattern().globalMatch(output);
+    while (it.hasNext()) {
+        const QString name = it.next().captured(1);
+        if (is_safe_name(name))
+            folders.append(name);
+    }
+    return folders;
+}
+
+bool CQvAdbOutput::is_safe_name(const QString &name)
+{
+    return safe_pattern().match(name).hasMatch() && !name.contains(QLatin1String(".."))
+           && !name.startsWith(QLatin1Char('-'));
+}

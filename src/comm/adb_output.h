@@ -1,0 +1,53 @@
+#ifndef QV_COMM_ADB_OUTPUT_H
+#define QV_COMM_ADB_OUTPUT_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Readers of what adb and the device's shell print, and the name rule of
+// everything the adb link puts into a shell line. Pure functions over
+// texts: no process, no state.
+class CQvAdbOutput
+{
+public:
+    // The output's lines: split at "\n", a trailing "\r" removed from each.
+    static QStringList lines(const QString &output);
+
+    // The register bytes a read printed: every "0x" with two hexadecimal
+    // digits followed by a comma, in order. Empty when there is none.
+    static QByteArray read_items(const QString &output);
+
+    // The written-data check: the written bytes as "0x" and two digits each,
+    // without separators, equal (ignoring case) to the output without its
+    // line ends and commas. False when either side is empty.
+    static bool written_data_matches(const QString &output, const QByteArray &written);
+
+    // The serials of "adb devices" whose state is "device", in output order.
+    // Serials with characters other than word characters, "." and ":" (a
+    // hyphen, for one) are not listed.
+    static QStringList devices(const QString &output);
+
+    // Serials of the form address:port (a device reached over Wi-Fi).
+    static bool is_wireless_serial(const QString &serial);
+
+    // The phone's addresses in "ifconfig wlan0": the address after
+    // "inet addr:" on each line where that text does not start the line.
+    static QStringList phone_addresses(const QString &output);
+
+    // The phone address that shares its network (the text before the last
+    // ".") with a PC address; the last such phone address when several do.
+    // Empty when none does.
+    static QString shared_network_address(const QStringList &phone, const QStringList &pc);
+
+    // The device folders ("2-0034": bus, hyphen, address in hexadecimal)
+    // in a folder listing, in order. Names that are not safe names are left
+    // out.
+    static QStringList device_folders(const QString &output);
+
+    // A name the link may put into a shell line: letters, digits and
+    // ". _ + / -" only, not empty, without "..", not starting with "-".
+    static bool is_safe_name(const QString &name);
+};
+
+#endif

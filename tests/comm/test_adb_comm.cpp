@@ -1,0 +1,846 @@
+// The adb link against the fake adb executable and its device: register
+// command lines, answers, access folders, names that must not reach the
+// shell, devices, log-in and log-out, a shell that dies, Wi-Fi debugging,
+// the bridge-file push and what the link leaves running when it goes.
+
+#include <QtTest>
+
+#include <signal.h>
+
+#include <memory>
+#include <thread>
+
+#include "comm/adb_comm.h"
+#include "comm/ipv4_provider.h"
+#include "support/comm/fake_adb_device.h"
+#include "support/comm/log_recorder.h"
+
+namespace {
+
+const QString k_drivers = QStringLiteral("sys/bus/i2c/drivers");
+const QString k_chip = QStringLiteral("qvchip");
+const QString k_folder = QStringLiteral("sys/bus/i2c/drivers/qvchip/2-0034");
+const QString k_usb_serial = QStringLiteral("R58M");
+
+// The PC's addresses as the test says.
+class CQvFixedAddresses : public CQvIpv4Provider
+{
+public:
+    explicit CQvFixedAddresses(const QStringList &addresses) : m_addresses(addresses)
+    {
+        m_previous = CQvIpv4Provider::install(this);
+    }
+    ~CQvFixedAddresses() override { CQvIpv4Provider::install(m_previous); }
+    QStringList addresses() const override { return m_addresses; }
+
+private:
+    QStringList m_addresses;
+    const CQvIpv4Provider *m_previous = nullptr;
+};
+
+QByteArray rx_bytes(const SQvAdbRxParam *rx)
+{
+    return QByteArray(reinterpret_cast<const char *>(rx->data), rx->len);
+}
+
+// "192.168.3.20" as the phone's ifconfig prints it.
+QString ifconfig_text(const QString &address)
+{
+    return QStringLiteral("wlan0     Link encap:Ethernet  HWaddr 02:00:00:00:00:00\n"
+                          "          inet addr:%1  Bcast:192.168.3.255  Mask:255.255.255.0\n")
+        .arg(address);
+}
+
+QList<quint32> push_words(const QString &text)
+{
+    QList<quint32> words;
+    for (char c : text.toLocal8Bit())
+        words.append(static_cast<quint8>(c));
+    words.append(0);
+    return words;
+}
+
+bool process_alive(qint64 pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+// The answers a link emitted, copied when they came.
+struct SQvAnswerLog
+{
+    QList<SQvAdbRxParam> answers;
+    QList<QThread *> threads;
+    int wireless_signals = 0;
+
+    void watch(CQvAdbComm *link)
+    {
+        QObject::connect(
+            link, &CQvAdbComm::sig_comm_changed, link,
+            [this](SQvAdbRxParam *rx) {
+                answers.append(*rx);
+                threads.append(QThread::currentThread());
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            link, &CQvAdbComm::sig_wire_enter_in_wireless_mode, link, [this] { ++wireless_signals; },
+            Qt::DirectConnection);
+    }
+};
+
+}  // namespace
+
+class CQvAdbCommTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvFakeAdbDevice> device;
+
+    std::unique_ptr<CQvAdbComm> link(const QString &chip_dir = k_chip)
+    {
+        return std::make_unique<CQvAdbComm>(nullptr, log->global(), chip_dir, QString(), k_drivers, QString());
+    }
+
+    // A link matched to the one USB device, at its register node.
+    std::unique_ptr<CQvAdbComm> matched_link(const QString &chip_dir = k_chip)
+    {
+        auto adb = link(chip_dir);
+        if (!adb->enter_wired_mode())
+            return nullptr;
+        return adb;
+    }
+
+    bool set(CQvAdbComm *adb, const QMap<QString, QString> &values)
+    {
+        QMap<QString, QString> param = values;
+        return adb->set_comm_param(&param);
+    }
+
+    // The shell lines after the last change of folder.
+    QStringList node_lines() const
+    {
+        QStringList lines = device->shell_lines();
+        for (int i = lines.size() - 1; i >= 0; --i) {
+            if (lines.at(i).startsWith(QLatin1String("cd ")))
+                return lines.mid(i + 1);
+        }
+        return lines;
+    }
+
+private slots:
+    void init()
+    {
+        log = std::make_unique<CQvLogRecorder>();
+        device = std::make_unique<CQvFakeAdbDevice>(QStringLiteral(QV_FAKE_ADB_DIR));
+        device->set_devices({k_usb_serial + QStringLiteral("\tdevice")});
+        device->add_node(k_folder);
+        device->add_folder(QStringLiteral("sys/bus/i2c/drivers/otherchip/1-0010"));
+        device->add_file(QStringLiteral("sys/bus/i2c/drivers/qvchip/uevent"), "DRIVER=qvchip\n");
+    }
+
+    void cleanup()
+    {
+        device.reset();
+        log.reset();
+    }
+
+    // ------------------------------------------------------------ registers
+
+    void register_lines_data()
+    {
+        QTest::addColumn<QString>("settings");  // key=value;key=value
+        QTest::addColumn<bool>("node_op_codes");
+        QTest::addColumn<int>("operation");     // 0 write, 1 read, 2 list
+        QTest::addColumn<int>("addr_bytes");
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("bytes");  // address, or the list's table
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("result");
+
+        QTest::newRow("kernel read with operation code")
+            << "rw_flag=TRUE" << true << 1 << 1 << 1 << 2 << QByteArray::fromHex("10") << QByteArray()
+            << QStringList{"echo 0x01 0x01 0x01 0x02 0x10 > qvrw", "cat qvrw"} << 2;
+        QTest::newRow("kernel write without operation code")
+            << "rw_flag=false" << false << 0 << 2 << 2 << 1 << QByteArray::fromHex("0012") << QByteArray::fromHex("3456")
+            << QStringList{"echo 0x02 0x02 0x01 0x00 0x12 0x34 0x56 > qvrw"} << 4;
+        QTest::newRow("adsp read with a command of its own")
+            << "call_cmd=regtool;type=ADSP;rw_flag=false" << false << 1 << 1 << 4 << 1 << QByteArray::fromHex("20")
+            << QByteArray() << QStringList{"regtool 0x01 0x04 0x01 0x20"} << 2;
+        QTest::newRow("list read")
+            << "rw_flag=TRUE" << true << 2 << 1 << 1 << 2 << QByteArray::fromHex("02100120") << QByteArray()
+            << QStringList{"echo 0x02 0x01 0x01 0x02 0x02 0x10 0x01 0x20 > qvrw", "cat qvrw"} << 2;
+    }
+
+    void register_lines()
+    {
+        QFETCH(QString, settings);
+        QFETCH(bool, node_op_codes);
+        QFETCH(int, operation);
+        QFETCH(int, addr_bytes);
+        QFETCH(int, data_bytes);
+        QFETCH(int, count);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, lines);
+        QFETCH(int, result);
+
+        device->set_option(QStringLiteral("rw_flag"), node_op_codes ? QStringLiteral("1") : QStringLiteral("0"));
+        auto adb = matched_link();
+        QVERIFY(adb);
+        QMap<QString, QString> param;
+        for (const QString &pair : settings.split(QLatin1Char(';'))) {
+            const QStringList kv = pair.split(QLatin1Char('='));
+            param.insert(kv.at(0), kv.at(1));
+        }
+        QVERIFY(set(adb.get(), param));
+        log->take();
+
+        // A quiet job has switched logging off: the lines are logged all the same.
+        log->global()->log_enabled.store(false);
+        const auto *b = reinterpret_cast<const quint8 *>(bytes.constData());
+        const auto *d = reinterpret_cast<const quint8 *>(data.constData());
+        SQvAdbRxParam *rx = nullptr;
+        if (operation == 0)
+            rx = adb->write_regs(quint8(addr_bytes), quint8(data_bytes), quint32(count), b, d, 500);
+        else if (operation == 1)
+            rx = adb->read_regs(quint8(addr_bytes), quint8(data_bytes), quint32(count), b, 500);
+        else
+            rx = adb->read_reg_list(quint8(addr_bytes), quint8(data_bytes), quint32(count), b, 500);
+        log->global()->log_enabled.store(true);
+
+        QCOMPARE(node_lines(), lines);
+        QCOMPARE(adb->result(), result);
+        QCOMPARE(rx->ok, quint8(1));
+        QCOMPARE(rx->plug, quint8(0));
+        QCOMPARE(rx->message, adb_result_map.value(result));
+        const QStringList records = log->take();
+        QVERIFY2(records.contains(QStringLiteral("3|0|tx:adb shell ") + lines.join(QLatin1Char('\n'))),
+                 qPrintable(records.join(QLatin1Char('\n'))));
+        QVERIFY(std::any_of(records.cbegin(), records.cend(),
+                            [](const QString &r) { return r.startsWith(QLatin1String("3|0|rx:")); }));
+    }
+
+    void writes_reach_the_registers()
+    {
+        device->set_option(QStringLiteral("rw_flag"), QStringLiteral("1"));
+        auto adb = matched_link();
+        QVERIFY(adb);
+        QVERIFY(set(adb.get(), {{"rw_flag", "TRUE"}}));
+        const quint8 address = 0x10;
+        const quint8 data[] = {0xA1, 0xB2, 0xC3, 0xD4};
+        QCOMPARE(adb->write_regs(1, 2, 2, &address, data, 500)->ok, quint8(1));
+        QCOMPARE(device->registers(0x10 * 2, 4), QByteArray::fromHex("a1b2c3d4"));
+        const SQvAdbRxParam *rx = adb->read_regs(1, 2, 2, &address, 500);
+        QCOMPARE(rx->ok, quint8(1));
+        QCOMPARE(rx_bytes(rx), QByteArray::fromHex("a1b2c3d4"));
+    }
+
+    void read_answers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("four items") << QByteArray("0x01,0x02,0x03,0x04,\n") << 2 << QByteArray::fromHex("01020304");
+        QTest::newRow("two items") << QByteArray("0x01,0x02,\n") << 3 << QByteArray();
+        QTest::newRow("error text") << QByteArray("read failed\n") << 6 << QByteArray();
+        QTest::newRow("nothing within 5 s") << QByteArray() << 6 << QByteArray();
+    }
+
+    void read_answers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, result);
+        QFETCH(QByteArray, bytes);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        device->set_answer(answer);
+        const quint8 address = 0x10;
+        QElapsedTimer timer;
+        timer.start();
+        const SQvAdbRxParam *rx = adb->read_regs(1, 2, 2, &address, 500);
+        QCOMPARE(adb->result(), result);
+        QCOMPARE(rx->message, adb_result_map.value(result));
+        QCOMPARE(rx->ok, quint8(result == 2));
+        if (result == 2)
+            QCOMPARE(rx_bytes(rx), bytes);
+        if (answer.isEmpty())
+            QVERIFY2(timer.elapsed() >= 4500, "the read gives up only after 5 s without output");
+    }
+
+    void written_data_check_data()
+    {
+        QTest::addColumn<QString>("echo");
+        QTest::addColumn<int>("result");
+        QTest::newRow("written bytes printed") << "1" << 4;
+        QTest::newRow("nothing printed") << "0" << 5;
+    }
+
+    void written_data_check()
+    {
+        QFETCH(QString, echo);
+        QFETCH(int, result);
+        device->set_option(QStringLiteral("write_echo"), echo);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        QVERIFY(set(adb.get(), {{"call_cmd", "regtool"}, {"type", "ADSP"},
+                                {"check_write_output_flag", "true"}}));
+        const quint8 address[] = {0x00, 0x12};
+        const quint8 data[] = {0x34, 0x56};
+        const SQvAdbRxParam *rx = adb->write_regs(2, 2, 1, address, data, 500);
+        QCOMPARE(adb->result(), result);
+        QCOMPARE(rx->ok, quint8(result == 4));
+    }
+
+    void refused_requests_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<bool>("with_bytes");
+        QTest::newRow("write without data") << 0 << 1 << 1 << false;
+        QTest::newRow("list without entries") << 2 << 0 << 1 << true;
+        QTest::newRow("read without address") << 1 << 1 << 1 << false;
+        QTest::newRow("answer beyond 1024 bytes") << 1 << 255 << 5 << true;
+        QTest::newRow("write beyond 1024 bytes") << 0 << 255 << 5 << true;
+        QTest::newRow("count beyond its byte") << 1 << 256 << 1 << true;
+        QTest::newRow("table beyond 1024 bytes") << 2 << 600 << 1 << true;
+    }
+
+    void refused_requests()
+    {
+        QFETCH(int, operation);
+        QFETCH(int, count);
+        QFETCH(int, data_bytes);
+        QFETCH(bool, with_bytes);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        device->clear_record();
+        const QByteArray buffer(1024, '\x01');
+        const auto *bytes = with_bytes ? reinterpret_cast<const quint8 *>(buffer.constData()) : nullptr;
+        SQvAdbRxParam *rx = nullptr;
+        if (operation == 0)
+            rx = adb->write_regs(1, quint8(data_bytes), quint32(count), reinterpret_cast<const quint8 *>("\x10"),
+                                 bytes, 500);
+        else if (operation == 1)
+            rx = adb->read_regs(with_bytes ? 1 : 0, quint8(data_bytes), quint32(count), bytes, 500);
+        else
+            rx = adb->read_reg_list(1, quint8(data_bytes), quint32(count), bytes, 500);
+        QCOMPARE(adb->result(), 7);
+        QCOMPARE(rx->message, QStringLiteral("Adb invalid args"));
+        QCOMPARE(rx->ok, quint8(0));
+        QVERIFY(device->shell_lines().isEmpty());
+    }
+
+    void no_access_path_leaves_the_shell_alone()
+    {
+        auto adb = matched_link(QString());
+        QVERIFY(adb);
+        QVERIFY(adb->access_path().isEmpty());
+        device->clear_record();
+        const quint8 address = 0x10;
+        const SQvAdbRxParam *rx = adb->read_regs(1, 1, 1, &address, 500);
+        QCOMPARE(adb->result(), 17);
+        QCOMPARE(rx->message, QStringLiteral("Invalid access path"));
+        QVERIFY(device->record().isEmpty());
+    }
+
+    void types_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("call_cmd");
+        QTest::newRow("KERNEL") << "KERNEL" << 0 << "echo";
+        QTest::newRow("ADSP") << "ADSP" << 1 << "regtool";
+        QTest::newRow("SPI") << "SPI" << 0 << "regtool";
+    }
+
+    void types()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, code);
+        QFETCH(QString, call_cmd);
+        auto adb = link();
+        QVERIFY(set(adb.get(), {{"call_cmd", "regtool"}, {"type", type}}));
+        QCOMPARE(adb->type(), code);
+        QCOMPARE(adb->call_cmd(), call_cmd);
+    }
+
+    // ------------------------------------------------------------ folders
+
+    void folders_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("access_path");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("listed device folder") << "dev_addr" << "3-0050" << true
+                                              << "sys/bus/i2c/drivers/qvchip/3-0050" << "";
+        QTest::newRow("unknown device folder takes the first") << "dev_addr" << "5-0011" << true << k_folder << "";
+        QTest::newRow("other chip folder") << "chip_dir" << "otherchip" << true
+                                           << "sys/bus/i2c/drivers/otherchip/1-0010" << "";
+        QTest::newRow("unknown chip folder") << "chip_dir" << "nochip" << false << ""
+                                             << "2|1|Invalid chip directory: nochip.";
+        QTest::newRow("unknown driver folder") << "drv_dir" << "sys/bus/spi/drivers" << false << ""
+                                               << "2|1|Invalid driver directory: sys/bus/spi/drivers.";
+    }
+
+    void folders()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        QFETCH(QString, access_path);
+        QFETCH(QString, error);
+        device->add_node(QStringLiteral("sys/bus/i2c/drivers/qvchip/3-0050"));
+        auto adb = matched_link();
+        QVERIFY(adb);
+        QCOMPARE(adb->access_path(), k_folder);
+        log->take();
+        QCOMPARE(set(adb.get(), {{key, value}}), accepted);
+        QCOMPARE(adb->access_path(), access_path);
+        if (!error.isEmpty())
+            QVERIFY2(log->take().contains(error), qPrintable(error));
+        if (accepted) {
+            QCOMPARE(device->shell_lines().last(), QStringLiteral("cd '%1'").arg(access_path));
+            QVERIFY(adb->chip_dirs().contains(access_path.section(QLatin1Char('/'), -1)));
+        }
+    }
+
+    void chip_folder_set_after_the_match()
+    {
+        auto adb = matched_link(QString());
+        QVERIFY(adb);
+        QVERIFY(adb->access_path().isEmpty());
+        QVERIFY(set(adb.get(), {{"chip_dir", k_chip}}));
+        QCOMPARE(adb->access_path(), k_folder);
+        QCOMPARE(adb->chip_dirs(), QStringList{"2-0034"});
+        QVERIFY(log->records().contains(QStringLiteral("0|0|Matched to valid adb access path: %1.").arg(k_folder)));
+    }
+
+    void unsafe_names_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("driver folder") << "drv_dir" << "sys;reboot" << "2|1|Invalid driver directory: sys;reboot.";
+        QTest::newRow("chip folder with a blank") << "chip_dir" << "qv chip" << "2|1|Invalid chip directory: qv chip.";
+        QTest::newRow("chip folder upwards") << "chip_dir" << "../../../data" << "2|1|Invalid chip directory: ../../../data.";
+        QTest::newRow("device folder with quotes") << "dev_addr" << "2-0034'$(reboot)'"
+                                                   << "2|1|Invalid device address: 2-0034'$(reboot)'.";
+        QTest::newRow("command word") << "call_cmd" << "echo;reboot" << "2|1|Invalid adb command word: echo;reboot.";
+        QTest::newRow("command with an option") << "call_cmd" << "-x" << "2|1|Invalid adb command word: -x.";
+    }
+
+    void unsafe_names()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, error);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        const QString before = adb->access_path();
+        log->take();
+        QVERIFY(!set(adb.get(), {{key, value}}));
+        QCOMPARE(adb->result(), 7);
+        QVERIFY2(log->take().contains(error), qPrintable(error));
+        QCOMPARE(adb->access_path(), before);
+        QCOMPARE(adb->call_cmd(), QStringLiteral("echo"));
+        // Nothing of it reached the device, not even with the next command.
+        const quint8 address = 0x10;
+        adb->read_regs(1, 1, 1, &address, 500);
+        for (const QString &line : device->record())
+            QVERIFY2(!line.contains(value), qPrintable(line));
+    }
+
+    // ------------------------------------------------------------ devices
+
+    void device_lists_data()
+    {
+        QTest::addColumn<QString>("output");  // null: the device file
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QStringList>("serials");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("wireless device") << QString() << QStringList{"192.168.1.7:5555\tdevice"} << true
+                                         << QStringList{"192.168.1.7:5555"} << false;
+        QTest::newRow("offline and hyphenated") << QString()
+                                                << QStringList{"R58M\toffline", "emulator-5554\tdevice"} << false
+                                                << QStringList() << false;
+        QTest::newRow("header only") << QString() << QStringList() << false << QStringList() << false;
+        QTest::newRow("no output at all") << "" << QStringList() << false << QStringList() << true;
+    }
+
+    void device_lists()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, found);
+        QFETCH(QStringList, serials);
+        QFETCH(bool, warning);
+        device->set_devices(lines);
+        if (!output.isNull())
+            device->set_devices_output(output);
+        auto adb = link();
+        log->take();
+        QStringList list{"stale"};
+        QCOMPARE(adb->find_devices(&list), found);
+        QCOMPARE(list, serials);
+        QCOMPARE(log->take().contains(QStringLiteral("1|1|ADB failed to find device.")), warning);
+        QVERIFY(!adb->find_devices(nullptr));
+    }
+
+    void log_in_matches_one_device()
+    {
+        auto adb = link();
+        SQvAnswerLog answers;
+        answers.watch(adb.get());
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(adb->log_in());
+        QVERIFY(timer.elapsed() >= 1000);
+        QVERIFY(adb->matched());
+        QCOMPARE(adb->device(), k_usb_serial);
+        QCOMPARE(adb->access_path(), k_folder);
+        QCOMPARE(answers.answers.size(), 1);
+        QCOMPARE(answers.answers.at(0).plug, quint8(1));
+        QCOMPARE(answers.answers.at(0).ok, quint8(1));
+        QCOMPARE(answers.answers.at(0).message, QStringLiteral("Adb device found"));
+        QVERIFY(log->records().contains(QStringLiteral("0|0|Matched to adb device: R58M.")));
+        QVERIFY(device->commands().contains(QStringLiteral("shell getprop ro.product.cpu.abi")));
+        // A second log-in with the device matched changes nothing.
+        QVERIFY(adb->log_in());
+        QCOMPARE(answers.answers.size(), 1);
+    }
+
+    void log_in_with_two_devices()
+    {
+        device->set_devices({QStringLiteral("R58M\tdevice"), QStringLiteral("A1B2\tdevice")});
+        auto adb = link();
+        SQvAnswerLog answers;
+        answers.watch(adb.get());
+        QVERIFY(adb->log_in());
+        QVERIFY(!adb->matched());
+        QVERIFY(answers.answers.isEmpty());
+        QVERIFY(log->records().contains(QStringLiteral("2|0|Cannot support more then one adb device.")));
+    }
+
+    void log_in_from_another_thread()
+    {
+        auto adb = link();
+        SQvAnswerLog answers;
+        answers.watch(adb.get());
+        QThread *caller = nullptr;
+        std::thread other([&] {
+            caller = QThread::currentThread();
+            adb->log_in();
+        });
+        other.join();
+        QCOMPARE(answers.answers.size(), 1);
+        QCOMPARE(answers.threads.at(0), caller);
+        QVERIFY(adb->matched());
+    }
+
+    void log_out_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<bool>("device_gone");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("forced") << true << false << true << true << false;
+        QTest::newRow("device still listed") << false << false << true << false << false;
+        QTest::newRow("device gone") << false << true << true << true << true;
+        QTest::newRow("while a job runs") << true << true << false << false << false;
+    }
+
+    void log_out()
+    {
+        QFETCH(bool, forced);
+        QFETCH(bool, device_gone);
+        QFETCH(bool, enabled);
+        QFETCH(bool, cleared);
+        QFETCH(bool, answered);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        const qint64 shell = device->shell_pid();
+        QVERIFY(process_alive(shell));
+        SQvAnswerLog answers;
+        answers.watch(adb.get());
+        if (device_gone)
+            device->set_devices({});
+        adb->set_logout_enabled(enabled);
+        device->clear_record();
+        log->take();
+        QVERIFY(adb->log_out(forced));
+        QCOMPARE(adb->matched(), !cleared);
+        QCOMPARE(adb->access_path().isEmpty(), cleared);
+        QCOMPARE(answers.answers.size(), answered ? 1 : 0);
+        QCOMPARE(device->commands().contains(QStringLiteral("disconnect")), answered);
+        QCOMPARE(log->take().contains(QStringLiteral("0|0|Lost adb device.")), answered);
+        if (answered) {
+            QCOMPARE(answers.answers.at(0).message, QStringLiteral("Adb device lost"));
+            QCOMPARE(answers.answers.at(0).plug, quint8(1));
+            QCOMPARE(answers.answers.at(0).ok, quint8(0));
+            QTRY_VERIFY_WITH_TIMEOUT(!process_alive(shell), 5000);
+        } else {
+            QVERIFY(process_alive(shell));
+        }
+    }
+
+    void shell_that_dies()
+    {
+        auto adb = matched_link();
+        QVERIFY(adb);
+        SQvAnswerLog answers;
+        answers.watch(adb.get());
+        const qint64 shell = device->shell_pid();
+        QVERIFY(process_alive(shell));
+        QCOMPARE(::kill(static_cast<pid_t>(shell), SIGKILL), 0);
+        QTest::qWait(100);
+        const quint8 address = 0x10;
+        const SQvAdbRxParam *rx = adb->read_regs(1, 1, 1, &address, 500);
+        QCOMPARE(rx->plug, quint8(1));
+        QCOMPARE(rx->ok, quint8(0));
+        QCOMPARE(rx->message, QStringLiteral("Adb device lost"));
+        QCOMPARE(answers.answers.size(), 1);
+        QCOMPARE(answers.answers.at(0).message, QStringLiteral("Adb device lost"));
+        QVERIFY(!adb->matched());
+        // The next request has no access path; a log-in finds the device again.
+        QCOMPARE(adb->read_regs(1, 1, 1, &address, 500)->message, QStringLiteral("Invalid access path"));
+        QVERIFY(adb->log_in());
+        QVERIFY(adb->matched());
+        QCOMPARE(adb->read_regs(1, 1, 1, &address, 500)->ok, quint8(1));
+    }
+
+    // ------------------------------------------------------------ wireless
+
+    void wireless_switch()
+    {
+        CQvFixedAddresses pc({QStringLiteral("10.0.0.5"), QStringLiteral("192.168.3.9")});
+        device->set_ifconfig(ifconfig_text(QStringLiteral("192.168.3.20")));
+        auto adb = matched_link();
+        QVERIFY(adb);
+        SQvAnswerLog answers;
+        answers.watch(adb.get());
+        device->clear_record();
+        QVERIFY(adb->connect_wireless());
+        QCOMPARE(device->commands(), (QStringList{"shell ifconfig wlan0", "tcpip 5555", "connect 192.168.3.20:5555"}));
+        QVERIFY(log->records().contains(QStringLiteral("0|1|Connected to wireless ADB: ip-192.168.3.20")));
+        QCOMPARE(adb->adb_mode(), 1);
+        QVERIFY(adb->switch_pending());
+
+        // Both connections are listed: requests wait, the log-out too.
+        const quint8 address = 0x10;
+        QCOMPARE(adb->read_regs(1, 1, 1, &address, 500)->message, QStringLiteral("Adb more devices"));
+        QVERIFY(!adb->log_out(false));
+        QVERIFY(adb->log_in());
+        QCOMPARE(answers.wireless_signals, 1);
+        QString message;
+        bool flag = false;
+        QVERIFY(!adb->check_wireless(&message, &flag));
+        QCOMPARE(message, QStringLiteral("Failed to connect to wireless ADB: ADB more devices.\n"
+                                         "Please unplug the USB cable for wireless debugging."));
+        QVERIFY(!flag);
+
+        // The cable is pulled: the next request moves over to the wireless device.
+        device->set_devices({QStringLiteral("192.168.3.20:5555\tdevice")});
+        const qint64 usb_shell = device->shell_pid();
+        const SQvAdbRxParam *rx = adb->read_regs(1, 1, 1, &address, 500);
+        QCOMPARE(rx->message, QStringLiteral("Read regs OK"));
+        QCOMPARE(adb->device(), QStringLiteral("192.168.3.20:5555"));
+        QVERIFY(!adb->switch_pending());
+        QCOMPARE(adb->adb_mode(), 1);
+        QVERIFY(device->shell_pid() != usb_shell);
+        QVERIFY(adb->check_wireless(&message, &flag));
+        QVERIFY(answers.answers.isEmpty());
+
+        // Back to the cable.
+        device->set_devices({k_usb_serial + QStringLiteral("\tdevice"), QStringLiteral("192.168.3.20:5555\tdevice")});
+        QVERIFY(adb->enter_wired_mode());
+        QCOMPARE(adb->device(), k_usb_serial);
+        QCOMPARE(adb->adb_mode(), 0);
+        QCOMPARE(device->devices(), QStringList{"R58M\tdevice"});
+    }
+
+    void wireless_failures_data()
+    {
+        QTest::addColumn<QString>("ifconfig");
+        QTest::addColumn<QStringList>("pc");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("phone without wifi") << "" << QStringList{"192.168.3.9"}
+                                            << "phone not connected to valid wifi.";
+        QTest::newRow("pc without network") << ifconfig_text("192.168.3.20") << QStringList()
+                                            << "pc not connected to valid wifi.";
+        QTest::newRow("different networks") << ifconfig_text("192.168.3.20") << QStringList{"10.0.0.5"}
+                                            << "phone and pc in different wifi.";
+    }
+
+    void wireless_failures()
+    {
+        QFETCH(QString, ifconfig);
+        QFETCH(QStringList, pc);
+        QFETCH(QString, warning);
+        CQvFixedAddresses addresses(pc);
+        if (!ifconfig.isEmpty())
+            device->set_ifconfig(ifconfig);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        device->clear_record();
+        QVERIFY(!adb->connect_wireless());
+        QVERIFY(log->records().contains(QStringLiteral("1|1|Failed to connect to wireless ADB: ") + warning));
+        QCOMPARE(adb->adb_mode(), 0);
+        QVERIFY(!device->commands().contains(QStringLiteral("tcpip 5555")));
+    }
+
+    void check_wireless_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("both_given");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("only wireless") << QStringList{"192.168.3.20:5555\tdevice"} << true << true << "untouched"
+                                       << false;
+        QTest::newRow("only wired") << QStringList{"R58M\tdevice"} << true << false
+                                    << "Failed to connect to wireless ADB: it is now in wired ADB mode." << true;
+        QTest::newRow("only wired, message alone") << QStringList{"R58M\tdevice"} << false << false << "untouched"
+                                                   << false;
+        QTest::newRow("both, message alone")
+            << QStringList{"R58M\tdevice", "192.168.3.20:5555\tdevice"} << false << false
+            << "Failed to connect to wireless ADB: ADB more devices.\nPlease unplug the USB cable for wireless debugging."
+            << false;
+        QTest::newRow("none") << QStringList() << true << false << "untouched" << false;
+    }
+
+    void check_wireless()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, both_given);
+        QFETCH(bool, result);
+        QFETCH(QString, message);
+        QFETCH(bool, flag);
+        device->set_devices(lines);
+        auto adb = link();
+        QString text = QStringLiteral("untouched");
+        bool out = false;
+        QCOMPARE(adb->check_wireless(&text, both_given ? &out : nullptr), result);
+        QCOMPARE(text, message);
+        QCOMPARE(out, flag);
+    }
+
+    void enter_wired_mode_with_two_devices()
+    {
+        device->set_devices({QStringLiteral("R58M\tdevice"), QStringLiteral("A1B2\tdevice")});
+        auto adb = link();
+        QVERIFY(!adb->enter_wired_mode());
+        QVERIFY(!adb->matched());
+        QVERIFY(log->records().contains(QStringLiteral("2|0|Cannot support more then one adb device.")));
+        QCOMPARE(device->commands().count(QStringLiteral("disconnect")), 1);
+    }
+
+    // ------------------------------------------------------------ push
+
+    void push_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("on_device_before");
+        QTest::addColumn<int>("result");
+        QTest::newRow("pushed") << "ok" << false << 18;
+        QTest::newRow("replaces the file on the device") << "ok" << true << 18;
+        QTest::newRow("adb fails") << "fail" << false << 19;
+        QTest::newRow("killed half-way") << "kill" << false << 19;
+    }
+
+    void push()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, on_device_before);
+        QFETCH(int, result);
+        QTemporaryDir pc;
+        const QString local = pc.filePath(QStringLiteral("qv_bridge.bin"));
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray image = QByteArray(4096, '\x5A') + "end";
+        file.write(image);
+        file.close();
+        device->add_folder(QStringLiteral("data/local/tmp"));
+        if (on_device_before)
+            device->add_file(QStringLiteral("data/local/tmp/qv_bridge.bin"), "old");
+        device->set_option(QStringLiteral("push"), mode);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        device->clear_record();
+        QList<quint32> words = push_words(local + QStringLiteral("/0/data/local/tmp"));
+        words.append(push_words(QStringLiteral("ignored after the zero")));
+        const SQvAdbRxParam *rx = adb->push_bridge_file(&words);
+        QCOMPARE(adb->result(), result);
+        QCOMPARE(rx->message, adb_result_map.value(result));
+        QCOMPARE(rx->ok, quint8(result == 18));
+        QCOMPARE(rx->plug, quint8(0));
+        QStringList lines{"ls '/data/local/tmp/qv_bridge.bin'"};
+        if (on_device_before)
+            lines << "rm '/data/local/tmp/qv_bridge.bin'";
+        lines << "ls '/data/local/tmp/qv_bridge.bin'" << "chmod 0777 '/data/local/tmp'";
+        QCOMPARE(device->shell_lines(), lines);
+        QVERIFY(device->commands().contains(QStringLiteral("shell setenforce 0")));
+        QVERIFY(device->commands().contains(QStringLiteral("push %1 /data/local/tmp").arg(local)));
+        if (result == 18)
+            QCOMPARE(device->file(QStringLiteral("data/local/tmp/qv_bridge.bin")), image);
+        if (mode == QLatin1String("kill"))  // a part arrived and is listed, yet the push failed
+            QVERIFY(device->has_file(QStringLiteral("data/local/tmp/qv_bridge.bin")));
+    }
+
+    void push_refusals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("result");
+        QTest::newRow("device folder with a command") << "/tmp/a.bin/0/data;reboot" << 7;
+        QTest::newRow("file name with a quote") << "/tmp/a'b.bin/0/data" << 7;
+        QTest::newRow("no device folder") << "/tmp/a.bin" << 7;
+        QTest::newRow("option as local path") << "-a/0/data" << 7;
+    }
+
+    void push_refusals()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, result);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        device->clear_record();
+        QList<quint32> words = push_words(text);
+        const SQvAdbRxParam *rx = adb->push_bridge_file(&words);
+        QCOMPARE(adb->result(), result);
+        QCOMPARE(rx->ok, quint8(0));
+        QVERIFY(device->record().isEmpty());
+        QVERIFY(log->records().contains(QStringLiteral("2|1|Invalid bridge file: %1.").arg(text)));
+        QCOMPARE(adb->push_bridge_file(nullptr)->message, QStringLiteral("Push bridge file error"));
+    }
+
+    // ------------------------------------------------------------ exit
+
+    void exit_ends_only_its_own_children()
+    {
+        QProcess outside;
+        outside.start(QStringLiteral(QV_FAKE_ADB_DIR "/adb"), {QStringLiteral("shell")});
+        QVERIFY(outside.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(device->shell_pid() == outside.processId(), 5000);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        const qint64 own = device->shell_pid();
+        QVERIFY(own != outside.processId());
+        device->clear_record();
+        adb.reset();
+        QVERIFY(!process_alive(own));
+        QCOMPARE(outside.state(), QProcess::Running);
+        QCOMPARE(device->commands(), QStringList{"disconnect"});
+        outside.closeWriteChannel();
+        QVERIFY(outside.waitForFinished(5000));
+    }
+};
+
+QTEST_GUILESS_MAIN(CQvAdbCommTest)
+#include "test_adb_comm.moc"

@@ -1,0 +1,179 @@
+// Readers of adb and device shell output, and the rule for names that go
+// into shell lines.
+
+#include <QtTest>
+
+#include "comm/adb_output.h"
+
+class CQvAdbOutputTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void read_items_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("node line") << "0x01,0x02,0x03,0x04,\n" << QByteArray::fromHex("01020304");
+        QTest::newRow("lower case, blanks and line ends") << "0xab, 0xCd,\r\n0x0f,\r\n" << QByteArray::fromHex("abcd0f");
+        QTest::newRow("item without a comma is not one") << "0x01,0x02" << QByteArray::fromHex("01");
+        QTest::newRow("three digits") << "0x123," << QByteArray();
+        QTest::newRow("error text") << "cat: qvrw: No such file or directory\n" << QByteArray();
+        QTest::newRow("nothing") << "" << QByteArray();
+    }
+
+    void read_items()
+    {
+        QFETCH(QString, output);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(CQvAdbOutput::read_items(output), bytes);
+    }
+
+    void written_data_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("echoed items") << "0x34,0x56,\n" << QByteArray::fromHex("3456") << true;
+        QTest::newRow("case and CR LF") << "0X34,\r\n0xaB,\r\n" << QByteArray::fromHex("34ab") << true;
+        QTest::newRow("other bytes") << "0x34,0x57,\n" << QByteArray::fromHex("3456") << false;
+        QTest::newRow("silent") << "" << QByteArray::fromHex("3456") << false;
+        QTest::newRow("nothing written") << "\n" << QByteArray() << false;
+    }
+
+    void written_data()
+    {
+        QFETCH(QString, output);
+        QFETCH(QByteArray, written);
+        QFETCH(bool, matches);
+        QCOMPARE(CQvAdbOutput::written_data_matches(output, written), matches);
+    }
+
+    void devices_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("serials");
+        QTest::newRow("header only") << "List of devices attached\n\n" << QStringList();
+        QTest::newRow("wireless device") << "List of devices attached\n192.168.1.7:5555\tdevice\n\n"
+                                         << QStringList{"192.168.1.7:5555"};
+        QTest::newRow("CR LF, two devices") << "List of devices attached\r\nR58M\tdevice\r\nA1B2\tdevice\r\n"
+                                            << QStringList{"R58M", "A1B2"};
+        QTest::newRow("offline and unauthorized") << "List of devices attached\nR58M\toffline\nA1B2\tunauthorized\n"
+                                                  << QStringList();
+        QTest::newRow("hyphenated serial") << "List of devices attached\nemulator-5554\tdevice\n" << QStringList();
+        QTest::newRow("daemon start lines") << "* daemon not running; starting now at tcp:5037\n"
+                                               "* daemon started successfully\nList of devices attached\n"
+                                               "R58M\tdevice\n"
+                                            << QStringList{"R58M"};
+    }
+
+    void devices()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, serials);
+        QCOMPARE(CQvAdbOutput::devices(output), serials);
+    }
+
+    void wireless_serials_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<bool>("wireless");
+        QTest::newRow("address and port") << "192.168.1.7:5555" << true;
+        QTest::newRow("USB serial") << "R58M" << false;
+        QTest::newRow("no port") << "192.168.1.7" << false;
+        QTest::newRow("five-digit port") << "192.168.1.7:55555" << false;
+    }
+
+    void wireless_serials()
+    {
+        QFETCH(QString, serial);
+        QFETCH(bool, wireless);
+        QCOMPARE(CQvAdbOutput::is_wireless_serial(serial), wireless);
+    }
+
+    void phone_addresses_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::newRow("ifconfig") << "wlan0     Link encap:Ethernet  HWaddr 02:00:00:00:00:00\n"
+                                     "          inet addr:192.168.3.20  Bcast:192.168.3.255  Mask:255.255.255.0\n"
+                                  << QStringList{"192.168.3.20"};
+        QTest::newRow("line starting with the address") << "inet addr:192.168.3.20\n" << QStringList();
+        QTest::newRow("other layout") << "    inet 192.168.3.20/24 brd 192.168.3.255\n" << QStringList();
+        QTest::newRow("no wifi") << "ifconfig: wlan0: No such device\n" << QStringList();
+    }
+
+    void phone_addresses()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, addresses);
+        QCOMPARE(CQvAdbOutput::phone_addresses(output), addresses);
+    }
+
+    void shared_network_data()
+    {
+        QTest::addColumn<QStringList>("phone");
+        QTest::addColumn<QStringList>("pc");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("second PC address") << QStringList{"192.168.3.20"} << QStringList{"10.0.0.5", "192.168.3.9"}
+                                           << "192.168.3.20";
+        QTest::newRow("different networks") << QStringList{"192.168.3.20"} << QStringList{"192.168.4.9"} << "";
+        QTest::newRow("last sharing phone address") << QStringList{"10.0.0.7", "192.168.3.20", "172.16.0.2"}
+                                                    << QStringList{"192.168.3.9", "10.0.0.5"} << "192.168.3.20";
+    }
+
+    void shared_network()
+    {
+        QFETCH(QStringList, phone);
+        QFETCH(QStringList, pc);
+        QFETCH(QString, chosen);
+        QCOMPARE(CQvAdbOutput::shared_network_address(phone, pc), chosen);
+    }
+
+    void device_folders_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("listing") << "2-0034\n3-0050\nbind\nmodule\nuevent\n" << QStringList{"2-0034", "3-0050"};
+        QTest::newRow("hexadecimal address") << "10-004a\n" << QStringList{"10-004a"};
+        QTest::newRow("no device folder") << "bind\nunbind\n" << QStringList();
+        QTest::newRow("bar in a name is left out") << "2-00|34\n3-0050\n" << QStringList{"3-0050"};
+    }
+
+    void device_folders()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, folders);
+        QCOMPARE(CQvAdbOutput::device_folders(output), folders);
+    }
+
+    void safe_names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("driver folder") << "sys/bus/i2c/drivers" << true;
+        QTest::newRow("device folder") << "2-0034" << true;
+        QTest::newRow("absolute folder") << "/data/local/tmp" << true;
+        QTest::newRow("file") << "qv_bridge_v1.2+b.bin" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blank") << "qv chip" << false;
+        QTest::newRow("semicolon") << "sys;reboot" << false;
+        QTest::newRow("quote") << "2-0034'$(id)'" << false;
+        QTest::newRow("parent folder") << "../../etc" << false;
+        QTest::newRow("two dots inside") << "a..b" << false;
+        QTest::newRow("option") << "-rf" << false;
+        QTest::newRow("line break") << "a\nb" << false;
+        QTest::newRow("trailing line break") << "qvchip\n" << false;
+        QTest::newRow("non-ASCII letter") << QString::fromUtf8("ch\xc3\xafp") << false;
+    }
+
+    void safe_names()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, safe);
+        QCOMPARE(CQvAdbOutput::is_safe_name(name), safe);
+    }
+};
+
+QTEST_GUILESS_MAIN(CQvAdbOutputTest)
+#include "test_adb_output.moc"

@@ -1,0 +1,82 @@
+#ifndef QV_TESTS_FAKE_ADB_DEVICE_H
+#define QV_TESTS_FAKE_ADB_DEVICE_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The Android device behind the fake adb executable (built into the tests
+// folder as "fake_adb/adb"): a state folder in a temporary folder, named
+// to the fake by QV_FAKE_ADB_STATE, with the fake's folder put first on
+// PATH so that the adb link finds it as "adb". Both are restored when the
+// device goes.
+//
+// The state folder:
+//   devices         lines "serial<TAB>state" of "adb devices"
+//   devices_output  when present, the whole output of "adb devices"
+//   tree/           the device's files; a file named qvrw is a register node
+//   regs.bin        register memory: a register of width w at address a
+//                   holds the bytes from a * w on
+//   answer          when present, what every "cat qvrw" prints
+//   ifconfig        what "ifconfig wlan0" prints
+//   options         key=value lines: rw_flag (1: commands carry an
+//                   operation code; 0, the default: a command with data
+//                   is a write), addr_endian (big, the default, or
+//                   little), write_echo (1: a write prints the written
+//                   bytes), push (ok, fail, kill), abi
+//   record          "adb <arguments>" per invocation, "$ <line>" per line
+//                   an interactive shell received
+//   shell.pid       the process ID of the last interactive shell
+//
+//     CQvFakeAdbDevice device(QV_FAKE_ADB_DIR);
+//     device.set_devices({"R58M\tdevice"});
+//     device.add_node("sys/bus/i2c/drivers/qvchip/2-0034");
+class CQvFakeAdbDevice
+{
+public:
+    explicit CQvFakeAdbDevice(const QString &fake_adb_dir);
+    ~CQvFakeAdbDevice();
+
+    QString state_dir() const { return m_state.path(); }
+    // The fake's own folder and program.
+    QString program_dir() const { return m_program_dir; }
+
+    void set_devices(const QStringList &lines);
+    QStringList devices() const;
+    void set_devices_output(const QString &text);
+
+    // A folder of the device tree (from "/"), and a register node in one.
+    void add_folder(const QString &path);
+    void add_node(const QString &folder);
+    bool has_file(const QString &path) const;
+    QByteArray file(const QString &path) const;
+    void add_file(const QString &path, const QByteArray &bytes);
+
+    void set_option(const QString &key, const QString &value);
+    void set_answer(const QByteArray &text);
+    void set_ifconfig(const QString &text);
+    void set_registers(quint64 offset, const QByteArray &bytes);
+    QByteArray registers(quint64 offset, int count) const;
+
+    QStringList record() const;
+    // The lines the interactive shells received, oldest first.
+    QStringList shell_lines() const;
+    // The adb invocations without the leading "adb ", oldest first.
+    QStringList commands() const;
+    void clear_record();
+    qint64 shell_pid() const;
+
+private:
+    QString tree_path(const QString &path) const;
+    void write(const QString &name, const QByteArray &bytes) const;
+    QByteArray read(const QString &name) const;
+
+    QTemporaryDir m_state;
+    QString m_program_dir;
+    QByteArray m_old_path;
+    QByteArray m_old_state;
+    bool m_had_state = false;
+};
+
+#endif
