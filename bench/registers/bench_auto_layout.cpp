@@ -131,6 +131,14 @@ void drain_log()
 void BM_load_register_map(benchmark::State &state)
 {
     CQvBigMap map;
+    // Once beforehand: the program has made widgets (styles, fonts) before
+    // it loads a map.
+    {
+        std::unique_ptr<CQvAutoLayout> warm = map.make_layout();
+        QString message;
+        warm->load_reg_cfg(map.paths, {}, message, true, false);
+    }
+    drain_log();
     for (auto _ : state) {
         std::unique_ptr<CQvAutoLayout> layout = map.make_layout();
         QString message;
