@@ -1,5 +1,9 @@
 #include "comm/comm_types.h"
 
+#include <QByteArray>
+
+#include <new>
+
 SQvRegBaseParam::SQvRegBaseParam(const SQvCommStep &step)
     : word_mode(step.word_mode),
       kind(static_cast<quint8>(step.kind)),
@@ -28,6 +32,39 @@ SQvBootBaseParam::SQvBootBaseParam(const SQvCommStep &step)
     const int n = qMin(step.data.size(), QV_BOOT_DATA_BYTES);
     for (int i = 0; i < n; ++i)
         data[i] = static_cast<quint8>(step.data.at(i) & 0xFF);
+}
+
+namespace {
+
+void destruct_answer_pointer(void *where)
+{
+    delete *static_cast<SQvCommRxParam **>(where);
+}
+
+// Stores a pointer to a new copy of the record the copied pointer refers
+// to (null for no pointer or a null one).
+void *construct_answer_pointer(void *where, const void *copy)
+{
+    SQvCommRxParam *record = nullptr;
+    if (copy != nullptr) {
+        const SQvCommRxParam *source = *static_cast<SQvCommRxParam *const *>(copy);
+        if (source != nullptr)
+            record = new SQvCommRxParam(*source);
+    }
+    return new (where) SQvCommRxParam *(record);
+}
+
+}  // namespace
+
+int qv_answer_pointer_meta_type()
+{
+    static const int id = QMetaType::registerNormalizedType(
+        QByteArrayLiteral("SQvCommRxParam*"), destruct_answer_pointer, construct_answer_pointer,
+        int(sizeof(SQvCommRxParam *)),
+        QMetaType::TypeFlags(QMetaType::NeedsConstruction | QMetaType::NeedsDestruction | QMetaType::MovableType |
+                             QMetaType::WasDeclaredAsMetaType),
+        nullptr);
+    return id;
 }
 
 void qv_register_comm_meta_types()

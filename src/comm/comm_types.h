@@ -286,7 +286,22 @@ Q_DECLARE_METATYPE(EQvParentType)
 Q_DECLARE_METATYPE(EQvMessageType)
 Q_DECLARE_METATYPE(EQvMessageValue)
 Q_DECLARE_METATYPE(SQvCommRxParam)
-Q_DECLARE_METATYPE(SQvCommRxParam *)
+
+// Answers cross threads as values. Wherever Qt stores an SQvCommRxParam*
+// by its meta-type (the arguments of a queued signal, a QVariant), it keeps
+// a copy of the record the pointer refers to, made at that moment, and
+// frees it with the stored pointer: a receiver on another thread reads its
+// own copy during its slot, whatever the sender's record holds by then.
+// Direct and blocking connections hand the sender's pointer on unchanged.
+// A null pointer stays null. Returns the meta-type id of SQvCommRxParam*.
+int qv_answer_pointer_meta_type();
+
+template <>
+struct QMetaTypeId<SQvCommRxParam *>
+{
+    enum { Defined = 1 };
+    static int qt_metatype_id() { return qv_answer_pointer_meta_type(); }
+};
 Q_DECLARE_METATYPE(SQvCommQueueParam *)
 Q_DECLARE_METATYPE(SQvCommStep *)
 Q_DECLARE_METATYPE(SQvRegBaseParam *)

@@ -1,0 +1,176 @@
+#ifndef QV_COMM_COMM_ADAPTER_H
+#define QV_COMM_COMM_ADAPTER_H
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+#include "bridge/regio_relay.h"
+#include "comm/bridge_framing.h"
+#include "comm/comm_types.h"
+#include "core/global_function.h"
+
+class QThread;
+class CQvBootCodec;
+class CQvGlobalCodec;
+class CQvProtocolLibrary;
+class CQvUsbComm;
+class CQvWinDriverComm;
+
+// Stands between the communication queue and the links. It owns the USB
+// HID bridge link, the driver-bridge client and the three frame codecs,
+// chooses the link by the current interface number (g_protocol_types),
+// turns every request into what that link takes (frames for the bridge,
+// register records and pass-through requests for the driver bridge) and
+// turns the link's answer into its one answer record, m_rx_param, whose
+// address every operation returns.
+//
+// Interfaces and request kinds:
+//   "IIC" 0, "SPI" 1   bridge for registers (read, write), global, SoC and
+//                      boot commands; register list reads fail
+//   "ADB" 2            no adb link in this build: every request fails
+//   "MIPI" 3           bridge for global and boot commands only
+//   "UART" 4, others   every request fails
+//   "WIN" 5            driver bridge for register reads and writes, global
+//                      and SoC commands as pass-through requests; boot
+//                      commands fail
+// Register requests of more than 255 registers are refused ("Invalid args").
+//
+// The adapter lives in a thread of its own. The queue calls it directly from
+// the communication thread for short jobs, log-in, log-out and interface
+// changes, and reaches it by queued signal for long jobs and boot steps; one
+// lock keeps the links to one caller at a time. An operation reports its
+// answer by returning it; it also emits sig_comm_changed for plug answers
+// and, while m_answer_by_signal is set, for the answers of requests that
+// reached it by queued signal (those run in its own thread). A receiver
+// that keeps an answer copies it.
+class CQvCommAdapter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // comm_operate: the owning communication object (not used for calls);
+    // comm_type: the first interface number; max_payload and next_timeout go
+    // to the USB link, dll_path, guid and config to the driver-bridge
+    // client, unchanged. The adapter starts its own thread and moves there.
+    CQvCommAdapter(QObject *parent, QObject *comm_operate, quint32 comm_type, CQvGlobalFunction *global,
+                   quint16 max_payload, quint16 next_timeout, const QString &dll_path, GUID guid,
+                   SQvBridgeConfig config);
+    // Ends the adapter's thread (after the request it runs), then the links.
+    ~CQvCommAdapter() override;
+
+    // Parameter readers: the job's map into the record, missing keys taking
+    // their defaults, with one Process line (file only). False for a null
+    // map or record; check_win_param also without a global-services object.
+    bool check_usb_param(const QvAdapterParams *params, SQvRegAdapterParam *out);
+    bool check_adb_param(const QvAdapterParams *params, SQvRegAdapterParam *out);
+    bool check_win_param(const QvAdapterParams *params, SQvRegAdapterParam *out);
+    bool check_boot_param(const QvAdapterParams *params, SQvBootAdapterParam *out);
+    bool check_global_param(const QvAdapterParams *params, SQvGlobalAdapterParam *out);
+
+    // Queries that any thread may make; they never wait for a request.
+    bool is_device_open() const;
+    quint32 get_comm_type() const { return m_comm_type.load(); }
+
+    // Link settings: "max_payload" for the USB link. Null, or an interface
+    // without settings: false. Applied at once when no request runs, else
+    // right before the next one.
+    bool set_comm_param(QMap<QString, QString> *params);
+    // Logs out of the old link when it needs it (driver bridge), takes the
+    // new interface number and logs in with the mode-change flag. True.
+    bool change_comm_type(quint32 comm_type);
+
+    // adb services of the launcher. There is no adb link in this build:
+    // false, null and 0.
+    bool enable_adb_logout(bool enabled);
+    QStringList *get_chip_dir_list();
+    bool find_adb_devices(QStringList *devices);
+    bool connect_wireless_adb();
+    int get_adb_mode();
+    bool check_wireless_adb(QString *error, bool *final_failure);
+    bool enter_wired_adb();
+
+    // Set by the queue before it posts a request by queued signal, cleared
+    // when the answer arrived.
+    void set_answer_by_signal(bool by_signal) { m_answer_by_signal.store(by_signal); }
+    bool answer_by_signal() const { return m_answer_by_signal.load(); }
+
+    // A driver-bridge client answer into an answer record, as the last
+    // request (kind, word mode) asks: plug answers keep only the message;
+    // a good register read becomes one word per register (word mode, 4
+    // little-endian bytes each) or per byte; a good SoC answer fails with
+    // the SoC result text unless byte 18 is 0, else the bytes from 21 on
+    // become little-endian words; a failed answer keeps the client's
+    // length (at most 256 words) and message. state becomes 0, plug and ok
+    // come from the client. Pure; never reads or writes outside the records.
+    static void unpack_win_answer(const SQvWinDriverCommRxParam &rx, quint8 operate_kind, bool word_mode,
+                                  SQvCommRxParam *answer);
+
+    // The last request's kind and the framing state it left.
+    SQvBridgeAdapterState bridge_state() const;
+
+public slots:
+    SQvCommRxParam *operate_regs(SQvRegBaseParam *p_request, QvAdapterParams *p_params);
+    SQvCommRxParam *send_global_command(QList<quint32> *p_data, SQvGlobalAdapterParam *p_param);
+    // Deletes the SQvSocBaseParam; the parameter record stays the caller's.
+    SQvCommRxParam *send_soc_command(SQvSocBaseParam *p_request, SQvSocAdapterParam *p_param);
+    SQvCommRxParam *send_boot_command(SQvBootBaseParam *p_request, QvAdapterParams *p_params);
+    SQvCommRxParam *comm_on_received(SQvUsbHidRxParam *p_rx);
+    SQvCommRxParam *comm_on_received(SQvWinDriverCommRxParam *p_rx);
+    bool log_in(bool mode_change = false);
+    bool log_out(bool forced = false);
+
+signals:
+    void sig_comm_changed(SQvCommRxParam *p_rx_param);
+    void sig_send_data(SQvUsbHidTxParam *p_tx_param);
+    void sig_wire_enter_in_wireless_mode();
+
+private:
+    bool usb_interface() const;
+    // The answer failed: plug and ok cleared, reported.
+    SQvCommRxParam *fail();
+    // Returns the answer and emits it when it must.
+    SQvCommRxParam *report();
+    void apply_staged_params();
+    void refresh_device_state();
+    void log(const QString &text, EQvLogType type, bool display);
+
+    bool usb_regs(const SQvRegBaseParam &request, const QvAdapterParams *params);
+    bool win_regs(const SQvRegBaseParam &request, const QvAdapterParams *params);
+    void exchange(SQvUsbHidTxParam *tx);
+    SQvCommRxParam *win_ioctl(const SQvWinDriverCommIoctlCfg &request, bool soc);
+
+    CQvGlobalFunction *m_global;
+    QObject *m_comm_operate;
+    CQvUsbComm *m_usb_comm = nullptr;
+    CQvWinDriverComm *m_win_comm = nullptr;
+    std::atomic<quint32> m_comm_type;
+    // Framing state of the last request: ui_protocol, kind, data width and
+    // order (m_ui_protocol, m_operate_kind, m_data_bytes, m_data_endian).
+    SQvBridgeAdapterState m_state;
+    bool m_word_mode = true;  // word mode of the last register request
+    SQvCommRxParam m_rx_param;
+    std::unique_ptr<CQvGlobalCodec> m_global_codec;
+    std::unique_ptr<CQvProtocolLibrary> m_protocol_library;
+    std::unique_ptr<CQvBootCodec> m_boot_codec;
+    std::unique_ptr<CQvBridgeFraming> m_framing;
+    std::atomic<bool> m_answer_by_signal{false};
+    std::atomic<bool> m_usb_open{false};
+
+    // One request at a time on the links.
+    mutable QRecursiveMutex m_lock;
+    // Link settings waiting for the lock.
+    QMutex m_staged_lock;
+    QList<QMap<QString, QString>> m_staged_params;
+
+    QThread *m_thread = nullptr;
+};
+
+#endif

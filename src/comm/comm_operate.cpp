@@ -1,0 +1,974 @@
+#include "comm/comm_operate.h"
+
+#include <QCoreApplication>
+#include <QMetaMethod>
+#include <QMutexLocker>
+#include <QThread>
+#include <QTimer>
+
+#include "comm/comm_adapter.h"
+#include "comm/firmware_check.h"
+#include "comm/reg_sync_target.h"
+#include "core/convert.h"
+
+namespace {
+
+enum {
+    IIC = 0,
+    SPI = 1,
+    MIPI = 3,
+    WIN = 5
+};
+
+// Jobs with more steps than this reach the adapter by queued signal.
+constexpr quint32 k_direct_steps = 999;
+// Resends of a failed step before its job fails.
+constexpr quint8 k_resends = 3;
+
+// How long the destructor waits for the communication thread before it
+// says so.
+constexpr unsigned long k_thread_stop_ms = 10000;
+
+// The login command: module 1, event 0x20, answered with the firmware
+// identity; its time-out in milliseconds.
+constexpr quint16 k_login_module = 1;
+constexpr quint16 k_login_event = 0x20;
+constexpr quint16 k_login_timeout = 2000;
+
+QString dec(quint64 value)
+{
+    return QString::number(value);
+}
+
+uchar progress(quint64 numerator, quint64 denominator)
+{
+    return denominator == 0 ? uchar(0) : static_cast<uchar>(numerator * 100 / denominator);
+}
+
+}  // namespace
+
+// The adapter's answers reach the queue through this: it posts a copy to
+// the communication object while there is one.
+struct CQvCommOperate::SAnswerPost
+{
+    QMutex lock;
+    CQvCommOperate *target = nullptr;
+    QThread *adapter_thread = nullptr;
+};
+
+CQvCommOperate::CQvCommOperate(QObject *parent, CQvGlobalFunction *global, const QvFirmwareTable &fw_table,
+                               quint8 addr_stride, quint16 max_payload, quint16 next_timeout,
+                               const QString &dll_path, GUID guid, SQvBridgeConfig config)
+    : QObject(nullptr), m_global(global), m_fw_table(fw_table), m_addr_stride(addr_stride)
+{
+    // An object with a parent cannot move into its own thread.
+    Q_UNUSED(parent)
+    qv_register_comm_meta_types();
+    m_adapter = new CQvCommAdapter(nullptr, this, 0, global, max_payload, next_timeout, dll_path, guid, config);
+
+    m_poll_timer = new QTimer(this);
+    m_delay_timer = new QTimer(this);
+    m_delay_timer->setSingleShot(true);
+    m_delay_timer->setTimerType(Qt::PreciseTimer);
+
+    m_answer_post = std::make_shared<SAnswerPost>();
+    m_answer_post->target = this;
+    m_answer_post->adapter_thread = m_adapter->thread();
+
+    m_thread = new QThread;
+    moveToThread(m_thread);
+    m_thread->start(QThread::InheritPriority);
+
+    connect(this, &CQvCommOperate::m_operate_regs, m_adapter, &CQvCommAdapter::operate_regs, Qt::QueuedConnection);
+    connect(this, &CQvCommOperate::m_control_global, m_adapter, &CQvCommAdapter::send_global_command,
+            Qt::QueuedConnection);
+    connect(this, &CQvCommOperate::m_control_boot, m_adapter, &CQvCommAdapter::send_boot_command,
+            Qt::QueuedConnection);
+    connect(this, &CQvCommOperate::m_control_soc, m_adapter, &CQvCommAdapter::send_soc_command,
+            Qt::QueuedConnection);
+    // The adapter's record changes with its next request: the answer is
+    // copied in the thread that emits it and posted to the communication
+    // thread with where it came from (the adapter's own thread runs only
+    // requests posted by signal).
+    std::shared_ptr<SAnswerPost> post = m_answer_post;
+    connect(
+        m_adapter, &CQvCommAdapter::sig_comm_changed, m_adapter,
+        [post](SQvCommRxParam *answer) {
+            if (answer == nullptr)
+                return;
+            const bool from_request = QThread::currentThread() == post->adapter_thread;
+            const SQvCommRxParam copy = *answer;
+            QMutexLocker locker(&post->lock);
+            CQvCommOperate *target = post->target;
+            if (target == nullptr)
+                return;
+            QMetaObject::invokeMethod(
+                target, [target, copy, from_request]() { target->on_adapter_answer(copy, from_request); },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    connect(m_adapter, &CQvCommAdapter::sig_wire_enter_in_wireless_mode, this,
+            &CQvCommOperate::sig_wire_enter_in_wireless_mode);
+    connect(m_poll_timer, &QTimer::timeout, this, &CQvCommOperate::get_cache_data);
+    connect(m_delay_timer, &QTimer::timeout, this, [this]() {
+        if (m_job_running && !m_stopping.load()) {
+            dispatch_step();
+            drive();
+        }
+    });
+}
+
+CQvCommOperate::~CQvCommOperate()
+{
+    {
+        QMutexLocker locker(&m_answer_post->lock);
+        m_answer_post->target = nullptr;
+    }
+    m_stopping.store(true);
+    if (m_thread != nullptr) {
+        if (QThread::currentThread() == m_thread) {
+            m_delay_timer->stop();
+            m_poll_timer->stop();
+            m_thread->quit();
+            connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+        } else {
+            // The timers stop in their own thread, which then ends once the
+            // work in hand is done.
+            QMetaObject::invokeMethod(
+                this,
+                [this]() {
+                    m_delay_timer->stop();
+                    m_poll_timer->stop();
+                    QThread::currentThread()->quit();
+                },
+                Qt::QueuedConnection);
+            if (!m_thread->wait(k_thread_stop_ms)) {
+                log(QStringLiteral("Waiting for the communication thread to finish its request."),
+                    EQvLogType::Warning, false, true);
+                m_thread->wait();
+            }
+            delete m_thread;
+        }
+        m_thread = nullptr;
+    }
+    delete m_adapter;
+    m_adapter = nullptr;
+
+    qDeleteAll(m_jobs);
+    m_jobs.clear();
+    delete m_current_job;
+    m_current_job = nullptr;
+    qDeleteAll(m_retired_jobs);
+    m_retired_jobs.clear();
+    QMutexLocker locker(&m_sync_lock);
+    qDeleteAll(m_sync_records);
+    m_sync_records.clear();
+}
+
+bool CQvCommOperate::in_comm_thread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+void CQvCommOperate::log(const QString &text, EQvLogType type, bool display, bool force)
+{
+    if (m_global != nullptr)
+        m_global->print_log(text, type, display, force);
+}
+
+int CQvCommOperate::get_comm_type() const
+{
+    return m_adapter != nullptr ? int(m_adapter->get_comm_type()) : -1;
+}
+
+const SQvCommQueueParam *CQvCommOperate::current_job() const
+{
+    return m_current_job;
+}
+
+const SQvCommStep *CQvCommOperate::current_step() const
+{
+    const SQvCommQueueParam *job = current_job();
+    if (job == nullptr || m_step_index >= quint32(job->steps.size()))
+        return nullptr;
+    return &job->steps.at(int(m_step_index));
+}
+
+// ---------------------------------------------------------------- jobs
+
+bool CQvCommOperate::start_comm(SQvCommQueueParam *job, bool start)
+{
+    if (job == nullptr)
+        return false;
+    if (!in_comm_thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, job, start]() { start_comm(job, start); }, Qt::QueuedConnection);
+        return true;
+    }
+    std::unique_ptr<SQvCommQueueParam> posted(job);
+    const QString refused = QStringLiteral("Failed to add communication to the queue(%1): %2");
+    if (!m_link_established.load() && !posted->run_without_link) {
+        log(refused.arg(dec(quint64(m_jobs.size())), QStringLiteral("communication link not established.")),
+            EQvLogType::Warning, true);
+        return false;
+    }
+    if (!m_chip_connected.load() && !posted->run_without_chip) {
+        log(refused.arg(dec(quint64(m_jobs.size())), QStringLiteral("chip connection not established.")),
+            EQvLogType::Warning, true);
+        return false;
+    }
+    if (posted->steps.isEmpty()) {
+        log(refused.arg(dec(quint64(m_jobs.size())), QStringLiteral("invalid communication.")),
+            EQvLogType::Warning, true);
+        return false;
+    }
+    auto *copy = new SQvCommQueueParam(*posted);
+    // The queue hands pointers into its copy's steps to the adapter: the
+    // list must be its own.
+    copy->steps.detach();
+    m_jobs.append(copy);
+    if (m_global != nullptr && m_global->log_enabled.load())
+        log(QStringLiteral("Added communication to the queue(%1): steps(%2).")
+                .arg(dec(quint64(m_jobs.size())), dec(quint64(copy->steps.size()))),
+            EQvLogType::Info, false);
+    if (m_idle.load() && start) {
+        schedule(ENext::StartJob);
+        drive();
+    }
+    return true;
+}
+
+void CQvCommOperate::schedule(ENext next)
+{
+    m_next = next;
+}
+
+void CQvCommOperate::drive()
+{
+    if (m_driving)
+        return;  // the loop further up the stack goes on
+    m_driving = true;
+    while (m_next != ENext::None && !m_stopping.load()) {
+        const ENext next = m_next;
+        m_next = ENext::None;
+        if (next == ENext::SendStep)
+            send_current_step();
+        else
+            start_next_job();
+    }
+    m_driving = false;
+}
+
+void CQvCommOperate::retire_current_job()
+{
+    if (m_current_job == nullptr)
+        return;
+    // A job ended by reset while its request by signal is out stays until
+    // that request's answer came: the adapter still reads its parameters.
+    if (m_abandoned_answers > m_retired_jobs.size())
+        m_retired_jobs.append(m_current_job);
+    else
+        delete m_current_job;
+    m_current_job = nullptr;
+}
+
+void CQvCommOperate::go_idle()
+{
+    m_job_running = false;
+    m_next = ENext::None;
+    retire_current_job();
+    m_idle.store(true);
+    m_status_on = true;
+    m_progress_on = true;
+    m_emit_field_signals = true;
+    m_queued_mode = false;
+    m_step_index = 0;
+    m_step_count = 0;
+    if (m_global != nullptr)
+        m_global->log_enabled.store(true);
+    m_adapter->enable_adb_logout(true);
+}
+
+void CQvCommOperate::start_next_job()
+{
+    retire_current_job();
+    if (m_jobs.isEmpty()) {
+        go_idle();
+        return;
+    }
+    m_current_job = m_jobs.takeFirst();
+    ++m_generation;
+    m_job_running = true;
+    m_awaiting_answer = false;
+    // Logging follows the job before anyone can see the queue busy.
+    if (m_global != nullptr)
+        m_global->log_enabled.store(!m_current_job->quiet);
+    m_idle.store(false);
+    m_step_index = 0;
+    m_resend_count = 0;
+    m_status_on = !m_current_job->no_status;
+    m_progress_on = !m_current_job->no_progress;
+    m_emit_field_signals = !m_current_job->mute_field_signals;
+    m_step_count = quint32(m_current_job->steps.size());
+    m_queued_mode = m_step_count > k_direct_steps;
+    m_adapter->enable_adb_logout(false);
+    schedule(ENext::SendStep);
+}
+
+void CQvCommOperate::send_comm_command()
+{
+    if (!in_comm_thread()) {
+        QMetaObject::invokeMethod(this, [this]() { send_comm_command(); }, Qt::QueuedConnection);
+        return;
+    }
+    schedule(ENext::SendStep);
+    drive();
+}
+
+void CQvCommOperate::send_current_step()
+{
+    if (!m_job_running || m_current_job == nullptr || m_step_index >= m_step_count)
+        return;
+    if (m_progress_on)
+        emit m_comm_schedule_changed(progress(2ull * m_step_index + 1, 2ull * m_step_count));
+    const SQvCommStep &step = m_current_job->steps.at(int(m_step_index));
+    if (step.delay != 0) {
+        // The thread goes on with its events while the step waits.
+        m_delay_timer->start(step.delay);
+        return;
+    }
+    dispatch_step();
+}
+
+void CQvCommOperate::dispatch_step()
+{
+    if (!m_job_running || m_current_job == nullptr || m_step_index >= m_step_count)
+        return;
+    SQvCommQueueParam *job = m_current_job;
+    SQvCommStep &step = job->steps[int(m_step_index)];
+    const bool logging = m_global != nullptr && m_global->log_enabled.load();
+
+    if (step.hold != 0) {
+        log(QStringLiteral("Communication stopped: step %1 of %2 is held.")
+                .arg(dec(m_step_index + 1ull), dec(m_step_count)),
+            EQvLogType::Warning, true, true);
+        fail_job(QStringLiteral("Communication step held"));
+        return;
+    }
+
+    const bool by_signal = step.kind == QV_STEP_CONTROL_BOOT || m_queued_mode;
+    SQvCommRxParam *answer = nullptr;
+    switch (step.kind) {
+    case QV_STEP_READ_REGS:
+    case QV_STEP_WRITE_REGS: {
+        if (logging)
+            log(QStringLiteral("Requested to %1: addr(%2) num(%3).")
+                    .arg(step.kind == QV_STEP_READ_REGS ? QStringLiteral("read regs") : QStringLiteral("write regs"),
+                         value_to_hex_text(8 * step.addr_bytes, step.address, true), dec(step.count)),
+                EQvLogType::Process, true);
+        auto *request = new SQvRegBaseParam(step);
+        if (by_signal) {
+            m_adapter->set_answer_by_signal(true);
+            m_awaiting_answer = true;
+            emit m_operate_regs(request, &job->adapter_params);
+            return;
+        }
+        answer = m_adapter->operate_regs(request, &job->adapter_params);
+        break;
+    }
+    case QV_STEP_READ_LIST: {
+        if (logging) {
+            QString text = QStringLiteral("Requested to package read regs: ");
+            const int entries = qMin(int(step.entry_count), step.entries.size());
+            for (int e = 0; e < entries; ++e)
+                text += QStringLiteral("addr(%1) num(%2) ")
+                            .arg(dec(step.entries.at(e).addr), dec(step.entries.at(e).num));
+            text += QLatin1Char('.');
+            log(text, EQvLogType::Process, true);
+        }
+        auto *request = new SQvRegBaseParam(step);
+        if (by_signal) {
+            m_adapter->set_answer_by_signal(true);
+            m_awaiting_answer = true;
+            emit m_operate_regs(request, &job->adapter_params);
+            return;
+        }
+        answer = m_adapter->operate_regs(request, &job->adapter_params);
+        break;
+    }
+    case QV_STEP_CONTROL_SOC: {
+        if (logging)
+            log(QStringLiteral("Requested to control soc: module(%1) event(%2) timeout(%3).")
+                    .arg(dec(step.soc_param.module), dec(step.soc_param.event), dec(step.soc_param.timeout)),
+                EQvLogType::Process, true);
+        auto *request = new SQvSocBaseParam(step);
+        if (by_signal) {
+            m_adapter->set_answer_by_signal(true);
+            m_awaiting_answer = true;
+            emit m_control_soc(request, &step.soc_param);
+            return;
+        }
+        answer = m_adapter->send_soc_command(request, &step.soc_param);
+        break;
+    }
+    case QV_STEP_CONTROL_BOOT: {
+        if (logging)
+            log(QStringLiteral("Requested to control boot: command(%1).").arg(dec(step.boot_command)),
+                EQvLogType::Process, true);
+        auto *request = new SQvBootBaseParam(step);
+        m_adapter->set_answer_by_signal(true);
+        m_awaiting_answer = true;
+        emit m_control_boot(request, &job->adapter_params);
+        return;
+    }
+    case QV_STEP_CONTROL_GLOBAL: {
+        if (logging)
+            log(QStringLiteral("Requested to control global: protocol(%1) module(%2) event(%3) timeout(%4) len(%5).")
+                    .arg(dec(step.global_param.ui_protocol), dec(step.global_param.module),
+                         dec(step.global_param.event), dec(step.global_param.timeout),
+                         dec(quint64(step.data.size()))),
+                EQvLogType::Process, true);
+        if (by_signal) {
+            m_adapter->set_answer_by_signal(true);
+            m_awaiting_answer = true;
+            emit m_control_global(&step.data, &step.global_param);
+            return;
+        }
+        answer = m_adapter->send_global_command(&step.data, &step.global_param);
+        break;
+    }
+    default: {
+        // A kind no link knows: a failed answer, as the adapter gives for a
+        // request it has no path for.
+        SQvCommRxParam refused;
+        refused.message = QStringLiteral("Invalid args");
+        report_answer(refused);
+        handle_step_answer(refused);
+        return;
+    }
+    }
+    if (answer == nullptr)
+        return;
+    m_answer = *answer;
+    report_answer(m_answer);
+    handle_step_answer(m_answer);
+}
+
+void CQvCommOperate::report_answer(const SQvCommRxParam &answer)
+{
+    if (m_status_on)
+        emit m_comm_status_changed(answer.ok, answer.message);
+    if (m_global != nullptr && m_global->log_enabled.load())
+        log(QStringLiteral("Received communication response: plug(%1) flag(%2) len(%3).")
+                .arg(dec(answer.plug ? 1 : 0), dec(answer.ok ? 1 : 0), dec(answer.len)),
+            EQvLogType::Process, true);
+}
+
+bool CQvCommOperate::answer_is_good(SQvCommRxParam *answer)
+{
+    if (!answer->ok)
+        return false;
+    const SQvCommStep &step = m_current_job->steps.at(int(m_step_index));
+    if (step.check_answer != nullptr)
+        return step.check_answer(m_current_job->owner, answer);
+    if (!step.expected.isEmpty()) {
+        if (int(answer->len) != step.expected.size())
+            return false;
+        for (int i = 0; i < step.expected.size() && i < QV_RX_DATA_WORDS; ++i) {
+            if (answer->data[i] != step.expected.at(i))
+                return false;
+        }
+    }
+    return true;
+}
+
+void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
+{
+    if (&answer != &m_answer)
+        m_answer = answer;
+    if (!m_job_running || m_current_job == nullptr)
+        return;
+    const quint64 generation = m_generation;
+    if (m_progress_on)
+        emit m_comm_schedule_changed(progress(2ull * m_step_index + 2, 2ull * m_step_count));
+    const bool good = answer_is_good(&m_answer);
+    // The answer check may have reset the queue (and so ended this job).
+    if (generation != m_generation || !m_job_running)
+        return;
+    if (good) {
+        m_resend_count = 0;
+        if (m_current_job->sync_regs)
+            synchronize(m_answer);
+        ++m_step_index;
+        if (m_step_index < m_step_count) {
+            schedule(ENext::SendStep);
+            return;
+        }
+        finish_job(true);
+        return;
+    }
+    if (m_resend_count < k_resends) {
+        ++m_resend_count;
+        schedule(ENext::SendStep);
+        return;
+    }
+    m_resend_count = 0;
+    if (!m_answer.ok)
+        log(QStringLiteral("Communication failed: %1.").arg(m_answer.message), EQvLogType::Error, true, true);
+    finish_job(false);
+}
+
+void CQvCommOperate::fail_job(const QString &message)
+{
+    m_answer = SQvCommRxParam();
+    m_answer.message = message;
+    m_resend_count = 0;
+    finish_job(false);
+}
+
+void CQvCommOperate::finish_job(bool ok)
+{
+    SQvCommQueueParam *job = m_current_job;
+    m_job_running = false;
+    m_awaiting_answer = false;
+    ++m_generation;
+    // The next job starts once the end is reported (and a callback may
+    // already have posted it).
+    schedule(ENext::StartJob);
+    if (job == nullptr)
+        return;
+    if (job->by_signal != 0) {
+        emit m_comm_finished(ok, job->parent, &m_answer, job->user);
+        return;
+    }
+    const FQvCommHandler handler = ok ? job->end_handler : job->error_handler;
+    if (handler != nullptr)
+        handler(job->owner, &m_answer);
+}
+
+// ---------------------------------------------------------------- answers
+
+void CQvCommOperate::comm_on_received(SQvCommRxParam *answer)
+{
+    if (answer == nullptr)
+        return;
+    if (!in_comm_thread()) {
+        const SQvCommRxParam copy = *answer;
+        QMetaObject::invokeMethod(
+            this,
+            [this, copy]() {
+                SQvCommRxParam own = copy;
+                comm_on_received(&own);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    report_answer(*answer);
+    if (answer->plug) {
+        on_plug_answer(*answer);
+        drive();
+        return;
+    }
+    if (!m_awaiting_answer)
+        return;
+    m_awaiting_answer = false;
+    m_adapter->set_answer_by_signal(false);
+    handle_step_answer(*answer);
+    drive();
+}
+
+void CQvCommOperate::on_adapter_answer(const SQvCommRxParam &answer, bool from_request)
+{
+    if (!from_request) {
+        // Plug answers of log-in and log-out.
+        SQvCommRxParam own = answer;
+        comm_on_received(&own);
+        return;
+    }
+    if (m_abandoned_answers > 0) {
+        // The answer to a request whose job was ended by reset.
+        --m_abandoned_answers;
+        if (!m_retired_jobs.isEmpty())
+            delete m_retired_jobs.takeFirst();
+        return;
+    }
+    if (!m_awaiting_answer)
+        return;
+    m_awaiting_answer = false;
+    m_adapter->set_answer_by_signal(false);
+    report_answer(answer);
+    if (answer.plug) {
+        // The link lost its device during the request: the step fails, and
+        // the loss is handled like the link's own plug answer.
+        QMetaObject::invokeMethod(
+            this,
+            [this, answer]() {
+                on_plug_answer(answer);
+                drive();
+            },
+            Qt::QueuedConnection);
+    }
+    handle_step_answer(answer);
+    drive();
+}
+
+// ---------------------------------------------------------------- sync
+
+void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
+{
+    const SQvCommStep &step = m_current_job->steps.at(int(m_step_index));
+    if (m_current_job->by_signal == 0) {
+        auto *record = new SQvRegSyncRecord;
+        record->emit_field_signals = m_emit_field_signals;
+        record->step = step;
+        record->answer = answer;
+        {
+            QMutexLocker locker(&m_sync_lock);
+            m_sync_records.append(record);
+        }
+        emit m_synchronize_regs();
+        return;
+    }
+    if (!CQvRegSyncTarget::writes_registers(step.kind))
+        return;
+    CQvRegSyncTarget *target = nullptr;
+    QPointer<QObject> guard;
+    {
+        QMutexLocker locker(&m_layout_lock);
+        target = m_layout;
+        guard = m_layout_object;
+    }
+    QCoreApplication *application = QCoreApplication::instance();
+    if (target == nullptr || guard.isNull() || application == nullptr)
+        return;
+    SQvRegSyncRecord record;
+    record.emit_field_signals = m_emit_field_signals;
+    record.step = step;
+    record.answer = answer;
+    const quint8 stride = m_addr_stride;
+    // The registers belong to the GUI thread: the writing runs there, before
+    // the end of the job is reported there.
+    QMetaObject::invokeMethod(
+        application,
+        [guard, target, record, stride]() {
+            if (!guard.isNull())
+                target->synchronize_registers(record, stride);
+        },
+        Qt::QueuedConnection);
+}
+
+void CQvCommOperate::set_chip_connected(bool connected)
+{
+    m_chip_connected.store(connected);
+    if (!in_comm_thread())
+        QMetaObject::invokeMethod(this, [this, connected]() { m_chip_connected.store(connected); },
+                                  Qt::QueuedConnection);
+}
+
+bool CQvCommOperate::set_auto_layout(CQvRegSyncTarget *layout)
+{
+    QMutexLocker locker(&m_layout_lock);
+    m_layout = layout;
+    m_layout_object = dynamic_cast<QObject *>(layout);
+    return true;
+}
+
+bool CQvCommOperate::take_sync_record(SQvRegSyncRecord *record)
+{
+    if (record == nullptr)
+        return false;
+    SQvRegSyncRecord *oldest = nullptr;
+    {
+        QMutexLocker locker(&m_sync_lock);
+        if (m_sync_records.isEmpty())
+            return false;
+        oldest = m_sync_records.takeFirst();
+    }
+    *record = *oldest;
+    delete oldest;
+    return true;
+}
+
+// ---------------------------------------------------------------- control
+
+bool CQvCommOperate::append_step(const SQvCommStep &step)
+{
+    return append_steps(QList<SQvCommStep>{step});
+}
+
+bool CQvCommOperate::append_steps(const QList<SQvCommStep> &steps)
+{
+    if (!in_comm_thread()) {
+        const bool running = !m_idle.load();
+        QMetaObject::invokeMethod(this, [this, steps]() { append_steps(steps); }, Qt::QueuedConnection);
+        return running;
+    }
+    if (!m_job_running || m_current_job == nullptr)
+        return false;
+    m_current_job->steps.append(steps);
+    m_step_count = quint32(m_current_job->steps.size());
+    return true;
+}
+
+void CQvCommOperate::start_poll_timer()
+{
+    if (!in_comm_thread()) {
+        QMetaObject::invokeMethod(this, [this]() { start_poll_timer(); }, Qt::QueuedConnection);
+        return;
+    }
+    // Nothing sets a poll interval: an interval of 0 would post a job on
+    // every turn of the event loop, so the timer stays off until one is set.
+    if (m_poll_timer != nullptr && m_poll_timer->interval() > 0)
+        m_poll_timer->start();
+}
+
+void CQvCommOperate::stop_poll_timer()
+{
+    if (!in_comm_thread()) {
+        QMetaObject::invokeMethod(this, [this]() { stop_poll_timer(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_poll_timer != nullptr)
+        m_poll_timer->stop();
+}
+
+void CQvCommOperate::reset(bool emit_dev)
+{
+    if (!in_comm_thread()) {
+        QMetaObject::invokeMethod(this, [this, emit_dev]() { reset(emit_dev); }, Qt::QueuedConnection);
+        return;
+    }
+    do_reset(emit_dev);
+    drive();
+}
+
+void CQvCommOperate::do_reset(bool emit_dev)
+{
+    m_link_established.store(false);
+    m_chip_connected.store(false);
+    m_delay_timer->stop();
+    m_next = ENext::None;
+    if (m_job_running && m_current_job != nullptr) {
+        // The running job ends as failed, once; an answer still coming for
+        // it is dropped.
+        if (m_awaiting_answer) {
+            ++m_abandoned_answers;
+            m_awaiting_answer = false;
+        }
+        m_answer = SQvCommRxParam();
+        m_answer.message = QStringLiteral("Communication reset");
+        m_resend_count = 0;
+        finish_job(false);
+        m_next = ENext::None;
+    }
+    qDeleteAll(m_jobs);
+    m_jobs.clear();
+    {
+        QMutexLocker locker(&m_sync_lock);
+        qDeleteAll(m_sync_records);
+        m_sync_records.clear();
+    }
+    m_version_text.clear();
+    go_idle();
+    m_poll_timer->stop();
+    if (emit_dev)
+        emit m_dev_changed(false, 0);
+}
+
+bool CQvCommOperate::set_comm_param(QMap<QString, QString> *params)
+{
+    return m_adapter != nullptr && m_adapter->set_comm_param(params);
+}
+
+bool CQvCommOperate::change_comm_type(int comm_type)
+{
+    if (!in_comm_thread()) {
+        QMetaObject::invokeMethod(this, [this, comm_type]() { change_comm_type(comm_type); },
+                                  Qt::QueuedConnection);
+        return true;
+    }
+    do_reset(true);
+    m_adapter->change_comm_type(quint32(comm_type));
+    drive();
+    return true;
+}
+
+bool CQvCommOperate::check_wireless_adb(QString *error, bool *final_failure)
+{
+    return m_adapter != nullptr && m_adapter->check_wireless_adb(error, final_failure);
+}
+
+bool CQvCommOperate::enter_wired_adb()
+{
+    return m_adapter != nullptr && m_adapter->enter_wired_adb();
+}
+
+bool CQvCommOperate::enable_adb_logout(bool enabled)
+{
+    return m_adapter != nullptr && m_adapter->enable_adb_logout(enabled);
+}
+
+// ---------------------------------------------------------------- login
+
+void CQvCommOperate::device_on_changed(bool plugged)
+{
+    if (!in_comm_thread()) {
+        QMetaObject::invokeMethod(this, [this, plugged]() { device_on_changed(plugged); }, Qt::QueuedConnection);
+        return;
+    }
+    m_device_absent.store(!plugged);
+    const bool done = plugged ? m_adapter->log_in(false) : m_adapter->log_out(false);
+    if (!done)
+        m_device_absent.store(plugged);
+}
+
+void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer)
+{
+    if (!answer.ok) {
+        do_reset(m_last_plug_state != 1);
+    } else if (answer.state == 0) {
+        m_jump_count = 0;
+        const int type = get_comm_type();
+        if (type == IIC || type == SPI || type == MIPI) {
+            post_login_job(answer.extra);
+        } else {
+            m_link_established.store(true);
+            emit m_comm_schedule_changed(100);
+            emit m_dev_changed(true, 0);
+        }
+    }
+    // A bridge in its boot loader (state 1) and other states: nothing more
+    // here.
+    m_last_plug_state = answer.state;
+}
+
+void CQvCommOperate::post_login_job(quint16 ui_protocol)
+{
+    auto *job = new SQvCommQueueParam;
+    job->run_without_link = true;
+    job->run_without_chip = true;
+    job->parent = QV_PARENT_COMM;
+    job->by_signal = 0;
+    job->owner = this;
+    SQvCommStep step;
+    step.kind = QV_STEP_CONTROL_GLOBAL;
+    step.delay = 0;
+    step.global_param.module = k_login_module;
+    step.global_param.event = k_login_event;
+    step.global_param.ui_protocol = ui_protocol;
+    step.global_param.timeout = k_login_timeout;
+    step.check_answer = &CQvCommOperate::login_check_answer;
+    job->steps.append(step);
+    start_comm(job, true);
+}
+
+bool CQvCommOperate::login_check_answer(void *owner, SQvCommRxParam *answer)
+{
+    if (owner == nullptr || answer == nullptr)
+        return false;
+    return static_cast<CQvCommOperate *>(owner)->check_firmware(answer);
+}
+
+bool CQvCommOperate::check_firmware(SQvCommRxParam *answer)
+{
+    const SQvFirmwareCheckResult result = CQvFirmwareCheck::check(m_fw_table, *answer);
+    m_version_text = result.version_text;
+    if (result.has_chosen) {
+        m_fw_version = result.chosen.version;
+        m_fw_file = result.chosen.file;
+        m_fw_md5 = result.chosen.md5;
+    }
+    if (result.matched) {
+        m_upgrade_attempts = 0;
+        m_link_established.store(true);
+        m_upgrade_requested = false;
+        emit m_fw_changed(result.reported_version);
+        emit m_dev_changed(true, answer->extra);
+        return true;
+    }
+    if (result.known_mcu)
+        return ask_to_upgrade(m_fw_version, answer);
+    log(QStringLiteral("The UI do not suit for the hardware platform.Current mcu type is: %1.The mcu type should be: %2.")
+            .arg(result.mcu_type, result.mcu_types.join(QLatin1Char(' '))),
+        EQvLogType::Error, true);
+    return false;
+}
+
+bool CQvCommOperate::ask_to_upgrade(const QString &name, SQvCommRxParam *answer)
+{
+    // The launcher deletes the message records it receives; nobody to
+    // receive one means nobody to ask.
+    const bool heard = isSignalConnected(QMetaMethod::fromSignal(&CQvCommOperate::m_message_request));
+    if (m_upgrade_attempts <= 1) {
+        const QString text =
+            m_upgrade_attempts == 1
+                ? QStringLiteral("Upgrade firmware failed, do you want to upgrade again?")
+                : QStringLiteral("The current firmware \"%1\" does not match, do you want to upgrade the firmware?")
+                      .arg(name);
+        if (heard)
+            emit m_message_request(new SQvMessageParam{QV_MESSAGE_QUESTION, QStringLiteral("Tips"), text}, answer);
+        return true;
+    }
+    m_upgrade_attempts = 0;
+    do_reset(true);
+    log(QStringLiteral("Failed to upgrade firmware: Maximum number of times exceeded."), EQvLogType::Error, true);
+    if (heard)
+        emit m_message_request(new SQvMessageParam{QV_MESSAGE_ERROR, QStringLiteral("Error"),
+                                                   QStringLiteral("Failed to upgrade firmware.\n"
+                                                                  "Please contact a professional for help.")},
+                               nullptr);
+    emit m_comm_status_changed(false, QStringLiteral("Firmware upgrade failed"));
+    return false;
+}
+
+// ---------------------------------------------------------------- cache poll
+
+void CQvCommOperate::get_cache_data()
+{
+    if (!in_comm_thread()) {
+        QMetaObject::invokeMethod(this, [this]() { get_cache_data(); }, Qt::QueuedConnection);
+        return;
+    }
+    SQvCommStep step;
+    const int type = get_comm_type();
+    if (type == IIC) {
+        step.word_mode = false;
+        step.kind = QV_STEP_READ_REGS;
+        step.delay = 0;
+        step.addr_bytes = m_poll_step.addr_bytes;
+        step.data_bytes = m_poll_step.data_bytes;
+        step.count = m_poll_step.count;
+        step.address = m_poll_step.address;
+    } else if (type == WIN) {
+        step.kind = m_poll_step.kind;
+        step.global_param.ack = m_poll_step.global_param.ack;
+        step.global_param.ioctl_code = m_poll_step.global_param.ioctl_code;
+        step.global_param.out_count = m_poll_step.global_param.out_count;
+        step.data = m_poll_step.data;
+    }
+    step.check_answer = &CQvCommOperate::poll_check_answer;
+    auto *job = new SQvCommQueueParam;
+    job->quiet = true;
+    job->no_progress = true;
+    job->no_status = true;
+    job->by_signal = 1;
+    job->sync_regs = false;
+    job->parent = QV_PARENT_COMM;
+    job->owner = this;
+    job->adapter_params = m_poll_params;
+    job->steps.append(step);
+    start_comm(job, true);
+}
+
+bool CQvCommOperate::poll_check_answer(void *owner, SQvCommRxParam *answer)
+{
+    if (owner == nullptr || answer == nullptr)
+        return false;
+    auto *self = static_cast<CQvCommOperate *>(owner);
+    QList<quint32> words;
+    const int count = qMin(int(answer->len), QV_RX_DATA_WORDS);
+    for (int i = 0; i < count; ++i)
+        words.append(answer->data[i]);
+    self->m_poll_cache.append(words);
+    return true;
+}

@@ -1,0 +1,255 @@
+#ifndef QV_COMM_COMM_OPERATE_H
+#define QV_COMM_COMM_OPERATE_H
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+#include "bridge/regio_relay.h"
+#include "comm/comm_types.h"
+#include "core/global_function.h"
+
+class QThread;
+class QTimer;
+class CQvCommAdapter;
+class CQvRegSyncTarget;
+
+// The communication object of a chip launcher: the one place through which
+// every page talks to the chip. It keeps a first-in, first-out list of
+// jobs, runs them one at a time and step by step through the adapter (which
+// it creates and owns), checks each answer, resends a failed step up to
+// three times, reports progress, status and the end of each job, keeps
+// register objects in step with the answers, and logs the link in when a
+// device comes (identity check of the bridge's firmware).
+//
+// Threads. The object moves itself into a thread of its own (the
+// communication thread); the adapter runs in another. Requesters post jobs
+// with a queued signal connected to start_comm and hear of the end through
+// m_comm_finished (queued) or the job's callbacks (called in the
+// communication thread). Answers cross threads as values: a receiver of a
+// queued m_comm_finished (or m_message_request) reads its own copy of the
+// answer during its slot, valid whatever the queue does meanwhile; a
+// receiver that keeps an answer beyond its slot copies it. Other threads
+// never wait for the communication thread: the state queries read atomic
+// flags, and reset, append_step(s), change_comm_type and the poll timer
+// calls made from another thread are queued into the communication thread.
+//
+// Jobs of up to 999 steps call the adapter directly from the communication
+// thread; longer jobs and every boot step reach the adapter by queued
+// signal. Steps run one after another from a loop (no stack level per step),
+// and the queue processes its other events between jobs and while a step
+// waits for its delay or for a queued answer.
+//
+// Sound behaviour where the plain rules would stall or corrupt:
+// - a held step (hold not 0) ends its job as failed at once;
+// - reset ends the running job as failed exactly once; answers that still
+//   arrive for it are dropped;
+// - the step's delay is a timer, so the thread stays responsive meanwhile.
+class CQvCommOperate : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The adapter parameters, steps and the firmware table are as the
+    // records say. addr_stride: address distance of consecutive registers;
+    // max_payload, next_timeout: the USB link's settings (64 and 1 in the
+    // launchers); dll_path, guid, config: the driver-bridge client's. The
+    // parent must be null: the object moves into its own thread.
+    CQvCommOperate(QObject *parent, CQvGlobalFunction *global, const QvFirmwareTable &fw_table, quint8 addr_stride,
+                   quint16 max_payload, quint16 next_timeout, const QString &dll_path, GUID guid,
+                   SQvBridgeConfig config);
+    // Ends the communication thread (after the request in flight) and the
+    // adapter's, then frees every job and record. Call from any thread but
+    // the communication thread.
+    ~CQvCommOperate() override;
+
+    // --- state, readable from any thread
+    bool is_idle() const { return m_idle.load(); }
+    bool is_link_established() const { return m_link_established.load(); }
+    bool is_chip_connected() const { return m_chip_connected.load(); }
+    // The launcher's connect sequence succeeded (or starts over). Any
+    // thread: the flag changes at once, and again in the communication
+    // thread after the calls queued there before (a reset asked for first
+    // does not undo it).
+    void set_chip_connected(bool connected);
+    // True while no usable device is there: the inverse of the last plug
+    // event, flipped back when the log-in or log-out that followed failed.
+    bool is_device_absent() const { return m_device_absent.load(); }
+    // The adapter's current interface number (g_protocol_types).
+    int get_comm_type() const;
+    quint8 addr_stride() const { return m_addr_stride; }
+    // The adapter, for the launcher's queries (is_device_open and the adb
+    // services).
+    CQvCommAdapter *adapter() const { return m_adapter; }
+
+    // --- the running job, for job callbacks (communication thread only)
+    // The running job (also while its end callbacks run); null when none.
+    const SQvCommQueueParam *current_job() const;
+    quint32 current_step_index() const { return m_step_index; }
+    // The step being sent; null when no job runs.
+    const SQvCommStep *current_step() const;
+
+    // --- register synchronisation
+    // The object that writes answers into the registers (null: none). The
+    // target must be a QObject; records go to it in its thread. True.
+    bool set_auto_layout(CQvRegSyncTarget *layout);
+    // The oldest synchronisation record into *record; false (record
+    // untouched) when there is none. Any thread.
+    bool take_sync_record(SQvRegSyncRecord *record);
+
+    // --- link
+    bool set_comm_param(QMap<QString, QString> *params);
+    bool change_comm_type(int comm_type);
+    bool check_wireless_adb(QString *error, bool *final_failure);
+    bool enter_wired_adb();
+    bool enable_adb_logout(bool enabled);
+
+    // --- the running job's steps
+    // Appends to the running job. False when no job runs. From another
+    // thread the append is queued (and dropped when the job ended first).
+    bool append_step(const SQvCommStep &step);
+    bool append_steps(const QList<SQvCommStep> &steps);
+
+    void start_poll_timer();
+    void stop_poll_timer();
+
+    // Link and chip flags cleared, waiting jobs and synchronisation records
+    // dropped, the running job ended as failed, the queue idle; with emit,
+    // m_dev_changed(false, 0). From another thread it is queued.
+    void reset(bool emit_dev = true);
+
+    // The firmware identity check of a login answer (the login step's answer
+    // check); owner is the communication object.
+    static bool login_check_answer(void *owner, SQvCommRxParam *answer);
+
+signals:
+    void m_comm_schedule_changed(uchar progress);
+    void m_comm_status_changed(bool ok, const QString &status);
+    void m_comm_finished(bool ok, EQvParentType parent, SQvCommRxParam *answer, void *user);
+    void m_synchronize_regs();
+    void m_operate_regs(SQvRegBaseParam *request, QvAdapterParams *params);
+    void m_control_global(QList<quint32> *data, SQvGlobalAdapterParam *param);
+    void m_control_boot(SQvBootBaseParam *request, QvAdapterParams *params);
+    void m_control_soc(SQvSocBaseParam *request, SQvSocAdapterParam *param);
+    void m_fw_changed(const QString &version);
+    void m_dev_changed(bool linked, ushort protocol = 0);
+    void m_message_request(SQvMessageParam *message, SQvCommRxParam *answer);
+    void sig_is_booting();
+    void sig_wire_enter_in_wireless_mode();
+
+public slots:
+    // Accepts (copies and queues) or refuses the job; deletes it in every
+    // case. Runs in the communication thread; a call from another thread is
+    // forwarded there (true: handed over).
+    bool start_comm(SQvCommQueueParam *job, bool start = true);
+    // Sends the current step of the running job.
+    void send_comm_command();
+    // An answer of the adapter: a plug answer (log-in and log-out), or the
+    // answer to the step in flight.
+    void comm_on_received(SQvCommRxParam *answer);
+    // A device came (true) or went (false): log the adapter in or out.
+    void device_on_changed(bool plugged);
+    // Posts one cache poll job.
+    void get_cache_data();
+
+private:
+    enum class ENext { None, SendStep, StartJob };
+
+    bool in_comm_thread() const;
+    // Runs the pending work (steps, job starts) until a step waits.
+    void drive();
+    void schedule(ENext next);
+    void start_next_job();
+    void go_idle();
+    void retire_current_job();
+    void send_current_step();
+    void dispatch_step();
+    void handle_step_answer(const SQvCommRxParam &answer);
+    bool answer_is_good(SQvCommRxParam *answer);
+    void synchronize(const SQvCommRxParam &answer);
+    void finish_job(bool ok);
+    void fail_job(const QString &message);
+    void on_plug_answer(const SQvCommRxParam &answer);
+    void on_adapter_answer(const SQvCommRxParam &answer, bool from_request);
+    void post_login_job(quint16 ui_protocol);
+    bool check_firmware(SQvCommRxParam *answer);
+    bool ask_to_upgrade(const QString &name, SQvCommRxParam *answer);
+    void do_reset(bool emit_dev);
+    void report_answer(const SQvCommRxParam &answer);
+    static bool poll_check_answer(void *owner, SQvCommRxParam *answer);
+    void log(const QString &text, EQvLogType type, bool display, bool force = false);
+
+    CQvGlobalFunction *m_global;
+    QvFirmwareTable m_fw_table;
+    quint8 m_addr_stride;
+    CQvCommAdapter *m_adapter = nullptr;
+    QThread *m_thread = nullptr;
+
+    std::atomic<bool> m_idle{true};
+    std::atomic<bool> m_link_established{false};
+    std::atomic<bool> m_chip_connected{false};
+    std::atomic<bool> m_device_absent{false};
+    bool m_progress_on = true;
+    bool m_status_on = true;
+    bool m_queued_mode = false;
+    bool m_emit_field_signals = true;
+
+    quint8 m_resend_count = 0;
+    quint32 m_step_index = 0;
+    quint32 m_step_count = 0;
+    QList<SQvCommQueueParam *> m_jobs;
+    SQvCommQueueParam *m_current_job = nullptr;
+    // The current job still runs (not ended, not reset).
+    bool m_job_running = false;
+    // Jobs whose request by signal is still out; freed when its answer came.
+    QList<SQvCommQueueParam *> m_retired_jobs;
+    // Generation of the running job; every job start and every end by reset
+    // gives a new one, so late work for an earlier job is recognised.
+    quint64 m_generation = 0;
+    // The running job waits for the answer of a request by signal.
+    bool m_awaiting_answer = false;
+    // Requests by signal whose job was ended by reset; their answers are
+    // dropped when they come (the adapter answers requests in order).
+    int m_abandoned_answers = 0;
+    // The answer the queue works on: copies of the adapter's answers.
+    SQvCommRxParam m_answer;
+
+    ENext m_next = ENext::None;
+    bool m_driving = false;
+    std::atomic<bool> m_stopping{false};
+    QTimer *m_delay_timer = nullptr;
+
+    QMutex m_sync_lock;
+    QList<SQvRegSyncRecord *> m_sync_records;
+    QMutex m_layout_lock;
+    CQvRegSyncTarget *m_layout = nullptr;
+    QPointer<QObject> m_layout_object;
+
+    QTimer *m_poll_timer = nullptr;
+    SQvCommStep m_poll_step;
+    QvAdapterParams m_poll_params;
+    QList<QList<quint32>> m_poll_cache;
+
+    // Login and firmware check.
+    QString m_version_text;
+    QString m_fw_version;
+    QString m_fw_file;
+    QString m_fw_md5;
+    bool m_upgrade_requested = false;
+    quint8 m_upgrade_attempts = 0;
+    quint8 m_jump_count = 0;
+    quint32 m_last_plug_state = 3;
+
+    // Where the adapter's answers are posted; cleared before destruction.
+    struct SAnswerPost;
+    std::shared_ptr<SAnswerPost> m_answer_post;
+};
+
+#endif

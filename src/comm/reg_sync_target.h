@@ -1,0 +1,52 @@
+#ifndef QV_COMM_REG_SYNC_TARGET_H
+#define QV_COMM_REG_SYNC_TARGET_H
+
+#include <QList>
+#include <QtGlobal>
+
+#include "comm/comm_types.h"
+
+// What register synchronisation needs of the register model: the object
+// that owns the chip's registers (the register layout) writes the answer of
+// one finished step into them. The communication object never touches a
+// register itself; it hands over copies.
+//
+// The implementer is a QObject living in the GUI thread (the communication
+// object keeps a guarded pointer to it and drops the work once it is gone).
+// synchronize_registers runs in that thread, for records the communication
+// object posts after each good register step of a job that reports its end
+// by signal (before the end itself is reported), and for the records the
+// launcher takes with take_sync_record for jobs that end through callbacks:
+// one routine for both.
+class CQvRegSyncTarget
+{
+public:
+    virtual ~CQvRegSyncTarget();
+
+    // Writes the record into the registers: the step's own register list
+    // when it has one, otherwise the registers at step_addresses (missing
+    // ones are skipped); value k of step_values goes to register k, each
+    // with set_value (value, true) and refresh_fields (true); the walk stops
+    // when the values run out. When emit_field_signals is false, the
+    // registers' field controls stay silent while the values are written.
+    // Steps of other kinds than register reads, writes and list reads
+    // write nothing.
+    virtual void synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride) = 0;
+
+    // The register addresses a step covers when it has no register list:
+    // reads and writes give count addresses (low 16 bits of count) from
+    // address on, addr_stride apart; a list read gives, entry by entry for
+    // its first entry_count entries, num addresses from addr on. Other kinds
+    // give none.
+    static QList<quint32> step_addresses(const SQvCommStep &step, quint8 addr_stride);
+
+    // The values to write, in register order: the step's data for a write,
+    // the answer's first len words for a read or list read (at most 256).
+    // Other kinds give none.
+    static QList<quint32> step_values(const SQvRegSyncRecord &record);
+
+    // Whether records of this step kind write registers at all.
+    static bool writes_registers(quint32 kind);
+};
+
+#endif

@@ -1,0 +1,740 @@
+// The communication queue with its adapter and the USB HID bridge link,
+// built as in production, against the simulated bridge board installed as
+// the process's HID devices: job acceptance, progress, resends, logging,
+// the request paths, synchronisation records, login and identity check,
+// reset and shutdown.
+
+#include <QtTest>
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+
+#include <memory>
+
+#include "comm/comm_adapter.h"
+#include "comm/comm_operate.h"
+#include "comm/reg_sync_target.h"
+#include "support/comm/comm_probe.h"
+#include "support/comm/log_recorder.h"
+#include "support/comm/sim_bridge_board.h"
+
+namespace {
+
+constexpr int k_wait_ms = 10000;
+
+SQvCommStep read_step(quint32 address, quint32 count, quint8 addr_bytes = 2, quint8 data_bytes = 2)
+{
+    SQvCommStep step;
+    step.kind = QV_STEP_READ_REGS;
+    step.address = address;
+    step.count = count;
+    step.addr_bytes = addr_bytes;
+    step.data_bytes = data_bytes;
+    return step;
+}
+
+SQvCommStep write_step(quint32 address, const QList<quint32> &values)
+{
+    SQvCommStep step = read_step(address, quint32(values.size()));
+    step.kind = QV_STEP_WRITE_REGS;
+    step.data = values;
+    return step;
+}
+
+QvAdapterParams board_params(quint16 timeout = 200)
+{
+    return QvAdapterParams{{"dev_addr", 0x34}, {"timeout", timeout}};
+}
+
+// A job that reports its end through the probe's callbacks.
+SQvCommQueueParam *job_of(const QList<SQvCommStep> &steps, CQvCommProbe *probe,
+                          const QvAdapterParams &params = board_params())
+{
+    auto *job = new SQvCommQueueParam;
+    job->parent = QV_PARENT_SCRIPT;
+    job->steps = steps;
+    job->adapter_params = params;
+    job->owner = probe;
+    job->end_handler = &CQvCommProbe::on_end;
+    job->error_handler = &CQvCommProbe::on_error;
+    return job;
+}
+
+// Records what the register layout would write, in the thread that owns
+// the registers.
+class CFakeRegisters : public QObject, public CQvRegSyncTarget
+{
+public:
+    explicit CFakeRegisters(CQvCommProbe *probe) : m_probe(probe) {}
+
+    void synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride) override
+    {
+        records << record;
+        strides << addr_stride;
+        // How many ends the requester had heard of when the registers were
+        // written.
+        ends_seen << m_probe->finished.size();
+        threads << QThread::currentThread();
+    }
+
+    QList<SQvRegSyncRecord> records;
+    QList<quint8> strides;
+    QList<int> ends_seen;
+    QList<QThread *> threads;
+
+private:
+    CQvCommProbe *m_probe;
+};
+
+}  // namespace
+
+class CQvCommOperateTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvSimBridgeBoard> board;
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvCommOperate> comm;
+    std::unique_ptr<CQvCommProbe> probe;
+
+    void make_comm(const QvFirmwareTable &table = QvFirmwareTable())
+    {
+        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), table, 1, 64, 1, QString(), GUID{},
+                                                SQvBridgeConfig{});
+        probe = std::make_unique<CQvCommProbe>(comm.get());
+    }
+
+    void post(SQvCommQueueParam *job, bool start = true)
+    {
+        QVERIFY(QMetaObject::invokeMethod(comm.get(), "start_comm", Qt::QueuedConnection,
+                                          Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, start)));
+    }
+
+    // Plugs the board in and waits for the login to end.
+    void link()
+    {
+        comm->device_on_changed(true);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        comm->set_chip_connected(true);
+        QCoreApplication::processEvents();
+        probe->clear();
+        log->take();
+        board->clear_history();
+    }
+
+    int count_of(const QStringList &records, const QString &record) const
+    {
+        return int(records.count(record));
+    }
+
+private slots:
+    void init()
+    {
+        board = std::make_unique<CQvSimBridgeBoard>();
+        board->install();
+        log = std::make_unique<CQvLogRecorder>();
+    }
+
+    void cleanup()
+    {
+        probe.reset();
+        comm.reset();
+        log.reset();
+        board.reset();
+    }
+
+    void refusals_name_the_reason_and_release_the_job()
+    {
+        QFETCH(bool, linked);
+        QFETCH(bool, chip);
+        QFETCH(bool, without_link);
+        QFETCH(bool, without_chip);
+        QFETCH(int, steps);
+        QFETCH(QString, line);
+
+        make_comm();
+        if (linked)
+            link();
+        comm->set_chip_connected(chip);
+        log->take();
+
+        // The test shares the job's lists: once the queue has deleted the
+        // posted record they are the test's alone again.
+        QList<SQvCommStep> list;
+        for (int i = 0; i < steps; ++i)
+            list << read_step(0x10, 1);
+        QvAdapterParams params = board_params();
+        auto *job = job_of(list, probe.get(), params);
+        job->run_without_link = without_link;
+        job->run_without_chip = without_chip;
+        QVERIFY(!list.isDetached());
+        post(job);
+        // (An empty list is shared by every empty list.)
+        QTRY_VERIFY_WITH_TIMEOUT((steps == 0 || list.isDetached()) && params.isDetached(), k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(log->records().contains(line), k_wait_ms);
+        // A refused job hears nothing more.
+        QTest::qWait(50);
+        QCOMPARE(probe->ends().size(), line.startsWith(QLatin1String("0|")) ? 1 : 0);
+        QVERIFY(probe->finished.isEmpty());
+    }
+
+    void refusals_name_the_reason_and_release_the_job_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("chip");
+        QTest::addColumn<bool>("without_link");
+        QTest::addColumn<bool>("without_chip");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no link") << false << false << false << true << 1
+                                 << "1|1|Failed to add communication to the queue(0): communication link not "
+                                    "established.";
+        QTest::newRow("no chip connection, link not needed")
+            << false << false << true << false << 1
+            << "1|1|Failed to add communication to the queue(0): chip connection not established.";
+        QTest::newRow("no chip connection") << true << false << false << false << 1
+                                            << "1|1|Failed to add communication to the queue(0): chip "
+                                               "connection not established.";
+        QTest::newRow("no steps") << true << true << false << false << 0
+                                  << "1|1|Failed to add communication to the queue(0): invalid communication.";
+        QTest::newRow("accepted") << true << true << false << false << 1
+                                  << "0|0|Added communication to the queue(1): steps(1).";
+    }
+
+    void progress_before_and_after_every_step()
+    {
+        QFETCH(int, steps);
+        QFETCH(QList<int>, expected);
+        make_comm();
+        link();
+        QList<SQvCommStep> list;
+        for (int i = 0; i < steps; ++i)
+            list << read_step(0x10 + quint32(i), 1);
+        post(job_of(list, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(probe->ends().first().ok);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->progress, expected, k_wait_ms);
+    }
+
+    void progress_before_and_after_every_step_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("4 steps") << 4 << QList<int>{12, 25, 37, 50, 62, 75, 87, 100};
+        QTest::newRow("3 steps") << 3 << QList<int>{16, 33, 50, 66, 83, 100};
+    }
+
+    void a_failing_step_is_sent_four_times_then_the_job_fails()
+    {
+        make_comm();
+        link();
+        board->drop_answers(4);
+        SQvCommStep step = read_step(0x10, 1);
+        step.delay = 40;
+        auto *job = job_of({step}, probe.get(), board_params(20));
+        job->quiet = true;
+        QElapsedTimer clock;
+        clock.start();
+        post(job);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        const qint64 elapsed = clock.elapsed();
+
+        const SQvProbeEnd end = probe->ends().first();
+        QVERIFY(!end.ok);
+        QCOMPARE(end.answer.message, QStringLiteral("Usb receiving timeout"));
+        QCOMPARE(board->requests().size(), 4);
+        // The delay comes before every sending.
+        QVERIFY2(elapsed >= 4 * 40, qPrintable(QString::number(elapsed)));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->progress, (QList<int>{50, 100, 50, 100, 50, 100, 50, 100}), k_wait_ms);
+        // A quiet job logs nothing but its failure, forced through.
+        QCOMPARE(log->take(), (QStringList{"0|0|Added communication to the queue(1): steps(1).",
+                                           "2|1|Communication failed: Usb receiving timeout."}));
+        QVERIFY(log->global()->log_enabled.load());
+    }
+
+    void a_failed_answer_check_logs_no_failure()
+    {
+        make_comm();
+        link();
+        board->set_register_value(0x34, 0x10, 0x1111);
+        SQvCommStep step = read_step(0x10, 1);
+        step.expected = {0x2222};
+        post(job_of({step}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        const SQvProbeEnd end = probe->ends().first();
+        QVERIFY(!end.ok);
+        QVERIFY(end.answer.ok);
+        QCOMPARE(end.answer.data[0], 0x1111u);
+        QCOMPARE(board->requests().size(), 4);
+        for (const QString &record : log->records())
+            QVERIFY2(!record.contains(QStringLiteral("Communication failed")), qPrintable(record));
+    }
+
+    void expected_words_must_match_in_number()
+    {
+        QFETCH(QList<quint32>, expected);
+        QFETCH(bool, ok);
+        make_comm();
+        link();
+        for (quint32 i = 0; i < 4; ++i)
+            board->set_register_value(0x34, 0x20 + i, 0x100 + i);
+        SQvCommStep step = read_step(0x20, 4);
+        step.expected = expected;
+        post(job_of({step}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QCOMPARE(probe->ends().first().ok, ok);
+    }
+
+    void expected_words_must_match_in_number_data()
+    {
+        QTest::addColumn<QList<quint32>>("expected");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("all four") << QList<quint32>{0x100, 0x101, 0x102, 0x103} << true;
+        QTest::newRow("first three only") << QList<quint32>{0x100, 0x101, 0x102} << false;
+        QTest::newRow("one differs") << QList<quint32>{0x100, 0x101, 0x102, 0x104} << false;
+        QTest::newRow("none expected") << QList<quint32>{} << true;
+    }
+
+    void long_jobs_and_boot_steps_go_by_signal()
+    {
+        QFETCH(int, steps);
+        QFETCH(quint32, kind);
+        QFETCH(int, by_signal);
+        make_comm();
+        link();
+        QList<SQvCommStep> list;
+        for (int i = 0; i < steps; ++i) {
+            SQvCommStep step = read_step(quint32(i % 64), 1);
+            step.kind = kind;
+            if (kind == QV_STEP_CONTROL_BOOT)
+                step.boot_command = 0xE0;
+            list << step;
+        }
+        // Boot commands to a board that runs its application get no answer.
+        post(job_of(list, probe.get(), board_params(kind == QV_STEP_CONTROL_BOOT ? 10 : 200)));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, 60000);
+        QCOMPARE(probe->ends().first().ok, kind != QV_STEP_CONTROL_BOOT);
+        QCOMPARE(probe->signal_requests.load(), by_signal);
+        if (kind == QV_STEP_CONTROL_BOOT)
+            QCOMPARE(board->bad_frames(), 4);
+        else
+            QCOMPARE(board->requests().size(), steps);
+    }
+
+    void long_jobs_and_boot_steps_go_by_signal_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<quint32>("kind");
+        QTest::addColumn<int>("by_signal");
+        QTest::newRow("999 reads direct") << 999 << QV_STEP_READ_REGS << 0;
+        QTest::newRow("1000 reads by signal") << 1000 << QV_STEP_READ_REGS << 1000;
+        QTest::newRow("a boot step by signal, each sending") << 1 << QV_STEP_CONTROL_BOOT << 4;
+    }
+
+    void a_register_read_runs_end_to_end_by_signal_or_callback()
+    {
+        make_comm();
+        link();
+        for (quint32 i = 0; i < 4; ++i)
+            board->set_register_value(0x34, 0x1234 + i, 0xA000 + i);
+        auto *job = job_of({read_step(0x1234, 4)}, probe.get());
+        job->by_signal = 1;
+        job->user = this;
+        post(job);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->finished.size(), 1, k_wait_ms);
+        const SQvProbeEnd end = probe->finished.first();
+        QVERIFY(end.ok);
+        QCOMPARE(end.parent, QV_PARENT_SCRIPT);
+        QCOMPARE(end.user, static_cast<void *>(this));
+        QCOMPARE(end.answer.len, quint16(4));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(end.answer.data[i], 0xA000u + quint32(i));
+        QVERIFY(probe->ends().isEmpty());
+
+        post(job_of({write_step(0x40, {0x1234, 0x5678})}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(probe->ends().first().ok);
+        QCOMPARE(board->register_value(0x34, 0x40), 0x1234u);
+        QCOMPARE(board->register_value(0x34, 0x41), 0x5678u);
+    }
+
+    void request_log_lines()
+    {
+        make_comm();
+        link();
+        auto params = board_params();
+        params.insert("addr_endian", 1);
+        post(job_of({read_step(0x1234, 4)}, probe.get(), params));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        const QStringList records = log->take();
+        for (const QString &line : {QStringLiteral("0|0|Added communication to the queue(1): steps(1)."),
+                                    QStringLiteral("3|1|Requested to read regs: addr(0x1234) num(4)."),
+                                    QStringLiteral("3|0|Checked usb adaptar parameters: protocol(3/0) addr(0x34) "
+                                                   "endian(1/0) timeout(200)."),
+                                    QStringLiteral("3|1|Received communication response: plug(0) flag(1) len(4).")})
+            QCOMPARE(count_of(records, line), 1);
+
+        SQvCommStep list;
+        list.kind = QV_STEP_READ_LIST;
+        list.addr_bytes = 1;
+        list.data_bytes = 1;
+        list.entry_count = 2;
+        list.entries = {SQvRegListEntry{2, 16}, SQvRegListEntry{1, 32}, SQvRegListEntry{5, 48}};
+        post(job_of({list}, probe.get(), QvAdapterParams{{"dev_addr", 0x34}}));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        // A list read has no path on the bridge: four sendings, then failure.
+        QVERIFY(!probe->ends().at(1).ok);
+        const QStringList list_records = log->take();
+        QCOMPARE(count_of(list_records,
+                          QStringLiteral("3|1|Requested to package read regs: addr(16) num(2) addr(32) num(1) .")),
+                 4);
+        QCOMPARE(count_of(list_records, QStringLiteral("3|0|Checked usb adaptar parameters: protocol(3/0) "
+                                                       "addr(0x34) endian(0/0) timeout(500).")),
+                 4);
+    }
+
+    void a_quiet_job_silences_everyone_until_the_queue_is_idle()
+    {
+        make_comm();
+        link();
+        board->set_latency(150);
+        auto *job = job_of({read_step(0x10, 1), read_step(0x11, 1)}, probe.get());
+        job->quiet = true;
+        post(job);
+        QTRY_VERIFY_WITH_TIMEOUT(!comm->is_idle(), k_wait_ms);
+        log->global()->print_log(QStringLiteral("from another page"), EQvLogType::Info, true);
+        log->global()->print_log(QStringLiteral("forced"), EQvLogType::Warning, true, true);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        log->global()->print_log(QStringLiteral("after the job"), EQvLogType::Info, true);
+        QCOMPARE(log->take(), (QStringList{"0|0|Added communication to the queue(1): steps(2).", "1|1|forced",
+                                           "0|1|after the job"}));
+    }
+
+    void held_step_fails_its_job_and_the_next_job_runs()
+    {
+        make_comm();
+        link();
+        SQvCommStep held = read_step(0x10, 1);
+        held.hold = 1;
+        post(job_of({read_step(0x11, 1), held, read_step(0x12, 1)}, probe.get()));
+        post(job_of({read_step(0x13, 1)}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        QVERIFY(!probe->ends().at(0).ok);
+        QVERIFY(probe->ends().at(1).ok);
+        QCOMPARE(board->requests().size(), 2);
+        QCOMPARE(count_of(log->records(), QStringLiteral("1|1|Communication stopped: step 2 of 3 is held.")), 1);
+    }
+
+    void two_jobs_wait_their_turn()
+    {
+        make_comm();
+        link();
+        board->set_latency(30);
+        post(job_of({read_step(0x10, 1)}, probe.get()));
+        post(job_of({read_step(0x11, 1), read_step(0x12, 1)}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        const QStringList records = log->records();
+        QCOMPARE(count_of(records, QStringLiteral("0|0|Added communication to the queue(1): steps(1).")), 1);
+        QCOMPARE(count_of(records, QStringLiteral("0|0|Added communication to the queue(1): steps(2).")), 1);
+        QCOMPARE(board->requests().size(), 3);
+    }
+
+    void a_job_posted_without_start_waits_for_the_next()
+    {
+        make_comm();
+        link();
+        post(job_of({read_step(0x10, 1)}, probe.get()), false);
+        QTest::qWait(100);
+        QVERIFY(probe->ends().isEmpty());
+        QVERIFY(comm->is_idle());
+        post(job_of({read_step(0x11, 1)}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        QCOMPARE(board->requests().size(), 2);
+        QCOMPARE(board->requests().at(0).payload.at(6), char(0x10));
+    }
+
+    void steps_appended_to_the_running_job_run_in_it()
+    {
+        make_comm();
+        link();
+        // From another thread while the job waits for a step's delay.
+        SQvCommStep late = read_step(0x11, 1);
+        late.delay = 300;
+        post(job_of({read_step(0x10, 1), late}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(board->requests().size(), 1, k_wait_ms);
+        QVERIFY(comm->append_steps({read_step(0x12, 1), read_step(0x13, 1)}));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(probe->ends().first().ok);
+        QCOMPARE(board->requests().size(), 4);
+        QCOMPARE(board->requests().at(3).payload.at(6), char(0x13));
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        QVERIFY(!comm->append_step(read_step(0x14, 1)));
+
+        // From the job's own answer check, in the communication thread.
+        struct SAppender
+        {
+            CQvCommOperate *comm;
+            std::atomic<bool> appended{false};
+            static bool check(void *owner, SQvCommRxParam *)
+            {
+                auto *self = static_cast<SAppender *>(owner);
+                if (!self->appended.exchange(true))
+                    return self->comm->append_step(read_step(0x15, 1));
+                return true;
+            }
+        } appender{comm.get()};
+        SQvCommStep first = read_step(0x14, 1);
+        first.check_answer = &SAppender::check;
+        auto *job = job_of({first}, probe.get());
+        job->owner = &appender;
+        job->end_handler = nullptr;
+        job->error_handler = nullptr;
+        job->by_signal = 1;
+        post(job);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->finished.size(), 1, k_wait_ms);
+        QVERIFY(probe->finished.first().ok);
+        QCOMPARE(board->requests().size(), 6);
+        QCOMPARE(board->requests().at(5).payload.at(6), char(0x15));
+    }
+
+    void answers_reach_the_receiver_as_they_were()
+    {
+        make_comm();
+        link();
+        board->set_register_value(0x34, 0x10, 0x1111);
+        board->set_register_value(0x34, 0x20, 0x2222);
+        auto *first = job_of({read_step(0x10, 1)}, probe.get());
+        first->by_signal = 1;
+        auto *second = job_of({read_step(0x20, 1)}, probe.get());
+        second->by_signal = 1;
+        post(first);
+        post(second);
+        // The receiver's thread is busy until both jobs ran.
+        QElapsedTimer clock;
+        clock.start();
+        while (board->requests().size() < 2 || !comm->is_idle()) {
+            QVERIFY(clock.elapsed() < k_wait_ms);
+            QThread::msleep(2);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(probe->finished.size(), 2, k_wait_ms);
+        QCOMPARE(probe->finished.at(0).answer.data[0], 0x1111u);
+        QCOMPARE(probe->finished.at(1).answer.data[0], 0x2222u);
+    }
+
+    void synchronisation_records_by_callback()
+    {
+        make_comm();
+        link();
+        SQvRegSyncRecord untouched;
+        untouched.answer.len = 77;
+        QVERIFY(!comm->take_sync_record(&untouched));
+        QCOMPARE(untouched.answer.len, quint16(77));
+
+        board->set_register_value(0x34, 0x10, 0xABCD);
+        SQvCommStep global;
+        global.kind = QV_STEP_CONTROL_GLOBAL;
+        global.global_param.module = 1;
+        global.global_param.event = 1;
+        auto *job = job_of({read_step(0x10, 1), global}, probe.get());
+        job->sync_regs = true;
+        job->mute_field_signals = true;
+        post(job);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->sync_signals, 2, k_wait_ms);
+        SQvRegSyncRecord record;
+        QVERIFY(comm->take_sync_record(&record));
+        QVERIFY(!record.emit_field_signals);
+        QCOMPARE(record.step.address, 0x10u);
+        QCOMPARE(record.answer.len, quint16(1));
+        QCOMPARE(record.answer.data[0], 0xABCDu);
+        QVERIFY(comm->take_sync_record(&record));
+        QCOMPARE(record.step.kind, QV_STEP_CONTROL_GLOBAL);
+        QVERIFY(!comm->take_sync_record(&record));
+    }
+
+    void synchronisation_by_signal_writes_before_the_end_is_heard()
+    {
+        make_comm();
+        link();
+        CFakeRegisters registers(probe.get());
+        QVERIFY(comm->set_auto_layout(&registers));
+        board->set_register_value(0x34, 0x10, 0x11);
+        board->set_register_value(0x34, 0x11, 0x22);
+        SQvCommStep global;
+        global.kind = QV_STEP_CONTROL_GLOBAL;
+        global.global_param.module = 1;
+        global.global_param.event = 1;
+        auto *job = job_of({read_step(0x10, 2), global, write_step(0x30, {5})}, probe.get());
+        job->sync_regs = true;
+        job->by_signal = 1;
+        post(job);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->finished.size(), 1, k_wait_ms);
+        QCOMPARE(registers.records.size(), 2);
+        QCOMPARE(registers.ends_seen, (QList<int>{0, 0}));
+        QCOMPARE(registers.threads.first(), QThread::currentThread());
+        QCOMPARE(registers.strides.first(), quint8(1));
+        QVERIFY(registers.records.at(0).emit_field_signals);
+        QCOMPARE(CQvRegSyncTarget::step_values(registers.records.at(0)), (QList<quint32>{0x11, 0x22}));
+        QCOMPARE(CQvRegSyncTarget::step_addresses(registers.records.at(0).step, 1), (QList<quint32>{0x10, 0x11}));
+        QCOMPARE(CQvRegSyncTarget::step_values(registers.records.at(1)), QList<quint32>{5});
+        QCOMPARE(probe->sync_signals, 0);
+        QVERIFY(comm->set_auto_layout(nullptr));
+    }
+
+    void login_with_an_empty_table_links_any_board()
+    {
+        board->set_identity(QByteArray("\x02\x01\x00\x00", 4), QByteArray("QV32F1 V1.2\0", 12));
+        make_comm();
+        comm->device_on_changed(true);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->firmware, QStringList{"QV32F1 V1.2"}, k_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->devices, (QList<QPair<bool, ushort>>{{true, 3}}), k_wait_ms);
+        QVERIFY(!comm->is_device_absent());
+        const QList<SQvSimBridgeRequest> requests = board->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().command, quint8(0x01));
+        QCOMPARE(requests.first().sub_command, quint8(0x20));
+    }
+
+    void login_of_an_unknown_mcu_type_is_refused_four_times()
+    {
+        board->set_identity(QByteArray("\x02\x01\x00\x00", 4), QByteArray("QV32F1 V1.2\0", 12));
+        QvFirmwareTable table;
+        table << qMakePair(QStringLiteral("QV48"), QList<SQvFirmwareEntry>{{"QV48 V3.0", "fw48.bin", ""}});
+        table << qMakePair(QStringLiteral("QV64"), QList<SQvFirmwareEntry>{});
+        make_comm(table);
+        comm->device_on_changed(true);
+        const QString line = QStringLiteral("2|1|The UI do not suit for the hardware platform.Current mcu type is: "
+                                            "QV32F1.The mcu type should be: QV48 QV64.");
+        QTRY_COMPARE_WITH_TIMEOUT(count_of(log->records(), line), 4, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        QTest::qWait(50);
+        QCOMPARE(count_of(log->records(), line), 4);
+        QVERIFY(!comm->is_link_established());
+        QVERIFY(probe->messages.isEmpty());
+        QVERIFY(probe->devices.isEmpty());
+    }
+
+    void login_of_another_version_asks_to_upgrade()
+    {
+        board->set_identity(QByteArray("\x02\x01\x00\x00", 4), QByteArray("QV32F1 V1.2\0", 12));
+        QvFirmwareTable table;
+        table << qMakePair(QStringLiteral("QV32F1"),
+                           QList<SQvFirmwareEntry>{{"QV32F1 V2.0", "fw2.bin", ""}, {"QV32F1 V2.1", "fw21.bin", ""}});
+        make_comm(table);
+        comm->device_on_changed(true);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->messages.size(), 1, k_wait_ms);
+        QCOMPARE(probe->messages.first().type, QV_MESSAGE_QUESTION);
+        QCOMPARE(probe->messages.first().title, QStringLiteral("Tips"));
+        QCOMPARE(probe->messages.first().text,
+                 QStringLiteral("The current firmware \"QV32F1 V2.0\" does not match, do you want to upgrade the "
+                                "firmware?"));
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        // The question was asked once: the login step was good.
+        QCOMPARE(board->requests().size(), 1);
+        QVERIFY(!comm->is_link_established());
+    }
+
+    void a_board_unplugged_and_plugged_again_logs_in_again()
+    {
+        make_comm();
+        link();
+        board->unplug();
+        comm->device_on_changed(false);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}}), k_wait_ms);
+        QVERIFY(!comm->is_link_established());
+        QVERIFY(!comm->is_chip_connected());
+        QVERIFY(comm->is_device_absent());
+        board->plug();
+        comm->device_on_changed(true);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QVERIFY(!comm->is_device_absent());
+    }
+
+    void reset_ends_the_running_job_once_and_drops_its_late_answer()
+    {
+        make_comm();
+        link();
+        board->set_register_value(0x34, 0x10, 0x10);
+        board->set_register_value(0x34, 0x20, 0x20);
+        board->set_latency(300);
+        // 1000 steps: every request goes by signal.
+        QList<SQvCommStep> many;
+        for (int i = 0; i < 1000; ++i)
+            many << read_step(0x10, 1);
+        post(job_of(many, probe.get(), board_params(2000)));
+        QTRY_COMPARE_WITH_TIMEOUT(board->requests().size(), 1, k_wait_ms);
+        comm->reset(true);
+        comm->set_chip_connected(true);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(!probe->ends().first().ok);
+        QCOMPARE(probe->ends().first().answer.message, QStringLiteral("Communication reset"));
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+
+        // The next job gets its own answers, not the late one of the first.
+        SQvCommStep checked = read_step(0x20, 1);
+        checked.check_answer = &CQvCommProbe::on_check;
+        QList<SQvCommStep> checks;
+        for (int i = 0; i < 1000; ++i)
+            checks << checked;
+        auto *next = job_of(checks, probe.get(), board_params(2000));
+        next->run_without_link = true;
+        post(next);
+        QTRY_VERIFY_WITH_TIMEOUT(probe->checked().size() >= 2, k_wait_ms);
+        comm->reset(false);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        QVERIFY(!probe->ends().at(1).ok);
+        QTest::qWait(400);
+        QCOMPARE(probe->ends().size(), 2);
+        for (quint32 word : probe->checked())
+            QCOMPARE(word, 0x20u);
+        QCOMPARE(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}}));
+    }
+
+    void reset_during_a_step_delay_sends_nothing_more()
+    {
+        make_comm();
+        link();
+        SQvCommStep late = read_step(0x11, 1);
+        late.delay = 400;
+        post(job_of({read_step(0x10, 1), late}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(board->requests().size(), 1, k_wait_ms);
+        QTest::qWait(50);
+        comm->reset(false);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(!probe->ends().first().ok);
+        QTest::qWait(600);
+        QCOMPARE(board->requests().size(), 1);
+        QCOMPARE(probe->ends().size(), 1);
+    }
+
+    void destruction_ends_both_threads()
+    {
+        make_comm();
+        link();
+        board->set_latency(200);
+        QPointer<QThread> comm_thread = comm->thread();
+        QPointer<QThread> adapter_thread = comm->adapter()->thread();
+        QVERIFY(comm_thread && adapter_thread && comm_thread != adapter_thread);
+        QList<SQvCommStep> many;
+        for (int i = 0; i < 1000; ++i)
+            many << read_step(0x10, 1);
+        post(job_of(many, probe.get()));
+        post(job_of({read_step(0x10, 1)}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(board->requests().size(), 1, k_wait_ms);
+        probe.reset();
+        QElapsedTimer clock;
+        clock.start();
+        comm.reset();
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(comm_thread.isNull());
+        QVERIFY(adapter_thread.isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(CQvCommOperateTest)
+#include "test_comm_operate.moc"
