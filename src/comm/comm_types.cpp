@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 SQvRegBaseParam::SQvRegBaseParam(const SQvCommStep &step)
     : word_mode(step.word_mode),
@@ -36,9 +38,26 @@ SQvBootBaseParam::SQvBootBaseParam(const SQvCommStep &step)
 
 namespace {
 
+// The answer copies made for stored SQvCommRxParam* values, each with the
+// storage that owns it. Only that storage frees the copy: a pointer that
+// was stored as it is (QVariant::fromValue keeps pointers unchanged) is
+// never freed through it.
+std::mutex g_answer_copies_lock;
+std::unordered_map<const SQvCommRxParam *, const void *> g_answer_copies;
+
 void destruct_answer_pointer(void *where)
 {
-    delete *static_cast<SQvCommRxParam **>(where);
+    SQvCommRxParam *record = *static_cast<SQvCommRxParam **>(where);
+    if (record == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_answer_copies_lock);
+        const auto it = g_answer_copies.find(record);
+        if (it == g_answer_copies.end() || it->second != where)
+            return;
+        g_answer_copies.erase(it);
+    }
+    delete record;
 }
 
 // Stores a pointer to a new copy of the record the copied pointer refers
@@ -48,8 +67,11 @@ void *construct_answer_pointer(void *where, const void *copy)
     SQvCommRxParam *record = nullptr;
     if (copy != nullptr) {
         const SQvCommRxParam *source = *static_cast<SQvCommRxParam *const *>(copy);
-        if (source != nullptr)
+        if (source != nullptr) {
             record = new SQvCommRxParam(*source);
+            std::lock_guard<std::mutex> lock(g_answer_copies_lock);
+            g_answer_copies[record] = where;
+        }
     }
     return new (where) SQvCommRxParam *(record);
 }
@@ -82,6 +104,8 @@ void qv_register_comm_meta_types()
     qRegisterMetaType<SQvGlobalAdapterParam *>("SQvGlobalAdapterParam*");
     qRegisterMetaType<SQvSocAdapterParam *>("SQvSocAdapterParam*");
     qRegisterMetaType<SQvMessageParam *>("SQvMessageParam*");
+    qRegisterMetaType<QList<quint32> *>("QList<quint32>*");
+    qRegisterMetaType<QvAdapterParams *>("QMap<QString,quint16>*");
     qRegisterMetaType<SQvUsbHidTxParam *>("SQvUsbHidTxParam*");
     qRegisterMetaType<SQvUsbHidRxParam *>("SQvUsbHidRxParam*");
 }

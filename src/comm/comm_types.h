@@ -287,13 +287,15 @@ Q_DECLARE_METATYPE(EQvMessageType)
 Q_DECLARE_METATYPE(EQvMessageValue)
 Q_DECLARE_METATYPE(SQvCommRxParam)
 
-// Answers cross threads as values. Wherever Qt stores an SQvCommRxParam*
-// by its meta-type (the arguments of a queued signal, a QVariant), it keeps
-// a copy of the record the pointer refers to, made at that moment, and
-// frees it with the stored pointer: a receiver on another thread reads its
-// own copy during its slot, whatever the sender's record holds by then.
-// Direct and blocking connections hand the sender's pointer on unchanged.
-// A null pointer stays null. Returns the meta-type id of SQvCommRxParam*.
+// Answers cross threads as values. Wherever Qt copies an SQvCommRxParam*
+// through its meta-type (the arguments of a queued signal, a QVariant made
+// from a type id and a value, a copy of such a variant), the copy refers to
+// a new copy of the record, made at that moment and freed with it: a
+// receiver on another thread reads its own copy during its slot, whatever
+// the sender's record holds by then. Direct and blocking connections hand
+// the sender's pointer on unchanged, and so does QVariant::fromValue (which
+// stores a pointer as it is, and never frees it). A null pointer stays
+// null. Returns the meta-type id of SQvCommRxParam*.
 int qv_answer_pointer_meta_type();
 
 template <>

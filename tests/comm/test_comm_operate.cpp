@@ -18,6 +18,7 @@
 #include "support/comm/comm_probe.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
+#include "support/fake_driver_library.h"
 
 namespace {
 
@@ -99,10 +100,11 @@ private:
     std::unique_ptr<CQvCommOperate> comm;
     std::unique_ptr<CQvCommProbe> probe;
 
-    void make_comm(const QvFirmwareTable &table = QvFirmwareTable())
+    void make_comm(const QvFirmwareTable &table = QvFirmwareTable(), const QString &driver = QString())
     {
-        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), table, 1, 64, 1, QString(), GUID{},
-                                                SQvBridgeConfig{});
+        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), table, 1, 64, 1, driver,
+                                                CQvFakeDriverLibrary::test_class(),
+                                                SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
         probe = std::make_unique<CQvCommProbe>(comm.get());
     }
 
@@ -653,6 +655,42 @@ private slots:
         comm->device_on_changed(true);
         QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
         QVERIFY(!comm->is_device_absent());
+    }
+
+    void another_interface_links_at_once()
+    {
+        CQvFakeDriverLibrary fake;
+        QVERIFY2(fake.load(), qPrintable(fake.error()));
+        fake.reset();
+        fake.set_register_codes(0x80102001u, 0x40102002u);
+        fake.add_interface("/dev/fake0", true);
+        fake.set_reg(0x30, 0x12345678);
+        make_comm(QvFirmwareTable(), CQvFakeDriverLibrary::path());
+        QVERIFY(comm->change_comm_type(5));
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->progress, QList<int>{100}, k_wait_ms);
+        // The switch itself reset the queue first.
+        QTRY_COMPARE_WITH_TIMEOUT(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}, {true, 0}}), k_wait_ms);
+        QCOMPARE(comm->get_comm_type(), 5);
+        QVERIFY(board->written_reports().isEmpty());
+
+        comm->set_chip_connected(true);
+        probe->clear();
+        auto *job = job_of({read_step(0x30, 1)}, probe.get());
+        job->by_signal = 1;
+        post(job);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->finished.size(), 1, k_wait_ms);
+        QVERIFY(probe->finished.first().ok);
+        QCOMPARE(probe->finished.first().answer.data[0], 0x12345678u);
+
+        // The driver bridge has no log-out of its own: the device counts as
+        // still there.
+        comm->device_on_changed(false);
+        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(!comm->is_device_absent(), k_wait_ms);
+        QVERIFY(comm->is_link_established());
+        comm.reset();
+        fake.reset();
     }
 
     void reset_ends_the_running_job_once_and_drops_its_late_answer()

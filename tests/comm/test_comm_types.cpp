@@ -22,6 +22,7 @@ private slots:
     void soc_request_from_step();
     void step_kind_names();
     void answer_travels_by_value_in_queued_signals();
+    void answer_pointers_carry_a_copy_across_threads();
     void enums_are_registered_by_name();
 };
 
@@ -52,6 +53,26 @@ class CAnswerSource : public QObject
     Q_OBJECT
 signals:
     void m_answer(SQvCommRxParam answer);
+    void m_answer_pointer(SQvCommRxParam *answer);
+};
+
+// Reads the answer it is handed during its slot, in its own thread.
+class CAnswerPointerSink : public QObject
+{
+    Q_OBJECT
+public:
+    QList<quint32> first_words;
+    QStringList messages;
+    QList<const SQvCommRxParam *> pointers;
+    std::atomic<int> calls{0};
+public slots:
+    void take(SQvCommRxParam *answer)
+    {
+        first_words << (answer != nullptr ? answer->data[0] : 0xFFFFFFFFu);
+        messages << (answer != nullptr ? answer->message : QStringLiteral("null"));
+        pointers << answer;
+        ++calls;
+    }
 };
 
 } // namespace
@@ -351,6 +372,66 @@ void CTestCommTypes::answer_travels_by_value_in_queued_signals()
     QCOMPARE(sink.received.data[0], 0x11u);
     QCOMPARE(sink.received.data[255], 0x22u);
     QCOMPARE(sink.received.message, QStringLiteral("Read regs OK"));
+}
+
+void CTestCommTypes::answer_pointers_carry_a_copy_across_threads()
+{
+    qv_register_comm_meta_types();
+    QThread thread;
+    CAnswerPointerSink sink;
+    sink.moveToThread(&thread);
+    CAnswerSource source;
+    QVERIFY(connect(&source, &CAnswerSource::m_answer_pointer, &sink, &CAnswerPointerSink::take,
+                    Qt::QueuedConnection));
+
+    // Emitted before the receiver's thread runs; the sender's one record is
+    // overwritten and finally freed meanwhile.
+    auto *record = std::make_unique<SQvCommRxParam>().release();
+    record->data[0] = 0x11;
+    record->message = QStringLiteral("first");
+    emit source.m_answer_pointer(record);
+    record->data[0] = 0x22;
+    record->message = QStringLiteral("second");
+    emit source.m_answer_pointer(record);
+    emit source.m_answer_pointer(nullptr);
+    const SQvCommRxParam *sent = record;
+    delete record;
+    thread.start();
+
+    QTRY_COMPARE_WITH_TIMEOUT(sink.calls.load(), 3, 5000);
+    thread.quit();
+    QVERIFY(thread.wait(5000));
+    QCOMPARE(sink.first_words, (QList<quint32>{0x11, 0x22, 0xFFFFFFFFu}));
+    QCOMPARE(sink.messages, (QStringList{"first", "second", "null"}));
+    QVERIFY(sink.pointers.at(0) != sent);
+    QVERIFY(sink.pointers.at(2) == nullptr);
+
+    // A variant made from the type holds its own copy, and so do its
+    // copies; fromValue keeps the pointer and never frees what it points to.
+    SQvCommRxParam answer;
+    answer.len = 3;
+    SQvCommRxParam *pointer = &answer;
+    const QVariant held(qMetaTypeId<SQvCommRxParam *>(), &pointer);
+    answer.len = 4;
+    QCOMPARE(held.value<SQvCommRxParam *>()->len, quint16(3));
+    QVERIFY(held.value<SQvCommRxParam *>() != &answer);
+    {
+        const QVariant again = held;
+        QCOMPARE(again.value<SQvCommRxParam *>()->len, quint16(3));
+        QVERIFY(again.value<SQvCommRxParam *>() != held.value<SQvCommRxParam *>());
+        const QVariant kept = QVariant::fromValue(held.value<SQvCommRxParam *>());
+        QCOMPARE(kept.value<SQvCommRxParam *>(), held.value<SQvCommRxParam *>());
+    }
+    QCOMPARE(held.value<SQvCommRxParam *>()->len, quint16(3));
+    {
+        const QVariant raw = QVariant::fromValue(&answer);
+        QCOMPARE(raw.value<SQvCommRxParam *>(), &answer);
+    }
+    QCOMPARE(answer.len, quint16(4));
+    CAnswerPointerSink direct;
+    connect(&source, &CAnswerSource::m_answer_pointer, &direct, &CAnswerPointerSink::take, Qt::DirectConnection);
+    emit source.m_answer_pointer(&answer);
+    QCOMPARE(direct.pointers.last(), &answer);
 }
 
 void CTestCommTypes::enums_are_registered_by_name()
