@@ -28,6 +28,8 @@ constexpr quint8 k_resends = 3;
 // How long the destructor waits for the communication thread before it
 // says so.
 constexpr unsigned long k_thread_stop_ms = 10000;
+// How long it waits for the thread to stop its timers and end by itself.
+constexpr unsigned long k_thread_quit_ms = 2000;
 
 // The login command: module 1, event 0x20, answered with the firmware
 // identity; its time-out in milliseconds.
@@ -142,10 +144,15 @@ CQvCommOperate::~CQvCommOperate()
                     QThread::currentThread()->quit();
                 },
                 Qt::QueuedConnection);
-            if (!m_thread->wait(k_thread_stop_ms)) {
-                log(QStringLiteral("Waiting for the communication thread to finish its request."),
-                    EQvLogType::Warning, false, true);
-                m_thread->wait();
+            // Without an event loop to take the request (the application
+            // object is gone already), the thread is told to end directly.
+            if (!m_thread->wait(k_thread_quit_ms)) {
+                m_thread->quit();
+                if (!m_thread->wait(k_thread_stop_ms)) {
+                    log(QStringLiteral("Waiting for the communication thread to finish its request."),
+                        EQvLogType::Warning, false, true);
+                    m_thread->wait();
+                }
             }
             delete m_thread;
         }
