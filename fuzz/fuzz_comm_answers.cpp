@@ -3,10 +3,16 @@
 // unpacking for every ui_protocol and every request kind, with the frame
 // library absent. Half of the inputs are wrapped into a built-in frame with
 // a valid check word first, so that the reply parsers and the grouping into
-// words are reached. No input may read or write outside a record, and a
-// decoded answer never claims more words than the record holds.
+// words are reached. The same bytes also go, as a driver-bridge client
+// answer, through the adapter's unpacking for every request kind and both
+// register modes, and, as the words of a login answer, through the
+// firmware identity check against an empty and a filled firmware table.
+// No input may read or write outside a record, and a decoded answer never
+// claims more words than the record holds.
 #include "comm/boot_codec.h"
 #include "comm/bridge_framing.h"
+#include "comm/comm_adapter.h"
+#include "comm/firmware_check.h"
 #include "comm/global_codec.h"
 #include "comm/protocol_library.h"
 
@@ -42,6 +48,30 @@ size_t wrap(const uint8_t *bytes, size_t size, quint8 *out)
     out[10] = static_cast<quint8>(crc & 0xFF);
     out[11] = static_cast<quint8>(crc >> 8);
     return n + 16;
+}
+
+QvFirmwareTable sample_table()
+{
+    QvFirmwareTable table;
+    table << qMakePair(QStringLiteral("QV32F1"),
+                       QList<SQvFirmwareEntry>{{QStringLiteral("QV32F1 V1.2"), QStringLiteral("a.bin"), QString()},
+                                               {QStringLiteral("QV32F1 V2.0"), QStringLiteral("b.bin"), QString()}});
+    table << qMakePair(QStringLiteral("QVM32"), QList<SQvFirmwareEntry>{});
+    table << qMakePair(QString(), QList<SQvFirmwareEntry>{{QStringLiteral(" "), QString(), QString()}});
+    return table;
+}
+
+void check_identity(const QvFirmwareTable &table, const SQvCommRxParam &login)
+{
+    const SQvFirmwareCheckResult result = CQvFirmwareCheck::check(table, login);
+    if (result.version_text.contains(QChar(0)))
+        __builtin_trap();
+    if (result.matched && result.known_mcu)
+        __builtin_trap();
+    if (result.known_mcu && !result.has_chosen)
+        __builtin_trap();
+    if (table.isEmpty() && !result.matched)
+        __builtin_trap();
 }
 
 }  // namespace
@@ -94,5 +124,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 __builtin_trap();
         }
     }
+
+    // A driver-bridge client answer: its flags, its claimed byte count (any
+    // value, the client's record holds 1024 bytes) and the bytes.
+    SQvWinDriverCommRxParam win;
+    win.plug = rx.plug;
+    win.ok = rx.ok;
+    win.len = claimed;
+    std::memcpy(win.data, data, std::min<size_t>(size, sizeof(win.data)));
+    win.message = QStringLiteral("Communication success");
+    for (quint8 kind = 0; kind <= 6; ++kind) {
+        for (bool word_mode : {false, true}) {
+            SQvCommRxParam answer;
+            CQvCommAdapter::unpack_win_answer(win, kind, word_mode, &answer);
+            if (answer.len > QV_RX_DATA_WORDS || answer.state != 0)
+                __builtin_trap();
+        }
+    }
+
+    // A login answer: one word per byte, or per byte pair (any 16-bit
+    // character), behind the four prefix words; any claimed length.
+    SQvCommRxParam login;
+    login.ok = true;
+    login.extra = (flags & 0x10) != 0 ? 4 : 3;
+    const bool pairs = (flags & 0x20) != 0;
+    const size_t words = std::min<size_t>(pairs ? size / 2 : size, QV_RX_DATA_WORDS - 4);
+    for (size_t i = 0; i < words; ++i)
+        login.data[4 + i] = pairs ? quint32(data[2 * i] | (data[2 * i + 1] << 8)) : quint32(data[i]);
+    login.len = (flags & 0x40) != 0 ? claimed : static_cast<quint16>(4 + words);
+    static const QvFirmwareTable empty_table;
+    static const QvFirmwareTable filled_table = sample_table();
+    check_identity(empty_table, login);
+    check_identity(filled_table, login);
     return 0;
 }

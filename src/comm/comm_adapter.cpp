@@ -630,9 +630,11 @@ bool CQvCommAdapter::log_out(bool forced)
 bool CQvCommAdapter::change_comm_type(quint32 comm_type)
 {
     QMutexLocker locker(&m_lock);
-    if (m_comm_type.load() == WIN)
+    const quint32 old_type = m_comm_type.exchange(comm_type);
+    // The interface changes first: the answer of the link being left is not
+    // passed on (a log-out answers "ok" and would read as a log-in).
+    if (old_type == WIN)
         m_win_comm->log_out();
-    m_comm_type.store(comm_type);
     log_in(true);
     return true;
 }

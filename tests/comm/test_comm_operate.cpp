@@ -689,6 +689,17 @@ private slots:
         QTest::qWait(50);
         QTRY_VERIFY_WITH_TIMEOUT(!comm->is_device_absent(), k_wait_ms);
         QVERIFY(comm->is_link_established());
+
+        // Leaving the driver bridge for a bridge board that is not there: the
+        // driver bridge's log-out does not count as a log-in.
+        board->unplug();
+        probe->clear();
+        QVERIFY(comm->change_comm_type(0));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}}), k_wait_ms);
+        QTest::qWait(200);
+        QVERIFY(!comm->is_link_established());
+        QVERIFY(probe->progress.isEmpty());
+        QCOMPARE(fake.open_index(), -1);
         comm.reset();
         fake.reset();
     }
