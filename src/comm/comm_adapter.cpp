@@ -57,6 +57,12 @@ QString dec(quint32 value)
     return QString::number(value);
 }
 
+// The 32-bit little-endian word at bytes.
+quint32 le32(const quint8 *bytes)
+{
+    return quint32(bytes[0]) | (quint32(bytes[1]) << 8) | (quint32(bytes[2]) << 16) | (quint32(bytes[3]) << 24);
+}
+
 }  // namespace
 
 CQvCommAdapter::CQvCommAdapter(QObject *parent, QObject *comm_operate, quint32 comm_type,
@@ -558,8 +564,7 @@ void CQvCommAdapter::unpack_win_answer(const SQvWinDriverCommRxParam &rx, quint8
                 // The library answers 4 bytes per register, little endian.
                 const int words = qMin(length / 4, QV_RX_DATA_WORDS);
                 for (int i = 0; i < words; ++i)
-                    answer->data[i] = quint32(rx.data[4 * i]) | (quint32(rx.data[4 * i + 1]) << 8) |
-                                      (quint32(rx.data[4 * i + 2]) << 16) | (quint32(rx.data[4 * i + 3]) << 24);
+                    answer->data[i] = le32(rx.data + 4 * i);
                 answer->len = static_cast<quint16>(words);
             } else {
                 const int bytes = qMin(length, QV_RX_DATA_WORDS);
@@ -575,11 +580,8 @@ void CQvCommAdapter::unpack_win_answer(const SQvWinDriverCommRxParam &rx, quint8
                     answer->message = g_soc_result_msgs.value(code);
             } else {
                 const int words = qMin(qMax(length - k_soc_data_byte, 0) / 4, QV_RX_DATA_WORDS);
-                for (int i = 0; i < words; ++i) {
-                    const int at = k_soc_data_byte + 4 * i;
-                    answer->data[i] = quint32(rx.data[at]) | (quint32(rx.data[at + 1]) << 8) |
-                                      (quint32(rx.data[at + 2]) << 16) | (quint32(rx.data[at + 3]) << 24);
-                }
+                for (int i = 0; i < words; ++i)
+                    answer->data[i] = le32(rx.data + k_soc_data_byte + 4 * i);
                 answer->len = static_cast<quint16>(words);
             }
         }

@@ -367,36 +367,13 @@ void CQvCommOperate::dispatch_step()
     SQvCommRxParam *answer = nullptr;
     switch (step.kind) {
     case QV_STEP_READ_REGS:
-    case QV_STEP_WRITE_REGS: {
-        if (logging)
-            log(QStringLiteral("Requested to %1: addr(%2) num(%3).")
-                    .arg(step.kind == QV_STEP_READ_REGS ? QStringLiteral("read regs") : QStringLiteral("write regs"),
-                         value_to_hex_text(8 * step.addr_bytes, step.address, true), dec(step.count)),
-                EQvLogType::Process, true);
-        auto *request = new SQvRegBaseParam(step);
-        if (by_signal) {
-            m_adapter->set_answer_by_signal(true);
-            m_awaiting_answer = true;
-            emit m_operate_regs(request, &job->adapter_params);
-            return;
-        }
-        answer = m_adapter->operate_regs(request, &job->adapter_params);
-        break;
-    }
+    case QV_STEP_WRITE_REGS:
     case QV_STEP_READ_LIST: {
-        if (logging) {
-            QString text = QStringLiteral("Requested to package read regs: ");
-            const int entries = qMin(int(step.entry_count), step.entries.size());
-            for (int e = 0; e < entries; ++e)
-                text += QStringLiteral("addr(%1) num(%2) ")
-                            .arg(dec(step.entries.at(e).addr), dec(step.entries.at(e).num));
-            text += QLatin1Char('.');
-            log(text, EQvLogType::Process, true);
-        }
+        if (logging)
+            log(register_request_text(step), EQvLogType::Process, true);
         auto *request = new SQvRegBaseParam(step);
         if (by_signal) {
-            m_adapter->set_answer_by_signal(true);
-            m_awaiting_answer = true;
+            expect_signal_answer();
             emit m_operate_regs(request, &job->adapter_params);
             return;
         }
@@ -410,8 +387,7 @@ void CQvCommOperate::dispatch_step()
                 EQvLogType::Process, true);
         auto *request = new SQvSocBaseParam(step);
         if (by_signal) {
-            m_adapter->set_answer_by_signal(true);
-            m_awaiting_answer = true;
+            expect_signal_answer();
             emit m_control_soc(request, &step.soc_param);
             return;
         }
@@ -423,8 +399,7 @@ void CQvCommOperate::dispatch_step()
             log(QStringLiteral("Requested to control boot: command(%1).").arg(dec(step.boot_command)),
                 EQvLogType::Process, true);
         auto *request = new SQvBootBaseParam(step);
-        m_adapter->set_answer_by_signal(true);
-        m_awaiting_answer = true;
+        expect_signal_answer();
         emit m_control_boot(request, &job->adapter_params);
         return;
     }
@@ -436,8 +411,7 @@ void CQvCommOperate::dispatch_step()
                          dec(quint64(step.data.size()))),
                 EQvLogType::Process, true);
         if (by_signal) {
-            m_adapter->set_answer_by_signal(true);
-            m_awaiting_answer = true;
+            expect_signal_answer();
             emit m_control_global(&step.data, &step.global_param);
             return;
         }
@@ -459,6 +433,27 @@ void CQvCommOperate::dispatch_step()
     m_answer = *answer;
     report_answer(m_answer);
     handle_step_answer(m_answer);
+}
+
+QString CQvCommOperate::register_request_text(const SQvCommStep &step)
+{
+    if (step.kind == QV_STEP_READ_LIST) {
+        QString text = QStringLiteral("Requested to package read regs: ");
+        const int entries = qMin(int(step.entry_count), step.entries.size());
+        for (int e = 0; e < entries; ++e)
+            text += QStringLiteral("addr(%1) num(%2) ").arg(dec(step.entries.at(e).addr), dec(step.entries.at(e).num));
+        return text + QLatin1Char('.');
+    }
+    return QStringLiteral("Requested to %1: addr(%2) num(%3).")
+        .arg(step.kind == QV_STEP_READ_REGS ? QStringLiteral("read regs") : QStringLiteral("write regs"),
+             value_to_hex_text(8 * step.addr_bytes, step.address, true), dec(step.count));
+}
+
+void CQvCommOperate::expect_signal_answer()
+{
+    // Set before the request leaves: its answer comes by signal.
+    m_adapter->set_answer_by_signal(true);
+    m_awaiting_answer = true;
 }
 
 void CQvCommOperate::report_answer(const SQvCommRxParam &answer)

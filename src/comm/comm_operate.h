@@ -183,6 +183,9 @@ private:
     bool ask_to_upgrade(const QString &name, SQvCommRxParam *answer);
     void do_reset(bool emit_dev);
     void report_answer(const SQvCommRxParam &answer);
+    // The log line of a register read, write or list read.
+    static QString register_request_text(const SQvCommStep &step);
+    void expect_signal_answer();
     static bool poll_check_answer(void *owner, SQvCommRxParam *answer);
     void log(const QString &text, EQvLogType type, bool display, bool force = false);
 

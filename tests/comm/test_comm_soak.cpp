@@ -155,6 +155,9 @@ private slots:
         step.data_bytes = 2;
         step.address = 63;
         step.count = 1;
+        // An answer that came too late earlier may still wait in the board;
+        // the check makes the queue send again past it.
+        step.expected = {63u * 3};
         job->steps << step;
         QVERIFY(QMetaObject::invokeMethod(&comm, "start_comm", Qt::QueuedConnection, Q_ARG(SQvCommQueueParam *, job),
                                           Q_ARG(bool, true)));
