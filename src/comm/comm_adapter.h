@@ -128,7 +128,7 @@ public slots:
     bool log_out(bool forced = false);
 
 signals:
-    void sig_comm_changed(SQvCommRxParam *p_rx_param);
+    void sig_comm_changed(QvAnswerPtr p_rx_param);
     void sig_send_data(SQvUsbHidTxParam *p_tx_param);
     void sig_wire_enter_in_wireless_mode();
 

@@ -33,10 +33,12 @@ class CQvRegSyncTarget;
 // communication thread); the adapter runs in another. Requesters post jobs
 // with a queued signal connected to start_comm and hear of the end through
 // m_comm_finished (queued) or the job's callbacks (called in the
-// communication thread). Answers cross threads as values: a receiver of a
-// queued m_comm_finished (or m_message_request) reads its own copy of the
-// answer during its slot, valid whatever the queue does meanwhile; a
-// receiver that keeps an answer beyond its slot copies it. Other threads
+// communication thread). Answers cross threads as values: a receiver of
+// m_comm_finished (or m_message_request) in another thread reads its own
+// copy of the answer during its slot, valid whatever the queue does
+// meanwhile, however the connection was made (see QvAnswerPtr); a blocking
+// connection reads the queue's answer while the queue waits; a receiver
+// that keeps an answer beyond its slot copies it. Other threads
 // never wait for the communication thread: the state queries read atomic
 // flags, and reset, append_step(s), change_comm_type and the poll timer
 // calls made from another thread are queued into the communication thread.
@@ -132,7 +134,9 @@ public:
 signals:
     void m_comm_schedule_changed(uchar progress);
     void m_comm_status_changed(bool ok, const QString &status);
-    void m_comm_finished(bool ok, EQvParentType parent, SQvCommRxParam *answer, void *user);
+    // The answer is declared QvAnswerPtr (an SQvCommRxParam*): receivers in
+    // other threads get their own copy, however they connected.
+    void m_comm_finished(bool ok, EQvParentType parent, QvAnswerPtr answer, void *user);
     void m_synchronize_regs();
     void m_operate_regs(SQvRegBaseParam *request, QvAdapterParams *params);
     void m_control_global(QList<quint32> *data, SQvGlobalAdapterParam *param);
@@ -140,7 +144,7 @@ signals:
     void m_control_soc(SQvSocBaseParam *request, SQvSocAdapterParam *param);
     void m_fw_changed(const QString &version);
     void m_dev_changed(bool linked, ushort protocol = 0);
-    void m_message_request(SQvMessageParam *message, SQvCommRxParam *answer);
+    void m_message_request(SQvMessageParam *message, QvAnswerPtr answer);
     void sig_is_booting();
     void sig_wire_enter_in_wireless_mode();
 

@@ -96,6 +96,7 @@ void qv_register_comm_meta_types()
     qRegisterMetaType<EQvMessageValue>("EQvMessageValue");
     qRegisterMetaType<SQvCommRxParam>("SQvCommRxParam");
     qRegisterMetaType<SQvCommRxParam *>("SQvCommRxParam*");
+    qRegisterMetaType<SQvCommRxParam *>("QvAnswerPtr");
     qRegisterMetaType<SQvCommQueueParam *>("SQvCommQueueParam*");
     qRegisterMetaType<SQvCommStep *>("SQvCommStep*");
     qRegisterMetaType<SQvRegBaseParam *>("SQvRegBaseParam*");

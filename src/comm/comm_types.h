@@ -304,6 +304,15 @@ struct QMetaTypeId<SQvCommRxParam *>
     enum { Defined = 1 };
     static int qt_metatype_id() { return qv_answer_pointer_meta_type(); }
 };
+
+// The answer type of signals that hand answers to other threads. Qt takes
+// the type of a queued argument from the signal's declared type name and
+// treats every name ending in "*" as an untyped pointer, which it copies as
+// it is; under this name (registered as SQvCommRxParam*) the answer is
+// copied as above whatever the connection was made with: automatic or
+// explicitly queued, by member pointers or by a signature text that names
+// SQvCommRxParam*. Slots take SQvCommRxParam*.
+using QvAnswerPtr = SQvCommRxParam *;
 Q_DECLARE_METATYPE(SQvCommQueueParam *)
 Q_DECLARE_METATYPE(SQvCommStep *)
 Q_DECLARE_METATYPE(SQvRegBaseParam *)

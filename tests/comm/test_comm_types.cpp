@@ -53,7 +53,7 @@ class CAnswerSource : public QObject
     Q_OBJECT
 signals:
     void m_answer(SQvCommRxParam answer);
-    void m_answer_pointer(SQvCommRxParam *answer);
+    void m_answer_pointer(QvAnswerPtr answer);
 };
 
 // Reads the answer it is handed during its slot, in its own thread.
@@ -378,13 +378,20 @@ void CTestCommTypes::answer_pointers_carry_a_copy_across_threads()
 {
     qv_register_comm_meta_types();
     QThread thread;
-    CAnswerPointerSink sink;
-    sink.moveToThread(&thread);
+    // However the receivers connect: automatically by member pointers, by
+    // signature text naming SQvCommRxParam*, explicitly queued.
+    CAnswerPointerSink automatic;
+    CAnswerPointerSink by_text;
+    CAnswerPointerSink queued;
+    for (CAnswerPointerSink *sink : {&automatic, &by_text, &queued})
+        sink->moveToThread(&thread);
     CAnswerSource source;
-    QVERIFY(connect(&source, &CAnswerSource::m_answer_pointer, &sink, &CAnswerPointerSink::take,
+    QVERIFY(connect(&source, &CAnswerSource::m_answer_pointer, &automatic, &CAnswerPointerSink::take));
+    QVERIFY(connect(&source, SIGNAL(m_answer_pointer(SQvCommRxParam *)), &by_text, SLOT(take(SQvCommRxParam *))));
+    QVERIFY(connect(&source, &CAnswerSource::m_answer_pointer, &queued, &CAnswerPointerSink::take,
                     Qt::QueuedConnection));
 
-    // Emitted before the receiver's thread runs; the sender's one record is
+    // Emitted before the receivers' thread runs; the sender's one record is
     // overwritten and finally freed meanwhile.
     auto *record = std::make_unique<SQvCommRxParam>().release();
     record->data[0] = 0x11;
@@ -398,13 +405,15 @@ void CTestCommTypes::answer_pointers_carry_a_copy_across_threads()
     delete record;
     thread.start();
 
-    QTRY_COMPARE_WITH_TIMEOUT(sink.calls.load(), 3, 5000);
+    for (CAnswerPointerSink *sink : {&automatic, &by_text, &queued}) {
+        QTRY_COMPARE_WITH_TIMEOUT(sink->calls.load(), 3, 5000);
+        QCOMPARE(sink->first_words, (QList<quint32>{0x11, 0x22, 0xFFFFFFFFu}));
+        QCOMPARE(sink->messages, (QStringList{"first", "second", "null"}));
+        QVERIFY(sink->pointers.at(0) != sent);
+        QVERIFY(sink->pointers.at(2) == nullptr);
+    }
     thread.quit();
     QVERIFY(thread.wait(5000));
-    QCOMPARE(sink.first_words, (QList<quint32>{0x11, 0x22, 0xFFFFFFFFu}));
-    QCOMPARE(sink.messages, (QStringList{"first", "second", "null"}));
-    QVERIFY(sink.pointers.at(0) != sent);
-    QVERIFY(sink.pointers.at(2) == nullptr);
 
     // A variant made from the type holds its own copy, and so do its
     // copies; fromValue keeps the pointer and never frees what it points to.
@@ -437,7 +446,7 @@ void CTestCommTypes::answer_pointers_carry_a_copy_across_threads()
 void CTestCommTypes::enums_are_registered_by_name()
 {
     qv_register_comm_meta_types();
-    for (const char *name : {"EQvParentType", "EQvMessageType", "EQvMessageValue", "SQvCommRxParam*",
+    for (const char *name : {"EQvParentType", "EQvMessageType", "EQvMessageValue", "SQvCommRxParam*", "QvAnswerPtr",
                              "SQvCommQueueParam*", "SQvRegBaseParam*", "SQvBootBaseParam*",
                              "SQvSocBaseParam*", "SQvMessageParam*"})
         QVERIFY2(QMetaType::type(name) != QMetaType::UnknownType, name);

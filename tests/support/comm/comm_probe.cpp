@@ -24,8 +24,7 @@ CQvCommProbe::CQvCommProbe(CQvCommOperate *comm)
             end.user = user;
             finished << end;
             add(QStringLiteral("finished %1 %2").arg(ok ? 1 : 0).arg(int(parent)));
-        },
-        Qt::QueuedConnection);
+        });
     QObject::connect(
         comm, &CQvCommOperate::m_dev_changed, &m_context,
         [this](bool linked, ushort protocol) {
@@ -48,8 +47,7 @@ CQvCommProbe::CQvCommProbe(CQvCommOperate *comm)
             messages << *message;
             add(QStringLiteral("message %1 %2 %3").arg(int(message->type)).arg(message->title, message->text));
             delete message;
-        },
-        Qt::QueuedConnection);
+        });
     QObject::connect(
         comm, &CQvCommOperate::m_synchronize_regs, &m_context,
         [this]() {

@@ -22,8 +22,9 @@ struct SQvProbeEnd
 
 // What a communication object tells the rest of the program, recorded in
 // the thread that creates the probe (the test's), as a launcher or a page
-// would hear it: every signal through a queued connection, in the order the
-// communication thread sent them. Job callbacks (called in the
+// would hear it: every signal through a queued connection (the ends and
+// message requests through automatic ones, as most receivers make them),
+// in the order the communication thread sent them. Job callbacks (called in the
 // communication thread) record under a lock:
 //
 //     CQvCommProbe probe(comm.get());
