@@ -64,12 +64,28 @@ CQvAutoLayout::~CQvAutoLayout()
             delete group.data();
         }
     }
-    // Each register destroys the fields it lists; fields in no register
-    // are children of this object.
+    // A register lists the fields of its name, a field the later register
+    // of each name: with two registers of one name the lists do not mirror
+    // each other, so a register must not free its fields here. Every field
+    // is taken out of every register and freed once, after the registers;
+    // fields in no register are children of this object.
     const QList<CQvChipRegister *> owned = registers;
     registers.clear();
     by_bus_addr.clear();
+    QList<CQvChipRegField *> fields;
+    QSet<CQvChipRegField *> seen;
+    for (CQvChipRegister *reg : owned) {
+        const QList<CQvChipRegField *> listed = reg->get_fields();
+        for (CQvChipRegField *field : listed) {
+            reg->forget_field(field);
+            if (!seen.contains(field)) {
+                seen.insert(field);
+                fields.append(field);
+            }
+        }
+    }
     qDeleteAll(owned);
+    qDeleteAll(fields);
     qDeleteAll(modules);
     modules.clear();
 }

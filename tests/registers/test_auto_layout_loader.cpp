@@ -9,6 +9,7 @@
 #include "widgets/tab.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -394,20 +395,26 @@ private slots:
     void registers_of_one_name()
     {
         // A segment finds the later of two registers of one name; both list
-        // the field, each once.
+        // the field, each once. The layout frees every field once, also the
+        // one that the earlier register lists but that does not list it.
         CQvLayoutRig rig;
         const QString path = rig.write(
             QStringLiteral("m.xml"),
             reg_cfg(QStringLiteral("<module>M</module>"), QString(),
-                    QStringLiteral("<Reg name=\"R\" addr=\"1\"/><Reg name=\"R\" addr=\"2\"/>"),
-                    QStringLiteral("<Field name=\"F\" type=\"Spin\"><Reg name=\"R\" bitr=\"0\" bitf=\"0\" len=\"2\"/>"
-                                   "<Reg name=\"R\" bitr=\"2\" bitf=\"2\" len=\"2\"/><Reg name=\"GONE\"/></Field>")));
+                    QStringLiteral("<Reg name=\"Q\" addr=\"0\"/><Reg name=\"R\" addr=\"1\"/><Reg name=\"R\" addr=\"2\"/>"),
+                    QStringLiteral("<Field name=\"F\" type=\"Spin\"><Reg name=\"Q\" bitr=\"0\" bitf=\"0\" len=\"2\"/>"
+                                   "<Reg name=\"R\" bitr=\"0\" bitf=\"2\" len=\"2\"/><Reg name=\"R\" bitr=\"2\" bitf=\"4\" "
+                                   "len=\"2\"/><Reg name=\"GONE\"/></Field>")));
         rig.load({path});
         const QList<CQvChipRegister *> regs = rig.layout->get_registers();
         CQvChipRegField *field = rig.field(QStringLiteral("F"));
-        QCOMPARE(field->get_registers(), (QList<CQvChipRegister *>{regs.at(1), regs.at(1)}));
+        QCOMPARE(field->get_registers(), (QList<CQvChipRegister *>{regs.at(0), regs.at(2), regs.at(2)}));
         QCOMPARE(regs.at(0)->get_fields(), QList<CQvChipRegField *>{field});
         QCOMPARE(regs.at(1)->get_fields(), QList<CQvChipRegField *>{field});
+        QCOMPARE(regs.at(2)->get_fields(), QList<CQvChipRegField *>{field});
+        QPointer<CQvChipRegField> watched(field);
+        rig.layout.reset();
+        QVERIFY(watched.isNull());
     }
 
     void debug_mode_settings_data()
