@@ -1,5 +1,6 @@
 #include "registers/auto_layout.h"
 
+#include "comm/comm_operate.h"
 #include "core/convert.h"
 #include "core/global_function.h"
 #include "registers/bit_segment.h"
@@ -282,7 +283,9 @@ void CQvAutoLayout::module_on_changed(int index)
 
 void CQvAutoLayout::connect_comm()
 {
-    // Added when the communication object is joined.
+    // The communication object lives in the communication thread: the job
+    // crosses as a queued call.
+    connect(this, &CQvAutoLayout::m_start_comm, comm_object, &CQvCommOperate::start_comm);
 }
 
 void CQvAutoLayout::post(SQvCommQueueParam *job)
@@ -519,48 +522,26 @@ QMap<QString, CQvChipRegField *> CQvAutoLayout::get_flds_by_name(const QStringLi
 void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride)
 {
     const SQvCommStep &step = record.step;
-    if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS && step.kind != QV_STEP_READ_LIST) {
+    if (!writes_registers(step.kind)) {
         return;
     }
     QList<CQvChipRegister *> targets;
     if (!step.registers.isEmpty()) {
         targets = step.registers;
     } else {
-        QList<quint32> addresses;
-        if (step.kind == QV_STEP_READ_LIST) {
-            const int entries = qMin(int(step.entry_count), step.entries.size());
-            for (int e = 0; e < entries; ++e) {
-                for (quint32 k = 0; k < step.entries.at(e).num; ++k) {
-                    addresses.append(step.entries.at(e).addr + k * addr_stride);
-                }
-            }
-        } else {
-            const quint32 count = step.count & 0xFFFFu;
-            for (quint32 k = 0; k < count; ++k) {
-                addresses.append(step.address + k * addr_stride);
-            }
-        }
         // One place per address, so that every value reaches the register
         // at its own address also when an address has none.
+        const QList<quint32> addresses = step_addresses(step, addr_stride);
         int found = 0;
         targets.reserve(addresses.size());
-        for (quint32 address : qAsConst(addresses)) {
+        for (quint32 address : addresses) {
             CQvChipRegister *reg = find_or_make(address, create_missing != 0);
             targets.append(reg);
             found += reg != nullptr ? 1 : 0;
         }
         log(QStringLiteral("Checked registers memory: input(%1) output(%2).").arg(addresses.size()).arg(found), 3);
     }
-    QList<quint32> values;
-    if (step.kind == QV_STEP_WRITE_REGS) {
-        values = step.data;
-    } else {
-        const int count = qMin(int(record.answer.len), QV_RX_DATA_WORDS);
-        values.reserve(count);
-        for (int k = 0; k < count; ++k) {
-            values.append(record.answer.data[k]);
-        }
-    }
+    const QList<quint32> values = step_values(record);
     if (!record.emit_field_signals) {
         for (CQvChipRegister *reg : qAsConst(targets)) {
             if (reg != nullptr) {

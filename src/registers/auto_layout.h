@@ -2,6 +2,7 @@
 #define QV_REGISTERS_AUTO_LAYOUT_H
 
 #include "comm/comm_types.h"
+#include "comm/reg_sync_target.h"
 #include "registers/auto_layout_data.h"
 #include "registers/reg_block.h"
 
@@ -35,11 +36,13 @@ class CQvXmlOperate;
 // Pages are laid out at load from the data; their widgets are made when a
 // page is first shown (see CQvChipRegGroup and CQvRegisterBar).
 //
-// GUI thread only. Jobs leave through the queued signal m_start_comm; the
-// receiver owns them. Everything the layout makes lives until it is
+// GUI thread only. Jobs leave through the queued signal m_start_comm,
+// connected to the communication object's start_comm when one is given;
+// the receiver owns them. The communication object hands finished register
+// steps to synchronize_registers (its register synchronisation target). Everything the layout makes lives until it is
 // destroyed, also what the launcher placed in its window (unless the window
 // went first).
-class CQvAutoLayout : public QObject
+class CQvAutoLayout : public QObject, public CQvRegSyncTarget
 {
     Q_OBJECT
 
@@ -123,7 +126,7 @@ public:
     // meanwhile. The communication object calls it for jobs that end by
     // signal, the launcher for the records it takes after
     // m_synchronize_regs.
-    void synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride);
+    void synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride) override;
 
 signals:
     void m_emit_progress(qlonglong percent);

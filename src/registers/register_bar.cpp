@@ -1,5 +1,6 @@
 #include "registers/register_bar.h"
 
+#include "comm/comm_operate.h"
 #include "core/global_function.h"
 #include "registers/chip_register.h"
 #include "registers/lazy_page.h"
@@ -168,6 +169,11 @@ void CQvRegisterBar::connect_signals()
     if (btn_read_all != nullptr) {
         connect(btn_read_all, &QPushButton::clicked, this, &CQvRegisterBar::btn_read_all_on_clicked);
         connect(btn_write_all, &QPushButton::clicked, this, &CQvRegisterBar::btn_write_all_on_clicked);
+    }
+    if (comm_object != nullptr) {
+        // A queued call into the communication thread.
+        connect(this, QOverload<SQvCommQueueParam *, bool>::of(&CQvRegisterBar::m_start_comm), comm_object,
+                &CQvCommOperate::start_comm);
     }
 }
 

@@ -12,37 +12,6 @@
 
 namespace {
 
-// Module "AMP" (two 8-bit registers A and B at 0x20 and 0x21) and module
-// "DSP" at base 0x100 with register C; field SPLIT over A and B (A holds
-// its low nibble in bits 4..7, B its high nibble in bits 0..3), fields LOW
-// and HIGH sharing register C, and a field GAIN in both modules.
-const char *const k_amp = R"(<Chip>
-<BasicCfg><module>AMP</module><showable>true</showable></BasicCfg>
-<Groups><Group name="G"><Block name="Split"/><Block name="Gain"/></Group></Groups>
-<Registers>
-  <Reg name="A" group="G" addr="0x20"/>
-  <Reg name="B" group="G" addr="0x21"/>
-</Registers>
-<Fields>
-  <Field name="SPLIT" block="Split" type="Spin" len="8">
-    <Reg name="A" bitr="4" bitf="0" len="4"/>
-    <Reg name="B" bitr="0" bitf="4" len="4"/>
-  </Field>
-  <Field name="GAIN" block="Gain" type="Spin" len="2"><Reg name="B" bitr="6" bitf="0" len="2"/></Field>
-</Fields>
-</Chip>)";
-
-const char *const k_dsp = R"(<Chip>
-<BasicCfg><module>DSP</module><showable>true</showable><base_addr>0x100</base_addr></BasicCfg>
-<Groups><Group name="G"><Block name="Pair"/></Group></Groups>
-<Registers><Reg name="C" group="G" addr="0x05" default="0xFF"/></Registers>
-<Fields>
-  <Field name="LOW" block="Pair" type="Spin" len="4"><Reg name="C" bitr="0" bitf="0" len="4"/></Field>
-  <Field name="HIGH" block="Pair" type="Spin" len="4"><Reg name="C" bitr="4" bitf="0" len="4"/></Field>
-  <Field name="GAIN" block="Pair" type="Spin" len="1"><Reg name="C" bitr="7" bitf="0" len="1"/></Field>
-</Fields>
-</Chip>)";
-
 struct SStepView
 {
     quint32 kind;
@@ -66,9 +35,13 @@ class CQvAutoLayoutRequestsTest : public QObject
 private:
     void load(CQvLayoutRig &rig)
     {
-        const QString amp = rig.write(QStringLiteral("amp.xml"), QString::fromUtf8(k_amp));
-        const QString dsp = rig.write(QStringLiteral("dsp.xml"), QString::fromUtf8(k_dsp));
-        QVERIFY(rig.load({amp, dsp}));
+        // Module "AMP" (two 8-bit registers A and B at 0x20 and 0x21) and
+        // module "DSP" at base 0x100 with register C; field SPLIT over A and
+        // B (A holds its low nibble in bits 4..7, B its high nibble in bits
+        // 0..3), fields LOW and HIGH sharing register C, and a field GAIN in
+        // both modules.
+        QVERIFY(rig.load({QStringLiteral(QV_TEST_DATA_DIR "/split_amp.xml"),
+                          QStringLiteral(QV_TEST_DATA_DIR "/pair_dsp.xml")}));
     }
 
     static CQvChipFldBlock *block(CQvLayoutRig &rig, const QString &module, const QString &name)

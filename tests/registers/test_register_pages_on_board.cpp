@@ -1,0 +1,222 @@
+// The register pages against the simulated bridge board, through the real
+// communication queue, adapter and USB link, with a launcher's part played
+// by the rig in tests/support.
+#include "comm/comm_operate.h"
+#include "log_recorder.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_fld_block.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_reg_group.h"
+#include "registers/chip_register.h"
+#include "registers/register_bar.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/registers/chip_pages_rig.h"
+#include "widgets/int_spin_box.h"
+#include "widgets/line_edit.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int k_wait_ms = 10000;
+constexpr quint16 k_dev = CQvChipPagesRig::k_dev_addr;
+
+}  // namespace
+
+class CQvRegisterPagesOnBoardTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvChipPagesRig> rig;
+
+    CQvChipRegister *reg(const QString &name) const
+    {
+        for (CQvChipRegister *r : rig->layout()->get_registers()) {
+            if (r->get_name() == name) {
+                return r;
+            }
+        }
+        return nullptr;
+    }
+
+    CQvChipRegField *field(const QString &name) const
+    {
+        return rig->layout()->get_flds_by_name({name}).value(name, nullptr);
+    }
+
+    // The first group page of a module, filled.
+    CQvChipRegGroup *page(const QString &module) const
+    {
+        CQvChipRegGroup *group = rig->layout()->get_fld_map().value(module)->groups.first();
+        group->get_content_box();
+        return group;
+    }
+
+    // Module "AMP": registers A (0x20) and B (0x21), field SPLIT over both
+    // (A bits 4..7 are its low nibble, B bits 0..3 its high one), GAIN in
+    // B bits 6..7; module "DSP" at base 0x100: register C (default 0xFF)
+    // with fields LOW, HIGH and GAIN.
+    void load_maps()
+    {
+        QVERIFY(rig->link());
+        QVERIFY(rig->load(
+            {QStringLiteral(QV_TEST_DATA_DIR "/split_amp.xml"), QStringLiteral(QV_TEST_DATA_DIR "/pair_dsp.xml")}));
+    }
+
+private slots:
+    void init()
+    {
+        log = std::make_unique<CQvLogRecorder>();
+        rig = std::make_unique<CQvChipPagesRig>(log->global());
+    }
+
+    void cleanup()
+    {
+        rig.reset();
+        log.reset();
+    }
+
+    void single_read_reaches_the_controls()
+    {
+        load_maps();
+        page(QStringLiteral("AMP"));
+        rig->board()->set_register_value(k_dev, 0x21, 0x8C);
+        CQvChipRegister *b = reg(QStringLiteral("B"));
+        b->read_on_clicked(false);
+        QTRY_COMPARE_WITH_TIMEOUT(b->get_value(), 0x8Cu, k_wait_ms);
+        QCOMPARE(rig->applied_records, 1);
+        QCOMPARE(b->get_last_value(), 0x8Cu);
+        QCOMPARE(b->get_value_edit()->text(), QStringLiteral("8C"));
+        // GAIN = bits 6..7 of 0x8C; SPLIT's high nibble = 0xC.
+        auto *gain = qobject_cast<CQvIntSpinBox *>(field(QStringLiteral("GAIN"))->get_control());
+        QCOMPARE(gain->value(), 2);
+        QCOMPARE(qobject_cast<CQvIntSpinBox *>(field(QStringLiteral("SPLIT"))->get_control())->value(), 0xC0);
+    }
+
+    void single_write_reaches_the_chip()
+    {
+        load_maps();
+        CQvChipRegister *a = reg(QStringLiteral("A"));
+        a->set_value(0x5A, false);
+        a->write_on_clicked(false);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->board()->register_value(k_dev, 0x20), 0x5Au, k_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(a->get_last_value(), 0x5Au, k_wait_ms);
+    }
+
+    void block_write_reaches_the_chip()
+    {
+        load_maps();
+        page(QStringLiteral("AMP"));
+        field(QStringLiteral("SPLIT"))->set_value(0xAB);
+        CQvChipFldBlock *split = rig->layout()->get_fld_map().value(QStringLiteral("AMP"))->groups.first()->get_blocks().first();
+        split->write_on_clicked(false);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->applied_records, 2, k_wait_ms);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x20), 0xB0u);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x21), 0x0Au);
+        QCOMPARE(reg(QStringLiteral("A"))->get_last_value(), 0xB0u);
+        QCOMPARE(reg(QStringLiteral("B"))->get_last_value(), 0x0Au);
+    }
+
+    void refused_block_write_commits_nothing()
+    {
+        load_maps();
+        rig->comm()->set_chip_connected(false);
+        field(QStringLiteral("LOW"))->set_value(0x3);
+        QVERIFY(rig->layout()->write_fields({field(QStringLiteral("LOW"))}, true));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log->records().contains(QStringLiteral(
+                "1|1|Failed to add communication to the queue(0): chip connection not established.")),
+            k_wait_ms);
+        QCOMPARE(reg(QStringLiteral("C"))->get_last_value(), 0xFFu);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0u);
+    }
+
+    void read_all_from_the_bar()
+    {
+        load_maps();
+        rig->board()->set_register_value(k_dev, 0x20, 0x11);
+        rig->board()->set_register_value(k_dev, 0x21, 0x22);
+        rig->board()->set_register_value(k_dev, 0x105, 0x33);
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        bar->get_read_all_button()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(rig->bar_results, QList<bool>{true}, k_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(reg(QStringLiteral("C"))->get_value(), 0x33u, k_wait_ms);
+        QCOMPARE(reg(QStringLiteral("A"))->get_value(), 0x11u);
+        QCOMPARE(reg(QStringLiteral("B"))->get_value(), 0x22u);
+        QCOMPARE(reg(QStringLiteral("B"))->get_last_value(), 0x22u);
+        // The bar's box shows it once its page is made.
+        QCOMPARE(bar->get_value_boxes().size(), 3);
+        QCOMPARE(reg(QStringLiteral("A"))->get_value_edit()->text(), QStringLiteral("11"));
+    }
+
+    void bar_results_data()
+    {
+        QTest::addColumn<QString>("case_name");
+        QTest::addColumn<QList<bool>>("results");
+        QTest::newRow("good") << QStringLiteral("good") << QList<bool>{true};
+        QTest::newRow("chip silent") << QStringLiteral("silent") << QList<bool>{false};
+        QTest::newRow("refused") << QStringLiteral("refused") << QList<bool>{};
+    }
+
+    void bar_results()
+    {
+        QFETCH(QString, case_name);
+        QFETCH(QList<bool>, results);
+        load_maps();
+        // A silent chip fails each of the four sendings after 30 ms.
+        rig->adapter_params.insert(QStringLiteral("timeout"), 30);
+        if (case_name == QStringLiteral("silent")) {
+            rig->board()->set_device_absent(k_dev, true);
+        } else if (case_name == QStringLiteral("refused")) {
+            rig->comm()->set_chip_connected(false);
+        }
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        bar->click_write();
+        if (results.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(log->records().filter(QStringLiteral("Failed to add communication")).size() == 1,
+                                     k_wait_ms);
+            QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rig->bar_results, results, k_wait_ms);
+        QVERIFY(rig->bar_results == results);
+    }
+
+    void by_signal_job_writes_registers_before_it_ends()
+    {
+        load_maps();
+        rig->board()->set_register_value(k_dev, 0x20, 0x44);
+        rig->board()->set_register_value(k_dev, 0x21, 0x55);
+        QList<quint32> seen_at_end;
+        QObject context;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &context,
+                [&](bool ok, EQvParentType parent, SQvCommRxParam *, void *) {
+                    if (ok && parent == QV_PARENT_LAUNCHER) {
+                        seen_at_end << reg(QStringLiteral("A"))->get_value() << reg(QStringLiteral("B"))->get_value();
+                    }
+                });
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_LAUNCHER;
+        job->by_signal = 1;
+        job->sync_regs = true;
+        job->mute_field_signals = true;
+        job->adapter_params = rig->adapter_params;
+        SQvCommStep step;
+        step.addr_bytes = 1;
+        step.data_bytes = 1;
+        step.count = 2;
+        step.address = 0x20;
+        job->steps << step;
+        QVERIFY(QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                          Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true)));
+        QTRY_COMPARE_WITH_TIMEOUT(seen_at_end, (QList<quint32>{0x44, 0x55}), k_wait_ms);
+        // Written by the communication object, not through a record.
+        QCOMPARE(rig->applied_records, 0);
+    }
+};
+
+QTEST_MAIN(CQvRegisterPagesOnBoardTest)
+#include "test_register_pages_on_board.moc"

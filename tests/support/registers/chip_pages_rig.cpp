@@ -1,0 +1,75 @@
+#include "support/registers/chip_pages_rig.h"
+
+#include "comm/comm_operate.h"
+#include "registers/auto_layout.h"
+#include "registers/register_bar.h"
+#include "support/comm/sim_bridge_board.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+CQvChipPagesRig::CQvChipPagesRig(CQvGlobalFunction *global) : m_global(global)
+{
+    adapter_params.insert(QStringLiteral("dev_addr"), k_dev_addr);
+    m_board = std::make_unique<CQvSimBridgeBoard>();
+    m_board->install();
+    m_comm = std::make_unique<CQvCommOperate>(nullptr, global, QvFirmwareTable(), 1, 64, 1, QString(), GUID{},
+                                              SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
+    QObject::connect(m_comm.get(), &CQvCommOperate::m_synchronize_regs, &m_context, [this] { apply_one_record(); });
+}
+
+CQvChipPagesRig::~CQvChipPagesRig()
+{
+    // The link goes before the board, the pages after the link.
+    m_comm.reset();
+    m_layout.reset();
+    m_board->uninstall();
+    m_board.reset();
+}
+
+bool CQvChipPagesRig::link(int timeout_ms)
+{
+    m_comm->device_on_changed(true);
+    QDeadlineTimer deadline(timeout_ms);
+    while (!(m_comm->is_link_established() && m_comm->is_idle())) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    m_comm->set_chip_connected(true);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool CQvChipPagesRig::load(const QStringList &paths, QString *message)
+{
+    m_layout = std::make_unique<CQvAutoLayout>(
+        nullptr, m_comm.get(), &adapter_params, 42, 10, 1, 2, 2, 0, m_global, QStringLiteral(".\\Resource\\fold.ico"),
+        QStringLiteral(".\\Resource\\unfold.ico"), QStringLiteral(".\\Resource\\set.ico"),
+        QStringLiteral(".\\Resource\\download.ico"), QStringLiteral(".\\Resource\\upload.ico"), 1, 1);
+    QString text;
+    const bool loaded = m_layout->load_reg_cfg(paths, {}, text, true, false);
+    if (message != nullptr) {
+        *message = text;
+    }
+    if (!loaded) {
+        return false;
+    }
+    QObject::connect(m_layout->get_register_bar(), &CQvRegisterBar::m_value_changed, &m_context,
+                     [this](bool ok) { bar_results << ok; });
+    m_comm->set_auto_layout(m_layout.get());
+    return true;
+}
+
+void CQvChipPagesRig::apply_one_record()
+{
+    SQvRegSyncRecord record;
+    if (m_layout == nullptr || !m_comm->take_sync_record(&record)) {
+        return;
+    }
+    m_layout->synchronize_registers(record, m_comm->addr_stride());
+    ++applied_records;
+}
