@@ -122,6 +122,36 @@ private slots:
         QCOMPARE(rig.layout->get_register_bar()->get_value_boxes().size(), 3);
     }
 
+    void module_tool_tips_data()
+    {
+        QTest::addColumn<QString>("bits");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("16 bits") << QStringLiteral("16") << QStringLiteral("0x0012");
+        QTest::newRow("24 bits") << QStringLiteral("24") << QStringLiteral("0x000012");
+        QTest::newRow("absent") << QString() << QStringLiteral("0x12");
+        // Registers cut their widths to 8 bits; so does the tool tip, which
+        // a file cannot make billions of digits long.
+        QTest::newRow("huge") << QStringLiteral("4294967295") << QStringLiteral("0x") + QString(62, QLatin1Char('0')) +
+                                                                      QStringLiteral("12");
+    }
+
+    void module_tool_tips()
+    {
+        QFETCH(QString, bits);
+        QFETCH(QString, address);
+        CQvLayoutRig rig;
+        const QString setting = bits.isEmpty() ? QString() : QStringLiteral("<reg_addr_bits>%1</reg_addr_bits>").arg(bits);
+        const QString path = rig.write(
+            QStringLiteral("m.xml"),
+            reg_cfg(shown_basic(QStringLiteral("M")) + QStringLiteral("<base_addr>0x12</base_addr>") + setting,
+                    QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
+                    spin_register(QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("1")),
+                    spin_field(QStringLiteral("R"))));
+        QVERIFY(rig.load({path}));
+        QCOMPARE(rig.layout->get_module_tab()->tabToolTip(0),
+                 QStringLiteral("Module name: M\nBase address: ") + address);
+    }
+
     void without_basic_cfg()
     {
         CQvLayoutRig rig;
