@@ -1,7 +1,6 @@
 #include "comm/comm_operate.h"
 
 #include <QCoreApplication>
-#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
@@ -838,9 +837,10 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer)
             emit m_comm_schedule_changed(100);
             emit m_dev_changed(true, 0);
         }
+    } else if (answer.state == 1) {
+        // The bridge runs its boot loader.
+        run_boot_sequence();
     }
-    // A bridge in its boot loader (state 1) and other states: nothing more
-    // here.
     m_last_plug_state = answer.state;
 }
 
@@ -875,11 +875,8 @@ bool CQvCommOperate::check_firmware(SQvCommRxParam *answer)
 {
     const SQvFirmwareCheckResult result = CQvFirmwareCheck::check(m_fw_table, *answer);
     m_version_text = result.version_text;
-    if (result.has_chosen) {
-        m_fw_version = result.chosen.version;
-        m_fw_file = result.chosen.file;
-        m_fw_md5 = result.chosen.md5;
-    }
+    if (result.has_chosen)
+        choose_firmware(result.chosen);
     if (result.matched) {
         m_upgrade_attempts = 0;
         m_link_established.store(true);
@@ -898,27 +895,16 @@ bool CQvCommOperate::check_firmware(SQvCommRxParam *answer)
 
 bool CQvCommOperate::ask_to_upgrade(const QString &name, SQvCommRxParam *answer)
 {
-    // The launcher deletes the message records it receives; nobody to
-    // receive one means nobody to ask.
-    const bool heard = isSignalConnected(QMetaMethod::fromSignal(&CQvCommOperate::m_message_request));
     if (m_upgrade_attempts <= 1) {
         const QString text =
             m_upgrade_attempts == 1
                 ? QStringLiteral("Upgrade firmware failed, do you want to upgrade again?")
                 : QStringLiteral("The current firmware \"%1\" does not match, do you want to upgrade the firmware?")
                       .arg(name);
-        if (heard)
-            emit m_message_request(new SQvMessageParam{QV_MESSAGE_QUESTION, QStringLiteral("Tips"), text}, answer);
+        request_message(QV_MESSAGE_QUESTION, QStringLiteral("Tips"), text, answer);
         return true;
     }
-    m_upgrade_attempts = 0;
-    do_reset(true);
-    log(QStringLiteral("Failed to upgrade firmware: Maximum number of times exceeded."), EQvLogType::Error, true);
-    if (heard)
-        emit m_message_request(new SQvMessageParam{QV_MESSAGE_ERROR, QStringLiteral("Error"),
-                                                   QStringLiteral("Failed to upgrade firmware.\n"
-                                                                  "Please contact a professional for help.")},
-                               nullptr);
+    give_up_upgrade();
     emit m_comm_status_changed(false, QStringLiteral("Firmware upgrade failed"));
     return false;
 }

@@ -20,6 +20,7 @@ class QThread;
 class QTimer;
 class CQvCommAdapter;
 class CQvRegSyncTarget;
+struct SQvFirmwareImage;
 
 // The communication object of a chip launcher: the one place through which
 // every page talks to the chip. It keeps a first-in, first-out list of
@@ -131,6 +132,13 @@ public:
     // check); owner is the communication object.
     static bool login_check_answer(void *owner, SQvCommRxParam *answer);
 
+    // Chooses the first firmware table entry of this version and, when its
+    // file passes the check, has the bridge restart into its boot loader for
+    // the download. True when the version is already the chosen one or the
+    // download was asked for. Any thread; the choice is made in the
+    // communication thread.
+    bool select_firmware(const QString &name);
+
 signals:
     void m_comm_schedule_changed(uchar progress);
     void m_comm_status_changed(bool ok, const QString &status);
@@ -160,6 +168,11 @@ public slots:
     void comm_on_received(SQvCommRxParam *answer);
     // A device came (true) or went (false): log the adapter in or out.
     void device_on_changed(bool plugged);
+    // The user's answer to a question of the firmware check (the answer
+    // record that came with the question): an accepted upgrade starts the
+    // download, anything else leaves the link down. Acted on only while the
+    // queue is idle.
+    void message_on_changed(EQvMessageValue value, SQvCommRxParam *answer);
     // Posts one cache poll job.
     void get_cache_data();
 
@@ -185,6 +198,25 @@ private:
     void post_login_job(quint16 ui_protocol);
     bool check_firmware(SQvCommRxParam *answer);
     bool ask_to_upgrade(const QString &name, SQvCommRxParam *answer);
+    void give_up_upgrade();
+
+    // Bridge firmware download (comm_operate_firmware.cpp).
+    SQvFirmwareEntry chosen_firmware() const;
+    void choose_firmware(const SQvFirmwareEntry &entry);
+    bool check_firmware_file(SQvFirmwareImage *image);
+    void request_message(EQvMessageType type, const QString &title, const QString &text,
+                         SQvCommRxParam *answer);
+    void firmware_not_matched();
+    SQvCommQueueParam *new_boot_job();
+    void run_boot_sequence();
+    void check_boot_information(const SQvCommRxParam &answer);
+    void post_enter_boot_job();
+    void post_start_job();
+    void post_verify_and_start();
+    static bool boot_information_end(void *owner, SQvCommRxParam *answer);
+    static bool download_end(void *owner, SQvCommRxParam *answer);
+    static bool boot_error(void *owner, SQvCommRxParam *answer);
+    static bool verify_error(void *owner, SQvCommRxParam *answer);
     void do_reset(bool emit_dev);
     void report_answer(const SQvCommRxParam &answer);
     // The log line of a register read, write or list read.
@@ -246,6 +278,9 @@ private:
 
     // Login and firmware check.
     QString m_version_text;
+    // The chosen entry: written in the communication thread under the lock,
+    // read there without it, elsewhere with it.
+    mutable QMutex m_fw_lock;
     QString m_fw_version;
     QString m_fw_file;
     QString m_fw_md5;

@@ -1,0 +1,314 @@
+// The bridge firmware part of the communication object: the user's answer
+// to an upgrade question, the enter-boot job, the boot sequence of a bridge
+// in its boot loader (boot information, plain start, download, verify and
+// start) and the choice of a firmware by the launcher.
+
+#include "comm/comm_operate.h"
+
+#include <QMetaMethod>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+#include "comm/firmware_image.h"
+
+namespace {
+
+// Enter-boot command: the bridge restarts into its boot loader.
+constexpr quint16 k_enter_boot_module = 0x30;
+constexpr quint16 k_enter_boot_event = 1;
+
+constexpr quint16 k_boot_information = 0xE0;
+constexpr quint16 k_boot_start = 0xE5;
+
+// Boot frames and their time-out in milliseconds.
+constexpr quint16 k_boot_ui_protocol = 1;
+constexpr quint16 k_boot_timeout = 3000;
+
+// Answer words of the boot information before the boot loader's text.
+constexpr int k_boot_text_word = 7;
+// Filler of the boot loader's text.
+constexpr quint32 k_boot_text_filler = 255;
+
+// Plain starts tried before the image is verified.
+constexpr quint8 k_plain_starts = 3;
+// Downloads counted before the next boot sequence gives up.
+constexpr quint8 k_download_attempts = 2;
+
+// The first entry of the whole table with this version; null when none.
+const SQvFirmwareEntry *find_version(const QvFirmwareTable &table, const QString &name)
+{
+    for (const auto &pair : table) {
+        const auto entry = std::find_if(pair.second.cbegin(), pair.second.cend(),
+                                        [&name](const SQvFirmwareEntry &e) { return e.version == name; });
+        if (entry != pair.second.cend())
+            return &*entry;
+    }
+    return nullptr;
+}
+
+SQvCommStep boot_step(quint16 command)
+{
+    SQvCommStep step;
+    step.kind = QV_STEP_CONTROL_BOOT;
+    step.delay = 0;
+    step.boot_command = command;
+    return step;
+}
+
+}  // namespace
+
+SQvFirmwareEntry CQvCommOperate::chosen_firmware() const
+{
+    QMutexLocker locker(&m_fw_lock);
+    return SQvFirmwareEntry{m_fw_version, m_fw_file, m_fw_md5};
+}
+
+void CQvCommOperate::choose_firmware(const SQvFirmwareEntry &entry)
+{
+    QMutexLocker locker(&m_fw_lock);
+    m_fw_version = entry.version;
+    m_fw_file = entry.file;
+    m_fw_md5 = entry.md5;
+}
+
+void CQvCommOperate::request_message(EQvMessageType type, const QString &title, const QString &text,
+                                     SQvCommRxParam *answer)
+{
+    // The launcher deletes the records it receives; with nobody to receive
+    // one, none is made.
+    if (isSignalConnected(QMetaMethod::fromSignal(&CQvCommOperate::m_message_request)))
+        emit m_message_request(new SQvMessageParam{type, title, text}, answer);
+}
+
+bool CQvCommOperate::check_firmware_file(SQvFirmwareImage *image)
+{
+    const SQvFirmwareEntry chosen = chosen_firmware();
+    const QString reason = CQvFirmwareImage::check_file(chosen.file, chosen.md5, image);
+    if (reason.isEmpty())
+        return true;
+    log(QStringLiteral("Failed to upgrade firmware: %1.").arg(reason), EQvLogType::Error, true);
+    request_message(QV_MESSAGE_ERROR, QStringLiteral("Error"), reason, nullptr);
+    return false;
+}
+
+void CQvCommOperate::firmware_not_matched()
+{
+    emit m_comm_schedule_changed(0);
+    emit m_comm_status_changed(false, QStringLiteral("Firmware not match"));
+}
+
+void CQvCommOperate::give_up_upgrade()
+{
+    m_upgrade_attempts = 0;
+    do_reset(true);
+    log(QStringLiteral("Failed to upgrade firmware: Maximum number of times exceeded."), EQvLogType::Error, true);
+    request_message(QV_MESSAGE_ERROR, QStringLiteral("Error"),
+                    QStringLiteral("Failed to upgrade firmware.\nPlease contact a professional for help."),
+                    nullptr);
+}
+
+void CQvCommOperate::message_on_changed(EQvMessageValue value, SQvCommRxParam *answer)
+{
+    if (!in_comm_thread()) {
+        const bool has_answer = answer != nullptr;
+        const SQvCommRxParam copy = has_answer ? *answer : SQvCommRxParam();
+        QMetaObject::invokeMethod(
+            this,
+            [this, value, copy, has_answer]() {
+                SQvCommRxParam own = copy;
+                message_on_changed(value, has_answer ? &own : nullptr);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!m_idle.load())
+        return;
+    if (value != QV_MESSAGE_ACCEPTED) {
+        firmware_not_matched();
+        return;
+    }
+    if (!check_firmware_file(nullptr)) {
+        firmware_not_matched();
+        return;
+    }
+    m_upgrade_requested = true;
+    if (answer != nullptr && answer->state == 1)
+        run_boot_sequence();
+    else
+        post_enter_boot_job();
+}
+
+bool CQvCommOperate::select_firmware(const QString &name)
+{
+    if (!in_comm_thread()) {
+        // The result as the communication thread will find it; the choice
+        // itself is made there.
+        SQvFirmwareEntry chosen = chosen_firmware();
+        if (name == chosen.version)
+            return true;
+        if (const SQvFirmwareEntry *entry = find_version(m_fw_table, name))
+            chosen = *entry;
+        const bool passes = CQvFirmwareImage::check_file(chosen.file, chosen.md5, nullptr).isEmpty();
+        QMetaObject::invokeMethod(this, [this, name]() { select_firmware(name); }, Qt::QueuedConnection);
+        return passes;
+    }
+    if (name == m_fw_version)
+        return true;
+    if (const SQvFirmwareEntry *entry = find_version(m_fw_table, name))
+        choose_firmware(*entry);
+    if (!check_firmware_file(nullptr)) {
+        firmware_not_matched();
+        return false;
+    }
+    m_upgrade_requested = true;
+    post_enter_boot_job();
+    return true;
+}
+
+void CQvCommOperate::post_enter_boot_job()
+{
+    auto *job = new SQvCommQueueParam;
+    job->run_without_link = true;
+    job->run_without_chip = true;
+    job->parent = QV_PARENT_COMM;
+    job->by_signal = 0;
+    job->owner = this;
+    SQvCommStep step;
+    step.kind = QV_STEP_CONTROL_GLOBAL;
+    step.delay = 0;
+    step.global_param.module = k_enter_boot_module;
+    step.global_param.event = k_enter_boot_event;
+    job->steps.append(step);
+    start_comm(job, true);
+}
+
+SQvCommQueueParam *CQvCommOperate::new_boot_job()
+{
+    auto *job = new SQvCommQueueParam;
+    job->run_without_link = true;
+    job->run_without_chip = true;
+    job->parent = QV_PARENT_COMM;
+    job->by_signal = 0;
+    job->owner = this;
+    job->adapter_params = QvAdapterParams{{QStringLiteral("ui_protocol"), k_boot_ui_protocol},
+                                          {QStringLiteral("timeout"), k_boot_timeout}};
+    return job;
+}
+
+void CQvCommOperate::run_boot_sequence()
+{
+    SQvCommQueueParam *job = new_boot_job();
+    job->error_handler = &CQvCommOperate::boot_error;
+    if (!m_upgrade_requested) {
+        choose_firmware(SQvFirmwareEntry());
+        job->steps.append(boot_step(k_boot_information));
+        job->end_handler = &CQvCommOperate::boot_information_end;
+        start_comm(job, true);
+        return;
+    }
+    job->end_handler = &CQvCommOperate::download_end;
+    if (m_upgrade_attempts > k_download_attempts) {
+        delete job;
+        give_up_upgrade();
+        return;
+    }
+    SQvFirmwareImage image;
+    if (check_firmware_file(&image))
+        job->steps = CQvFirmwareImage::download_steps(image);
+    emit sig_is_booting();
+    if (job->steps.isEmpty()) {
+        delete job;
+        return;
+    }
+    start_comm(job, true);
+}
+
+void CQvCommOperate::check_boot_information(const SQvCommRxParam &answer)
+{
+    QString text;
+    const int end = qMin(int(answer.len), QV_RX_DATA_WORDS);
+    for (int i = k_boot_text_word; i < end; ++i) {
+        const quint32 word = answer.data[i];
+        if (word == k_boot_text_filler || word == 0)
+            continue;
+        text.append(QChar(char16_t(word & 0xFFFF)));
+    }
+
+    // A pair without entries offers nothing to start or verify: it never
+    // matches.
+    int candidates = 0;
+    for (const auto &pair : m_fw_table) {
+        if (pair.second.isEmpty())
+            continue;
+        const bool matches = pair.first.isEmpty() ? text.isEmpty() : text.contains(pair.first);
+        if (matches) {
+            candidates = pair.second.size();
+            choose_firmware(pair.second.first());
+            break;
+        }
+    }
+
+    if (candidates <= 1) {
+        if (!m_fw_file.isEmpty())
+            post_verify_and_start();
+        else
+            post_start_job();
+        return;
+    }
+    if (m_jump_count < k_plain_starts) {
+        post_start_job();
+        ++m_jump_count;
+    } else if (!m_fw_file.isEmpty()) {
+        post_verify_and_start();
+    }
+}
+
+void CQvCommOperate::post_start_job()
+{
+    SQvCommQueueParam *job = new_boot_job();
+    job->steps.append(boot_step(k_boot_start));
+    start_comm(job, true);
+}
+
+void CQvCommOperate::post_verify_and_start()
+{
+    SQvFirmwareImage image;
+    if (!check_firmware_file(&image))
+        return;
+    SQvCommQueueParam *job = new_boot_job();
+    job->error_handler = &CQvCommOperate::verify_error;
+    job->steps = CQvFirmwareImage::verify_steps(image);
+    start_comm(job, true);
+}
+
+bool CQvCommOperate::boot_information_end(void *owner, SQvCommRxParam *answer)
+{
+    if (owner != nullptr && answer != nullptr)
+        static_cast<CQvCommOperate *>(owner)->check_boot_information(*answer);
+    return true;
+}
+
+bool CQvCommOperate::download_end(void *owner, SQvCommRxParam *)
+{
+    if (owner != nullptr)
+        ++static_cast<CQvCommOperate *>(owner)->m_upgrade_attempts;
+    return true;
+}
+
+bool CQvCommOperate::boot_error(void *owner, SQvCommRxParam *answer)
+{
+    if (owner == nullptr)
+        return false;
+    auto *self = static_cast<CQvCommOperate *>(owner);
+    ++self->m_upgrade_attempts;
+    return self->ask_to_upgrade(self->m_fw_version, answer);
+}
+
+bool CQvCommOperate::verify_error(void *owner, SQvCommRxParam *answer)
+{
+    if (owner == nullptr)
+        return false;
+    auto *self = static_cast<CQvCommOperate *>(owner);
+    return self->ask_to_upgrade(self->m_fw_version, answer);
+}

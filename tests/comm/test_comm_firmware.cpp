@@ -1,0 +1,560 @@
+// Bridge firmware check and download through the communication object, its
+// adapter and the USB HID bridge link, against the simulated bridge board
+// and its boot loader: the user's answers, the enter-boot job, the
+// download, the boot information of a bridge found in its boot loader, the
+// choice of a firmware, and plugging through the plug detector.
+
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "comm/comm_operate.h"
+#include "comm/device_plug_detect.h"
+#include "support/comm/comm_probe.h"
+#include "support/comm/log_recorder.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/fake_driver_library.h"
+
+namespace {
+
+constexpr int k_wait_ms = 20000;
+
+const QByteArray k_prefix("\x02\x01\x00\x00", 4);
+const QByteArray k_old_identity("QV32F1 V1.2\0", 12);
+const QByteArray k_new_identity("QV32F1 V2.0\0", 12);
+
+QByteArray image_of(int size, int seed = 3)
+{
+    QByteArray image;
+    for (int i = 0; i < size; ++i)
+        image.append(char(i * 7 + seed));
+    return image;
+}
+
+// The image, then its trailer with the board's checksum of it.
+QByteArray firmware_file(const QByteArray &image)
+{
+    const quint32 checksum = CQvSimBridgeBoard::image_checksum(image);
+    QByteArray file = image + QByteArray(4, '\xA5');
+    for (int i = 0; i < 4; ++i)
+        file.append(char((checksum >> (8 * i)) & 0xFF));
+    return file + QByteArray(4, '\x5A');
+}
+
+QString md5_of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+// What the board was asked, one text per request: "01/20" for a frame,
+// "E2" for a boot command.
+QStringList request_names(const QList<SQvSimBridgeRequest> &requests)
+{
+    QStringList names;
+    for (const SQvSimBridgeRequest &request : requests)
+        names << (request.boot ? QString::number(request.command, 16).toUpper()
+                               : QStringLiteral("%1/%2")
+                                     .arg(request.command, 2, 16, QLatin1Char('0'))
+                                     .arg(request.sub_command, 2, 16, QLatin1Char('0')));
+    return names;
+}
+
+}  // namespace
+
+class CQvCommFirmwareTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvSimBridgeBoard> board;
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvCommOperate> comm;
+    std::unique_ptr<CQvCommProbe> probe;
+    std::unique_ptr<QTemporaryDir> folder;
+    // The answer records that came with the questions, and the downloads
+    // announced, as the launcher hears them.
+    QList<SQvCommRxParam> question_answers;
+    int booting = 0;
+    QObject context;
+
+    QString write_firmware(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = folder->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    // A firmware table of one MCU type with the given entries.
+    static QvFirmwareTable table_of(const QList<SQvFirmwareEntry> &entries, const QString &mcu = "QV32F1")
+    {
+        QvFirmwareTable table;
+        table << qMakePair(mcu, entries);
+        return table;
+    }
+
+    void make_comm(const QvFirmwareTable &table, bool board_plugs = true)
+    {
+        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), table, 1, 64, 1, QString(),
+                                                CQvFakeDriverLibrary::test_class(),
+                                                SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
+        probe = std::make_unique<CQvCommProbe>(comm.get());
+        QObject::connect(
+            comm.get(), &CQvCommOperate::m_message_request, &context,
+            [this](SQvMessageParam *, SQvCommRxParam *answer) {
+                if (answer != nullptr)
+                    question_answers << *answer;
+            },
+            Qt::QueuedConnection);
+        QObject::connect(comm.get(), &CQvCommOperate::sig_is_booting, &context, [this]() { ++booting; },
+                         Qt::QueuedConnection);
+        // The board's re-enumerations reach the object as the plug detector's
+        // events would.
+        if (board_plugs)
+            QObject::connect(board.get(), &CQvSimBridgeBoard::m_device_plug, comm.get(),
+                             &CQvCommOperate::device_on_changed, Qt::QueuedConnection);
+    }
+
+    // Waits for the n-th message box and gives it.
+    SQvMessageParam message(int n)
+    {
+        [&]() { QTRY_VERIFY_WITH_TIMEOUT(probe->messages.size() > n, k_wait_ms); }();
+        return probe->messages.value(n);
+    }
+
+    // Answers the last question as the launcher does, with the answer record
+    // that came with it.
+    void answer_last_question(EQvMessageValue value)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!question_answers.isEmpty(), k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        SQvCommRxParam answer = question_answers.last();
+        comm->message_on_changed(value, &answer);
+    }
+
+    // The board is unplugged and plugged again while it stays in its boot
+    // loader.
+    void replug_boot_loader()
+    {
+        board->enter_boot_loader();
+        comm->device_on_changed(false);
+        comm->device_on_changed(true);
+    }
+
+    QString upgrade_question(const QString &version) const
+    {
+        return QStringLiteral("The current firmware \"%1\" does not match, do you want to upgrade the firmware?")
+            .arg(version);
+    }
+
+private slots:
+    void init()
+    {
+        board = std::make_unique<CQvSimBridgeBoard>();
+        board->install();
+        board->set_identity(k_prefix, k_old_identity);
+        log = std::make_unique<CQvLogRecorder>();
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+        question_answers.clear();
+        booting = 0;
+    }
+
+    void cleanup()
+    {
+        probe.reset();
+        comm.reset();
+        log.reset();
+        board.reset();
+        folder.reset();
+    }
+
+    void an_accepted_upgrade_downloads_the_image()
+    {
+        const QByteArray image = image_of(100);
+        const QByteArray file = firmware_file(image);
+        const QString path = write_firmware("fw20.bin", file);
+        make_comm(table_of({{"QV32F1 V2.0", path, md5_of(file)}}));
+
+        comm->device_on_changed(true);
+        const SQvMessageParam question = message(0);
+        QCOMPARE(question.type, QV_MESSAGE_QUESTION);
+        QCOMPARE(question.title, QString("Tips"));
+        QCOMPARE(question.text, upgrade_question("QV32F1 V2.0"));
+        // The new firmware reports its version once it runs.
+        board->set_identity(k_prefix, k_new_identity);
+        answer_last_question(QV_MESSAGE_ACCEPTED);
+
+        QTRY_COMPARE_WITH_TIMEOUT(probe->firmware, QStringList{"QV32F1 V2.0"}, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        QCOMPARE(request_names(board->requests()),
+                 (QStringList{"01/20", "30/01", "E1", "E2", "E2", "E2", "E2", "E4", "E5", "01/20"}));
+        const QList<SQvSimBridgeRequest> requests = board->requests();
+        QCOMPARE(requests.at(2).payload, QByteArray("\xE1\0\0\0", 4) + le32(100));
+        const int sizes[] = {32, 32, 32, 4};
+        for (int k = 0; k < 4; ++k) {
+            // A short last chunk goes out padded with zero bytes.
+            const QByteArray chunk = image.mid(32 * k, sizes[k]) + QByteArray(32 - sizes[k], '\0');
+            QCOMPARE(requests.at(3 + k).payload, QByteArray("\xE2\0\0\0", 4) + le32(quint32(32 * k)) + chunk);
+        }
+        QCOMPARE(requests.at(7).payload,
+                 QByteArray("\xE4\0\0\0", 4) + le32(100) + le32(CQvSimBridgeBoard::image_checksum(image)));
+        QCOMPARE(requests.at(8).payload, QByteArray("\xE5", 1));
+        QCOMPARE(board->flash().left(100), image);
+        QCOMPARE(booting, 1);
+        // The bridge's loss when it went into its boot loader is announced,
+        // not its loss when it left it.
+        QCOMPARE(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}, {true, 3}}));
+
+        const QStringList records = log->records();
+        QCOMPARE(records.count("3|0|Checked boot adaptar parameters: protocol(1) timeout(3000)."), 7);
+        QVERIFY(records.contains("3|1|Requested to control boot: command(225)."));
+        QVERIFY(records.contains("3|1|Requested to control global: protocol(3) module(48) event(1) timeout(500) len(0)."));
+    }
+
+    void a_declined_upgrade_leaves_the_link_down_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::newRow("declined") << int(QV_MESSAGE_DECLINED);
+        QTest::newRow("no answer") << int(QV_MESSAGE_NO_ANSWER);
+    }
+
+    void a_declined_upgrade_leaves_the_link_down()
+    {
+        QFETCH(int, value);
+        const QString path = write_firmware("fw20.bin", firmware_file(image_of(40)));
+        make_comm(table_of({{"QV32F1 V2.0", path, ""}}));
+        comm->device_on_changed(true);
+        message(0);
+        probe->clear();
+        answer_last_question(EQvMessageValue(value));
+        QTRY_VERIFY_WITH_TIMEOUT(probe->events().contains("status 0 Firmware not match"), k_wait_ms);
+        QCOMPARE(probe->events(), (QStringList{"progress 0", "status 0 Firmware not match"}));
+        QTest::qWait(100);
+        QCOMPARE(request_names(board->requests()), QStringList{"01/20"});
+        QVERIFY(!comm->is_link_established());
+    }
+
+    void a_firmware_file_that_fails_its_check_data()
+    {
+        QTest::addColumn<QString>("name");      // empty: none named
+        QTest::addColumn<QByteArray>("bytes");  // null: not written
+        QTest::addColumn<QString>("md5");
+        QTest::addColumn<QString>("reason");    // %1: the path
+        const QByteArray good = firmware_file(image_of(40));
+        QTest::newRow("not named") << QString() << QByteArray() << QString()
+                                   << "The firmware upgrade file is not specified.";
+        QTest::newRow("missing") << "none.bin" << QByteArray() << QString()
+                                 << "The firmware upgrade file is missing in %1.";
+        QTest::newRow("other digest") << "fw.bin" << good << md5_of("other")
+                                      << "The firmware upgrade file does not match.";
+        QTest::newRow("no image") << "short.bin" << QByteArray(12, '\x11') << QString()
+                                  << "The firmware upgrade file does not match.";
+    }
+
+    void a_firmware_file_that_fails_its_check()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, md5);
+        QFETCH(QString, reason);
+        const QString path = name.isEmpty() ? QString() : folder->filePath(name);
+        if (!bytes.isNull())
+            QVERIFY(!write_firmware(name, bytes).isEmpty());
+        if (reason.contains("%1"))
+            reason = reason.arg(path);
+        make_comm(table_of({{"QV32F1 V2.0", path, md5}}));
+        comm->device_on_changed(true);
+        message(0);
+        probe->clear();
+        log->take();
+        answer_last_question(QV_MESSAGE_ACCEPTED);
+        const SQvMessageParam box = message(0);
+        QCOMPARE(box.type, QV_MESSAGE_ERROR);
+        QCOMPARE(box.title, QString("Error"));
+        QCOMPARE(box.text, reason);
+        QTRY_VERIFY_WITH_TIMEOUT(probe->events().contains("status 0 Firmware not match"), k_wait_ms);
+        QVERIFY(probe->events().contains("progress 0"));
+        QCOMPARE(log->take(), QStringList{"2|1|Failed to upgrade firmware: " + reason + "."});
+        QTest::qWait(100);
+        QCOMPARE(request_names(board->requests()), QStringList{"01/20"});
+        QCOMPARE(booting, 0);
+    }
+
+    void the_third_failed_upgrade_gives_up()
+    {
+        // The board keeps reporting its old version after every download.
+        const QString path = write_firmware("fw20.bin", firmware_file(image_of(70)));
+        make_comm(table_of({{"QV32F1 V2.0", path, ""}}));
+        comm->device_on_changed(true);
+        QCOMPARE(message(0).text, upgrade_question("QV32F1 V2.0"));
+        answer_last_question(QV_MESSAGE_ACCEPTED);
+        QCOMPARE(message(1).text, QString("Upgrade firmware failed, do you want to upgrade again?"));
+        QCOMPARE(message(1).type, QV_MESSAGE_QUESTION);
+        answer_last_question(QV_MESSAGE_ACCEPTED);
+
+        const SQvMessageParam box = message(2);
+        QCOMPARE(box.type, QV_MESSAGE_ERROR);
+        QCOMPARE(box.title, QString("Error"));
+        QCOMPARE(box.text, QString("Failed to upgrade firmware.\nPlease contact a professional for help."));
+        QTRY_VERIFY_WITH_TIMEOUT(probe->events().contains("status 0 Firmware upgrade failed"), k_wait_ms);
+        QVERIFY(log->records().contains("2|1|Failed to upgrade firmware: Maximum number of times exceeded."));
+        QCOMPARE(request_names(board->requests()).count("E1"), 2);
+        QCOMPARE(booting, 2);
+        QVERIFY(!comm->is_link_established());
+        QTest::qWait(100);
+        QCOMPARE(probe->messages.size(), 3);
+    }
+
+    void an_answer_while_a_job_runs_is_ignored()
+    {
+        const QString path = write_firmware("fw20.bin", firmware_file(image_of(40)));
+        make_comm(table_of({{"QV32F1 V2.0", path, ""}}));
+        comm->device_on_changed(true);
+        message(0);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+
+        // A job that waits half a second before its one step.
+        auto *job = new SQvCommQueueParam;
+        job->run_without_link = true;
+        job->run_without_chip = true;
+        SQvCommStep step;
+        step.kind = QV_STEP_CONTROL_GLOBAL;
+        step.global_param.module = 1;
+        step.global_param.event = 1;
+        step.delay = 500;
+        job->steps << step;
+        QVERIFY(QMetaObject::invokeMethod(comm.get(), "start_comm", Qt::QueuedConnection,
+                                          Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true)));
+        QTRY_VERIFY_WITH_TIMEOUT(!comm->is_idle(), k_wait_ms);
+        SQvCommRxParam answer = question_answers.last();
+        comm->message_on_changed(QV_MESSAGE_ACCEPTED, &answer);
+        QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).contains("01/01"), k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        QTest::qWait(100);
+        QCOMPARE(request_names(board->requests()), (QStringList{"01/20", "01/01"}));
+        QCOMPARE(booting, 0);
+    }
+
+    void a_failed_download_asks_again_and_restarts_in_the_boot_loader()
+    {
+        const QByteArray image = image_of(50);
+        const QString path = write_firmware("fw20.bin", firmware_file(image));
+        make_comm(table_of({{"QV32F1 V2.0", path, ""}}));
+        comm->device_on_changed(true);
+        message(0);
+        board->set_boot_failure(true);
+        answer_last_question(QV_MESSAGE_ACCEPTED);
+        // The erase fails four times; the download is counted and asked again.
+        QCOMPARE(message(1).text, QString("Upgrade firmware failed, do you want to upgrade again?"));
+        QCOMPARE(request_names(board->requests()),
+                 (QStringList{"01/20", "30/01", "E1", "E1", "E1", "E1"}));
+        QVERIFY(log->records().contains("2|1|Communication failed: Boot erase error."));
+        // The bridge is still in its boot loader: accepting downloads at once.
+        QCOMPARE(question_answers.last().state, quint16(1));
+        board->clear_history();
+        board->set_boot_failure(false);
+        board->set_identity(k_prefix, k_new_identity);
+        answer_last_question(QV_MESSAGE_ACCEPTED);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QCOMPARE(request_names(board->requests()), (QStringList{"E1", "E2", "E2", "E4", "E5", "01/20"}));
+        QCOMPARE(board->flash().left(50), image);
+        QCOMPARE(booting, 2);
+    }
+
+    void a_boot_loader_without_a_request_is_started_data()
+    {
+        QTest::addColumn<QByteArray>("boot_text");
+        QTest::addColumn<bool>("with_file");
+        QTest::newRow("no entry for it") << QByteArray("QV48 BOOT") << true;
+        QTest::newRow("its entry names no file") << QByteArray("QV32F1 BOOT") << false;
+    }
+
+    void a_boot_loader_without_a_request_is_started()
+    {
+        QFETCH(QByteArray, boot_text);
+        QFETCH(bool, with_file);
+        const QString path = with_file ? write_firmware("fw20.bin", firmware_file(image_of(64))) : QString();
+        board->set_boot_text(boot_text);
+        board->set_identity(k_prefix, k_new_identity);
+        board->enter_boot_loader();
+        board->clear_history();
+        make_comm(table_of({{"QV32F1 V2.0", path, ""}}));
+        comm->device_on_changed(true);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QCOMPARE(request_names(board->requests()), (QStringList{"E0", "E5", "01/20"}));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->devices, (QList<QPair<bool, ushort>>{{true, 3}}), k_wait_ms);
+        QVERIFY(probe->messages.isEmpty());
+    }
+
+    void a_boot_loader_image_is_verified_before_it_starts()
+    {
+        const QByteArray image = image_of(64);
+        const QString path = write_firmware("fw20.bin", firmware_file(image));
+        board->set_boot_text("QV32F1 BOOT");
+        board->set_identity(k_prefix, k_new_identity);
+        board->enter_boot_loader();
+        board->clear_history();
+        // A pair without images never matches the boot text; the next one
+        // offers one image, which is verified.
+        QvFirmwareTable table = table_of({}, "QV32F1");
+        table << table_of({{"QV32F1 V2.0", path, ""}}).first();
+        make_comm(table);
+        comm->device_on_changed(true);
+
+        // The flash does not hold the image: the user is asked.
+        QCOMPARE(message(0).text, upgrade_question("QV32F1 V2.0"));
+        QCOMPARE(request_names(board->requests()), (QStringList{"E0", "E4", "E4", "E4", "E4"}));
+        QVERIFY(log->records().contains("2|1|Communication failed: Boot check app invalid."));
+        QCOMPARE(booting, 0);
+        board->clear_history();
+        answer_last_question(QV_MESSAGE_ACCEPTED);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QCOMPARE(request_names(board->requests()), (QStringList{"E1", "E2", "E2", "E4", "E5", "01/20"}));
+
+        // Back in the boot loader with the image in the flash: verified and
+        // started without a question.
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        board->clear_history();
+        board->enter_boot_loader();
+        QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).contains("01/20"), k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QCOMPARE(request_names(board->requests()), (QStringList{"E0", "E4", "E5", "01/20"}));
+        QCOMPARE(probe->messages.size(), 1);
+    }
+
+    void up_to_three_plain_starts_before_the_image_is_verified()
+    {
+        const QString path = write_firmware("fw20.bin", firmware_file(image_of(64)));
+        board->set_boot_text("QV32F1 BOOT");
+        board->enter_boot_loader();
+        board->clear_history();
+        make_comm(table_of({{"QV32F1 V2.0", path, ""}, {"QV32F1 V2.1", "", ""}}), false);
+        // The board's application never comes up: each time it is found in
+        // its boot loader again.
+        comm->device_on_changed(true);
+        for (int start = 1; start <= 3; ++start) {
+            QTRY_COMPARE_WITH_TIMEOUT(request_names(board->requests()).count("E5"), start, k_wait_ms);
+            QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+            replug_boot_loader();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(request_names(board->requests()).count("E4"), 4, k_wait_ms);
+        QCOMPARE(request_names(board->requests()),
+                 (QStringList{"E0", "E5", "E0", "E5", "E0", "E5", "E0", "E4", "E4", "E4", "E4"}));
+        QCOMPARE(message(0).text, upgrade_question("QV32F1 V2.0"));
+        QVERIFY(!comm->is_link_established());
+    }
+
+    void downloads_whose_application_never_starts_give_up()
+    {
+        const QString path = write_firmware("fw20.bin", firmware_file(image_of(20)));
+        make_comm(table_of({{"QV32F1 V2.0", path, ""}}), false);
+        comm->device_on_changed(true);
+        message(0);
+        answer_last_question(QV_MESSAGE_ACCEPTED);
+        QTRY_VERIFY_WITH_TIMEOUT(board->in_boot_loader(), k_wait_ms);
+        // After every download the board is found in its boot loader again.
+        for (int download = 1; download <= 3; ++download) {
+            QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+            replug_boot_loader();
+            QTRY_COMPARE_WITH_TIMEOUT(request_names(board->requests()).count("E5"), download, k_wait_ms);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        probe->clear();
+        replug_boot_loader();
+        const SQvMessageParam box = message(0);
+        QCOMPARE(box.type, QV_MESSAGE_ERROR);
+        QCOMPARE(box.text, QString("Failed to upgrade firmware.\nPlease contact a professional for help."));
+        QVERIFY(log->records().contains("2|1|Failed to upgrade firmware: Maximum number of times exceeded."));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}}), k_wait_ms);
+        QCOMPARE(booting, 3);
+        QTest::qWait(100);
+        QCOMPARE(request_names(board->requests()).count("E1"), 3);
+    }
+
+    void a_chosen_firmware_is_downloaded()
+    {
+        const QByteArray image = image_of(40, 9);
+        const QString first = write_firmware("fw20.bin", firmware_file(image_of(30)));
+        const QString second = write_firmware("fw21.bin", firmware_file(image));
+        QvFirmwareTable table = table_of({{"QV32F1 V2.0", first, ""}, {"QV32F1 V2.1", second, md5_of(firmware_file(image))}});
+        table << table_of({}, "QV64").first();
+        make_comm(table);
+        comm->device_on_changed(true);
+        message(0);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+
+        // The version the check chose already: nothing to do.
+        QVERIFY(comm->select_firmware("QV32F1 V2.0"));
+        QTest::qWait(100);
+        QCOMPARE(request_names(board->requests()), QStringList{"01/20"});
+
+        board->set_identity(k_prefix, QByteArray("QV32F1 V2.1\0", 12));
+        QVERIFY(comm->select_firmware("QV32F1 V2.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->firmware, QStringList{"QV32F1 V2.1"}, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QCOMPARE(request_names(board->requests()),
+                 (QStringList{"01/20", "30/01", "E1", "E2", "E2", "E4", "E5", "01/20"}));
+        QCOMPARE(board->flash().left(40), image);
+        QCOMPARE(probe->messages.size(), 1);
+    }
+
+    void a_chosen_firmware_whose_file_fails_is_refused()
+    {
+        const QString good = write_firmware("fw20.bin", firmware_file(image_of(30)));
+        make_comm(table_of({{"QV32F1 V2.0", good, ""}, {"QV32F1 V2.1", folder->filePath("gone.bin"), ""}}));
+        comm->device_on_changed(true);
+        message(0);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        probe->clear();
+        QVERIFY(!comm->select_firmware("QV32F1 V2.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(probe->events().contains("status 0 Firmware not match"), k_wait_ms);
+        const QString reason = "The firmware upgrade file is missing in " + folder->filePath("gone.bin") + ".";
+        QCOMPARE(probe->events(), (QStringList{"message 1 Error " + reason, "progress 0", "status 0 Firmware not match"}));
+        QTest::qWait(100);
+        QCOMPARE(request_names(board->requests()), QStringList{"01/20"});
+    }
+
+    void a_plugged_board_logs_in_through_plug_detection()
+    {
+        int fds[2];
+        QVERIFY(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0);
+        CQvDevicePlugDetect detect(fds[0], nullptr);
+        make_comm(QvFirmwareTable(), false);
+        QObject::connect(&detect, &CQvDevicePlugDetect::m_device_plug, comm.get(),
+                         &CQvCommOperate::device_on_changed, Qt::QueuedConnection);
+
+        QByteArray add("add@/devices/usb1/1-2");
+        add.append('\0');
+        add += QByteArray("ACTION=add\0SUBSYSTEM=usb\0DEVTYPE=usb_device\0", 44);
+        QCOMPARE(::send(fds[1], add.constData(), size_t(add.size()), 0), ssize_t(add.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->firmware, QStringList{"QV32F1 V1.2"}, k_wait_ms);
+
+        board->unplug();
+        QByteArray remove = add;
+        remove.replace("add", "remove");
+        QCOMPARE(::send(fds[1], remove.constData(), size_t(remove.size()), 0), ssize_t(remove.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(!comm->is_link_established(), k_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->devices, (QList<QPair<bool, ushort>>{{true, 3}, {false, 0}}), k_wait_ms);
+        ::close(fds[1]);
+    }
+};
+
+QTEST_MAIN(CQvCommFirmwareTest)
+#include "test_comm_firmware.moc"
