@@ -844,7 +844,7 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer)
     m_last_plug_state = answer.state;
 }
 
-void CQvCommOperate::post_login_job(quint16 ui_protocol)
+SQvCommQueueParam *CQvCommOperate::new_own_job()
 {
     auto *job = new SQvCommQueueParam;
     job->run_without_link = true;
@@ -852,6 +852,12 @@ void CQvCommOperate::post_login_job(quint16 ui_protocol)
     job->parent = QV_PARENT_COMM;
     job->by_signal = 0;
     job->owner = this;
+    return job;
+}
+
+void CQvCommOperate::post_login_job(quint16 ui_protocol)
+{
+    SQvCommQueueParam *job = new_own_job();
     SQvCommStep step;
     step.kind = QV_STEP_CONTROL_GLOBAL;
     step.delay = 0;

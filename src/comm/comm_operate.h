@@ -195,6 +195,9 @@ private:
     void fail_job(const QString &message);
     void on_plug_answer(const SQvCommRxParam &answer);
     void on_adapter_answer(const SQvCommRxParam &answer, bool from_request);
+    // A job of the object itself (login, firmware): runs without link and
+    // chip connection, requester 0, ends through its callbacks.
+    SQvCommQueueParam *new_own_job();
     void post_login_job(quint16 ui_protocol);
     bool check_firmware(SQvCommRxParam *answer);
     bool ask_to_upgrade(const QString &name, SQvCommRxParam *answer);

@@ -168,12 +168,7 @@ bool CQvCommOperate::select_firmware(const QString &name)
 
 void CQvCommOperate::post_enter_boot_job()
 {
-    auto *job = new SQvCommQueueParam;
-    job->run_without_link = true;
-    job->run_without_chip = true;
-    job->parent = QV_PARENT_COMM;
-    job->by_signal = 0;
-    job->owner = this;
+    SQvCommQueueParam *job = new_own_job();
     SQvCommStep step;
     step.kind = QV_STEP_CONTROL_GLOBAL;
     step.delay = 0;
@@ -185,12 +180,7 @@ void CQvCommOperate::post_enter_boot_job()
 
 SQvCommQueueParam *CQvCommOperate::new_boot_job()
 {
-    auto *job = new SQvCommQueueParam;
-    job->run_without_link = true;
-    job->run_without_chip = true;
-    job->parent = QV_PARENT_COMM;
-    job->by_signal = 0;
-    job->owner = this;
+    SQvCommQueueParam *job = new_own_job();
     job->adapter_params = QvAdapterParams{{QStringLiteral("ui_protocol"), k_boot_ui_protocol},
                                           {QStringLiteral("timeout"), k_boot_timeout}};
     return job;
