@@ -404,7 +404,9 @@ void CQvChipRegister::refresh_fields(bool update_last)
     if (!refreshable) {
         return;
     }
-    update_value_display(true);
+    if (row_display) {
+        update_value_display(true);
+    }
     set_fields_refreshable(false);
     update_fields(update_last);
     set_fields_refreshable(true);

@@ -108,6 +108,11 @@ public:
     // Read-back values, oldest first; the list itself (readers may empty it).
     QList<quint32> *get_value_history() { return &value_history; }
 
+    // While set, refresh_fields also shows the value in the register's own
+    // value boxes and colours them (a page that reads the register many
+    // times a second turns it off). True after construction.
+    bool row_display = true;
+
     QGroupBox *get_group_box() const;
     CQvLineEdit *get_value_edit() const;
     CQvLineEdit *get_value_box() const;

@@ -862,6 +862,11 @@ bool CQvChart::is_live_mode() const
     return m_live_mode;
 }
 
+bool CQvChart::is_mouse_inside() const
+{
+    return m_mouse_inside;
+}
+
 void CQvChart::set_mouse_inside(bool inside)
 {
     m_mouse_inside = inside;

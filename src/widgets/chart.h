@@ -151,6 +151,8 @@ public:
     void set_refresh_enabled(bool enabled);
     bool is_live_mode() const;
     void set_mouse_inside(bool inside);
+    // Set while the cursor is over the chart (enter and leave events).
+    bool is_mouse_inside() const;
     void set_wheel_zoom_enabled(bool enabled);
 
     // Red cross-hair lines follow the cursor while true; false after

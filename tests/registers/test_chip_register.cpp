@@ -521,6 +521,28 @@ private slots:
         QCOMPARE(field->get_value(), 0u);
     }
 
+    void without_row_display_a_read_leaves_the_value_boxes()
+    {
+        CQvRegisterRig rig;
+        CQvChipRegister *reg = rig.make_register(QStringLiteral("CTRL"), 0x10);
+        QVERIFY(reg->row_display);
+        reg->set_storable(true);
+        CQvChipRegField *field = rig.make_field(QStringLiteral("EN"), QStringLiteral("Flag"), 1);
+        CQvRegisterRig::link(field, reg, 0, 0, 1);
+        QVERIFY(reg->create_layout(QString(), QString(), false));
+        reg->row_display = false;
+        reg->set_value(0x01, false);
+        reg->refresh_fields(true);
+        // History and fields follow; the boxes keep their text and colour.
+        QCOMPARE(*reg->get_value_history(), QList<quint32>{0x01});
+        QCOMPARE(field->get_value(), 1u);
+        QCOMPARE(reg->get_value_box()->text(), QStringLiteral("0x00"));
+        QCOMPARE(reg->get_value_edit()->text(), QStringLiteral("00"));
+        reg->row_display = true;
+        reg->refresh_fields(true);
+        QCOMPARE(reg->get_value_box()->text(), QStringLiteral("0x01"));
+    }
+
     void a_read_in_debug_mode_is_reported_back_once()
     {
         CQvRegisterRig rig;

@@ -1,0 +1,150 @@
+#include "pages/record_appender.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+int open_for_append(const QByteArray &name, bool create)
+{
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), flags, 0644);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void close_file(int fd)
+{
+    // A close interrupted by a signal has closed the descriptor on Linux:
+    // it is not called again.
+    ::close(fd);
+}
+
+} // namespace
+
+CQvRecordAppender::CQvRecordAppender(qint64 sync_interval_ms)
+    : m_interval_ms(sync_interval_ms)
+{
+}
+
+CQvRecordAppender::~CQvRecordAppender()
+{
+    sync();
+}
+
+qint64 CQvRecordAppender::now_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+CQvRecordAppender::EResult CQvRecordAppender::append(const QString &path, const QByteArray &header,
+                                                     const QByteArray &line, bool *header_written)
+{
+    if (header_written != nullptr) {
+        *header_written = false;
+    }
+    QMutexLocker locker(&m_mutex);
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty()) {
+        return EResult::OpenFailed;
+    }
+    const int fd = open_for_append(name, true);
+    if (fd < 0) {
+        return EResult::OpenFailed;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close_file(fd);
+        return EResult::OpenFailed;
+    }
+    const off_t size_before = status.st_size;
+    const bool with_header = size_before == 0 && !header.isEmpty();
+    const QByteArray text = with_header ? header + line : line;
+
+    ssize_t written = -1;
+    do {
+        written = ::write(fd, text.constData(), static_cast<size_t>(text.size()));
+    } while (written < 0 && errno == EINTR);
+    if (written != static_cast<ssize_t>(text.size())) {
+        // Whatever part went in is taken out again.
+        if (written > 0) {
+            int result = -1;
+            do {
+                result = ::ftruncate(fd, size_before);
+            } while (result != 0 && errno == EINTR);
+        }
+        close_file(fd);
+        return EResult::WriteFailed;
+    }
+
+    SFileState &state = m_files[path];
+    const qint64 now = now_ms();
+    if (state.last_sync_ms < 0 || now - state.last_sync_ms >= m_interval_ms) {
+        ::fdatasync(fd);
+        state.last_sync_ms = now;
+        state.dirty = false;
+    } else {
+        state.dirty = true;
+    }
+    close_file(fd);
+    if (header_written != nullptr) {
+        *header_written = with_header;
+    }
+    return EResult::Appended;
+}
+
+void CQvRecordAppender::sync()
+{
+    QMutexLocker locker(&m_mutex);
+    sync_locked(false);
+}
+
+void CQvRecordAppender::sync_due()
+{
+    QMutexLocker locker(&m_mutex);
+    sync_locked(true);
+}
+
+bool CQvRecordAppender::has_unsynced() const
+{
+    QMutexLocker locker(&m_mutex);
+    for (auto it = m_files.constBegin(); it != m_files.constEnd(); ++it) {
+        if (it.value().dirty) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CQvRecordAppender::sync_locked(bool only_due)
+{
+    const qint64 now = now_ms();
+    for (auto it = m_files.begin(); it != m_files.end();) {
+        SFileState &state = it.value();
+        if (state.dirty && (!only_due || now - state.last_sync_ms >= m_interval_ms)) {
+            const int fd = open_for_append(QFile::encodeName(it.key()), false);
+            if (fd >= 0) {
+                ::fdatasync(fd);
+                close_file(fd);
+            }
+            state.dirty = false;
+            state.last_sync_ms = now;
+        }
+        // Files that wait for nothing are forgotten after a full sync; the
+        // next append of such a file reaches the disk at once.
+        if (!only_due && !state.dirty) {
+            it = m_files.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}

@@ -1,0 +1,78 @@
+#ifndef QV_PAGES_RECORD_APPENDER_H
+#define QV_PAGES_RECORD_APPENDER_H
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QtGlobal>
+
+// Appends record lines to CSV files so that no line is ever half written:
+//
+//     CQvRecordAppender appender;
+//     bool header_written = false;
+//     if (appender.append(path, header, line, &header_written) != CQvRecordAppender::EResult::Appended)
+//         ... the line is lost, the file is busy ...
+//     ...
+//     appender.sync();   // recording stops, the page closes
+//
+// Each append opens the file in append mode (never truncating it), writes
+// the header (only when the file is absent or empty) and the line in one
+// write, checks that every byte went out and closes the file again. A write
+// that the system took only in part is cut back to the file's size before
+// the append and the append counts as failed, so a file never ends with a
+// broken line. Once a line is appended it is the system's: a crash of the
+// program loses none. The data reach the disk (fdatasync) at most once a
+// second per file while lines come, and every time sync() is called, so a
+// power cut loses at most the last second of lines.
+//
+// Safe to call from any thread; calls are serialised.
+class CQvRecordAppender
+{
+public:
+    enum class EResult {
+        Appended,
+        // The file could not be opened (a missing folder, no access, a
+        // folder of that name).
+        OpenFailed,
+        // The file took no byte or only a part: it is as it was.
+        WriteFailed,
+    };
+
+    // sync_interval_ms: how long appended data may wait for the disk.
+    explicit CQvRecordAppender(qint64 sync_interval_ms = 1000);
+    // Syncs what is still waiting.
+    ~CQvRecordAppender();
+
+    CQvRecordAppender(const CQvRecordAppender &) = delete;
+    CQvRecordAppender &operator=(const CQvRecordAppender &) = delete;
+
+    // Appends line to the file at path (a local path), with header in front
+    // when the file is absent or empty. *header_written tells whether the
+    // header went in with it.
+    EResult append(const QString &path, const QByteArray &header, const QByteArray &line,
+                   bool *header_written = nullptr);
+
+    // Brings every file appended to since its last sync to the disk.
+    void sync();
+    // Brings the files whose data waited for a whole interval to the disk.
+    void sync_due();
+    // Some appended data have not reached the disk yet.
+    bool has_unsynced() const;
+
+private:
+    struct SFileState
+    {
+        qint64 last_sync_ms = -1;
+        bool dirty = false;
+    };
+
+    void sync_locked(bool only_due);
+    static qint64 now_ms();
+
+    qint64 m_interval_ms;
+    mutable QMutex m_mutex;
+    QHash<QString, SFileState> m_files;
+};
+
+#endif

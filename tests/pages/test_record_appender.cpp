@@ -1,0 +1,181 @@
+// Appending record lines: header only in front of a new file, nothing ever
+// truncated, an unopenable file reported as such, a short write taken back
+// so that the file stays as it was, and the disk synchronisation.
+
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "pages/record_appender.h"
+
+namespace {
+
+QByteArray read_all(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+// Lowers the process's file size limit for the lifetime of the object, so
+// that a write across it is cut short by the system.
+class CFileSizeLimit
+{
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        m_ok = getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        m_ok = m_ok && setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~CFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+}  // namespace
+
+class CQvRecordAppenderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void header_goes_only_in_front_of_a_new_file()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.csv");
+        CQvRecordAppender appender;
+        bool header = false;
+        QCOMPARE(appender.append(path, "H\n", "1\n", &header), CQvRecordAppender::EResult::Appended);
+        QVERIFY(header);
+        QCOMPARE(appender.append(path, "H\n", "2\n", &header), CQvRecordAppender::EResult::Appended);
+        QVERIFY(!header);
+        QCOMPARE(read_all(path), QByteArray("H\n1\n2\n"));
+
+        // An empty file (a first line that was taken back) gets the header.
+        const QString empty = dir.filePath("empty.csv");
+        QFile(empty).open(QIODevice::WriteOnly);
+        QCOMPARE(appender.append(empty, "H\n", "1\n", &header), CQvRecordAppender::EResult::Appended);
+        QVERIFY(header);
+        QCOMPARE(read_all(empty), QByteArray("H\n1\n"));
+    }
+
+    void existing_lines_are_kept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("b.csv");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Time,0x10\n10:00:00:000,1\n");
+        }
+        CQvRecordAppender appender;
+        QCOMPARE(appender.append(path, "Time,0x10\n", "10:00:00:001,2\n"), CQvRecordAppender::EResult::Appended);
+        QCOMPARE(read_all(path), QByteArray("Time,0x10\n10:00:00:000,1\n10:00:00:001,2\n"));
+    }
+
+    void files_that_cannot_be_opened_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing folder") << "nowhere/c.csv";
+        QTest::newRow("a folder of that name") << "folder";
+        QTest::newRow("no path") << "";
+    }
+
+    void files_that_cannot_be_opened()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        CQvRecordAppender appender;
+        bool header = true;
+        const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+        QCOMPARE(appender.append(path, "H\n", "1\n", &header), CQvRecordAppender::EResult::OpenFailed);
+        QVERIFY(!header);
+        QVERIFY(!QFile::exists(dir.filePath("nowhere")));
+    }
+
+    void a_short_write_leaves_the_file_as_it_was_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::newRow("part of the line fits") << 5;
+        QTest::newRow("nothing fits") << 0;
+    }
+
+    void a_short_write_leaves_the_file_as_it_was()
+    {
+        QFETCH(int, room);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("d.csv");
+        CQvRecordAppender appender;
+        QCOMPARE(appender.append(path, "Time,0x10\n", "10:00:00:000,1\n"), CQvRecordAppender::EResult::Appended);
+        const QByteArray before = read_all(path);
+        CQvRecordAppender::EResult result;
+        {
+            CFileSizeLimit limit(rlim_t(before.size() + room));
+            QVERIFY(limit.ok());
+            result = appender.append(path, "Time,0x10\n", "10:00:00:001,123456789\n");
+        }
+        QCOMPARE(result, CQvRecordAppender::EResult::WriteFailed);
+        QCOMPARE(read_all(path), before);
+        // The next line goes in whole.
+        QCOMPARE(appender.append(path, "Time,0x10\n", "10:00:00:002,3\n"), CQvRecordAppender::EResult::Appended);
+        QCOMPARE(read_all(path), before + "10:00:00:002,3\n");
+    }
+
+    void a_failed_first_line_leaves_an_empty_file_that_gets_the_header()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("e.csv");
+        CQvRecordAppender appender;
+        {
+            CFileSizeLimit limit(4);
+            QVERIFY(limit.ok());
+            QCOMPARE(appender.append(path, "Time,0x10\n", "1\n"), CQvRecordAppender::EResult::WriteFailed);
+        }
+        QCOMPARE(read_all(path), QByteArray());
+        bool header = false;
+        QCOMPARE(appender.append(path, "Time,0x10\n", "2\n", &header), CQvRecordAppender::EResult::Appended);
+        QVERIFY(header);
+        QCOMPARE(read_all(path), QByteArray("Time,0x10\n2\n"));
+    }
+
+    void data_reach_the_disk_once_a_second_and_on_sync()
+    {
+        QTemporaryDir dir;
+        CQvRecordAppender appender(60000);
+        // A file's first line is synced at once.
+        QCOMPARE(appender.append(dir.filePath("f.csv"), "H\n", "1\n"), CQvRecordAppender::EResult::Appended);
+        QVERIFY(!appender.has_unsynced());
+        QCOMPARE(appender.append(dir.filePath("f.csv"), "H\n", "2\n"), CQvRecordAppender::EResult::Appended);
+        QVERIFY(appender.has_unsynced());
+        appender.sync_due();
+        QVERIFY(appender.has_unsynced());
+        appender.sync();
+        QVERIFY(!appender.has_unsynced());
+
+        CQvRecordAppender quick(0);
+        QCOMPARE(quick.append(dir.filePath("g.csv"), "H\n", "1\n"), CQvRecordAppender::EResult::Appended);
+        QCOMPARE(quick.append(dir.filePath("g.csv"), "H\n", "2\n"), CQvRecordAppender::EResult::Appended);
+        QVERIFY(!quick.has_unsynced());
+    }
+};
+
+QTEST_MAIN(CQvRecordAppenderTest)
+#include "test_record_appender.moc"
