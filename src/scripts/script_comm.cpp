@@ -1,26 +1,34 @@
 #include "scripts/script_comm.h"
 
+#include "comm/comm_operate.h"
+
 #include <QObject>
 
 #include <atomic>
 
 QString qv_script_job_refusal(QObject *comm, const SQvCommQueueParam &job)
 {
-    Q_UNUSED(comm);
-    Q_UNUSED(job);
+    const auto *queue = qobject_cast<const CQvCommOperate *>(comm);
+    if (queue == nullptr)
+        return QString();
+    if (!job.run_without_link && !queue->is_link_established())
+        return QStringLiteral("communication link not established.");
+    if (!job.run_without_chip && !queue->is_chip_connected())
+        return QStringLiteral("chip connection not established.");
+    if (job.steps.isEmpty())
+        return QStringLiteral("invalid communication.");
     return QString();
 }
 
 bool qv_script_can_ask_idle(QObject *comm)
 {
-    Q_UNUSED(comm);
-    return false;
+    return qobject_cast<CQvCommOperate *>(comm) != nullptr;
 }
 
 bool qv_script_queue_idle(QObject *comm)
 {
-    Q_UNUSED(comm);
-    return false;
+    const auto *queue = qobject_cast<const CQvCommOperate *>(comm);
+    return queue != nullptr && queue->is_idle();
 }
 
 quint64 qv_script_next_job_serial()

@@ -1,23 +1,25 @@
 #ifndef QV_SCRIPTS_SCRIPT_COMM_H
 #define QV_SCRIPTS_SCRIPT_COMM_H
 
+#include "comm/comm_operate.h"
 #include "comm/comm_types.h"
 
+#include <QMetaObject>
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
-class QObject;
-
 // What the script statements need to know of the communication object
 // beyond posting jobs and taking answers: whether its queue would take a
-// job now, and whether its queue is idle. Objects that are not the
-// communication queue (none, or another object offering start_comm and
-// m_comm_finished) cannot be asked: every job counts as taken and the
+// job now, and whether its queue is idle. The queue's state is read from its
+// thread-safe flags (CQvCommOperate). Other objects offering start_comm and
+// m_comm_finished cannot be asked: every job counts as taken and the
 // queue's state as unknown.
 
 // The reason the communication queue would refuse the job now ("communication
-// link not established." or "chip connection not established."), or an
-// empty text when it would take it. Called on the statement's thread; reads
+// link not established.", "chip connection not established." or "invalid
+// communication.", as the queue says it), or an empty text when it would
+// take it. Called on the statement's thread; reads
 // the queue's thread-safe state.
 QString qv_script_job_refusal(QObject *comm, const SQvCommQueueParam &job);
 
@@ -26,6 +28,23 @@ bool qv_script_can_ask_idle(QObject *comm);
 
 // Whether the queue is idle (no job running). Called on the queue's thread.
 bool qv_script_queue_idle(QObject *comm);
+
+// Connects the object's end-of-job signal to the receiver's
+// comm_on_finished(bool, EQvParentType, SQvCommRxParam *, void *). From the
+// communication queue the connection is queued by member pointer: the
+// receiver reads the copy of the answer made on the communication thread
+// when the job ended, never the queue's answer record, which its next job
+// overwrites. Other objects are connected by signature (direct on the same
+// thread).
+template <class Receiver>
+QMetaObject::Connection qv_script_listen(QObject *comm, Receiver *receiver)
+{
+    if (auto *queue = qobject_cast<CQvCommOperate *>(comm))
+        return QObject::connect(queue, &CQvCommOperate::m_comm_finished, receiver, &Receiver::comm_on_finished,
+                                Qt::QueuedConnection);
+    return QObject::connect(comm, SIGNAL(m_comm_finished(bool, EQvParentType, SQvCommRxParam *, void *)), receiver,
+                            SLOT(comm_on_finished(bool, EQvParentType, SQvCommRxParam *, void *)));
+}
 
 // A new number for a posted job, never 0 and never repeated in a process.
 quint64 qv_script_next_job_serial();

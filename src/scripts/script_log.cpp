@@ -1,12 +1,12 @@
 #include "scripts/script_log.h"
 
 #include <QColor>
-#include <QDateTime>
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTime>
 
 const QString g_script_start_banner = QStringLiteral("************************* Started at ");
 const QString g_script_end_banner = QStringLiteral("************************* Finished at ");
@@ -35,7 +35,22 @@ void append_paragraph(QTextEdit *view, const QString &text, const QColor &colour
 
 QString qv_script_time_text()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss:zzz"));
+    // As QDateTime::currentDateTime().toString("hh:mm:ss:zzz"), without the
+    // date and time-zone work of a QDateTime and the format parsing on every
+    // line.
+    const QTime now = QTime::currentTime();
+    const int parts[4] = {now.hour(), now.minute(), now.second(), now.msec()};
+    QChar text[12];
+    int at = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            text[at++] = QLatin1Char(':');
+        if (i == 3)
+            text[at++] = QLatin1Char(char('0' + parts[i] / 100));
+        text[at++] = QLatin1Char(char('0' + parts[i] / 10 % 10));
+        text[at++] = QLatin1Char(char('0' + parts[i] % 10));
+    }
+    return QString(text, 12);
 }
 
 void qv_script_log_line(QTextEdit *view, const QString &text, EQvLogType level)

@@ -123,9 +123,7 @@ protected:
             return;
         }
         stop_listening();
-        m_answer_link = QObject::connect(
-            m_comm, SIGNAL(m_comm_finished(bool, EQvParentType, SQvCommRxParam *, void *)), self(),
-            SLOT(comm_on_finished(bool, EQvParentType, SQvCommRxParam *, void *)));
+        m_answer_link = qv_script_listen(m_comm, self());
         m_waiting = true;
         m_job = qv_script_next_job_serial();
         emit self()->m_start_comm(job, true);

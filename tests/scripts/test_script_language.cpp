@@ -1,6 +1,7 @@
 #include "scripts/pd_frame.h"
 #include "scripts/register_lines.h"
 #include "scripts/script_language.h"
+#include "scripts/script_log.h"
 #include "scripts/script_types.h"
 
 #include <QtTest>
@@ -26,6 +27,7 @@ private slots:
     void write_lines_step_by_interval();
     void pd_frames_data();
     void pd_frames();
+    void time_stamps_read_as_the_clock();
 };
 
 void CQvScriptLanguageTest::lines_are_cut_at_line_feeds_only()
@@ -252,6 +254,21 @@ void CQvScriptLanguageTest::pd_frames()
     QFETCH(QList<quint32>, frame);
     QFETCH(QList<quint32>, expected);
     QCOMPARE(frame, expected);
+}
+
+void CQvScriptLanguageTest::time_stamps_read_as_the_clock()
+{
+    // The same text as the clock's own formatting, unless a millisecond
+    // passed in between.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString clock = QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss:zzz"));
+        const QString stamp = qv_script_time_text();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$")).match(stamp).hasMatch(),
+                 qPrintable(stamp));
+        if (stamp == clock)
+            return;
+    }
+    QFAIL("the stamps never matched the clock");
 }
 
 QTEST_GUILESS_MAIN(CQvScriptLanguageTest)

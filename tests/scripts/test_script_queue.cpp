@@ -1,0 +1,355 @@
+// Scripts of both languages against the communication queue, its adapter
+// and the USB HID bridge link, built as in production, with the simulated
+// bridge board (no latency) installed as the process's HID devices.
+#include "script_view.h"
+
+#include "comm/comm_operate.h"
+#include "scripts/interpreter.h"
+#include "scripts/pd_interpreter.h"
+#include "support/comm/log_recorder.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/fake_driver_library.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int k_wait_ms = 10000;
+constexpr quint16 k_device = 0x34;
+
+// Runs until the interpreter is idle; false after the wait.
+template <class Interpreter>
+bool wait_end(Interpreter &interpreter, int wait_ms = k_wait_ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (interpreter.is_running() && timer.elapsed() < wait_ms)
+        QTest::qWait(2);
+    return !interpreter.is_running();
+}
+
+// Requests the board took of one command (0x10 register access, 0x71 frame).
+int requests_of(const CQvSimBridgeBoard &board, quint8 command)
+{
+    int count = 0;
+    for (const SQvSimBridgeRequest &request : board.requests())
+        count += request.command == command ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+class CQvScriptQueueTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvSimBridgeBoard> board;
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvCommOperate> comm;
+    std::unique_ptr<QTextEdit> view;
+    QvAdapterParams params{{QStringLiteral("dev_addr"), k_device}, {QStringLiteral("timeout"), 200}};
+    std::unique_ptr<CQvInterpreter> full;
+    std::unique_ptr<CQvPDInterpreter> reduced;
+
+    // Plugs the board in, waits for the login and reports the chip
+    // connection.
+    void link(bool chip = true)
+    {
+        comm->device_on_changed(true);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        comm->set_chip_connected(chip);
+        board->clear_history();
+    }
+
+    // Posts another requester's read of register 0x10 whose step waits the
+    // delay first (the queue stays busy meanwhile), and waits until it runs.
+    void post_slow_read(EQvParentType requester, quint16 delay)
+    {
+        auto *job = new SQvCommQueueParam;
+        job->parent = requester;
+        job->by_signal = 1;
+        job->adapter_params = params;
+        SQvCommStep step;
+        step.addr_bytes = 1;
+        step.data_bytes = 1;
+        step.count = 1;
+        step.address = 0x10;
+        step.delay = delay;
+        job->steps << step;
+        QVERIFY(QMetaObject::invokeMethod(comm.get(), "start_comm", Qt::QueuedConnection,
+                                          Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true)));
+        QTRY_VERIFY_WITH_TIMEOUT(!comm->is_idle(), k_wait_ms);
+    }
+
+    bool run_full(const QString &text)
+    {
+        QString error;
+        if (!full->parse_script(text, &error))
+            return false;
+        full->set_stop_flag(false);
+        return full->run_script() && wait_end(*full);
+    }
+
+    QStringList lines() const { return script_view_lines(*view); }
+
+private slots:
+    void init()
+    {
+        board = std::make_unique<CQvSimBridgeBoard>();
+        board->install();
+        log = std::make_unique<CQvLogRecorder>();
+        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), QvFirmwareTable(), 1, 64, 1, QString(),
+                                                CQvFakeDriverLibrary::test_class(),
+                                                SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
+        view = std::make_unique<QTextEdit>();
+        full = std::make_unique<CQvInterpreter>(nullptr, comm.get(), 1, 1, 1, &params, view.get());
+        reduced = std::make_unique<CQvPDInterpreter>(nullptr, comm.get(), 1, 1, &params, view.get());
+        reduced->set_target_byte(2);
+    }
+
+    void cleanup()
+    {
+        full.reset();
+        reduced.reset();
+        view.reset();
+        comm.reset();
+        log.reset();
+        board.reset();
+    }
+
+    void reads_and_writes_on_the_board()
+    {
+        link();
+        board->set_register_value(k_device, 0x10, 0x5A);
+        board->set_register_value(k_device, 0x11, 0x3D);
+        board->set_register_value(k_device, 0x22, 0x77);
+        QVERIFY(run_full(QStringLiteral("read_regs_0x10_2_0x5A,0x3C\nwrite_regs_0x20_3_0x1,0x2\nprint_end")));
+        QCOMPARE(lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x10=0x5A (Equal)"),
+                                       QStringLiteral("Read: 0x11=0x3D (Not equal to 0x3C)"),
+                                       QStringLiteral("Write: 0x20=0x01"), QStringLiteral("Write: 0x21=0x02"),
+                                       QStringLiteral("end"), QStringLiteral("Finished")}));
+        QCOMPARE(board->register_value(k_device, 0x20), 1u);
+        QCOMPARE(board->register_value(k_device, 0x21), 2u);
+        QCOMPARE(board->register_value(k_device, 0x22), 0x77u);
+        QCOMPARE(requests_of(*board, 0x10), 2);
+    }
+
+    void wide_registers()
+    {
+        link();
+        board->set_register_value(k_device, 0x10, 0x5A);
+        full->set_addr_bytes(2);
+        full->set_data_bytes(4);
+        QVERIFY(run_full(QStringLiteral("read_regs_0x10_1_0x5A,0x3C")));
+        QCOMPARE(lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x0010=0x0000005A "),
+                                       QStringLiteral("Finished")}));
+    }
+
+    void delay_goes_to_the_next_request()
+    {
+        link();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(run_full(QStringLiteral("delay_60\nprint_a\nread_regs_0x10_1_0")));
+        QVERIFY(timer.elapsed() >= 60);
+        QCOMPARE(lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("a"), QStringLiteral("Delay: 60ms"),
+                                       QStringLiteral("Read: 0x10=0x00 (Equal)"), QStringLiteral("Finished")}));
+    }
+
+    void syntax_error_sends_nothing()
+    {
+        link();
+        QString error;
+        QVERIFY(!full->parse_script(QStringLiteral("read_regs_1_1_1\nwrite_regs_1_1_1\nread_regs_1_1_\n"), &error));
+        QCOMPARE(error, QStringLiteral("Syntax error: line-3."));
+        QVERIFY(!full->run_script());
+        QTest::qWait(20);
+        QCOMPARE(lines(), QStringList{QStringLiteral("Finished")});
+        QVERIFY(board->requests().isEmpty());
+    }
+
+    void blocks_on_the_board_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("requests");
+
+        QTest::newRow("break in an if in a loop")
+            << QStringLiteral("repeat_5:\n\tif_read_regs_0x21_1_0x01:\n\t\tprint_ready\n\t\tbreak\n"
+                              "\twrite_regs_0x21_1_0x01\nprint_after")
+            << QStringList{"Read: 0x21=0x00 (Not equal to 0x01)", "Write: 0x21=0x01", "Read: 0x21=0x01 (Equal)",
+                           "ready", "after"}
+            << 3;
+        QTest::newRow("repeat_0 ends the run silently")
+            << QStringLiteral("print_a\nrepeat_0:\n\tread_regs_0x10_1_1\nprint_never") << QStringList{"a"} << 0;
+        QTest::newRow("return in a loop") << QStringLiteral("repeat_3:\n\twrite_regs_0x20_1_0x1\n\treturn\nprint_never")
+                                          << QStringList{"Write: 0x20=0x01"} << 1;
+        QTest::newRow("an if in a loop on every pass")
+            << QStringLiteral("repeat_3:\n\tif_read_regs_0x10_1_0x00:\n\t\twrite_regs_0x10_1_0x01\n\telse:\n"
+                              "\t\twrite_regs_0x10_1_0x00")
+            << QStringList{"Read: 0x10=0x00 (Equal)", "Write: 0x10=0x01", "Read: 0x10=0x01 (Not equal to 0x00)",
+                           "Write: 0x10=0x00", "Read: 0x10=0x00 (Equal)", "Write: 0x10=0x01"}
+            << 6;
+    }
+
+    void blocks_on_the_board()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QFETCH(int, requests);
+        link();
+        QVERIFY(run_full(text));
+        QCOMPARE(this->lines(), QStringList{"Started"} + lines + QStringList{"Finished"});
+        QCOMPARE(requests_of(*board, 0x10), requests);
+    }
+
+    void failed_read_in_a_block_ends_the_run()
+    {
+        link();
+        board->set_device_absent(k_device, true);
+        QVERIFY(run_full(QStringLiteral("repeat_2:\n\tprint_a\n\tread_regs_0x10_1_1\nprint_never")));
+        const QStringList shown = lines();
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.at(1), QStringLiteral("a"));
+        QVERIFY2(shown.at(2).startsWith(QLatin1String("Error: ")) && shown.at(2).size() > 7, qPrintable(shown.at(2)));
+        QCOMPARE(script_view_colour(*view, 2), QColor(Qt::red));
+        QCOMPARE(shown.at(3), QStringLiteral("Finished"));
+    }
+
+    void refused_jobs_end_the_run_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no link") << false << QStringLiteral("Error: communication link not established.");
+        QTest::newRow("no chip connection") << true << QStringLiteral("Error: chip connection not established.");
+    }
+
+    void refused_jobs_end_the_run()
+    {
+        QFETCH(bool, linked);
+        QFETCH(QString, line);
+        if (linked)
+            link(false);
+        QVERIFY(run_full(QStringLiteral("delay_5\nwrite_regs_0x10_1_1\nprint_never")));
+        QCOMPARE(lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Delay: 5ms"), line,
+                                       QStringLiteral("Finished")}));
+        QCOMPARE(script_view_colour(*view, 2), QColor(Qt::red));
+        QVERIFY(board->requests().isEmpty());
+    }
+
+    void reduced_frames_on_the_board()
+    {
+        link(false);
+        board->set_reply(0x71, 0x61, 0x61, QByteArray::fromHex("000000005a3d"));
+        board->set_reply(0x71, 0x60, 0x60, QByteArray());
+        QString error;
+        // The read needs no chip connection; the write does.
+        QVERIFY(reduced->parse_script(QStringLiteral("read_regs_0x10_2_0x5A,0x3C\nwrite_regs_0x20_2_0x1,0x2"), &error));
+        QVERIFY(reduced->run_script());
+        QVERIFY(wait_end(*reduced));
+        QCOMPARE(lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x10=0x5A (Equal)"),
+                                       QStringLiteral("Read: 0x11=0x3D (Not equal to 0x3C)"),
+                                       QStringLiteral("Error: chip connection not established."),
+                                       QStringLiteral("Finished")}));
+        QList<SQvSimBridgeRequest> requests = board->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().command, quint8(0x71));
+        QCOMPARE(requests.first().sub_command, quint8(0x61));
+        QCOMPARE(requests.first().payload, QByteArray::fromHex("6100000000020002000010") + QByteArray(27, '\0'));
+
+        comm->set_chip_connected(true);
+        board->clear_history();
+        QVERIFY(reduced->parse_script(QStringLiteral("write_regs_0x20_2_0x1,0x2"), &error));
+        QVERIFY(reduced->run_script());
+        QVERIFY(wait_end(*reduced));
+        QCOMPARE(lines().mid(1, 2),
+                 (QStringList{QStringLiteral("Write: 0x20=0x01"), QStringLiteral("Write: 0x21=0x02")}));
+        requests = board->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().sub_command, quint8(0x60));
+        QCOMPARE(requests.first().payload, QByteArray::fromHex("60000000000200020000200000000102") + QByteArray(32, '\0'));
+    }
+
+    void each_requester_takes_its_own_answer()
+    {
+        link();
+        board->set_register_value(k_device, 0x10, 0x11);
+        board->set_reply(0x71, 0x61, 0x61, QByteArray::fromHex("0000000022"));
+        // A job of the quick-setting page waits in the queue first: a long
+        // delay keeps the queue busy while both scripts post theirs.
+        QList<QPair<int, quint32>> page_answers;
+        // As a page connects: queued, so that it reads its own copy.
+        connect(
+            comm.get(), &CQvCommOperate::m_comm_finished, this,
+            [&](bool ok, EQvParentType parent, SQvCommRxParam *answer, void *) {
+                if (parent == QV_PARENT_QUICK_SETTING)
+                    page_answers << qMakePair(int(ok), answer->data[0]);
+            },
+            Qt::QueuedConnection);
+        post_slow_read(QV_PARENT_QUICK_SETTING, 150);
+
+        QTextEdit reduced_view;
+        CQvPDInterpreter second(nullptr, comm.get(), 1, 1, &params, &reduced_view);
+        QVERIFY(full->parse_script(QStringLiteral("read_regs_0x10_1_0x11"), nullptr));
+        QVERIFY(second.parse_script(QStringLiteral("read_regs_0x10_1_0x22"), nullptr));
+        QVERIFY(full->run_script());
+        QVERIFY(second.run_script());
+        // All three jobs end before the answers are read here: each reads
+        // the answer of its own job, not the queue's last one.
+        QElapsedTimer blocked;
+        blocked.start();
+        while (requests_of(*board, 0x71) == 0 && blocked.elapsed() < k_wait_ms)
+            QThread::msleep(1);
+        QThread::msleep(100);
+        QVERIFY(wait_end(*full));
+        QVERIFY(wait_end(second));
+        QTRY_COMPARE_WITH_TIMEOUT(page_answers.size(), 1, k_wait_ms);
+        QCOMPARE(page_answers.first(), qMakePair(1, 0x11u));
+        QCOMPARE(lines().mid(1, 1), QStringList{QStringLiteral("Read: 0x10=0x11 (Equal)")});
+        QCOMPARE(script_view_lines(reduced_view).mid(1, 1), QStringList{QStringLiteral("Read: 0x10=0x22 (Equal)")});
+    }
+
+    void stop_ends_a_wait_for_a_dropped_job()
+    {
+        link();
+        // A long job of another requester runs; the script's read waits
+        // behind it and is dropped unanswered by the reset.
+        post_slow_read(QV_PARENT_LAUNCHER, 300);
+        QVERIFY(full->parse_script(QStringLiteral("read_regs_0x10_1_1\nprint_never"), nullptr));
+        QVERIFY(full->run_script());
+        QTest::qWait(30);
+        comm->reset(false);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        // Without stop the run waits.
+        QTest::qWait(100);
+        QVERIFY(full->is_running());
+        full->set_stop_flag(true);
+        QVERIFY(wait_end(*full, 2000));
+        QCOMPARE(lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Finished")}));
+        QVERIFY(!full->stop_flag());
+    }
+
+    void stop_waits_for_a_loop_of_reads()
+    {
+        link();
+        QVERIFY(full->parse_script(QStringLiteral("repeat_1000:\n\tread_regs_0x10_1_0\nprint_never"), nullptr));
+        QVERIFY(full->run_script());
+        QTRY_VERIFY_WITH_TIMEOUT(requests_of(*board, 0x10) >= 5, k_wait_ms);
+        full->set_stop_flag(true);
+        QVERIFY(wait_end(*full, 60000));
+        QCOMPARE(requests_of(*board, 0x10), 1000);
+        const QStringList shown = lines();
+        QCOMPARE(shown.count(QStringLiteral("Read: 0x10=0x00 (Equal)")), 1000);
+        QCOMPARE(shown.last(), QStringLiteral("Finished"));
+    }
+};
+
+QTEST_MAIN(CQvScriptQueueTest)
+#include "test_script_queue.moc"
