@@ -103,11 +103,55 @@ QStringList CQvDialogSeam::open_file_names(QWidget *parent, const QString &capti
 }
 
 QString CQvDialogSeam::save_file_name(QWidget *parent, const QString &caption, const QString &dir,
-                                      const QString &filter)
+                                      const QString &filter, QString *selected_filter)
 {
-    if (handler_ref())
-        return ask(EKind::SaveFile, caption, dir, filter).toString();
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    if (selected_filter == nullptr) {
+        if (handler_ref())
+            return ask(EKind::SaveFile, caption, dir, filter).toString();
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    }
+    QString name;
+    QString chosen = filter.split(QStringLiteral(";;")).value(0);
+    if (handler_ref()) {
+        const QVariant answer = ask(EKind::SaveFile, caption, dir, filter);
+        if (answer.type() == QVariant::StringList) {
+            const QStringList parts = answer.toStringList();
+            name = parts.value(0);
+            if (parts.size() > 1)
+                chosen = parts.at(1);
+        } else {
+            name = answer.toString();
+        }
+    } else {
+        name = QFileDialog::getSaveFileName(parent, caption, dir, filter, &chosen);
+    }
+    *selected_filter = chosen;
+    return with_filter_suffix(name, chosen);
+}
+
+QString CQvDialogSeam::filter_suffix(const QString &filter)
+{
+    const int open = filter.lastIndexOf(QLatin1Char('('));
+    const int close = filter.lastIndexOf(QLatin1Char(')'));
+    const QString patterns = open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter;
+    const QString first = patterns.trimmed().section(QLatin1Char(' '), 0, 0);
+    if (!first.startsWith(QLatin1String("*.")))
+        return QString();
+    const QString suffix = first.mid(2);
+    if (suffix.isEmpty() || suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')))
+        return QString();
+    return suffix;
+}
+
+QString CQvDialogSeam::with_filter_suffix(const QString &name, const QString &filter)
+{
+    if (name.isEmpty())
+        return name;
+    const QString suffix = filter_suffix(filter);
+    const QString file_name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (suffix.isEmpty() || file_name.isEmpty() || file_name.contains(QLatin1Char('.')))
+        return name;
+    return name + QLatin1Char('.') + suffix;
 }
 
 QString CQvDialogSeam::existing_directory(QWidget *parent, const QString &caption, const QString &dir)

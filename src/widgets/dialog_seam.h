@@ -72,8 +72,19 @@ public:
                                   const QString &filter = QString());
     static QStringList open_file_names(QWidget *parent, const QString &caption, const QString &dir = QString(),
                                        const QString &filter = QString());
+    // With selected_filter, the filter the user chose is stored there, and
+    // a name chosen without a suffix gets the suffix of that filter (the
+    // desktop's dialog does not add one). A handler answers the name, or
+    // the name and the chosen filter as a QStringList; with the name alone
+    // the first filter counts as chosen.
     static QString save_file_name(QWidget *parent, const QString &caption, const QString &dir = QString(),
-                                  const QString &filter = QString());
+                                  const QString &filter = QString(), QString *selected_filter = nullptr);
+    // The suffix of a filter's first pattern: "data files (*.bin&csv)" gives
+    // "bin&csv"; empty for a pattern without one ("*", "*.*").
+    static QString filter_suffix(const QString &filter);
+    // The name with "." and the filter's suffix appended when its file name
+    // has no suffix; otherwise (and for an empty name) the name unchanged.
+    static QString with_filter_suffix(const QString &name, const QString &filter);
     static QString existing_directory(QWidget *parent, const QString &caption, const QString &dir = QString());
 
     // Runs dialog->exec(), or asks the handler for the result.

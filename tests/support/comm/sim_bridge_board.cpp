@@ -328,6 +328,45 @@ QByteArray CQvSimBridgeBoard::flash() const
     return m_flash;
 }
 
+// ---------------------------------------------------------------- DSP data port
+
+void CQvSimBridgeBoard::set_dsp_port(quint16 dev_addr, quint32 addr_reg, quint32 data_reg)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dsp_port = true;
+    m_dsp_device = dev_addr;
+    m_dsp_addr_reg = addr_reg;
+    m_dsp_data_reg = data_reg;
+    if (m_dsp_memory.isEmpty())
+        m_dsp_memory.fill(0, 0x10000);
+}
+
+quint16 CQvSimBridgeBoard::dsp_word(quint32 address) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_dsp_memory.value(static_cast<int>(address & 0xFFFF));
+}
+
+void CQvSimBridgeBoard::set_dsp_word(quint32 address, quint16 value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_dsp_memory.isEmpty())
+        m_dsp_memory.fill(0, 0x10000);
+    m_dsp_memory[static_cast<int>(address & 0xFFFF)] = value;
+}
+
+quint32 CQvSimBridgeBoard::dsp_pointer() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_dsp_pointer;
+}
+
+QList<SQvSimDspAccess> CQvSimBridgeBoard::dsp_accesses() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_dsp_accesses;
+}
+
 // ---------------------------------------------------------------- faults
 
 void CQvSimBridgeBoard::set_latency(int milliseconds)
@@ -411,6 +450,7 @@ void CQvSimBridgeBoard::clear_history()
     m_written.clear();
     m_requests.clear();
     m_bad_frames = 0;
+    m_dsp_accesses.clear();
 }
 
 // ---------------------------------------------------------------- device interface
@@ -645,9 +685,18 @@ quint32 CQvSimBridgeBoard::decode_address_locked(quint16 dev_addr, const QByteAr
 QByteArray CQvSimBridgeBoard::read_registers_locked(quint16 dev_addr, quint32 address, int count, int data_bytes)
 {
     const SDevice &device = device_locked(dev_addr);
+    const bool dsp_data = m_dsp_port && dev_addr == m_dsp_device && address == m_dsp_data_reg;
+    if (dsp_data)
+        m_dsp_accesses.append(SQvSimDspAccess{'R', m_dsp_pointer, count});
     QByteArray data;
     for (int r = 0; r < count; ++r) {
-        const quint32 value = device.registers.value(address + static_cast<quint32>(r));
+        quint32 value = 0;
+        if (dsp_data) {
+            value = m_dsp_memory.at(static_cast<int>(m_dsp_pointer));
+            m_dsp_pointer = (m_dsp_pointer + 1) & 0xFFFF;
+        } else {
+            value = device.registers.value(address + static_cast<quint32>(r));
+        }
         for (int k = 0; k < data_bytes; ++k) {
             const int shift = 8 * (device.data_big ? data_bytes - 1 - k : k);
             data.append(static_cast<char>((value >> shift) & 0xFF));
@@ -660,6 +709,10 @@ void CQvSimBridgeBoard::write_registers_locked(quint16 dev_addr, quint32 address
                                                const QByteArray &data)
 {
     SDevice &device = device_locked(dev_addr);
+    const bool dsp_device = m_dsp_port && dev_addr == m_dsp_device;
+    const bool dsp_data = dsp_device && address == m_dsp_data_reg;
+    if (dsp_data)
+        m_dsp_accesses.append(SQvSimDspAccess{'W', m_dsp_pointer, count});
     for (int r = 0; r < count; ++r) {
         quint32 value = 0;
         for (int k = 0; k < data_bytes; ++k) {
@@ -667,7 +720,17 @@ void CQvSimBridgeBoard::write_registers_locked(quint16 dev_addr, quint32 address
             const int shift = 8 * (device.data_big ? data_bytes - 1 - k : k);
             value |= b << shift;
         }
-        device.registers[address + static_cast<quint32>(r)] = value;
+        if (dsp_data) {
+            m_dsp_memory[static_cast<int>(m_dsp_pointer)] = static_cast<quint16>(value);
+            m_dsp_pointer = (m_dsp_pointer + 1) & 0xFFFF;
+            continue;
+        }
+        const quint32 target = address + static_cast<quint32>(r);
+        device.registers[target] = value;
+        if (dsp_device && target == m_dsp_addr_reg) {
+            m_dsp_pointer = value & 0xFFFF;
+            m_dsp_accesses.append(SQvSimDspAccess{'A', m_dsp_pointer, 1});
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QVector>
 
 #include <condition_variable>
 #include <mutex>
@@ -23,6 +24,14 @@ struct SQvSimBridgeRequest
     quint8 sub_command = 0;  // 0 for boot commands
     QByteArray payload;      // the frame's payload; for boot commands the whole command
     QByteArray frame;        // every byte of the frame as it arrived
+};
+
+// One access to the board's DSP data port (see set_dsp_port).
+struct SQvSimDspAccess
+{
+    char kind = 'A';     // 'A' address register written, 'R' data read, 'W' data written
+    quint32 pointer = 0; // the word pointer set ('A') or where the transfer began
+    int count = 0;       // words moved (1 for 'A')
 };
 
 // A simulated USB HID bridge board behind the HID device interface, for
@@ -75,6 +84,14 @@ struct SQvSimBridgeRequest
 // address bytes and the data bytes on the bus; 1 to 4 address and data
 // bytes. Devices exist on first use with the default orders (little endian
 // both) unless marked absent. SoC commands work on one word memory.
+//
+// DSP data port (off until set_dsp_port): a DSP behind one device address,
+// reached through two of its registers. A write of the address register
+// sets a word pointer (its low 16 bits); a read or a write of count
+// registers from the data register moves count words of a 64 Ki-word
+// memory (16-bit words, 0 until written) from the pointer on, which moves
+// on by one per word and wraps at the end. Other registers keep their
+// plain behaviour.
 //
 // Boot loader. It answers the raw commands:
 //   E0 -> E0, 7 info bytes (01 00 ..), the boot text padded with FF to 17
@@ -146,6 +163,14 @@ public:
     // Boot commands E1 and E4 answer with failure.
     void set_boot_failure(bool failing);
     QByteArray flash() const;
+
+    // --- DSP data port
+    void set_dsp_port(quint16 dev_addr, quint32 addr_reg, quint32 data_reg);
+    quint16 dsp_word(quint32 address) const;
+    void set_dsp_word(quint32 address, quint16 value);
+    quint32 dsp_pointer() const;
+    // Accesses to the port since the last clear_history, oldest first.
+    QList<SQvSimDspAccess> dsp_accesses() const;
 
     // --- faults
     void set_latency(int milliseconds);
@@ -258,6 +283,14 @@ private:
     bool m_boot_failing = false;
     QByteArray m_flash;
     quint32 m_flash_written = 0;
+
+    bool m_dsp_port = false;
+    quint16 m_dsp_device = 0;
+    quint32 m_dsp_addr_reg = 0;
+    quint32 m_dsp_data_reg = 0;
+    quint32 m_dsp_pointer = 0;
+    QVector<quint16> m_dsp_memory;
+    QList<SQvSimDspAccess> m_dsp_accesses;
 
     int m_latency_ms = 0;
     int m_drop_answers = 0;
