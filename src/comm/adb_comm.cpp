@@ -99,8 +99,6 @@ CQvAdbComm::CQvAdbComm(QObject *parent, CQvGlobalFunction *global, const QString
     m_worker = new QObject;
     m_worker->moveToThread(&m_thread);
     m_thread.start();
-    // The shell opens in the link's thread while the owner goes on.
-    QMetaObject::invokeMethod(m_worker, [this] { open_shell(); }, Qt::QueuedConnection);
 }
 
 CQvAdbComm::~CQvAdbComm()
@@ -111,7 +109,8 @@ CQvAdbComm::~CQvAdbComm()
             m_worker,
             [this] {
                 close_shell();
-                run_adb({QStringLiteral("disconnect")}, k_short_wait_ms);
+                if (m_adb_used)
+                    run_adb({QStringLiteral("disconnect")}, k_short_wait_ms);
             },
             Qt::BlockingQueuedConnection);
     }
@@ -223,6 +222,7 @@ QString CQvAdbComm::adb_program() const
 
 QString CQvAdbComm::run_adb(const QStringList &arguments, int wait_ms, bool *ok)
 {
+    m_adb_used = true;
     QProcess process;
     process.setProgram(adb_program());
     process.setArguments(arguments);

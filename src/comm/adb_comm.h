@@ -68,17 +68,21 @@ inline const QMap<QString, int> adb_type_map = {
 // may be called from any thread; it runs there while the caller waits.
 // Device-found and device-lost answers are emitted with sig_comm_changed in
 // the caller's thread once the operation is over. One answer record,
-// valid until the next operation. On destruction the link ends only its own
-// children (the shell and a command still running); adb processes of other
-// programs and the adb server are left alone.
+// valid until the next operation.
+//
+// The link starts no adb process before it is asked to do something with
+// adb: the shell opens when a device is matched, not at construction, so a
+// program that never uses interface "ADB" leaves adb alone. On destruction
+// the link ends only its own children (the shell and a command still
+// running) and, when it has used adb, runs "adb disconnect"; adb processes
+// of other programs and the adb server are left alone.
 class CQvAdbComm : public QObject
 {
     Q_OBJECT
 
 public:
     // The adapter passes empty chip_dir, dev_addr and adb_dir and
-    // "sys/bus/i2c/drivers" as drv_dir. Opening the shell starts at once in
-    // the link's thread; the first operation waits for it.
+    // "sys/bus/i2c/drivers" as drv_dir.
     CQvAdbComm(QObject *parent, CQvGlobalFunction *global, const QString &chip_dir, const QString &dev_addr,
                const QString &drv_dir, const QString &adb_dir);
     ~CQvAdbComm() override;
@@ -234,6 +238,8 @@ private:
 
     // A shell command found the shell gone during the current operation.
     bool m_lost = false;
+    // An adb command has run.
+    bool m_adb_used = false;
     // Answers and signals of the current operation, emitted when it is over.
     QList<EQvAdbEvent> m_events;
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "comm/adb_comm.h"
 #include "comm/boot_codec.h"
 #include "comm/global_codec.h"
 #include "comm/protocol_library.h"
@@ -29,6 +30,7 @@ constexpr quint8 k_write = QV_STEP_WRITE_REGS;
 constexpr quint8 k_soc = QV_STEP_CONTROL_SOC;
 constexpr quint8 k_boot = QV_STEP_CONTROL_BOOT;
 constexpr quint8 k_global = QV_STEP_CONTROL_GLOBAL;
+constexpr quint8 k_list = QV_STEP_READ_LIST;
 
 // The most registers one request may carry (the request's count field on
 // the links is 8 bits wide).
@@ -43,6 +45,13 @@ constexpr unsigned long k_thread_stop_ms = 10000;
 
 // "Invalid parameter" of the driver-bridge client.
 constexpr int k_win_invalid_parameter = 2;
+
+// The adb link's buffers: write data, list table and answer bytes.
+constexpr quint64 k_adb_buffer_bytes = QV_ADB_DATA_BYTES;
+// The adb link's driver folder on the device.
+const QString k_adb_drv_dir = QStringLiteral("sys/bus/i2c/drivers");
+// The global command that pushes a bridge file over adb.
+constexpr quint16 k_adb_push_event = 1;
 
 const QString k_invalid_args = QStringLiteral("Invalid args");
 const QString k_invalid_memory = QStringLiteral("Invalid memory");
@@ -74,6 +83,7 @@ CQvCommAdapter::CQvCommAdapter(QObject *parent, QObject *comm_operate, quint32 c
     // cannot do: the parent is not taken.
     Q_UNUSED(parent)
     m_usb_comm = new CQvUsbComm(this, global, max_payload, next_timeout);
+    m_adb_comm = new CQvAdbComm(this, global, QString(), QString(), k_adb_drv_dir, QString());
     m_win_comm = new CQvWinDriverComm(this, global, dll_path, guid, config);
     m_global_codec = std::make_unique<CQvGlobalCodec>();
     m_protocol_library = std::make_unique<CQvProtocolLibrary>();
@@ -95,6 +105,12 @@ CQvCommAdapter::CQvCommAdapter(QObject *parent, QObject *comm_operate, quint32 c
             qOverload<SQvUsbHidRxParam *>(&CQvCommAdapter::comm_on_received), Qt::DirectConnection);
     connect(m_win_comm, &CQvWinDriverComm::sig_comm_changed, this,
             qOverload<SQvWinDriverCommRxParam *>(&CQvCommAdapter::comm_on_received), Qt::DirectConnection);
+    // The adb link emits its device answers in the thread of the call that
+    // made them, once its own work is over.
+    connect(m_adb_comm, &CQvAdbComm::sig_comm_changed, this,
+            qOverload<SQvAdbRxParam *>(&CQvCommAdapter::comm_on_received), Qt::DirectConnection);
+    connect(m_adb_comm, &CQvAdbComm::sig_wire_enter_in_wireless_mode, this,
+            &CQvCommAdapter::sig_wire_enter_in_wireless_mode, Qt::DirectConnection);
 }
 
 CQvCommAdapter::~CQvCommAdapter()
@@ -263,6 +279,10 @@ void CQvCommAdapter::apply_staged_params()
 
 bool CQvCommAdapter::set_comm_param(QMap<QString, QString> *params)
 {
+    if (params != nullptr && m_comm_type.load() == ADB) {
+        QMutexLocker locker(&m_lock);
+        return m_adb_comm->set_comm_param(params);
+    }
     if (params == nullptr || !usb_interface())
         return false;
     {
@@ -299,11 +319,14 @@ SQvCommRxParam *CQvCommAdapter::operate_regs(SQvRegBaseParam *p_request, QvAdapt
     case SPI:
         done = usb_regs(*request, p_params);
         break;
+    case ADB:
+        done = adb_regs(*request, p_params);
+        break;
     case WIN:
         done = win_regs(*request, p_params);
         break;
     default:
-        // adb (no link in this build), MIPI, UART and unknown interfaces.
+        // MIPI, UART and unknown interfaces.
         break;
     }
     if (done)
@@ -397,6 +420,124 @@ bool CQvCommAdapter::win_regs(const SQvRegBaseParam &request, const QvAdapterPar
     return true;
 }
 
+namespace {
+
+// Whether an adb register request fits the link's 1024-byte buffers (write
+// data, list table, answer bytes) and the answer's 256 words.
+bool adb_request_fits(const SQvRegBaseParam &request)
+{
+    const quint64 width = request.data_bytes;
+    quint64 registers = request.count;
+    if (request.kind == k_write) {
+        const quint64 packed = request.word_mode ? width * quint64(request.data.size()) : quint64(request.data.size());
+        return packed <= k_adb_buffer_bytes && width * registers <= k_adb_buffer_bytes;
+    }
+    if (request.kind == k_list) {
+        if (request.entry_count > request.entries.size())
+            return false;
+        const quint64 table = quint64(request.entry_count) * (quint64(request.addr_bytes) + 1);
+        if (table > k_adb_buffer_bytes)
+            return false;
+        registers = 0;
+        for (int i = 0; i < request.entry_count; ++i)
+            registers += request.entries.at(i).num;
+    }
+    const quint64 bytes = width * registers;
+    const quint64 words = request.word_mode ? registers : bytes;
+    return bytes <= k_adb_buffer_bytes && words <= quint64(QV_RX_DATA_WORDS);
+}
+
+}  // namespace
+
+bool CQvCommAdapter::adb_regs(const SQvRegBaseParam &request, const QvAdapterParams *params)
+{
+    SQvRegAdapterParam adapter;
+    if (!check_adb_param(params, &adapter)) {
+        m_rx_param.message = k_invalid_memory;
+        return false;
+    }
+    m_state.operate_kind = request.kind;
+    m_state.data_bytes = request.data_bytes;
+    m_state.data_endian = static_cast<quint8>(adapter.data_endian);
+    m_word_mode = request.word_mode;
+    if ((request.kind != k_read && request.kind != k_write && request.kind != k_list) || !adb_request_fits(request)) {
+        m_rx_param.message = k_invalid_args;
+        return false;
+    }
+    const bool addr_big = adapter.addr_endian != 0;
+    std::vector<quint8> address(request.addr_bytes, 0);
+    value_to_bytes(request.address, request.addr_bytes, address.data(), addr_big);
+    std::vector<quint8> buffer(k_adb_buffer_bytes, 0);
+    SQvAdbRxParam *rx = nullptr;
+    if (request.kind == k_read) {
+        rx = m_adb_comm->read_regs(request.addr_bytes, request.data_bytes, request.count, address.data(),
+                                   adapter.timeout);
+    } else if (request.kind == k_write) {
+        if (request.word_mode) {
+            values_to_bytes(&request.data, request.data_bytes, buffer.data(), adapter.data_endian != 0);
+        } else {
+            for (int i = 0; i < request.data.size(); ++i)
+                buffer[size_t(i)] = static_cast<quint8>(request.data.at(i) & 0xFF);
+        }
+        rx = m_adb_comm->write_regs(request.addr_bytes, request.data_bytes, request.count, address.data(),
+                                    buffer.data(), adapter.timeout);
+    } else {
+        const size_t row = size_t(request.addr_bytes) + 1;
+        for (int i = 0; i < request.entry_count; ++i) {
+            const SQvRegListEntry &entry = request.entries.at(i);
+            buffer[size_t(i) * row] = entry.num;
+            value_to_bytes(entry.addr, request.addr_bytes, buffer.data() + size_t(i) * row + 1, addr_big);
+        }
+        rx = m_adb_comm->read_reg_list(request.addr_bytes, request.data_bytes, request.entry_count, buffer.data(),
+                                       adapter.timeout);
+    }
+    // A device lost during the request was answered already, when the link
+    // said so.
+    if (rx->plug == 0) {
+        rx->word_mode = request.word_mode ? 1 : 0;
+        unpack_adb_answer(*rx, m_state.operate_kind, m_state.data_bytes, m_state.data_endian, &m_rx_param);
+        report();
+    }
+    return true;
+}
+
+void CQvCommAdapter::unpack_adb_answer(const SQvAdbRxParam &rx, quint8 operate_kind, quint8 data_bytes,
+                                       quint8 data_endian, SQvCommRxParam *answer)
+{
+    if (answer == nullptr)
+        return;
+    answer->len = 0;
+    answer->message = rx.message;
+    if (rx.plug == 0 && rx.ok != 0 && (operate_kind == k_read || operate_kind == k_list)) {
+        const int length = qMin<int>(rx.len, QV_ADB_DATA_BYTES);
+        if (rx.word_mode != 0) {
+            // Whole words only, and no more than the answer holds.
+            const int bytes = data_bytes == 0 ? 0 : qMin(length, QV_RX_DATA_WORDS * data_bytes);
+            quint16 words = 0;
+            if (bytes_to_values(rx.data, static_cast<quint16>(bytes), data_bytes, &words, answer->data,
+                                data_endian != 0))
+                answer->len = words;
+        } else {
+            const int bytes = qMin(length, QV_RX_DATA_WORDS);
+            for (int i = 0; i < bytes; ++i)
+                answer->data[i] = rx.data[i];
+            answer->len = static_cast<quint16>(bytes);
+        }
+    }
+    answer->state = 0;
+    answer->ok = rx.ok != 0;
+    answer->plug = rx.plug != 0;
+}
+
+SQvCommRxParam *CQvCommAdapter::comm_on_received(SQvAdbRxParam *p_rx)
+{
+    QMutexLocker locker(&m_lock);
+    if (p_rx == nullptr || m_comm_type.load() != ADB)
+        return &m_rx_param;
+    unpack_adb_answer(*p_rx, m_state.operate_kind, m_state.data_bytes, m_state.data_endian, &m_rx_param);
+    return report();
+}
+
 // ---------------------------------------------------------------- commands
 
 SQvCommRxParam *CQvCommAdapter::send_global_command(QList<quint32> *p_data, SQvGlobalAdapterParam *p_param)
@@ -428,8 +569,19 @@ SQvCommRxParam *CQvCommAdapter::send_global_command(QList<quint32> *p_data, SQvG
             request.in_data.append(static_cast<quint8>(word & 0xFF));
         return win_ioctl(request, false);
     }
+    case ADB: {
+        if (p_param->event != k_adb_push_event)
+            return fail();
+        const SQvAdbRxParam *rx = m_adb_comm->push_bridge_file(p_data);
+        if (rx->plug != 0)
+            return &m_rx_param;  // the lost device was answered already
+        m_rx_param.plug = false;
+        m_rx_param.ok = rx->ok != 0;
+        m_rx_param.message = rx->message;
+        return report();
+    }
     default:
-        // adb pushes (no adb link in this build), UART, unknown interfaces.
+        // UART and unknown interfaces.
         return fail();
     }
 }
@@ -607,11 +759,14 @@ bool CQvCommAdapter::log_in(bool mode_change)
     case MIPI:
         result = m_usb_comm->log_in(mode_change);
         break;
+    case ADB:
+        result = m_adb_comm->log_in();
+        break;
     case WIN:
         result = m_win_comm->log_in();
         break;
     default:
-        // adb (no link in this build), UART and unknown interfaces.
+        // UART and unknown interfaces.
         break;
     }
     refresh_device_state();
@@ -620,11 +775,12 @@ bool CQvCommAdapter::log_in(bool mode_change)
 
 bool CQvCommAdapter::log_out(bool forced)
 {
-    Q_UNUSED(forced)
     QMutexLocker locker(&m_lock);
     bool result = false;
     if (usb_interface())
         result = m_usb_comm->log_out();
+    else if (m_comm_type.load() == ADB)
+        result = m_adb_comm->log_out(forced);
     refresh_device_state();
     return result;
 }
@@ -635,6 +791,10 @@ bool CQvCommAdapter::change_comm_type(quint32 comm_type)
     const quint32 old_type = m_comm_type.exchange(comm_type);
     // The interface changes first: the answer of the link being left is not
     // passed on (a log-out answers "ok" and would read as a log-in).
+    if (old_type == ADB) {
+        m_adb_comm->disconnect_adb();
+        m_adb_comm->log_out(true);
+    }
     if (old_type == WIN)
         m_win_comm->log_out();
     log_in(true);
@@ -643,39 +803,46 @@ bool CQvCommAdapter::change_comm_type(quint32 comm_type)
 
 bool CQvCommAdapter::enable_adb_logout(bool enabled)
 {
-    Q_UNUSED(enabled)
-    return false;
+    if (m_comm_type.load() != ADB)
+        return false;
+    m_adb_comm->set_logout_enabled(enabled);
+    return true;
 }
 
 QStringList *CQvCommAdapter::get_chip_dir_list()
 {
-    return nullptr;
+    QMutexLocker locker(&m_lock);
+    if (m_comm_type.load() != ADB)
+        return nullptr;
+    m_chip_dirs = m_adb_comm->chip_dirs();
+    return &m_chip_dirs;
 }
 
 bool CQvCommAdapter::find_adb_devices(QStringList *devices)
 {
-    Q_UNUSED(devices)
-    return false;
+    QMutexLocker locker(&m_lock);
+    return m_comm_type.load() == ADB && m_adb_comm->find_devices(devices);
 }
 
 bool CQvCommAdapter::connect_wireless_adb()
 {
-    return false;
+    QMutexLocker locker(&m_lock);
+    return m_comm_type.load() == ADB && m_adb_comm->connect_wireless();
 }
 
 int CQvCommAdapter::get_adb_mode()
 {
-    return 0;
+    return m_comm_type.load() == ADB ? m_adb_comm->adb_mode() : 0;
 }
 
 bool CQvCommAdapter::check_wireless_adb(QString *error, bool *final_failure)
 {
-    Q_UNUSED(error)
-    Q_UNUSED(final_failure)
-    return false;
+    QMutexLocker locker(&m_lock);
+    return m_comm_type.load() == ADB && m_adb_comm->check_wireless(error, final_failure);
 }
 
 bool CQvCommAdapter::enter_wired_adb()
 {
-    return false;
+    QMutexLocker locker(&m_lock);
+    return m_comm_type.load() == ADB && m_adb_comm->enter_wired_mode();
 }

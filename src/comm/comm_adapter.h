@@ -18,6 +18,7 @@
 #include "core/global_function.h"
 
 class QThread;
+class CQvAdbComm;
 class CQvBootCodec;
 class CQvGlobalCodec;
 class CQvProtocolLibrary;
@@ -25,17 +26,24 @@ class CQvUsbComm;
 class CQvWinDriverComm;
 
 // Stands between the communication queue and the links. It owns the USB
-// HID bridge link, the driver-bridge client and the three frame codecs,
+// HID bridge link, the adb link, the driver-bridge client and the three
+// frame codecs,
 // chooses the link by the current interface number (g_protocol_types),
 // turns every request into what that link takes (frames for the bridge,
-// register records and pass-through requests for the driver bridge) and
+// register commands for adb, register records and pass-through requests for
+// the driver bridge) and
 // turns the link's answer into its one answer record, m_rx_param, whose
 // address every operation returns.
 //
 // Interfaces and request kinds:
 //   "IIC" 0, "SPI" 1   bridge for registers (read, write), global, SoC and
 //                      boot commands; register list reads fail
-//   "ADB" 2            no adb link in this build: every request fails
+//   "ADB" 2            adb link for registers (read, write, list) and the
+//                      global command of event 1 (bridge-file push); SoC
+//                      and boot commands fail. Requests whose write bytes,
+//                      list table or answer would not fit the link's
+//                      1024-byte buffers (or the answer's 256 words) are
+//                      refused ("Invalid args").
 //   "MIPI" 3           bridge for global and boot commands only
 //   "UART" 4, others   every request fails
 //   "WIN" 5            driver bridge for register reads and writes, global
@@ -50,7 +58,10 @@ class CQvWinDriverComm;
 // answer by returning it; it also emits sig_comm_changed for plug answers
 // and, while m_answer_by_signal is set, for the answers of requests that
 // reached it by queued signal (those run in its own thread). A receiver
-// that keeps an answer copies it.
+// that keeps an answer copies it. The adb link runs its work in a thread
+// of its own and emits its device answers in the caller's thread; whoever
+// holds both locks takes the adapter's first, so the launcher's adb
+// queries wait for a request in progress.
 class CQvCommAdapter : public QObject
 {
     Q_OBJECT
@@ -79,16 +90,20 @@ public:
     bool is_device_open() const;
     quint32 get_comm_type() const { return m_comm_type.load(); }
 
-    // Link settings: "max_payload" for the USB link. Null, or an interface
-    // without settings: false. Applied at once when no request runs, else
-    // right before the next one.
+    // Link settings: "max_payload" for the USB link, applied at once when no
+    // request runs, else right before the next one; the adb link's folders,
+    // command word and flags, applied after a request in progress (the
+    // result is the adb link's). Null, or an interface without settings:
+    // false.
     bool set_comm_param(QMap<QString, QString> *params);
-    // Logs out of the old link when it needs it (driver bridge), takes the
-    // new interface number and logs in with the mode-change flag. True.
+    // Logs out of the old link when it needs it (adb: "adb disconnect" and a
+    // forced log-out; driver bridge), takes the new interface number and
+    // logs in with the mode-change flag. True.
     bool change_comm_type(quint32 comm_type);
 
-    // adb services of the launcher. There is no adb link in this build:
-    // false, null and 0.
+    // adb services of the launcher, on interface "ADB" only (otherwise
+    // false, null and 0). enable_adb_logout and get_adb_mode never wait;
+    // the others wait for a request in progress.
     bool enable_adb_logout(bool enabled);
     QStringList *get_chip_dir_list();
     bool find_adb_devices(QStringList *devices);
@@ -112,6 +127,13 @@ public:
     // come from the client. Pure; never reads or writes outside the records.
     static void unpack_win_answer(const SQvWinDriverCommRxParam &rx, quint8 operate_kind, bool word_mode,
                                   SQvCommRxParam *answer);
+    // An adb link answer into an answer record: the message always; for a
+    // good register or list read the bytes become words, in word mode
+    // grouped by data_bytes in data_endian order (0 little endian) and len
+    // counting words, otherwise one byte per word; at most 256 words.
+    // state becomes 0, plug and ok come from the link. Pure.
+    static void unpack_adb_answer(const SQvAdbRxParam &rx, quint8 operate_kind, quint8 data_bytes,
+                                  quint8 data_endian, SQvCommRxParam *answer);
 
     // The last request's kind and the framing state it left.
     SQvBridgeAdapterState bridge_state() const;
@@ -124,6 +146,7 @@ public slots:
     SQvCommRxParam *send_boot_command(SQvBootBaseParam *p_request, QvAdapterParams *p_params);
     SQvCommRxParam *comm_on_received(SQvUsbHidRxParam *p_rx);
     SQvCommRxParam *comm_on_received(SQvWinDriverCommRxParam *p_rx);
+    SQvCommRxParam *comm_on_received(SQvAdbRxParam *p_rx);
     bool log_in(bool mode_change = false);
     bool log_out(bool forced = false);
 
@@ -144,6 +167,7 @@ private:
 
     bool usb_regs(const SQvRegBaseParam &request, const QvAdapterParams *params);
     bool win_regs(const SQvRegBaseParam &request, const QvAdapterParams *params);
+    bool adb_regs(const SQvRegBaseParam &request, const QvAdapterParams *params);
     void exchange(SQvUsbHidTxParam *tx);
     SQvCommRxParam *win_ioctl(const SQvWinDriverCommIoctlCfg &request, bool soc);
 
@@ -151,6 +175,9 @@ private:
     QObject *m_comm_operate;
     CQvUsbComm *m_usb_comm = nullptr;
     CQvWinDriverComm *m_win_comm = nullptr;
+    CQvAdbComm *m_adb_comm = nullptr;
+    // The adb link's device folders as get_chip_dir_list last read them.
+    QStringList m_chip_dirs;
     std::atomic<quint32> m_comm_type;
     // Framing state of the last request: ui_protocol, kind, data width and
     // order (m_ui_protocol, m_operate_kind, m_data_bytes, m_data_endian).

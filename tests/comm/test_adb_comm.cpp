@@ -597,10 +597,8 @@ private slots:
         QVERIFY(adb);
         SQvAnswerLog answers;
         answers.watch(adb.get());
-        const qint64 shell = device->shell_pid();
-        QVERIFY(process_alive(shell));
-        QCOMPARE(::kill(static_cast<pid_t>(shell), SIGKILL), 0);
-        QTest::qWait(100);
+        QVERIFY(process_alive(device->shell_pid()));
+        QVERIFY(device->kill_shell());
         const quint8 address = 0x10;
         const SQvAdbRxParam *rx = adb->read_regs(1, 1, 1, &address, 500);
         QCOMPARE(rx->plug, quint8(1));
@@ -821,6 +819,16 @@ private slots:
     }
 
     // ------------------------------------------------------------ exit
+
+    void unused_link_leaves_adb_alone()
+    {
+        auto adb = link();
+        QVERIFY(set(adb.get(), {{"type", "KERNEL"}, {"rw_flag", "true"}}));
+        const quint8 address = 0x10;
+        QCOMPARE(adb->read_regs(1, 1, 1, &address, 500)->message, QStringLiteral("Invalid access path"));
+        adb.reset();
+        QVERIFY(device->record().isEmpty());
+    }
 
     void exit_ends_only_its_own_children()
     {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "comm/comm_adapter.h"
+#include "support/comm/fake_adb_device.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/fake_driver_library.h"
@@ -72,6 +73,8 @@ class CQvCommAdapterTest : public QObject
 
 private:
     CQvFakeDriverLibrary fake;
+    // adb on interface "ADB" is the fake, with no device.
+    CQvFakeAdbDevice adb_device{QStringLiteral(QV_FAKE_ADB_DIR)};
     SPassThrough peer;
     std::unique_ptr<CQvSimBridgeBoard> board;
     std::unique_ptr<CQvLogRecorder> log;
@@ -229,7 +232,7 @@ private slots:
         const bool reaches[7][6] = {
             {true, true, false, true, true, true},     // IIC
             {true, true, false, true, true, true},     // SPI
-            {false, false, false, false, false, false},  // ADB: no adb link
+            {false, false, false, false, false, false},  // ADB: the adb link, without a device
             {false, false, false, true, false, true},  // MIPI
             {false, false, false, false, false, false},  // UART
             {true, true, false, true, true, false},    // WIN

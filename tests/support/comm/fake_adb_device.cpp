@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QMap>
+#include <QThread>
+
+#include <signal.h>
 
 namespace {
 
@@ -181,4 +185,20 @@ void CQvFakeAdbDevice::clear_record()
 qint64 CQvFakeAdbDevice::shell_pid() const
 {
     return read(QStringLiteral("shell.pid")).trimmed().toLongLong();
+}
+
+bool CQvFakeAdbDevice::kill_shell() const
+{
+    const qint64 pid = shell_pid();
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), SIGKILL) != 0)
+        return false;
+    // Ended once its parent has collected it (the parent then knows).
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        if (!QFile::exists(QStringLiteral("/proc/%1").arg(pid)))
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
 }

@@ -66,6 +66,10 @@ public:
     QStringList commands() const;
     void clear_record();
     qint64 shell_pid() const;
+    // Ends the last interactive shell as if the device went away (SIGKILL)
+    // and waits up to 5 s until the process that started it has collected
+    // it. False when there is none, or it is still there.
+    bool kill_shell() const;
 
 private:
     QString tree_path(const QString &path) const;
