@@ -280,7 +280,7 @@ bool CQvAdbComm::shell_running()
     return m_shell->state() == QProcess::Running;
 }
 
-QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limit, int first_limit)
+QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limit, int first_limit, int items)
 {
     if (!shell_running()) {
         // One device-lost answer per operation.
@@ -294,6 +294,13 @@ QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limi
     m_shell->write(command.toLocal8Bit() + '\n');
     m_shell->waitForBytesWritten(k_write_wait_ms);
 
+    // A register answer may come in pieces (a pipe passes at most 4096
+    // bytes at once, adb forwards in packets): reading goes on while the
+    // items are fewer than expected and more keeps coming.
+    const int quiet_for_more = k_list_quiet_cycles;
+    auto wants_more = [items](const QByteArray &text) {
+        return items > 0 && CQvAdbOutput::read_items(QString::fromLocal8Bit(text)).size() < items;
+    };
     QByteArray bytes;
     if (!wait) {
         m_shell->waitForReadyRead(k_single_wait_ms);
@@ -315,16 +322,18 @@ QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limi
                 arrived = true;
                 bytes += chunk;
                 cycles = 0;
-                if (quiet_limit == 0)
+                if (quiet_limit == 0 && !wants_more(bytes))
                     break;
                 continue;
             }
             if (chunk.isEmpty()) {
-                if (++cycles >= quiet_limit)
+                if (++cycles >= (quiet_limit > 0 ? quiet_limit : quiet_for_more))
                     break;
             } else {
                 bytes += chunk;
                 cycles = 0;
+                if (quiet_limit == 0 && !wants_more(bytes))
+                    break;
             }
         }
     }
@@ -583,7 +592,8 @@ SQvAdbRxParam *CQvAdbComm::operate(int operation, quint8 addr_bytes, quint8 data
         m_reg_count = static_cast<quint16>(registers);
     }
     const bool wait = operation != OP_WRITE || m_check_write_output;
-    const QString output = send_shell(command, wait, 0, k_register_first_cycles);
+    const int expected_items = operation == OP_WRITE ? 0 : static_cast<int>(answer_bytes);
+    const QString output = send_shell(command, wait, 0, k_register_first_cycles, expected_items);
     if (m_lost)
         return &m_rx_param;
     if (operation == OP_WRITE) {

@@ -179,7 +179,9 @@ private:
     void open_shell();
     void close_shell();
     bool shell_running();
-    QString send_shell(const QString &command, bool wait, int quiet_limit, int first_limit);
+    // items: for a register answer, the items it should hold; reading goes
+    // on past the first output until they are there or it falls quiet.
+    QString send_shell(const QString &command, bool wait, int quiet_limit, int first_limit, int items = 0);
     void lost_device();
     void clear_device_state();
     void answer_plug(bool found);

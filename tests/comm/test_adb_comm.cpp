@@ -241,22 +241,29 @@ private slots:
     void read_answers_data()
     {
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("in_pieces");
         QTest::addColumn<int>("result");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("four items") << QByteArray("0x01,0x02,0x03,0x04,\n") << 2 << QByteArray::fromHex("01020304");
-        QTest::newRow("two items") << QByteArray("0x01,0x02,\n") << 3 << QByteArray();
-        QTest::newRow("error text") << QByteArray("read failed\n") << 6 << QByteArray();
-        QTest::newRow("nothing within 5 s") << QByteArray() << 6 << QByteArray();
+        QTest::newRow("four items") << QByteArray("0x01,0x02,0x03,0x04,\n") << false << 2
+                                    << QByteArray::fromHex("01020304");
+        QTest::newRow("four items in two pieces") << QByteArray("0x01,0x02,0x03,0x04,\n") << true << 2
+                                                  << QByteArray::fromHex("01020304");
+        QTest::newRow("two items") << QByteArray("0x01,0x02,\n") << false << 3 << QByteArray();
+        QTest::newRow("five items") << QByteArray("0x01,0x02,0x03,0x04,0x05,\n") << false << 3 << QByteArray();
+        QTest::newRow("error text") << QByteArray("read failed\n") << false << 6 << QByteArray();
+        QTest::newRow("nothing within 5 s") << QByteArray() << false << 6 << QByteArray();
     }
 
     void read_answers()
     {
         QFETCH(QByteArray, answer);
+        QFETCH(bool, in_pieces);
         QFETCH(int, result);
         QFETCH(QByteArray, bytes);
         auto adb = matched_link();
         QVERIFY(adb);
         device->set_answer(answer);
+        device->set_option(QStringLiteral("split_output"), in_pieces ? QStringLiteral("1") : QStringLiteral("0"));
         const quint8 address = 0x10;
         QElapsedTimer timer;
         timer.start();

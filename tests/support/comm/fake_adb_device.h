@@ -24,7 +24,9 @@
 //                   operation code; 0, the default: a command with data
 //                   is a write), addr_endian (big, the default, or
 //                   little), write_echo (1: a write prints the written
-//                   bytes), push (ok, fail, kill), abi
+//                   bytes), push (ok, fail, kill), abi, split_output
+//                   (1: a node prints its answer in two pieces, 50 ms
+//                   apart)
 //   record          "adb <arguments>" per invocation, "$ <line>" per line
 //                   an interactive shell received
 //   shell.pid       the process ID of the last interactive shell

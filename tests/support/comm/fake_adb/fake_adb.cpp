@@ -373,10 +373,18 @@ void run_line(const std::string &line)
         const Resolved where = resolve(arg);
         if (!fs::is_regular_file(where.real)) {
             err("cat: " + arg + ": No such file or directory");
-        } else if (where.real.filename() == "qvrw" && fs::exists(g_state / "answer")) {
-            out(read_file(g_state / "answer"));
         } else {
-            out(read_file(where.real));
+            const bool node = where.real.filename() == "qvrw";
+            const std::string text =
+                node && fs::exists(g_state / "answer") ? read_file(g_state / "answer") : read_file(where.real);
+            if (node && option("split_output", "0") == "1" && text.size() > 1) {
+                // The answer in two pieces, the second a little later.
+                out(text.substr(0, text.size() / 2));
+                ::usleep(50000);
+                out(text.substr(text.size() / 2));
+            } else {
+                out(text);
+            }
         }
     } else if (command == "echo") {
         std::string text;
