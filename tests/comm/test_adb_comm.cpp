@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "comm/adb_comm.h"
-#include "comm/ipv4_provider.h"
 #include "support/comm/fake_adb_device.h"
+#include "support/comm/fixed_ipv4_provider.h"
 #include "support/comm/log_recorder.h"
 
 namespace {
@@ -21,22 +21,6 @@ const QString k_drivers = QStringLiteral("sys/bus/i2c/drivers");
 const QString k_chip = QStringLiteral("qvchip");
 const QString k_folder = QStringLiteral("sys/bus/i2c/drivers/qvchip/2-0034");
 const QString k_usb_serial = QStringLiteral("R58M");
-
-// The PC's addresses as the test says.
-class CQvFixedAddresses : public CQvIpv4Provider
-{
-public:
-    explicit CQvFixedAddresses(const QStringList &addresses) : m_addresses(addresses)
-    {
-        m_previous = CQvIpv4Provider::install(this);
-    }
-    ~CQvFixedAddresses() override { CQvIpv4Provider::install(m_previous); }
-    QStringList addresses() const override { return m_addresses; }
-
-private:
-    QStringList m_addresses;
-    const CQvIpv4Provider *m_previous = nullptr;
-};
 
 QByteArray rx_bytes(const SQvAdbRxParam *rx)
 {
@@ -625,7 +609,7 @@ private slots:
 
     void wireless_switch()
     {
-        CQvFixedAddresses pc({QStringLiteral("10.0.0.5"), QStringLiteral("192.168.3.9")});
+        CQvFixedIpv4Provider pc({QStringLiteral("10.0.0.5"), QStringLiteral("192.168.3.9")});
         device->set_ifconfig(ifconfig_text(QStringLiteral("192.168.3.20")));
         auto adb = matched_link();
         QVERIFY(adb);
@@ -689,7 +673,7 @@ private slots:
         QFETCH(QString, ifconfig);
         QFETCH(QStringList, pc);
         QFETCH(QString, warning);
-        CQvFixedAddresses addresses(pc);
+        CQvFixedIpv4Provider addresses(pc);
         if (!ifconfig.isEmpty())
             device->set_ifconfig(ifconfig);
         auto adb = matched_link();

@@ -14,9 +14,9 @@
 #include "comm/adb_comm.h"
 #include "comm/comm_adapter.h"
 #include "comm/comm_operate.h"
-#include "comm/ipv4_provider.h"
 #include "support/comm/comm_probe.h"
 #include "support/comm/fake_adb_device.h"
+#include "support/comm/fixed_ipv4_provider.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 
@@ -25,21 +25,6 @@ namespace {
 constexpr int k_wait_ms = 30000;
 constexpr quint32 k_adb = 2;
 const QString k_folder = QStringLiteral("sys/bus/i2c/drivers/qvchip/2-0034");
-
-class CQvFixedAddresses : public CQvIpv4Provider
-{
-public:
-    explicit CQvFixedAddresses(const QStringList &addresses) : m_addresses(addresses)
-    {
-        m_previous = CQvIpv4Provider::install(this);
-    }
-    ~CQvFixedAddresses() override { CQvIpv4Provider::install(m_previous); }
-    QStringList addresses() const override { return m_addresses; }
-
-private:
-    QStringList m_addresses;
-    const CQvIpv4Provider *m_previous = nullptr;
-};
 
 SQvCommStep register_step(quint32 kind, quint32 address, quint32 count, quint8 addr_bytes, quint8 data_bytes)
 {
@@ -430,7 +415,7 @@ private slots:
 
     void wireless_through_the_queue()
     {
-        CQvFixedAddresses pc({QStringLiteral("10.0.0.5"), QStringLiteral("192.168.3.9")});
+        CQvFixedIpv4Provider pc({QStringLiteral("10.0.0.5"), QStringLiteral("192.168.3.9")});
         device->set_ifconfig(QStringLiteral("          inet addr:192.168.3.20  Bcast:192.168.3.255\n"));
         device->set_registers(0x10, QByteArray::fromHex("77"));
         connect_adb();
