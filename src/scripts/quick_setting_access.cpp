@@ -1,0 +1,264 @@
+// Single and block register access of the quick-setting page: Read and
+// Write turn the settings into one job; its register lines are gathered in
+// the communication thread as the answers come and shown in the log view
+// when the job has ended.
+#include "scripts/quick_setting.h"
+
+#include "comm/comm_operate.h"
+#include "scripts/plain_text_append.h"
+#include "scripts/quick_access.h"
+#include "scripts/quick_setting_items.h"
+#include "scripts/script_log.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/line_edit.h"
+#include "widgets/text_edit.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QThread>
+
+namespace {
+
+// How long the first answer of a job waits for the lines of the job before
+// to reach the log view. The GUI thread takes them as soon as it handles
+// that job's end; the bound only keeps the communication thread from
+// waiting for ever on a GUI thread that will not (one that is closing the
+// communication object).
+constexpr int k_flush_wait_ms = 10000;
+
+// Register lines a job logs: its last ones, as many as the log view shows.
+constexpr quint64 k_logged_lines = 65535;
+
+// The skip count of a job of lines register lines: the running number of
+// the first line that is logged.
+qint32 skip_count(quint64 lines)
+{
+    return lines > k_logged_lines ? qint32(lines - (k_logged_lines - 1)) : 0;
+}
+
+}  // namespace
+
+QGroupBox *CQvQuickSetting::create_access_group()
+{
+    auto *group = new QGroupBox;
+    auto *outer = new QGridLayout(group);
+    auto *rows = new QGridLayout;
+    auto *buttons = new QGridLayout;
+    rows->setVerticalSpacing(2);
+    rows->setColumnStretch(0, 1);
+    rows->setColumnStretch(1, 3);
+    rows->setColumnStretch(2, 3);
+    rows->setColumnStretch(3, 1);
+    for (int r = 0; r < quick_setting_access_rows.size(); ++r) {
+        const SQvRowItem &row = quick_setting_access_rows.at(r);
+        if (row.label.isEmpty()) {
+            int column = 1;
+            for (const QString &key : row.c) {
+                if (QPushButton *button = m_buttons.value(key))
+                    buttons->addWidget(button, 0, column++);
+            }
+            continue;
+        }
+        auto *label = new QLabel(row.label);
+        QFont font(QStringLiteral("times"), 9);
+        font.setWeight(75);
+        label->setFont(font);
+        label->setFixedWidth(100);
+        rows->addWidget(label, r, 0);
+        const int span = row.a.size() < 2 ? 2 : 1;
+        int column = 1;
+        for (const QString &key : row.a) {
+            if (CQvLineEdit *edit = m_edits.value(key)) {
+                rows->addWidget(edit, r, column, 1, span);
+                column += span;
+            }
+        }
+        for (const QString &key : row.b) {
+            if (QCheckBox *check = m_checks.value(key))
+                rows->addWidget(check, r, column++);
+        }
+    }
+    outer->addLayout(rows, 0, 0);
+    outer->addLayout(buttons, 1, 0);
+    return group;
+}
+
+QList<SQvCommStep> CQvQuickSetting::split_block_access(quint16 count) const
+{
+    SQvCommStep prototype;
+    prototype.delay = 0;
+    prototype.addr_bytes = m_addr_bytes;
+    prototype.data_bytes = m_data_bytes;
+    prototype.check_answer = &quick_setting_check_answer;
+    prototype.kind = QV_STEP_READ_REGS;
+    prototype.address = m_start_addr;
+    return qv_split_block_access(prototype, count, qv_registers_per_frame(frame_size, m_frame_overhead, m_data_bytes),
+                                 address_interval());
+}
+
+SQvCommQueueParam *CQvQuickSetting::build_access_job(bool read)
+{
+    if (qv_registers_per_frame(frame_size, m_frame_overhead, m_data_bytes) == 0)
+        return nullptr;
+
+    auto *job = new SQvCommQueueParam;
+    job->quiet = true;
+    job->parent = QV_PARENT_QUICK_SETTING;
+    job->by_signal = 1;
+    job->adapter_params = m_params;
+    job->owner = this;
+    auto *skip = new qint32(0);
+    job->user = skip;
+
+    const quint64 repeat = m_repeat && m_repeat_count > 0 ? quint64(m_repeat_count) : 1;
+
+    SQvCommStep single;
+    single.delay = 0;
+    single.addr_bytes = m_addr_bytes;
+    single.data_bytes = m_data_bytes;
+    single.check_answer = &quick_setting_check_answer;
+    single.count = 1;
+    single.address = m_start_addr;
+
+    if (read && m_compare) {
+        single.kind = QV_STEP_READ_REGS;
+        single.expected.append(m_compare_value);
+        job->steps.reserve(int(repeat));
+        for (quint64 i = 0; i < repeat; ++i)
+            job->steps.append(single);
+        *skip = skip_count(repeat);
+    } else if (read) {
+        const quint16 block = quint16(m_continue && m_block_count > 0 ? m_block_count : 1);
+        const QList<SQvCommStep> steps = split_block_access(block);
+        job->steps.reserve(int(quint64(steps.size()) * repeat));
+        for (quint64 i = 0; i < repeat; ++i)
+            job->steps.append(steps);
+        *skip = skip_count(quint64(block) * repeat);
+    } else {
+        single.kind = QV_STEP_WRITE_REGS;
+        single.data.append(m_write_data);
+        job->steps.reserve(int(repeat));
+        for (quint64 i = 0; i < repeat; ++i)
+            job->steps.append(single);
+        *skip = skip_count(repeat);
+    }
+    return job;
+}
+
+void CQvQuickSetting::btn_on_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    const QObject *from = sender();
+    const bool read = from == m_buttons.value(QStringLiteral("read_reg"));
+    if (!read && from != m_buttons.value(QStringLiteral("write_reg")))
+        return;
+    if (m_comm == nullptr)
+        return;
+    if (!m_comm->is_idle()) {
+        CQvDialogSeam::warning(this, QStringLiteral("warning"), QStringLiteral("System busy"), QMessageBox::Ok);
+        return;
+    }
+    SQvCommQueueParam *job = build_access_job(read);
+    if (job == nullptr) {
+        CQvDialogSeam::warning(this, QStringLiteral("warning"),
+                               QStringLiteral("The frame size %1 cannot carry one register.").arg(frame_size),
+                               QMessageBox::Ok);
+        return;
+    }
+    m_skip_counts.insert(static_cast<qint32 *>(job->user));
+    emit m_start_comm(job, true);
+}
+
+bool CQvQuickSetting::current_skip_count(qint32 *skip) const
+{
+    if (skip == nullptr || m_comm == nullptr)
+        return false;
+    const SQvCommQueueParam *job = m_comm->current_job();
+    if (job == nullptr || job->user == nullptr)
+        return false;
+    *skip = *static_cast<const qint32 *>(job->user);
+    return true;
+}
+
+bool CQvQuickSetting::wait_result_flushed(int wait_ms) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        {
+            QMutexLocker lock(&m_result_lock);
+            if (m_line_counter == 0 || m_result_text.isEmpty())
+                return true;
+        }
+        if (m_closing.load() || (wait_ms >= 0 && timer.elapsed() >= wait_ms))
+            return false;
+        QThread::msleep(1);
+    }
+}
+
+void CQvQuickSetting::gather_lines(const SQvCommStep &step, const SQvCommRxParam &answer, qint32 skip)
+{
+    QMutexLocker lock(&m_result_lock);
+    m_line_counter = qv_append_access_lines(&m_result_text, m_line_counter, skip, step, answer, m_addr_interval);
+}
+
+bool quick_setting_check_answer(void *owner, SQvCommRxParam *answer)
+{
+    auto *page = static_cast<CQvQuickSetting *>(owner);
+    if (page == nullptr || answer == nullptr || page->m_comm == nullptr)
+        return false;
+    CQvCommOperate *comm = page->m_comm;
+    const SQvCommStep *step = comm->current_step();
+    if (step == nullptr)
+        return false;
+
+    // The first answer of a job waits until the lines of the job before
+    // are in the log view, so that the two jobs' lines never mix.
+    if (comm->current_step_index() == 0) {
+        bool pending = false;
+        {
+            QMutexLocker lock(&page->m_result_lock);
+            pending = page->m_line_counter != 0;
+        }
+        if (pending)
+            page->wait_result_flushed(k_flush_wait_ms);
+    }
+
+    qint32 skip = 0;
+    if (!page->current_skip_count(&skip))
+        skip = 0;
+    page->gather_lines(*step, *answer, skip);
+    return true;
+}
+
+void CQvQuickSetting::comm_on_finished(bool ok, EQvParentType parent, SQvCommRxParam *answer, void *user)
+{
+    Q_UNUSED(ok)
+    Q_UNUSED(answer)
+    if (parent != QV_PARENT_QUICK_SETTING)
+        return;
+    // Only the end of a job of this page: its skip count is freed here.
+    auto *skip = static_cast<qint32 *>(user);
+    const auto owned = m_skip_counts.find(skip);
+    if (owned == m_skip_counts.end())
+        return;
+    m_skip_counts.erase(owned);
+    delete skip;
+
+    QString text;
+    {
+        QMutexLocker lock(&m_result_lock);
+        text.swap(m_result_text);
+        m_line_counter = 0;
+    }
+    if (!text.isEmpty()) {
+        text.chop(1);  // the last line feed
+        qv_append_plain_text(m_log_view, text);
+    }
+    qv_script_banner(m_log_view, g_script_end_banner);
+}

@@ -1,0 +1,304 @@
+// The script editor of the quick-setting page: tabs of scripts with the
+// tools new, load, save, run and stop, the cursor position, and the
+// comments in green.
+#include "scripts/quick_setting.h"
+
+#include "comm/comm_operate.h"
+#include "core/global_consts.h"
+#include "core/path_util.h"
+#include "scripts/interpreter.h"
+#include "scripts/interpreter_help.h"
+#include "scripts/quick_setting_items.h"
+#include "scripts/script_codec.h"
+#include "scripts/text_highlight.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/tab.h"
+#include "widgets/text_edit.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QSaveFile>
+#include <QTextCursor>
+#include <QToolButton>
+
+namespace {
+
+const QString k_file_filter = QStringLiteral("Txt file(*.txt)");
+const QString k_comment_pattern = QStringLiteral("\\/\\/[^\n]*");
+const QString k_comment_colour = QStringLiteral("Green");
+const QString k_modified_mark = QStringLiteral("*");
+const QString k_error_title = QStringLiteral("Error");
+
+QString file_title(const QString &path)
+{
+    return path == g_script_new_file ? path : QFileInfo(path).fileName();
+}
+
+// Writes the script text in the script encoding through a temporary file
+// that replaces the target only when every byte went out.
+bool write_script(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = qv_script_encode(text);
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
+}  // namespace
+
+QWidget *CQvQuickSetting::create_editor_pane()
+{
+    auto *pane = new QWidget;
+    m_editor_layout = new QGridLayout(pane);
+    m_editor_layout->setVerticalSpacing(2);
+
+    auto *tools = new QGridLayout;
+    for (int i = 0; i < quick_setting_tool_items.size(); ++i) {
+        const SQvToolItem &item = quick_setting_tool_items.at(i);
+        auto *button = new QToolButton;
+        button->setIcon(QIcon(qv_local_path(item.icon)));
+        button->setToolTip(item.tooltip);
+        m_tools.insert(item.key, button);
+        connect(button, &QToolButton::clicked, this, &CQvQuickSetting::tool_on_clicked);
+        tools->addWidget(button, 0, i);
+        tools->setColumnStretch(i + 1, 100);
+    }
+
+    auto *status = new QGridLayout;
+    status->setColumnStretch(0, 98);
+    status->setColumnStretch(1, 1);
+    status->setColumnStretch(2, 1);
+    QLabel *line = m_labels.value(QStringLiteral("line_num"));
+    QLabel *column = m_labels.value(QStringLiteral("col_num"));
+    status->addWidget(line, 0, 1, Qt::AlignRight);
+    status->addWidget(column, 0, 2, Qt::AlignRight);
+
+    m_editor_layout->addLayout(tools, 0, 0);
+    m_editor_layout->addWidget(m_tabs, 1, 0, 98, 1);
+    m_editor_layout->addLayout(status, 99, 0);
+    return pane;
+}
+
+void CQvQuickSetting::tool_on_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    const QObject *from = sender();
+    if (from == m_tools.value(QStringLiteral("new_file")))
+        new_file();
+    else if (from == m_tools.value(QStringLiteral("load_file")))
+        load_file();
+    else if (from == m_tools.value(QStringLiteral("save_file")))
+        save_file();
+    else if (from == m_tools.value(QStringLiteral("run_file")))
+        run_file();
+    else if (from == m_tools.value(QStringLiteral("stop_file")))
+        stop_script();
+}
+
+SQvScriptFile *CQvQuickSetting::open_script_tab(const QString &path, bool *is_new)
+{
+    if (path != g_script_new_file) {
+        for (SQvScriptFile *file : qAsConst(m_files)) {
+            if (file->path == path) {
+                m_tabs->setCurrentWidget(file->editor);
+                *is_new = false;
+                return file;
+            }
+        }
+    }
+
+    auto *file = new SQvScriptFile;
+    file->path = path;
+    file->editor = new CQvTextEdit(nullptr, QString(), QString(), g_icon_clear, g_icon_save);
+    file->highlighter = new CQvTextHighlight(file->editor->document(), k_comment_pattern, k_comment_colour);
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setWeight(50);
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::Monospace);
+    file->editor->setFont(font);
+    file->editor->setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
+
+    connect(file->editor, &QTextEdit::cursorPositionChanged, this, &CQvQuickSetting::cursor_on_changed);
+    connect(file->editor, &CQvTextEdit::sig_save, this, &CQvQuickSetting::save_file);
+    m_files.append(file);
+
+    file->editor->setTextColor(QColor(QStringLiteral("Black")));
+    file->editor->append(interpreter_help_text);
+
+    m_tabs->add_pages({SQvTabPage{file->editor, file_title(path), QString()}});
+    const int index = m_tabs->indexOf(file->editor);
+    m_tabs->setTabToolTip(index, path);
+    m_tabs->setCurrentIndex(index);
+    *is_new = true;
+    return file;
+}
+
+SQvScriptFile *CQvQuickSetting::file_of_editor(const QObject *editor) const
+{
+    for (SQvScriptFile *file : m_files) {
+        if (file->editor == editor)
+            return file;
+    }
+    return nullptr;
+}
+
+SQvScriptFile *CQvQuickSetting::current_file() const
+{
+    return file_of_editor(m_tabs->currentWidget());
+}
+
+void CQvQuickSetting::new_file()
+{
+    bool is_new = false;
+    SQvScriptFile *file = open_script_tab(g_script_new_file, &is_new);
+    connect(file->editor, &QTextEdit::textChanged, this, &CQvQuickSetting::file_on_changed);
+}
+
+void CQvQuickSetting::load_file()
+{
+    const QString chosen = CQvDialogSeam::open_file_name(this, QStringLiteral("Load"), QString(), k_file_filter);
+    if (chosen.isEmpty())
+        return;
+    const QString path = QFileInfo(chosen).absoluteFilePath();
+    for (SQvScriptFile *file : qAsConst(m_files)) {
+        if (file->path == path) {
+            // Already open: its tab comes to the front with its edits.
+            m_tabs->setCurrentWidget(file->editor);
+            return;
+        }
+    }
+
+    // A file that cannot be read opens no tab: a tab under its name would
+    // hold the help text, and a later save would write that over the file.
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        CQvDialogSeam::critical(this, k_error_title, QStringLiteral("Open the file %1 error").arg(path),
+                                QMessageBox::Ok);
+        return;
+    }
+    const QString text = qv_script_decode(source.readAll());
+    source.close();
+
+    bool is_new = false;
+    SQvScriptFile *file = open_script_tab(path, &is_new);
+    if (is_new) {
+        // As plain text: a comment holding "<b>" is not read as markup.
+        file->editor->setPlainText(text);
+        connect(file->editor, &QTextEdit::textChanged, this, &CQvQuickSetting::file_on_changed);
+    }
+}
+
+bool CQvQuickSetting::save_script(SQvScriptFile *file)
+{
+    QString path = file->path;
+    if (path == g_script_new_file) {
+        const QString chosen =
+            CQvDialogSeam::save_file_name(this, QStringLiteral("Save"), QString(), k_file_filter);
+        if (chosen.isEmpty())
+            return false;
+        path = QFileInfo(chosen).absoluteFilePath();
+    }
+    if (!write_script(path, file->editor->toPlainText())) {
+        CQvDialogSeam::critical(this, k_error_title,
+                                QStringLiteral("An error was encountered while writing to %1").arg(path),
+                                QMessageBox::Ok);
+        return false;
+    }
+    file->path = path;
+    file->modified = false;
+    const int index = m_tabs->indexOf(file->editor);
+    if (index >= 0) {
+        m_tabs->setTabText(index, file_title(path));
+        m_tabs->setTabToolTip(index, path);
+    }
+    return true;
+}
+
+void CQvQuickSetting::save_file()
+{
+    SQvScriptFile *file = current_file();
+    if (file == nullptr || !file->modified)
+        return;
+    save_script(file);
+}
+
+void CQvQuickSetting::run_file()
+{
+    if (m_tabs->count() == 0 || m_comm == nullptr || !m_comm->is_link_established() || !m_comm->is_chip_connected())
+        return;
+    // One run at a time: a second run would start again on the statements
+    // of the running one.
+    if (m_interpreter->is_running())
+        return;
+    SQvScriptFile *file = current_file();
+    if (file == nullptr)
+        return;
+    QString error;
+    if (!m_interpreter->parse_script(file->editor->toPlainText(), &error)) {
+        CQvDialogSeam::critical(this, k_error_title, error, QMessageBox::Ok);
+        return;
+    }
+    m_interpreter->set_stop_flag(false);
+    m_interpreter->run_script();
+}
+
+void CQvQuickSetting::stop_script()
+{
+    m_interpreter->set_stop_flag(true);
+}
+
+void CQvQuickSetting::file_on_changed()
+{
+    SQvScriptFile *file = file_of_editor(sender());
+    if (file == nullptr || file->modified)
+        return;
+    file->modified = true;
+    const int index = m_tabs->indexOf(file->editor);
+    if (index >= 0)
+        m_tabs->setTabText(index, k_modified_mark + m_tabs->tabText(index));
+}
+
+void CQvQuickSetting::file_on_closed(int index)
+{
+    SQvScriptFile *file = file_of_editor(m_tabs->widget(index));
+    if (file == nullptr)
+        return;
+    if (file->modified) {
+        const int answer = CQvDialogSeam::question(
+            this, QStringLiteral("Save"), QStringLiteral("Save file \"%1\" ?").arg(file->path),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes) {
+            if (!save_script(file))
+                return;  // no path chosen, or not written: the script stays open
+        } else if (answer != QMessageBox::No) {
+            return;
+        }
+    }
+    close_script(file);
+}
+
+void CQvQuickSetting::close_script(SQvScriptFile *file)
+{
+    const int index = m_tabs->indexOf(file->editor);
+    if (index >= 0)
+        m_tabs->removeTab(index);
+    m_files.removeOne(file);
+    delete file->editor;
+    delete file;
+}
+
+void CQvQuickSetting::cursor_on_changed()
+{
+    auto *editor = qobject_cast<QTextEdit *>(sender());
+    if (editor == nullptr)
+        return;
+    const QTextCursor cursor = editor->textCursor();
+    m_labels.value(QStringLiteral("line_num"))->setText(QStringLiteral("Line: %1").arg(cursor.blockNumber() + 1));
+    m_labels.value(QStringLiteral("col_num"))->setText(QStringLiteral("Col: %1").arg(cursor.columnNumber() + 1));
+}

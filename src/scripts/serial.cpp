@@ -1,0 +1,128 @@
+#include "scripts/serial.h"
+
+#include "comm/uart_comm.h"
+#include "core/global_consts.h"
+#include "scripts/plain_text_append.h"
+#include "scripts/script_codec.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/text_edit.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QString k_sent_colour = QStringLiteral("Grey");
+const QString k_answer_colour = QStringLiteral("Black");
+const QString k_refused_colour = QStringLiteral("Red");
+
+// The bytes up to the first zero byte.
+QByteArray up_to_zero(const char *data, int size)
+{
+    const void *zero = std::memchr(data, 0, size_t(size));
+    return QByteArray(data, zero != nullptr ? int(static_cast<const char *>(zero) - data) : size);
+}
+
+}  // namespace
+
+CQvSerial::CQvSerial(QWidget *parent, CQvUartComm *link)
+    : QWidget(parent),
+      m_link(link),
+      m_output(new CQvTextEdit(this, QString(), g_filter_txt, g_icon_clear, g_icon_save)),
+      m_input(new CQvTextEdit(this, QString(), g_filter_txt, g_icon_clear, g_icon_save)),
+      m_send(new QPushButton(QStringLiteral("Send"), this)),
+      m_open_file(new QPushButton(QStringLiteral("Open file"), this)),
+      m_file_path(new QLineEdit(this))
+{
+    m_file_path->setEnabled(false);
+    create_layout();
+    connect(m_send, &QPushButton::clicked, this, &CQvSerial::btn_send_on_clicked);
+    connect(m_open_file, &QPushButton::clicked, this, &CQvSerial::btn_open_file_on_clicked);
+}
+
+void CQvSerial::create_layout()
+{
+    auto *rows = new QVBoxLayout(this);
+
+    auto *output_row = new QWidget(this);
+    auto *output_layout = new QHBoxLayout(output_row);
+    output_layout->addWidget(m_output, 0);
+
+    auto *input_row = new QWidget(this);
+    auto *input_layout = new QHBoxLayout(input_row);
+    input_layout->addWidget(m_input, 99);
+    input_layout->addWidget(m_send, 1);
+
+    auto *file_row = new QWidget(this);
+    auto *file_layout = new QHBoxLayout(file_row);
+    file_layout->addWidget(m_open_file, 10);
+    file_layout->addWidget(m_file_path, 90);
+
+    rows->addWidget(output_row, 98);
+    rows->addWidget(input_row, 1);
+    rows->addWidget(file_row, 1);
+}
+
+void CQvSerial::btn_send_on_clicked()
+{
+    if (m_input == nullptr || m_link == nullptr) {
+        qDebug() << "CQvSerial::btn_send_on_clicked failed";
+        return;
+    }
+    const QStringList parts = m_input->toPlainText().split(QLatin1Char('\n'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    auto request = std::make_unique<SQvUartTxParam>();
+    request->timeout = m_answer_wait_ms;
+    for (const QString &part : parts) {
+        QThread::msleep(5);
+        if (part.isEmpty())
+            continue;
+        const QByteArray bytes = part.toLatin1();
+        if (bytes.size() > max_line_bytes) {
+            qv_append_plain_text(m_output,
+                                 QStringLiteral("Line not sent: %1 bytes, at most %2.").arg(bytes.size()).arg(max_line_bytes),
+                                 k_refused_colour);
+            continue;
+        }
+        qv_append_plain_text(m_output, QString::fromLatin1(up_to_zero(bytes.constData(), bytes.size())),
+                             k_sent_colour);
+        request->len = quint16(bytes.size());
+        std::memcpy(request->data, bytes.constData(), size_t(bytes.size()));
+
+        const SQvUartRxParam *answer = m_link->send_data_with_return(request.get());
+        // The link keeps its last answer when a send fails: only an answer
+        // that this send received is shown.
+        if (answer == nullptr || !answer->ok)
+            continue;
+        const QByteArray received = up_to_zero(reinterpret_cast<const char *>(answer->data), answer->len);
+        qv_append_plain_text(m_output, qv_script_decode(received), k_answer_colour);
+    }
+}
+
+void CQvSerial::btn_open_file_on_clicked()
+{
+    if (m_input == nullptr || m_file_path == nullptr) {
+        qDebug() << "CQvSerial::btn_open_file_on_clicked failed";
+        return;
+    }
+    const QString path =
+        CQvDialogSeam::open_file_name(this, QStringLiteral("Load"), QString(), QStringLiteral("Txt file(*.txt)"));
+    if (path.isEmpty())
+        return;
+    m_file_path->setText(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString text = qv_script_decode(file.readAll());
+    file.close();
+    m_input->clear();
+    m_input->setPlainText(text);
+}

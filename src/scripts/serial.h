@@ -1,0 +1,60 @@
+#ifndef QV_SCRIPTS_SERIAL_H
+#define QV_SCRIPTS_SERIAL_H
+
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class CQvTextEdit;
+class CQvUartComm;
+
+// A plain text terminal for a device on a serial port. The user types lines
+// into the input pane, or loads them from a text file, and presses Send:
+// every non-empty line goes through the serial-port link, which waits for
+// the device's answer. The output pane shows each sent line in grey and each
+// answer in black; a line too long for one request is not sent and says so
+// in red.
+//
+// Everything runs on the GUI thread: a press of Send blocks it for 5 ms per
+// line plus the link's wait for each answer.
+class CQvSerial : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Bytes one line may have.
+    static constexpr int max_line_bytes = 1024;
+    // What the link waits for an answer by default, in milliseconds.
+    static constexpr quint16 default_answer_wait_ms = 50;
+
+    // link: not owned; the creator opens and closes it.
+    CQvSerial(QWidget *parent, CQvUartComm *link);
+
+    // What the link waits for the start of each answer (at most 255 ms; the
+    // link polls in 10 ms steps). A slow device, or a test on a busy
+    // machine, may need more than the default.
+    void set_answer_wait(quint16 wait_ms) { m_answer_wait_ms = wait_ms; }
+    quint16 answer_wait() const { return m_answer_wait_ms; }
+
+    void btn_send_on_clicked();
+    void btn_open_file_on_clicked();
+
+    CQvTextEdit *output_pane() const { return m_output; }
+    CQvTextEdit *input_pane() const { return m_input; }
+    QPushButton *send_button() const { return m_send; }
+    QPushButton *open_file_button() const { return m_open_file; }
+    QLineEdit *file_path() const { return m_file_path; }
+
+private:
+    void create_layout();
+
+    CQvUartComm *m_link;
+    CQvTextEdit *m_output;
+    CQvTextEdit *m_input;
+    QPushButton *m_send;
+    QPushButton *m_open_file;
+    QLineEdit *m_file_path;
+    quint16 m_answer_wait_ms = default_answer_wait_ms;
+};
+
+#endif

@@ -1,0 +1,384 @@
+// The quick-setting page's Read and Write through the communication queue,
+// its adapter and the USB HID bridge link, built as in production, with the
+// simulated bridge board (no latency) installed as the process's HID
+// devices.
+#include "dialog_answers.h"
+
+#include "comm/comm_operate.h"
+#include "core/convert.h"
+#include "scripts/quick_setting.h"
+#include "support/comm/log_recorder.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/fake_driver_library.h"
+#include "widgets/line_edit.h"
+#include "widgets/text_edit.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int k_wait_ms = 20000;
+constexpr quint16 k_device = 1;  // the page's device address
+const QString k_closing = QStringLiteral("************************* Finished at ");
+
+int register_requests(const CQvSimBridgeBoard &board)
+{
+    int count = 0;
+    for (const SQvSimBridgeRequest &request : board.requests())
+        count += request.command == 0x10 ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+class CQvQuickAccessTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvSimBridgeBoard> board;
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvCommOperate> comm;
+    std::unique_ptr<CQvQuickSetting> page;
+
+    void link()
+    {
+        comm->device_on_changed(true);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        comm->set_chip_connected(true);
+        board->clear_history();
+    }
+
+    void set(const QString &key, quint32 value) { page->line_edit(key)->set_value(value); }
+    void check(const QString &key, bool on = true) { page->check_box(key)->setChecked(on); }
+    void press(const QString &key) { page->push_button(key)->click(); }
+
+    // The log view's lines.
+    QStringList lines() const
+    {
+        const QString text = page->log_view()->document()->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+    int closings() const { return page->log_view()->document()->toPlainText().count(k_closing); }
+
+    // Presses the button and waits for the job's closing line.
+    bool press_and_wait(const QString &key)
+    {
+        const int before = closings();
+        press(key);
+        QElapsedTimer timer;
+        timer.start();
+        while (closings() == before && timer.elapsed() < k_wait_ms)
+            QTest::qWait(5);
+        return closings() == before + 1;
+    }
+
+private slots:
+    void init()
+    {
+        board = std::make_unique<CQvSimBridgeBoard>();
+        board->install();
+        log = std::make_unique<CQvLogRecorder>();
+        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), QvFirmwareTable(), 1, 64, 1, QString(),
+                                                CQvFakeDriverLibrary::test_class(),
+                                                SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
+        page = std::make_unique<CQvQuickSetting>(nullptr, comm.get(), 42, 10);
+    }
+
+    void cleanup()
+    {
+        // The queue goes first: its jobs call back into the page.
+        comm.reset();
+        page.reset();
+        log.reset();
+        board.reset();
+    }
+
+    void one_read()
+    {
+        link();
+        board->set_register_value(k_device, 0x10, 0x5A);
+        set(QStringLiteral("reg_addr"), 0x10);
+        QVERIFY(press_and_wait(QStringLiteral("read_reg")));
+        const QStringList shown = lines();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0), QStringLiteral("1 Read: 0x10=0x5A"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\*{25} Finished at \\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$"))
+                     .match(shown.at(1))
+                     .hasMatch(),
+                 qPrintable(shown.at(1)));
+        QCOMPARE(register_requests(*board), 1);
+        // The job runs quiet: the queue's own lines stay out of the log.
+        QVERIFY(!log->records().join(QLatin1Char('\n')).contains(QStringLiteral("Requested to read regs")));
+    }
+
+    void compared_reads_data()
+    {
+        QTest::addColumn<quint32>("compare");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("equal") << 0x5Au << QStringLiteral(" (Equal)");
+        QTest::newRow("not equal") << 0x3Cu << QStringLiteral(" (Not equal to 0x3C)");
+    }
+
+    void compared_reads()
+    {
+        QFETCH(quint32, compare);
+        QFETCH(QString, mark);
+        link();
+        board->set_register_value(k_device, 0x10, 0x5A);
+        set(QStringLiteral("reg_addr"), 0x10);
+        set(QStringLiteral("compare"), compare);
+        set(QStringLiteral("repeat"), 3);
+        check(QStringLiteral("active_compare"));
+        check(QStringLiteral("active_repeat"));
+        QVERIFY(press_and_wait(QStringLiteral("read_reg")));
+        const QStringList shown = lines();
+        QCOMPARE(shown.size(), 4);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(shown.at(i), QStringLiteral("%1 Read: 0x10=0x5A").arg(i + 1) + mark);
+        QCOMPARE(register_requests(*board), 3);
+    }
+
+    void repeated_write()
+    {
+        link();
+        set(QStringLiteral("reg_addr"), 0x20);
+        set(QStringLiteral("reg_data"), 0x07);
+        set(QStringLiteral("repeat"), 2);
+        // Block and compare settings do not apply to a write.
+        set(QStringLiteral("coutinue"), 5);
+        check(QStringLiteral("active_coutinue"));
+        check(QStringLiteral("active_repeat"));
+        QVERIFY(press_and_wait(QStringLiteral("write_reg")));
+        const QStringList shown = lines();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.at(0), QStringLiteral("1 Write: 0x20=0x07"));
+        QCOMPARE(shown.at(1), QStringLiteral("2 Write: 0x20=0x07"));
+        QCOMPARE(board->register_value(k_device, 0x20), 7u);
+        QCOMPARE(board->register_value(k_device, 0x21), 0u);
+        QCOMPARE(register_requests(*board), 2);
+    }
+
+    void block_reads_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("requests");
+
+        QTest::newRow("20 registers of 1 byte") << 1 << 1 << 20 << 1;
+        QTest::newRow("100 registers of 4 bytes, interval 4") << 4 << 4 << 100 << 13;
+        QTest::newRow("repeat off, 33 registers of 1 byte, interval 2") << 1 << 2 << 33 << 2;
+    }
+
+    // Each step reads consecutive registers on the chip from its start
+    // address; the lines number the registers with the page's interval.
+    void block_reads()
+    {
+        QFETCH(int, width);
+        QFETCH(int, interval);
+        QFETCH(int, count);
+        QFETCH(int, requests);
+        link();
+        const auto value_at = [](quint32 address) { return 0x01020304u * (address % 61); };
+        for (quint32 address = 0x40; address < 0x40 + 8 * quint32(count); ++address)
+            board->set_register_value(k_device, address, value_at(address));
+        page->set_reg_addr_bytes(2);
+        page->set_reg_data_bytes(quint8(width));
+        set(QStringLiteral("addr_interval"), quint32(interval));
+        set(QStringLiteral("reg_addr"), 0x40);
+        set(QStringLiteral("coutinue"), quint32(count));
+        set(QStringLiteral("repeat"), 7);  // not active
+        check(QStringLiteral("active_coutinue"));
+        QVERIFY(press_and_wait(QStringLiteral("read_reg")));
+        const QStringList shown = lines();
+        QCOMPARE(shown.size(), count + 1);
+        const quint32 per_step = 32u / quint32(width);
+        const quint32 mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+        for (int i = 0; i < count; ++i) {
+            const quint32 step_start = 0x40 + quint32(i) / per_step * per_step * quint32(interval);
+            const quint32 on_chip = step_start + quint32(i) % per_step;
+            const QString expected = QStringLiteral("%1 Read: %2=%3")
+                                         .arg(i + 1)
+                                         .arg(value_to_hex_text(16, quint32(0x40 + i * interval), true),
+                                              value_to_hex_text(8 * width, value_at(on_chip) & mask, true));
+            QCOMPARE(shown.at(i), expected);
+        }
+        QCOMPARE(register_requests(*board), requests);
+    }
+
+    // 65535 steps of two registers: 131070 lines are counted, and the log
+    // keeps the last 65535 of them and the closing line.
+    void only_the_last_lines_are_logged()
+    {
+        link();
+        board->set_register_value(k_device, 0x10, 0xA1);
+        board->set_register_value(k_device, 0x11, 0xB2);
+        set(QStringLiteral("reg_addr"), 0x10);
+        set(QStringLiteral("coutinue"), 2);
+        set(QStringLiteral("repeat"), 65535);
+        check(QStringLiteral("active_coutinue"));
+        check(QStringLiteral("active_repeat"));
+        QElapsedTimer timer;
+        timer.start();
+        press(QStringLiteral("read_reg"));
+        while (closings() == 0 && timer.elapsed() < 240000)
+            QTest::qWait(20);
+        QCOMPARE(closings(), 1);
+        const QStringList shown = lines();
+        QCOMPARE(shown.size(), 65536);
+        QCOMPARE(shown.first(), QStringLiteral("65536 Read: 0x11=0xB2"));
+        QCOMPARE(shown.at(1), QStringLiteral("65537 Read: 0x10=0xA1"));
+        QCOMPARE(shown.at(65533), QStringLiteral("131069 Read: 0x10=0xA1"));
+        QCOMPARE(shown.at(65534), QStringLiteral("131070 Read: 0x11=0xB2"));
+        QVERIFY(shown.last().startsWith(k_closing));
+        QCOMPARE(register_requests(*board), 65535);
+    }
+
+    // A job whose first answer comes before the end of the job before has
+    // reached the log view waits for it: the two jobs' lines never mix.
+    void jobs_never_mix_their_lines()
+    {
+        link();
+        board->set_register_value(k_device, 0x10, 0x01);
+        set(QStringLiteral("reg_addr"), 0x10);
+        set(QStringLiteral("repeat"), 3);
+        check(QStringLiteral("active_repeat"));
+        press(QStringLiteral("read_reg"));
+        // The GUI thread does not handle the first job's end before the
+        // second job has been posted and has had time to be answered.
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            QThread::msleep(1);
+        } while ((!comm->is_idle() || board->requests().size() < 3) && timer.elapsed() < k_wait_ms);
+        QVERIFY(comm->is_idle());
+        board->set_register_value(k_device, 0x10, 0x02);
+        press(QStringLiteral("read_reg"));
+        timer.restart();
+        while (board->requests().size() < 4 && timer.elapsed() < k_wait_ms)
+            QThread::msleep(1);
+        QThread::msleep(50);
+        QTRY_COMPARE_WITH_TIMEOUT(closings(), 2, k_wait_ms);
+        const QStringList shown = lines();
+        QCOMPARE(shown.size(), 8);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(shown.at(i), QStringLiteral("%1 Read: 0x10=0x01").arg(i + 1));
+            QCOMPARE(shown.at(i + 4), QStringLiteral("%1 Read: 0x10=0x02").arg(i + 1));
+        }
+        QVERIFY(shown.at(3).startsWith(k_closing));
+        QVERIFY(shown.at(7).startsWith(k_closing));
+    }
+
+    void busy_queue_refuses_a_press()
+    {
+        link();
+        CQvDialogAnswers dialogs;
+        board->set_latency(300);
+        press(QStringLiteral("read_reg"));
+        QTRY_VERIFY_WITH_TIMEOUT(!comm->is_idle(), k_wait_ms);
+        press(QStringLiteral("write_reg"));
+        QCOMPARE(dialogs.boxes(), QStringList{QStringLiteral("warning|System busy")});
+        QCOMPARE(dialogs.asked.first().kind, CQvDialogSeam::EKind::Warning);
+        QTRY_COMPARE_WITH_TIMEOUT(closings(), 1, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        QCOMPARE(lines().size(), 2);
+        QCOMPARE(register_requests(*board), 1);
+    }
+
+    void frame_too_small_for_one_register_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("read") << QStringLiteral("read_reg");
+        QTest::newRow("write") << QStringLiteral("write_reg");
+    }
+
+    void frame_too_small_for_one_register()
+    {
+        QFETCH(QString, button);
+        link();
+        CQvDialogAnswers dialogs;
+        page->set_reg_data_bytes(4);
+        page->frame_size = 13;
+        press(button);
+        QCOMPARE(dialogs.boxes(),
+                 QStringList{QStringLiteral("warning|The frame size 13 cannot carry one register.")});
+        QTest::qWait(50);
+        QVERIFY(comm->is_idle());
+        QCOMPARE(board->requests().size(), 0);
+        QCOMPARE(closings(), 0);
+
+        // A frame that carries one register does.
+        page->frame_size = 14;
+        QVERIFY(press_and_wait(button));
+        QCOMPARE(register_requests(*board), 1);
+    }
+
+    // Without a link the queue refuses the job and says why; the page shows
+    // nothing.
+    void refused_job_shows_nothing()
+    {
+        press(QStringLiteral("read_reg"));
+        QTRY_VERIFY_WITH_TIMEOUT(log->records().join(QLatin1Char('\n')).contains(QStringLiteral(
+                                     "Failed to add communication to the queue(0): communication link not established.")),
+                                 k_wait_ms);
+        QTest::qWait(50);
+        QCOMPARE(closings(), 0);
+        QVERIFY(lines().isEmpty());
+
+        // A later job is shown as usual.
+        link();
+        QVERIFY(press_and_wait(QStringLiteral("read_reg")));
+        QCOMPARE(lines().first(), QStringLiteral("1 Read: 0x00=0x00"));
+    }
+
+    // A job that fails shows the lines it gathered and the closing line.
+    void failed_job_shows_its_lines()
+    {
+        link();
+        page->set_device_addr(0x22);
+        board->set_register_value(0x22, 0x10, 0x33);
+        set(QStringLiteral("reg_addr"), 0x10);
+        set(QStringLiteral("repeat"), 3);
+        check(QStringLiteral("active_repeat"));
+        // The device goes away once the first read has reached the board
+        // (its answer is on its way): every later read fails.
+        board->set_latency(100);
+        press(QStringLiteral("read_reg"));
+        QElapsedTimer timer;
+        timer.start();
+        while (register_requests(*board) == 0 && timer.elapsed() < k_wait_ms)
+            QThread::msleep(1);
+        board->set_device_absent(0x22, true);
+        QTRY_COMPARE_WITH_TIMEOUT(closings(), 1, k_wait_ms);
+        const QStringList shown = lines();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.first(), QStringLiteral("1 Read: 0x10=0x33"));
+        QVERIFY(shown.last().startsWith(k_closing));
+        QVERIFY(log->records().join(QLatin1Char('\n')).contains(QStringLiteral("Communication failed: ")));
+    }
+
+    // The parameter map travels with each job: the device address chosen
+    // on the page is the one the board is asked for.
+    void jobs_carry_the_page_parameters()
+    {
+        link();
+        board->set_register_value(0x34, 0x10, 0x77);
+        page->set_device_addr(0x34);
+        set(QStringLiteral("reg_addr"), 0x10);
+        QVERIFY(press_and_wait(QStringLiteral("read_reg")));
+        QCOMPARE(lines().first(), QStringLiteral("1 Read: 0x10=0x77"));
+    }
+};
+
+QTEST_MAIN(CQvQuickAccessTest)
+#include "test_quick_access.moc"

@@ -1,0 +1,403 @@
+// The script editor of the quick-setting page: tabs, load and save (GBK
+// text, failures), closing, cursor position, comment colour, and Run and
+// Stop against the communication queue with the simulated bridge board.
+#include "dialog_answers.h"
+#include "script_view.h"
+
+#include "comm/comm_operate.h"
+#include "scripts/interpreter.h"
+#include "scripts/interpreter_help.h"
+#include "scripts/quick_setting.h"
+#include "scripts/text_highlight.h"
+#include "support/comm/log_recorder.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/fake_driver_library.h"
+#include "widgets/tab.h"
+#include "widgets/text_edit.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCodec>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int k_wait_ms = 10000;
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class CQvScriptEditorTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvSimBridgeBoard> board;
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvCommOperate> comm;
+    std::unique_ptr<CQvQuickSetting> page;
+    std::unique_ptr<CQvDialogAnswers> dialogs;
+    std::unique_ptr<QTemporaryDir> folder;
+
+    void tool(const QString &key) { page->tool_button(key)->click(); }
+    CQvTab *tabs() const { return page->script_tabs(); }
+    QString title(int index) const { return tabs()->tabText(index); }
+    CQvTextEdit *editor(int index) const { return page->script_files().at(index)->editor; }
+    QString path(const QString &name) const { return folder->filePath(name); }
+
+    // Loads the file through the Load tool.
+    void load(const QString &file)
+    {
+        dialogs->answers << file;
+        tool(QStringLiteral("load_file"));
+    }
+
+    // Types text at the end of the current script.
+    void type(const QString &text)
+    {
+        auto *edit = static_cast<CQvTextEdit *>(tabs()->currentWidget());
+        QTextCursor cursor = edit->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        edit->setTextCursor(cursor);
+        edit->insertPlainText(text);
+    }
+
+    void link(bool chip)
+    {
+        comm->device_on_changed(true);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        comm->set_chip_connected(chip);
+    }
+
+    void set_script(const QString &text)
+    {
+        tool(QStringLiteral("new_file"));
+        editor(page->script_files().size() - 1)->setPlainText(text);
+    }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+        board = std::make_unique<CQvSimBridgeBoard>();
+        board->install();
+        log = std::make_unique<CQvLogRecorder>();
+        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), QvFirmwareTable(), 1, 64, 1, QString(),
+                                                CQvFakeDriverLibrary::test_class(),
+                                                SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
+        page = std::make_unique<CQvQuickSetting>(nullptr, comm.get(), 42, 10);
+        dialogs = std::make_unique<CQvDialogAnswers>();
+    }
+
+    void cleanup()
+    {
+        dialogs.reset();
+        comm.reset();
+        page.reset();
+        log.reset();
+        board.reset();
+        folder.reset();
+    }
+
+    void new_tabs_and_their_marks()
+    {
+        tool(QStringLiteral("new_file"));
+        tool(QStringLiteral("new_file"));
+        QCOMPARE(tabs()->count(), 2);
+        QCOMPARE(title(0), QStringLiteral("new file"));
+        QCOMPARE(title(1), QStringLiteral("new file"));
+        QCOMPARE(tabs()->tabToolTip(1), QStringLiteral("new file"));
+        QCOMPARE(tabs()->currentIndex(), 1);
+        QCOMPARE(editor(0)->toPlainText(), interpreter_help_text);
+        QVERIFY(!page->script_files().at(0)->modified);
+
+        type(QStringLiteral("\nprint_a"));
+        QCOMPARE(title(1), QStringLiteral("*new file"));
+        type(QStringLiteral("b"));
+        QCOMPARE(title(1), QStringLiteral("*new file"));
+        QCOMPARE(title(0), QStringLiteral("new file"));
+
+        // Saving gives only that tab its file's name.
+        const QString file = path(QStringLiteral("first.txt"));
+        dialogs->answers << file;
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(title(1), QStringLiteral("first.txt"));
+        QCOMPARE(tabs()->tabToolTip(1), file);
+        QCOMPARE(title(0), QStringLiteral("new file"));
+        QCOMPARE(read_file(file), (interpreter_help_text + QStringLiteral("\nprint_ab")).toLatin1());
+        QCOMPARE(dialogs->asked.size(), 1);
+        QCOMPARE(dialogs->asked.first().kind, CQvDialogSeam::EKind::SaveFile);
+        QCOMPARE(dialogs->asked.first().title, QStringLiteral("Save"));
+        QCOMPARE(dialogs->asked.first().filter, QStringLiteral("Txt file(*.txt)"));
+
+        // Ctrl+S saves again once the text changed, without asking.
+        type(QStringLiteral("c"));
+        QCOMPARE(title(1), QStringLiteral("*first.txt"));
+        QTest::keyClick(editor(1), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(title(1), QStringLiteral("first.txt"));
+        QVERIFY(read_file(file).endsWith("print_abc"));
+        QCOMPARE(dialogs->asked.size(), 1);
+    }
+
+    void gbk_text_survives_a_load_and_a_save()
+    {
+        const QByteArray bytes = QTextCodec::codecForName("GBK")->fromUnicode(
+            QStringLiteral("// \u5BC4\u5B58\u5668\u6D4B\u8BD5\nread_regs_0x10_1\t// \u6CE8\u91CA\nprint_\u5B8C\u6210\n"));
+        const QString file = path(QStringLiteral("gbk.txt"));
+        QVERIFY(write_file(file, bytes));
+        load(file);
+        QCOMPARE(tabs()->count(), 1);
+        QCOMPARE(title(0), QStringLiteral("gbk.txt"));
+        QCOMPARE(tabs()->tabToolTip(0), file);
+        QVERIFY(editor(0)->toPlainText().startsWith(QStringLiteral("// \u5BC4\u5B58\u5668\u6D4B\u8BD5\n")));
+        QCOMPARE(dialogs->asked.first().kind, CQvDialogSeam::EKind::OpenFile);
+        QCOMPARE(dialogs->asked.first().title, QStringLiteral("Load"));
+        QCOMPARE(dialogs->asked.first().filter, QStringLiteral("Txt file(*.txt)"));
+
+        // Not modified: Save writes nothing.
+        QVERIFY(QFile::remove(file));
+        tool(QStringLiteral("save_file"));
+        QVERIFY(!QFile::exists(file));
+
+        type(QStringLiteral("x"));
+        QTextCursor cursor = editor(0)->textCursor();
+        cursor.deletePreviousChar();
+        QCOMPARE(title(0), QStringLiteral("*gbk.txt"));
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(read_file(file), bytes);
+        QCOMPARE(title(0), QStringLiteral("gbk.txt"));
+    }
+
+    void loading_an_open_file_selects_its_tab()
+    {
+        const QString file = path(QStringLiteral("open.txt"));
+        QVERIFY(write_file(file, "print_a"));
+        load(file);
+        type(QStringLiteral("\nprint_b"));
+        tool(QStringLiteral("new_file"));
+        QCOMPARE(tabs()->currentIndex(), 1);
+        load(file);
+        QCOMPARE(tabs()->count(), 2);
+        QCOMPARE(tabs()->currentIndex(), 0);
+        QCOMPARE(editor(0)->toPlainText(), QStringLiteral("print_a\nprint_b"));
+        QCOMPARE(title(0), QStringLiteral("*open.txt"));
+    }
+
+    // A file that cannot be read opens no tab.
+    void unreadable_file_opens_no_tab()
+    {
+        const QString file = path(QStringLiteral("missing.txt"));
+        load(file);
+        QCOMPARE(tabs()->count(), 0);
+        QCOMPARE(dialogs->boxes(), QStringList{QStringLiteral("Error|Open the file %1 error").arg(file)});
+        QCOMPARE(dialogs->asked.last().kind, CQvDialogSeam::EKind::Critical);
+    }
+
+    // A script that cannot be written keeps its mark and its tab.
+    void unwritable_file_keeps_the_tab()
+    {
+        const QString file = path(QStringLiteral("no/such/folder/a.txt"));
+        tool(QStringLiteral("new_file"));
+        type(QStringLiteral("\nprint_a"));
+        dialogs->answers << file;
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(dialogs->boxes(),
+                 QStringList{QStringLiteral("Error|An error was encountered while writing to %1").arg(file)});
+        QCOMPARE(title(0), QStringLiteral("*new file"));
+        QCOMPARE(page->script_files().at(0)->path, QStringLiteral("new file"));
+
+        dialogs->asked.clear();
+        dialogs->answers << int(QMessageBox::Yes) << file;
+        emit tabs()->tabCloseRequested(0);
+        QCOMPARE(tabs()->count(), 1);
+        QCOMPARE(dialogs->boxes().size(), 2);
+        QCOMPARE(title(0), QStringLiteral("*new file"));
+    }
+
+    void closing_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QVariantList>("answers");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+
+        QTest::newRow("unmodified") << false << QVariantList{} << true << false;
+        QTest::newRow("cancel") << true << QVariantList{int(QMessageBox::Cancel)} << false << false;
+        QTest::newRow("no") << true << QVariantList{int(QMessageBox::No)} << true << false;
+        QTest::newRow("yes, path cancelled") << true << QVariantList{int(QMessageBox::Yes), QString()} << false
+                                             << false;
+        QTest::newRow("yes, path chosen") << true << QVariantList{int(QMessageBox::Yes), QStringLiteral("@")}
+                                          << true << true;
+    }
+
+    void closing()
+    {
+        QFETCH(bool, modified);
+        QFETCH(QVariantList, answers);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+
+        const QString file = path(QStringLiteral("closed.txt"));
+        tool(QStringLiteral("new_file"));
+        tool(QStringLiteral("new_file"));
+        tabs()->setCurrentIndex(0);
+        if (modified)
+            type(QStringLiteral("\nprint_z"));
+        for (const QVariant &answer : answers)
+            dialogs->answers << (answer == QStringLiteral("@") ? QVariant(file) : answer);
+        emit tabs()->tabCloseRequested(0);
+
+        QCOMPARE(tabs()->count(), closed ? 1 : 2);
+        QCOMPARE(page->script_files().size(), closed ? 1 : 2);
+        QCOMPARE(QFile::exists(file), written);
+        if (modified) {
+            QCOMPARE(dialogs->asked.first().kind, CQvDialogSeam::EKind::Question);
+            QCOMPARE(dialogs->asked.first().title, QStringLiteral("Save"));
+            QCOMPARE(dialogs->asked.first().text, QStringLiteral("Save file \"new file\" ?"));
+        } else {
+            QVERIFY(dialogs->asked.isEmpty());
+        }
+        if (written)
+            QVERIFY(read_file(file).endsWith("print_z"));
+    }
+
+    void cursor_position()
+    {
+        tool(QStringLiteral("new_file"));
+        QTextCursor cursor = editor(0)->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, 2);
+        editor(0)->setTextCursor(cursor);
+        QCOMPARE(page->label(QStringLiteral("line_num"))->text(), QStringLiteral("Line: 3"));
+        QCOMPARE(page->label(QStringLiteral("col_num"))->text(), QStringLiteral("Col: 1"));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4);
+        editor(0)->setTextCursor(cursor);
+        QCOMPARE(page->label(QStringLiteral("col_num"))->text(), QStringLiteral("Col: 5"));
+    }
+
+    // Only "//" to the end of the line is green.
+    void comments_are_green()
+    {
+        tool(QStringLiteral("new_file"));
+        editor(0)->setPlainText(QStringLiteral("read_regs_0x10_1 // first\nprint_a/b\n// whole line"));
+        QTextDocument *document = editor(0)->document();
+        const auto green_ranges = [document](int line) {
+            QList<QPair<int, int>> ranges;
+            for (const QTextLayout::FormatRange &range : document->findBlockByNumber(line).layout()->formats()) {
+                if (range.format.foreground().color() == QColor(QStringLiteral("Green")))
+                    ranges << qMakePair(range.start, range.length);
+            }
+            return ranges;
+        };
+        QCOMPARE(green_ranges(0), (QList<QPair<int, int>>{{17, 8}}));
+        QCOMPARE(green_ranges(1), (QList<QPair<int, int>>{}));
+        QCOMPARE(green_ranges(2), (QList<QPair<int, int>>{{0, 13}}));
+        QCOMPARE(document->findBlockByNumber(0).layout()->formats().size(), 1);
+    }
+
+    void run_refused_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("chip");
+        QTest::addColumn<bool>("tab");
+        QTest::newRow("no tab") << true << true << false;
+        QTest::newRow("no link") << false << true << true;
+        QTest::newRow("no chip connection") << true << false << true;
+    }
+
+    void run_refused()
+    {
+        QFETCH(bool, linked);
+        QFETCH(bool, chip);
+        QFETCH(bool, tab);
+        if (linked)
+            link(chip);
+        else
+            comm->set_chip_connected(chip);
+        if (tab)
+            set_script(QStringLiteral("print_a"));
+        tool(QStringLiteral("run_file"));
+        QTest::qWait(20);
+        QVERIFY(!page->interpreter()->is_running());
+        QVERIFY(page->log_view()->toPlainText().isEmpty());
+        QVERIFY(dialogs->asked.isEmpty());
+    }
+
+    void run_and_stop()
+    {
+        link(true);
+        board->set_register_value(1, 0x10, 0x5A);
+        set_script(interpreter_help_text + QStringLiteral("\nprint_hello\nread_regs_0x10_1_0x5A\nprint_end"));
+        tool(QStringLiteral("run_file"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->interpreter()->is_running(), k_wait_ms);
+        QCOMPARE(script_view_lines(*page->log_view()),
+                 (QStringList{QStringLiteral("Started"), QStringLiteral("hello"), QStringLiteral("Read: 0x10=0x5A (Equal)"),
+                              QStringLiteral("end"), QStringLiteral("Finished")}));
+
+        // A second Run while one runs changes nothing; Stop ends the run
+        // when the running statement has ended.
+        set_script(QStringLiteral("delay_300\nprint_late"));
+        tool(QStringLiteral("run_file"));
+        QVERIFY(page->interpreter()->is_running());
+        set_script(QStringLiteral("print_other"));
+        tool(QStringLiteral("run_file"));
+        QVERIFY(page->interpreter()->is_running());
+        QCOMPARE(page->interpreter()->statement_count(), 2);
+        tool(QStringLiteral("stop_file"));
+        QVERIFY(page->interpreter()->stop_flag());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->interpreter()->is_running(), k_wait_ms);
+        const QStringList lines = script_view_lines(*page->log_view());
+        QVERIFY2(!lines.contains(QStringLiteral("late")) && !lines.contains(QStringLiteral("other")),
+                 qPrintable(lines.join(QLatin1Char('|'))));
+        QCOMPARE(lines.count(QStringLiteral("Started")), 1);
+        QVERIFY(dialogs->asked.isEmpty());
+    }
+
+    void syntax_error_is_shown()
+    {
+        link(true);
+        set_script(QStringLiteral("print_a\n\nnot a statement"));
+        tool(QStringLiteral("run_file"));
+        QCOMPARE(dialogs->boxes(), QStringList{QStringLiteral("Error|Syntax error: line-3.")});
+        QCOMPARE(dialogs->asked.first().kind, CQvDialogSeam::EKind::Critical);
+        QVERIFY(!page->interpreter()->is_running());
+        QVERIFY(!script_view_lines(*page->log_view()).contains(QStringLiteral("a")));
+    }
+
+    void highlighter_on_its_own()
+    {
+        QTextDocument document;
+        document.documentLayout();  // a document reports changes once it has a layout
+        CQvTextHighlight highlight(&document, QStringLiteral("x+"), QStringLiteral("red"));
+        document.setPlainText(QStringLiteral("axxbx"));
+        QList<QPair<int, int>> ranges;
+        for (const QTextLayout::FormatRange &range : document.firstBlock().layout()->formats()) {
+            QCOMPARE(range.format.foreground().color(), QColor(Qt::red));
+            ranges << qMakePair(range.start, range.length);
+        }
+        QCOMPARE(ranges, (QList<QPair<int, int>>{{1, 2}, {4, 1}}));
+    }
+};
+
+QTEST_MAIN(CQvScriptEditorTest)
+#include "test_script_editor.moc"

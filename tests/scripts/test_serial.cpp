@@ -1,0 +1,287 @@
+// The text terminal over a serial-port link on a pseudo-terminal pair made
+// by socat, with a device on the other end that answers every line.
+#include "dialog_answers.h"
+#include "script_view.h"
+
+#include "comm/uart_comm.h"
+#include "scripts/serial.h"
+#include "support/comm/log_recorder.h"
+#include "support/pty_pair.h"
+#include "widgets/text_edit.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// The device: answers every line that ends in CR LF, from a thread of its
+// own, with what the answer function makes of it (by default "re:" and the
+// line).
+class CQvLineDevice
+{
+public:
+    explicit CQvLineDevice(CQvPtyPair *pair) : m_pair(pair)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~CQvLineDevice()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    CQvLineDevice(const CQvLineDevice &) = delete;
+    CQvLineDevice &operator=(const CQvLineDevice &) = delete;
+
+    void set_answer(std::function<QByteArray(const QByteArray &)> answer)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_answer = std::move(answer);
+    }
+    QList<QByteArray> lines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+
+private:
+    void run()
+    {
+        QByteArray pending;
+        while (!m_stop.load()) {
+            pending += m_pair->device_read_until(QByteArrayLiteral("\r\n"), 20);
+            int end = 0;
+            while ((end = pending.indexOf("\r\n")) >= 0) {
+                const QByteArray line = pending.left(end);
+                pending.remove(0, end + 2);
+                QByteArray reply;
+                {
+                    QMutexLocker lock(&m_mutex);
+                    m_lines << line;
+                    reply = m_answer ? m_answer(line) : QByteArrayLiteral("re:") + line;
+                }
+                m_pair->device_write(reply);
+            }
+        }
+    }
+
+    CQvPtyPair *m_pair;
+    mutable QMutex m_mutex;
+    QList<QByteArray> m_lines;
+    std::function<QByteArray(const QByteArray &)> m_answer;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+const QColor k_grey(QStringLiteral("Grey"));
+const QColor k_black(QStringLiteral("Black"));
+const QColor k_red(QStringLiteral("Red"));
+
+}  // namespace
+
+class CQvSerialTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvPtyPair> pair;
+    std::unique_ptr<CQvUartComm> link;
+    std::unique_ptr<CQvLineDevice> device;
+    std::unique_ptr<CQvSerial> terminal;
+
+    QStringList shown() const
+    {
+        const QString text = terminal->output_pane()->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+    QList<QColor> colours() const
+    {
+        QList<QColor> list;
+        for (int i = 0; i < terminal->output_pane()->document()->blockCount(); ++i)
+            list << script_view_colour(*terminal->output_pane(), i);
+        return list;
+    }
+    void send(const QString &text)
+    {
+        terminal->input_pane()->setPlainText(text);
+        terminal->send_button()->click();
+    }
+
+private slots:
+    void init()
+    {
+        log = std::make_unique<CQvLogRecorder>();
+        pair = std::make_unique<CQvPtyPair>();
+        QVERIFY2(pair->start(), qPrintable(pair->error()));
+        link = std::make_unique<CQvUartComm>(nullptr, log->global(), 115200, QSerialPort::Data8,
+                                             QSerialPort::NoParity, QSerialPort::OneStop);
+        link->set_serial_port(pair->host_path());
+        QVERIFY(link->open_comm());
+        device = std::make_unique<CQvLineDevice>(pair.get());
+        terminal = std::make_unique<CQvSerial>(nullptr, link.get());
+        QCOMPARE(terminal->answer_wait(), quint16(50));
+        // The device thread may be slow to run on a busy machine.
+        terminal->set_answer_wait(250);
+    }
+
+    void cleanup()
+    {
+        terminal.reset();
+        device.reset();
+        link.reset();
+        pair.reset();
+        log.reset();
+    }
+
+    // Two lines around an empty one: two requests, each line in grey and
+    // its answer in black.
+    void lines_and_their_answers()
+    {
+        send(QStringLiteral("a\n\nb"));
+        QCOMPARE(device->lines(), (QList<QByteArray>{"a", "b"}));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a"), QStringLiteral("b"),
+                                       QStringLiteral("re:b")}));
+        QCOMPARE(colours(), (QList<QColor>{k_grey, k_black, k_grey, k_black}));
+
+        // A final line feed sends nothing more; each press starts from the
+        // first line again.
+        send(QStringLiteral("c\n"));
+        QCOMPARE(device->lines(), (QList<QByteArray>{"a", "b", "c"}));
+        QCOMPARE(shown().size(), 6);
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a zero byte ends it") << QByteArray("ab\0cd", 5) << QStringLiteral("ab");
+        QTest::newRow("GBK text") << QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("\u5B8C\u6210 ok"))
+                                  << QStringLiteral("\u5B8C\u6210 ok");
+        QTest::newRow("markup is shown as written") << QByteArray("<b>bold</b> &amp;")
+                                                    << QStringLiteral("<b>bold</b> &amp;");
+    }
+
+    void answers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, text);
+        device->set_answer([answer](const QByteArray &) { return answer; });
+        send(QStringLiteral("q"));
+        QVERIFY2(shown().size() == 2, qPrintable(log->records().join(QLatin1Char('|')) + QStringLiteral(" dev:") + QString::number(device->lines().size())));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("q"), text}));
+        QCOMPARE(colours().last(), k_black);
+    }
+
+    void line_lengths_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("1024 bytes") << 1024 << true;
+        QTest::newRow("1025 bytes") << 1025 << false;
+    }
+
+    // A line longer than one request is not sent, and says so in red.
+    void line_lengths()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, sent);
+        device->set_answer([](const QByteArray &line) { return QByteArray::number(line.size()); });
+        const QString line(bytes, QLatin1Char('x'));
+        send(line + QStringLiteral("\nz"));
+        if (sent) {
+            QCOMPARE(device->lines().size(), 2);
+            QCOMPARE(device->lines().first(), line.toLatin1());
+            QCOMPARE(shown(), (QStringList{line, QStringLiteral("1024"), QStringLiteral("z"), QStringLiteral("1")}));
+        } else {
+            QCOMPARE(device->lines(), QList<QByteArray>{"z"});
+            QCOMPARE(shown(), (QStringList{QStringLiteral("Line not sent: 1025 bytes, at most 1024."),
+                                           QStringLiteral("z"), QStringLiteral("1")}));
+            QCOMPARE(colours().first(), k_red);
+        }
+    }
+
+    // Characters outside Latin-1 go as the Latin-1 conversion makes them.
+    void latin1_conversion()
+    {
+        send(QStringLiteral("\u00E9-\u4E2D"));
+        QCOMPARE(device->lines(), QList<QByteArray>{QByteArray("\xE9-?")});
+        QCOMPARE(shown().first(), QStringLiteral("\u00E9-?"));
+    }
+
+    // The link keeps its last answer when a send fails: none is shown.
+    void closed_port_shows_no_stale_answer()
+    {
+        send(QStringLiteral("a"));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a")}));
+        QVERIFY(link->close_comm());
+        send(QStringLiteral("b"));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a"), QStringLiteral("b")}));
+        QCOMPARE(device->lines(), QList<QByteArray>{"a"});
+        QVERIFY(log->records().join(QLatin1Char('\n')).contains(QStringLiteral("Communication port closed")));
+    }
+
+    void silent_device_shows_no_answer()
+    {
+        send(QStringLiteral("a"));
+        device->set_answer([](const QByteArray &) { return QByteArray(); });
+        send(QStringLiteral("b"));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a"), QStringLiteral("b")}));
+    }
+
+    void open_file()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("lines.txt"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("AT\n\u6D4B\u8BD5\n<b>")));
+        }
+        CQvDialogAnswers dialogs;
+        terminal->input_pane()->setPlainText(QStringLiteral("old"));
+
+        // Cancelled: nothing changes.
+        terminal->open_file_button()->click();
+        QCOMPARE(terminal->input_pane()->toPlainText(), QStringLiteral("old"));
+        QVERIFY(terminal->file_path()->text().isEmpty());
+
+        dialogs.answers << file;
+        terminal->open_file_button()->click();
+        QCOMPARE(terminal->input_pane()->toPlainText(), QStringLiteral("AT\n\u6D4B\u8BD5\n<b>"));
+        QCOMPARE(terminal->file_path()->text(), file);
+        QVERIFY(!terminal->file_path()->isEnabled());
+        QCOMPARE(dialogs.asked.at(1).title, QStringLiteral("Load"));
+        QCOMPARE(dialogs.asked.at(1).filter, QStringLiteral("Txt file(*.txt)"));
+
+        // A file that cannot be read shows its path and leaves the lines.
+        const QString missing = folder.filePath(QStringLiteral("missing.txt"));
+        dialogs.answers << missing;
+        terminal->open_file_button()->click();
+        QCOMPARE(terminal->file_path()->text(), missing);
+        QCOMPARE(terminal->input_pane()->toPlainText(), QStringLiteral("AT\n\u6D4B\u8BD5\n<b>"));
+    }
+
+    void without_a_link()
+    {
+        CQvSerial bare(nullptr, nullptr);
+        bare.input_pane()->setPlainText(QStringLiteral("a"));
+        QTest::ignoreMessage(QtDebugMsg, "CQvSerial::btn_send_on_clicked failed");
+        bare.send_button()->click();
+        QVERIFY(bare.output_pane()->toPlainText().isEmpty());
+    }
+};
+
+QTEST_MAIN(CQvSerialTest)
+#include "test_serial.moc"
