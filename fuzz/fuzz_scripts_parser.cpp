@@ -1,10 +1,12 @@
-// Feeds arbitrary text to the parsers of both script languages. What must
+// Feeds arbitrary text to the parsers of both script languages, read as
+// UTF-8 and as a script file is read (GBK). What must
 // hold: a refused script names a line that exists and is not skipped
 // (neither empty nor a comment) and leaves no statement behind; an accepted
 // script holds at most one top-level statement per line; both interpreters
 // are ready for the next parse afterwards.
 #include "scripts/interpreter.h"
 #include "scripts/pd_interpreter.h"
+#include "scripts/script_codec.h"
 #include "scripts/script_language.h"
 
 #include <QApplication>
@@ -76,9 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 8192)
         return 0;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<int>(size));
-    check_parse(*g_full, text);
-    check_parse(*g_reduced, text);
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    for (const QString &text : {QString::fromUtf8(bytes), qv_script_decode(bytes)}) {
+        check_parse(*g_full, text);
+        check_parse(*g_reduced, text);
+    }
     g_view->clear();
     return 0;
 }

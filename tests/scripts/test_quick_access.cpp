@@ -2,6 +2,7 @@
 // its adapter and the USB HID bridge link, built as in production, with the
 // simulated bridge board (no latency) installed as the process's HID
 // devices.
+#include "board_requests.h"
 #include "dialog_answers.h"
 
 #include "comm/comm_operate.h"
@@ -31,10 +32,7 @@ const QString k_closing = QStringLiteral("************************* Finished at 
 
 int register_requests(const CQvSimBridgeBoard &board)
 {
-    int count = 0;
-    for (const SQvSimBridgeRequest &request : board.requests())
-        count += request.command == 0x10 ? 1 : 0;
-    return count;
+    return requests_of(board, 0x10);
 }
 
 }  // namespace

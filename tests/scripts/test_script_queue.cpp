@@ -1,6 +1,7 @@
 // Scripts of both languages against the communication queue, its adapter
 // and the USB HID bridge link, built as in production, with the simulated
 // bridge board (no latency) installed as the process's HID devices.
+#include "board_requests.h"
 #include "script_view.h"
 
 #include "comm/comm_operate.h"
@@ -31,15 +32,6 @@ bool wait_end(Interpreter &interpreter, int wait_ms = k_wait_ms)
     while (interpreter.is_running() && timer.elapsed() < wait_ms)
         QTest::qWait(2);
     return !interpreter.is_running();
-}
-
-// Requests the board took of one command (0x10 register access, 0x71 frame).
-int requests_of(const CQvSimBridgeBoard &board, quint8 command)
-{
-    int count = 0;
-    for (const SQvSimBridgeRequest &request : board.requests())
-        count += request.command == command ? 1 : 0;
-    return count;
 }
 
 }  // namespace
