@@ -1,0 +1,243 @@
+#include "sensor/json_file.h"
+
+#include "core/convert.h"
+#include "registers/chip_register.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+
+namespace {
+
+const QString k_failed = QStringLiteral("Save json file failed");
+const QString k_saved = QStringLiteral("Save json file %1 OK!");
+const QString k_file_name = QStringLiteral("xxx_%1_0_sar_register_%2.json");
+
+// An entry's head line: "\"<key>\": { \"type\": ..., \"ver\": ...,".
+QString entry_head(const char *key, const QString &type, const QString &version)
+{
+    return QStringLiteral("\t\t\t\"%1\": { \"type\": \"%2\", \"ver\": \"%3\",\n")
+        .arg(QLatin1String(key), type, version);
+}
+
+const QString k_entry_end = QStringLiteral("\t\t\t},\n");
+
+void put(QIODevice *device, const QString &text)
+{
+    device->write(text.toUtf8());
+}
+
+bool is_open(const QIODevice *device)
+{
+    return device && device->isOpen();
+}
+
+// Qt's reader lets a backslash escape anything and takes control
+// characters inside strings; neither is JSON for the target's reader.
+bool is_plain(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CQvJsonFile::CQvJsonFile(const QString &hw_platform, const QString &soc_id, const QString &chip_name,
+                         const QString &sensor_name, const QString &version, quint16 addr_bits,
+                         quint16 data_bits, const QString &type, const QString &enable_data)
+    : addr_bits(addr_bits),
+      data_bits(data_bits),
+      hw_platform(hw_platform),
+      soc_id(soc_id),
+      chip_name(chip_name.toLower()),
+      sensor_name(sensor_name),
+      version(version),
+      type(type),
+      enable_data(enable_data)
+{
+}
+
+void CQvJsonFile::set_registers(const QList<CQvChipRegister *> &list)
+{
+    registers = list;
+}
+
+QStringList CQvJsonFile::register_texts() const
+{
+    QStringList texts;
+    texts.reserve(registers.size() * 2);
+    for (const CQvChipRegister *reg : registers) {
+        if (!reg)
+            continue;
+        texts.append(value_to_hex_text(addr_bits, reg->get_bus_addr(), true));
+        texts.append(value_to_hex_text(data_bits, reg->get_value(), true));
+    }
+    return texts;
+}
+
+bool CQvJsonFile::save_file(const QString &path, quint32 regs_per_file)
+{
+    reg_texts = register_texts();
+    return json_file_write(path, reg_texts, regs_per_file);
+}
+
+QString CQvJsonFile::file_name(quint32 index) const
+{
+    return k_file_name.arg(sensor_name, QString(QChar(ushort('a' + index))));
+}
+
+quint32 CQvJsonFile::file_count(qint64 registers, quint32 regs_per_file)
+{
+    if (regs_per_file == 0)
+        return 0;
+    if (registers <= 0)
+        return 1;
+    return quint32((registers + regs_per_file - 1) / regs_per_file);
+}
+
+bool CQvJsonFile::build_files(const QStringList &texts, quint32 regs_per_file, QList<QByteArray> &files) const
+{
+    files.clear();
+    const quint32 count = file_count(texts.size() / 2, regs_per_file);
+    if (count == 0)
+        return false;
+    for (const QString &text : {hw_platform, soc_id, chip_name, sensor_name, version, type, enable_data}) {
+        if (!is_plain(text))
+            return false;
+    }
+    const qint64 per_file = 2 * qint64(regs_per_file);
+    for (quint32 k = 0; k < count; ++k) {
+        const qint64 first = per_file * k;
+        const QStringList file_texts = texts.mid(int(qMin<qint64>(first, texts.size())),
+                                                 int(qMin<qint64>(per_file, texts.size())));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        put(&buffer, QStringLiteral("{\n"));
+        write_platform_info(&buffer);
+        write_reg_info(&buffer, file_texts, k, texts.size());
+        put(&buffer, QStringLiteral("}"));
+        buffer.close();
+        QJsonParseError error;
+        QJsonDocument::fromJson(buffer.data(), &error);
+        if (error.error != QJsonParseError::NoError) {
+            files.clear();
+            return false;
+        }
+        files.append(buffer.data());
+    }
+    return true;
+}
+
+bool CQvJsonFile::json_file_write(const QString &path, const QStringList &texts, quint32 regs_per_file)
+{
+    result_text = k_failed;
+    QString folder;
+    QList<QByteArray> files;
+    if (!file_name_to_directory(path, folder) || !build_files(texts, regs_per_file, files)) {
+        qDebug() << "CQvJsonFile::json_file_write failed";
+        return false;
+    }
+    QString last_path;
+    for (int k = 0; k < files.size(); ++k) {
+        last_path = folder + QLatin1Char('/') + file_name(quint32(k));
+        QSaveFile file(last_path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(files.at(k)) != files.at(k).size() || !file.commit()) {
+            qDebug() << "CQvJsonFile::json_file_write failed";
+            return false;
+        }
+    }
+    reg_texts.clear();
+    result_text = k_saved.arg(last_path);
+    return true;
+}
+
+bool CQvJsonFile::file_name_to_directory(const QString &path, QString &folder)
+{
+    folder.clear();
+    if (path.isEmpty()) {
+        qDebug() << "CQvJsonFile::file_name_to_directory";
+        return false;
+    }
+    QStringList parts = path.split(QLatin1Char('/'));
+    QString &last = parts.last();
+    const int point = last.indexOf(QLatin1Char('.'));
+    if (point >= 0)
+        last.truncate(point);
+    folder = parts.join(QLatin1Char('/'));
+    // ".json" alone would make the folder "" and the files land in "/".
+    if (folder.isEmpty())
+        return false;
+    return QDir(folder).exists() || QDir().mkpath(folder);
+}
+
+void CQvJsonFile::write_platform_info(QIODevice *device) const
+{
+    if (!is_open(device)) {
+        qDebug() << "CQvJsonFile::write_platform_info failed";
+        return;
+    }
+    put(device, QStringLiteral("\t\"config\":{\n"));
+    put(device, QStringLiteral("\t\t\"hw_platform\": [\"%1\"],\n").arg(hw_platform));
+    put(device, QStringLiteral("\t\t\"soc_id\":[\"%1\"]\n").arg(soc_id));
+    put(device, QStringLiteral("\t},\n"));
+}
+
+void CQvJsonFile::write_reg_info(QIODevice *device, const QStringList &file_texts, quint32 index,
+                                 qint64 total) const
+{
+    if (!is_open(device)) {
+        qDebug() << "CQvJsonFile::write_reg_info failed";
+        return;
+    }
+    put(device, QStringLiteral("\t\"%1_0_sar\":{\n").arg(sensor_name));
+    put(device, QStringLiteral("\t\t\"owner\": \"sns_%1\",\n").arg(sensor_name));
+    put(device, QStringLiteral("\t\t\".register_%1\":{\n").arg(QChar(ushort('a' + index))));
+    put(device, QStringLiteral("\t\t\t\"owner\": \"sns_%1\",\n").arg(sensor_name));
+    if (index == 0) {
+        put(device, entry_head("enable_reg_cfg", type, version));
+        put(device, QStringLiteral("\t\t\t\"data\":\"%1\"\n").arg(enable_data));
+        put(device, k_entry_end);
+        put(device, entry_head("user_reg_num", type, version));
+        put(device, QStringLiteral("\t\t\t\"data\": \"%1\"\n").arg(total / 2));
+        put(device, k_entry_end);
+        put(device, entry_head("chip_name", type, version));
+        put(device, QStringLiteral("\t\t\t\"data\": \"0x%1\"\n").arg(chip_name.mid(2)));
+        put(device, k_entry_end);
+    }
+    const int pairs = int(file_texts.size() / 2);
+    put(device, entry_head("check_sum", type, version));
+    put(device, QStringLiteral("\t\t\t\"data\": \"%1\"\n")
+                    .arg(value_to_hex_text(addr_bits, get_check_sum(file_texts), true)));
+    // Without registers the entry is the block's last one: no comma.
+    put(device, pairs > 0 ? k_entry_end : QStringLiteral("\t\t\t}\n"));
+    for (int i = 0; i < pairs; ++i) {
+        const QString &addr = file_texts.at(2 * i);
+        const QString &value = file_texts.at(2 * i + 1);
+        put(device, QStringLiteral("\t\t\t\"reg_%1\":{ \"type\": \"%2\", \"ver\": \"%3\", \"data\": \"%4\"},\n")
+                        .arg(addr, type, version, addr));
+        const QString end = i + 1 < pairs ? QStringLiteral("\"},\n") : QStringLiteral("\"}\n");
+        put(device, QStringLiteral("\t\t\t\"reg_%1_val\":{ \"type\": \"%2\", \"ver\": \"%3\", \"data\": \"%4")
+                        .arg(addr, type, version, value) +
+                        end);
+    }
+    put(device, QStringLiteral("\t\t}\n"));
+    put(device, QStringLiteral("\t}\n"));
+}
+
+quint32 CQvJsonFile::get_check_sum(const QStringList &file_texts) const
+{
+    if (file_texts.isEmpty()) {
+        qDebug() << "CQvJsonFile::get_check_sum failed";
+        return 0;
+    }
+    quint32 sum = 0;
+    for (int i = 1; i < file_texts.size(); i += 2)
+        sum += file_texts.at(i).mid(2).toUInt(nullptr, 16);
+    return sum;
+}
