@@ -1,5 +1,8 @@
 #include "core/path_util.h"
 
+#include <QDir>
+#include <QStringList>
+
 QString qv_local_path(const QString &text)
 {
     if (text.startsWith(QLatin1Char(':')))
@@ -18,4 +21,29 @@ QString qv_local_path(const QString &text)
     }
 #endif
     return path;
+}
+
+bool is_system_save_folder(const QString &folder)
+{
+    if (folder == QLatin1String("C:/"))
+        return true;
+    static const QStringList windows_parts = {
+        QStringLiteral("C:/Program Files"), QStringLiteral("C:/Program Files (x86)"),
+        QStringLiteral("C:/Windows")};
+    for (const QString &part : windows_parts) {
+        if (folder.contains(part))
+            return true;
+    }
+
+    const QString clean = QDir::cleanPath(folder);
+    if (clean == QLatin1String("/"))
+        return true;
+    static const QStringList unix_folders = {
+        QStringLiteral("/bin"), QStringLiteral("/boot"), QStringLiteral("/etc"), QStringLiteral("/lib"),
+        QStringLiteral("/proc"), QStringLiteral("/sbin"), QStringLiteral("/sys"), QStringLiteral("/usr")};
+    for (const QString &root : unix_folders) {
+        if (clean == root || clean.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
 }

@@ -8,8 +8,8 @@
 #include "core/path_util.h"
 #include "launcher/help_about.h"
 #include "launcher/launcher_consts.h"
-#include "launcher/launcher_paths.h"
 #include "widgets/dialog_seam.h"
+#include "widgets/save_file_dialog.h"
 #include "widgets/tool_bar.h"
 
 #include <QAction>
@@ -126,20 +126,7 @@ void CQvChipLaunch::menu_save_on_clicked(QVariant)
 
 QString CQvChipLaunch::get_save_file_path(const QString &caption, const QString &filter)
 {
-    // Asked again until the user picks a folder that may be written or gives up.
-    for (;;) {
-        const QString path = CQvDialogSeam::save_file_name(this, caption, QString(), filter);
-        if (path.isEmpty())
-            return QString();
-        if (!is_system_save_folder(QFileInfo(path).absolutePath()))
-            return path;
-        const int answer = CQvDialogSeam::question(
-            this, QStringLiteral("Tips"),
-            QStringLiteral("Can not save to system path %1.\nPlease select the path again.").arg(path),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
-        if (answer != QMessageBox::Yes)
-            return QString();
-    }
+    return qv_save_file_outside_system(this, caption, filter);
 }
 
 // The bodies of the chip configuration hooks read and write the register

@@ -12,11 +12,4 @@
 bool find_file_path(const QMap<QString, QString> &digests, const QString &name, QString *path,
                     QString *digest, Qt::CaseSensitivity sensitivity);
 
-// True when a save dialog must refuse the folder (an absolute path): "C:/"
-// itself or any path containing "C:/Program Files", "C:/Program Files (x86)"
-// or "C:/Windows" (case-sensitive); on this platform also "/" itself and the
-// system folders /bin, /boot, /etc, /lib, /proc, /sbin, /sys and /usr with
-// everything below them.
-bool is_system_save_folder(const QString &folder);
-
 #endif

@@ -11,6 +11,8 @@ class CTestPathUtil : public QObject
 private slots:
     void local_path_data();
     void local_path();
+    void system_save_folder_data();
+    void system_save_folder();
 };
 
 void CTestPathUtil::local_path_data()
@@ -37,6 +39,41 @@ void CTestPathUtil::local_path()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(qv_local_path(text), expected);
+}
+
+void CTestPathUtil::system_save_folder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("C:/ itself") << "C:/" << true;
+    QTest::newRow("Windows folder") << "C:/Windows" << true;
+    QTest::newRow("below Program Files") << "C:/Program Files/Tool" << true;
+    QTest::newRow("Program Files (x86)") << "C:/Program Files (x86)" << true;
+    QTest::newRow("other drive") << "D:/Program Files" << false;
+    QTest::newRow("lower-case windows") << "c:/windows" << false;
+    QTest::newRow("C: below a folder") << "/home/user/C:/Windows" << true;
+    QTest::newRow("root") << "/" << true;
+    QTest::newRow("etc") << "/etc" << true;
+    QTest::newRow("below usr") << "/usr/local/share" << true;
+    QTest::newRow("proc") << "/proc/self" << true;
+    QTest::newRow("bin trailing slash") << "/bin/" << true;
+    QTest::newRow("boot") << "/boot" << true;
+    QTest::newRow("lib") << "/lib/x86_64-linux-gnu" << true;
+    QTest::newRow("sbin") << "/sbin" << true;
+    QTest::newRow("sys") << "/sys/class" << true;
+    QTest::newRow("lib64 is not below lib") << "/lib64" << false;
+    QTest::newRow("similar name") << "/usrdata" << false;
+    QTest::newRow("home") << "/home/user/data" << false;
+    QTest::newRow("tmp") << "/tmp" << false;
+    QTest::newRow("system name deeper down") << "/home/user/etc" << false;
+}
+
+void CTestPathUtil::system_save_folder()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, refused);
+    QCOMPARE(is_system_save_folder(folder), refused);
 }
 
 QTEST_GUILESS_MAIN(CTestPathUtil)
