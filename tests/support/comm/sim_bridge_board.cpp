@@ -367,6 +367,94 @@ QList<SQvSimDspAccess> CQvSimBridgeBoard::dsp_accesses() const
     return m_dsp_accesses;
 }
 
+// ---------------------------------------------------------------- flash controller
+
+void CQvSimBridgeBoard::set_flash_controller(const SQvSimFlashController &controller)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_flash_on = true;
+    m_flash_controller = controller;
+    m_flash_memory.clear();
+    m_flash_busy = 0;
+    m_flash_programs = 0;
+}
+
+quint32 CQvSimBridgeBoard::flash_word(quint32 address) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_flash_memory.value(address & ~3u, 0xFFFFFFFFu);
+}
+
+QList<quint32> CQvSimBridgeBoard::flash_words(quint32 address, int count) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<quint32> words;
+    for (int i = 0; i < count; ++i)
+        words.append(m_flash_memory.value((address & ~3u) + 4u * static_cast<quint32>(i), 0xFFFFFFFFu));
+    return words;
+}
+
+void CQvSimBridgeBoard::set_flash_word(quint32 address, quint32 value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_flash_memory[address & ~3u] = value;
+}
+
+int CQvSimBridgeBoard::flash_programs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_flash_programs;
+}
+
+void CQvSimBridgeBoard::set_flash_fault(EQvSimFlashFault fault, int program_number)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_flash_fault = fault;
+    m_flash_fault_at = program_number;
+    m_flash_fault_active = false;
+}
+
+bool CQvSimBridgeBoard::flash_status_locked(quint16 dev_addr, quint32 address, quint32 &value)
+{
+    if (!m_flash_on || dev_addr != m_flash_controller.dev_addr || address != m_flash_controller.status_register)
+        return false;
+    value = m_flash_busy > 0 ? 1u : 0u;
+    if (m_flash_busy > 0)
+        --m_flash_busy;
+    return true;
+}
+
+void CQvSimBridgeBoard::flash_written_locked(quint16 dev_addr, quint32 address, quint32 value)
+{
+    const SQvSimFlashController &c = m_flash_controller;
+    if (!m_flash_on || dev_addr != c.dev_addr || address != c.command_register)
+        return;
+    SDevice &device = device_locked(dev_addr);
+    const quint32 target = device.registers.value(c.address_register) & ~3u;
+    const bool inside = target >= c.flash_start && target - c.flash_start < c.flash_bytes;
+    m_flash_busy = c.busy_polls;
+    if (value == c.read_command) {
+        if (inside)
+            device.registers[c.data_register] = m_flash_memory.value(target, 0xFFFFFFFFu);
+    } else if (value == c.program_command) {
+        ++m_flash_programs;
+        if (inside) {
+            const quint32 old = m_flash_memory.value(target, 0xFFFFFFFFu);
+            m_flash_memory[target] = old & device.registers.value(c.data_register);
+        }
+        if (m_flash_fault != EQvSimFlashFault::None && m_flash_programs == m_flash_fault_at)
+            m_flash_fault_active = true;
+    } else if (value == c.erase_sector_command) {
+        if (inside) {
+            const quint32 sector = target & ~127u;
+            for (quint32 a = sector; a < sector + 128u; a += 4u)
+                m_flash_memory.remove(a);
+        }
+    } else if (value == c.erase_chip_command) {
+        m_flash_memory.clear();
+    }
+}
+
 // ---------------------------------------------------------------- faults
 
 void CQvSimBridgeBoard::set_latency(int milliseconds)
@@ -694,7 +782,7 @@ QByteArray CQvSimBridgeBoard::read_registers_locked(quint16 dev_addr, quint32 ad
         if (dsp_data) {
             value = m_dsp_memory.at(static_cast<int>(m_dsp_pointer));
             m_dsp_pointer = (m_dsp_pointer + 1) & 0xFFFF;
-        } else {
+        } else if (!flash_status_locked(dev_addr, address + static_cast<quint32>(r), value)) {
             value = device.registers.value(address + static_cast<quint32>(r));
         }
         for (int k = 0; k < data_bytes; ++k) {
@@ -727,6 +815,7 @@ void CQvSimBridgeBoard::write_registers_locked(quint16 dev_addr, quint32 address
         }
         const quint32 target = address + static_cast<quint32>(r);
         device.registers[target] = value;
+        flash_written_locked(dev_addr, target, value);
         if (dsp_device && target == m_dsp_addr_reg) {
             m_dsp_pointer = value & 0xFFFF;
             m_dsp_accesses.append(SQvSimDspAccess{'A', m_dsp_pointer, 1});
@@ -945,6 +1034,27 @@ void CQvSimBridgeBoard::send_frame_locked(quint8 command, quint8 sub_command, co
 
 void CQvSimBridgeBoard::queue_answer_locked(QByteArray answer, EAfterAnswer after)
 {
+    if (m_flash_fault_active) {
+        switch (m_flash_fault) {
+        case EQvSimFlashFault::NoAnswer:
+            return;
+        case EQvSimFlashFault::CorruptAnswer:
+            // The command byte of a built-in frame: its check word no longer fits.
+            if (answer.size() > 12)
+                answer[12] = static_cast<char>(static_cast<quint8>(answer.at(12)) ^ 0xFF);
+            break;
+        case EQvSimFlashFault::Unplug:
+            m_flash_fault_active = false;
+            if (m_plugged) {
+                m_plugged = false;
+                drop_connection_locked();
+                m_events << false;
+            }
+            return;
+        case EQvSimFlashFault::None:
+            break;
+        }
+    }
     if (m_drop_answers > 0) {
         // Nothing goes out; a restart the answer announced happens now.
         --m_drop_answers;

@@ -15,6 +15,33 @@
 
 #include "comm/hid_device_interface.h"
 
+// A flash controller behind the bridge, reached through registers of one
+// device address (see CQvSimBridgeBoard, "Flash controller").
+struct SQvSimFlashController
+{
+    quint16 dev_addr = 0;
+    quint32 address_register = 0x40020000;       // byte address of the word or sector
+    quint32 data_register = 0x40020004;          // word to program, or the word read
+    quint32 command_register = 0x40020008;       // a write runs the command
+    quint32 status_register = 0x4002000C;        // not 0 while busy
+    quint32 read_command = 1;                    // data register <- the word at the address
+    quint32 program_command = 2;                 // the word at the address &= the data register
+    quint32 erase_sector_command = 3;            // the 128-byte sector of the address -> all ones
+    quint32 erase_chip_command = 4;              // the whole flash -> all ones
+    quint32 flash_start = 0;                     // first byte address of the flash
+    quint32 flash_bytes = 0x20000;               // size of the flash
+    int busy_polls = 0;                          // status reads that answer busy after each command
+};
+
+// Faults of the flash controller, from a chosen program command on.
+enum class EQvSimFlashFault
+{
+    None,
+    NoAnswer,       // no further answer at all
+    CorruptAnswer,  // every further answer has a corrupted byte
+    Unplug          // the board is pulled out instead of answering
+};
+
 // One frame or boot command the board took, decoded by the board itself.
 struct SQvSimBridgeRequest
 {
@@ -103,6 +130,19 @@ struct SQvSimDspAccess
 //         length bytes of the flash) equals the boot word, else E4 00
 //   E5 -> E5, then re-enumeration as the application once it was read
 //
+// Flash controller (off until set_flash_controller): the registers of one
+// device address drive a word-addressed flash memory. Writing the command
+// register runs a command on the address register (byte address, aligned
+// down to its word): read (the word goes to the data register), program
+// (the word takes the bits of the data register that are 0, as flash
+// does), erase sector (its 128-byte sector becomes all ones), erase chip.
+// Commands outside the flash do nothing. After each command the status
+// register reads busy (1) for busy_polls reads, then 0. Every other
+// register (check code and so on) is a plain register of the device.
+// A flash fault starts with the n-th program command (counted from 1 since
+// the controller was set): that command still runs, and from its answer on
+// the board answers nothing, corrupts every answer or is unplugged.
+//
 // Faults on demand: latency of every answer, dropped answers, a corrupted
 // answer byte, extra reports after an answer, failing writes, unplugging
 // (at once, when the next frame has arrived, or after some reports of it),
@@ -171,6 +211,19 @@ public:
     quint32 dsp_pointer() const;
     // Accesses to the port since the last clear_history, oldest first.
     QList<SQvSimDspAccess> dsp_accesses() const;
+
+    // --- flash controller
+    void set_flash_controller(const SQvSimFlashController &controller);
+    // The flash word at a byte address (all ones when erased or outside).
+    quint32 flash_word(quint32 address) const;
+    // count words from a byte address.
+    QList<quint32> flash_words(quint32 address, int count) const;
+    void set_flash_word(quint32 address, quint32 value);
+    // Program commands run since the controller was set.
+    int flash_programs() const;
+    // The fault begins with program command number program_number (from 1);
+    // None clears it.
+    void set_flash_fault(EQvSimFlashFault fault, int program_number);
 
     // --- faults
     void set_latency(int milliseconds);
@@ -249,6 +302,9 @@ private:
     void queue_answer_locked(QByteArray answer, EAfterAnswer after = EAfterAnswer::None);
     SDevice &device_locked(quint16 dev_addr);
     QByteArray read_registers_locked(quint16 dev_addr, quint32 address, int count, int data_bytes);
+    // The flash controller's part of a register read or write.
+    bool flash_status_locked(quint16 dev_addr, quint32 address, quint32 &value);
+    void flash_written_locked(quint16 dev_addr, quint32 address, quint32 value);
     void write_registers_locked(quint16 dev_addr, quint32 address, int count, int data_bytes,
                                 const QByteArray &data);
     quint32 decode_address_locked(quint16 dev_addr, const QByteArray &bytes);
@@ -291,6 +347,15 @@ private:
     quint32 m_dsp_pointer = 0;
     QVector<quint16> m_dsp_memory;
     QList<SQvSimDspAccess> m_dsp_accesses;
+
+    bool m_flash_on = false;
+    SQvSimFlashController m_flash_controller;
+    QMap<quint32, quint32> m_flash_memory;   // word address -> word; missing words are erased
+    int m_flash_busy = 0;
+    int m_flash_programs = 0;
+    EQvSimFlashFault m_flash_fault = EQvSimFlashFault::None;
+    int m_flash_fault_at = 0;
+    bool m_flash_fault_active = false;
 
     int m_latency_ms = 0;
     int m_drop_answers = 0;
