@@ -26,6 +26,8 @@ constexpr int QV_BOOT_TEMPLATE_COUNT = 20;
 constexpr quint32 QV_BOOT_SECTOR_BYTES = 128;
 // Bytes of one flash word: the address step of block reads and file writes.
 constexpr quint32 QV_BOOT_WORD_BYTES = 4;
+// Bytes of a frame that carry no register data.
+constexpr quint16 QV_BOOT_FRAME_OVERHEAD = 10;
 // Lines the page's log pane holds.
 constexpr int QV_BOOT_LOG_ROWS = 65535;
 

@@ -1,0 +1,336 @@
+#ifndef QV_BINFILES_BOOT_LOADER_MOUDLE_H
+#define QV_BINFILES_BOOT_LOADER_MOUDLE_H
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QSplitter>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "binfiles/boot_types.h"
+#include "comm/comm_types.h"
+#include "core/log_operate.h"
+
+class CQvCheckBox;
+class CQvCommOperate;
+class CQvGlobalFunction;
+class CQvIntSpinBox;
+class CQvLineEdit;
+class CQvModuleGenerator;
+class CQvMoudleBlock;
+class CQvPushButton;
+class CQvTextEdit;
+class QComboBox;
+class QGroupBox;
+class QScrollArea;
+class QTimer;
+struct SQvControlSignal;
+
+// The firmware-download page of a chip launcher: a scrollable form of
+// control blocks generated from a layout file beside a log pane titled
+// "Log Info". Through its controls the engineer erases flash sectors or the
+// whole chip, reads and writes single words or blocks of words and writes
+// firmware images.
+//
+// The page drives the chip's flash controller register by register. Each
+// erase, read or write is a job of the communication queue (requester kind
+// 4) built from one of twenty job templates; the templates, the memory map
+// and the other tables come from the configuration in the layout file
+// (CQvBootConfigReader) or from a derived page. An action template that
+// ends with a status read names a check handler as its end handler: the
+// check template's first operation polls the status until the controller
+// is ready (at most 100 busy answers), then its other operations run and
+// report the result in the log pane.
+//
+// An operation (an erase of several sectors, a file write of many words)
+// is a sequence of jobs posted one at a time: the next job goes out only
+// when the previous one and its status check ended well. After the first
+// failure nothing more of the operation is sent (no check code, no closing
+// job) and the log pane shows "[Error]: <operation> stopped at addr = <a>.".
+// Before each job the page checks the link (a refused job never answers),
+// and a watchdog per job (steps x 4 sendings x step time-out + 1 s) stops
+// the operation the same way; answers arriving after that are ignored.
+//
+// Threads: the page lives on the GUI thread and never waits for the
+// communication thread; job callbacks (answer notes, error, end and check
+// handlers) run on the communication thread and reach the page through
+// queued calls and the pending log text. The end of a job reported by
+// signal reaches comm_on_finished through a blocking queued connection, so
+// the communication thread waits while the page handles it.
+class CQvBootLoaderMoudle : public QSplitter
+{
+    Q_OBJECT
+
+public:
+    // comm and adapter_params may be null; the map is not owned.
+    CQvBootLoaderMoudle(QWidget *parent, bool direct_write, bool check_code, quint8 addr_bytes, quint8 data_bytes,
+                        quint16 frame_limit, const QString &user_mode, const QString &ui_version,
+                        const QString &chip_model, const QString &layout_file, const QString &layout_digest,
+                        CQvGlobalFunction *global, CQvCommOperate *comm, QMap<QString, quint16> *adapter_params,
+                        const QList<SQvBootImageArea> &image_areas);
+    ~CQvBootLoaderMoudle() override;
+
+    // --- memory operations
+    virtual bool read_step(quint32 address);
+    virtual bool write_step(quint32 address, quint32 data);
+    virtual bool read_words(quint32 address, quint32 count);
+    virtual bool write_file(quint32 start, QList<quint32> words);
+
+    bool erase_sectors(quint32 address, quint32 count);
+    bool write_check_code(const QString &kind, const QList<quint32> &words);
+    bool find_erase_region(quint32 address, quint32 count, QString *region_name, QString *range_name) const;
+    bool address_in_range(quint32 address, const QString &name) const;
+    static quint32 calc_check_value(const QList<quint32> &words, quint32 base);
+
+    // --- jobs
+    void run_template(const SQvBootJobTemplate &job_template, bool fill, const QString &name, bool use_controls,
+                      const QVector<quint32> &record, quint32 value = 0, quint32 value2 = 0);
+    void fill_operations(QList<SQvBootOperation> &operations, const QString &name, bool use_controls,
+                         quint32 value, quint32 value2);
+    void send_template_job(const SQvBootJobTemplate &job_template, const QVector<quint32> &record);
+    bool fill_job_header(SQvCommQueueParam *job, const SQvBootJobTemplate &job_template) const;
+    void fill_step(SQvCommStep &step, const SQvBootOperation &operation) const;
+    bool write_words_direct(quint32 start, const QList<quint32> &words);
+    bool write_pairs(const QList<QPair<quint32, quint32>> &pairs);
+    bool send_soc_commands(const QList<SQvBootSocCommand> &commands, const QVector<quint32> &record);
+    bool control_value(const SQvBootOperation &operation, quint32 *value) const;
+    bool lookup_value_table(quint32 value, const QString &name, quint32 *word) const;
+    bool lookup_address_table(quint32 value, quint32 *address, quint32 *word, SQvBootOperation &operation) const;
+
+    // --- page services
+    void print_line(const QString &text);
+    void check_log_rows();
+    QString get_save_file_name(QWidget *parent, const QString &caption, const QString &filter);
+    bool find_region_by_size(int count, QString *kind) const;
+
+    // The callbacks the configuration may name, by name.
+    static const QvBootCallbackTable &callback_table();
+
+    // Answer notes (a step's answer check): one line into the pending log text.
+    static bool note_single_write(void *owner, SQvCommRxParam *answer);
+    static bool note_single_read(void *owner, SQvCommRxParam *answer);
+    static bool note_read(void *owner, SQvCommRxParam *answer);
+    static bool note_erase(void *owner, SQvCommRxParam *answer);
+    static bool note_pair_write(void *owner, SQvCommRxParam *answer);
+    static bool note_write_progress(void *owner, SQvCommRxParam *answer);
+    static bool note_erase_progress(void *owner, SQvCommRxParam *answer);
+    static bool note_check_enable(void *owner, SQvCommRxParam *answer);
+    static bool note_check_code(void *owner, SQvCommRxParam *answer);
+    // Error handlers: one red line.
+    static bool read_step_on_error(void *owner, SQvCommRxParam *answer);
+    static bool write_step_on_error(void *owner, SQvCommRxParam *answer);
+    static bool erase_sector_on_error(void *owner, SQvCommRxParam *answer);
+    static bool erase_chip_on_error(void *owner, SQvCommRxParam *answer);
+    // End handlers.
+    static bool step_on_finished(void *owner, SQvCommRxParam *answer);
+    static bool erase_chip_on_finished(void *owner, SQvCommRxParam *answer);
+    static bool update_on_failed(void *owner, SQvCommRxParam *answer);
+    static bool update_on_finished(void *owner, SQvCommRxParam *answer);
+    // Check handlers: the status poll of check template N.
+    static bool check_1(void *owner, SQvCommRxParam *answer);
+    static bool check_3(void *owner, SQvCommRxParam *answer);
+    static bool check_5(void *owner, SQvCommRxParam *answer);
+    static bool check_7(void *owner, SQvCommRxParam *answer);
+    static bool check_9(void *owner, SQvCommRxParam *answer);
+    static bool check_11(void *owner, SQvCommRxParam *answer);
+    static bool check_13(void *owner, SQvCommRxParam *answer);
+    static bool check_17(void *owner, SQvCommRxParam *answer);
+    static bool check_19(void *owner, SQvCommRxParam *answer);
+
+signals:
+    void m_sig_print_log(QString text, QString colour);
+    void m_start_comm(SQvCommQueueParam *job, bool start);
+
+public slots:
+    void print_log(const QString &text, const QString &colour);
+    void align_addr(SQvControlSignal *signal);
+    void change_max_num(SQvControlSignal *signal);
+    void on_btn_erase_sector_clicked();
+    void on_btn_erase_chip_clicked();
+    void on_btn_single_read_clicked();
+    void on_btn_single_write_clicked();
+    void on_btn_block_read_clicked();
+    void comm_on_finished(bool ok, EQvParentType requester, SQvCommRxParam *answer, void *user);
+
+protected:
+    // One job in flight: its user record and what the page needs to go on
+    // with the operation once it ends. The job's user pointer points here.
+    enum class EStage { Action, Poll, Final };
+    struct SJobContext {
+        QVector<quint32> record;        // the user record
+        quint64 operation = 0;          // the operation the job belongs to
+        EStage stage = EStage::Action;
+        quint32 address = 0;            // named when the operation stops here
+        bool address_from_step = false; // a failed step names its own address
+        bool stopped = false;           // the operation stopped; the job's end is ignored
+        FQvCommHandler on_error = nullptr;  // the job's own handlers
+        FQvCommHandler on_end = nullptr;
+        SQvBootJobTemplate check_template;  // the whole check template of a poll
+        bool with_record = true;        // the check's jobs carry the record
+    };
+    // One job of an operation that waits for its turn.
+    struct SPendingJob {
+        SQvBootJobTemplate job_template;
+        QVector<quint32> record;
+        quint32 address = 0;
+        bool address_from_step = false;
+        std::shared_ptr<SQvCommQueueParam> prebuilt;  // a whole job built beforehand
+    };
+    struct SOperation {
+        QString name;
+        QList<SPendingJob> jobs;
+        int next = 0;
+        SJobContext *live = nullptr;    // the job in flight
+        QTimer *watchdog = nullptr;
+    };
+
+    // The status check of a check template after an action job or a poll:
+    // busy polls again (the 100th busy answer in a row gives up), ready runs
+    // the template's other operations. False without an answer, operations
+    // or job.
+    bool check_status(SQvCommRxParam *answer, const SQvBootJobTemplate &job_template, SJobContext *context,
+                      bool with_record);
+    // Starts the count again and checks with template check_number.
+    bool start_check(SQvCommRxParam *answer, int check_number);
+
+    // Which controls, tables and templates the page has; a derived page may
+    // fill them.
+    QMap<QString, CQvLineEdit *> m_edits;
+    QMap<QString, CQvIntSpinBox *> m_spin_boxes;
+    QMap<QString, QComboBox *> m_combo_boxes;
+    QMap<QString, CQvCheckBox *> m_check_boxes;
+    QMap<QString, CQvPushButton *> m_buttons;
+    QMap<QString, CQvMoudleBlock *> m_blocks;
+
+    QVector<SQvBootJobTemplate> m_templates;
+    quint32 m_soc_command = 0;
+    QList<SQvBootRegion> m_regions;
+    QList<SQvBootValueTable> m_value_tables;
+    QList<SQvBootAddressRange> m_address_ranges;
+    QList<SQvBootImageArea> m_image_areas;
+    QList<SQvBootSizeClass> m_size_classes;
+    QList<SQvBootFileRecord> m_file_records;
+    QMap<QString, qint32> m_start_addresses;
+    QMap<QString, qint32> m_expected_addresses;
+    quint32 m_boot_check = 0;
+    QString m_transform_save_path;
+    QString m_config_filter;
+
+    bool m_direct_write = false;
+    bool m_check_code = false;
+    quint8 m_addr_bytes = 1;
+    quint8 m_data_bytes = 1;
+    quint16 m_frame_limit = 42;
+    QString m_user_mode;
+    QString m_ui_version;
+    QString m_chip_model;
+    QString m_layout_file;
+    QString m_layout_digest;
+    CQvGlobalFunction *m_global = nullptr;
+    CQvCommOperate *m_comm = nullptr;
+    QMap<QString, quint16> *m_adapter_params = nullptr;
+
+    CQvTextEdit *m_log_pane = nullptr;
+
+    // Takes the configuration over (the templates and tables).
+    void apply_config(const SQvBootConfig &config);
+
+private:
+    void init_settings(bool direct_write, bool check_code, quint8 addr_bytes, quint8 data_bytes,
+                       quint16 frame_limit, const QString &user_mode, const QString &ui_version,
+                       const QString &chip_model, const QString &layout_file, CQvCommOperate *comm,
+                       QMap<QString, quint16> *adapter_params, const QList<SQvBootImageArea> &image_areas);
+    void create_layout();
+    void create_log_pane(QGroupBox *group);
+    void load_config();
+    void init_connections();
+    void log(const QString &text, EQvLogType type) const;
+    // A control's value; 0 when the control is missing.
+    quint32 edit_value(const QString &name) const;
+    quint32 spin_value(const QString &name) const;
+
+    // Operations: one scope per user operation; nested operations join the
+    // outermost one, which starts once it closes.
+    class COperationScope
+    {
+    public:
+        COperationScope(CQvBootLoaderMoudle *page, const QString &name) : m_page(page)
+        {
+            page->begin_operation(name);
+        }
+        ~COperationScope() { m_page->end_operation(); }
+        COperationScope(const COperationScope &) = delete;
+        COperationScope &operator=(const COperationScope &) = delete;
+
+    private:
+        CQvBootLoaderMoudle *m_page;
+    };
+    enum class ENext { Done, Failed, Poll, Final };
+    enum class ENote { SingleWrite, SingleRead, Read, Erase, PairWrite, WriteProgress, EraseProgress,
+                       CheckEnable, CheckCode };
+    void begin_operation(const QString &name);
+    void end_operation();
+    void add_pending(SPendingJob pending);
+    // run_template with the address that a stop of the operation names.
+    void queue_template(const SQvBootJobTemplate &job_template, bool fill, const QString &name, bool use_controls,
+                        const QVector<quint32> &record, quint32 value, quint32 value2, quint32 address);
+    void start_next(quint64 id);
+    void post(quint64 id, SJobContext *context, SQvCommQueueParam *job);
+    void stop_operation(quint64 id, quint32 address);
+    void finish_operation(quint64 id);
+    // The end of a job, on the GUI thread: the operation goes on, stops or
+    // continues its status check with job_template.
+    void job_finished(SJobContext *context, ENext next, const SQvBootJobTemplate &job_template,
+                      bool with_record);
+    void finish_later(SJobContext *context, ENext next, const SQvBootJobTemplate &job_template,
+                      bool with_record);
+    void show_pending();
+    int watchdog_ms(const SQvCommQueueParam *job) const;
+    QString value_hex(quint32 value) const;
+    QString data_hex(quint32 value) const;
+    void post_to_page(std::function<void()> call);
+
+    // The lock shared with the callbacks, and the pages alive: a callback of
+    // a job still in the queue checks its owner here before it touches it.
+    static std::recursive_mutex &lock();
+    static QSet<const void *> &live_pages();
+    // The page behind a callback's owner; null when it is gone. Call with
+    // the lock held.
+    static CQvBootLoaderMoudle *live_page(void *owner);
+
+    // Comm-thread side of the callbacks: every job of the page ends through
+    // these, which call the job's own handlers and tell the GUI thread.
+    static bool job_on_error(void *owner, SQvCommRxParam *answer);
+    static bool job_on_end(void *owner, SQvCommRxParam *answer);
+    static int check_number_of(FQvCommHandler handler);
+    static bool run_check(void *owner, SQvCommRxParam *answer, int check_number);
+    static bool note(void *owner, SQvCommRxParam *answer, ENote kind);
+    static bool red_line(void *owner, const QString &text);
+    static bool update_result(void *owner, bool ok);
+    // The context of the job the queue runs now; null when none or not ours.
+    SJobContext *running_context() const;
+
+    std::unique_ptr<CQvModuleGenerator> m_generator;
+    QScrollArea *m_scroll_area = nullptr;
+    QGroupBox *m_log_group = nullptr;
+
+    // Shared with the communication thread (under the page lock).
+    QString m_pending_log;
+    quint8 m_poll_count = 0;
+    QSet<SJobContext *> m_contexts;
+
+    // GUI thread only.
+    QHash<quint64, SOperation> m_operations;
+    quint64 m_next_operation = 0;
+    int m_scope_depth = 0;
+    quint64 m_building = 0;
+};
+
+#endif

@@ -1,0 +1,236 @@
+#ifndef QV_TESTS_BINFILES_BOOT_PAGE_FIXTURE_H
+#define QV_TESTS_BINFILES_BOOT_PAGE_FIXTURE_H
+
+// A bootloader page built from the example layout file, talking through a
+// real communication queue, adapter and USB HID link to the simulated bridge
+// board with its flash controller; and a script of answers for the dialog
+// seam.
+
+#include <QtTest>
+
+#include <QStringList>
+
+#include <memory>
+
+#include "binfiles/boot_loader_moudle.h"
+#include "comm/comm_operate.h"
+#include "support/comm/log_recorder.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/fake_driver_library.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/int_spin_box.h"
+#include "widgets/line_edit.h"
+#include "widgets/push_button.h"
+#include "widgets/text_edit.h"
+
+// The page with its tables and controls in reach of the tests.
+class CTestBootPage : public CQvBootLoaderMoudle
+{
+public:
+    using CQvBootLoaderMoudle::CQvBootLoaderMoudle;
+    using CQvBootLoaderMoudle::m_address_ranges;
+    using CQvBootLoaderMoudle::m_buttons;
+    using CQvBootLoaderMoudle::m_config_filter;
+    using CQvBootLoaderMoudle::m_data_bytes;
+    using CQvBootLoaderMoudle::m_direct_write;
+    using CQvBootLoaderMoudle::m_edits;
+    using CQvBootLoaderMoudle::m_file_records;
+    using CQvBootLoaderMoudle::m_frame_limit;
+    using CQvBootLoaderMoudle::m_image_areas;
+    using CQvBootLoaderMoudle::m_log_pane;
+    using CQvBootLoaderMoudle::m_regions;
+    using CQvBootLoaderMoudle::m_size_classes;
+    using CQvBootLoaderMoudle::m_spin_boxes;
+    using CQvBootLoaderMoudle::m_templates;
+    using CQvBootLoaderMoudle::m_value_tables;
+
+    QStringList pane_lines() const
+    {
+        const QString text = m_log_pane->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+    int pane_count(const QString &part) const
+    {
+        int count = 0;
+        for (const QString &line : pane_lines())
+            count += line.contains(part) ? 1 : 0;
+        return count;
+    }
+};
+
+// Answers the dialog seam from a list and keeps what was asked.
+struct SBootSeam {
+    QList<CQvDialogSeam::SRequest> asked;
+    QList<QVariant> answers;
+
+    void install()
+    {
+        CQvDialogSeam::set_handler([this](const CQvDialogSeam::SRequest &request) {
+            asked << request;
+            return answers.isEmpty() ? QVariant() : answers.takeFirst();
+        });
+    }
+    ~SBootSeam() { CQvDialogSeam::set_handler(CQvDialogSeam::Handler()); }
+};
+
+constexpr quint16 k_flash_device = 0x34;
+constexpr quint32 k_fkey = 0x40020018;
+constexpr quint32 k_fchken = 0x40020010;
+constexpr quint32 k_fchk = 0x40020014;
+constexpr quint32 k_fcmd = 0x40020008;
+constexpr quint32 k_fstat = 0x4002000C;
+constexpr quint32 k_fdata = 0x40020004;
+constexpr quint32 k_check_base = 0x5A5A0000;
+constexpr int k_wait_ms = 30000;
+
+// Runs the event loop until the condition holds or the time is up. (The
+// QTRY macros sleep between their looks, which would slow every hop of a job
+// between the threads down to their pace.)
+template <typename Condition>
+bool wait_for(Condition condition, int timeout_ms = k_wait_ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() >= timeout_ms)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+#define BOOT_WAIT_COMPARE(actual, expected, timeout)                                                         \
+    do {                                                                                                     \
+        wait_for([&]() { return (actual) == (expected); }, timeout);                                         \
+        QCOMPARE(actual, expected);                                                                          \
+    } while (false)
+#define BOOT_WAIT_VERIFY(condition, timeout)                                                                 \
+    do {                                                                                                     \
+        wait_for([&]() { return bool(condition); }, timeout);                                                \
+        QVERIFY(condition);                                                                                  \
+    } while (false)
+
+inline QString boot_layout_path()
+{
+    return QStringLiteral(QV_TEST_DATA_DIR "/boot_layout.xml");
+}
+
+// Where the example chip erases its images and puts their check codes.
+inline QList<SQvBootImageArea> boot_image_areas()
+{
+    SQvBootImageArea boot;
+    boot.kind = QStringLiteral("Boot");
+    boot.erase_start = 0;
+    boot.erase_count = 32;
+    boot.check_base = k_check_base;
+    boot.check_enable_address = k_fchken;
+    boot.check_enable_data = 1;
+    boot.check_code_address = k_fchk;
+    SQvBootImageArea firmware = boot;
+    firmware.kind = QStringLiteral("Firmware");
+    firmware.erase_start = 0x1000;
+    firmware.erase_count = 1;
+    return {boot, firmware};
+}
+
+// A register request the board saw: read or write, first address, count
+// and the first value written.
+struct SBoardAccess {
+    bool write = false;
+    quint32 address = 0;
+    quint32 count = 0;
+    quint32 value = 0;
+};
+
+inline QList<SBoardAccess> board_accesses(const CQvSimBridgeBoard &board)
+{
+    QList<SBoardAccess> accesses;
+    for (const SQvSimBridgeRequest &request : board.requests()) {
+        if (request.boot || request.command != 0x10 || (request.sub_command != 0x01 && request.sub_command != 0x11))
+            continue;
+        const QByteArray &p = request.payload;
+        if (p.size() < 10)
+            continue;
+        SBoardAccess access;
+        access.write = request.sub_command == 0x11;
+        const int addr_bytes = quint8(p.at(2));
+        const int data_bytes = quint8(p.at(3));
+        access.count = quint8(p.at(4)) | (quint32(quint8(p.at(5))) << 8);
+        for (int i = addr_bytes - 1; i >= 0; --i)
+            access.address = (access.address << 8) | quint8(p.at(6 + i));
+        for (int i = data_bytes - 1; access.write && i >= 0 && 10 + i < p.size(); --i)
+            access.value = (access.value << 8) | quint8(p.at(10 + i));
+        accesses << access;
+    }
+    return accesses;
+}
+
+// Values written to one register, in order.
+inline QList<quint32> board_writes(const CQvSimBridgeBoard &board, quint32 address)
+{
+    QList<quint32> values;
+    for (const SBoardAccess &access : board_accesses(board)) {
+        if (access.write && access.address == address)
+            values << access.value;
+    }
+    return values;
+}
+
+// Reads of one register.
+inline int board_reads(const CQvSimBridgeBoard &board, quint32 address)
+{
+    int reads = 0;
+    for (const SBoardAccess &access : board_accesses(board))
+        reads += !access.write && access.address == address ? 1 : 0;
+    return reads;
+}
+
+// Board, log, queue and page, linked as a launcher would have them.
+struct SBootBench {
+    CQvSimBridgeBoard board;
+    CQvLogRecorder log;
+    std::unique_ptr<CQvCommOperate> comm;
+    QMap<QString, quint16> params{{"dev_addr", k_flash_device}, {"timeout", 50}};
+    std::unique_ptr<CTestBootPage> page;
+
+    SBootBench() { board.install(); }
+    ~SBootBench()
+    {
+        page.reset();
+        comm.reset();
+    }
+
+    // Links the queue to the board; false when the login did not end.
+    bool link(int busy_polls = 1)
+    {
+        SQvSimFlashController controller;
+        controller.dev_addr = k_flash_device;
+        controller.busy_polls = busy_polls;
+        board.set_flash_controller(controller);
+        comm = std::make_unique<CQvCommOperate>(nullptr, log.global(), QvFirmwareTable(), 1, 64, 1, QString(),
+                                                CQvFakeDriverLibrary::test_class(),
+                                                SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
+        comm->device_on_changed(true);
+        wait_for([this]() { return comm->is_link_established() && comm->is_idle(); });
+        if (!comm->is_link_established())
+            return false;
+        comm->set_chip_connected(true);
+        QCoreApplication::processEvents();
+        board.clear_history();
+        log.take();
+        return true;
+    }
+
+    CTestBootPage *make_page(bool check_code = true, quint8 data_bytes = 4, quint16 frame_limit = 42,
+                             const QString &layout = boot_layout_path(), const QString &user_mode = "User")
+    {
+        page = std::make_unique<CTestBootPage>(nullptr, false, check_code, 4, data_bytes, frame_limit, user_mode,
+                                               "0.1.0", "QVM32", layout, QString(), log.global(), comm.get(),
+                                               &params, boot_image_areas());
+        return page.get();
+    }
+};
+
+#endif

@@ -1,0 +1,566 @@
+// The bootloader page's jobs against the simulated board's flash controller
+// through the real queue, adapter and link: a file write end to end, the
+// status poll and its time-out, the operations of the buttons, the direct
+// write, and how a failure, a refused job or a lost answer stops an
+// operation without a hang and without a chip marked valid.
+#include "boot_page_fixture.h"
+
+#include "core/convert.h"
+
+#include <QPushButton>
+#include <QRandomGenerator>
+
+namespace {
+
+QList<quint32> image_words(int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QList<quint32> words;
+    for (int i = 0; i < count; ++i)
+        words << random.generate();
+    return words;
+}
+
+// A job of another requester that holds the queue for a while.
+SQvCommQueueParam *blocker_job(int steps)
+{
+    auto *job = new SQvCommQueueParam;
+    job->parent = QV_PARENT_SCRIPT;
+    job->by_signal = 1;
+    job->adapter_params = {{"dev_addr", k_flash_device}, {"timeout", 2000}};
+    for (int i = 0; i < steps; ++i) {
+        SQvCommStep step;
+        step.kind = QV_STEP_READ_REGS;
+        step.addr_bytes = 4;
+        step.data_bytes = 4;
+        step.count = 1;
+        step.address = 0x40030000;
+        job->steps << step;
+    }
+    return job;
+}
+
+void post(CQvCommOperate *comm, SQvCommQueueParam *job)
+{
+    QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection, Q_ARG(SQvCommQueueParam *, job),
+                              Q_ARG(bool, true));
+}
+
+} // namespace
+
+class TestBootLoaderJobs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void file_write_end_to_end();
+    void failure_stops_the_file_write_data();
+    void failure_stops_the_file_write();
+    void file_write_refusals_data();
+    void file_write_refusals();
+    void status_poll_times_out();
+    void erase_sector_button_data();
+    void erase_sector_button();
+    void erase_chip_button();
+    void single_and_block_reads();
+    void block_read_while_the_queue_is_busy();
+    void single_writes_data();
+    void single_writes();
+    void direct_write_steps_data();
+    void direct_write_steps();
+    void direct_write_reports_its_end_data();
+    void direct_write_reports_its_end();
+    void progress_lines_replace_each_other();
+    void jobs_that_cannot_run_data();
+    void jobs_that_cannot_run();
+    void watchdog_and_late_answers();
+    void register_pairs();
+    void soc_commands_leave_the_map_alone();
+};
+
+void TestBootLoaderJobs::file_write_end_to_end()
+{
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    const QList<quint32> words = image_words(1024, 33);
+    QVERIFY(page->write_file(0x0, words));
+
+    // The closing job is the last one: the key goes back to 0.
+    BOOT_WAIT_COMPARE(board_writes(bench.board, k_fkey), (QList<quint32>{0x5A5A, 0}), k_wait_ms);
+    QCOMPARE(bench.board.flash_words(0x0, 1024), words);
+    const quint32 code = CQvBootLoaderMoudle::calc_check_value(words, k_check_base);
+    QCOMPARE(bench.board.register_value(k_flash_device, k_fchk), code);
+    QCOMPARE(bench.board.register_value(k_flash_device, k_fchken), 1u);
+    // Sectors erased first, then one program per word.
+    QList<quint32> commands = board_writes(bench.board, k_fcmd);
+    QCOMPARE(commands.size(), 32 + 1024);
+    QCOMPARE(commands.mid(0, 32), QList<quint32>(QVector<quint32>(32, 3).toList()));
+    QCOMPARE(commands.mid(32), QList<quint32>(QVector<quint32>(1024, 2).toList()));
+
+    BOOT_WAIT_COMPARE(page->pane_count("[Write]: Check code addr"), 1, k_wait_ms);
+    const QStringList lines = page->pane_lines();
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QString("[Erase steps]: start addr = 0x00000000, progress(32/32)."));
+    QCOMPARE(lines.at(1), QString("[Write steps]: start addr = 0x00000000, progress(1024/1024)."));
+    QCOMPARE(lines.at(2), QString("[Write]: Check code enable addr = 0x40020010, Data = 0x00000001."));
+    QCOMPARE(lines.at(3),
+             QString("[Write]: Check code addr = 0x40020014, Data = %1.").arg(value_to_hex_text(32, code, true)));
+}
+
+void TestBootLoaderJobs::failure_stops_the_file_write_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("no answer") << int(EQvSimFlashFault::NoAnswer);
+    QTest::newRow("corrupted answers") << int(EQvSimFlashFault::CorruptAnswer);
+    QTest::newRow("unplugged") << int(EQvSimFlashFault::Unplug);
+}
+
+void TestBootLoaderJobs::failure_stops_the_file_write()
+{
+    QFETCH(int, fault);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    // The fifth program command (the word at 0x10) fails.
+    bench.board.set_flash_fault(EQvSimFlashFault(fault), 5);
+    const QList<quint32> words = image_words(64, 7);
+    QVERIFY(page->write_file(0x0, words));
+
+    BOOT_WAIT_COMPARE(page->pane_count("[Error]: Write file stopped at addr = 0x00000010."), 1, k_wait_ms);
+    const int requests = bench.board.requests().size();
+    QTest::qWait(400);
+    // Nothing more of it was sent: no further word, no check code, no
+    // closing job; one red line.
+    QCOMPARE(bench.board.requests().size(), requests);
+    QCOMPARE(page->pane_count("[Error]"), 1);
+    QCOMPARE(bench.board.flash_words(0x0, 4), words.mid(0, 4));
+    QCOMPARE(bench.board.flash_word(0x14), 0xFFFFFFFFu);
+    QVERIFY(board_writes(bench.board, k_fchk).isEmpty());
+    QVERIFY(board_writes(bench.board, k_fchken).isEmpty());
+    QCOMPARE(board_writes(bench.board, k_fkey), QList<quint32>{0x5A5A});
+}
+
+void TestBootLoaderJobs::file_write_refusals_data()
+{
+    QTest::addColumn<quint8>("data_bytes");
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<QString>("line");
+
+    const QString unsuitable = "The start address is not suitable for the updated file, please check the address.";
+    QTest::newRow("2-byte data") << quint8(2) << 0u << 16 << "The data width 2 does not fit 4-byte flash words.";
+    QTest::newRow("no kind for the size") << quint8(4) << 0x1000u << 0x7C01 << unsuitable;
+    QTest::newRow("no words") << quint8(4) << 0x0u << 0 << unsuitable;
+    QTest::newRow("start outside the kind's range") << quint8(4) << 0x1000u << 16 << unsuitable;
+}
+
+void TestBootLoaderJobs::file_write_refusals()
+{
+    QFETCH(quint8, data_bytes);
+    QFETCH(quint32, start);
+    QFETCH(int, words);
+    QFETCH(QString, line);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page(true, data_bytes);
+    QVERIFY(!page->write_file(start, image_words(words, 1)));
+    BOOT_WAIT_COMPARE(page->pane_lines(), QStringList{line}, k_wait_ms);
+    QTest::qWait(100);
+    QVERIFY(bench.board.requests().isEmpty());
+}
+
+void TestBootLoaderJobs::status_poll_times_out()
+{
+    SBootBench bench;
+    QVERIFY(bench.link(100));
+    CTestBootPage *page = bench.make_page();
+    // 100 busy answers in a row: the action's own status read and 99 polls.
+    page->findChild<QPushButton *>("btn_erase_chip")->click();
+    BOOT_WAIT_COMPARE(page->pane_count("[Error]: Erase chip stopped at addr = 0x00000000."), 1, k_wait_ms);
+    QCOMPARE(page->pane_count("[Error]: check time out."), 1);
+    QCOMPARE(board_reads(bench.board, k_fstat), 100);
+
+    // The counter started again from 0: 99 busy answers pass, also for the
+    // erase-chip check that does not reset it itself.
+    SQvSimFlashController controller;
+    controller.dev_addr = k_flash_device;
+    controller.busy_polls = 99;
+    bench.board.set_flash_controller(controller);
+    bench.board.clear_history();
+    page->findChild<QPushButton *>("btn_erase_chip")->click();
+    // Action read, 98 busy polls, the ready poll and the final read.
+    BOOT_WAIT_COMPARE(board_reads(bench.board, k_fstat), 101, k_wait_ms);
+    QTest::qWait(100);
+    QCOMPARE(board_reads(bench.board, k_fstat), 101);
+    QCOMPARE(page->pane_count("[Error]"), 2);
+    QCOMPARE(page->pane_count("*Erase Chip*"), 2);
+}
+
+void TestBootLoaderJobs::erase_sector_button_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<quint32>>("addresses");
+    QTest::addColumn<QStringList>("notes");
+
+    QTest::newRow("three sectors, one job each")
+        << 3 << QList<quint32>{0x1000, 0x1080, 0x1100}
+        << QStringList{"1[Erase]: Addr = 0x00001000.", "2[Erase]: Addr = 0x00001080.", "3[Erase]: Addr = 0x00001100."};
+    QTest::newRow("one sector from the controls") << 1 << QList<quint32>{0x1000}
+                                                  << QStringList{"1[Erase]: Addr = 0x00001000."};
+    QTest::newRow("no count: one sector, record of 0") << 0 << QList<quint32>{0x1000}
+                                                       << QStringList{"0[Erase]: Addr = 0x00001000."};
+}
+
+void TestBootLoaderJobs::erase_sector_button()
+{
+    QFETCH(int, count);
+    QFETCH(QList<quint32>, addresses);
+    QFETCH(QStringList, notes);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    for (quint32 address = 0x1000; address < 0x1200; address += 4)
+        bench.board.set_flash_word(address, 0);
+    page->m_edits.value("txt_erase_addr")->set_value(0x1000);
+    page->m_spin_boxes.value("spin_erase_num")->set_value(quint32(count));
+    page->findChild<QPushButton *>("btn_erase_sector")->click();
+
+    QStringList expected{"**********************Erase Sector**********************"};
+    expected << notes;
+    BOOT_WAIT_COMPARE(page->pane_lines(), expected, k_wait_ms);
+    QCOMPARE(board_writes(bench.board, 0x40020000), addresses);
+    QCOMPARE(board_writes(bench.board, k_fcmd), QList<quint32>(QVector<quint32>(addresses.size(), 3).toList()));
+    for (quint32 sector : addresses)
+        QCOMPARE(bench.board.flash_words(sector, 32), QList<quint32>(QVector<quint32>(32, 0xFFFFFFFF).toList()));
+    QCOMPARE(bench.board.flash_word(0x1000 + 128 * quint32(addresses.size())), 0u);
+}
+
+void TestBootLoaderJobs::erase_chip_button()
+{
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    bench.board.set_flash_word(0x40, 0);
+    // Without a status check the end handler says so.
+    page->m_templates[12].on_end = &CQvBootLoaderMoudle::erase_chip_on_finished;
+    page->findChild<QPushButton *>("btn_erase_chip")->click();
+    BOOT_WAIT_COMPARE(page->pane_lines(),
+                              (QStringList{"**********************Erase Chip**********************",
+                                           "[Erase]:  Erase chip success!"}),
+                              k_wait_ms);
+    QCOMPARE(bench.board.flash_word(0x40), 0xFFFFFFFFu);
+    QCOMPARE(board_writes(bench.board, k_fcmd), QList<quint32>{4});
+}
+
+void TestBootLoaderJobs::single_and_block_reads()
+{
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    SBootSeam seam;
+    seam.install();
+    bench.board.set_flash_word(0x100, 0x11223344);
+    bench.board.set_flash_word(0x200, 0xA0);
+    bench.board.set_flash_word(0x204, 0xA1);
+    bench.board.set_flash_word(0x208, 0xA2);
+
+    page->m_edits.value("txt_single_operation_addr")->set_value(0x100);
+    page->findChild<QPushButton *>("btn_single_read")->click();
+    BOOT_WAIT_COMPARE(page->pane_count("1[Read]: Addr = 0x00000100, Data = 0x11223344."), 1, k_wait_ms);
+    BOOT_WAIT_COMPARE(page->m_edits.value("txt_single_operation_data")->value(), 0x11223344u, k_wait_ms);
+    BOOT_WAIT_VERIFY(bench.comm->is_idle(), k_wait_ms);
+
+    page->m_edits.value("txt_block_operation_addr")->set_value(0x200);
+    page->m_spin_boxes.value("spin_block_operation_num")->set_value(3);
+    page->findChild<QPushButton *>("btn_block_read")->click();
+    BOOT_WAIT_COMPARE(page->pane_lines().mid(2),
+                              (QStringList{"**********************Block Read**********************",
+                                           "1[Read]: Addr = 0x00000200, Data = 0x000000A0.",
+                                           "2[Read]: Addr = 0x00000204, Data = 0x000000A1.",
+                                           "3[Read]: Addr = 0x00000208, Data = 0x000000A2."}),
+                              k_wait_ms);
+    QCOMPARE(page->pane_lines().first(), QString("**********************Single Read**********************"));
+
+    // A block of one word is filled from the controls.
+    bench.board.clear_history();
+    page->m_spin_boxes.value("spin_block_operation_num")->set_value(1);
+    BOOT_WAIT_VERIFY(bench.comm->is_idle(), k_wait_ms);
+    page->findChild<QPushButton *>("btn_block_read")->click();
+    BOOT_WAIT_COMPARE(page->pane_lines().last(), QString("1[Read]: Addr = 0x00000200, Data = 0x000000A0."),
+                              k_wait_ms);
+    QCOMPARE(board_writes(bench.board, 0x40020000), QList<quint32>{0x200});
+}
+
+void TestBootLoaderJobs::block_read_while_the_queue_is_busy()
+{
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    SBootSeam seam;
+    seam.install();
+    bench.board.set_latency(100);
+    post(bench.comm.get(), blocker_job(5));
+    BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
+    page->findChild<QPushButton *>("btn_block_read")->click();
+    QCOMPARE(seam.asked.size(), 1);
+    QCOMPARE(seam.asked.first().kind, CQvDialogSeam::EKind::Critical);
+    QCOMPARE(seam.asked.first().title, QString("Error"));
+    QCOMPARE(seam.asked.first().text, QString("System busy!"));
+    QCOMPARE(seam.asked.first().buttons, int(QMessageBox::Ok));
+    QVERIFY(page->pane_lines().isEmpty());
+    bench.board.set_latency(0);
+    BOOT_WAIT_VERIFY(bench.comm->is_idle(), k_wait_ms);
+}
+
+void TestBootLoaderJobs::single_writes_data()
+{
+    QTest::addColumn<quint32>("address");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QList<quint32>>("commands");
+
+    QTest::newRow("flash: the sector is erased first") << 0x104u << true << QList<quint32>{3, 2};
+    QTest::newRow("RAM: no erase") << 0x20000010u << true << QList<quint32>{2};
+    QTest::newRow("erase would pass the end of flash: nothing") << 0x1FFC0u << false << QList<quint32>();
+}
+
+void TestBootLoaderJobs::single_writes()
+{
+    QFETCH(quint32, address);
+    QFETCH(bool, ok);
+    QFETCH(QList<quint32>, commands);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    bench.board.set_flash_word(address, 0);
+    // The registers come from the controls, the note from the arguments.
+    page->m_edits.value("txt_single_operation_addr")->set_value(address);
+    page->m_edits.value("txt_single_operation_data")->set_value(0xCAFE0001);
+    QCOMPARE(page->m_edits.value("txt_single_operation_addr")->value(), address);
+    QCOMPARE(page->write_step(address, 0xCAFE0001), ok);
+    if (!ok) {
+        QTest::qWait(100);
+        QVERIFY(bench.board.requests().isEmpty());
+        QVERIFY(page->pane_lines().isEmpty());
+        return;
+    }
+    const QString note =
+        QString("1[Write]: Addr = %1, Data = 0xCAFE0001.").arg(value_to_hex_text(32, address, true));
+    BOOT_WAIT_COMPARE(page->pane_count(note), 1, k_wait_ms);
+    QCOMPARE(board_writes(bench.board, k_fcmd), commands);
+    QCOMPARE(bench.board.register_value(k_flash_device, k_fdata), 0xCAFE0001u);
+    if (address < 0x20000)
+        QCOMPARE(bench.board.flash_word(address), 0xCAFE0001u);
+}
+
+void TestBootLoaderJobs::direct_write_steps_data()
+{
+    QTest::addColumn<quint16>("limit");
+    QTest::addColumn<quint8>("data_bytes");
+    QTest::addColumn<QList<quint32>>("addresses");
+    QTest::addColumn<QList<quint32>>("counts");
+
+    QTest::newRow("limit 42: 8, 8 and 4 words") << quint16(42) << quint8(4)
+                                                << QList<quint32>{0x300, 0x320, 0x340} << QList<quint32>{8, 8, 4};
+    QTest::newRow("limit 800: one step") << quint16(800) << quint8(4) << QList<quint32>{0x300}
+                                         << QList<quint32>{20};
+    QTest::newRow("2-byte data: 16 and 4 words") << quint16(42) << quint8(2) << QList<quint32>{0x300, 0x320}
+                                                 << QList<quint32>{16, 4};
+    QTest::newRow("limit below one word: nothing") << quint16(13) << quint8(4) << QList<quint32>()
+                                                   << QList<quint32>();
+    QTest::newRow("no data width: nothing") << quint16(42) << quint8(0) << QList<quint32>() << QList<quint32>();
+}
+
+void TestBootLoaderJobs::direct_write_steps()
+{
+    QFETCH(quint16, limit);
+    QFETCH(quint8, data_bytes);
+    QFETCH(QList<quint32>, addresses);
+    QFETCH(QList<quint32>, counts);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page(true, data_bytes == 0 ? 4 : data_bytes, limit);
+    page->m_data_bytes = data_bytes;
+    page->m_direct_write = true;
+    const QList<quint32> words = image_words(20, 3);
+    const bool ok = page->write_file(0x300, words);
+    QCOMPARE(ok, !addresses.isEmpty());
+    if (!ok) {
+        BOOT_WAIT_COMPARE(page->pane_lines(),
+                     QStringList{QString("The frame limit %1 leaves no room for words of %2 bytes.")
+                                     .arg(limit)
+                                     .arg(data_bytes)}, k_wait_ms);
+        QTest::qWait(100);
+        QVERIFY(bench.board.requests().isEmpty());
+        return;
+    }
+    BOOT_WAIT_COMPARE(board_accesses(bench.board).size(), addresses.size(), k_wait_ms);
+    const QList<SBoardAccess> accesses = board_accesses(bench.board);
+    const quint32 mask = data_bytes == 4 ? 0xFFFFFFFFu : 0xFFFFu;
+    int offset = 0;
+    for (int i = 0; i < accesses.size(); ++i) {
+        QVERIFY(accesses.at(i).write);
+        QCOMPARE(accesses.at(i).address, addresses.at(i));
+        QCOMPARE(accesses.at(i).count, counts.at(i));
+        QCOMPARE(accesses.at(i).value, words.at(offset) & mask);
+        offset += int(counts.at(i));
+    }
+}
+
+void TestBootLoaderJobs::direct_write_reports_its_end_data()
+{
+    QTest::addColumn<int>("dropped");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("written") << 0 << QStringList{"Update hex file sucessfully"};
+    QTest::newRow("no answer") << 4
+                               << QStringList{"Failed to update hex file",
+                                              "[Error]: Direct write stopped at addr = 0x00000320."};
+}
+
+void TestBootLoaderJobs::direct_write_reports_its_end()
+{
+    QFETCH(int, dropped);
+    QFETCH(QStringList, lines);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    // Answers late enough to drop the ones of the second block in time.
+    bench.params["timeout"] = 300;
+    bench.board.set_latency(100);
+    CTestBootPage *page = bench.make_page();
+    page->m_direct_write = true;
+    CQvPushButton *button = page->m_buttons.value("btn_update_configuraion_file");
+    QVERIFY(button != nullptr);
+    page->m_file_records.append({nullptr, button, "/tmp/firmware.v2.hex", {"/tmp/firmware.v2.hex"}});
+    QVERIFY(page->write_file(0x300, image_words(20, 5)));
+    // The answers to the second block go missing: all four sendings.
+    BOOT_WAIT_COMPARE(board_accesses(bench.board).size(), 1, k_wait_ms);
+    bench.board.drop_answers(dropped);
+    bench.board.set_latency(0);
+    BOOT_WAIT_COMPARE(page->pane_lines(), lines, k_wait_ms);
+}
+
+void TestBootLoaderJobs::progress_lines_replace_each_other()
+{
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page(false);
+    page->m_size_classes = {{"Firmware", 0, 0x1F000}};
+    QVERIFY(page->write_file(0x1000, image_words(9, 9)));
+    BOOT_WAIT_COMPARE(board_writes(bench.board, k_fkey), (QList<quint32>{0x5A5A, 0}), k_wait_ms);
+    BOOT_WAIT_COMPARE(page->pane_lines(), (QStringList{"[Erase steps]: start addr = 0x00001000, progress(1/1).",
+                                                  "[Write steps]: start addr = 0x00001000, progress(9/9)."}), k_wait_ms);
+    // A line of another kind goes below.
+    QVERIFY(page->erase_sectors(0x1000, 2));
+    BOOT_WAIT_COMPARE(page->pane_lines(),
+                              (QStringList{"[Erase steps]: start addr = 0x00001000, progress(1/1).",
+                                           "[Write steps]: start addr = 0x00001000, progress(9/9).",
+                                           "[Erase steps]: start addr = 0x00001000, progress(2/2)."}),
+                              k_wait_ms);
+}
+
+void TestBootLoaderJobs::jobs_that_cannot_run_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::newRow("empty template") << "empty";
+    QTest::newRow("no chip connection") << "chip";
+    QTest::newRow("no link") << "link";
+    QTest::newRow("no communication object") << "none";
+}
+
+void TestBootLoaderJobs::jobs_that_cannot_run()
+{
+    QFETCH(QString, why);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    if (why == "none")
+        bench.comm.reset();
+    CTestBootPage *page = bench.make_page();
+    if (why == "empty")
+        page->m_templates[0] = SQvBootJobTemplate();
+    else if (why == "chip")
+        bench.comm->set_chip_connected(false);
+    else if (why == "link")
+        bench.comm->reset(false);
+    BOOT_WAIT_VERIFY(why != "chip" || !bench.comm->is_chip_connected(), k_wait_ms);
+    BOOT_WAIT_VERIFY(why != "link" || !bench.comm->is_link_established(), k_wait_ms);
+    QVERIFY(page->read_step(0x100));
+    if (why == "none") {
+        QTest::qWait(100);
+        QVERIFY(page->pane_lines().isEmpty());
+    } else {
+        BOOT_WAIT_COMPARE(page->pane_lines(), QStringList{"[Error]: Single read stopped at addr = 0x00000100."}, k_wait_ms);
+    }
+    QTest::qWait(100);
+    QVERIFY(bench.board.requests().isEmpty());
+    if (why == "empty")
+        BOOT_WAIT_VERIFY(!bench.log.records().filter("invalid communication").isEmpty(), k_wait_ms);
+}
+
+void TestBootLoaderJobs::watchdog_and_late_answers()
+{
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    page->m_edits.value("txt_single_operation_addr")->set_value(0x100);
+    // Another requester holds the queue for about three seconds.
+    bench.board.set_latency(300);
+    post(bench.comm.get(), blocker_job(10));
+    BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
+    QVERIFY(page->read_step(0x100));
+    // 3 steps x 4 sendings x 50 ms + 1 s: the read waits longer than that.
+    BOOT_WAIT_COMPARE(page->pane_lines(),
+                              QStringList{"[Error]: Single read stopped at addr = 0x00000100."}, 2500);
+    QVERIFY(!bench.comm->is_idle());
+    bench.board.set_latency(0);
+    // The read still runs once its turn comes; its end is not followed up.
+    BOOT_WAIT_COMPARE(board_writes(bench.board, k_fcmd), QList<quint32>{1}, k_wait_ms);
+    BOOT_WAIT_VERIFY(bench.comm->is_idle(), k_wait_ms);
+    QTest::qWait(200);
+    QCOMPARE(board_reads(bench.board, k_fdata), 0);
+    QCOMPARE(page->pane_lines(), QStringList{"[Error]: Single read stopped at addr = 0x00000100."});
+
+    // The page goes on working afterwards.
+    bench.board.set_flash_word(0x100, 0x5);
+    QVERIFY(page->read_step(0x100));
+    BOOT_WAIT_COMPARE(page->pane_count("1[Read]: Addr = 0x00000100, Data = 0x00000005."), 1, k_wait_ms);
+}
+
+void TestBootLoaderJobs::register_pairs()
+{
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    QVERIFY(!page->write_pairs({{0x40030000, 0x11}, {0x40030004, 0x22}}));
+    BOOT_WAIT_COMPARE(page->pane_lines(),
+                              (QStringList{"1[Write]: Addr = 0x40030000, Data = 0x00000011.",
+                                           "2[Write]: Addr = 0x40030004, Data = 0x00000022."}),
+                              k_wait_ms);
+    QCOMPARE(bench.board.register_value(k_flash_device, 0x40030000), 0x11u);
+    QCOMPARE(bench.board.register_value(k_flash_device, 0x40030004), 0x22u);
+}
+
+void TestBootLoaderJobs::soc_commands_leave_the_map_alone()
+{
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    const QMap<QString, quint16> before = bench.params;
+    SQvBootSocCommand command;
+    command.module = 2;
+    command.event = 0x11;
+    command.address = 0x20000000;
+    command.count = 1;
+    command.data = {0x1234};
+    QVERIFY(!page->send_soc_commands({command}, {}));
+    QCOMPARE(bench.params, before);
+    BOOT_WAIT_VERIFY(!bench.board.requests().isEmpty(), k_wait_ms);
+    const SQvSimBridgeRequest request = bench.board.requests().first();
+    QCOMPARE(request.command, quint8(0x40));
+    // The header names the device from the map; the keys it lacks went out as 0.
+    QCOMPARE(quint8(request.payload.at(13)), quint8(k_flash_device));
+    QCOMPARE(quint8(request.payload.at(12)), quint8(0));
+    BOOT_WAIT_COMPARE(bench.board.soc_word(0x20000000), 0x1234u, k_wait_ms);
+}
+
+QTEST_MAIN(TestBootLoaderJobs)
+#include "test_boot_loader_jobs.moc"
