@@ -46,6 +46,8 @@ private slots:
     void address_ranges();
     void fill_operations_data();
     void fill_operations();
+    void callbacks_without_a_job_data();
+    void callbacks_without_a_job();
     void row_limit_data();
     void row_limit();
     void save_dialog_refuses_system_folders_data();
@@ -374,6 +376,51 @@ void TestBootLoaderMoudle::fill_operations()
         QCOMPARE(operations.at(i).address, addresses.at(i));
         QCOMPARE(operations.at(i).enabled, enabled.at(i));
     }
+}
+
+void TestBootLoaderMoudle::callbacks_without_a_job_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("without_owner");
+    QTest::addColumn<QString>("line");
+
+    // Notes leave their arguments empty without a record; three of them
+    // then refuse the answer.
+    QTest::newRow("note_erase") << "note_erase" << false << true << "";
+    QTest::newRow("note_check_enable") << "note_check_enable" << false << true << "";
+    QTest::newRow("note_check_code") << "note_check_code" << false << true << "";
+    QTest::newRow("note_read") << "note_read" << true << true << "";
+    QTest::newRow("note_write_progress") << "note_write_progress" << true << true << "";
+    // Error handlers: a red line; without an owner false.
+    QTest::newRow("read_step_on_error") << "read_step_on_error" << true << false << "Read step error.";
+    QTest::newRow("write_step_on_error") << "write_step_on_error" << true << false << "Write step error.";
+    QTest::newRow("erase_sector_on_error") << "erase_sector_on_error" << true << false
+                                           << "Erase sector step error.";
+    QTest::newRow("erase_chip_on_error") << "erase_chip_on_error" << true << false << "Erase chip step error.";
+    QTest::newRow("step_on_finished") << "step_on_finished" << true << true << "";
+    // A check without a job to continue has nothing to check.
+    QTest::newRow("check_7") << "check_7" << false << false << "";
+    QTest::newRow("check_13") << "check_13" << false << false << "";
+    // The update handlers need the update button.
+    QTest::newRow("update_on_finished") << "update_on_finished" << true << false << "";
+}
+
+void TestBootLoaderMoudle::callbacks_without_a_job()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, result);
+    QFETCH(bool, without_owner);
+    QFETCH(QString, line);
+    SBootBench bench;
+    CTestBootPage *page = bench.make_page();
+    const FQvCommHandler handler = CQvBootLoaderMoudle::callback_table().value(name).handler;
+    QVERIFY(handler != nullptr);
+    SQvCommRxParam answer;
+    answer.ok = true;
+    QCOMPARE(handler(page, &answer), result);
+    QCOMPARE(handler(nullptr, &answer), without_owner);
+    QTRY_COMPARE(page->pane_lines(), line.isEmpty() ? QStringList() : QStringList{line});
 }
 
 void TestBootLoaderMoudle::row_limit_data()

@@ -520,6 +520,12 @@ QList<SQvSimBridgeRequest> CQvSimBridgeBoard::requests() const
     return m_requests;
 }
 
+int CQvSimBridgeBoard::request_count() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests.size();
+}
+
 int CQvSimBridgeBoard::bad_frames() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -243,6 +243,7 @@ public:
     // --- what it saw
     QList<QByteArray> written_reports() const;
     QList<SQvSimBridgeRequest> requests() const;
+    int request_count() const;
     int bad_frames() const;
     int open_handles() const;
     void clear_history();
