@@ -3,8 +3,8 @@
 // answering at once (busy for one status read after each command): the
 // template path, one job at a time with its status check (about 50,000
 // jobs), and the direct path (2,048 write steps of 8 words in one job at a
-// frame limit of 42). The board alone, one framed write and its answer,
-// gives the part of a step that is neither the page's nor the queue's.
+// frame limit of 42). BM_LinkAndBoardOnly of bench_comm gives the part of a
+// step that is neither the page's nor the queue's.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,13 +15,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 
 #include "binfiles/boot_loader_moudle.h"
 #include "comm/comm_operate.h"
-#include "comm/global_codec.h"
-#include "comm/usb_comm.h"
 #include "core/global_function.h"
 #include "core/log_operate.h"
 #include "support/comm/sim_bridge_board.h"
@@ -188,34 +185,5 @@ void BM_WriteFileDirect(benchmark::State &state)
     state.SetLabel("items = steps");
 }
 BENCHMARK(BM_WriteFileDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-// One framed register write of one word and its answer: link and board only.
-void BM_LinkAndBoardOnly(benchmark::State &state)
-{
-    SBench &b = bench();
-    CQvUsbComm usb(nullptr, nullptr, 64, 1);
-    usb.detect_plug(true);
-    SQvGlobalFrame frame;
-    frame.command = 0x10;
-    frame.sub_command = 0x11;
-    const quint8 payload[14] = {0x01, k_device, 0x04, 0x04, 0x01, 0x00, 0x00, 0x00,
-                                0x03, 0x40, 0x00, 0x00, 0x00, 0x00};
-    std::memcpy(frame.data, payload, sizeof(payload));
-    frame.length = sizeof(payload);
-    CQvGlobalCodec codec;
-    codec.pack(&frame);
-    for (auto _ : state) {
-        auto *tx = new SQvUsbHidTxParam;
-        tx->timeout = 200;
-        tx->length = frame.length;
-        std::memcpy(tx->data, frame.data, frame.length);
-        const SQvUsbHidRxParam *rx = usb.send_and_receive(tx);
-        if (rx->ok == 0)
-            state.SkipWithError("no answer");
-    }
-    state.SetItemsProcessed(state.iterations());
-    (void)b;
-}
-BENCHMARK(BM_LinkAndBoardOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/fake_driver_library.h"
+#include "support/seam_script.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/int_spin_box.h"
 #include "widgets/line_edit.h"
@@ -56,21 +57,6 @@ public:
             count += line.contains(part) ? 1 : 0;
         return count;
     }
-};
-
-// Answers the dialog seam from a list and keeps what was asked.
-struct SBootSeam {
-    QList<CQvDialogSeam::SRequest> asked;
-    QList<QVariant> answers;
-
-    void install()
-    {
-        CQvDialogSeam::set_handler([this](const CQvDialogSeam::SRequest &request) {
-            asked << request;
-            return answers.isEmpty() ? QVariant() : answers.takeFirst();
-        });
-    }
-    ~SBootSeam() { CQvDialogSeam::set_handler(CQvDialogSeam::Handler()); }
 };
 
 constexpr quint16 k_flash_device = 0x34;

@@ -258,7 +258,7 @@ void TestBootLoaderJobs::single_and_block_reads()
     SBootBench bench;
     QVERIFY(bench.link());
     CTestBootPage *page = bench.make_page();
-    SBootSeam seam;
+    SQvSeamScript seam;
     seam.install();
     bench.board.set_flash_word(0x100, 0x11223344);
     bench.board.set_flash_word(0x200, 0xA0);
@@ -297,7 +297,7 @@ void TestBootLoaderJobs::block_read_while_the_queue_is_busy()
     SBootBench bench;
     QVERIFY(bench.link());
     CTestBootPage *page = bench.make_page();
-    SBootSeam seam;
+    SQvSeamScript seam;
     seam.install();
     bench.board.set_latency(100);
     post(bench.comm.get(), blocker_job(5));

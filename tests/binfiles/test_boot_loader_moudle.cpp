@@ -448,7 +448,7 @@ void TestBootLoaderMoudle::row_limit()
     }
     SBootBench bench;
     CTestBootPage *page = bench.make_page();
-    SBootSeam seam;
+    SQvSeamScript seam;
     seam.answers = answers;
     seam.install();
 
@@ -517,7 +517,7 @@ void TestBootLoaderMoudle::save_dialog_refuses_system_folders()
     QFETCH(QString, result);
     SBootBench bench;
     CTestBootPage *page = bench.make_page();
-    SBootSeam seam;
+    SQvSeamScript seam;
     seam.answers = answers;
     seam.install();
     QCOMPARE(page->get_save_file_name(page, "Save log info", "Txt file(*.txt)"), result);

@@ -2,6 +2,7 @@
 #include "core/global_function.h"
 #include "launcher/chip_launch.h"
 #include "launcher/help_about.h"
+#include "support/seam_script.h"
 #include "widgets/bar_builder.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/text_edit.h"
@@ -80,20 +81,6 @@ struct SLogLines
 };
 
 // Answers the dialog seam from a script and records what was asked.
-struct SSeamScript
-{
-    QList<CQvDialogSeam::SRequest> asked;
-    QList<QVariant> answers;
-
-    void install()
-    {
-        CQvDialogSeam::set_handler([this](const CQvDialogSeam::SRequest &request) {
-            asked << request;
-            return answers.isEmpty() ? QVariant() : answers.takeFirst();
-        });
-    }
-};
-
 // A launcher whose log has started (in the test's temporary working
 // folder), or none when the log did not start.
 CTestLaunch *started_launch(const QString &user_mode = "User")
@@ -375,7 +362,7 @@ void TestChipLaunch::actions_refused_before_start_up()
     QVERIFY(launch);
     SLogLines log;
     log.attach(launch);
-    SSeamScript seam;
+    SQvSeamScript seam;
     seam.install();
     launch->show();
 
@@ -474,7 +461,7 @@ void TestChipLaunch::instruction()
     QVERIFY(launch);
     SLogLines log;
     log.attach(launch.data());
-    SSeamScript seam;
+    SQvSeamScript seam;
     seam.answers << true;
     seam.install();
     launch->started = true;
@@ -495,7 +482,7 @@ void TestChipLaunch::instruction()
 void TestChipLaunch::licence_folder_opens()
 {
     CTestLaunch launch;
-    SSeamScript seam;
+    SQvSeamScript seam;
     seam.install();
     // No start-up needed.
     launch.menu_oss_licenses_on_clicked(QVariant(false));
@@ -598,7 +585,7 @@ void TestChipLaunch::save_dialog_refuses_system_folders()
     QFETCH(QString, result);
 
     CTestLaunch launch;
-    SSeamScript seam;
+    SQvSeamScript seam;
     seam.answers = answers;
     seam.install();
 
@@ -625,7 +612,7 @@ void TestChipLaunch::chip_configuration_refused_before_start_up()
     QVERIFY(launch);
     SLogLines log;
     log.attach(launch.data());
-    SSeamScript seam;
+    SQvSeamScript seam;
     seam.install();
     launch->load_filter = "Text (*.txt)";
     launch->save_filter = "Text (*.txt)";
