@@ -1,0 +1,142 @@
+#include "core/pair_lines.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <limits>
+
+const QString g_pair_line_symbol_pattern =
+    QStringLiteral("0x[0-9a-fA-F]+|0b[0-1]+|-?[0-9]+/.[0-9]+|-?[0-9]+|,| |\n|\t");
+const QString g_pair_line_number_pattern = QStringLiteral("(0x[0-9a-fA-F]+)|(0b[0-1]+)|(-?[0-9]+(/.[0-9]+)?)");
+
+namespace {
+
+// Digits of one base, nothing else, and at most 32 significant bits.
+quint32 digits_to_value(const QString &digits, int base, bool *ok)
+{
+    *ok = false;
+    if (digits.isEmpty())
+        return 0;
+    quint64 value = 0;
+    for (QChar c : digits) {
+        const ushort u = c.unicode();
+        int digit = -1;
+        if (u >= '0' && u <= '9')
+            digit = u - '0';
+        else if (u >= 'a' && u <= 'f')
+            digit = u - 'a' + 10;
+        else if (u >= 'A' && u <= 'F')
+            digit = u - 'A' + 10;
+        if (digit < 0 || digit >= base)
+            return 0;
+        value = value * quint64(base) + quint64(digit);
+        if (value > std::numeric_limits<quint32>::max())
+            return 0;
+    }
+    *ok = true;
+    return quint32(value);
+}
+
+bool only_blanks(const QString &text)
+{
+    for (QChar c : text) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+quint32 pair_line_number(const QString &token, bool *ok)
+{
+    if (token.startsWith(QLatin1Char('-'))) {
+        bool fits = false;
+        const quint32 magnitude = digits_to_value(token.mid(1), 10, &fits);
+        // -2^31 is the lowest value a 32-bit two's complement holds.
+        *ok = fits && magnitude <= 0x80000000u;
+        return *ok ? quint32(0u - magnitude) : 0;
+    }
+    if (token.startsWith(QLatin1String("0x")) || token.startsWith(QLatin1String("0X")))
+        return digits_to_value(token.mid(2), 16, ok);
+    if (token.startsWith(QLatin1String("0b")) || token.startsWith(QLatin1String("0B")))
+        return digits_to_value(token.mid(2), 2, ok);
+    if (token.startsWith(QLatin1Char('b')) || token.startsWith(QLatin1Char('B')))
+        return digits_to_value(token.mid(1), 2, ok);
+    return digits_to_value(token, 10, ok);
+}
+
+bool parse_pair_lines(const QByteArray &text, const SQvPairLineOptions &options,
+                      QList<QPair<quint32, quint32>> *pairs, QString *message)
+{
+    const QRegularExpression symbols(options.symbol_pattern.isEmpty() ? g_pair_line_symbol_pattern
+                                                                      : options.symbol_pattern);
+    const QRegularExpression numbers(options.number_pattern.isEmpty() ? g_pair_line_number_pattern
+                                                                      : options.number_pattern);
+    QString fail;
+    QList<QPair<quint32, quint32>> found;
+    bool ok = symbols.isValid() && numbers.isValid();
+    if (!ok)
+        fail = QStringLiteral("The data format is abnormal.  LINE:%0").arg(1);
+
+    QString all = QString::fromUtf8(text);
+    all.remove(QLatin1Char('\r'));
+    QStringList lines = all.split(QLatin1Char('\n'));
+    // A final line end closes the last line; it does not open another one.
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+
+    int physical = 0;
+    for (const QString &raw : qAsConst(lines)) {
+        if (!ok)
+            break;
+        ++physical;
+        if (options.skip_contained_lines && options.skip_container.contains(raw))
+            continue;
+        if (options.skip_brace_lines && raw.contains(QLatin1Char('}')))
+            continue;
+        QString line = raw;
+        const int comment = line.indexOf(QLatin1String("//"));
+        if (comment >= 0)
+            line.truncate(comment);
+        if (options.skip_blank_lines && only_blanks(line))
+            continue;
+
+        const int number = options.count_physical_lines ? physical : found.size() + 1;
+        QString rest = line;
+        rest.remove(symbols);
+        if (!rest.isEmpty()) {
+            fail = QStringLiteral("The valid data segment contains invaild symbol.  LINE:%0, INFO:%1")
+                       .arg(number)
+                       .arg(line);
+            ok = false;
+            break;
+        }
+        QStringList tokens;
+        QRegularExpressionMatchIterator it = numbers.globalMatch(line);
+        while (it.hasNext() && tokens.size() < 3)
+            tokens << it.next().captured(0);
+        bool first_ok = false;
+        bool second_ok = false;
+        quint32 addr = 0;
+        quint32 value = 0;
+        if (tokens.size() == 2) {
+            addr = pair_line_number(tokens.at(0), &first_ok);
+            value = pair_line_number(tokens.at(1), &second_ok);
+        }
+        if (!first_ok || !second_ok) {
+            fail = QStringLiteral("The data format is abnormal.  LINE:%0").arg(number);
+            ok = false;
+            break;
+        }
+        found.append(qMakePair(addr, value));
+    }
+    if (ok && options.require_pairs && found.isEmpty())
+        ok = false;
+
+    if (pairs)
+        *pairs += found;
+    if (message && !fail.isEmpty())
+        *message = fail;
+    return ok;
+}
