@@ -1,10 +1,14 @@
 #include "launcher/chip_launch.h"
 
+#include "comm/comm_operate.h"
+#include "comm/device_plug_detect.h"
 #include "core/global_consts.h"
 #include "core/global_function.h"
 #include "core/path_util.h"
 #include "launcher/help_about.h"
 #include "launcher/launcher_consts.h"
+#include "registers/auto_layout.h"
+#include "registers/register_bar.h"
 #include "widgets/bar_builder.h"
 #include "widgets/text_edit.h"
 #include "widgets/tool_bar.h"
@@ -16,6 +20,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -61,9 +67,13 @@ CQvChipLaunch::CQvChipLaunch(QWidget *parent, const QString &name, const QString
 
 CQvChipLaunch::~CQvChipLaunch()
 {
-    // The chip-side objects (plug detection, communication object, register
-    // layout, quick-setting page) are never created by this frame; the chip
-    // start-up that creates them also releases them.
+    // Plug events stop first. The communication object ends its thread and
+    // the adapter's (after the request in flight) before it is freed, so
+    // nothing of it runs while the rest goes.
+    delete plug_detect;
+    plug_detect = nullptr;
+    delete comm;
+    comm = nullptr;
     delete bar_layout;
     bar_layout = nullptr;
     // The tool-bar builder has no parent; the tool bars it made go with the
@@ -73,6 +83,10 @@ CQvChipLaunch::~CQvChipLaunch()
     // The log writer writes what is still queued and stops its thread.
     delete log;
     log = nullptr;
+    // The register layout also frees the register bar and module tab it
+    // made, wherever the window placed them.
+    delete auto_layout;
+    auto_layout = nullptr;
 
     // Widgets may already be children of one another (the log view is a
     // page of the bottom tabs, the toggle may sit on a tool's page), so each
@@ -212,8 +226,10 @@ void CQvChipLaunch::print_log(const QString &text, EQvLogType type, bool display
 void CQvChipLaunch::hide_reg_on_clicked(bool)
 {
     reg_hidden = !reg_hidden;
-    // The register bar itself belongs to the register layout, which only a
-    // chip start-up creates; without it there is no bar to show or hide.
+    if (auto_layout) {
+        if (CQvRegisterBar *bar = auto_layout->get_register_bar())
+            bar->setVisible(!reg_hidden);
+    }
     reg_toggle->setText(reg_toggle_texts.value(reg_hidden).first);
     reg_toggle->setToolTip(reg_toggle_texts.value(reg_hidden).second);
 }
@@ -234,7 +250,50 @@ void CQvChipLaunch::central_tab_on_changed(int index)
 void CQvChipLaunch::append_log(const QString &colour, const QString &text)
 {
     bottom_tabs->setCurrentWidget(log_view);
-    log_view->append_text(text, colour);
+    // Records come in bursts (a synchronisation logs every register it
+    // changes). They reach the view together, once the records already
+    // waiting have arrived: one layout of the view per burst instead of one
+    // per record, and of a burst longer than the view keeps only what stays.
+    m_pending_log.append(qMakePair(colour, text));
+    if (m_pending_log.size() > k_log_view_max_blocks)
+        m_pending_log.removeFirst();
+    if (!m_log_flush_posted) {
+        m_log_flush_posted = true;
+        QMetaObject::invokeMethod(this, &CQvChipLaunch::flush_log_view, Qt::QueuedConnection);
+    }
+}
+
+void CQvChipLaunch::flush_log_view()
+{
+    m_log_flush_posted = false;
+    if (m_pending_log.isEmpty())
+        return;
+    QTextDocument *document = log_view->document();
+    // An empty colour name keeps the view's current colour.
+    const QColor current = log_view->textColor();
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    bool first = document->isEmpty();
+    for (const QPair<QString, QString> &record : qAsConst(m_pending_log)) {
+        QColor colour = current;
+        if (!record.first.isEmpty())
+            colour.setNamedColor(record.first);
+        QTextCharFormat format;
+        format.setForeground(colour);
+        if (!first)
+            cursor.insertBlock();
+        first = false;
+        // The records are plain text: a message that happens to look like
+        // markup is shown as it stands.
+        cursor.insertText(record.second, format);
+    }
+    cursor.endEditBlock();
+    m_pending_log.clear();
+    QTextCursor end = log_view->textCursor();
+    end.movePosition(QTextCursor::End);
+    log_view->setTextCursor(end);
+    log_view->setTextColor(current);
 }
 
 bool CQvChipLaunch::ask_close()

@@ -3,6 +3,7 @@
 
 #include "comm/comm_types.h"
 #include "core/log_operate.h"
+#include "registers/reg_block.h"
 #include "widgets/control_host.h"
 #include "widgets/control_signal.h"
 #include "widgets/tab.h"
@@ -40,6 +41,7 @@ class CQvToolBar;
 class CQvAutoLayout;
 class CQvBinHeaderExport;
 class CQvChipRegField;
+class CQvCommOperate;
 class CQvChipRegister;
 class CQvDevicePlugDetect;
 class CQvQuickSetting;
@@ -82,6 +84,29 @@ public:
     bool connect_field_controls();
     bool init_style_sheet(const QString &path);
     void init_copy_right();
+
+    // Chip-launcher start-up.
+    bool init_comm(QString *message);
+    bool init_register_layout(QString *error);
+    void connect_field_writes();
+    bool init_status_bar();
+    // The generic start-up of a chip launcher, from the log to the welcome
+    // line. Not virtual: a tool with a start-up of its own hides it.
+    bool start_application();
+
+    // Communication control.
+    void update_mode_status(bool connected);
+    void update_device_addr_list(bool send_paths);
+    void update_comm_limit();
+    // Checks that exactly one wireless adb device is there; on a failure
+    // the box (when given) shows the reason and offers to try again.
+    void connect_wireless_adb(QMessageBox *box);
+    bool build_register_page();
+
+    // Field writes.
+    bool make_write_step(SQvCommStep &step, quint32 kind, quint32 address, quint32 value);
+    bool build_field_write_job(const QList<CQvChipRegField *> &fields, bool by_signal, bool synchronise,
+                               FQvCommHandler on_error, FQvCommHandler on_end);
 
     // Save dialog of the chip configuration files: refuses system folders
     // and asks to choose again. A null text when no path was chosen.
@@ -128,7 +153,8 @@ public:
 
 signals:
     void m_start_comm(SQvCommQueueParam *job, bool start = true);
-    void m_message_changed(EQvMessageValue answer, SQvCommRxParam *request);
+    // The answer record travels as a copy to the communication thread.
+    void m_message_changed(EQvMessageValue answer, QvAnswerPtr request);
 
 public slots:
     void hide_reg_on_clicked(bool checked);
@@ -169,15 +195,15 @@ protected:
 public:
     QMap<QString, field_slot> field_slots;
     QMap<QString, control_slot> control_slots;
-    bool wireless_adb_busy = false;
-    bool wireless_adb_retry = false;
+    bool wifi_connecting = false;
+    bool wire_choice_pending = false;
     bool message_box_open = false;
     bool save_modified_only = false;
     bool txt_block_mode = false;
     bool reg_cfg_option = false;
     quint8 extra_addr_bytes = 1;
     quint8 extra_data_bytes = 1;
-    QStringList comm_list;
+    QvFirmwareTable comm_list;
     QString instruction_path;
     QString instruction_md5;
     QString copy_right_text;
@@ -251,7 +277,8 @@ public:
     QList<QPair<quint32, quint32>> excluded_addr_ranges;
     QString txt_symbol_pattern;
     QString txt_number_pattern;
-    QList<CQvChipRegister *> all_regs;
+    // Blocks the register bar puts ahead of Read All and Write All.
+    QList<SQvRegBlock *> all_regs;
     QMessageBox *wireless_box = nullptr;
     std::array<quint32, 7> driver_config = {};
     QString app_name;
@@ -262,6 +289,28 @@ public:
     bool register_bar_ok = false;
 
 private:
+    // Runs work in the communication thread and done with its result back
+    // in the GUI thread (nothing without a communication object).
+    template <typename R>
+    void in_comm_thread(std::function<R(CQvCommOperate *)> work, std::function<void(R)> done);
+    void connect_wireless_adb(QMessageBox *box, std::function<void()> done);
+    void refill_device_addrs(const QStringList &texts);
+    void set_path_edits_enabled(bool drv_and_chip, bool push);
+    void send_path(const QString &key, const QString &text, const QString &accepted);
+    void wifi_connected(bool connected);
+    void wifi_finished();
+    void wire_or_wireless_answered(bool wireless);
+
+    // Appends the records waiting for the log view in one edit.
+    void flush_log_view();
+
+    // The device-address text in effect (a refused switch goes back to it).
+    QString m_device_addr_text;
+    // Records for the log view (colour, text) and whether their flush is
+    // posted.
+    QList<QPair<QString, QString>> m_pending_log;
+    bool m_log_flush_posted = false;
+
     // print_log through the global services object, once it exists.
     void print_log(const QString &text, EQvLogType type, bool display = true);
     // The close check shared by the close event and the Exit entry.

@@ -129,10 +129,8 @@ QString CQvChipLaunch::get_save_file_path(const QString &caption, const QString 
     return qv_save_file_outside_system(this, caption, filter);
 }
 
-// The bodies of the chip configuration hooks read and write the register
-// model, and the conversion tools, communication control and field writes
-// need the register and communication layers; until a chip start-up exists
-// they keep these plain forms.
+// The chip configuration hooks and the conversion tools keep these plain
+// forms until the chip configuration files are built.
 
 bool CQvChipLaunch::load_file(const QString &, QString &)
 {
@@ -145,38 +143,11 @@ bool CQvChipLaunch::save_file(const QString &, QString &)
     return false;
 }
 
-void CQvChipLaunch::write_field(CQvChipRegField *, SQvControlSignal *) {}
-
-void CQvChipLaunch::slot_wire_enter_in_wireless_mode() {}
-
 void CQvChipLaunch::menu_txt2bin_on_clicked(QVariant) {}
 void CQvChipLaunch::menu_bin_to_h_on_clicked(QVariant) {}
-void CQvChipLaunch::firmware_on_changed(const QString &) {}
-void CQvChipLaunch::device_on_changed(bool, ushort) {}
-void CQvChipLaunch::comm_status_on_changed(bool, const QString &) {}
-void CQvChipLaunch::comm_schedule_on_changed(uchar) {}
-void CQvChipLaunch::synchronize_regs_status() {}
-void CQvChipLaunch::message_on_handled(SQvMessageParam *, SQvCommRxParam *) {}
-void CQvChipLaunch::connect_on_clicked(QVariant) {}
-void CQvChipLaunch::comm_mode_on_changed(QVariant) {}
-void CQvChipLaunch::device_addr_on_changed(QVariant) {}
-void CQvChipLaunch::drv_path_on_changed(QVariant) {}
-void CQvChipLaunch::chip_path_on_changed(QVariant) {}
-void CQvChipLaunch::wifi_on_clicked(QVariant) {}
 
 void CQvChipLaunch::comm_on_finished(bool ok, EQvParentType requester, SQvCommRxParam *answer, void *)
 {
     if (requester == QV_PARENT_LAUNCHER)
         comm_finished_handler(ok, answer);
-}
-
-void CQvChipLaunch::register_bar_on_finished(bool ok)
-{
-    register_bar_ok = ok;
-    register_bar_handler();
-}
-
-void CQvChipLaunch::instant_writing_operation(CQvChipRegField *field, SQvControlSignal *value)
-{
-    write_field(field, value);
 }

@@ -3,12 +3,17 @@
 
 #include "launcher/chip_launch.h"
 
+#include "comm/comm_operate.h"
 #include "core/global_function.h"
 #include "core/log_operate.h"
 #include "core/path_util.h"
 #include "launcher/help_about.h"
 #include "launcher/launcher_consts.h"
 #include "launcher/launcher_paths.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
+#include "registers/field_control_config.h"
+#include "registers/register_bar.h"
 #include "widgets/bar_builder.h"
 #include "widgets/tool_bar.h"
 
@@ -80,8 +85,25 @@ bool CQvChipLaunch::init_splitter()
 
 bool CQvChipLaunch::connect_field_controls()
 {
-    // Field controls exist only on the register pages of a chip start-up.
-    return auto_layout != nullptr;
+    if (!auto_layout)
+        return false;
+    if (field_slots.isEmpty())
+        return true;
+    // The register pages make a field's control when its page is first
+    // shown; the field passes on every report of its control, whenever the
+    // control was made, so the operation hears the control through it.
+    static const QList<qint32> value_control_kinds = {QV_CONTROL_FLAG,   QV_CONTROL_COMBO, QV_CONTROL_LABEL,
+                                                      QV_CONTROL_STATUS, QV_CONTROL_EDIT,  QV_CONTROL_SPIN};
+    const QMap<QString, CQvChipRegField *> fields = auto_layout->get_flds_by_name(field_slots.keys());
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        CQvChipRegField *field = it.value();
+        const field_slot slot = field_slots.value(it.key(), nullptr);
+        if (!field || !slot || !value_control_kinds.contains(field->get_type()))
+            continue;
+        connect(field, &CQvChipRegField::m_fld_changed, this,
+                [this, slot](CQvChipRegField *, SQvControlSignal *signal) { (this->*slot)(signal); });
+    }
+    return true;
 }
 
 bool CQvChipLaunch::init_style_sheet(const QString &path)
@@ -122,4 +144,68 @@ void CQvChipLaunch::init_copy_right()
         return;
     if (auto *label = qobject_cast<QLabel *>(bar_layout->status_widgets.value(QStringLiteral("lbl_copy_right"))))
         label->setText(copy_right_text);
+}
+
+// Start-up operations of a chip launcher.
+
+bool CQvChipLaunch::init_register_layout(QString *error)
+{
+    auto_layout = new CQvAutoLayout(nullptr, comm, &adapter_params, comm_limit, frame_overhead, reg_addr_step,
+                                    reg_addr_bytes, reg_data_bytes, debug_mode ? 1 : 0, global_function,
+                                    g_launcher_fold_icon, g_launcher_unfold_icon, g_launcher_set_icon,
+                                    g_launcher_download_icon, g_launcher_upload_icon, 1, 1);
+    connect(auto_layout, &CQvAutoLayout::m_emit_progress, this, &CQvChipLaunch::progress_on_changed);
+    // Debug mode uses the register files as they are.
+    const QMap<QString, QString> digests = debug_mode ? QMap<QString, QString>() : file_digests;
+    auto_layout->set_all_regs(&all_regs);
+    QString message;
+    if (!auto_layout->load_reg_cfg(reg_cfg_files, digests, message, true, reg_cfg_option)) {
+        if (error)
+            *error = QStringLiteral("missing configuration file in \"%1\".").arg(message);
+        return false;
+    }
+    connect(auto_layout->get_register_bar(), &CQvRegisterBar::m_value_changed, this,
+            &CQvChipLaunch::register_bar_on_finished);
+    connect_field_writes();
+    if (comm)
+        comm->set_auto_layout(auto_layout);
+    return true;
+}
+
+void CQvChipLaunch::connect_field_writes()
+{
+    if (!auto_layout)
+        return;
+    const QMap<QString, SQvAutoLayoutData *> modules = auto_layout->get_fld_map();
+    for (const SQvAutoLayoutData *module : modules) {
+        if (!module)
+            continue;
+        for (CQvChipRegField *field : module->fields) {
+            if (field)
+                connect(field, &CQvChipRegField::m_fld_changed, this, &CQvChipLaunch::instant_writing_operation);
+        }
+    }
+}
+
+bool CQvChipLaunch::start_application()
+{
+    QString error;
+    const bool ok = init_log(&error) && init_comm(&error) && init_control_layout(&error) &&
+                    init_bar_layout(&error) && init_register_layout(&error) &&
+                    init_style_sheet(g_launcher_style_sheet);
+    if (!ok) {
+        // A style sheet that cannot be applied says nothing itself.
+        if (error.isEmpty())
+            error = QStringLiteral("set QSS style failed!");
+        print_log(QStringLiteral("Failed to start the application: ") + error, EQvLogType::Error);
+        return false;
+    }
+    init_copy_right();
+    init_status_bar();
+    print_log(QStringLiteral("Welcome to start the application: Name-%1 Version-%2 Release-%3.")
+                  .arg(app_name, app_version, user_mode),
+              EQvLogType::Info);
+    // The menus and controls act from here on.
+    started = true;
+    return true;
 }

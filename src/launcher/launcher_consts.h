@@ -22,6 +22,16 @@ inline const QString g_launcher_clear_icon = QStringLiteral(".\\Resource\\clear.
 inline const QString g_launcher_save_icon = QStringLiteral(".\\Resource\\save.ico");
 inline const QString g_oss_licenses_folder = QStringLiteral("./OpenSourceSoftwareLicenses");
 
+// Pictures of the register pages, in the program's "Resource" folder.
+inline const QString g_launcher_fold_icon = QStringLiteral(".\\Resource\\fold.ico");
+inline const QString g_launcher_unfold_icon = QStringLiteral(".\\Resource\\unfold.ico");
+inline const QString g_launcher_set_icon = QStringLiteral(".\\Resource\\set.ico");
+inline const QString g_launcher_download_icon = QStringLiteral(".\\Resource\\download.ico");
+inline const QString g_launcher_upload_icon = QStringLiteral(".\\Resource\\upload.ico");
+
+// The style sheet compiled into the program.
+inline const QString g_launcher_style_sheet = QStringLiteral(":/qt/Resource/Qss/qt_stylesheet.qss");
+
 // Names under which the layout files are looked up in the digest table.
 inline const QString g_bar_layout_name = QStringLiteral("qv_bar_layout.xml");
 inline const QString g_control_layout_name = QStringLiteral("qv_control_layout.xml");

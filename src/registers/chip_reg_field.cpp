@@ -155,6 +155,12 @@ bool CQvChipRegField::set_refreshable(bool flag)
     return true;
 }
 
+bool CQvChipRegField::set_instant_write(bool flag)
+{
+    instant_write = flag;
+    return true;
+}
+
 bool CQvChipRegField::set_show_bit_range(bool flag)
 {
     show_bit_range = flag;

@@ -76,6 +76,11 @@ public:
     bool set_refreshable(bool flag);
     bool is_show_bit_range() const { return show_bit_range; }
     bool set_show_bit_range(bool flag);
+    // The launcher writes the field's registers to the chip as soon as its
+    // control changes. Off by default; no configuration attribute sets it,
+    // a launcher marks the fields it wants.
+    bool is_instant_write() const { return instant_write; }
+    bool set_instant_write(bool flag);
     quint32 get_default() const { return default_value; }
     bool set_default(quint32 v);
     quint32 get_last_value() const { return last_value; }
@@ -170,6 +175,7 @@ private:
     bool storable = false;
     bool refreshable = true;
     bool show_bit_range = true;
+    bool instant_write = false;
     bool integer_control = true;
     bool row_problem_reported = false;
     qint32 history_capacity = k_history_capacity;

@@ -36,6 +36,24 @@ QPalette base_palette(const QColor &colour)
     return palette;
 }
 
+// Gives a value box the background colour (and the font) it should show,
+// touching only what differs: a new palette or font makes the box polish,
+// lay out its text and repaint again.
+void show_box_look(QWidget *box, const QColor &colour, const QFont *font)
+{
+    if (font != nullptr && !(box->testAttribute(Qt::WA_SetFont) && box->font() == *font)) {
+        box->setFont(*font);
+    }
+    if (!box->autoFillBackground()) {
+        box->setAutoFillBackground(true);
+    }
+    if (!box->testAttribute(Qt::WA_SetPalette) || box->palette().brush(QPalette::Active, QPalette::Base) != colour ||
+        box->palette().brush(QPalette::Disabled, QPalette::Base) != colour ||
+        box->palette().brush(QPalette::Inactive, QPalette::Base) != colour) {
+        box->setPalette(base_palette(colour));
+    }
+}
+
 template <typename Widget>
 void delete_alive(QPointer<Widget> &widget)
 {
@@ -431,21 +449,19 @@ void CQvChipRegister::update_value_display(bool set_boxes)
     if (value_box.isNull() && plain_value_box.isNull()) {
         return;
     }
-    const QPalette palette = base_palette(value == last_value ? QColor(Qt::lightGray) : QColor(Qt::yellow));
+    const QColor colour = value == last_value ? QColor(Qt::lightGray) : QColor(Qt::yellow);
     if (!value_box.isNull()) {
         if (set_boxes) {
             value_box->set_value(value);
         }
         // An editable box reports the value to refresh_field, which leaves
         // the register as it is for an equal value.
-        value_box->setAutoFillBackground(true);
-        value_box->setPalette(palette);
+        show_box_look(value_box.data(), colour, nullptr);
     }
     if (!plain_value_box.isNull()) {
         plain_value_box->set_value(value);
-        plain_value_box->setFont(normal_font());
-        plain_value_box->setAutoFillBackground(true);
-        plain_value_box->setPalette(palette);
+        static const QFont font = normal_font();
+        show_box_look(plain_value_box.data(), colour, &font);
     }
 }
 

@@ -276,7 +276,7 @@ void TestChipLaunch::log_view_keeps_1000_blocks()
         launch.append_log(i % 2 ? QString() : QString("red"), QString("line %1").arg(i));
     QCOMPARE(launch.bottom_tabs->currentWidget(), static_cast<QWidget *>(launch.log_view));
     QTextDocument *document = launch.log_view->document();
-    QCOMPARE(document->blockCount(), 1000);
+    QTRY_COMPARE(document->blockCount(), 1000);
     QCOMPARE(document->firstBlock().text(), QString("line 1"));
     QCOMPARE(document->lastBlock().text(), QString("line 1000"));
 }

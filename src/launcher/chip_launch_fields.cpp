@@ -1,0 +1,146 @@
+// Field writes and register synchronisation of a chip launcher: the
+// instant write of a field whose control changed, write jobs built from
+// the register segments of a list of fields, and the application of the
+// communication object's synchronisation records to the registers.
+
+#include "launcher/chip_launch.h"
+
+#include "comm/comm_operate.h"
+#include "core/global_function.h"
+#include "registers/auto_layout.h"
+#include "registers/bit_segment.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_register.h"
+
+void CQvChipLaunch::instant_writing_operation(CQvChipRegField *field, SQvControlSignal *value)
+{
+    write_field(field, value);
+}
+
+void CQvChipLaunch::write_field(CQvChipRegField *field, SQvControlSignal *value)
+{
+    if (!started || !comm || !comm->is_link_established() || !field || !field->is_instant_write() || !value ||
+        !global_function)
+        return;
+    const QList<CQvChipRegister *> registers = field->get_registers();
+    // A field that spans no register has nothing to write.
+    if (registers.isEmpty())
+        return;
+    QList<SQvCommStep> steps;
+    for (CQvChipRegister *reg : registers) {
+        SQvCommStep step;
+        if (reg && make_write_step(step, QV_STEP_WRITE_REGS, reg->get_bus_addr(), reg->get_value()))
+            steps.append(step);
+    }
+    if (steps.size() != registers.size()) {
+        print_log(QStringLiteral("Communication failure, number of registers does not match."), EQvLogType::Error);
+        return;
+    }
+    auto *job = new SQvCommQueueParam;
+    job->parent = QV_PARENT_LAUNCHER;
+    job->sync_regs = true;
+    job->mute_field_signals = true;
+    job->owner = this;
+    job->adapter_params = adapter_params;
+    job->steps = steps;
+    emit m_start_comm(job, true);
+}
+
+bool CQvChipLaunch::make_write_step(SQvCommStep &step, quint32 kind, quint32 address, quint32 value)
+{
+    if (!auto_layout)
+        return false;
+    step.addr_bytes = auto_layout->get_addr_bytes();
+    step.data_bytes = auto_layout->get_data_bytes();
+    step.delay = 0;
+    step.kind = kind;
+    step.count = 1;
+    step.address = address;
+    if (kind == QV_STEP_WRITE_REGS)
+        step.data.append(value);
+    return true;
+}
+
+bool CQvChipLaunch::build_field_write_job(const QList<CQvChipRegField *> &fields, bool by_signal, bool synchronise,
+                                          FQvCommHandler on_error, FQvCommHandler on_end)
+{
+    // Without a communication object nobody would take the job.
+    if (fields.isEmpty() || !comm)
+        return false;
+    QList<SQvCommStep> steps;
+    auto add_step = [this, &steps](CQvChipRegister *reg, quint32 value) {
+        SQvCommStep step;
+        step.addr_bytes = extra_addr_bytes;
+        step.data_bytes = extra_data_bytes;
+        step.delay = 0;
+        step.count = 1;
+        step.address = reg->get_bus_addr();
+        step.kind = QV_STEP_WRITE_REGS;
+        step.data.append(value);
+        steps.append(step);
+        reg->set_last_value(value);
+    };
+    for (CQvChipRegField *field : fields) {
+        // A field without segments says nowhere where its bits go.
+        if (!field || field->segment_count() == 0)
+            continue;
+        // Only the field's own bits of its value are written.
+        const quint32 field_value = field->get_value() & qv_bit_mask(field->get_len());
+        if (field->register_count() == 1) {
+            CQvChipRegister *reg = field->register_at(0);
+            if (!reg)
+                continue;
+            const quint8 start = field->segment_bits_at(0).bitr;
+            const quint32 cleared =
+                reg->clear_segment(reg->get_last_value(), reg->get_data_bits(), start, field->get_len());
+            add_step(reg, cleared | qv_shift_left(field_value, start));
+            continue;
+        }
+        const int count = qMin(field->register_count(), field->segment_count());
+        for (int i = 0; i < count; ++i) {
+            CQvChipRegister *reg = field->register_at(i);
+            if (!reg)
+                continue;
+            const CQvChipRegField::SegmentBits bits = field->segment_bits_at(i);
+            const quint32 cleared = reg->clear_segment(reg->get_last_value(), reg->get_data_bits(), bits.bitr, bits.len);
+            const quint32 piece = reg->get_segment(field_value, field->get_len(), bits.bitf, bits.len);
+            add_step(reg, cleared | qv_shift_left(piece, bits.bitr));
+        }
+    }
+    if (steps.isEmpty())
+        return false;
+    auto *job = new SQvCommQueueParam;
+    job->parent = QV_PARENT_LAUNCHER;
+    job->sync_regs = synchronise;
+    job->error_handler = on_error;
+    job->end_handler = on_end;
+    job->owner = this;
+    job->adapter_params = adapter_params;
+    job->steps = steps;
+    if (by_signal) {
+        emit m_start_comm(job, true);
+    } else {
+        CQvCommOperate *target = comm;
+        QMetaObject::invokeMethod(
+            target, [target, job]() { target->start_comm(job, true); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void CQvChipLaunch::synchronize_regs_status()
+{
+    SQvRegSyncRecord record;
+    if (!comm || !comm->take_sync_record(&record))
+        return;
+    // The register layout owns the registers and writes a step into them
+    // the same way for every job; without a layout there are none.
+    if (auto_layout)
+        auto_layout->synchronize_registers(record, reg_addr_step);
+    regs_synchronized_handler(&record.step, &record.answer);
+}
+
+void CQvChipLaunch::register_bar_on_finished(bool ok)
+{
+    register_bar_ok = ok;
+    register_bar_handler();
+}
