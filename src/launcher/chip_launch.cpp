@@ -9,6 +9,7 @@
 #include "launcher/launcher_consts.h"
 #include "registers/auto_layout.h"
 #include "registers/register_bar.h"
+#include "scripts/quick_setting.h"
 #include "widgets/bar_builder.h"
 #include "widgets/text_edit.h"
 #include "widgets/tool_bar.h"
@@ -87,6 +88,10 @@ CQvChipLaunch::~CQvChipLaunch()
     // made, wherever the window placed them.
     delete auto_layout;
     auto_layout = nullptr;
+    // The quick-setting page may already have gone with the central tabs
+    // that the tool placed it in.
+    delete quick_setting.data();
+    quick_setting = nullptr;
 
     // Widgets may already be children of one another (the log view is a
     // page of the bottom tabs, the toggle may sit on a tool's page), so each

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -89,6 +90,9 @@ public:
     bool init_comm(QString *message);
     bool init_register_layout(QString *error);
     void connect_field_writes();
+    // Debug mode only: the quick-setting page (the tool places it). True;
+    // the error text, when given, is cleared.
+    bool init_quick_setting(QString *error = nullptr);
     bool init_status_bar();
     // The generic start-up of a chip launcher, from the log to the welcome
     // line. Not virtual: a tool with a start-up of its own hides it.
@@ -98,6 +102,8 @@ public:
     void update_mode_status(bool connected);
     void update_device_addr_list(bool send_paths);
     void update_comm_limit();
+    // Hands the register widths and byte orders to the quick-setting page.
+    void update_quick_setting_params();
     // Checks that exactly one wireless adb device is there; on a failure
     // the box (when given) shows the reason and offers to try again.
     void connect_wireless_adb(QMessageBox *box);
@@ -217,7 +223,9 @@ public:
     CQvBarLayout *bar_layout = nullptr;
     CQvToolBar *tool_bar = nullptr;
     CQvLogOperate *log = nullptr;
-    CQvQuickSetting *quick_setting = nullptr;
+    // Debug mode only; the tool places it among its pages (and it may go
+    // with them).
+    QPointer<CQvQuickSetting> quick_setting;
     QStringList reg_cfg_files;
     QStringList reload_field_names;
     QMap<QString, QString> file_digests;

@@ -18,6 +18,7 @@
 #include "core/global_names.h"
 #include "registers/auto_layout.h"
 #include "registers/register_bar.h"
+#include "scripts/quick_setting.h"
 #include "widgets/bar_builder.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/line_edit.h"
@@ -165,6 +166,8 @@ bool CQvChipLaunch::init_status_bar()
         const quint16 address = quint16(text_to_value(m_device_addr_text));
         adapter_params.insert(QStringLiteral("dev_addr"), address);
         device_addrs = item_texts(cmb_device_addr);
+        if (quick_setting)
+            quick_setting->set_device_addr(quint8(address));
     }
     txt_drv_path = qobject_cast<CQvLineEdit *>(controls.value(QStringLiteral("txt_drv_path")));
     txt_chip_path = qobject_cast<CQvLineEdit *>(controls.value(QStringLiteral("txt_chip_path")));
@@ -436,6 +439,8 @@ void CQvChipLaunch::device_addr_on_changed(QVariant value)
                       .arg(value_to_hex_text(8, current, true), text),
                   EQvLogType::Info);
         adapter_params.insert(QStringLiteral("dev_addr"), address);
+        if (quick_setting)
+            quick_setting->set_device_addr(address);
     }
     device_addr_switched_handler();
     device_addr_enabled = true;
@@ -450,6 +455,24 @@ void CQvChipLaunch::update_comm_limit()
         if (CQvRegisterBar *bar = auto_layout->get_register_bar())
             bar->set_max_burst_bytes(comm_limit);
     }
+    if (quick_setting)
+        quick_setting->frame_size = comm_limit;
+}
+
+void CQvChipLaunch::update_quick_setting_params()
+{
+    if (!quick_setting)
+        return;
+    if (auto_layout) {
+        quick_setting->set_reg_addr_bytes(auto_layout->get_addr_bytes());
+        quick_setting->set_reg_data_bytes(auto_layout->get_data_bytes());
+    }
+    const QString addr_endian = QStringLiteral("addr_endian");
+    const QString data_endian = QStringLiteral("data_endian");
+    if (adapter_params.contains(addr_endian))
+        quick_setting->set_reg_addr_endian(adapter_params.value(addr_endian));
+    if (adapter_params.contains(data_endian))
+        quick_setting->set_reg_data_endian(adapter_params.value(data_endian));
 }
 
 // Message boxes the communication object asks for.
@@ -656,5 +679,7 @@ bool CQvChipLaunch::build_register_page()
     grid->addWidget(reg_toggle, 0, 1);
     grid->addWidget(module_tab, 0, 2);
     central_pages.append(SQvTabPage{page, QStringLiteral("Registers"), QString()});
+    if (quick_setting)
+        central_pages.append(SQvTabPage{quick_setting.data(), QStringLiteral("QuickSetting"), QString()});
     return true;
 }

@@ -14,6 +14,7 @@
 #include "registers/chip_reg_field.h"
 #include "registers/field_control_config.h"
 #include "registers/register_bar.h"
+#include "scripts/quick_setting.h"
 #include "widgets/bar_builder.h"
 #include "widgets/tool_bar.h"
 
@@ -187,11 +188,20 @@ void CQvChipLaunch::connect_field_writes()
     }
 }
 
+bool CQvChipLaunch::init_quick_setting(QString *error)
+{
+    if (debug_mode && !quick_setting)
+        quick_setting = new CQvQuickSetting(nullptr, comm, comm_limit, frame_overhead);
+    if (error)
+        error->clear();
+    return true;
+}
+
 bool CQvChipLaunch::start_application()
 {
     QString error;
     const bool ok = init_log(&error) && init_comm(&error) && init_control_layout(&error) &&
-                    init_bar_layout(&error) && init_register_layout(&error) &&
+                    init_bar_layout(&error) && init_register_layout(&error) && init_quick_setting(&error) &&
                     init_style_sheet(g_launcher_style_sheet);
     if (!ok) {
         // A style sheet that cannot be applied says nothing itself.

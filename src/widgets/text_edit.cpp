@@ -3,6 +3,7 @@
 #include "core/global_consts.h"
 #include "core/path_util.h"
 #include "widgets/dialog_seam.h"
+#include "widgets/widget_pictures.h"
 
 #include <QAction>
 #include <QColor>
@@ -22,6 +23,8 @@ CQvTextEdit::CQvTextEdit(QWidget *parent, const QString &name, const QString &fi
                          const QString &clear_icon, const QString &save_icon)
     : QTextEdit(parent)
 {
+    // The menu's pictures may be the compiled-in ones.
+    qv_init_widget_pictures();
     init_menu(name, file_filter, clear_icon, save_icon);
     init_view();
     init_connections();

@@ -6,6 +6,8 @@
 #include "chip_launch_fixture.h"
 
 #include "registers/register_bar.h"
+#include "scripts/quick_setting.h"
+#include "widgets/combo_box.h"
 #include "widgets/bar_builder.h"
 #include "widgets/line_edit.h"
 #include "widgets/tab.h"
@@ -55,6 +57,7 @@ private slots:
     void failing_steps_data();
     void failing_steps();
     void register_page_and_toggle();
+    void debug_mode_adds_the_quick_setting_page();
     void register_layout_progress_and_bar();
     void field_controls_reach_the_named_operations();
     void destruction_ends_the_communication_threads();
@@ -208,6 +211,52 @@ void TestChipStartup::register_page_and_toggle()
     launch->reg_toggle->click();
     QVERIFY(bar->isVisible());
     QCOMPARE(launch->reg_toggle->text(), QStringLiteral("<"));
+}
+
+void TestChipStartup::debug_mode_adds_the_quick_setting_page()
+{
+    CQvChipLaunchFixture fixture;
+    CQvSeamScript seam;
+    CTestAudioLaunch *launch = fixture.start(QStringLiteral("Debug"));
+    QVERIFY(launch);
+    QVERIFY(launch->debug_mode);
+    QPointer<CQvQuickSetting> page = launch->quick_setting.data();
+    QVERIFY(page);
+    // The page was made with the link's frame size; the tool bar's device
+    // address is selected in it.
+    QCOMPARE(page->frame_size, quint16(42));
+    QCOMPARE(page->params().value("dev_addr"), quint16(0x34));
+
+    QVERIFY(launch->build_register_page());
+    QCOMPARE(launch->central_pages.size(), 2);
+    QCOMPARE(launch->central_pages.at(0).title, QStringLiteral("Registers"));
+    QCOMPARE(launch->central_pages.at(1).title, QStringLiteral("QuickSetting"));
+    QCOMPARE(launch->central_pages.at(1).page, static_cast<QWidget *>(page.data()));
+
+    // Link switches and device addresses reach the page at once.
+    launch->cmb_comm_mode->setCurrentText("WIN");
+    QCOMPARE(page->frame_size, quint16(800));
+    launch->cmb_comm_mode->setCurrentText("IIC");
+    QCOMPARE(page->frame_size, quint16(42));
+    launch->cmb_device_addr->setCurrentText("0x2C");
+    QCOMPARE(page->params().value("dev_addr"), quint16(0x2C));
+    QCOMPARE(page->combo_box("device_addr")->value(), quint32(0x2C));
+
+    // The register widths of the map and the byte orders of the launcher.
+    page->set_reg_addr_bytes(4);
+    page->set_reg_data_bytes(2);
+    launch->adapter_params.insert("addr_endian", 1);
+    launch->adapter_params.insert("data_endian", 1);
+    launch->update_quick_setting_params();
+    QCOMPARE(page->address_width(), quint8(1));
+    QCOMPARE(page->data_width(), quint8(1));
+    QCOMPARE(page->params().value("addr_endian"), quint16(1));
+    QCOMPARE(page->params().value("data_endian"), quint16(1));
+
+    // The page goes with the launcher, also once placed among its pages.
+    QVERIFY(launch->init_splitter());
+    delete launch;
+    QVERIFY(page.isNull());
 }
 
 void TestChipStartup::register_layout_progress_and_bar()
