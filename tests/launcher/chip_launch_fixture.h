@@ -22,6 +22,7 @@
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "support/comm/sim_bridge_board.h"
+#include "support/seam_script.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/text_edit.h"
 
@@ -138,28 +139,6 @@ private:
     QObject m_context;
     mutable std::mutex m_mutex;
     QStringList m_lines;
-};
-
-// Answers the dialog seam from a script (an empty answer when the script
-// ran out) and records what was asked; the answer function, when set, is
-// asked first.
-class CQvSeamScript
-{
-public:
-    CQvSeamScript()
-    {
-        CQvDialogSeam::set_handler([this](const CQvDialogSeam::SRequest &request) {
-            asked << request;
-            if (answer)
-                return answer(request);
-            return answers.isEmpty() ? QVariant() : answers.takeFirst();
-        });
-    }
-    ~CQvSeamScript() { CQvDialogSeam::set_handler(nullptr); }
-
-    QList<CQvDialogSeam::SRequest> asked;
-    QList<QVariant> answers;
-    std::function<QVariant(const CQvDialogSeam::SRequest &)> answer;
 };
 
 class CQvChipLaunchFixture

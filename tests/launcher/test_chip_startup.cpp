@@ -71,7 +71,8 @@ void TestChipStartup::cleanup()
 void TestChipStartup::start_application_starts_a_chip_launcher()
 {
     CQvChipLaunchFixture fixture;
-    CQvSeamScript seam;
+    SQvSeamScript seam;
+    seam.install();
     CTestAudioLaunch *launch = fixture.make();
     QVERIFY(!launch->started);
     QVERIFY(launch->start_application());
@@ -163,7 +164,8 @@ void TestChipStartup::failing_steps()
     QFETCH(QString, error);
 
     CQvChipLaunchFixture fixture;
-    CQvSeamScript seam;
+    SQvSeamScript seam;
+    seam.install();
     CTestAudioLaunch *launch = fixture.make(user_mode);
     launch->file_digests.remove(remove_digest);
     if (!bad_digest.isEmpty())
@@ -216,7 +218,8 @@ void TestChipStartup::register_page_and_toggle()
 void TestChipStartup::debug_mode_adds_the_quick_setting_page()
 {
     CQvChipLaunchFixture fixture;
-    CQvSeamScript seam;
+    SQvSeamScript seam;
+    seam.install();
     CTestAudioLaunch *launch = fixture.start(QStringLiteral("Debug"));
     QVERIFY(launch);
     QVERIFY(launch->debug_mode);

@@ -63,14 +63,15 @@ private:
     void show_pages();
 
     std::unique_ptr<CQvChipLaunchFixture> fixture;
-    std::unique_ptr<CQvSeamScript> seam;
+    std::unique_ptr<SQvSeamScript> seam;
     CTestAudioLaunch *launch = nullptr;
 };
 
 void TestFieldWrites::init()
 {
     fixture = std::make_unique<CQvChipLaunchFixture>();
-    seam = std::make_unique<CQvSeamScript>();
+    seam = std::make_unique<SQvSeamScript>();
+    seam->install();
     launch = fixture->start();
     QVERIFY(launch);
     g_ends = 0;

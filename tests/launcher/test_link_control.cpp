@@ -56,7 +56,7 @@ private slots:
 
 private:
     std::unique_ptr<CQvChipLaunchFixture> fixture;
-    std::unique_ptr<CQvSeamScript> seam;
+    std::unique_ptr<SQvSeamScript> seam;
     // An adb without devices, so that an adb link never reaches the
     // machine's.
     std::unique_ptr<CQvFakeAdbDevice> adb;
@@ -67,7 +67,8 @@ void TestLinkControl::init()
 {
     adb = std::make_unique<CQvFakeAdbDevice>(QStringLiteral(QV_FAKE_ADB_DIR));
     fixture = std::make_unique<CQvChipLaunchFixture>();
-    seam = std::make_unique<CQvSeamScript>();
+    seam = std::make_unique<SQvSeamScript>();
+    seam->install();
     launch = fixture->start();
     QVERIFY(launch);
     QVERIFY(launch->build_register_page());
