@@ -302,6 +302,9 @@ private:
     template <typename R>
     void in_comm_thread(std::function<R(CQvCommOperate *)> work, std::function<void(R)> done);
     void connect_wireless_adb(QMessageBox *box, std::function<void()> done);
+    // A job of the launcher (requester kind 1, owned by the launcher, a copy
+    // of the adapter parameters) with these steps.
+    SQvCommQueueParam *make_job(const QList<SQvCommStep> &steps, bool synchronise);
     void refill_device_addrs(const QStringList &texts);
     void set_path_edits_enabled(bool drv_and_chip, bool push);
     void send_path(const QString &key, const QString &text, const QString &accepted);

@@ -36,14 +36,21 @@ void CQvChipLaunch::write_field(CQvChipRegField *field, SQvControlSignal *value)
         print_log(QStringLiteral("Communication failure, number of registers does not match."), EQvLogType::Error);
         return;
     }
+    SQvCommQueueParam *job = make_job(steps, true);
+    // The controls already show the values being written.
+    job->mute_field_signals = true;
+    emit m_start_comm(job, true);
+}
+
+SQvCommQueueParam *CQvChipLaunch::make_job(const QList<SQvCommStep> &steps, bool synchronise)
+{
     auto *job = new SQvCommQueueParam;
     job->parent = QV_PARENT_LAUNCHER;
-    job->sync_regs = true;
-    job->mute_field_signals = true;
+    job->sync_regs = synchronise;
     job->owner = this;
     job->adapter_params = adapter_params;
     job->steps = steps;
-    emit m_start_comm(job, true);
+    return job;
 }
 
 bool CQvChipLaunch::make_write_step(SQvCommStep &step, quint32 kind, quint32 address, quint32 value)
@@ -109,14 +116,9 @@ bool CQvChipLaunch::build_field_write_job(const QList<CQvChipRegField *> &fields
     }
     if (steps.isEmpty())
         return false;
-    auto *job = new SQvCommQueueParam;
-    job->parent = QV_PARENT_LAUNCHER;
-    job->sync_regs = synchronise;
+    SQvCommQueueParam *job = make_job(steps, synchronise);
     job->error_handler = on_error;
     job->end_handler = on_end;
-    job->owner = this;
-    job->adapter_params = adapter_params;
-    job->steps = steps;
     if (by_signal) {
         emit m_start_comm(job, true);
     } else {
