@@ -1,0 +1,73 @@
+// Arbitrary bytes as the sensor configuration file, read once as they are
+// (plain, or deciphered when they are no XML) and once enciphered (so that
+// the deciphering path yields the input's text), through the "Connect" and
+// "Reset" sequences and the building of their steps. What must hold: no
+// crash, no hang, no more steps than elements, every step has at least as
+// many data words as registers and the launcher's widths.
+#include "core/text_cipher.h"
+#include "core/xml_operate.h"
+#include "fuzz_file_input.h"
+#include "sensor/sensor_sequence.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition, const char *what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "sequence invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+bool answer_check(void *, SQvCommRxParam *)
+{
+    return true;
+}
+
+void run_sequences(const QString &path, const CQvSensorSequence::SContext &context)
+{
+    CQvXmlOperate file(path);
+    for (const char *tag : {"Connect", "Reset"}) {
+        const QList<QDomElement> elements = CQvSensorSequence::get_sequence_elements(&file, QLatin1String(tag));
+        const QList<SQvCommStep> steps = CQvSensorSequence::build_steps(elements, context);
+        check(steps.size() <= elements.size(), "no more steps than elements");
+        for (const SQvCommStep &step : steps) {
+            check(quint64(step.data.size()) >= quint64(step.count), "data words for every register");
+            check(!step.data.isEmpty(), "at least one data word");
+            check(step.addr_bytes == context.addr_bytes && step.data_bytes == context.data_bytes, "widths");
+            check(step.check_answer == nullptr || step.check_answer == &answer_check, "known answer check");
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qv_fuzz_start_offscreen("fuzz_sensor_sequence");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 65536)
+        return 0;
+    CQvSensorSequence::SContext context;
+    context.addr_bytes = quint8(size % 5);
+    context.data_bytes = quint8(size % 3 + 1);
+    context.rx_handlers.insert(QStringLiteral("check"), &answer_check);
+
+    run_sequences(qv_fuzz_write_input("sensor.xml", data, size), context);
+
+    QString enciphered;
+    cipher_text(true, QString::fromUtf8(reinterpret_cast<const char *>(data), int(size)), enciphered);
+    const QByteArray bytes = enciphered.toLatin1();
+    run_sequences(qv_fuzz_write_input("sensor_enciphered.xml", reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                      size_t(bytes.size())),
+                  context);
+    return 0;
+}

@@ -1,0 +1,62 @@
+#include "sensor/sensor_recorder.h"
+
+#include "core/path_util.h"
+#include "pages/record_text.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+void CQvSensorRecorder::set_names(const QString &root_folder, const QString &launcher_name, const QString &name_part,
+                                  const QString &file_suffix)
+{
+    root = root_folder;
+    name = launcher_name;
+    part = name_part;
+    suffix = file_suffix;
+}
+
+bool CQvSensorRecorder::update_record_path(const QString &stamp, const QString &now_stamp)
+{
+    if (root.isEmpty())
+        return false;
+    const QString local_root = qv_local_path(root);
+    if (!QDir(local_root).exists() && !QDir().mkpath(local_root))
+        return false;
+    bool rebuilt = false;
+    if (folder_path.isEmpty() || !folder_path.contains(stamp)) {
+        folder_path = record_folder_path(root, name, part, stamp);
+        file_path = record_file_path(folder_path, name, part, stamp, suffix);
+        rebuilt = true;
+    }
+    if (line_count.load() > k_lines_per_file - 1) {
+        file_path = record_file_path(folder_path, name, part, now_stamp, suffix);
+        line_count.store(0);
+    }
+    return rebuilt;
+}
+
+void CQvSensorRecorder::clear_record_path()
+{
+    folder_path.clear();
+    line_count.store(0);
+}
+
+bool CQvSensorRecorder::header_needed() const
+{
+    if (!folder_path.isEmpty() && !QDir(folder_path).exists())
+        QDir().mkpath(folder_path);
+    return !QFileInfo::exists(file_path);
+}
+
+bool CQvSensorRecorder::write_record_file(const QByteArray &buffer)
+{
+    // Without a record folder (no root folder set) nothing is written.
+    if (file_path.isEmpty() || buffer.isEmpty())
+        return true;
+    if (appender.append(file_path, QByteArray(), buffer) != CQvRecordAppender::EResult::Appended) {
+        busy.store(true);
+        return false;
+    }
+    line_count.fetch_add(quint32(buffer.count('\n')));
+    return true;
+}

@@ -1,0 +1,75 @@
+#ifndef QV_SENSOR_SENSOR_RECORDER_H
+#define QV_SENSOR_SENSOR_RECORDER_H
+
+#include "pages/record_appender.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+
+// The record files of the sensor launcher: one folder per recording,
+// "<root>\<name><part><stamp>", holding "<name><part><stamp><suffix>" and,
+// after every 600000 lines, a further file named with the time it was
+// started in place of the stamp. Lines are appended whole or not at all
+// (CQvRecordAppender) and reach the disk within a second of sync_due calls,
+// and at every sync.
+//
+// Threads: the path operations run in the GUI thread while no record task
+// runs; header_needed and write_record_file run in the record task, one at
+// a time. The busy flag and the line count may be read from any thread.
+class CQvSensorRecorder
+{
+public:
+    // Lines in one file before the next file starts.
+    static constexpr quint32 k_lines_per_file = 600000;
+
+    // root: the record root folder as the launcher's setting writes it
+    // ("./Record", ".\Record"); name: the launcher's name in lower case.
+    void set_names(const QString &root, const QString &name, const QString &part, const QString &suffix);
+
+    // Follows the page's record stamp: a new folder and file when the stamp
+    // is not the current folder's, and a new file (named after now_stamp)
+    // once the file holds more than k_lines_per_file - 1 lines. Nothing
+    // without a root folder or when it cannot be made. True when the folder
+    // path was built anew (the page then shows it).
+    bool update_record_path(const QString &stamp, const QString &now_stamp);
+    // Recording stopped: no folder, line count 0.
+    void clear_record_path();
+
+    QString get_folder_path() const { return folder_path; }
+    QString get_file_path() const { return file_path; }
+    quint32 get_line_count() const { return line_count.load(); }
+    void set_line_count(quint32 count) { line_count.store(count); }
+
+    // Record task: makes the folder when missing; true when no file exists
+    // at the file path yet (the buffer then starts with the header).
+    bool header_needed() const;
+    // Record task: appends the buffer to the file and counts its lines.
+    // When the file cannot be written the lines are lost and the busy flag
+    // is set. False for that case.
+    bool write_record_file(const QByteArray &buffer);
+
+    // Reads and clears the busy flag.
+    bool take_busy() { return busy.exchange(false); }
+    bool is_busy() const { return busy.load(); }
+
+    // Disk syncs (see CQvRecordAppender).
+    void sync() { appender.sync(); }
+    void sync_due() { appender.sync_due(); }
+    bool has_unsynced() const { return appender.has_unsynced(); }
+
+private:
+    QString root;
+    QString name;
+    QString part;
+    QString suffix;
+    QString folder_path;
+    QString file_path;
+    std::atomic<quint32> line_count{0};
+    std::atomic<bool> busy{false};
+    CQvRecordAppender appender;
+};
+
+#endif

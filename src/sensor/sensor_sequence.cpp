@@ -1,0 +1,95 @@
+#include "sensor/sensor_sequence.h"
+
+#include "core/convert.h"
+#include "core/xml_operate.h"
+
+#include <QDomNamedNodeMap>
+#include <QStringList>
+
+const QMap<QString, qint32> &CQvSensorSequence::keyword_map()
+{
+    static const QMap<QString, qint32> map = {
+        // frame protocol (ui_protocol)
+        {QStringLiteral("BY_TRANSPARENT"), 0},
+        {QStringLiteral("BY_BOOT"), 1},
+        {QStringLiteral("BY_V1"), 2},
+        {QStringLiteral("BY_V2"), 3},
+        // device protocol (dev_protocol)
+        {QStringLiteral("BY_UNIVERSAL"), 0},
+        {QStringLiteral("BY_SOC"), 1},
+        // bus (dev_comm)
+        {QStringLiteral("HARD_IIC_0"), 1},
+        {QStringLiteral("HARD_IIC_1"), 2},
+        {QStringLiteral("SOFT_IIC"), 3},
+        {QStringLiteral("SPI"), 4},
+        // byte order (addr_endian, data_endian)
+        {QStringLiteral("LITTLE_ENDIAN"), 0},
+        {QStringLiteral("BIG_ENDIAN"), 1},
+        // acknowledge (ack)
+        {QStringLiteral("ACK_DISABLE"), 0},
+        {QStringLiteral("ACK_ENABLE"), 1},
+        // step kinds
+        {QStringLiteral("READ_REGS"), qint32(QV_STEP_READ_REGS)},
+        {QStringLiteral("WRITE_REGS"), qint32(QV_STEP_WRITE_REGS)},
+        {QStringLiteral("CONTROL_SOC"), qint32(QV_STEP_CONTROL_SOC)},
+        {QStringLiteral("CONTROL_BOOT"), qint32(QV_STEP_CONTROL_BOOT)},
+        {QStringLiteral("CONTROL_GLOBAL"), qint32(QV_STEP_CONTROL_GLOBAL)},
+        // test item fields
+        {QStringLiteral("UT_ITEMS"), 0},
+        {QStringLiteral("UT_VALUE"), 1},
+        {QStringLiteral("UT_STATE"), 2},
+    };
+    return map;
+}
+
+QList<QDomElement> CQvSensorSequence::get_sequence_elements(CQvXmlOperate *file, const QString &tag)
+{
+    QList<QDomElement> elements;
+    if (file == nullptr || !file->load_xml())
+        return elements;
+    const QList<QDomElement> tops = file->get_elements_by_tag(tag);
+    for (const QDomElement &top : tops)
+        elements.append(file->get_child_elements(top));
+    return elements;
+}
+
+bool CQvSensorSequence::build_step(const QDomElement &element, const SContext &context, SQvCommStep *step)
+{
+    if (step == nullptr)
+        return false;
+    *step = SQvCommStep();
+    step->addr_bytes = context.addr_bytes;
+    step->data_bytes = context.data_bytes;
+
+    // A null element (a comment, a text node) has no attributes: every
+    // attribute reads as empty.
+    const auto attribute = [&element](const char *name) {
+        return element.isNull() ? QString() : element.attribute(QLatin1String(name));
+    };
+
+    const QString handler = attribute("rx_handler");
+    step->check_answer = handler.isEmpty() ? nullptr : context.rx_handlers.value(handler, nullptr);
+    step->address = text_to_value(attribute("init_position"));
+    step->delay = quint16(text_to_value(attribute("delay")) & 0xFFFFu);
+    const auto keyword = context.keywords.constFind(attribute("comm_type"));
+    if (keyword != context.keywords.constEnd())
+        step->kind = quint32(keyword.value());
+    step->count = text_to_value(attribute("offset_num"));
+
+    const QStringList parts = attribute("comm_data_lst").split(QLatin1Char(','), Qt::KeepEmptyParts);
+    step->data.reserve(parts.size());
+    for (const QString &part : parts)
+        step->data.append(text_to_value(part));
+    return quint64(step->data.size()) >= quint64(step->count);
+}
+
+QList<SQvCommStep> CQvSensorSequence::build_steps(const QList<QDomElement> &elements, const SContext &context)
+{
+    QList<SQvCommStep> steps;
+    SQvCommStep step;
+    for (int i = 0; i < elements.size(); ++i) {
+        if (build_step(elements.at(i), context, &step))
+            steps.append(step);
+    }
+    return steps;
+}

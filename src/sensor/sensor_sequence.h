@@ -1,0 +1,65 @@
+#ifndef QV_SENSOR_SENSOR_SEQUENCE_H
+#define QV_SENSOR_SENSOR_SEQUENCE_H
+
+#include "comm/comm_types.h"
+
+#include <QDomElement>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QtGlobal>
+
+class CQvXmlOperate;
+
+// Map from answer-check handler name to the callback a step carries.
+using QvRxHandlerMap = QMap<QString, FQvCommHandler>;
+
+// The command sequences of the sensor configuration file ("Connect",
+// "Reset"): every child node of a top-level element of the sequence's tag
+// is one element, and each element becomes one communication step:
+//
+//     <Connect>
+//         <Step comm_type="WRITE_REGS" init_position="0x10" offset_num="2"
+//               comm_data_lst="0x1,0x2" delay="5" rx_handler="check_id"/>
+//     </Connect>
+//
+// Attributes: "init_position" the first register, "offset_num" the
+// register count, "comm_data_lst" the data words split at "," (empty parts
+// give 0; no attribute gives one word 0), "delay" milliseconds (low 16
+// bits), "comm_type" a keyword of the keyword map (the step kind; 0 when it
+// is none), "rx_handler" the name of an answer check. Numbers are read by
+// text_to_value. An element with fewer data words than registers is left
+// out. Sequences may have any length.
+//
+// Pure functions of their arguments; any thread, as long as the XML object
+// is not shared.
+class CQvSensorSequence
+{
+public:
+    // What a step takes from its launcher besides the element.
+    struct SContext
+    {
+        QMap<QString, qint32> keywords = keyword_map();
+        QvRxHandlerMap rx_handlers;
+        quint8 addr_bytes = 0;
+        quint8 data_bytes = 0;
+    };
+
+    // The 22 keywords of the sequence language and their numbers (step
+    // kinds, and the numbering of the adapter parameters). Built once.
+    static const QMap<QString, qint32> &keyword_map();
+
+    // Reloads the file; the child nodes of every top-level element with the
+    // tag, in document order (a node that is no element, a comment, comes
+    // as a null element). Empty when the file does not load.
+    static QList<QDomElement> get_sequence_elements(CQvXmlOperate *file, const QString &tag);
+
+    // One step from one element; false when the element has fewer data
+    // words than registers (step then undefined).
+    static bool build_step(const QDomElement &element, const SContext &context, SQvCommStep *step);
+
+    // One step per element that gives one, in element order.
+    static QList<SQvCommStep> build_steps(const QList<QDomElement> &elements, const SContext &context);
+};
+
+#endif

@@ -1,0 +1,155 @@
+// Record files of the sensor launcher: folder and file names from the
+// record stamp, the header of a new file, the line count and the next file
+// after 600000 lines, and a file that cannot be written.
+
+#include <QtTest>
+
+#include "sensor/sensor_recorder.h"
+
+namespace {
+
+QByteArray read_all(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// One record task as the launcher's default hooks run it.
+bool record(CQvSensorRecorder &recorder, const QByteArray &header, const QByteArray &line)
+{
+    QByteArray buffer;
+    if (recorder.header_needed())
+        buffer = header;
+    buffer += line;
+    return recorder.write_record_file(buffer);
+}
+
+} // namespace
+
+class CQvSensorRecorderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void names_follow_the_record_stamp()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        CQvSensorRecorder recorder;
+        // The root as a Windows-form text, made when missing.
+        recorder.set_names(folder.path() + QStringLiteral("\\Record"), QStringLiteral("ref"),
+                           QStringLiteral("_data_record_"), QStringLiteral(".csv"));
+        QVERIFY(recorder.update_record_path(QStringLiteral("20260101_101010"), QStringLiteral("unused")));
+        const QString expected_folder = folder.path() + QStringLiteral("/Record/ref_data_record_20260101_101010");
+        QCOMPARE(recorder.get_folder_path(), expected_folder);
+        QCOMPARE(recorder.get_file_path(), expected_folder + QStringLiteral("/ref_data_record_20260101_101010.csv"));
+        QVERIFY(QDir(folder.path() + QStringLiteral("/Record")).exists());
+        // The same stamp keeps the folder; a new one starts another.
+        QVERIFY(!recorder.update_record_path(QStringLiteral("20260101_101010"), QStringLiteral("unused")));
+        QVERIFY(recorder.update_record_path(QStringLiteral("20260101_111111"), QStringLiteral("unused")));
+        QVERIFY(recorder.get_folder_path().endsWith(QStringLiteral("ref_data_record_20260101_111111")));
+    }
+
+    void new_file_gets_the_header_and_counts_both_lines()
+    {
+        QTemporaryDir folder;
+        CQvSensorRecorder recorder;
+        recorder.set_names(folder.path(), QStringLiteral("ref"), QStringLiteral("_data_record_"),
+                           QStringLiteral(".csv"));
+        recorder.update_record_path(QStringLiteral("20260101_101010"), QString());
+        QVERIFY(record(recorder, "Time,A\n", "t1,1\n"));
+        QCOMPARE(recorder.get_line_count(), 2u);
+        QVERIFY(record(recorder, "Time,A\n", "t2,2\n"));
+        QCOMPARE(recorder.get_line_count(), 3u);
+        QCOMPARE(read_all(recorder.get_file_path()), QByteArray("Time,A\nt1,1\nt2,2\n"));
+        QVERIFY(!recorder.is_busy());
+        recorder.sync();
+        QVERIFY(!recorder.has_unsynced());
+    }
+
+    void next_file_after_600000_lines_data()
+    {
+        QTest::addColumn<quint32>("count");
+        QTest::addColumn<bool>("next_file");
+        QTest::newRow("599999 lines") << 599999u << false;
+        QTest::newRow("600000 lines") << 600000u << true;
+    }
+
+    void next_file_after_600000_lines()
+    {
+        QFETCH(quint32, count);
+        QFETCH(bool, next_file);
+        QTemporaryDir folder;
+        CQvSensorRecorder recorder;
+        recorder.set_names(folder.path(), QStringLiteral("ref"), QStringLiteral("_r_"), QStringLiteral(".csv"));
+        recorder.update_record_path(QStringLiteral("20260101_101010"), QString());
+        const QString first = recorder.get_file_path();
+        recorder.set_line_count(count);
+        QVERIFY(!recorder.update_record_path(QStringLiteral("20260101_101010"), QStringLiteral("20260101_121212")));
+        if (next_file) {
+            QCOMPARE(recorder.get_file_path(), recorder.get_folder_path() + QStringLiteral("/ref_r_20260101_121212.csv"));
+            QCOMPARE(recorder.get_line_count(), 0u);
+            // The new file starts with its header again.
+            QVERIFY(record(recorder, "Time,A\n", "t,1\n"));
+            QCOMPARE(read_all(recorder.get_file_path()), QByteArray("Time,A\nt,1\n"));
+        } else {
+            QCOMPARE(recorder.get_file_path(), first);
+            QCOMPARE(recorder.get_line_count(), count);
+        }
+    }
+
+    void nothing_is_written_without_a_root_folder()
+    {
+        CQvSensorRecorder recorder;
+        recorder.set_names(QString(), QStringLiteral("ref"), QStringLiteral("_r_"), QStringLiteral(".csv"));
+        QVERIFY(!recorder.update_record_path(QStringLiteral("20260101_101010"), QString()));
+        QVERIFY(recorder.get_file_path().isEmpty());
+        QVERIFY(record(recorder, "Time\n", "t\n"));
+        QVERIFY(!recorder.is_busy());
+        QCOMPARE(recorder.get_line_count(), 0u);
+    }
+
+    void a_root_that_cannot_be_made_writes_nothing()
+    {
+        QTemporaryDir folder;
+        QFile blocker(folder.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        CQvSensorRecorder recorder;
+        recorder.set_names(blocker.fileName() + QStringLiteral("/Record"), QStringLiteral("ref"),
+                           QStringLiteral("_r_"), QStringLiteral(".csv"));
+        QVERIFY(!recorder.update_record_path(QStringLiteral("20260101_101010"), QString()));
+        QVERIFY(recorder.get_folder_path().isEmpty());
+    }
+
+    void a_file_that_cannot_be_written_sets_busy_once()
+    {
+        QTemporaryDir folder;
+        CQvSensorRecorder recorder;
+        recorder.set_names(folder.path(), QStringLiteral("ref"), QStringLiteral("_r_"), QStringLiteral(".csv"));
+        recorder.update_record_path(QStringLiteral("20260101_101010"), QString());
+        // A folder stands where the file should be.
+        QVERIFY(QDir().mkpath(recorder.get_file_path()));
+        QVERIFY(!record(recorder, "Time\n", "t\n"));
+        QCOMPARE(recorder.get_line_count(), 0u);
+        QVERIFY(recorder.take_busy());
+        QVERIFY(!recorder.take_busy());
+    }
+
+    void stopping_clears_the_folder_and_count()
+    {
+        QTemporaryDir folder;
+        CQvSensorRecorder recorder;
+        recorder.set_names(folder.path(), QStringLiteral("ref"), QStringLiteral("_r_"), QStringLiteral(".csv"));
+        recorder.update_record_path(QStringLiteral("20260101_101010"), QString());
+        QVERIFY(record(recorder, "Time\n", "t\n"));
+        recorder.clear_record_path();
+        QVERIFY(recorder.get_folder_path().isEmpty());
+        QCOMPARE(recorder.get_line_count(), 0u);
+        // The next recording with the same stamp finds its folder again.
+        QVERIFY(recorder.update_record_path(QStringLiteral("20260101_101010"), QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(CQvSensorRecorderTest)
+#include "test_sensor_recorder.moc"
