@@ -1,0 +1,224 @@
+#ifndef QV_PAGES_DSP_MAP_MODULE_H
+#define QV_PAGES_DSP_MAP_MODULE_H
+
+#include <QFont>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QScrollArea>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "comm/comm_types.h"
+#include "core/log_operate.h"
+#include "pages/dsp_access.h"
+#include "pages/dsp_memory_file.h"
+
+class CQvCommOperate;
+class CQvDspLineEdit;
+class CQvGlobalFunction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The page through which an engineer looks into the memory of the DSP in
+// an audio chip. DSP memory is addressed in 16-bit words (RAM from 0x8000,
+// ROM from 0); a 32-bit value takes two consecutive words, low word first.
+// Every access goes through two chip registers: a write of the address
+// register sets the DSP address, reads and writes of the data register
+// move words from there on, in bursts.
+//
+// The page shows "DSP Configuration", a grid of read-only cells holding the
+// 32-bit configuration words, each labelled with its address, and, with the
+// test panel on, "DSP Test": reads of a few words, a fill of all RAM, dumps
+// of RAM, ROM, code RAM or data RAM into .bin or .csv files, a load of a map
+// file into data RAM and a save of the cells as a map file.
+//
+// Jobs go to the communication queue with requester kind 5 and end through
+// callbacks that the queue calls in the communication thread; they only
+// collect words, write dump files, log and emit signals. Widgets change in
+// the refresh slots, in the GUI thread.
+//
+// One job at a time: while a job of the page that the queue accepted runs,
+// the buttons of the test panel are disabled and read_configuration,
+// read_words and write_words return false. A job the queue refuses, or drops
+// when its link is reset, leaves nothing locked.
+class CQvDspMapModule : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    using QvKeyMap = QMap<QString, quint32>;
+    using QvCell = QPair<QLabel *, CQvDspLineEdit *>;
+
+    // Memory-map form: cfg_start is the DSP address of the configuration
+    // area; the memory map gives "start_addr", "exec_addr", "ram_end_addr"
+    // and "rom_end_addr".
+    CQvDspMapModule(QWidget *parent, CQvGlobalFunction *global, CQvCommOperate *comm,
+                    QvAdapterParams *adapter_params, bool show_test, quint32 cfg_start, int addr_bits,
+                    int cfg_words, int columns, const QvKeyMap &comm_params, const QvKeyMap &memory_map,
+                    const QvKeyMap &reg_map, const QvDspTrailerFn &trailer = QvDspTrailerFn());
+    // Size form: byte addresses and sizes; the memory map stays empty.
+    CQvDspMapModule(QWidget *parent, CQvGlobalFunction *global, CQvCommOperate *comm,
+                    QvAdapterParams *adapter_params, bool show_test, quint32 cfg_start_byte, quint32 code_addr,
+                    int addr_bits, quint32 cfg_bytes, quint32 ram_bytes, quint32 rom_bytes, int columns,
+                    const QvKeyMap &comm_params, const QvKeyMap &reg_map,
+                    const QvDspTrailerFn &trailer = QvDspTrailerFn());
+    ~CQvDspMapModule() override;
+
+    // Reads the configuration area into the cells. False when nothing was
+    // posted.
+    bool read_configuration();
+    // Writes count words (word j of words to start + j) to DSP memory; with
+    // check, the SRAM check steps come first when the maps allow it. The end
+    // handler is called with this page as owner. False when nothing was
+    // posted (no word, a job of the page still running).
+    bool write_words(quint32 count, quint32 start, const QList<quint32> &words, FQvCommHandler end_handler,
+                     bool check);
+    bool write_words(quint32 count, quint32 start, const QList<quint32> *words, FQvCommHandler end_handler,
+                     bool check);
+    // Reads count words from start into the words received.
+    bool read_words(quint32 count, quint32 start, FQvCommHandler end_handler);
+
+    // Shows values in the cells, in label order; with reference, each cell
+    // first takes its value as reference text.
+    void show_cfg_values(const QList<quint32> &values, bool reference);
+    bool find_cfg_cell(const QString &label, QvCell *cell) const;
+    QvKeyMap memory_map() const;
+    QMap<QString, QvCell> cfg_cells() const;
+
+    // The dump's save dialog; fills the output files. False when cancelled
+    // or when the dump writer would write none of them.
+    bool choose_save_files(const QString &title);
+    // Asks for the output files, then reads count words from the start
+    // address (hexadecimal text) into them.
+    bool read_to_file(const QString &title, const QString &start_text, quint32 count);
+
+    // A job of the page runs (GUI thread).
+    bool is_busy() const;
+    // The words received by the last read, as the refresh slots see them
+    // (GUI thread, while no job runs).
+    QList<quint32> received_words() const;
+    // The output files of the last chosen dump.
+    QStringList out_paths() const;
+    // Words the RAM and the ROM hold, from the maps.
+    quint32 ram_words() const;
+    quint32 rom_words() const;
+
+    // Hooks of a derived page for its own configuration ("Save Cfg" and
+    // "Load Cfg"); empty here.
+    virtual void save_test_cfg();
+    virtual void load_test_cfg();
+
+    // Job handlers, handed to the queue as callbacks (owner: the page); each
+    // returns false at once for a null owner.
+    static bool dsp_map_error_handler(void *owner, SQvCommRxParam *answer);
+    static bool dsp_map_end_handler(void *owner, SQvCommRxParam *answer);
+    static bool dsp_map_sram_value1_check_handler(void *owner, SQvCommRxParam *answer);
+    static bool dsp_map_sram_value2_check_handler(void *owner, SQvCommRxParam *answer);
+    static bool dsp_map_read_data(void *owner, SQvCommRxParam *answer);
+    static bool dsp_map_save_data_to_file(void *owner, SQvCommRxParam *answer);
+    static bool dsp_map_save_data_to_display(void *owner, SQvCommRxParam *answer);
+    static bool dsp_map_save_data_to_map_display(void *owner, SQvCommRxParam *answer);
+    static bool dsp_write_reg(void *owner, SQvCommRxParam *answer);
+
+signals:
+    void m_start_comm(SQvCommQueueParam *job, bool start = true);
+    void m_refresh_test_read_edit(bool ok = true);
+    void m_refresh_map_configuration(bool ok = true);
+    void m_refresh_dsp_write_reg(bool ok = true);
+    void sig_sram_check_end(bool ok);
+    void sig_dsp_rw_result(bool ok);
+    void sig_test_save_cfg(QVariant value);
+    void sig_test_load_cfg(QVariant value);
+
+public slots:
+    void on_test_read_clicked();
+    void on_test_write_all_ram_clicked();
+    void on_test_read_all_ram_clicked();
+    void on_test_read_all_rom_clicked();
+    void on_test_read_code_ram_clicked();
+    void on_test_read_data_ram_clicked();
+    void on_test_load_data_ram_clicked();
+    void on_test_save_map_clicked();
+    void on_test_save_cfg_clicked();
+    void on_test_load_cfg_clicked();
+
+    bool dsp_map_save_data_to_display_refresh_interface(bool ok = true);
+    bool dsp_map_save_data_to_map_display_refresh_interface(bool ok = true);
+    bool dsp_write_reg_refresh_interface(bool ok = true);
+
+private:
+    void init_members(CQvGlobalFunction *global, CQvCommOperate *comm, QvAdapterParams *adapter_params,
+                      bool show_test, int columns, const QvKeyMap &comm_params, const QvKeyMap &reg_map,
+                      const QvDspTrailerFn &trailer);
+    void read_settings();
+    void build_page();
+    void build_cfg_grid();
+    void build_test_panel();
+    void init_connections();
+
+    bool post_job(const QList<SQvDspAccess> &records, FQvCommHandler end_handler, bool check);
+    SQvCommStep step_of(const SQvDspAccess &access) const;
+    using FRefreshSignal = void (CQvDspMapModule::*)(bool);
+    // A good end: the refresh signal (when given), the result signal (when
+    // asked for) and the log line.
+    static bool report_end(void *owner, FRefreshSignal refresh, bool report_result);
+    // The end callback of every job: the given end handler, then the page
+    // is free for the next job.
+    static bool job_end_handler(void *owner, SQvCommRxParam *answer);
+    // Called from any thread when a job of the page is over.
+    void post_job_over();
+    void job_over();
+    void update_test_buttons();
+
+    // The configuration area's first DSP address, the code area's, and the
+    // base of the cell labels.
+    quint32 start_addr() const;
+    quint32 exec_addr() const;
+    quint32 cfg_base() const;
+    QString cfg_label(quint32 address) const;
+    QString test_text(const QString &name) const;
+    void warn(const QString &text) const;
+    void log(const QString &text, EQvLogType type) const;
+
+    bool m_show_test = false;
+    quint32 m_cfg_start = 0;
+    int m_addr_bits = 16;
+    int m_cfg_words = 0;
+    int m_columns = 1;
+    quint32 m_code_addr = 0;
+    quint32 m_ram_bytes = 0;
+    quint32 m_rom_bytes = 0;
+    QGroupBox *m_cfg_box = nullptr;
+    QGroupBox *m_test_box = nullptr;
+    QFont m_font;
+    quint32 m_write_burst = 1;
+    quint32 m_read_burst = 1;
+    quint32 m_addr_reg = 0;
+    quint32 m_data_reg = 0;
+    quint8 m_addr_bytes = 1;
+    quint8 m_data_bytes = 2;
+    QvKeyMap m_comm_params;
+    QvKeyMap m_memory_map;
+    QvKeyMap m_reg_map;
+    QMap<QString, QvCell> m_cfg_cells;
+    QMap<QString, QLineEdit *> m_test_widgets;
+    QStringList m_read_edit_names;
+    CQvGlobalFunction *m_global = nullptr;
+    CQvCommOperate *m_comm = nullptr;
+    QvAdapterParams *m_adapter_params = nullptr;
+    QList<quint32> m_read_words;
+    QStringList m_out_paths;
+    quint32 m_dump_start = 0;
+    QvDspTrailerFn m_trailer_fn;
+
+    // One job at a time.
+    bool m_busy = false;
+    FQvCommHandler m_end_handler = nullptr;
+    QList<QPushButton *> m_test_buttons;
+};
+
+#endif

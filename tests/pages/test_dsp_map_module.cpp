@@ -1,0 +1,1040 @@
+// The DSP map page against the simulated bridge board, through the real
+// communication queue and USB HID bridge link: the board's DSP sits behind
+// an address register (0x70) and a data register (0x72) of the chip. The
+// page's bursts, configuration reads, SRAM checks, test panel, dumps into
+// files, map files and loads of map files, and its one job at a time.
+
+#include <QtTest>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSemaphore>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include "comm/comm_operate.h"
+#include "pages/dsp_map_module.h"
+#include "pages/dsp_panel_item.h"
+#include "support/comm/log_recorder.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/registers/chip_pages_rig.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/dsp_line_edit.h"
+
+using QvKeyMap = CQvDspMapModule::QvKeyMap;
+using QvAccesses = QList<SQvSimDspAccess>;
+
+Q_DECLARE_METATYPE(SQvSimDspAccess)
+
+bool operator==(const SQvSimDspAccess &a, const SQvSimDspAccess &b)
+{
+    return a.kind == b.kind && a.pointer == b.pointer && a.count == b.count;
+}
+
+namespace {
+
+constexpr int k_wait_ms = 10000;
+constexpr quint32 k_addr_reg = 0x70;
+constexpr quint32 k_data_reg = 0x72;
+
+SQvSimDspAccess at(quint32 pointer)
+{
+    return SQvSimDspAccess{'A', pointer, 1};
+}
+
+SQvSimDspAccess reads(quint32 pointer, int count)
+{
+    return SQvSimDspAccess{'R', pointer, count};
+}
+
+SQvSimDspAccess writes(quint32 pointer, int count)
+{
+    return SQvSimDspAccess{'W', pointer, count};
+}
+
+QString describe(const QvAccesses &accesses)
+{
+    QStringList parts;
+    for (const SQvSimDspAccess &a : accesses)
+        parts << QStringLiteral("%1 %2 %3").arg(QChar(a.kind)).arg(a.pointer, 0, 16).arg(a.count);
+    return parts.join(QStringLiteral(", "));
+}
+
+QvKeyMap iic_params(quint32 burst)
+{
+    return QvKeyMap{{"iic_write_data_num", burst},
+                    {"iic_read_data_num", burst},
+                    {"adb_write_data_num", 7},
+                    {"adb_read_data_num", 7},
+                    {"addr_size_byte", 1},
+                    {"data_size_byte", 2}};
+}
+
+QvKeyMap port_regs()
+{
+    return QvKeyMap{{"addr_reg_addr", k_addr_reg}, {"data_reg_addr", k_data_reg}};
+}
+
+// Answers every dialog of the seam from a list, in order, and records what
+// was asked. Warnings are answered with OK.
+class CSeamScript
+{
+public:
+    CSeamScript()
+    {
+        CQvDialogSeam::set_handler([this](const CQvDialogSeam::SRequest &request) -> QVariant {
+            requests << request;
+            if (request.kind == CQvDialogSeam::EKind::Warning)
+                return int(QMessageBox::Ok);
+            return answers.isEmpty() ? QVariant(QString()) : answers.takeFirst();
+        });
+    }
+    ~CSeamScript() { CQvDialogSeam::set_handler({}); }
+
+    QStringList warnings() const
+    {
+        QStringList texts;
+        for (const CQvDialogSeam::SRequest &r : requests) {
+            if (r.kind == CQvDialogSeam::EKind::Warning)
+                texts << r.title + QLatin1Char('|') + r.text;
+        }
+        return texts;
+    }
+
+    QList<QVariant> answers;
+    QList<CQvDialogSeam::SRequest> requests;
+};
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QLineEdit *edit_of(CQvDspMapModule *page, const QString &name)
+{
+    return page->findChild<QLineEdit *>(name);
+}
+
+QPushButton *button_of(CQvDspMapModule *page, const QString &name)
+{
+    return page->findChild<QPushButton *>(name);
+}
+
+// Keeps the communication thread waiting (in a call of its own) while it
+// lives, so that a job the page posts meanwhile stays the page's record.
+class CCommHold
+{
+public:
+    explicit CCommHold(CQvCommOperate *comm)
+    {
+        QMetaObject::invokeMethod(
+            comm,
+            [this]() {
+                m_entered.release();
+                m_release.acquire();
+            },
+            Qt::QueuedConnection);
+        m_entered.acquire();
+    }
+    ~CCommHold() { m_release.release(); }
+
+private:
+    QSemaphore m_entered;
+    QSemaphore m_release;
+};
+
+// The steps of every job the page posts, as they leave it (post them while
+// a CCommHold holds the queue).
+struct SPostedJobs
+{
+    explicit SPostedJobs(CQvDspMapModule *page)
+    {
+        QObject::connect(
+            page, &CQvDspMapModule::m_start_comm, page,
+            [this](SQvCommQueueParam *job, bool start) {
+                jobs << *job;
+                starts << start;
+            },
+            Qt::DirectConnection);
+    }
+    QList<SQvCommQueueParam> jobs;
+    QList<bool> starts;
+};
+
+}  // namespace
+
+class CQvDspMapModuleTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvChipPagesRig> rig;
+    std::unique_ptr<CQvDspMapModule> page;
+    std::unique_ptr<CSeamScript> seam;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    CQvSimBridgeBoard *board() const { return rig->board(); }
+
+    // Memory-map form: 4 cells from 0x8080 with 16 address bits, 2 columns.
+    void make_page(const QvKeyMap &comm_params = iic_params(4), const QvKeyMap &memory_map = QvKeyMap(),
+                   const QvKeyMap &reg_map = port_regs(), const QvDspTrailerFn &trailer = QvDspTrailerFn(),
+                   bool show_test = true)
+    {
+        QvKeyMap map = memory_map;
+        if (map.isEmpty())
+            map = QvKeyMap{{"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F},
+                           {"rom_end_addr", 0x2}};
+        page = std::make_unique<CQvDspMapModule>(nullptr, log->global(), rig->comm(), &rig->adapter_params,
+                                                 show_test, 0x8080, 16, 4, 2, comm_params, map, reg_map, trailer);
+    }
+
+    void wait_free()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!page->is_busy(), k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
+    }
+
+    void fill_memory(quint32 from, const QList<quint16> &words)
+    {
+        for (int i = 0; i < words.size(); ++i)
+            board()->set_dsp_word(from + quint32(i), words.at(i));
+    }
+
+    QString path(const QString &name) const { return dir->filePath(name); }
+
+    bool logged(const QString &record) const { return log->records().contains(record); }
+
+private slots:
+    void init()
+    {
+        log = std::make_unique<CQvLogRecorder>();
+        rig = std::make_unique<CQvChipPagesRig>(log->global());
+        QVERIFY(rig->link());
+        board()->set_dsp_port(CQvChipPagesRig::k_dev_addr, k_addr_reg, k_data_reg);
+        board()->clear_history();
+        seam = std::make_unique<CSeamScript>();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+    }
+
+    void cleanup()
+    {
+        if (page != nullptr && rig != nullptr) {
+            QTRY_VERIFY_WITH_TIMEOUT(!page->is_busy(), k_wait_ms);
+        }
+        page.reset();
+        seam.reset();
+        rig.reset();
+        log.reset();
+        dir.reset();
+    }
+
+    // ------------------------------------------------------------ layout
+
+    void page_layout()
+    {
+        make_page();
+        QCOMPARE(page->frameShape(), QFrame::NoFrame);
+        QVERIFY(page->widgetResizable());
+        const QList<QGroupBox *> boxes = page->findChildren<QGroupBox *>();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes.at(0)->title(), QString("DSP Configuration"));
+        QCOMPARE(boxes.at(1)->title(), QString("DSP Test"));
+        QCOMPARE(boxes.at(0)->font().pointSize(), 8);
+        QCOMPARE(boxes.at(0)->font().weight(), 75);
+
+        QCOMPARE(page->cfg_cells().keys(), (QStringList{"0x8080", "0x8082", "0x8084", "0x8086"}));
+        CQvDspMapModule::QvCell cell;
+        QVERIFY(page->find_cfg_cell("0x8084", &cell));
+        QCOMPARE(cell.first->text(), QString("0x8084"));
+        QCOMPARE(cell.second->text(), QString("00000000"));
+        QVERIFY(cell.second->isReadOnly());
+        QVERIFY(!page->find_cfg_cell("0x8088", &cell));
+
+        // Every row of the panel, in order.
+        QStringList buttons;
+        for (const SQvDspPanelItem &item : g_dsp_test_items) {
+            if (item.kind == QLatin1String("btn")) {
+                QPushButton *button = button_of(page.get(), item.button_name);
+                QVERIFY2(button != nullptr, qPrintable(item.button_name));
+                QCOMPARE(button->text(), item.button_text);
+                buttons << item.button_name;
+            }
+        }
+        QCOMPARE(buttons.size(), 10);
+        for (int i = 0; i < 12; ++i) {
+            QLineEdit *edit = edit_of(page.get(), QStringLiteral("edit_test_read_data_%1").arg(i));
+            QVERIFY(edit != nullptr);
+            QVERIFY(edit->isReadOnly());
+        }
+        QLineEdit *address = edit_of(page.get(), "edit_test_addr");
+        QVERIFY(!address->isReadOnly());
+        int position = 0;
+        QString text = "12345";
+        QCOMPARE(address->validator()->validate(text, position), QValidator::Invalid);
+        text = "aF0";
+        QVERIFY(address->validator()->validate(text, position) != QValidator::Invalid);
+        QCOMPARE(edit_of(page.get(), "edit_test_read_code_start_addr")->text(), QString("8400"));
+        QCOMPARE(edit_of(page.get(), "edit_test_load_data_ram_addr")->text(), QString("8080"));
+        QCOMPARE(edit_of(page.get(), "edit_test_read_code_size")->text(), QString());
+    }
+
+    void size_form_and_fallbacks()
+    {
+        // 3 cells from byte address 0x0100, 16 address bits; code at byte 0x0400.
+        page = std::make_unique<CQvDspMapModule>(nullptr, log->global(), rig->comm(), &rig->adapter_params, true,
+                                                 0x0100, 0x0400, 16, 12, 0x40, 0x10, 0, iic_params(4), port_regs());
+        QCOMPARE(page->cfg_cells().keys(), (QStringList{"0x0080", "0x0082", "0x0084"}));
+        QVERIFY(page->memory_map().isEmpty());
+        QCOMPARE(edit_of(page.get(), "edit_test_read_code_start_addr")->text(), QString("8200"));
+        QCOMPARE(edit_of(page.get(), "edit_test_load_data_ram_addr")->text(), QString("8080"));
+        QCOMPARE(page->ram_words(), 0x20u);
+        QCOMPARE(page->rom_words(), 0x8u);
+
+        fill_memory(0x8080, {0x5678, 0x1234, 0x0002, 0x0001, 0xFFFF, 0xFFFF});
+        QSignalSpy results(page.get(), &CQvDspMapModule::sig_dsp_rw_result);
+        QVERIFY(page->read_configuration());
+        wait_free();
+        QCOMPARE(describe(board()->dsp_accesses()),
+                 describe({at(0x8080), reads(0x8080, 4), at(0x8084), reads(0x8084, 2)}));
+        CQvDspMapModule::QvCell cell;
+        QVERIFY(page->find_cfg_cell("0x0080", &cell));
+        QCOMPARE(cell.second->text(), QString("12345678"));
+        QVERIFY(!cell.second->is_marked());
+        QVERIFY(page->find_cfg_cell("0x0084", &cell));
+        QCOMPARE(cell.second->text(), QString("FFFFFFFF"));
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.first().first().toBool(), true);
+        QTRY_VERIFY(logged("0|1|Successfully refresh dsp map configuration interface."));
+    }
+
+    void no_test_panel()
+    {
+        make_page(iic_params(4), QvKeyMap(), port_regs(), QvDspTrailerFn(), false);
+        QCOMPARE(page->findChildren<QGroupBox *>().size(), 1);
+        QVERIFY(page->findChildren<QPushButton *>().isEmpty());
+    }
+
+    // ------------------------------------------------------------ bursts
+
+    void transfers_in_bursts()
+    {
+        QFETCH(bool, write);
+        QFETCH(quint32, count);
+        QFETCH(quint32, burst);
+        QFETCH(QvAccesses, expected);
+        make_page(iic_params(burst));
+        QList<quint16> memory;
+        QList<quint32> words;
+        for (quint32 i = 0; i < count; ++i) {
+            memory << quint16(0x1000 + i);
+            words << 0x2000 + i;
+        }
+        fill_memory(0x8100, memory);
+        if (write)
+            QVERIFY(page->write_words(count, 0x8100, words, &CQvDspMapModule::dsp_map_end_handler, false));
+        else
+            QVERIFY(page->read_words(count, 0x8100, &CQvDspMapModule::dsp_map_end_handler));
+        wait_free();
+        QCOMPARE(describe(board()->dsp_accesses()), describe(expected));
+        for (quint32 i = 0; i < count; ++i)
+            QCOMPARE(board()->dsp_word(0x8100 + i), quint16(write ? 0x2000 + i : 0x1000 + i));
+        if (!write) {
+            QList<quint32> read;
+            for (const quint16 w : memory)
+                read << w;
+            QCOMPARE(page->received_words(), read);
+        }
+        QTRY_VERIFY(logged("0|1|Successfully communication operation."));
+        QVERIFY(logged(write ? "0|1|dsp write communication operation add to queue."
+                             : "0|1|dsp read communication operation add to queue."));
+    }
+
+    void transfers_in_bursts_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<quint32>("count");
+        QTest::addColumn<quint32>("burst");
+        QTest::addColumn<QvAccesses>("expected");
+        QTest::newRow("read 10 by 4") << false << 10u << 4u
+                                      << QvAccesses{at(0x8100), reads(0x8100, 4), at(0x8104), reads(0x8104, 4),
+                                                    at(0x8108), reads(0x8108, 2)};
+        QTest::newRow("write 10 by 4") << true << 10u << 4u
+                                       << QvAccesses{at(0x8100), writes(0x8100, 4), at(0x8104), writes(0x8104, 4),
+                                                     at(0x8108), writes(0x8108, 2)};
+        QTest::newRow("read 8 by 4") << false << 8u << 4u
+                                     << QvAccesses{at(0x8100), reads(0x8100, 4), at(0x8104), reads(0x8104, 4)};
+        QTest::newRow("burst 0 moves one word") << true << 2u << 0u
+                                                << QvAccesses{at(0x8100), writes(0x8100, 1), at(0x8101),
+                                                              writes(0x8101, 1)};
+    }
+
+    void nothing_to_move_posts_nothing()
+    {
+        make_page();
+        QVERIFY(!page->read_words(0, 0x8000, &CQvDspMapModule::dsp_map_end_handler));
+        QVERIFY(!page->write_words(0, 0x8000, QList<quint32>(), &CQvDspMapModule::dsp_map_end_handler, false));
+        QVERIFY(!page->write_words(1, 0x8000, static_cast<const QList<quint32> *>(nullptr),
+                                   &CQvDspMapModule::dsp_map_end_handler, false));
+        QVERIFY(!page->is_busy());
+        QTest::qWait(20);
+        QVERIFY(board()->dsp_accesses().isEmpty());
+    }
+
+    void other_links_ignore_the_burst_keys()
+    {
+        rig->comm()->change_comm_type(1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->comm()->get_comm_type(), 1, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_link_established() && rig->comm()->is_idle(), k_wait_ms);
+        rig->comm()->set_chip_connected(true);
+        board()->clear_history();
+        make_page(iic_params(4));
+        QVERIFY(page->read_words(3, 0x8100, &CQvDspMapModule::dsp_map_end_handler));
+        wait_free();
+        QCOMPARE(describe(board()->dsp_accesses()),
+                 describe({at(0x8100), reads(0x8100, 1), at(0x8101), reads(0x8101, 1), at(0x8102),
+                           reads(0x8102, 1)}));
+    }
+
+    void adb_bursts_and_a_refused_job()
+    {
+        // The adb keys count on adb; no adb device is there, so the queue
+        // refuses the job, which must leave the page free.
+        rig->comm()->change_comm_type(2);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->comm()->get_comm_type(), 2, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
+        make_page(iic_params(4));
+        SPostedJobs posted(page.get());
+        {
+            CCommHold hold(rig->comm());
+            QVERIFY(page->read_words(10, 0x8100, &CQvDspMapModule::dsp_map_end_handler));
+        }
+        QCOMPARE(posted.jobs.size(), 1);
+        QCOMPARE(posted.starts, QList<bool>{true});
+        const QList<SQvCommStep> steps = posted.jobs.first().steps;
+        QCOMPARE(steps.size(), 4);
+        QCOMPARE(steps.at(1).count, 7u);
+        QCOMPARE(steps.at(3).count, 3u);
+        QCOMPARE(steps.at(2).data, QList<quint32>{0x8107});
+        QTRY_VERIFY_WITH_TIMEOUT(!page->is_busy(), k_wait_ms);
+        QVERIFY(button_of(page.get(), "test_read")->isEnabled());
+        QVERIFY(log->records().join('\n').contains("Failed to add communication to the queue"));
+    }
+
+    void job_records()
+    {
+        make_page(QvKeyMap{{"iic_write_data_num", 2}, {"iic_read_data_num", 3}, {"addr_size_byte", 2},
+                           {"data_size_byte", 4}});
+        rig->adapter_params.insert("timeout", 321);
+        SPostedJobs posted(page.get());
+        {
+            CCommHold hold(rig->comm());
+            QVERIFY(page->write_words(3, 0x8010, {1, 2, 3}, &CQvDspMapModule::dsp_map_end_handler, false));
+        }
+        wait_free();
+        QCOMPARE(posted.jobs.size(), 1);
+        const SQvCommQueueParam &job = posted.jobs.first();
+        QCOMPARE(int(job.parent), int(QV_PARENT_DSP_MAP));
+        QCOMPARE(job.by_signal, 0);
+        QVERIFY(!job.run_without_link && !job.run_without_chip && !job.sync_regs && !job.quiet && !job.no_progress
+                && !job.no_status);
+        QCOMPARE(job.owner, static_cast<void *>(page.get()));
+        QVERIFY(job.user == nullptr);
+        QVERIFY(job.error_handler == &CQvDspMapModule::dsp_map_error_handler);
+        QCOMPARE(job.adapter_params, rig->adapter_params);
+        QCOMPARE(job.steps.size(), 4);
+        for (const SQvCommStep &step : job.steps) {
+            QVERIFY(step.word_mode);
+            QCOMPARE(step.addr_bytes, quint8(2));
+            QCOMPARE(step.data_bytes, quint8(4));
+            QCOMPARE(step.delay, quint16(0));
+            QCOMPARE(step.kind, quint32(QV_STEP_WRITE_REGS));
+            QCOMPARE(step.global_param.ui_protocol, quint16(3));
+            QCOMPARE(step.global_param.timeout, quint16(500));
+            QVERIFY(step.expected.isEmpty());
+            QCOMPARE(step.hold, 0u);
+        }
+        QCOMPARE(job.steps.at(0).address, k_addr_reg);
+        QCOMPARE(job.steps.at(0).data, QList<quint32>{0x8010});
+        QCOMPARE(job.steps.at(1).address, k_data_reg);
+        QCOMPARE(job.steps.at(1).data, (QList<quint32>{1, 2}));
+        QCOMPARE(job.steps.at(1).count, 2u);
+        QCOMPARE(job.steps.at(3).data, QList<quint32>{3});
+    }
+
+    // ------------------------------------------------------------ SRAM check
+
+    void sram_check()
+    {
+        QFETCH(QvKeyMap, reg_map);
+        QFETCH(quint16, first_value);
+        QFETCH(QvAccesses, expected);
+        QFETCH(bool, ok);
+        QFETCH(int, failures);
+        QvKeyMap regs = port_regs();
+        for (auto it = reg_map.constBegin(); it != reg_map.constEnd(); ++it)
+            regs.insert(it.key(), it.value());
+        make_page(iic_params(4), QvKeyMap(), regs);
+        board()->set_dsp_word(0x9000, first_value);
+        board()->set_dsp_word(0x9B00, 0x1357);
+        board()->set_dsp_word(0x9C00, 0x2468);
+        QSignalSpy sram(page.get(), &CQvDspMapModule::sig_sram_check_end);
+        QSignalSpy results(page.get(), &CQvDspMapModule::sig_dsp_rw_result);
+        QVERIFY(page->write_words(2, 0x8200, {0xAA, 0xBB}, &CQvDspMapModule::dsp_write_reg, true));
+        wait_free();
+        QCOMPARE(describe(board()->dsp_accesses()), describe(expected));
+        QTRY_COMPARE(results.size(), 1);
+        QCOMPARE(results.first().first().toBool(), ok);
+        QCOMPARE(sram.size(), failures);
+        QCOMPARE(int(log->records().count("2|1|Failed to check dsp sram.")), failures);
+        QCOMPARE(logged("2|1|Failed communication operation"), !ok);
+        QCOMPARE(board()->dsp_word(0x8200), quint16(ok ? 0xAA : 0));
+    }
+
+    void sram_check_data()
+    {
+        QTest::addColumn<QvKeyMap>("reg_map");
+        QTest::addColumn<quint16>("first_value");
+        QTest::addColumn<QvAccesses>("expected");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("failures");
+        const QvKeyMap checks{{"write_value", 0x9000}, {"check_value1", 0xABCD}, {"check_value2", 0x1357}};
+        const QvAccesses check_steps{at(0x9000), reads(0x9000, 1), at(0x8080), writes(0x8080, 1), at(0x9B00),
+                                     reads(0x9B00, 1)};
+        const QvAccesses data{at(0x8200), writes(0x8200, 2)};
+        QTest::newRow("good") << checks << quint16(0xABCD) << check_steps + data << true << 0;
+        QvKeyMap own_cfg = checks;
+        own_cfg.insert("cfg_addr", 0x9C00);
+        own_cfg.insert("check_value2", 0x2468);
+        QTest::newRow("own cfg_addr") << own_cfg << quint16(0xABCD)
+                                      << QvAccesses{at(0x9000), reads(0x9000, 1), at(0x8080), writes(0x8080, 1),
+                                                    at(0x9C00), reads(0x9C00, 1)}
+                                             + data
+                                      << true << 0;
+        // The first check read is sent four times, then the job fails.
+        QTest::newRow("wrong value")
+            << checks << quint16(0x0BAD)
+            << QvAccesses{at(0x9000), reads(0x9000, 1), reads(0x9001, 1), reads(0x9002, 1), reads(0x9003, 1)}
+            << false << 4;
+        QvKeyMap no_write_value = checks;
+        no_write_value.remove("write_value");
+        QTest::newRow("no write_value: data alone") << no_write_value << quint16(0) << data << true << 0;
+        QvKeyMap no_value1 = checks;
+        no_value1.remove("check_value1");
+        // Without check_value1 the first check read fails without a message.
+        QTest::newRow("no check_value1")
+            << no_value1 << quint16(0xABCD)
+            << QvAccesses{at(0x9000), reads(0x9000, 1), reads(0x9001, 1), reads(0x9002, 1), reads(0x9003, 1)}
+            << false << 0;
+    }
+
+    void sram_check_needs_start_addr()
+    {
+        // The size form has no memory map, so no start_addr: no check.
+        page = std::make_unique<CQvDspMapModule>(
+            nullptr, log->global(), rig->comm(), &rig->adapter_params, true, 0x0100, 0x0400, 16, 12, 0x40, 0x10, 2,
+            iic_params(4),
+            QvKeyMap{{"addr_reg_addr", k_addr_reg}, {"data_reg_addr", k_data_reg}, {"write_value", 0x9000},
+                     {"check_value1", 1}, {"check_value2", 2}});
+        QVERIFY(page->write_words(1, 0x8200, {0xAA}, &CQvDspMapModule::dsp_map_end_handler, true));
+        wait_free();
+        QCOMPARE(describe(board()->dsp_accesses()), describe({at(0x8200), writes(0x8200, 1)}));
+    }
+
+    void sram_value_of_several_words()
+    {
+        make_page(iic_params(4), QvKeyMap(), QvKeyMap{{"check_value1", 0x12345678}, {"check_value2", 0x5678}});
+        SQvCommRxParam answer;
+        answer.len = 2;
+        answer.data[0] = 0x5678;
+        answer.data[1] = 0x1234;
+        QVERIFY(CQvDspMapModule::dsp_map_sram_value1_check_handler(page.get(), &answer));
+        // Word i goes 16 i bits (mod 32) up: a third word lands on the first.
+        answer.len = 3;
+        answer.data[2] = 0x0001;
+        QVERIFY(!CQvDspMapModule::dsp_map_sram_value1_check_handler(page.get(), &answer));
+        answer.len = 1;
+        QVERIFY(CQvDspMapModule::dsp_map_sram_value2_check_handler(page.get(), &answer));
+        answer.len = 0;
+        QVERIFY(!CQvDspMapModule::dsp_map_sram_value2_check_handler(page.get(), &answer));
+        // An answer longer than its record counts its 256 words only.
+        answer.len = 0xFFFF;
+        for (quint32 &word : answer.data)
+            word = 0;
+        QVERIFY(!CQvDspMapModule::dsp_map_sram_value2_check_handler(page.get(), &answer));
+    }
+
+    // ------------------------------------------------------------ one job at a time
+
+    void one_job_at_a_time()
+    {
+        make_page(iic_params(1));
+        board()->set_latency(5);
+        QVERIFY(page->read_words(20, 0x8000, &CQvDspMapModule::dsp_map_end_handler));
+        QVERIFY(page->is_busy());
+        QVERIFY(!button_of(page.get(), "test_read")->isEnabled());
+        QVERIFY(!button_of(page.get(), "test_save_map")->isEnabled());
+        QVERIFY(!page->read_words(1, 0x8000, &CQvDspMapModule::dsp_map_end_handler));
+        QVERIFY(!page->write_words(1, 0x8000, {1}, &CQvDspMapModule::dsp_map_end_handler, false));
+        QVERIFY(!page->read_configuration());
+        wait_free();
+        QVERIFY(button_of(page.get(), "test_read")->isEnabled());
+        QCOMPARE(page->received_words().size(), 20);
+        QVERIFY(page->read_configuration());
+        wait_free();
+    }
+
+    void a_failed_job_frees_the_page()
+    {
+        make_page();
+        board()->set_device_absent(CQvChipPagesRig::k_dev_addr, true);
+        QSignalSpy results(page.get(), &CQvDspMapModule::sig_dsp_rw_result);
+        QVERIFY(page->read_configuration());
+        wait_free();
+        QTRY_COMPARE(results.size(), 1);
+        QCOMPARE(results.first().first().toBool(), false);
+        QVERIFY(logged("2|1|Failed communication operation"));
+        // The cells keep their texts.
+        QCOMPARE(page->cfg_cells().first().second->text(), QString("00000000"));
+    }
+
+    void a_job_dropped_by_reset_frees_the_page()
+    {
+        make_page(iic_params(1));
+        board()->set_latency(20);
+        // A long job of another requester keeps the queue busy; the page's
+        // job waits behind it until the link is reset.
+        auto *other = new SQvCommQueueParam;
+        for (int i = 0; i < 50; ++i) {
+            SQvCommStep step;
+            step.address = 0x10;
+            step.count = 1;
+            step.addr_bytes = 1;
+            step.data_bytes = 2;
+            other->steps << step;
+        }
+        other->adapter_params = rig->adapter_params;
+        QVERIFY(QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                          Q_ARG(SQvCommQueueParam *, other), Q_ARG(bool, true)));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->comm()->is_idle(), k_wait_ms);
+        QVERIFY(page->read_words(4, 0x8000, &CQvDspMapModule::dsp_map_end_handler));
+        QTest::qWait(50);
+        QVERIFY(page->is_busy());
+        rig->comm()->reset(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->is_busy(), k_wait_ms);
+        QVERIFY(button_of(page.get(), "test_read")->isEnabled());
+    }
+
+    // ------------------------------------------------------------ test panel
+
+    void test_read()
+    {
+        make_page();
+        QList<quint16> memory;
+        for (int i = 0; i < 24; ++i)
+            memory << quint16(0x0100 * i + i);
+        fill_memory(0x8100, memory);
+        edit_of(page.get(), "edit_test_addr")->setText("8100");
+        button_of(page.get(), "test_read")->click();
+        wait_free();
+        QTRY_COMPARE(edit_of(page.get(), "edit_test_read_data_11")->text(), QString("17171616"));
+        QCOMPARE(edit_of(page.get(), "edit_test_read_data_0")->text(), QString("01010000"));
+        QVERIFY(page->received_words().isEmpty());
+        QVERIFY(logged("0|1|Successfully refresh dsp map test read edit interface."));
+        QCOMPARE(board()->dsp_accesses().first(), at(0x8100));
+    }
+
+    void test_read_of_another_count()
+    {
+        make_page();
+        edit_of(page.get(), "edit_test_read_data_0")->setText("kept");
+        SQvCommRxParam answer;
+        answer.len = 23;
+        for (int i = 0; i < 23; ++i)
+            answer.data[i] = quint32(i);
+        QVERIFY(CQvDspMapModule::dsp_map_read_data(page.get(), &answer));
+        QVERIFY(!page->dsp_map_save_data_to_display_refresh_interface(true));
+        QCOMPARE(edit_of(page.get(), "edit_test_read_data_0")->text(), QString("kept"));
+        QCOMPARE(page->received_words().size(), 23);
+        // A configuration refresh of the wrong count says so and keeps them.
+        QVERIFY(!page->dsp_map_save_data_to_map_display_refresh_interface(true));
+        QTRY_VERIFY(logged(
+            "2|1|DSP Map Read : The planned number of read data is inconsistent with the actual number."));
+        QCOMPARE(page->received_words().size(), 23);
+        // Answers longer than their record give their 256 words.
+        answer.len = 0xFFFF;
+        QVERIFY(CQvDspMapModule::dsp_map_read_data(page.get(), &answer));
+        QCOMPARE(page->received_words().size(), 23 + QV_RX_DATA_WORDS);
+    }
+
+    void warnings_post_nothing()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, empty_edits);
+        QFETCH(QString, zero_edit);
+        QFETCH(QString, warning);
+        make_page();
+        edit_of(page.get(), "edit_test_read_code_size")->setText("10");
+        edit_of(page.get(), "edit_test_read_data_ram_size")->setText("10");
+        for (const QString &name : empty_edits)
+            edit_of(page.get(), name)->clear();
+        if (!zero_edit.isEmpty())
+            edit_of(page.get(), zero_edit)->setText("0");
+        button_of(page.get(), button)->click();
+        QCOMPARE(seam->warnings(), QStringList{"warning|" + warning});
+        QCOMPARE(seam->requests.size(), 1);
+        QVERIFY(!page->is_busy());
+        QTest::qWait(20);
+        QVERIFY(board()->dsp_accesses().isEmpty());
+    }
+
+    void warnings_post_nothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("empty_edits");
+        QTest::addColumn<QString>("zero_edit");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("read") << "test_read" << QStringList{"edit_test_addr"} << ""
+                              << "Please enter the address that you want to read!";
+        QTest::newRow("write all RAM") << "test_write_all_ram" << QStringList{"edit_test_write_ram_data"} << ""
+                                       << "Please enter the value that you want to write to ram!";
+        QTest::newRow("code RAM, no size") << "test_read_code_ram" << QStringList{"edit_test_read_code_size"} << ""
+                                           << "Please enter the data size and start address that you want to read!";
+        QTest::newRow("code RAM, no start") << "test_read_code_ram" << QStringList{"edit_test_read_code_start_addr"}
+                                            << ""
+                                            << "Please enter the data size and start address that you want to read!";
+        QTest::newRow("code RAM, size 0") << "test_read_code_ram" << QStringList() << "edit_test_read_code_size"
+                                          << "The Read Code size cannot be \"0\"!";
+        QTest::newRow("data RAM, no start") << "test_read_data_ram" << QStringList{"edit_test_load_data_ram_addr"}
+                                            << ""
+                                            << "Please enter the data size and start address that you want to read!";
+        QTest::newRow("data RAM, size 0") << "test_read_data_ram" << QStringList() << "edit_test_read_data_ram_size"
+                                          << "The Read Data RAM Size cannot be \"0\"!";
+        QTest::newRow("load, no start") << "test_load_data_ram" << QStringList{"edit_test_load_data_ram_addr"} << ""
+                                        << "Please enter the start address that you want to load!";
+    }
+
+    void write_all_ram()
+    {
+        QFETCH(QvKeyMap, memory_map);
+        QFETCH(QvAccesses, expected);
+        make_page(iic_params(8), memory_map);
+        edit_of(page.get(), "edit_test_write_ram_data")->setText("BEEF");
+        button_of(page.get(), "test_write_all_ram")->click();
+        wait_free();
+        QTest::qWait(20);
+        QCOMPARE(describe(board()->dsp_accesses()), describe(expected));
+        if (!expected.isEmpty()) {
+            QCOMPARE(board()->dsp_word(0x8000), quint16(0xBEEF));
+            QCOMPARE(board()->dsp_word(0x800F), quint16(0xBEEF));
+            QCOMPARE(board()->dsp_word(0x8010), quint16(0));
+        }
+    }
+
+    void write_all_ram_data()
+    {
+        QTest::addColumn<QvKeyMap>("memory_map");
+        QTest::addColumn<QvAccesses>("expected");
+        QTest::newRow("16 words") << QvKeyMap{{"start_addr", 0x8080}, {"ram_end_addr", 0x800F}}
+                                  << QvAccesses{at(0x8000), writes(0x8000, 8), at(0x8008), writes(0x8008, 8)};
+        // An end below the first RAM word leaves no RAM.
+        QTest::newRow("end below RAM") << QvKeyMap{{"start_addr", 0x8080}, {"ram_end_addr", 0x10}} << QvAccesses();
+    }
+
+    void save_and_load_cfg_signals()
+    {
+        make_page();
+        QSignalSpy saves(page.get(), &CQvDspMapModule::sig_test_save_cfg);
+        QSignalSpy loads(page.get(), &CQvDspMapModule::sig_test_load_cfg);
+        button_of(page.get(), "test_save_cfg")->click();
+        button_of(page.get(), "test_load_cfg")->click();
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(loads.size(), 1);
+        QVERIFY(!saves.first().first().value<QVariant>().isValid());
+    }
+
+    void cells_and_references()
+    {
+        make_page();
+        page->show_cfg_values({0x12345678, 0xABCDEF01}, true);
+        const auto cells = page->cfg_cells();
+        QCOMPARE(cells.value("0x8080").second->text(), QString("12345678"));
+        QCOMPARE(cells.value("0x8082").second->text(), QString("ABCDEF01"));
+        QVERIFY(!cells.value("0x8080").second->is_marked());
+        QCOMPARE(cells.value("0x8084").second->text(), QString("00000000"));
+        page->show_cfg_values({0x12345679}, false);
+        QVERIFY(cells.value("0x8080").second->is_marked());
+        QVERIFY(page->dsp_write_reg_refresh_interface(true));
+        QVERIFY(!cells.value("0x8080").second->is_marked());
+        QCOMPARE(cells.value("0x8080").second->reference_text(), QString("12345679"));
+        // Too many values show nothing.
+        page->show_cfg_values({1, 2, 3, 4, 5}, false);
+        QCOMPARE(cells.value("0x8080").second->text(), QString("12345679"));
+        QVERIFY(!page->dsp_write_reg_refresh_interface(false));
+        QVERIFY(!page->dsp_map_save_data_to_display_refresh_interface(false));
+        QVERIFY(!page->dsp_map_save_data_to_map_display_refresh_interface(false));
+    }
+
+    void handlers_without_owner()
+    {
+        SQvCommRxParam answer;
+        using FHandler = bool (*)(void *, SQvCommRxParam *);
+        const QList<FHandler> handlers{&CQvDspMapModule::dsp_map_error_handler,
+                                       &CQvDspMapModule::dsp_map_end_handler,
+                                       &CQvDspMapModule::dsp_map_sram_value1_check_handler,
+                                       &CQvDspMapModule::dsp_map_sram_value2_check_handler,
+                                       &CQvDspMapModule::dsp_map_read_data,
+                                       &CQvDspMapModule::dsp_map_save_data_to_file,
+                                       &CQvDspMapModule::dsp_map_save_data_to_display,
+                                       &CQvDspMapModule::dsp_map_save_data_to_map_display,
+                                       &CQvDspMapModule::dsp_write_reg};
+        for (const FHandler handler : handlers)
+            QVERIFY(!handler(nullptr, &answer));
+    }
+
+    // ------------------------------------------------------------ dumps
+
+    void dumps()
+    {
+        QFETCH(QString, button);
+        QFETCH(QList<QVariant>, answers);
+        QFETCH(quint32, start);
+        QFETCH(QStringList, files);
+        QFETCH(QString, title);
+        make_page();
+        fill_memory(0, {0x1234, 0xABCD, 0x0005});
+        QList<quint16> ram;
+        for (int i = 0; i < 16; ++i)
+            ram << quint16(0x100 + i);
+        fill_memory(0x8000, ram);
+        edit_of(page.get(), "edit_test_read_code_size")->setText("3");
+        edit_of(page.get(), "edit_test_read_code_start_addr")->setText("0");
+        edit_of(page.get(), "edit_test_read_data_ram_size")->setText("2");
+        edit_of(page.get(), "edit_test_load_data_ram_addr")->setText("800E");
+        for (QVariant answer : answers) {
+            if (answer.type() == QVariant::StringList) {
+                QStringList parts = answer.toStringList();
+                parts[0] = path(parts[0]);
+                answer = parts;
+            }
+            seam->answers << answer;
+        }
+        button_of(page.get(), button)->click();
+        wait_free();
+        QCOMPARE(seam->requests.size(), 1);
+        QCOMPARE(seam->requests.first().title, title);
+        QCOMPARE(seam->requests.first().filter,
+                 QString("bin files (*.bin);;form files (*.csv);;data files (*.bin&csv)"));
+        QCOMPARE(page->out_paths().size(), files.size());
+        QDir folder(dir->path());
+        QCOMPARE(folder.entryList(QDir::Files), files);
+        QTRY_VERIFY(logged("0|1|Successfully communication operation."));
+        const int words = start == 0 ? 3 : (start == 0x8000 ? 16 : 2);
+        QList<quint32> expected;
+        for (int i = 0; i < words; ++i)
+            expected << board()->dsp_word(start + quint32(i));
+        for (const QString &file : files) {
+            const QByteArray bytes = file_bytes(path(file));
+            if (file.endsWith(".bin"))
+                QCOMPARE(bytes, CQvDspMemoryFile::dump_bin(expected));
+            else
+                QCOMPARE(bytes, CQvDspMemoryFile::dump_csv(expected, start));
+        }
+        QVERIFY(page->received_words().isEmpty());
+    }
+
+    void dumps_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QList<QVariant>>("answers");
+        QTest::addColumn<quint32>("start");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("ROM as bin") << "test_read_all_rom" << QList<QVariant>{QStringList{"rom.bin"}} << 0u
+                                    << QStringList{"rom.bin"}
+                                    << "Save all ROM data";
+        QTest::newRow("RAM as both, suffix from the filter")
+            << "test_read_all_ram" << QList<QVariant>{QStringList{"ram", "data files (*.bin&csv)"}} << 0x8000u
+            << QStringList{"ram.bin", "ram.csv"} << "Save all RAM data";
+        QTest::newRow("code RAM as csv") << "test_read_code_ram" << QList<QVariant>{QStringList{"code.csv"}} << 0u
+                                         << QStringList{"code.csv"}
+                                         << "Save code RAM data";
+        QTest::newRow("data RAM") << "test_read_data_ram" << QList<QVariant>{QStringList{"data.bin"}} << 0x800Eu
+                                  << QStringList{"data.bin"}
+                                  << "Save date RAM data";
+    }
+
+    void rom_dump_bytes()
+    {
+        make_page();
+        fill_memory(0, {0x1234, 0xABCD, 0x0005});
+        seam->answers << QStringList{path("rom.bin&csv"), "data files (*.bin&csv)"};
+        button_of(page.get(), "test_read_all_rom")->click();
+        wait_free();
+        QCOMPARE(file_bytes(path("rom.bin")), QByteArray("\x34\x12\xCD\xAB\x05\x00", 6));
+        QCOMPARE(file_bytes(path("rom.csv")),
+                 QByteArray("Address(I2C), Address(DSP), Data\r0x0,0x0,0x1234\r0x1,0x2,0xabcd\r0x2,0x4,0x5\r"));
+    }
+
+    void ram_dump_starts_at_ram()
+    {
+        make_page();
+        seam->answers << QStringList{path("ram.csv")};
+        button_of(page.get(), "test_read_all_ram")->click();
+        wait_free();
+        QVERIFY(file_bytes(path("ram.csv")).startsWith("Address(I2C), Address(DSP), Data\r0x8000,0x0,"));
+    }
+
+    void dumps_that_read_nothing()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(QString, record);
+        QFETCH(QvKeyMap, memory_map);
+        make_page(iic_params(4), memory_map);
+        if (answer.type() == QVariant::StringList)
+            answer = QStringList{path(answer.toStringList().first())};
+        seam->answers << answer;
+        button_of(page.get(), "test_read_all_ram")->click();
+        QTest::qWait(30);
+        QVERIFY(!page->is_busy());
+        QVERIFY(board()->dsp_accesses().isEmpty());
+        QDir folder(dir->path());
+        QVERIFY(folder.entryList(QDir::Files).isEmpty());
+        if (!record.isEmpty()) {
+            const QString expected = record.contains("%1") ? record.arg(path("X.BIN")) : record;
+            QTRY_VERIFY2(logged(expected), qPrintable(log->records().join('\n')));
+        }
+    }
+
+    void dumps_that_read_nothing_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QvKeyMap>("memory_map");
+        const QvKeyMap ram{{"start_addr", 0x8080}, {"ram_end_addr", 0x800F}};
+        QTest::newRow("cancelled") << QVariant(QString()) << "0|1|Cancel save dsp file" << ram;
+        // The writer would skip it: said when chosen, and nothing is read.
+        QTest::newRow("upper-case suffix") << QVariant(QStringList{"X.BIN"})
+                                           << "2|1|An error was encountered while writing to %1" << ram;
+        QTest::newRow("no RAM") << QVariant(QStringList{"ram.bin"}) << ""
+                                << QvKeyMap{{"start_addr", 0x8080}, {"ram_end_addr", 0x7FFF}};
+    }
+
+    void dump_writer_failures()
+    {
+        make_page();
+        // Straight to the writer: one unwritable file of each kind and one
+        // that is skipped.
+        seam->answers << QStringList{path("missing/x.bin&csv"), "data files (*.bin&csv)"};
+        QVERIFY(page->choose_save_files("t"));
+        SQvCommRxParam answer;
+        answer.len = 1;
+        answer.data[0] = 7;
+        QVERIFY(!CQvDspMapModule::dsp_map_save_data_to_file(page.get(), &answer));
+        QVERIFY(CQvDspMapModule::dsp_map_read_data(page.get(), &answer));
+        QVERIFY(!CQvDspMapModule::dsp_map_save_data_to_file(page.get(), &answer));
+        QTRY_VERIFY(logged("2|1|Write dsp bin file " + path("missing/x.bin") + " error!"));
+        QVERIFY(logged("2|1|An error was encountered while writing to " + path("missing/x.csv")));
+        QVERIFY(!logged("0|1|Successfully communication operation."));
+        QVERIFY(page->received_words().isEmpty());
+    }
+
+    // ------------------------------------------------------------ map files
+
+    void save_map()
+    {
+        make_page();
+        page->show_cfg_values({0x12345678, 0xABCD, 0, 0xFFFFFFFF}, true);
+        seam->answers << QStringList{path("map")};
+        button_of(page.get(), "test_save_map")->click();
+        QCOMPARE(seam->requests.first().title, QString("Save Map"));
+        QCOMPARE(seam->requests.first().filter, QString("bin file (*.bin)"));
+        QCOMPARE(file_bytes(path("map.bin")),
+                 QByteArray("\x78\x56\x34\x12\xCD\xAB\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 16));
+
+        seam->answers << QString();
+        button_of(page.get(), "test_save_map")->click();
+        seam->answers << QStringList{path("missing/map.bin")};
+        button_of(page.get(), "test_save_map")->click();
+        QTRY_VERIFY(logged("0|1|Cancel save dsp map"));
+        QTRY_VERIFY(logged("2|1|Write dsp map bin file " + path("missing/map.bin") + " error!"));
+    }
+
+    void load_data_ram()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, trailer);
+        QFETCH(QList<quint16>, memory);
+        QFETCH(QString, record);
+        QList<quint32> trailer_values;
+        QvDspTrailerFn function;
+        if (trailer) {
+            function = [&trailer_values](const QList<quint32> &values) {
+                trailer_values = values;
+                return 0xCAFE0000u | quint32(values.size());
+            };
+        }
+        make_page(iic_params(4), QvKeyMap(), port_regs(), function);
+        edit_of(page.get(), "edit_test_load_data_ram_addr")->setText("8200");
+        write_file(path("in.bin"), bytes);
+        seam->answers << path("in.bin");
+        button_of(page.get(), "test_load_data_ram")->click();
+        QCOMPARE(seam->requests.first().title, QString("Load dsp Map bin file"));
+        QCOMPARE(seam->requests.first().filter, QString("bin file (*.bin)"));
+        wait_free();
+        QTest::qWait(20);
+        for (int i = 0; i < memory.size(); ++i)
+            QCOMPARE(board()->dsp_word(0x8200 + quint32(i)), memory.at(i));
+        QCOMPARE(board()->dsp_word(0x8200 + quint32(memory.size())), quint16(0));
+        if (!record.isEmpty())
+            QTRY_VERIFY2(logged(record), qPrintable(log->records().join('\n')));
+        if (trailer && !memory.isEmpty())
+            QCOMPARE(trailer_values, (QList<quint32>{0x04030201, 0x08070605}));
+    }
+
+    void load_data_ram_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("trailer");
+        QTest::addColumn<QList<quint16>>("memory");
+        QTest::addColumn<QString>("record");
+        const QByteArray eight("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+        QTest::newRow("8 bytes") << eight << false << QList<quint16>{0x0201, 0x0403, 0x0605, 0x0807}
+                                 << "0|1|dsp write communication operation add to queue.";
+        // The trailer's result, then its upper 16 bits.
+        QTest::newRow("8 bytes, trailer") << eight << true
+                                          << QList<quint16>{0x0201, 0x0403, 0x0605, 0x0807, 0x0002, 0xCAFE}
+                                          << "0|1|Successfully communication operation.";
+        QTest::newRow("6 bytes") << QByteArray(6, '\x01') << false << QList<quint16>()
+                                 << "2|1|The bytes of the bin file are not a multiple of 4.";
+        QTest::newRow("empty") << QByteArray() << true << QList<quint16>() << "";
+    }
+
+    void load_without_a_file()
+    {
+        make_page();
+        seam->answers << QString() << path("absent.bin");
+        button_of(page.get(), "test_load_data_ram")->click();
+        button_of(page.get(), "test_load_data_ram")->click();
+        QTRY_VERIFY(logged("0|1|Cancel load dsp map"));
+        QTRY_VERIFY(logged("2|1|Read dsp map bin file " + path("absent.bin") + " error!"));
+        QVERIFY(!page->is_busy());
+    }
+};
+
+QTEST_MAIN(CQvDspMapModuleTest)
+#include "test_dsp_map_module.moc"
