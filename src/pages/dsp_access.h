@@ -4,6 +4,8 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <functional>
+
 #include "comm/comm_types.h"
 
 // One register request of a DSP job. DSP memory is reached through two
@@ -28,6 +30,10 @@ struct SQvDspAccess
     static QList<SQvDspAccess> transfer(bool write, quint32 count, quint32 start, const QList<quint32> &words,
                                         quint32 burst, quint32 addr_reg, quint32 data_reg,
                                         FQvCommHandler read_check);
+    // The same records, handed to visit one by one, in order.
+    static void for_each_access(bool write, quint32 count, quint32 start, const QList<quint32> &words,
+                                quint32 burst, quint32 addr_reg, quint32 data_reg, FQvCommHandler read_check,
+                                const std::function<void(const SQvDspAccess &)> &visit);
 };
 
 #endif

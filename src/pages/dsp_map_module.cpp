@@ -9,10 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRecursiveMutex>
 #include <QRegularExpressionValidator>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -49,6 +52,13 @@ QString hex8(quint32 value)
     return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
 }
 
+// The records of a transfer of count words in bursts: two per burst.
+int record_count(quint32 count, quint32 burst)
+{
+    const quint64 bursts = (quint64(count) + qMax<quint32>(burst, 1u) - 1) / qMax<quint32>(burst, 1u);
+    return int(qMin<quint64>(2 * bursts, 1u << 28));
+}
+
 // The value the SRAM check reads: word i shifted left by 16 i (mod 32).
 quint32 check_value_of(const SQvCommRxParam *answer)
 {
@@ -59,10 +69,39 @@ quint32 check_value_of(const SQvCommRxParam *answer)
     return value;
 }
 
-CQvDspMapModule *page_of(void *owner)
+// The pages that exist. The queue calls a page's handlers in its own thread
+// with the page as owner, also after the page was closed while its job was
+// still waiting or running; such calls must not reach it. A handler holds
+// the lock while it runs, so a page is not destroyed under it.
+QRecursiveMutex &live_lock()
 {
-    return static_cast<CQvDspMapModule *>(owner);
+    static QRecursiveMutex lock;
+    return lock;
 }
+
+QSet<const void *> &live_pages()
+{
+    static QSet<const void *> pages;
+    return pages;
+}
+
+// The page behind a handler's owner pointer, null when there is none.
+class CLivePage
+{
+public:
+    explicit CLivePage(void *owner) : m_locker(&live_lock())
+    {
+        if (owner != nullptr && live_pages().contains(owner))
+            m_page = static_cast<CQvDspMapModule *>(owner);
+    }
+    explicit operator bool() const { return m_page != nullptr; }
+    CQvDspMapModule *operator->() const { return m_page; }
+    CQvDspMapModule *get() const { return m_page; }
+
+private:
+    QMutexLocker m_locker;
+    CQvDspMapModule *m_page = nullptr;
+};
 
 using FButtonSlot = void (CQvDspMapModule::*)();
 
@@ -122,7 +161,11 @@ CQvDspMapModule::CQvDspMapModule(QWidget *parent, CQvGlobalFunction *global, CQv
     init_connections();
 }
 
-CQvDspMapModule::~CQvDspMapModule() = default;
+CQvDspMapModule::~CQvDspMapModule()
+{
+    const QMutexLocker locker(&live_lock());
+    live_pages().remove(this);
+}
 
 void CQvDspMapModule::init_members(CQvGlobalFunction *global, CQvCommOperate *comm, QvAdapterParams *adapter_params,
                                    bool show_test, int columns, const QvKeyMap &comm_params, const QvKeyMap &reg_map,
@@ -136,6 +179,8 @@ void CQvDspMapModule::init_members(CQvGlobalFunction *global, CQvCommOperate *co
     m_comm_params = comm_params;
     m_reg_map = reg_map;
     m_trailer_fn = trailer;
+    const QMutexLocker locker(&live_lock());
+    live_pages().insert(this);
 }
 
 void CQvDspMapModule::read_settings()
@@ -434,7 +479,8 @@ SQvCommStep CQvDspMapModule::step_of(const SQvDspAccess &access) const
     return step;
 }
 
-bool CQvDspMapModule::post_job(const QList<SQvDspAccess> &records, FQvCommHandler end_handler, bool check)
+bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, FQvCommHandler end_handler,
+                               bool check)
 {
     if (m_busy)
         return false;
@@ -447,7 +493,7 @@ bool CQvDspMapModule::post_job(const QList<SQvDspAccess> &records, FQvCommHandle
         job->adapter_params = *m_adapter_params;
     job->owner = this;
     job->user = nullptr;
-    job->steps.reserve(records.size() + 6);
+    job->steps.reserve(record_count + 6);
 
     const QString write_value = QStringLiteral("write_value");
     const QString check_value2 = QStringLiteral("check_value2");
@@ -480,8 +526,10 @@ bool CQvDspMapModule::post_job(const QList<SQvDspAccess> &records, FQvCommHandle
         second_read.check_answer = &CQvDspMapModule::dsp_map_sram_value2_check_handler;
         job->steps.append(step_of(second_read));
     }
-    for (const SQvDspAccess &record : records)
-        job->steps.append(step_of(record));
+    // Straight into the job: a transfer of the whole DSP space has some
+    // hundred thousand records.
+    QList<SQvCommStep> &steps = job->steps;
+    records([this, &steps](const SQvDspAccess &record) { steps.append(step_of(record)); });
     if (job->steps.isEmpty())
         return false;
     // Without a queue and without anyone else listening the job would only
@@ -502,9 +550,12 @@ bool CQvDspMapModule::write_words(quint32 count, quint32 start, const QList<quin
 {
     if (count == 0 || m_busy)
         return false;
-    const QList<SQvDspAccess> records = SQvDspAccess::transfer(true, count, start, words, m_write_burst, m_addr_reg,
-                                                               m_data_reg, nullptr);
-    if (!post_job(records, end_handler, check))
+    const auto records = [&](const FRecordVisit &visit) {
+        SQvDspAccess::for_each_access(true, count, start, words, m_write_burst, m_addr_reg, m_data_reg, nullptr,
+                                      visit);
+    };
+    if (!post_job(records, record_count(qMin<quint32>(count, quint32(words.size())), m_write_burst), end_handler,
+                  check))
         return false;
     log(QStringLiteral("dsp write communication operation add to queue."), EQvLogType::Info);
     return true;
@@ -520,10 +571,11 @@ bool CQvDspMapModule::read_words(quint32 count, quint32 start, FQvCommHandler en
 {
     if (count == 0 || m_busy)
         return false;
-    const QList<SQvDspAccess> records = SQvDspAccess::transfer(false, count, start, QList<quint32>(), m_read_burst,
-                                                               m_addr_reg, m_data_reg,
-                                                               &CQvDspMapModule::dsp_map_read_data);
-    if (!post_job(records, end_handler, false))
+    const auto records = [&](const FRecordVisit &visit) {
+        SQvDspAccess::for_each_access(false, count, start, QList<quint32>(), m_read_burst, m_addr_reg, m_data_reg,
+                                      &CQvDspMapModule::dsp_map_read_data, visit);
+    };
+    if (!post_job(records, record_count(count, m_read_burst), end_handler, false))
         return false;
     log(QStringLiteral("dsp read communication operation add to queue."), EQvLogType::Info);
     return true;
@@ -539,9 +591,9 @@ bool CQvDspMapModule::read_configuration()
 
 bool CQvDspMapModule::job_end_handler(void *owner, SQvCommRxParam *answer)
 {
-    if (owner == nullptr)
+    const CLivePage page(owner);
+    if (!page)
         return false;
-    CQvDspMapModule *page = page_of(owner);
     const FQvCommHandler handler = page->m_end_handler;
     const bool result = handler != nullptr ? handler(owner, answer) : true;
     page->post_job_over();
@@ -572,9 +624,9 @@ void CQvDspMapModule::update_test_buttons()
 
 bool CQvDspMapModule::dsp_map_error_handler(void *owner, SQvCommRxParam *)
 {
-    if (owner == nullptr)
+    const CLivePage page(owner);
+    if (!page)
         return false;
-    CQvDspMapModule *page = page_of(owner);
     page->log(QStringLiteral("Failed communication operation"), EQvLogType::Error);
     emit page->sig_dsp_rw_result(false);
     page->post_job_over();
@@ -583,11 +635,11 @@ bool CQvDspMapModule::dsp_map_error_handler(void *owner, SQvCommRxParam *)
 
 bool CQvDspMapModule::report_end(void *owner, FRefreshSignal refresh, bool report_result)
 {
-    if (owner == nullptr)
+    const CLivePage page(owner);
+    if (!page)
         return false;
-    CQvDspMapModule *page = page_of(owner);
     if (refresh != nullptr)
-        emit(page->*refresh)(true);
+        emit(page.get()->*refresh)(true);
     if (report_result)
         emit page->sig_dsp_rw_result(true);
     page->log(k_success, EQvLogType::Info);
@@ -616,9 +668,9 @@ bool CQvDspMapModule::dsp_write_reg(void *owner, SQvCommRxParam *)
 
 bool CQvDspMapModule::dsp_map_read_data(void *owner, SQvCommRxParam *answer)
 {
-    if (owner == nullptr || answer == nullptr)
+    const CLivePage page(owner);
+    if (!page || answer == nullptr)
         return false;
-    CQvDspMapModule *page = page_of(owner);
     const int words = qMin(int(answer->len), QV_RX_DATA_WORDS);
     for (int i = 0; i < words; ++i)
         page->m_read_words.append(answer->data[i]);
@@ -627,25 +679,20 @@ bool CQvDspMapModule::dsp_map_read_data(void *owner, SQvCommRxParam *answer)
 
 bool CQvDspMapModule::dsp_map_sram_value1_check_handler(void *owner, SQvCommRxParam *answer)
 {
-    if (owner == nullptr || answer == nullptr)
-        return false;
-    CQvDspMapModule *page = page_of(owner);
-    const auto expected = page->m_reg_map.constFind(QStringLiteral("check_value1"));
-    if (expected == page->m_reg_map.constEnd())
-        return false;
-    if (check_value_of(answer) == expected.value())
-        return true;
-    page->log(QStringLiteral("Failed to check dsp sram."), EQvLogType::Error);
-    emit page->sig_sram_check_end(false);
-    return false;
+    return check_sram(owner, answer, QStringLiteral("check_value1"));
 }
 
 bool CQvDspMapModule::dsp_map_sram_value2_check_handler(void *owner, SQvCommRxParam *answer)
 {
-    if (owner == nullptr || answer == nullptr)
+    return check_sram(owner, answer, QStringLiteral("check_value2"));
+}
+
+bool CQvDspMapModule::check_sram(void *owner, SQvCommRxParam *answer, const QString &expected_key)
+{
+    const CLivePage page(owner);
+    if (!page || answer == nullptr)
         return false;
-    CQvDspMapModule *page = page_of(owner);
-    const auto expected = page->m_reg_map.constFind(QStringLiteral("check_value2"));
+    const auto expected = page->m_reg_map.constFind(expected_key);
     if (expected == page->m_reg_map.constEnd())
         return false;
     if (check_value_of(answer) == expected.value())
@@ -657,9 +704,9 @@ bool CQvDspMapModule::dsp_map_sram_value2_check_handler(void *owner, SQvCommRxPa
 
 bool CQvDspMapModule::dsp_map_save_data_to_file(void *owner, SQvCommRxParam *)
 {
-    if (owner == nullptr)
+    const CLivePage page(owner);
+    if (!page)
         return false;
-    CQvDspMapModule *page = page_of(owner);
     if (page->m_out_paths.isEmpty() || page->m_read_words.isEmpty())
         return false;
     bool written = false;
@@ -793,6 +840,9 @@ void CQvDspMapModule::on_test_load_cfg_clicked()
 
 bool CQvDspMapModule::choose_save_files(const QString &title)
 {
+    // The running dump's writer reads the output files.
+    if (m_busy)
+        return false;
     QString filter;
     const QString name = CQvDialogSeam::save_file_name(this, title, QString(), k_dump_filters, &filter);
     if (name.isEmpty()) {
@@ -814,70 +864,59 @@ bool CQvDspMapModule::choose_save_files(const QString &title)
 
 bool CQvDspMapModule::read_to_file(const QString &title, const QString &start_text, quint32 count)
 {
+    return dump_to_file(title, hex_value(start_text), count);
+}
+
+bool CQvDspMapModule::dump_to_file(const QString &title, quint32 start, quint32 count)
+{
     if (m_busy || !choose_save_files(title))
         return false;
-    m_dump_start = hex_value(start_text);
+    m_dump_start = start;
     m_read_words.clear();
     return read_words(count, m_dump_start, &CQvDspMapModule::dsp_map_save_data_to_file);
 }
 
+void CQvDspMapModule::dump_typed_area(const QString &size_edit, const QString &start_edit,
+                                      const QString &zero_warning, const QString &title)
+{
+    const QString size = test_text(size_edit);
+    const QString start = test_text(start_edit);
+    if (size.isEmpty() || start.isEmpty()) {
+        warn(QStringLiteral("Please enter the data size and start address that you want to read!"));
+        return;
+    }
+    const quint32 count = hex_value(size);
+    if (count == 0) {
+        warn(zero_warning);
+        return;
+    }
+    read_to_file(title, start, count);
+}
+
 void CQvDspMapModule::on_test_read_all_ram_clicked()
 {
-    const quint32 count = ram_words();
-    if (m_busy || !choose_save_files(QStringLiteral("Save all RAM data")))
-        return;
-    m_dump_start = k_ram_start;
-    m_read_words.clear();
-    read_words(count, k_ram_start, &CQvDspMapModule::dsp_map_save_data_to_file);
+    dump_to_file(QStringLiteral("Save all RAM data"), k_ram_start, ram_words());
 }
 
 void CQvDspMapModule::on_test_read_all_rom_clicked()
 {
-    const quint32 count = rom_words();
-    if (m_busy || !choose_save_files(QStringLiteral("Save all ROM data")))
-        return;
-    m_dump_start = 0;
-    m_read_words.clear();
-    read_words(count, 0, &CQvDspMapModule::dsp_map_save_data_to_file);
+    dump_to_file(QStringLiteral("Save all ROM data"), 0, rom_words());
 }
 
 void CQvDspMapModule::on_test_read_code_ram_clicked()
 {
-    const QString size = test_text(QStringLiteral("edit_test_read_code_size"));
-    const QString start = test_text(QStringLiteral("edit_test_read_code_start_addr"));
-    if (size.isEmpty() || start.isEmpty()) {
-        warn(QStringLiteral("Please enter the data size and start address that you want to read!"));
-        return;
-    }
-    const quint32 count = hex_value(size);
-    if (count == 0) {
-        warn(QStringLiteral("The Read Code size cannot be \"0\"!"));
-        return;
-    }
-    read_to_file(QStringLiteral("Save code RAM data"), start, count);
+    dump_typed_area(QStringLiteral("edit_test_read_code_size"), QStringLiteral("edit_test_read_code_start_addr"),
+                    QStringLiteral("The Read Code size cannot be \"0\"!"), QStringLiteral("Save code RAM data"));
 }
 
 void CQvDspMapModule::on_test_read_data_ram_clicked()
 {
-    const QString size = test_text(QStringLiteral("edit_test_read_data_ram_size"));
-    const QString start = test_text(QStringLiteral("edit_test_load_data_ram_addr"));
-    if (size.isEmpty() || start.isEmpty()) {
-        warn(QStringLiteral("Please enter the data size and start address that you want to read!"));
-        return;
-    }
-    const quint32 count = hex_value(size);
-    if (count == 0) {
-        warn(QStringLiteral("The Read Data RAM Size cannot be \"0\"!"));
-        return;
-    }
-    read_to_file(QStringLiteral("Save date RAM data"), start, count);
+    dump_typed_area(QStringLiteral("edit_test_read_data_ram_size"), QStringLiteral("edit_test_load_data_ram_addr"),
+                    QStringLiteral("The Read Data RAM Size cannot be \"0\"!"), QStringLiteral("Save date RAM data"));
 }
 
 void CQvDspMapModule::on_test_save_map_clicked()
 {
-    QStringList texts;
-    for (const QvCell &cell : qAsConst(m_cfg_cells))
-        texts.append(cell.second != nullptr ? cell.second->text() : QString());
     QString filter;
     const QString name = CQvDialogSeam::save_file_name(this, QStringLiteral("Save Map"), QString(), k_map_filter,
                                                        &filter);
@@ -885,6 +924,10 @@ void CQvDspMapModule::on_test_save_map_clicked()
         log(QStringLiteral("Cancel save dsp map"), EQvLogType::Info);
         return;
     }
+    // The cells as they show now, in label order.
+    QStringList texts;
+    for (const QvCell &cell : qAsConst(m_cfg_cells))
+        texts.append(cell.second != nullptr ? cell.second->text() : QString());
     if (!CQvDspMemoryFile::save_bytes(name, CQvDspMemoryFile::map_bytes(texts)))
         log(QStringLiteral("Write dsp map bin file %1 error!").arg(name), EQvLogType::Error);
 }

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 #include "comm/comm_types.h"
 #include "core/log_operate.h"
 #include "pages/dsp_access.h"
@@ -44,7 +46,9 @@ class QPushButton;
 // One job at a time: while a job of the page that the queue accepted runs,
 // the buttons of the test panel are disabled and read_configuration,
 // read_words and write_words return false. A job the queue refuses, or drops
-// when its link is reset, leaves nothing locked.
+// when its link is reset, leaves nothing locked. A page closed while its job
+// still waits or runs is no longer reached by the job's callbacks: the next
+// read's answer check refuses, and the job ends as failed.
 class CQvDspMapModule : public QScrollArea
 {
     Q_OBJECT
@@ -89,8 +93,9 @@ public:
     QvKeyMap memory_map() const;
     QMap<QString, QvCell> cfg_cells() const;
 
-    // The dump's save dialog; fills the output files. False when cancelled
-    // or when the dump writer would write none of them.
+    // The dump's save dialog; fills the output files. False when cancelled,
+    // when the dump writer would write none of them, or (asking nothing)
+    // while a job of the page runs.
     bool choose_save_files(const QString &title);
     // Asks for the output files, then reads count words from the start
     // address (hexadecimal text) into them.
@@ -160,7 +165,12 @@ private:
     void build_test_panel();
     void init_connections();
 
-    bool post_job(const QList<SQvDspAccess> &records, FQvCommHandler end_handler, bool check);
+    // A job of the page: the SRAM check steps (with check, when the maps
+    // allow them), then one step per record that records hands to its
+    // visitor, in order (record_count of them, as a hint).
+    using FRecordVisit = std::function<void(const SQvDspAccess &)>;
+    using FRecordSource = std::function<void(const FRecordVisit &)>;
+    bool post_job(const FRecordSource &records, int record_count, FQvCommHandler end_handler, bool check);
     SQvCommStep step_of(const SQvDspAccess &access) const;
     using FRefreshSignal = void (CQvDspMapModule::*)(bool);
     // A good end: the refresh signal (when given), the result signal (when
@@ -169,6 +179,15 @@ private:
     // The end callback of every job: the given end handler, then the page
     // is free for the next job.
     static bool job_end_handler(void *owner, SQvCommRxParam *answer);
+    // An SRAM check read: the value read against the register map's value
+    // under expected_key.
+    static bool check_sram(void *owner, SQvCommRxParam *answer, const QString &expected_key);
+    // A dump of count words from start into the files the dialog gives.
+    bool dump_to_file(const QString &title, quint32 start, quint32 count);
+    // The code and data RAM dumps, whose size and start the panel's edits
+    // give.
+    void dump_typed_area(const QString &size_edit, const QString &start_edit, const QString &zero_warning,
+                         const QString &title);
     // Called from any thread when a job of the page is over.
     void post_job_over();
     void job_over();

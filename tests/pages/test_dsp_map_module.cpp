@@ -23,6 +23,7 @@
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/registers/chip_pages_rig.h"
+#include "support/seam_script.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/dsp_line_edit.h"
 
@@ -80,35 +81,16 @@ QvKeyMap port_regs()
     return QvKeyMap{{"addr_reg_addr", k_addr_reg}, {"data_reg_addr", k_data_reg}};
 }
 
-// Answers every dialog of the seam from a list, in order, and records what
-// was asked. Warnings are answered with OK.
-class CSeamScript
+// The warnings the page showed, as "title|text".
+QStringList warnings_of(const SQvSeamScript &seam)
 {
-public:
-    CSeamScript()
-    {
-        CQvDialogSeam::set_handler([this](const CQvDialogSeam::SRequest &request) -> QVariant {
-            requests << request;
-            if (request.kind == CQvDialogSeam::EKind::Warning)
-                return int(QMessageBox::Ok);
-            return answers.isEmpty() ? QVariant(QString()) : answers.takeFirst();
-        });
+    QStringList texts;
+    for (const CQvDialogSeam::SRequest &r : seam.asked) {
+        if (r.kind == CQvDialogSeam::EKind::Warning)
+            texts << r.title + QLatin1Char('|') + r.text;
     }
-    ~CSeamScript() { CQvDialogSeam::set_handler({}); }
-
-    QStringList warnings() const
-    {
-        QStringList texts;
-        for (const CQvDialogSeam::SRequest &r : requests) {
-            if (r.kind == CQvDialogSeam::EKind::Warning)
-                texts << r.title + QLatin1Char('|') + r.text;
-        }
-        return texts;
-    }
-
-    QList<QVariant> answers;
-    QList<CQvDialogSeam::SRequest> requests;
-};
+    return texts;
+}
 
 QByteArray file_bytes(const QString &path)
 {
@@ -184,7 +166,7 @@ private:
     std::unique_ptr<CQvLogRecorder> log;
     std::unique_ptr<CQvChipPagesRig> rig;
     std::unique_ptr<CQvDspMapModule> page;
-    std::unique_ptr<CSeamScript> seam;
+    std::unique_ptr<SQvSeamScript> seam;
     std::unique_ptr<QTemporaryDir> dir;
 
     CQvSimBridgeBoard *board() const { return rig->board(); }
@@ -226,7 +208,8 @@ private slots:
         QVERIFY(rig->link());
         board()->set_dsp_port(CQvChipPagesRig::k_dev_addr, k_addr_reg, k_data_reg);
         board()->clear_history();
-        seam = std::make_unique<CSeamScript>();
+        seam = std::make_unique<SQvSeamScript>();
+        seam->install();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
     }
@@ -591,6 +574,10 @@ private slots:
         QVERIFY(!page->read_words(1, 0x8000, &CQvDspMapModule::dsp_map_end_handler));
         QVERIFY(!page->write_words(1, 0x8000, {1}, &CQvDspMapModule::dsp_map_end_handler, false));
         QVERIFY(!page->read_configuration());
+        // The running job's writer reads the output files: no dialog now.
+        QVERIFY(!page->choose_save_files("t"));
+        QVERIFY(!page->read_to_file("t", "8000", 4));
+        QVERIFY(seam->asked.isEmpty());
         wait_free();
         QVERIFY(button_of(page.get(), "test_read")->isEnabled());
         QCOMPARE(page->received_words().size(), 20);
@@ -637,6 +624,37 @@ private slots:
         rig->comm()->reset(true);
         QTRY_VERIFY_WITH_TIMEOUT(!page->is_busy(), k_wait_ms);
         QVERIFY(button_of(page.get(), "test_read")->isEnabled());
+    }
+
+    void a_page_closed_while_its_job_runs()
+    {
+        QFETCH(bool, fails);
+        make_page(iic_params(1));
+        board()->set_latency(20);
+        if (fails)
+            board()->set_device_absent(CQvChipPagesRig::k_dev_addr, true);
+        seam->answers << QStringList{path("ram.bin")};
+        button_of(page.get(), "test_read_all_ram")->click();
+        QVERIFY(page->is_busy());
+        QTest::qWait(10);
+        page.reset();
+        // The job's callbacks no longer reach the page: its next read's
+        // answer check refuses, so the job fails early, and neither its end
+        // nor its error reaches the closed page.
+        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
+        QTest::qWait(20);
+        if (!fails)
+            QVERIFY2(board()->dsp_accesses().size() < 32, qPrintable(describe(board()->dsp_accesses())));
+        QVERIFY(!QFile::exists(path("ram.bin")));
+        QVERIFY(!logged("0|1|Successfully communication operation."));
+        QVERIFY(!logged("2|1|Failed communication operation"));
+    }
+
+    void a_page_closed_while_its_job_runs_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("ends well") << false;
+        QTest::newRow("fails") << true;
     }
 
     // ------------------------------------------------------------ test panel
@@ -695,8 +713,8 @@ private slots:
         if (!zero_edit.isEmpty())
             edit_of(page.get(), zero_edit)->setText("0");
         button_of(page.get(), button)->click();
-        QCOMPARE(seam->warnings(), QStringList{"warning|" + warning});
-        QCOMPARE(seam->requests.size(), 1);
+        QCOMPARE(warnings_of(*seam), QStringList{"warning|" + warning});
+        QCOMPARE(seam->asked.size(), 1);
         QVERIFY(!page->is_busy());
         QTest::qWait(20);
         QVERIFY(board()->dsp_accesses().isEmpty());
@@ -835,9 +853,9 @@ private slots:
         }
         button_of(page.get(), button)->click();
         wait_free();
-        QCOMPARE(seam->requests.size(), 1);
-        QCOMPARE(seam->requests.first().title, title);
-        QCOMPARE(seam->requests.first().filter,
+        QCOMPARE(seam->asked.size(), 1);
+        QCOMPARE(seam->asked.first().title, title);
+        QCOMPARE(seam->asked.first().filter,
                  QString("bin files (*.bin);;form files (*.csv);;data files (*.bin&csv)"));
         QCOMPARE(page->out_paths().size(), files.size());
         QDir folder(dir->path());
@@ -961,8 +979,8 @@ private slots:
         page->show_cfg_values({0x12345678, 0xABCD, 0, 0xFFFFFFFF}, true);
         seam->answers << QStringList{path("map")};
         button_of(page.get(), "test_save_map")->click();
-        QCOMPARE(seam->requests.first().title, QString("Save Map"));
-        QCOMPARE(seam->requests.first().filter, QString("bin file (*.bin)"));
+        QCOMPARE(seam->asked.first().title, QString("Save Map"));
+        QCOMPARE(seam->asked.first().filter, QString("bin file (*.bin)"));
         QCOMPARE(file_bytes(path("map.bin")),
                  QByteArray("\x78\x56\x34\x12\xCD\xAB\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 16));
 
@@ -993,8 +1011,8 @@ private slots:
         write_file(path("in.bin"), bytes);
         seam->answers << path("in.bin");
         button_of(page.get(), "test_load_data_ram")->click();
-        QCOMPARE(seam->requests.first().title, QString("Load dsp Map bin file"));
-        QCOMPARE(seam->requests.first().filter, QString("bin file (*.bin)"));
+        QCOMPARE(seam->asked.first().title, QString("Load dsp Map bin file"));
+        QCOMPARE(seam->asked.first().filter, QString("bin file (*.bin)"));
         wait_free();
         QTest::qWait(20);
         for (int i = 0; i < memory.size(); ++i)
