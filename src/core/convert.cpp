@@ -145,7 +145,7 @@ qint64 to_signed_value(quint8 bits, quint64 value)
         return static_cast<qint64>(value);
     const quint64 masked = value & ((quint64(1) << bits) - 1);
     if (masked >= (quint64(1) << (bits - 1)))
-        return static_cast<qint64>(masked) - static_cast<qint64>(quint64(1) << bits);
+        return static_cast<qint64>(masked - (quint64(1) << bits));
     return static_cast<qint64>(masked);
 }
 
@@ -153,8 +153,10 @@ qint64 to_signed_value_strict(qint64 value, int bits)
 {
     if (bits <= 0 || bits >= 64)
         return value;
+    // In unsigned arithmetic: with 63 bits the subtraction of 2^63 would
+    // overflow a signed number, though the result fits.
     if (value >= (qint64(1) << (bits - 1)))
-        return value - (qint64(1) << bits);
+        return static_cast<qint64>(static_cast<quint64>(value) - (quint64(1) << bits));
     return value;
 }
 

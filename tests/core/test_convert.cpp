@@ -308,6 +308,7 @@ void CTestConvert::signed_views_data()
     QTest::newRow("32 bits max") << 32 << qint64(0xFFFFFFFF) << qint64(-1) << qint64(-1);
     QTest::newRow("32 bits 0x7FFFFFFF") << 32 << qint64(0x7FFFFFFF) << qint64(0x7FFFFFFF) << qint64(0x7FFFFFFF);
     QTest::newRow("1 bit") << 1 << qint64(1) << qint64(-1) << qint64(-1);
+    QTest::newRow("63 bits max") << 63 << std::numeric_limits<qint64>::max() << qint64(-1) << qint64(-1);
     QTest::newRow("0 bits") << 0 << qint64(5) << qint64(0) << qint64(5);
 }
 

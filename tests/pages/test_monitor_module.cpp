@@ -1,0 +1,831 @@
+// The monitor page once built: raw values through formula, anti_formula and
+// bits_width, the switch rules, table sizes, packing and unpacking the
+// record, and Load and Save through the real monitor data file.
+
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "binfiles/monitor_bin_file.h"
+#include "pages/monitor_module.h"
+#include "support/comm/log_recorder.h"
+#include "widgets/check_box.h"
+#include "widgets/combo_box.h"
+#include "widgets/dialog_seam.h"
+
+// Found by argument lookup next to the record, so that list comparisons see it.
+static bool operator==(const SQvMonitorTableEntry &a, const SQvMonitorTableEntry &b)
+{
+    return a.mini == b.mini && a.max == b.max && a.ipeak == b.ipeak && a.volume == b.volume
+           && a.vmax_pct == b.vmax_pct;
+}
+
+namespace {
+
+const QString k_chip = QStringLiteral("QV1234");
+const QString k_version = QStringLiteral("v1.2.3");
+
+QString spin_item(const QString &object_name, const QString &name, double start, double end, double value,
+                  double step, const QString &extra = QString())
+{
+    return QStringLiteral(R"(<Item name="%1" object_name="%2" start="%3" end="%4" default="%5" step="%6" %7/>)")
+        .arg(name, object_name)
+        .arg(start)
+        .arg(end)
+        .arg(value)
+        .arg(step)
+        .arg(extra);
+}
+
+// A complete layout. `replace` swaps the item of an object name for other
+// text (an empty text leaves the item out).
+QString full_layout(const QMap<QString, QString> &replace = {})
+{
+    auto item = [&replace](const QString &object_name, const QString &text) {
+        return replace.contains(object_name) ? replace.value(object_name) : text;
+    };
+    QString side;
+    for (const char *flag : {"monitor_flag", "temp_flag", "vol_flag", "ipeak_flag", "volume_flag", "vmax_flag"}) {
+        const QString name = QLatin1String(flag);
+        side += item(name, QStringLiteral(R"(<I control_type="Check" name="%1" object_name="%1" default="1"/>)").arg(name));
+    }
+    const QString sizes = QStringLiteral("0:0,1:1,2:2,3:3,4:4,5:5,6:6,7:7,8:8");
+    side += item(QStringLiteral("monitor_mode"),
+                 QStringLiteral(R"(<I control_type="Combo" name="Mode" object_name="monitor_mode" default="0" start="0:Off,1:On"/>)"));
+    for (const char *size : {"temp_table_num", "vol_table_num"}) {
+        const QString name = QLatin1String(size);
+        side += item(name, QStringLiteral(R"(<I control_type="Combo" name="%1" object_name="%1" default="8" start="%2"/>)")
+                               .arg(name, sizes));
+    }
+    QString header;
+    for (const char *scalar : {"monitor_time", "monitor_count", "temp_alpha", "vol_alpha"}) {
+        const QString name = QLatin1String(scalar);
+        header += item(name, spin_item(name, name, 0, 100000, 100, 1));
+    }
+    QString tables[2];
+    for (int t = 0; t < 2; ++t) {
+        const QString prefix = t == 0 ? QStringLiteral("temp") : QStringLiteral("vol");
+        const QString title = t == 0 ? QStringLiteral("Temp") : QStringLiteral("Vol");
+        for (int n = 1; n <= 8; ++n) {
+            auto name = [&](const char *column) { return QStringLiteral("%1_%2_%3").arg(prefix, QLatin1String(column)).arg(n); };
+            tables[t] += QStringLiteral("<Group name=\"%1_%2\">").arg(title).arg(n);
+            tables[t] += item(name("mini"), spin_item(name("mini"), QStringLiteral("Min %1").arg(n), -100, 100, n, 1,
+                                                      QStringLiteral("bits_width=\"16\"")));
+            tables[t] += item(name("max"), spin_item(name("max"), QStringLiteral("Max %1").arg(n), -100, 100, 10 + n, 1,
+                                                     QStringLiteral("bits_width=\"16\"")));
+            tables[t] += item(name("ipeak"), spin_item(name("ipeak"), QStringLiteral("Ipeak %1").arg(n), 0, 10000, 100 + n, 1));
+            tables[t] += item(name("volume"),
+                              spin_item(name("volume"), QStringLiteral("Volume %1").arg(n), -96, 0, -n, 0.5,
+                                        QStringLiteral(R"(formula="val*2" anti_formula="val/2" bits_width="16")")));
+            tables[t] += item(name("vmax_pct"), spin_item(name("vmax_pct"), QStringLiteral("Vmax %1").arg(n), 0, 100, n, 0.1));
+            tables[t] += QStringLiteral("</Group>");
+        }
+    }
+    return QStringLiteral("<Root><Monitor><SideBar><G>%1</G></SideBar><Header><G name=\"Header\">%2</G></Header>"
+                          "<TempData>%3</TempData><VolData>%4</VolData></Monitor></Root>")
+        .arg(side, header, tables[0], tables[1]);
+}
+
+struct SBox
+{
+    CQvDialogSeam::EKind kind;
+    QString title;
+    QString text;
+    QString dir;
+    QString filter;
+};
+
+void compare_records(const SQvMonitorParam &a, const SQvMonitorParam &b)
+{
+    QCOMPARE(a.monitor_time, b.monitor_time);
+    QCOMPARE(a.monitor_count, b.monitor_count);
+    QCOMPARE(a.temp_alpha, b.temp_alpha);
+    QCOMPARE(a.vol_alpha, b.vol_alpha);
+    QCOMPARE(a.monitor_flag, b.monitor_flag);
+    QCOMPARE(a.monitor_mode, b.monitor_mode);
+    QCOMPARE(a.ipeak_flag, b.ipeak_flag);
+    QCOMPARE(a.volume_flag, b.volume_flag);
+    QCOMPARE(a.vmax_flag, b.vmax_flag);
+    QCOMPARE(a.temp_flag, b.temp_flag);
+    QCOMPARE(a.vol_flag, b.vol_flag);
+    QCOMPARE(a.temp_table_num, b.temp_table_num);
+    QCOMPARE(a.vol_table_num, b.vol_table_num);
+    QVERIFY(a.temp_table == b.temp_table);
+    QVERIFY(a.vol_table == b.vol_table);
+}
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<quint16>)
+
+class TestMonitorModule : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_files = 0;
+    std::unique_ptr<CQvLogRecorder> m_log;
+    QList<SBox> m_boxes;
+    QString m_answer;
+
+    QString write(const QByteArray &bytes, const QString &suffix = QStringLiteral(".XML"))
+    {
+        const QString path = m_dir.filePath(QStringLiteral("file_%1%2").arg(++m_files).arg(suffix));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            return QString();
+        }
+        return path;
+    }
+
+    std::unique_ptr<CQvMonitorModule> page(const QString &layout = full_layout(), bool services = true,
+                                           const QString &chip = k_chip)
+    {
+        return std::make_unique<CQvMonitorModule>(write(layout.toUtf8()), QString(), nullptr,
+                                                  services ? m_log->global() : nullptr, chip, k_version);
+    }
+
+    static QWidget *control(CQvMonitorModule &page, const QString &name)
+    {
+        return page.findChild<QWidget *>(name);
+    }
+    static QDoubleSpinBox *spin(CQvMonitorModule &page, const QString &name)
+    {
+        return page.findChild<QDoubleSpinBox *>(name);
+    }
+    static CQvCheckBox *check(CQvMonitorModule &page, const QString &name)
+    {
+        return page.findChild<CQvCheckBox *>(name);
+    }
+    static double value(CQvMonitorModule &page, const QString &name)
+    {
+        double v = std::nan("");
+        page.get_control_value(name, v);
+        return v;
+    }
+    // Object names of the page's controls that are disabled.
+    static QStringList disabled(CQvMonitorModule &page)
+    {
+        QStringList names;
+        for (const auto &section : page.controls()) {
+            for (QWidget *widget : section) {
+                if (!widget->isEnabled()) {
+                    names << widget->objectName();
+                }
+            }
+        }
+        names.sort();
+        return names;
+    }
+    static QStringList column(const QString &table, const QString &column)
+    {
+        QStringList names;
+        for (int n = 1; n <= 8; ++n) {
+            names << QStringLiteral("%1_%2_%3").arg(table, column).arg(n);
+        }
+        return names;
+    }
+    static QStringList sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
+
+    SQvMonitorParam file_record(const QString &chip, quint32 temp_size, quint32 vol_size) const
+    {
+        SQvMonitorParam record;
+        record.chip_name = chip;
+        record.data_version = QStringLiteral("v9.9");
+        record.monitor_time = 4321;
+        record.monitor_count = 12;
+        record.temp_alpha = 7;
+        record.vol_alpha = 9;
+        record.monitor_flag = 1;
+        record.monitor_mode = 1;
+        record.ipeak_flag = 1;
+        record.volume_flag = 0;
+        record.vmax_flag = 1;
+        record.temp_flag = 1;
+        record.vol_flag = 0;
+        record.temp_table_num = temp_size;
+        record.vol_table_num = vol_size;
+        for (quint32 i = 0; i < temp_size; ++i) {
+            record.temp_table.append({quint16(65535 - i), quint16(20 + i), quint16(300 + i), quint16(65530 - i), 40 + i});
+        }
+        for (quint32 i = 0; i < vol_size; ++i) {
+            record.vol_table.append({quint16(50 + i), quint16(60 + i), quint16(700 + i), quint16(65526), 80 + i});
+        }
+        return record;
+    }
+
+    QString data_file(const SQvMonitorParam &record)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("data_%1.bin").arg(++m_files));
+        CQvMonitorBinFile writer;
+        return writer.save_file(path, record) ? path : QString();
+    }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void eval_formula_data();
+    void eval_formula();
+    void bits_width_data();
+    void bits_width();
+    void formula_and_anti_formula_both_ways();
+    void truncations_saturate_data();
+    void truncations_saturate();
+    void names_not_in_the_layout();
+
+    void construction_applies_sizes_but_no_switches();
+    void table_size_shows_hides_and_renumbers();
+    void packed_groups_follow_the_size_data();
+    void packed_groups_follow_the_size();
+    void missing_table_entry_control_packs_zero();
+    void monitor_flag_disables_all_but_itself();
+    void column_flags_data();
+    void column_flags();
+    void temp_flag_on_with_ipeak_off();
+
+    void save_and_load_round_trip_with_the_delivered_layout();
+    void load_shows_the_file_and_follows_its_sizes();
+    void load_failures_data();
+    void load_failures();
+    void save_refusals_keep_the_old_file_data();
+    void save_refusals_keep_the_old_file();
+    void table_size_beyond_any_table_fails_the_save();
+    void cancelled_dialogs();
+    void without_services_object_nothing_is_reported();
+};
+
+void TestMonitorModule::init()
+{
+    m_log = std::make_unique<CQvLogRecorder>();
+    m_boxes.clear();
+    m_answer.clear();
+    CQvDialogSeam::set_handler([this](const CQvDialogSeam::SRequest &request) -> QVariant {
+        m_boxes.append({request.kind, request.title, request.text, request.dir, request.filter});
+        if (request.kind == CQvDialogSeam::EKind::OpenFile || request.kind == CQvDialogSeam::EKind::SaveFile) {
+            return m_answer;
+        }
+        return int(QMessageBox::Ok);
+    });
+}
+
+void TestMonitorModule::cleanup()
+{
+    CQvDialogSeam::set_handler(CQvDialogSeam::Handler());
+    m_log.reset();
+}
+
+void TestMonitorModule::eval_formula_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("result");
+
+    QTest::newRow("scale") << "val*2" << 3.0 << 6.0;
+    QTest::newRow("divide") << "val/4" << 1.0 << 0.25;
+    QTest::newRow("negative after an operator") << "10*val" << -2.0 << -20.0;
+    QTest::newRow("negative twice") << "val*val" << -3.0 << 9.0;
+    QTest::newRow("negative first") << "val+1" << -0.5 << 0.5;
+    QTest::newRow("eight decimals") << "val*100000000" << 0.123456789 << 12345679.0;
+    QTest::newRow("empty formula") << "" << 5.0 << 0.0;
+    QTest::newRow("val is case-sensitive") << "VAL*2" << 3.0 << 0.0;
+}
+
+void TestMonitorModule::eval_formula()
+{
+    QFETCH(QString, formula);
+    QFETCH(double, x);
+    QFETCH(double, result);
+    QCOMPARE(CQvMonitorModule::eval_formula(formula, x), result);
+}
+
+void TestMonitorModule::bits_width_data()
+{
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<double>("raw");
+    QTest::addColumn<double>("shown_back");
+
+    QTest::newRow("16 bits") << "16" << -2.0 << 65534.0 << -2.0;
+    QTest::newRow("8 bits") << "8" << -2.0 << 254.0 << -2.0;
+    QTest::newRow("positive stays") << "16" << 300.0 << 300.0 << 300.0;
+    QTest::newRow("63 bits") << "63" << -1.0 << 9223372036854775807.0 << -1.0;
+    // Widths outside 1..63 are ignored: the value stays signed.
+    QTest::newRow("0 bits ignored") << "0" << -2.0 << -2.0 << -2.0;
+    QTest::newRow("64 bits ignored") << "64" << -2.0 << -2.0 << -2.0;
+    QTest::newRow("negative width ignored") << "-3" << -2.0 << -2.0 << -2.0;
+    QTest::newRow("text width ignored") << "wide" << -2.0 << -2.0 << -2.0;
+}
+
+void TestMonitorModule::bits_width()
+{
+    QFETCH(QString, width);
+    QFETCH(double, shown);
+    QFETCH(double, raw);
+    QFETCH(double, shown_back);
+
+    auto p = page(full_layout({{QStringLiteral("monitor_time"),
+                                spin_item(QStringLiteral("monitor_time"), QStringLiteral("Time"), -100000, 100000, 0, 1,
+                                          QStringLiteral("bits_width=\"%1\"").arg(width))}}));
+    spin(*p, QStringLiteral("monitor_time"))->setValue(shown);
+    QCOMPARE(value(*p, QStringLiteral("monitor_time")), raw);
+
+    spin(*p, QStringLiteral("monitor_time"))->setValue(12);
+    QVERIFY(p->set_control_value(QStringLiteral("monitor_time"), raw));
+    QCOMPARE(spin(*p, QStringLiteral("monitor_time"))->value(), shown_back);
+
+    // A table entry keeps the low 16 bits: -2 in 16 bits is stored as 65534
+    // and shown as -2 again.
+    spin(*p, QStringLiteral("temp_mini_1"))->setValue(-2);
+    QCOMPARE(p->pack_config().temp_table.first().mini, quint16(65534));
+    SQvMonitorParam record = p->pack_config();
+    spin(*p, QStringLiteral("temp_mini_1"))->setValue(50);
+    QVERIFY(p->unpack_config(record));
+    QCOMPARE(spin(*p, QStringLiteral("temp_mini_1"))->value(), -2.0);
+}
+
+void TestMonitorModule::formula_and_anti_formula_both_ways()
+{
+    auto p = page();
+    // formula first, two's complement second: -2.5 dB -> -5 -> 65531.
+    spin(*p, QStringLiteral("temp_volume_3"))->setValue(-2.5);
+    QCOMPARE(value(*p, QStringLiteral("temp_volume_3")), 65531.0);
+    QCOMPARE(p->pack_config().temp_table.at(2).volume, quint16(65531));
+    // signed reading first, anti_formula second.
+    QVERIFY(p->set_control_value(QStringLiteral("temp_volume_3"), 65520));
+    QCOMPARE(spin(*p, QStringLiteral("temp_volume_3"))->value(), -8.0);
+
+    // Neither: the shown value is the raw value, truncated when packed.
+    spin(*p, QStringLiteral("vol_vmax_pct_2"))->setValue(2.7);
+    QCOMPARE(value(*p, QStringLiteral("vol_vmax_pct_2")), 2.7);
+    QCOMPARE(p->pack_config().vol_table.at(1).vmax_pct, 2u);
+}
+
+void TestMonitorModule::truncations_saturate_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<quint32>("packed");
+
+    QTest::newRow("far above 64 bits") << "val*1000000000000000000000" << quint32(0xFFFFFFFF);
+    QTest::newRow("far below 64 bits") << "val*(0-1000000000000000000000)" << quint32(0);
+    QTest::newRow("low 32 bits") << "val*4294967296+val" << quint32(3);
+}
+
+void TestMonitorModule::truncations_saturate()
+{
+    QFETCH(QString, formula);
+    QFETCH(quint32, packed);
+
+    auto p = page(full_layout({{QStringLiteral("monitor_count"),
+                                spin_item(QStringLiteral("monitor_count"), QStringLiteral("Count"), 0, 10, 3, 1,
+                                          QStringLiteral("formula=\"%1\" bits_width=\"16\"").arg(formula))}}));
+    QCOMPARE(p->pack_config().monitor_count, packed);
+
+    // Shown values from raw numbers beyond every integer range.
+    QVERIFY(p->set_control_value(QStringLiteral("monitor_mode"), std::nan("")));
+    QCOMPARE(value(*p, QStringLiteral("monitor_mode")), 0.0);
+    QVERIFY(p->set_control_value(QStringLiteral("monitor_mode"), 1e30));
+    QCOMPARE(value(*p, QStringLiteral("monitor_mode")), 4294967295.0);
+    QVERIFY(p->set_control_value(QStringLiteral("temp_mini_1"), 1e30));
+    QCOMPARE(spin(*p, QStringLiteral("temp_mini_1"))->value(), 100.0);
+}
+
+void TestMonitorModule::names_not_in_the_layout()
+{
+    auto p = page();
+    double v = 5;
+    QVERIFY(!p->get_control_value(QStringLiteral("nothing"), v));
+    QCOMPARE(v, 5.0);
+    QVERIFY(!p->set_control_value(QStringLiteral("nothing"), 1));
+    QVERIFY(!p->set_control_enabled(QStringLiteral("nothing"), false));
+    QVERIFY(!p->set_controls_enabled({}, QStringLiteral("NoSection"), false));
+    QVERIFY(p->set_controls_enabled({QStringLiteral("monitor_time"), QStringLiteral("nothing")}, QString(), false) == false);
+    QVERIFY(!spin(*p, QStringLiteral("monitor_time"))->isEnabled());
+    QVERIFY(p->set_controls_enabled({}, QStringLiteral("Header"), true));
+    QVERIFY(spin(*p, QStringLiteral("monitor_time"))->isEnabled());
+}
+
+void TestMonitorModule::construction_applies_sizes_but_no_switches()
+{
+    QMap<QString, QString> replace;
+    replace.insert(QStringLiteral("temp_flag"),
+                   QStringLiteral(R"(<I control_type="Check" name="t" object_name="temp_flag" default="0"/>)"));
+    replace.insert(QStringLiteral("vol_table_num"),
+                   QStringLiteral(R"(<I control_type="Combo" name="v" object_name="vol_table_num" default="2" start="2:2,8:8"/>)"));
+    auto p = page(full_layout(replace));
+    QVERIFY(disabled(*p).isEmpty());
+    QVERIFY(!p->vol_groups().value(1)->isHidden());
+    QVERIFY(p->vol_groups().value(2)->isHidden());
+    QCOMPARE(p->vol_groups().value(8)->title(), QStringLiteral("Vol_2"));
+    QCOMPARE(p->temp_groups().value(8)->title(), QStringLiteral("Temp_8"));
+}
+
+void TestMonitorModule::table_size_shows_hides_and_renumbers()
+{
+    auto p = page();
+    auto hidden = [&p](const QMap<qint32, QGroupBox *> &groups) {
+        QList<qint32> numbers;
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+            if (it.value()->isHidden()) {
+                numbers << it.key();
+            }
+        }
+        return numbers;
+    };
+    auto label_texts = [](const QList<QLabel *> &labels) {
+        QStringList list;
+        for (const QLabel *label : labels) {
+            list << label->text();
+        }
+        return list;
+    };
+    QVERIFY(hidden(p->temp_groups()).isEmpty());
+
+    QVERIFY(p->set_control_value(QStringLiteral("temp_table_num"), 5));
+    QCOMPARE(hidden(p->temp_groups()), (QList<qint32>{5, 6, 7}));
+    QCOMPARE(p->temp_groups().value(8)->title(), QStringLiteral("Temp_5"));
+    QCOMPARE(label_texts(p->temp_last_labels()),
+             (QStringList{"Min 5", "Max 5", "Ipeak 5", "Volume 5", "Vmax 5"}));
+    QVERIFY(hidden(p->vol_groups()).isEmpty());
+    QCOMPARE(p->vol_groups().value(8)->title(), QStringLiteral("Vol_8"));
+
+    QVERIFY(p->set_control_value(QStringLiteral("temp_table_num"), 3));
+    QCOMPARE(hidden(p->temp_groups()), (QList<qint32>{3, 4, 5, 6, 7}));
+    QCOMPARE(p->temp_groups().value(8)->title(), QStringLiteral("Temp_3"));
+    QCOMPARE(p->temp_last_labels().first()->text(), QStringLiteral("Min 3"));
+
+    QVERIFY(p->set_control_value(QStringLiteral("temp_table_num"), 8));
+    QVERIFY(hidden(p->temp_groups()).isEmpty());
+    QCOMPARE(p->temp_groups().value(8)->title(), QStringLiteral("Temp_8"));
+
+    QVERIFY(p->set_control_value(QStringLiteral("vol_table_num"), 0));
+    QCOMPARE(hidden(p->vol_groups()), (QList<qint32>{1, 2, 3, 4, 5, 6, 7}));
+    QCOMPARE(p->vol_groups().value(8)->title(), QStringLiteral("Vol_0"));
+}
+
+void TestMonitorModule::packed_groups_follow_the_size_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<quint16>>("ipeaks");
+
+    // ipeak n holds 100 + n: the table packs groups 1 .. N-1, then group 8.
+    QTest::newRow("8") << 8 << QList<quint16>{101, 102, 103, 104, 105, 106, 107, 108};
+    QTest::newRow("3") << 3 << QList<quint16>{101, 102, 108};
+    QTest::newRow("1") << 1 << QList<quint16>{108};
+    QTest::newRow("0") << 0 << QList<quint16>{};
+}
+
+void TestMonitorModule::packed_groups_follow_the_size()
+{
+    QFETCH(int, size);
+    QFETCH(QList<quint16>, ipeaks);
+
+    auto p = page();
+    QVERIFY(p->set_control_value(QStringLiteral("vol_table_num"), size));
+    const SQvMonitorParam record = p->pack_config();
+    QCOMPARE(record.chip_name, k_chip);
+    QCOMPARE(record.data_version, k_version);
+    QCOMPARE(record.vol_table_num, quint32(size));
+    QList<quint16> packed;
+    for (const SQvMonitorTableEntry &entry : record.vol_table) {
+        packed << entry.ipeak;
+    }
+    QCOMPARE(packed, ipeaks);
+    QCOMPARE(record.temp_table.size(), 8);
+
+    // Unpacking a record of that size puts entry N back into group 8.
+    SQvMonitorParam changed = record;
+    for (SQvMonitorTableEntry &entry : changed.vol_table) {
+        entry.ipeak = quint16(entry.ipeak + 1000);
+    }
+    QVERIFY(p->unpack_config(changed));
+    compare_records(p->pack_config(), changed);
+}
+
+void TestMonitorModule::missing_table_entry_control_packs_zero()
+{
+    auto p = page(full_layout({{QStringLiteral("temp_max_2"), QString()}}));
+    const SQvMonitorParam record = p->pack_config();
+    QCOMPARE(record.temp_table.size(), 8);
+    QCOMPARE(record.temp_table.at(0).max, quint16(11));
+    QCOMPARE(record.temp_table.at(1).max, quint16(0));
+    QCOMPARE(record.temp_table.at(1).mini, quint16(2));
+}
+
+void TestMonitorModule::monitor_flag_disables_all_but_itself()
+{
+    auto p = page();
+    int all = 0;
+    for (const auto &section : p->controls()) {
+        all += section.size();
+    }
+    check(*p, QStringLiteral("monitor_flag"))->setChecked(false);
+    QCOMPARE(disabled(*p).size(), all - 1);
+    QVERIFY(check(*p, QStringLiteral("monitor_flag"))->isEnabled());
+    QVERIFY(p->findChild<QPushButton *>(QStringLiteral("load_btn"))->isEnabled());
+    QVERIFY(p->findChild<QPushButton *>(QStringLiteral("save_btn"))->isEnabled());
+
+    // Switched on again, everything is enabled and the column switches are
+    // applied once more.
+    check(*p, QStringLiteral("ipeak_flag"))->set_value(0);
+    check(*p, QStringLiteral("monitor_flag"))->setChecked(true);
+    QCOMPARE(disabled(*p), sorted(column(QStringLiteral("temp"), QStringLiteral("ipeak"))
+                                  + column(QStringLiteral("vol"), QStringLiteral("ipeak"))));
+
+    // The slot acts for a check box only.
+    p->on_monitor_flag_m_value_changed();
+    QCOMPARE(disabled(*p).size(), 16);
+}
+
+void TestMonitorModule::column_flags_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("ipeak") << "ipeak_flag" << "ipeak";
+    QTest::newRow("volume") << "volume_flag" << "volume";
+    QTest::newRow("vmax") << "vmax_flag" << "vmax_pct";
+}
+
+void TestMonitorModule::column_flags()
+{
+    QFETCH(QString, flag);
+    QFETCH(QString, column);
+
+    auto p = page();
+    check(*p, flag)->setChecked(false);
+    QCOMPARE(disabled(*p), sorted(this->column(QStringLiteral("temp"), column) + this->column(QStringLiteral("vol"), column)));
+
+    // With its table switched off the whole table is disabled; switched on
+    // again the column switch still holds.
+    check(*p, QStringLiteral("vol_flag"))->setChecked(false);
+    QCOMPARE(disabled(*p).size(), 8 + 40);
+    check(*p, QStringLiteral("vol_flag"))->setChecked(true);
+    check(*p, flag)->setChecked(true);
+    QVERIFY(disabled(*p).isEmpty());
+}
+
+void TestMonitorModule::temp_flag_on_with_ipeak_off()
+{
+    auto p = page();
+    check(*p, QStringLiteral("temp_flag"))->setChecked(false);
+    check(*p, QStringLiteral("ipeak_flag"))->setChecked(false);
+    QCOMPARE(disabled(*p).size(), 40 + 8);
+
+    check(*p, QStringLiteral("temp_flag"))->setChecked(true);
+    QCOMPARE(disabled(*p), sorted(column(QStringLiteral("temp"), QStringLiteral("ipeak"))
+                                  + column(QStringLiteral("vol"), QStringLiteral("ipeak"))));
+}
+
+void TestMonitorModule::save_and_load_round_trip_with_the_delivered_layout()
+{
+    const QString layout = QStringLiteral(QV_SOURCE_DIR "/resources/program/Layout/qv_monitor_cfg.XML");
+    CQvMonitorModule first(layout, QString(), nullptr, m_log->global(), k_chip, k_version);
+    QVERIFY(first.is_built());
+    spin(first, QStringLiteral("monitor_time"))->setValue(250);
+    spin(first, QStringLiteral("temp_alpha"))->setValue(17);
+    spin(first, QStringLiteral("temp_mini_3"))->setValue(-15);
+    spin(first, QStringLiteral("temp_volume_8"))->setValue(-10.5);
+    spin(first, QStringLiteral("vol_vmax_pct_2"))->setValue(50);
+    QVERIFY(first.set_control_value(QStringLiteral("temp_table_num"), 5));
+    QVERIFY(first.set_control_value(QStringLiteral("vol_table_num"), 3));
+    QVERIFY(first.set_control_value(QStringLiteral("monitor_mode"), 1));
+    check(first, QStringLiteral("volume_flag"))->setChecked(false);
+    const SQvMonitorParam saved = first.pack_config();
+    QCOMPARE(saved.temp_table.size(), 5);
+    QCOMPARE(saved.temp_table.at(2).mini, quint16(65521));
+    QCOMPARE(saved.temp_table.at(4).volume, quint16(65515));
+
+    m_answer = m_dir.filePath(QStringLiteral("round.bin"));
+    m_log->take();
+    first.findChild<QPushButton *>(QStringLiteral("save_btn"))->click();
+    const QString saved_text = QStringLiteral("save monitor configuration bin file %1 success!").arg(m_answer);
+    QCOMPARE(m_log->take(), QStringList{QStringLiteral("0|1|") + saved_text});
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.at(0).kind, CQvDialogSeam::EKind::SaveFile);
+    QCOMPARE(m_boxes.at(0).title, QStringLiteral("Save monitor configuration"));
+    QCOMPARE(m_boxes.at(1).kind, CQvDialogSeam::EKind::Information);
+    QCOMPARE(m_boxes.at(1).title, QStringLiteral("Save monitor configuration"));
+    QCOMPARE(m_boxes.at(1).text, saved_text);
+
+    // What the writer stored reads back the same.
+    SQvMonitorParam read;
+    read.chip_name = k_chip;
+    CQvMonitorBinFile reader;
+    QVERIFY(reader.load_file(m_answer, read));
+    compare_records(read, saved);
+
+    // A fresh page shows the file and packs the same record again.
+    CQvMonitorModule second(layout, QString(), nullptr, m_log->global(), k_chip, k_version);
+    m_boxes.clear();
+    second.findChild<QPushButton *>(QStringLiteral("load_btn"))->click();
+    QCOMPARE(m_log->take(),
+             QStringList{QStringLiteral("0|1|Load monitor configuration bin file %1 success!").arg(m_answer)});
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.at(0).kind, CQvDialogSeam::EKind::OpenFile);
+    QCOMPARE(m_boxes.at(0).title, QStringLiteral("Load monitor configuration"));
+    QCOMPARE(m_boxes.at(1).kind, CQvDialogSeam::EKind::Information);
+    QCOMPARE(m_boxes.at(1).title, QStringLiteral("Load monitor configuration"));
+    QCOMPARE(m_boxes.at(1).text, QStringLiteral("load monitor configuration bin file %1 success!").arg(m_answer));
+    compare_records(second.pack_config(), saved);
+    QCOMPARE(spin(second, QStringLiteral("temp_volume_8"))->value(), -10.5);
+    QCOMPARE(second.temp_groups().value(8)->title(), QStringLiteral("Temp_5"));
+    QVERIFY(second.temp_groups().value(5)->isHidden());
+    QVERIFY(!spin(second, QStringLiteral("temp_volume_1"))->isEnabled());
+    QVERIFY(spin(second, QStringLiteral("temp_ipeak_1"))->isEnabled());
+}
+
+void TestMonitorModule::load_shows_the_file_and_follows_its_sizes()
+{
+    auto p = page();
+    const SQvMonitorParam record = file_record(k_chip, 2, 1);
+    m_answer = data_file(record);
+    QVERIFY(!m_answer.isEmpty());
+    p->findChild<QPushButton *>(QStringLiteral("load_btn"))->click();
+    QCOMPARE(m_boxes.last().kind, CQvDialogSeam::EKind::Information);
+
+    compare_records(p->pack_config(), record);
+    QCOMPARE(spin(*p, QStringLiteral("temp_mini_1"))->value(), -1.0);
+    QCOMPARE(spin(*p, QStringLiteral("temp_mini_8"))->value(), -2.0);
+    QCOMPARE(spin(*p, QStringLiteral("vol_volume_8"))->value(), -5.0);
+    QCOMPARE(p->temp_groups().value(8)->title(), QStringLiteral("Temp_2"));
+    QVERIFY(p->temp_groups().value(2)->isHidden());
+    // Switches that changed ran their slots: vol_flag 0 disables VolData,
+    // volume_flag 0 the Temp volume column.
+    QVERIFY(!spin(*p, QStringLiteral("vol_mini_1"))->isEnabled());
+    QVERIFY(!spin(*p, QStringLiteral("temp_volume_1"))->isEnabled());
+    QVERIFY(spin(*p, QStringLiteral("temp_mini_1"))->isEnabled());
+}
+
+void TestMonitorModule::load_failures_data()
+{
+    QTest::addColumn<QString>("file_chip");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("partly_shown");
+
+    QTest::newRow("another chip") << "QV9999" << "" << true << false;
+    QTest::newRow("no such file") << "" << "" << false << false;
+    // Unpacking stops at the first scalar without a control; the ones
+    // before it keep the file's values.
+    QTest::newRow("scalar control missing") << "QV1234" << "vol_flag" << true << true;
+}
+
+void TestMonitorModule::load_failures()
+{
+    QFETCH(QString, file_chip);
+    QFETCH(QString, missing);
+    QFETCH(bool, exists);
+    QFETCH(bool, partly_shown);
+
+    QMap<QString, QString> replace;
+    if (!missing.isEmpty()) {
+        replace.insert(missing, QString());
+    }
+    auto p = page(full_layout(replace));
+    const SQvMonitorParam before = p->pack_config();
+    m_answer = exists ? data_file(file_record(file_chip, 3, 3)) : m_dir.filePath(QStringLiteral("none.bin"));
+    QVERIFY(!m_answer.isEmpty());
+    m_log->take();
+
+    p->findChild<QPushButton *>(QStringLiteral("load_btn"))->click();
+    QCOMPARE(m_log->take(),
+             QStringList{QStringLiteral("2|1|Load monitor configuration bin file %1 error!").arg(m_answer)});
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.at(1).kind, CQvDialogSeam::EKind::Critical);
+    QCOMPARE(m_boxes.at(1).title, QStringLiteral("Load monitor configuration"));
+    QCOMPARE(m_boxes.at(1).text, QStringLiteral("load monitor configuration bin file %1 error!").arg(m_answer));
+
+    QCOMPARE(value(*p, QStringLiteral("monitor_time")), partly_shown ? 4321.0 : 100.0);
+    if (!partly_shown) {
+        compare_records(p->pack_config(), before);
+    }
+}
+
+void TestMonitorModule::save_refusals_keep_the_old_file_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("chip");
+
+    QTest::newRow("scalar control missing") << "vol_alpha" << k_chip;
+    QTest::newRow("writer refuses the chip name") << "" << "A_CHIP_NAME_OF_20_CH";
+}
+
+void TestMonitorModule::save_refusals_keep_the_old_file()
+{
+    QFETCH(QString, missing);
+    QFETCH(QString, chip);
+
+    QMap<QString, QString> replace;
+    if (!missing.isEmpty()) {
+        replace.insert(missing, QString());
+    }
+    auto p = page(full_layout(replace), true, chip);
+    const QByteArray old = "an earlier file";
+    m_answer = write(old, QStringLiteral(".bin"));
+    m_log->take();
+
+    p->findChild<QPushButton *>(QStringLiteral("save_btn"))->click();
+    const QString text = QStringLiteral("save monitor configuration bin file %1 error!").arg(m_answer);
+    QCOMPARE(m_log->take(), QStringList{QStringLiteral("2|1|") + text});
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.at(1).kind, CQvDialogSeam::EKind::Critical);
+    QCOMPARE(m_boxes.at(1).title, QStringLiteral("Save monitor configuration"));
+    QCOMPARE(m_boxes.at(1).text, text);
+    QCOMPARE(file_bytes(m_answer), old);
+
+    // A new file is not created either.
+    m_answer = m_dir.filePath(QStringLiteral("never.bin"));
+    p->findChild<QPushButton *>(QStringLiteral("save_btn"))->click();
+    QVERIFY(!QFile::exists(m_answer));
+}
+
+void TestMonitorModule::table_size_beyond_any_table_fails_the_save()
+{
+    auto p = page(full_layout({{QStringLiteral("temp_table_num"),
+                                QStringLiteral(R"(<I control_type="Combo" name="n" object_name="temp_table_num" )"
+                                               R"(default="4000000000" start="4000000000:4000000000"/>)")}}));
+    const SQvMonitorParam record = p->pack_config();
+    QCOMPARE(record.temp_table_num, 4000000000u);
+    QCOMPARE(record.temp_table.size(), 256);
+    QCOMPARE(record.temp_table.at(0).ipeak, quint16(101));
+    QCOMPARE(record.temp_table.at(255).ipeak, quint16(0));
+
+    m_answer = m_dir.filePath(QStringLiteral("huge.bin"));
+    m_log->take();
+    p->findChild<QPushButton *>(QStringLiteral("save_btn"))->click();
+    QCOMPARE(m_log->take(),
+             QStringList{QStringLiteral("2|1|save monitor configuration bin file %1 error!").arg(m_answer)});
+    QVERIFY(!QFile::exists(m_answer));
+}
+
+void TestMonitorModule::cancelled_dialogs()
+{
+    auto p = page();
+    m_log->take();
+    p->findChild<QPushButton *>(QStringLiteral("load_btn"))->click();
+    p->findChild<QPushButton *>(QStringLiteral("save_btn"))->click();
+    QCOMPARE(m_log->take(), (QStringList{QStringLiteral("0|1|Cancel load monitor configuration"),
+                                         QStringLiteral("0|1|Cancel save monitor configuration")}));
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.at(0).kind, CQvDialogSeam::EKind::OpenFile);
+    QCOMPARE(m_boxes.at(1).kind, CQvDialogSeam::EKind::SaveFile);
+    for (const SBox &box : qAsConst(m_boxes)) {
+        QCOMPARE(box.filter, QStringLiteral("Bin file (*.bin)"));
+        QVERIFY(box.dir.isEmpty());
+    }
+}
+
+void TestMonitorModule::without_services_object_nothing_is_reported()
+{
+    auto p = page(full_layout(), false);
+    m_log->take();
+
+    // Load of a good file, then of a bad one, save, cancelled dialogs: only
+    // the file dialogs are asked.
+    const SQvMonitorParam record = file_record(k_chip, 4, 2);
+    m_answer = data_file(record);
+    p->findChild<QPushButton *>(QStringLiteral("load_btn"))->click();
+    QCOMPARE(value(*p, QStringLiteral("monitor_time")), 4321.0);
+    m_answer = m_dir.filePath(QStringLiteral("none.bin"));
+    p->findChild<QPushButton *>(QStringLiteral("load_btn"))->click();
+    m_answer = m_dir.filePath(QStringLiteral("silent.bin"));
+    p->findChild<QPushButton *>(QStringLiteral("save_btn"))->click();
+    QVERIFY(QFile::exists(m_answer));
+    m_answer.clear();
+    p->findChild<QPushButton *>(QStringLiteral("load_btn"))->click();
+    p->findChild<QPushButton *>(QStringLiteral("save_btn"))->click();
+
+    QCOMPARE(m_boxes.size(), 5);
+    for (const SBox &box : m_boxes) {
+        QVERIFY(box.kind == CQvDialogSeam::EKind::OpenFile || box.kind == CQvDialogSeam::EKind::SaveFile);
+    }
+    QVERIFY(m_log->take().isEmpty());
+
+    // Without the services object the two's complement steps are skipped:
+    // -2 stays -2 in the spin box's raw value.
+    spin(*p, QStringLiteral("temp_mini_1"))->setValue(-2);
+    QCOMPARE(value(*p, QStringLiteral("temp_mini_1")), -2.0);
+}
+
+QTEST_MAIN(TestMonitorModule)
+#include "test_monitor_module.moc"
