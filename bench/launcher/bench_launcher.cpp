@@ -123,11 +123,11 @@ void BM_synchronise_read_job(benchmark::State &state)
                           launch->init_register_layout(&error) && launch->build_register_page() &&
                           launch->init_splitter();
         launch->resize(1200, 800);
-        if (qEnvironmentVariableIsSet("QV_BENCH_HIDE_BAR")) launch->hide_reg_on_clicked(true);
-        if (!qEnvironmentVariableIsSet("QV_BENCH_NO_SHOW")) launch->show();
+        launch->show();
         emit launch->plug_detect->m_device_plug(true);
-        const bool linked = made && wait_for([&] { return launch->comm->is_link_established() && launch->comm->is_idle(); },
-                                             15000, true);
+        const bool linked =
+            made &&
+            wait_for([&] { return launch->comm->is_link_established() && launch->comm->is_idle(); }, 15000, true);
         if (!linked) {
             state.SkipWithError("the launcher did not link to the board");
         } else {

@@ -314,6 +314,10 @@ private:
 
     // Appends the records waiting for the log view in one edit.
     void flush_log_view();
+    // Holds the window's repaints until the events already waiting are
+    // handled.
+    void hold_window_paint();
+    bool m_paint_held = false;
 
     // The device-address text in effect (a refused switch goes back to it).
     QString m_device_addr_text;

@@ -136,9 +136,30 @@ void CQvChipLaunch::synchronize_regs_status()
         return;
     // The register layout owns the registers and writes a step into them
     // the same way for every job; without a layout there are none.
-    if (auto_layout)
+    if (auto_layout) {
+        hold_window_paint();
         auto_layout->synchronize_registers(record, reg_addr_step);
+    }
     regs_synchronized_handler(&record.step, &record.answer);
+}
+
+void CQvChipLaunch::hold_window_paint()
+{
+    // A long job brings its records in a burst. The window repaints once
+    // for all of them, when the records already waiting are applied,
+    // instead of after every record: the register bar alone shows a value
+    // box for every register of its module.
+    if (m_paint_held || !isVisible() || !updatesEnabled())
+        return;
+    m_paint_held = true;
+    setUpdatesEnabled(false);
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            m_paint_held = false;
+            setUpdatesEnabled(true);
+        },
+        Qt::QueuedConnection);
 }
 
 void CQvChipLaunch::register_bar_on_finished(bool ok)

@@ -289,6 +289,9 @@ void TestFieldWrites::synchronised_read_updates_registers_and_controls()
     QVERIFY(fixture->settle());
     QCOMPARE(board_writes(fixture->board()), 0);
     QCOMPARE(launch->synchronised.size(), 1);
+    // The window paints again once the records are applied.
+    QVERIFY(launch->updatesEnabled());
+    QVERIFY(launch->auto_layout->get_module_tab()->updatesEnabled());
 }
 
 QTEST_MAIN(TestFieldWrites)

@@ -8,6 +8,7 @@
 #include "comm/comm_adapter.h"
 #include "registers/register_bar.h"
 #include "support/comm/fake_adb_device.h"
+#include "widgets/line_edit.h"
 #include "widgets/switch_button.h"
 #include "widgets/tool_bar.h"
 
@@ -53,8 +54,21 @@ private slots:
     void message_requests_data();
     void message_requests();
     void a_request_during_an_open_box_is_dropped();
+    void adb_device_address_data();
+    void adb_device_address();
+    void adb_paths_fill_the_device_list();
+    void wireless_adb_needs_the_adb_link();
+    void wireless_check_data();
+    void wireless_check();
+    void wire_or_wireless_question();
 
 private:
+    // The link switched to adb; true once the communication object took it.
+    bool switch_to_adb();
+    // Runs connect_wireless_adb and turns the event loop until its last
+    // line was logged (or the time is up).
+    void check_wireless(QMessageBox *box, const QString &last_line);
+
     std::unique_ptr<CQvChipLaunchFixture> fixture;
     std::unique_ptr<SQvSeamScript> seam;
     // An adb without devices, so that an adb link never reaches the
@@ -368,6 +382,187 @@ void TestLinkControl::a_request_during_an_open_box_is_dropped()
     QCOMPARE(answers, QList<int>({int(QV_MESSAGE_ACCEPTED)}));
     QCOMPARE(launch->messages, QStringList({"begin 0", "end 0 0"}));
     QVERIFY(!launch->message_box_open);
+}
+
+bool TestLinkControl::switch_to_adb()
+{
+    launch->cmb_comm_mode->setCurrentText("ADB");
+    return launch->link_kind == 2 &&
+           CQvChipLaunchFixture::wait([this] { return launch->comm->get_comm_type() == 2; }, 10000) &&
+           fixture->settle();
+}
+
+void TestLinkControl::adb_device_address_data()
+{
+    QTest::addColumn<int>("adb_type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("accepted");
+
+    // MTK: the text is the device folder, which needs a matched device.
+    QTest::newRow("MTK, no device") << 0 << "2-0034" << "2 Invalid device address: 2-0034." << false;
+    // QCom: the text is the command word of the node.
+    QTest::newRow("QCom, command word") << 1 << "qvcmd" << "0 Set adb access device address to: qvcmd." << true;
+    QTest::newRow("QCom, not a safe word") << 1 << "a;reboot" << "2 Invalid adb command word: a;reboot." << false;
+}
+
+void TestLinkControl::adb_device_address()
+{
+    QFETCH(int, adb_type);
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QFETCH(bool, accepted);
+
+    QVERIFY(switch_to_adb());
+    launch->adb_type = adb_type;
+    fixture->log.clear();
+    launch->device_addr_on_changed(text);
+    QTRY_COMPARE_WITH_TIMEOUT(launch->device_addr_switches, 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture->log.has(line), 10000);
+    QCOMPARE(fixture->log.has(QStringLiteral("0 Set adb access device address to: %1.").arg(text)), accepted);
+    // The jobs' device address is the bridge's, untouched by adb.
+    QCOMPARE(launch->adapter_params.value("dev_addr"), quint16(0x34));
+    QVERIFY(launch->device_addr_enabled);
+}
+
+void TestLinkControl::adb_paths_fill_the_device_list()
+{
+    adb->set_devices({QStringLiteral("R58M\tdevice")});
+    adb->set_option(QStringLiteral("rw_flag"), QStringLiteral("1"));
+    adb->add_node(QStringLiteral("sys/bus/i2c/drivers/qvchip/2-0034"));
+    QVERIFY(switch_to_adb());
+    QTRY_VERIFY_WITH_TIMEOUT(launch->comm->is_link_established(), 10000);
+    // The switch sends the paths of the tool bar; the chip's folders become
+    // the device list, and only the driver and chip paths can be edited.
+    launch->update_device_addr_list(true);
+    QTRY_COMPARE_WITH_TIMEOUT(combo_texts(launch->cmb_device_addr), QStringList({"2-0034"}), 10000);
+    QVERIFY(launch->txt_drv_path->isEnabled());
+    QVERIFY(launch->txt_chip_path->isEnabled());
+    QVERIFY(!launch->txt_push_path->isEnabled());
+
+    fixture->log.clear();
+    launch->device_addr_on_changed(QStringLiteral("2-0034"));
+    QTRY_VERIFY_WITH_TIMEOUT(fixture->log.has("0 Set adb access device address to: 2-0034."), 10000);
+
+    // A chip path the device lacks is refused: the device list empties.
+    launch->chip_path_on_changed(QStringLiteral("nochip"));
+    QTRY_VERIFY_WITH_TIMEOUT(launch->cmb_device_addr->count() == 0, 10000);
+    QVERIFY(!fixture->log.has("0 Set adb access chip path to: nochip."));
+    launch->chip_path_on_changed(QStringLiteral("qvchip"));
+    QTRY_VERIFY_WITH_TIMEOUT(fixture->log.has("0 Set adb access chip path to: qvchip."), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(combo_texts(launch->cmb_device_addr), QStringList({"2-0034"}), 10000);
+
+    // Back on the bridge the layout's addresses return, no path editable.
+    launch->cmb_comm_mode->setCurrentText("IIC");
+    QCOMPARE(combo_texts(launch->cmb_device_addr), QStringList({"0x34", "0x2C", "0x35"}));
+    QVERIFY(!launch->txt_drv_path->isEnabled());
+    QVERIFY(!launch->txt_chip_path->isEnabled());
+}
+
+void TestLinkControl::wireless_adb_needs_the_adb_link()
+{
+    launch->wifi_on_clicked(true);
+    QCOMPARE(fixture->log.lines(), QStringList({"0 Clicked the \"Wireless ADB\" button.",
+                                                "1 Failed to connect to wireless ADB: unsupported communication "
+                                                "mode."}));
+    QVERIFY(!launch->wifi_connecting);
+    QVERIFY(seam->asked.isEmpty());
+}
+
+void TestLinkControl::check_wireless(QMessageBox *box, const QString &last_line)
+{
+    launch->connect_wireless_adb(box);
+    QVERIFY2(CQvChipLaunchFixture::wait([&] { return fixture->log.has(last_line); }, 15000),
+             qPrintable(fixture->log.lines().join(QLatin1Char('|'))));
+    // Nothing more follows.
+    QVERIFY(fixture->settle());
+    QTest::qWait(100);
+}
+
+void TestLinkControl::wireless_check_data()
+{
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<bool>("with_box");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("checks");
+
+    const QStringList both = {"R58M\tdevice", "192.168.3.20:5555\tdevice"};
+    const QString more = QStringLiteral("2 Failed to connect to wireless ADB: ADB more devices.\n"
+                                        "Please unplug the USB cable for wireless debugging.");
+    const QString wired = QStringLiteral("2 Failed to connect to wireless ADB: it is now in wired ADB mode.");
+    QTest::newRow("wireless only") << QStringList{"192.168.3.20:5555\tdevice"} << true << QList<int>{}
+                                   << "0 Wireless ADB connection successful." << 1;
+    QTest::newRow("both, no box: one check") << both << false << QList<int>{} << more << 1;
+    QTest::newRow("both, retried until Cancel")
+        << both << true << QList<int>{int(QMessageBox::Retry), int(QMessageBox::Retry), int(QMessageBox::Cancel)}
+        << more << 3;
+    QTest::newRow("both, box closed") << both << true << QList<int>{0} << more << 1;
+    QTest::newRow("wired: no retry") << QStringList{"R58M\tdevice"} << true << QList<int>{int(QMessageBox::Ok)}
+                                     << wired << 1;
+}
+
+void TestLinkControl::wireless_check()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(bool, with_box);
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, line);
+    QFETCH(int, checks);
+
+    QVERIFY(switch_to_adb());
+    adb->set_devices(devices);
+    fixture->log.clear();
+    for (int answer : answers)
+        seam->answers << answer;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString(), QMessageBox::Ok);
+    check_wireless(with_box ? &box : nullptr, line);
+
+    // Every check logs its outcome once.
+    QCOMPARE(fixture->log.count(line), checks);
+    QCOMPARE(seam->asked.size(), answers.size());
+    for (const CQvDialogSeam::SRequest &request : qAsConst(seam->asked)) {
+        QCOMPARE(request.title, QStringLiteral("Error"));
+        QCOMPARE(request.text, line.mid(2));
+    }
+    // A failure that retrying cannot mend offers no retry.
+    if (line.contains("wired ADB mode"))
+        QCOMPARE(seam->asked.first().buttons, int(QMessageBox::Ok));
+    else if (!seam->asked.isEmpty())
+        QCOMPARE(seam->asked.first().buttons, int(QMessageBox::Retry | QMessageBox::Cancel));
+}
+
+void TestLinkControl::wire_or_wireless_question()
+{
+    QVERIFY(switch_to_adb());
+    // While the Wireless ADB button is handled the question waits.
+    launch->wifi_connecting = true;
+    launch->slot_wire_enter_in_wireless_mode();
+    QVERIFY(launch->wire_choice_pending);
+    QVERIFY(seam->asked.isEmpty());
+    launch->wifi_connecting = false;
+    launch->wire_choice_pending = false;
+
+    // "Wire": the wired device is taken again.
+    adb->set_devices({QStringLiteral("R58M\tdevice")});
+    adb->clear_record();
+    seam->answers << int(QMessageBox::Yes);
+    launch->slot_wire_enter_in_wireless_mode();
+    QCOMPARE(seam->asked.size(), 1);
+    QCOMPARE(seam->asked.first().title, QStringLiteral("Tips"));
+    QCOMPARE(seam->asked.first().text, QStringLiteral("Wire and wireless both detected.\nPlease select ADB mode."));
+    QVERIFY(!launch->wireless_box);
+    QTRY_VERIFY_WITH_TIMEOUT(adb->commands().contains(QStringLiteral("disconnect")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(launch->lbl_mode_status->text(), QStringLiteral("ADB"), 10000);
+
+    // "Wireless": the wireless check, with an error box for its failures.
+    fixture->log.clear();
+    seam->asked.clear();
+    adb->set_devices({QStringLiteral("192.168.3.20:5555\tdevice")});
+    seam->answers << int(QMessageBox::No);
+    launch->slot_wire_enter_in_wireless_mode();
+    QTRY_VERIFY_WITH_TIMEOUT(fixture->log.has("0 Wireless ADB connection successful."), 10000);
+    QCOMPARE(seam->asked.size(), 1);
 }
 
 QTEST_MAIN(TestLinkControl)
