@@ -331,6 +331,9 @@ void CQvChipRegField::refresh_from_register(quint32 address)
             }
         }
     }
+    if (!control_display) {
+        return;
+    }
     update_value_label();
     set_control_value();
 }

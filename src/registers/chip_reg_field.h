@@ -114,6 +114,11 @@ public:
     // Read-back values, oldest first; the list itself (readers may empty it).
     QList<quint32> *get_value_history() { return &value_history; }
 
+    // While set, a refresh from the registers also shows the new value in
+    // the field's control and label tooltip (a page that reads the field
+    // many times a second turns it off). True after construction.
+    bool control_display = true;
+
     // Stores the value; nothing else.
     bool set_value(quint32 v);
     // last_value = value.

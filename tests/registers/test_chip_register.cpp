@@ -543,6 +543,28 @@ private slots:
         QCOMPARE(reg->get_value_box()->text(), QStringLiteral("0x01"));
     }
 
+    void without_control_display_a_read_leaves_the_field_control()
+    {
+        CQvRegisterRig rig;
+        CQvChipRegister *reg = rig.make_register(QStringLiteral("CTRL"), 0x10);
+        CQvChipRegField *field = rig.make_field(QStringLiteral("LOW"), QStringLiteral("Edit"), 4);
+        CQvRegisterRig::link(field, reg, 0, 0, 4);
+        QVERIFY(reg->create_layout(QString(), QString(), false));
+        QVERIFY(field->get_value_control() != nullptr);
+        QVERIFY(field->control_display);
+        field->set_storable(true);
+        field->control_display = false;
+        reg->set_value(0x05, false);
+        reg->refresh_fields(true);
+        // Value and history follow; the control keeps what it showed.
+        QCOMPARE(field->get_value(), 5u);
+        QCOMPARE(*field->get_value_history(), QList<quint32>{5});
+        QCOMPARE(field->get_value_control()->value(), 0u);
+        field->control_display = true;
+        reg->refresh_fields(true);
+        QCOMPARE(field->get_value_control()->value(), 5u);
+    }
+
     void a_read_in_debug_mode_is_reported_back_once()
     {
         CQvRegisterRig rig;
