@@ -538,6 +538,8 @@ void CQvDataGraphModule::update_charts()
         }
         const SQvGraphChartEntry &entry = m_entries.at(index);
         if (!entry.group->is_paused()) {
+            // One look-up of the chart's conversion for all its values.
+            const FQvGraphConversion conversion = chart_conversion(entry);
             QList<QList<double>> lists;
             lists.reserve(entry.histories.size());
             for (const QList<quint32> *history : entry.histories) {
@@ -545,7 +547,7 @@ void CQvDataGraphModule::update_charts()
                 if (history != nullptr) {
                     values.reserve(history->size());
                     for (quint32 raw : *history) {
-                        values << chart_value(entry, raw);
+                        values << chart_value(conversion, raw);
                     }
                 }
                 lists << values;
@@ -566,20 +568,25 @@ void CQvDataGraphModule::update_charts()
     }
 }
 
-double CQvDataGraphModule::chart_value(const SQvGraphChartEntry &entry, quint32 raw) const
+FQvGraphConversion CQvDataGraphModule::chart_conversion(const SQvGraphChartEntry &entry) const
 {
     const QString mode = entry.group->mode_text();
     if (!mode.isEmpty()) {
         const FQvGraphConversion function = m_conversions.value(mode, nullptr);
         if (function != nullptr) {
-            return function(m_owner, raw);
+            return function;
         }
     }
     if (!entry.fixed_mode.isEmpty()) {
-        const FQvGraphConversion function = m_conversions.value(entry.fixed_mode, nullptr);
-        if (function != nullptr) {
-            return function(m_owner, raw);
-        }
+        return m_conversions.value(entry.fixed_mode, nullptr);
+    }
+    return nullptr;
+}
+
+double CQvDataGraphModule::chart_value(FQvGraphConversion conversion, quint32 raw) const
+{
+    if (conversion != nullptr) {
+        return conversion(m_owner, raw);
     }
     if (m_signed_display) {
         return static_cast<double>(to_signed_value(static_cast<quint8>(m_data_bits & 0xFF), raw));

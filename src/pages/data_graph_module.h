@@ -158,7 +158,10 @@ private:
     QStringList collect_mode_names() const;
     void relayout_charts();
     void set_all_charts_shown(quint8 state);
-    double chart_value(const SQvGraphChartEntry &entry, quint32 raw) const;
+    // The conversion of the chart's current (or fixed) mode; null draws
+    // the raw value, signed when the panel shows signed values.
+    FQvGraphConversion chart_conversion(const SQvGraphChartEntry &entry) const;
+    double chart_value(FQvGraphConversion conversion, quint32 raw) const;
     // The panel channel box's state follows the group boxes of its name;
     // "All" follows the panel channel boxes.
     void sync_channel_box(const QString &name);

@@ -1,0 +1,683 @@
+#include "pages/custom_graph_module.h"
+
+#include "comm/comm_operate.h"
+#include "core/convert.h"
+#include "core/global_consts.h"
+#include "core/global_function.h"
+#include "core/path_util.h"
+#include "pages/data_graph_module.h"
+#include "pages/record_appender.h"
+#include "pages/record_text.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_register.h"
+#include "registers/register_bar.h"
+#include "widgets/check_button.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/line_edit.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+
+namespace {
+
+const QString k_record_root = QStringLiteral("./Record");
+const QString k_record_word = QStringLiteral("custom_graph");
+const QString k_record_part = QStringLiteral("_data_record_");
+const QString k_record_suffix = QStringLiteral(".csv");
+const QString k_chart_name = QStringLiteral("CustomData");
+const QString k_line_time_format = QStringLiteral("hh:mm:ss:zzz");
+
+// Width in bits of the raw values of the page that owns a chart.
+int owner_data_bits(QObject *owner)
+{
+    const auto *page = qobject_cast<CQvCustomGraphModule *>(owner);
+    return page == nullptr ? 0 : 8 * page->get_data_bytes();
+}
+
+qint64 owner_signed(QObject *owner, quint32 raw)
+{
+    return to_signed_value(static_cast<quint8>(qBound(0, owner_data_bits(owner), 255)), raw);
+}
+
+double value_as_unsigned(QObject *, quint32 raw)
+{
+    return static_cast<double>(raw);
+}
+
+double value_as_signed(QObject *owner, quint32 raw)
+{
+    return static_cast<double>(owner_signed(owner, raw));
+}
+
+double value_as_smart(QObject *owner, quint32 raw)
+{
+    return static_cast<double>((owner_signed(owner, raw) >> 15) + 32768);
+}
+
+double value_as_normal(QObject *owner, quint32 raw)
+{
+    return static_cast<double>(owner_signed(owner, raw) >> 10);
+}
+
+// Highest value of a b-bit address; widths above 32 bits count as 32.
+quint32 address_maximum(int bits)
+{
+    return bits >= 32 ? 0xFFFFFFFFu : static_cast<quint32>((quint64(1) << bits) - 1);
+}
+
+} // namespace
+
+const QList<SQvGraphConversion> &custom_graph_value_kinds()
+{
+    static const QList<SQvGraphConversion> kinds{
+        {QStringLiteral("UNSIGNED"), &value_as_unsigned},
+        {QStringLiteral("SIGNED"), &value_as_signed},
+        {QStringLiteral("SMART"), &value_as_smart},
+        {QStringLiteral("NORMAL"), &value_as_normal},
+    };
+    return kinds;
+}
+
+// What the record tasks share with the page; it outlives the page only for
+// as long as a task still holds it.
+struct CQvCustomGraphModule::SRecordShared
+{
+    CQvRecordAppender appender;
+    std::atomic<quint32> rows_in_file{0};
+    std::atomic<bool> file_busy{false};
+};
+
+// The inputs of one record task, prepared in the GUI thread.
+struct CQvCustomGraphModule::SRecordJob
+{
+    QString file;
+    QString folder;
+    QString time;
+    QList<quint32> addresses;
+    QList<std::optional<quint32>> values;
+    int addr_bits = 0;
+    int data_bits = 0;
+    int save_bit = 0;
+    bool save_bit_shown = false;
+};
+
+CQvCustomGraphModule::CQvCustomGraphModule(quint8 addr_bytes, quint8 data_bytes,
+                                           const QMap<QString, quint16> &adapter_params, CQvCommOperate *comm,
+                                           CQvAutoLayout *layout, CQvGlobalFunction *global,
+                                           CQvRegisterBar *register_bar, QWidget *locked_first,
+                                           QWidget *locked_second, QWidget *parent)
+    : QWidget(parent)
+    , m_addr_bytes(addr_bytes)
+    , m_data_bytes(data_bytes)
+    , m_data_bits(static_cast<quint16>(8 * data_bytes))
+    , m_adapter_params(adapter_params)
+    , m_comm(comm)
+    , m_layout(layout)
+    , m_global(global)
+    , m_register_bar(register_bar)
+    , m_locked_first(locked_first)
+    , m_locked_second(locked_second)
+    , m_shared(std::make_shared<SRecordShared>())
+{
+    if (m_comm != nullptr) {
+        connect(this, &CQvCustomGraphModule::m_start_comm, m_comm, &CQvCommOperate::start_comm,
+                Qt::QueuedConnection);
+        // Queued by member pointer: the slot reads its own copy of the answer.
+        connect(m_comm, &CQvCommOperate::m_comm_finished, this, &CQvCustomGraphModule::comm_on_finished,
+                Qt::QueuedConnection);
+    }
+    m_sync_timer = new QTimer(this);
+    m_sync_timer->setInterval(1000);
+    connect(m_sync_timer, &QTimer::timeout, this, &CQvCustomGraphModule::sync_timer_on_timeout);
+    m_redraw_timer = new QTimer(this);
+    m_redraw_timer->setSingleShot(true);
+    connect(m_redraw_timer, &QTimer::timeout, this, &CQvCustomGraphModule::redraw_timer_on_timeout);
+
+    build_chart();
+    build_panel();
+    build_address_rows();
+
+    // The chart is shown from the start, without a "Show" line.
+    m_chart_entry = m_panel->get_chart_entries().first();
+    m_panel->set_log_chart_toggles(false);
+    m_chart_entry.button->click();
+    m_panel->set_log_chart_toggles(true);
+    m_panel->get_left_column()->setMaximumWidth(0);
+    const QList<QCheckBox *> boxes = m_chart_entry.group->channel_check_boxes();
+    for (int i = 8; i < boxes.size(); ++i) {
+        boxes.at(i)->setChecked(false);
+        boxes.at(i)->hide();
+    }
+}
+
+CQvCustomGraphModule::~CQvCustomGraphModule()
+{
+    m_sync_timer->stop();
+    m_record_task.waitForFinished();
+    m_shared->appender.sync();
+}
+
+void CQvCustomGraphModule::build_chart()
+{
+    m_chart.name = k_chart_name;
+    m_chart.count = k_rows;
+    m_chart.initial_mode = QStringLiteral("NORMAL");
+    m_chart.current_mode = m_chart.initial_mode;
+    m_chart.y_axis = SQvChartAxisCfg{false, -1500000.0, 1500000.0, QStringLiteral("%g"), QString(), true, 0, true};
+    m_chart.mode_names = QStringList{QStringLiteral("NORMAL"), QStringLiteral("SMART"), QStringLiteral("SIGNED"),
+                                     QStringLiteral("UNSIGNED")};
+    for (int i = 0; i < k_rows; ++i) {
+        SQvGraphCurveInfo curve;
+        curve.plot_item.name = QStringLiteral("Addr%1").arg(i);
+        curve.conversions = custom_graph_value_kinds();
+        m_chart.curves << curve;
+    }
+}
+
+void CQvCustomGraphModule::build_panel()
+{
+    const SQvChartAxisCfg x_axis{false, -200.0, 0.0, QStringLiteral("%g"), QString(), true, 0, true};
+    m_panel = new CQvDataGraphModule(this, m_global, QString(), {m_chart}, {}, x_axis, 32, false, true, 2, true, true,
+                                     32, false, true, 0x06060606, 0x0606, g_icon_show, g_icon_hide,
+                                     QStringLiteral("background-color:cyan"),
+                                     QStringLiteral("background-color:lightgray"), false, false, false);
+    connect(m_panel, &CQvDataGraphModule::m_emit_update_graph_regs, this,
+            [this](bool on) { update_graph_regs(on); });
+    connect(m_panel, &CQvDataGraphModule::m_emit_clear_cache, this, [this](bool on) { clear_cache(on); });
+    connect(m_panel, &CQvDataGraphModule::m_emit_close_graph_module, this, [this](bool) { stop_loop(true); });
+    connect(m_panel, &CQvDataGraphModule::m_emit_record_clicked, this, &CQvCustomGraphModule::record_switched);
+    auto *box = new QVBoxLayout(this);
+    box->addWidget(m_panel, 1);
+}
+
+void CQvCustomGraphModule::build_address_rows()
+{
+    QGroupBox *extra = m_panel->get_extra_box();
+    auto *rows = new QHBoxLayout(extra);
+
+    auto *line_row = new QHBoxLayout;
+    line_row->addWidget(new QLabel(QStringLiteral("Line Num:"), extra));
+    m_line_num = new QSpinBox(extra);
+    m_line_num->setFixedWidth(60);
+    m_line_num->setRange(1, k_rows);
+    m_line_num->setValue(8);
+    connect(m_line_num, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &CQvCustomGraphModule::slot_line_num_spinbox_value_changed);
+    line_row->addWidget(m_line_num);
+    line_row->addStretch();
+    rows->addLayout(line_row);
+
+    auto *grid = new QGridLayout;
+    const int bits = qMin(8 * m_addr_bytes, 255);
+    for (int i = 0; i < k_rows; ++i) {
+        auto *label = new QLabel(QStringLiteral("Addr%1").arg(i), extra);
+        auto *edit = new CQvLineEdit(extra, QString(), QString(), 0, 3, static_cast<quint8>(bits), false, false, true,
+                                     true, 0, 0xFFFF);
+        grid->addWidget(label, i / 8, 2 * (i % 8));
+        grid->addWidget(edit, i / 8, 2 * (i % 8) + 1);
+        if (i >= 8) {
+            label->hide();
+            edit->hide();
+        }
+        m_labels << label;
+        m_edits << edit;
+    }
+    rows->addLayout(grid);
+    rows->addStretch();
+    extra->show();
+}
+
+// --- address rows
+
+void CQvCustomGraphModule::slot_line_num_spinbox_value_changed(int lines)
+{
+    if (m_panel->get_record_box()->isChecked()) {
+        m_panel->get_record_box()->click();
+    }
+    if (m_labels.size() != k_rows || m_edits.size() != k_rows) {
+        log(QStringLiteral("The number of controls created is wrong. Addr name num:%1. Addr value num:%2.")
+                .arg(m_labels.size())
+                .arg(m_edits.size()));
+        return;
+    }
+    if (lines > k_rows) {
+        log(QStringLiteral("The value exceeds the maximum limit. Curret value is:%1. The maximum value is:%2.")
+                .arg(lines)
+                .arg(k_rows));
+        return;
+    }
+    const QList<QCheckBox *> boxes = m_chart_entry.group->channel_check_boxes();
+    for (int i = 0; i < k_rows; ++i) {
+        QCheckBox *box = i < boxes.size() ? boxes.at(i) : nullptr;
+        if (i < lines) {
+            m_labels.at(i)->show();
+            m_edits.at(i)->show();
+            if (box != nullptr) {
+                box->show();
+            }
+        } else {
+            m_edits.at(i)->set_value(0);
+            m_labels.at(i)->hide();
+            m_edits.at(i)->hide();
+            if (box != nullptr) {
+                box->setChecked(false);
+                box->hide();
+            }
+        }
+    }
+}
+
+void CQvCustomGraphModule::modify_bits_of_addr(uchar bytes)
+{
+    m_addr_bytes = bytes;
+    // Addresses are 32-bit numbers: more than four bytes count as four.
+    const int bits = qMin(8 * int(bytes), 32);
+    const quint32 maximum = address_maximum(bits);
+    for (CQvLineEdit *edit : qAsConst(m_edits)) {
+        const quint32 value = qMin(edit->value(), maximum);
+        edit->reset_format(edit->name(), edit->unit(), value, 3, static_cast<quint8>(bits % 256), false, false, true,
+                           true, 0, maximum);
+    }
+}
+
+void CQvCustomGraphModule::set_addr_bytes(const quint8 *bytes)
+{
+    if (bytes != nullptr) {
+        m_addr_bytes = *bytes;
+    }
+}
+
+void CQvCustomGraphModule::set_data_bytes(const quint8 *bytes)
+{
+    if (bytes != nullptr) {
+        m_data_bytes = *bytes;
+        m_data_bits = static_cast<quint16>(8 * m_data_bytes);
+    }
+}
+
+// --- read loop
+
+void CQvCustomGraphModule::update_graph_regs(QVariant)
+{
+    if (m_locked_first != nullptr) {
+        m_locked_first->setEnabled(false);
+    }
+    if (m_locked_second != nullptr) {
+        m_locked_second->setEnabled(false);
+    }
+    QGroupBox *extra = m_panel->get_extra_box();
+    if (extra->isEnabled()) {
+        extra->setEnabled(false);
+        for (CQvChipRegister *reg : unique_registers()) {
+            reg->get_value_history()->clear();
+        }
+        // One register per shown row, looked up by its own address; hidden
+        // rows read nothing.
+        QList<quint32> addresses;
+        for (CQvLineEdit *edit : qAsConst(m_edits)) {
+            if (!edit->isHidden()) {
+                addresses << text_to_value(edit->text());
+            }
+        }
+        const QList<CQvChipRegister *> found =
+            m_layout != nullptr ? m_layout->get_regs_by_addr(addresses) : QList<CQvChipRegister *>();
+        m_row_registers.clear();
+        m_chart_entry.histories.clear();
+        for (CQvLineEdit *edit : qAsConst(m_edits)) {
+            CQvChipRegister *row_register = nullptr;
+            if (!edit->isHidden()) {
+                const quint32 address = text_to_value(edit->text());
+                for (CQvChipRegister *reg : found) {
+                    if (reg->get_bus_addr() == address) {
+                        row_register = reg;
+                        break;
+                    }
+                }
+            }
+            m_row_registers << row_register;
+            m_chart_entry.histories << (row_register != nullptr ? row_register->get_value_history() : nullptr);
+        }
+        m_panel->get_chart_entries() = QList<SQvGraphChartEntry>{m_chart_entry};
+    }
+    if (m_panel->get_shown_charts().isEmpty()) {
+        m_refresh_running = false;
+        return;
+    }
+    m_set_register_flags = true;
+    if (!m_refresh_running) {
+        m_refresh_running = true;
+        m_first_record = true;
+        ++m_loop_tag;
+        refresh_regs();
+    }
+}
+
+QList<CQvChipRegister *> CQvCustomGraphModule::unique_registers() const
+{
+    QList<CQvChipRegister *> registers;
+    for (CQvChipRegister *reg : m_row_registers) {
+        if (reg != nullptr && !registers.contains(reg)) {
+            registers << reg;
+        }
+    }
+    return registers;
+}
+
+void CQvCustomGraphModule::set_register_flags(bool storable, bool row_display, bool refreshable)
+{
+    for (CQvChipRegister *reg : unique_registers()) {
+        reg->set_storable(storable);
+        reg->row_display = row_display;
+        reg->set_refreshable(refreshable);
+    }
+}
+
+void CQvCustomGraphModule::refresh_regs()
+{
+    if (m_set_register_flags) {
+        m_set_register_flags = false;
+        set_register_flags(true, false, true);
+    }
+    auto *job = new SQvCommQueueParam;
+    job->sync_regs = true;
+    job->quiet = true;
+    job->no_progress = true;
+    job->no_status = true;
+    job->parent = QV_PARENT_CUSTOM_GRAPH;
+    job->by_signal = 1;
+    job->adapter_params = m_adapter_params;
+    job->owner = this;
+    // The loop's tag comes back with the answer.
+    job->user = reinterpret_cast<void *>(m_loop_tag);
+    if (m_register_bar != nullptr) {
+        job->steps = m_register_bar->build_read_steps(unique_registers());
+    }
+    if (!isSignalConnected(QMetaMethod::fromSignal(&CQvCustomGraphModule::m_start_comm))) {
+        // Nobody takes the job.
+        delete job;
+        return;
+    }
+    emit m_start_comm(job, true);
+}
+
+void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCommRxParam *, void *user)
+{
+    if (parent != QV_PARENT_CUSTOM_GRAPH) {
+        return;
+    }
+    if (m_shared->file_busy.exchange(false)) {
+        show_busy_file();
+    }
+    if (ok) {
+        record_and_redraw();
+    }
+    if (m_clear_pending) {
+        m_clear_pending = false;
+        for (CQvChipRegister *reg : unique_registers()) {
+            reg->get_value_history()->clear();
+        }
+    }
+    if (m_refresh_running && reinterpret_cast<quintptr>(user) == m_loop_tag) {
+        refresh_regs();
+    }
+}
+
+// One box at a time, shown from the event loop, so the read loop goes on
+// while the user reads it.
+void CQvCustomGraphModule::show_busy_file()
+{
+    if (m_busy_box_open) {
+        return;
+    }
+    m_busy_box_open = true;
+    const QString text = QStringLiteral("Failed to save data because the file was opened \"%1\".").arg(m_record_file);
+    QPointer<CQvCustomGraphModule> page(this);
+    QTimer::singleShot(0, this, [page, text]() {
+        CQvDialogSeam::critical(page, QStringLiteral("Error"), text, QMessageBox::Ok);
+        if (page != nullptr) {
+            page->m_busy_box_open = false;
+        }
+    });
+}
+
+void CQvCustomGraphModule::clear_cache(QVariant)
+{
+    // While the loop runs the histories are emptied at its next answer;
+    // otherwise the charts are cleared now.
+    if (!m_refresh_running && (m_comm == nullptr || m_comm->is_idle())) {
+        m_clear_pending = false;
+        // A redraw still due would bring the values back.
+        m_redraw_timer->stop();
+        m_panel->clear_charts();
+    } else {
+        m_clear_pending = true;
+    }
+}
+
+void CQvCustomGraphModule::close_graph_module(QVariant)
+{
+    stop_loop(sender() != nullptr);
+}
+
+void CQvCustomGraphModule::stop_loop(bool from_signal)
+{
+    QGroupBox *extra = m_panel->get_extra_box();
+    if (from_signal && !extra->isEnabled()) {
+        extra->setEnabled(true);
+    }
+    if (m_locked_first != nullptr) {
+        m_locked_first->setEnabled(true);
+    }
+    if (m_locked_second != nullptr) {
+        m_locked_second->setEnabled(true);
+    }
+    m_refresh_running = false;
+    // What was appended reaches the disk.
+    m_sync_timer->stop();
+    m_record_task.waitForFinished();
+    m_shared->appender.sync();
+}
+
+void CQvCustomGraphModule::tab_on_left()
+{
+    set_register_flags(false, true, true);
+    stop_loop(false);
+}
+
+void CQvCustomGraphModule::tab_on_entered()
+{
+    set_register_flags(true, false, true);
+    if (m_panel == nullptr) {
+        return;
+    }
+    if (m_panel->is_refreshing()) {
+        stop_loop(false);
+        update_graph_regs(true);
+    }
+    m_panel->resume_refresh();
+}
+
+bool CQvCustomGraphModule::is_graph_refreshing() const
+{
+    return m_panel != nullptr && m_panel->is_refreshing();
+}
+
+// --- recording
+
+void CQvCustomGraphModule::record_and_redraw()
+{
+    if (m_panel->get_record_time().isEmpty()) {
+        if (!m_record_folder.isEmpty()) {
+            m_record_task.waitForFinished();
+            m_record_folder.clear();
+            m_shared->rows_in_file = 0;
+        }
+    } else {
+        // One cell per shown row: the newest value of the row's register.
+        QList<std::optional<quint32>> values;
+        for (int i = 0; i < m_edits.size(); ++i) {
+            if (m_edits.at(i)->isHidden()) {
+                break;
+            }
+            CQvChipRegister *reg = i < m_row_registers.size() ? m_row_registers.at(i) : nullptr;
+            if (reg != nullptr && !reg->get_value_history()->isEmpty()) {
+                values << reg->get_value_history()->last();
+            } else {
+                values << std::nullopt;
+            }
+        }
+        bool start = true;
+        if (m_first_record) {
+            m_first_record = false;
+            m_record_task.waitForFinished();
+        } else {
+            m_record_task.waitForFinished();
+            start = m_record_task.resultCount() == 0 || m_record_task.result();
+        }
+        if (start) {
+            update_record_path();
+            start_record_task(values);
+        }
+    }
+    redraw();
+}
+
+void CQvCustomGraphModule::redraw()
+{
+    if (m_redraw_clock.isValid() && m_redraw_clock.elapsed() < k_redraw_ms) {
+        if (!m_redraw_timer->isActive()) {
+            m_redraw_timer->start(static_cast<int>(k_redraw_ms - m_redraw_clock.elapsed()));
+        }
+        return;
+    }
+    redraw_timer_on_timeout();
+}
+
+void CQvCustomGraphModule::redraw_timer_on_timeout()
+{
+    m_redraw_timer->stop();
+    m_redraw_clock.start();
+    m_panel->update_charts();
+}
+
+void CQvCustomGraphModule::update_record_path()
+{
+    const QString root = qv_local_path(k_record_root);
+    if (!QDir(root).exists() && !QDir().mkpath(root)) {
+        return;
+    }
+    const QString stamp = m_panel->get_record_time();
+    if (m_record_folder.isEmpty() || !m_record_folder.contains(stamp)) {
+        m_record_folder = record_folder_path(k_record_root, k_record_word, k_record_part, stamp);
+        const QString file = record_file_path(m_record_folder, k_record_word, k_record_part, stamp, k_record_suffix);
+        if (file != m_record_file) {
+            // A new recording's file starts its own count.
+            m_shared->rows_in_file = 0;
+        }
+        m_record_file = file;
+        m_panel->set_record_label(m_record_folder, QStringLiteral("Black"));
+    }
+    if (m_shared->rows_in_file > k_rows_per_file - 1) {
+        m_record_file = record_file_path(m_record_folder, k_record_word, k_record_part,
+                                         m_panel->get_current_time_text(), k_record_suffix);
+        m_shared->rows_in_file = 0;
+    }
+}
+
+void CQvCustomGraphModule::start_record_task(const QList<std::optional<quint32>> &values)
+{
+    SRecordJob job;
+    job.file = m_record_file;
+    job.folder = m_record_folder;
+    job.time = current_time_text(k_line_time_format);
+    job.values = values;
+    for (int i = 0; i < m_edits.size() && !m_edits.at(i)->isHidden(); ++i) {
+        job.addresses << text_to_value(m_edits.at(i)->text());
+    }
+    job.addr_bits = 8 * m_addr_bytes;
+    job.data_bits = m_data_bits;
+    job.save_bit = m_panel->get_save_bit();
+    job.save_bit_shown = m_panel->is_save_bit_shown();
+    m_record_task = QtConcurrent::run(&CQvCustomGraphModule::record_task, m_shared, job);
+    if (!m_sync_timer->isActive()) {
+        m_sync_timer->start();
+    }
+}
+
+bool CQvCustomGraphModule::record_task(std::shared_ptr<SRecordShared> shared, SRecordJob job)
+{
+    if (!job.folder.isEmpty() && !QDir(job.folder).exists()) {
+        QDir().mkpath(job.folder);
+    }
+    const QByteArray header = address_record_header(job.addresses, job.addr_bits);
+    const QByteArray line =
+        address_record_line(job.time, job.values, job.data_bits, job.save_bit, job.save_bit_shown);
+    if (shared->appender.append(job.file, header, line) == CQvRecordAppender::EResult::Appended) {
+        ++shared->rows_in_file;
+    } else {
+        shared->file_busy = true;
+    }
+    return true;
+}
+
+void CQvCustomGraphModule::record_switched(bool on)
+{
+    if (!on) {
+        m_sync_timer->stop();
+        m_record_task.waitForFinished();
+        m_shared->appender.sync();
+    }
+}
+
+void CQvCustomGraphModule::sync_timer_on_timeout()
+{
+    if (!m_record_task.isFinished()) {
+        return;
+    }
+    if (!m_shared->appender.has_unsynced()) {
+        if (m_panel->get_record_time().isEmpty() || !m_refresh_running) {
+            m_sync_timer->stop();
+        }
+        return;
+    }
+    std::shared_ptr<SRecordShared> shared = m_shared;
+    m_record_task = QtConcurrent::run([shared]() {
+        shared->appender.sync_due();
+        return true;
+    });
+}
+
+quint32 CQvCustomGraphModule::get_rows_in_file()
+{
+    m_record_task.waitForFinished();
+    return m_shared->rows_in_file;
+}
+
+void CQvCustomGraphModule::set_rows_in_file(quint32 rows)
+{
+    m_record_task.waitForFinished();
+    m_shared->rows_in_file = rows;
+}
+
+void CQvCustomGraphModule::wait_for_record()
+{
+    m_record_task.waitForFinished();
+}
+
+void CQvCustomGraphModule::log(const QString &text) const
+{
+    if (m_global != nullptr) {
+        m_global->print_log(text, EQvLogType::Info, true);
+    }
+}

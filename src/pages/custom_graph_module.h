@@ -1,0 +1,170 @@
+#ifndef QV_PAGES_CUSTOM_GRAPH_MODULE_H
+#define QV_PAGES_CUSTOM_GRAPH_MODULE_H
+
+#include "comm/comm_types.h"
+#include "pages/graph_types.h"
+
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class CQvAutoLayout;
+class CQvChipRegister;
+class CQvCommOperate;
+class CQvDataGraphModule;
+class CQvGlobalFunction;
+class CQvLineEdit;
+class CQvRegisterBar;
+class QLabel;
+class QSpinBox;
+class QTimer;
+
+// The four ways the custom graph draws a raw value (by mode name): as an
+// unsigned number, as a signed number of the page's data width, and two
+// scaled forms of the signed number. The owner handed to each function must
+// be a custom graph page; any other owner counts as width 0.
+const QList<SQvGraphConversion> &custom_graph_value_kinds();
+
+// A tab page on which the user types up to 16 register addresses and
+// watches their values as curves of one chart while the page reads them
+// from the chip again and again (requester kind 7 of the communication
+// queue). It embeds a data graph panel with one chart and puts the address
+// rows into the panel's extra box. While the panel's Record switch is on,
+// every good answer appends one CSV line to a record file under "./Record",
+// on a task of the global thread pool, one task at a time.
+//
+// The read loop: Start -> update_graph_regs -> refresh_regs -> answer ->
+// comm_on_finished -> refresh_regs ... until Stop or until the tab is left;
+// the answer in flight is still shown and recorded. Only the loop started
+// last goes on: an answer of a loop that was stopped meanwhile ends that
+// loop, also when a new one has started since.
+//
+// GUI thread. Destroying the page waits for a running record task.
+class CQvCustomGraphModule : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int k_rows = 16;
+    static constexpr quint32 k_rows_per_file = 600000;
+    // The chart is redrawn at most once in this time (10 times a second);
+    // answers in between only grow the value histories.
+    static constexpr int k_redraw_ms = 100;
+
+    // The communication object receives the page's jobs (queued) and tells
+    // it their end; the layout finds the registers of the addresses and the
+    // bar turns them into read steps. The two controls (each may be null)
+    // stay disabled while the graph refreshes.
+    CQvCustomGraphModule(quint8 addr_bytes, quint8 data_bytes, const QMap<QString, quint16> &adapter_params,
+                         CQvCommOperate *comm, CQvAutoLayout *layout, CQvGlobalFunction *global,
+                         CQvRegisterBar *register_bar, QWidget *locked_first, QWidget *locked_second,
+                         QWidget *parent);
+    ~CQvCustomGraphModule() override;
+
+    // The owner's tab left the page / came back to it.
+    void tab_on_left();
+    void tab_on_entered();
+    bool is_graph_refreshing() const;
+    // A new byte count (a null pointer changes nothing).
+    void set_addr_bytes(const quint8 *bytes);
+    void set_data_bytes(const quint8 *bytes);
+    quint8 get_addr_bytes() const { return m_addr_bytes; }
+    quint8 get_data_bytes() const { return m_data_bytes; }
+
+    CQvDataGraphModule *get_panel() const { return m_panel; }
+    const QList<QLabel *> &get_address_labels() const { return m_labels; }
+    const QList<CQvLineEdit *> &get_address_edits() const { return m_edits; }
+    QSpinBox *get_line_num_box() const { return m_line_num; }
+    // The register of each address row (null for a hidden row or an address
+    // without register).
+    const QList<CQvChipRegister *> &get_row_registers() const { return m_row_registers; }
+    bool is_refresh_running() const { return m_refresh_running; }
+    QString get_record_file() const { return m_record_file; }
+    QString get_record_folder() const { return m_record_folder; }
+    // Appends to the current record file since it was opened. Both wait for
+    // a running record task first.
+    quint32 get_rows_in_file();
+    void set_rows_in_file(quint32 rows);
+    // Waits until the last record task has finished.
+    void wait_for_record();
+
+signals:
+    void m_start_comm(SQvCommQueueParam *job, bool start = true);
+
+public slots:
+    void slot_line_num_spinbox_value_changed(int lines);
+    void update_graph_regs(QVariant);
+    void refresh_regs();
+    void clear_cache(QVariant);
+    void close_graph_module(QVariant);
+    void modify_bits_of_addr(uchar bytes);
+    // The end of a job; only requester kind 7 is looked at.
+    void comm_on_finished(bool ok, EQvParentType parent, SQvCommRxParam *answer, void *user);
+
+private:
+    struct SRecordShared;
+    struct SRecordJob;
+
+    void build_chart();
+    void build_panel();
+    void build_address_rows();
+    // Marks the loop off; from_signal unlocks the address rows too.
+    void stop_loop(bool from_signal);
+    void set_register_flags(bool storable, bool row_display, bool refreshable);
+    QList<CQvChipRegister *> unique_registers() const;
+    void record_and_redraw();
+    void update_record_path();
+    // Redraws the chart now, or once the redraw time is up.
+    void redraw();
+    void redraw_timer_on_timeout();
+    void start_record_task(const QList<std::optional<quint32>> &values);
+    void show_busy_file();
+    void record_switched(bool on);
+    void sync_timer_on_timeout();
+    static bool record_task(std::shared_ptr<SRecordShared> shared, SRecordJob job);
+    void log(const QString &text) const;
+
+    quint8 m_addr_bytes;
+    quint8 m_data_bytes;
+    quint16 m_data_bits;
+    QMap<QString, quint16> m_adapter_params;
+    CQvCommOperate *m_comm;
+    CQvAutoLayout *m_layout;
+    CQvGlobalFunction *m_global;
+    CQvRegisterBar *m_register_bar;
+    QPointer<QWidget> m_locked_first;
+    QPointer<QWidget> m_locked_second;
+
+    bool m_set_register_flags = false;
+    bool m_refresh_running = false;
+    bool m_clear_pending = false;
+    bool m_first_record = false;
+    // Tag of the loop started last; its jobs carry it as their user pointer.
+    quintptr m_loop_tag = 0;
+    bool m_busy_box_open = false;
+    QString m_record_file;
+    QString m_record_folder;
+    QFuture<bool> m_record_task;
+    std::shared_ptr<SRecordShared> m_shared;
+    QTimer *m_sync_timer = nullptr;
+    QTimer *m_redraw_timer = nullptr;
+    QElapsedTimer m_redraw_clock;
+
+    CQvDataGraphModule *m_panel = nullptr;
+    QSpinBox *m_line_num = nullptr;
+    QList<QLabel *> m_labels;
+    QList<CQvLineEdit *> m_edits;
+    QList<CQvChipRegister *> m_row_registers;
+    SQvGraphChartInfo m_chart;
+    SQvGraphChartEntry m_chart_entry;
+};
+
+#endif

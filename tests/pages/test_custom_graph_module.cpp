@@ -1,0 +1,627 @@
+// The custom graph page against the simulated bridge board, through the
+// real communication queue, adapter and USB link: the read loop, its
+// register flags, the value kinds, the address rows and the CSV record
+// files (folder, header, lines, new files, busy files).
+
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+
+#include "comm/comm_operate.h"
+#include "pages/custom_graph_module.h"
+#include "pages/data_graph_module.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_register.h"
+#include "registers/register_bar.h"
+#include "support/comm/log_recorder.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/registers/chip_pages_rig.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/int_spin_box.h"
+#include "widgets/line_edit.h"
+
+namespace {
+
+constexpr int k_wait_ms = 10000;
+constexpr quint16 k_dev = CQvChipPagesRig::k_dev_addr;
+
+// Runs a helper that verifies and ends the test when the helper failed.
+#define CHECKED_STEP(call) \
+    do { \
+        call; \
+        if (QTest::currentTestFailed()) \
+            return; \
+    } while (false)
+
+QStringList lines_of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Answers every message box and counts the error boxes; while one is "open"
+// the event loop runs on for a while, as it does under a real modal box.
+struct SBoxes
+{
+    int errors = 0;
+    int depth = 0;
+    int deepest = 0;
+    int hold_ms = 0;
+    QStringList texts;
+    // Counts something while a box is open (the board's readings).
+    std::function<int()> counter;
+    int counted_while_open = 0;
+
+    SBoxes()
+    {
+        CQvDialogSeam::set_handler([this](const CQvDialogSeam::SRequest &request) -> QVariant {
+            if (request.kind == CQvDialogSeam::EKind::Critical && request.title == QLatin1String("Error")) {
+                ++errors;
+                texts << request.text;
+                ++depth;
+                deepest = qMax(deepest, depth);
+                const int before = counter ? counter() : 0;
+                if (hold_ms > 0)
+                    QTest::qWait(hold_ms);
+                counted_while_open += (counter ? counter() : 0) - before;
+                --depth;
+            }
+            return int(QMessageBox::Ok);
+        });
+    }
+    ~SBoxes() { CQvDialogSeam::set_handler({}); }
+};
+
+}  // namespace
+
+class CQvCustomGraphModuleTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    QString saved_folder;
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvChipPagesRig> rig;
+    std::unique_ptr<QPushButton> lock_first;
+    std::unique_ptr<QPushButton> lock_second;
+    std::unique_ptr<CQvCustomGraphModule> page;
+
+    CQvDataGraphModule *panel() const { return page->get_panel(); }
+    CQvSimBridgeBoard *board() const { return rig->board(); }
+
+    CQvChipRegister *reg(const QString &name) const
+    {
+        for (CQvChipRegister *r : rig->layout()->get_registers()) {
+            if (r->get_name() == name)
+                return r;
+        }
+        return nullptr;
+    }
+
+    void make_page(quint16 timeout = 200)
+    {
+        QVERIFY(rig->link());
+        QVERIFY(rig->load({QStringLiteral(QV_TEST_DATA_DIR "/graph_map.xml")}));
+        QMap<QString, quint16> params = rig->adapter_params;
+        params.insert(QStringLiteral("timeout"), timeout);
+        page = std::make_unique<CQvCustomGraphModule>(2, 4, params, rig->comm(), rig->layout(), log->global(),
+                                                      rig->layout()->get_register_bar(), lock_first.get(),
+                                                      lock_second.get(), nullptr);
+        page->resize(1200, 800);
+    }
+
+    // Shows `lines` address rows holding the addresses.
+    void set_rows(const QList<quint32> &addresses)
+    {
+        page->get_line_num_box()->setValue(addresses.size());
+        for (int i = 0; i < addresses.size(); ++i)
+            page->get_address_edits().at(i)->set_value(addresses.at(i));
+    }
+
+    void click_start() { panel()->get_start_button()->click(); }
+
+    // Stop, then wait until the answer in flight has been handled.
+    void stop()
+    {
+        if (panel()->is_refreshing())
+            click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
+        QTest::qWait(50);
+        page->wait_for_record();
+    }
+
+    int reads() const { return board()->requests().size(); }
+
+    // Switches Record on, reads until the record file holds `lines` lines
+    // (header included) and stops; the recording's stamp goes to `stamp`.
+    void record_lines(int lines, QString *stamp = nullptr)
+    {
+        panel()->get_record_box()->click();
+        if (stamp != nullptr)
+            *stamp = panel()->get_record_time();
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(lines_of(record_file()).size() >= lines, k_wait_ms);
+        stop();
+    }
+
+    QString record_file() const { return page->get_record_file(); }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+        saved_folder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder->path()));
+        log = std::make_unique<CQvLogRecorder>();
+        rig = std::make_unique<CQvChipPagesRig>(log->global());
+        board()->set_latency(5);
+        lock_first = std::make_unique<QPushButton>();
+        lock_second = std::make_unique<QPushButton>();
+    }
+
+    void cleanup()
+    {
+        page.reset();
+        rig.reset();
+        log.reset();
+        QDir::setCurrent(saved_folder);
+        folder.reset();
+    }
+
+    void value_kinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<quint32>("raw");
+        QTest::addColumn<double>("drawn");
+        QTest::newRow("SMART 0") << "SMART" << 0u << 32768.0;
+        QTest::newRow("SMART all ones") << "SMART" << 0xFFFFFFFFu << 32767.0;
+        QTest::newRow("NORMAL 0x400") << "NORMAL" << 0x400u << 1.0;
+        QTest::newRow("NORMAL negative") << "NORMAL" << 0xFFFFFC00u << -1.0;
+        QTest::newRow("UNSIGNED all ones") << "UNSIGNED" << 0xFFFFFFFFu << 4294967295.0;
+        QTest::newRow("SIGNED all ones") << "SIGNED" << 0xFFFFFFFFu << -1.0;
+    }
+
+    void value_kinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(quint32, raw);
+        QFETCH(double, drawn);
+        CQvCustomGraphModule graph(2, 4, {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        QObject other;
+        for (const SQvGraphConversion &conversion : custom_graph_value_kinds()) {
+            if (conversion.name == kind) {
+                QCOMPARE(conversion.function(&graph, raw), drawn);
+                // Another owner counts as width 0.
+                if (kind != QLatin1String("UNSIGNED"))
+                    QCOMPARE(conversion.function(&other, raw), kind == QLatin1String("SMART") ? 32768.0 : 0.0);
+                return;
+            }
+        }
+        QFAIL("no such kind");
+    }
+
+    void the_page_is_built_with_one_chart_and_eight_rows()
+    {
+        log->take();
+        CQvCustomGraphModule graph(2, 4, {}, nullptr, nullptr, log->global(), nullptr, nullptr, nullptr, nullptr);
+        CQvDataGraphModule *p = graph.get_panel();
+        QCOMPARE(p->get_shown_charts(), QList<quint16>{0});
+        // The chart is shown without a "Show" line; its last eight curves
+        // are deselected.
+        const QStringList built = log->take();
+        QCOMPARE(built.size(), 8);
+        QCOMPARE(built.first(), QStringLiteral("0|1|CustomData chart deselect \"Addr8\" curve."));
+        QCOMPARE(p->get_chart_infos().first().name, QStringLiteral("CustomData"));
+        QCOMPARE(p->get_chart_entries().first().group->mode_text(), QStringLiteral("NORMAL"));
+        QCOMPARE(p->get_left_column()->maximumWidth(), 0);
+        QVERIFY(!p->get_extra_box()->isHidden());
+        QCOMPARE(graph.get_address_edits().size(), 16);
+        QCOMPARE(graph.get_line_num_box()->value(), 8);
+        const QList<QCheckBox *> boxes = p->get_chart_entries().first().group->channel_check_boxes();
+        for (int i = 0; i < 16; ++i) {
+            QCOMPARE(graph.get_address_edits().at(i)->isHidden(), i >= 8);
+            QCOMPARE(boxes.at(i)->isHidden(), i >= 8);
+            QCOMPARE(boxes.at(i)->isChecked(), i < 8);
+        }
+        QCOMPARE(graph.get_address_edits().first()->text(), QStringLiteral("0x0000"));
+
+        graph.slot_line_num_spinbox_value_changed(3);
+        for (int i = 0; i < 16; ++i) {
+            QCOMPARE(graph.get_address_labels().at(i)->isHidden(), i >= 3);
+            QCOMPARE(boxes.at(i)->isChecked(), i < 3);
+        }
+        log->take();
+        graph.slot_line_num_spinbox_value_changed(17);
+        QCOMPARE(log->take(), QStringList{"0|1|The value exceeds the maximum limit. Curret value is:17. The "
+                                          "maximum value is:16."});
+    }
+
+    void address_widths_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<quint32>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one byte") << 1 << 0xFFu << "0xFF";
+        QTest::newRow("three bytes") << 3 << 0x1234u << "0x001234";
+        QTest::newRow("eight bytes count as four") << 8 << 0x1234u << "0x00001234";
+        QTest::newRow("no byte") << 0 << 0u << "0x";
+    }
+
+    void address_widths()
+    {
+        QFETCH(int, bytes);
+        QFETCH(quint32, value);
+        QFETCH(QString, text);
+        CQvCustomGraphModule graph(2, 4, {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        CQvLineEdit *edit = graph.get_address_edits().first();
+        edit->set_value(0x1234);
+        QCOMPARE(edit->text(), QStringLiteral("0x1234"));
+        graph.modify_bits_of_addr(uchar(bytes));
+        QCOMPARE(graph.get_addr_bytes(), quint8(bytes));
+        QCOMPARE(edit->value(), value);
+        if (bytes > 0)
+            QCOMPARE(edit->text(), text);
+    }
+
+    void start_reads_the_shown_rows_until_stop()
+    {
+        make_page();
+        board()->set_register_value(k_dev, 0x10, 0x400);
+        board()->set_register_value(k_dev, 0x11, 0xFFFFFFFF);
+        set_rows({0x10, 0x11});
+        click_start();
+        QVERIFY(!lock_first->isEnabled() && !lock_second->isEnabled());
+        QVERIFY(!panel()->get_extra_box()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(reg("R11")->get_value_history()->size() >= 3, k_wait_ms);
+        QCOMPARE(reg("R10")->get_value_history()->last(), 0x400u);
+        QVERIFY(reg("R10")->is_storable());
+        QVERIFY(!reg("R10")->row_display);
+        QVERIFY(reg("R10")->is_refreshable());
+
+        // The chart draws NORMAL values: 0x400 >> 10 and -1 >> 10.
+        QTRY_VERIFY_WITH_TIMEOUT(!panel()->get_chart_entries().first().group->chart()->series_points(1).isEmpty(),
+                                 k_wait_ms);
+        CQvChart *chart = panel()->get_chart_entries().first().group->chart();
+        QCOMPARE(chart->series_points(0).first().y(), 1.0);
+        QCOMPARE(chart->series_points(1).first().y(), -1.0);
+
+        // The values of the last answer reach the chart, also when they came
+        // sooner after the last redraw than the chart is redrawn.
+        board()->set_register_value(k_dev, 0x10, 0x800);
+        QTRY_COMPARE_WITH_TIMEOUT(reg("R10")->get_value_history()->last(), 0x800u, k_wait_ms);
+        stop();
+        QCOMPARE(chart->series_points(0).first().y(), 2.0);
+        QVERIFY(lock_first->isEnabled() && lock_second->isEnabled());
+        QVERIFY(panel()->get_extra_box()->isEnabled());
+        QVERIFY(!page->is_refresh_running());
+        const int after_stop = reads();
+        QTest::qWait(100);
+        QCOMPARE(reads(), after_stop);
+
+        QVERIFY(page->get_row_registers().at(2) == nullptr);
+        QCOMPARE(page->get_row_registers().at(0), reg("R10"));
+    }
+
+    void hidden_rows_read_nothing()
+    {
+        make_page();
+        set_rows({0x12});
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(reg("R12")->get_value_history()->size() >= 2, k_wait_ms);
+        stop();
+        // No register was made for address 0 of the hidden rows.
+        for (CQvChipRegister *r : rig->layout()->get_registers())
+            QVERIFY2(r->get_bus_addr() != 0, qPrintable(r->get_name()));
+        QVERIFY(reg("R10")->get_value_history()->isEmpty());
+    }
+
+    void failed_answers_keep_the_loop_going()
+    {
+        make_page(30);
+        board()->set_register_value(k_dev, 0x13, 7);
+        set_rows({0x13});
+        // The first job fails after its four sendings.
+        board()->drop_answers(4);
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(log->records().contains("2|1|Communication failed: Usb receiving timeout."),
+                                 k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(reg("R13")->get_value_history()->size() >= 2, k_wait_ms);
+        QVERIFY(page->is_refresh_running());
+        stop();
+    }
+
+    void a_restart_while_an_answer_is_on_its_way_runs_one_loop()
+    {
+        make_page();
+        board()->set_latency(40);
+        set_rows({0x10});
+        click_start();
+        click_start();
+        click_start();
+        QTest::qWait(50);
+        click_start();
+        click_start();
+        QVERIFY(page->is_refresh_running());
+        QTest::qWait(300);
+        // Every loop keeps one job with the queue: after Stop the board
+        // answers each loop's job once more. One loop leaves at most one.
+        click_start();
+        const int at_stop = reads();
+        QTest::qWait(400);
+        QVERIFY2(reads() - at_stop <= 1, qPrintable(QString::number(reads() - at_stop)));
+        stop();
+    }
+
+    void leaving_and_entering_the_tab()
+    {
+        make_page();
+        set_rows({0x10});
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() >= 2, k_wait_ms);
+
+        page->tab_on_left();
+        QVERIFY(!reg("R10")->is_storable());
+        QVERIFY(reg("R10")->row_display);
+        QVERIFY(reg("R10")->is_refreshable());
+        QVERIFY(!page->is_refresh_running());
+        QVERIFY(lock_first->isEnabled());
+        // The address rows stay locked while the panel still refreshes.
+        QVERIFY(!panel()->get_extra_box()->isEnabled());
+        QVERIFY(page->is_graph_refreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
+        QTest::qWait(50);
+        const int left = reads();
+        QTest::qWait(100);
+        QCOMPARE(reads(), left);
+
+        page->tab_on_entered();
+        QVERIFY(reg("R10")->is_storable());
+        QVERIFY(!reg("R10")->row_display);
+        QVERIFY(page->is_refresh_running());
+        QVERIFY(!lock_first->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(reads() > left + 3, k_wait_ms);
+        stop();
+    }
+
+    void clear_while_reading_empties_the_histories_at_the_next_answer()
+    {
+        make_page();
+        set_rows({0x10});
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() >= 20, k_wait_ms);
+        panel()->get_clear_button()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() < 10, k_wait_ms);
+        stop();
+        // With the queue idle the charts are cleared at once.
+        panel()->get_clear_button()->click();
+        QVERIFY(panel()->get_chart_entries().first().group->chart()->series_points(0).isEmpty());
+    }
+
+    void record_files_data()
+    {
+        QTest::addColumn<int>("save_bit");
+        QTest::addColumn<quint32>("first");
+        QTest::addColumn<quint32>("second");
+        QTest::addColumn<QString>("values");
+        QTest::newRow("save bit 32") << 32 << 0xFFFFFFFFu << 5u << ",-1,5";
+        QTest::newRow("save bit 24") << 24 << 0x12345u << 0xFFFFFF00u << ",291,-1";
+    }
+
+    void record_files()
+    {
+        QFETCH(int, save_bit);
+        QFETCH(quint32, first);
+        QFETCH(quint32, second);
+        QFETCH(QString, values);
+        make_page();
+        board()->set_register_value(k_dev, 0x10, first);
+        board()->set_register_value(k_dev, 0x11, second);
+        set_rows({0x10, 0x11});
+        panel()->get_save_bit_box()->setValue(save_bit);
+        QString stamp;
+        CHECKED_STEP(record_lines(4, &stamp));
+
+        const QString folder = QStringLiteral("./Record/custom_graph_data_record_") + stamp;
+        QCOMPARE(page->get_record_folder(), folder);
+        QCOMPARE(record_file(), folder + QStringLiteral("/custom_graph_data_record_") + stamp + QStringLiteral(".csv"));
+        QCOMPARE(panel()->get_record_label()->text(), folder);
+        QCOMPARE(panel()->get_record_label()->styleSheet(), QStringLiteral("color: Black"));
+        const QStringList lines = lines_of(record_file());
+        QCOMPARE(lines.first(), QStringLiteral("Time,0x0010,0x0011"));
+        const QRegularExpression line("^\\d\\d:\\d\\d:\\d\\d:\\d{3}" + QRegularExpression::escape(values) + "$");
+        for (int i = 1; i < lines.size(); ++i)
+            QVERIFY2(line.match(lines.at(i)).hasMatch(), qPrintable(lines.at(i)));
+        QCOMPARE(page->get_rows_in_file(), quint32(lines.size() - 1));
+    }
+
+    void a_missing_register_gives_an_empty_cell()
+    {
+        make_page();
+        rig->layout()->set_create_missing(false);
+        board()->set_register_value(k_dev, 0x10, 1);
+        board()->set_register_value(k_dev, 0x12, 3);
+        set_rows({0x10, 0x99, 0x12});
+        CHECKED_STEP(record_lines(3));
+        const QStringList lines = lines_of(record_file());
+        QCOMPARE(lines.first(), QStringLiteral("Time,0x0010,0x0099,0x0012"));
+        QVERIFY2(lines.at(1).endsWith(",1,,3"), qPrintable(lines.at(1)));
+        // Address 0x12's values stay under its own header on the chart too.
+        const SQvGraphChartEntry &entry = panel()->get_chart_entries().first();
+        QVERIFY(entry.histories.at(1) == nullptr);
+        QCOMPARE(entry.histories.at(2), reg("R12")->get_value_history());
+        QCOMPARE(entry.group->chart()->series_points(2).first().y(), 0.0);
+        QVERIFY(entry.group->chart()->series_points(1).isEmpty());
+    }
+
+    void a_full_file_is_followed_by_a_new_one()
+    {
+        make_page();
+        set_rows({0x10});
+        QString stamp;
+        CHECKED_STEP(record_lines(2, &stamp));
+        const QString full = record_file();
+        const int lines_before = lines_of(full).size();
+        // The next file is named after the current second: let it differ
+        // from the stamp.
+        QTRY_VERIFY_WITH_TIMEOUT(panel()->get_current_time_text() != stamp, 3000);
+
+        page->set_rows_in_file(CQvCustomGraphModule::k_rows_per_file - 1);
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(record_file() != full && lines_of(record_file()).size() >= 2, k_wait_ms);
+        stop();
+        // The 600000th append still went to the full file, the next one not.
+        QCOMPARE(lines_of(full).size(), lines_before + 1);
+        QCOMPARE(QFileInfo(record_file()).absolutePath(), QFileInfo(full).absolutePath());
+        QCOMPARE(lines_of(record_file()).first(), QStringLiteral("Time,0x0010"));
+        QCOMPARE(page->get_rows_in_file(), quint32(lines_of(record_file()).size() - 1));
+    }
+
+    void recording_off_and_on_within_a_second_continues_the_file()
+    {
+        make_page();
+        set_rows({0x10});
+        click_start();
+        QString stamp;
+        QString file;
+        // Off and on must fall into one second; try again the rare time they
+        // do not.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            panel()->get_record_box()->click();
+            stamp = panel()->get_record_time();
+            QTRY_VERIFY_WITH_TIMEOUT(lines_of(record_file()).size() >= 2, k_wait_ms);
+            file = record_file();
+            panel()->get_record_box()->click();
+            panel()->get_record_box()->click();
+            if (panel()->get_record_time() == stamp)
+                break;
+            panel()->get_record_box()->click();
+        }
+        QCOMPARE(panel()->get_record_time(), stamp);
+        const int before = lines_of(file).size();
+        QTRY_VERIFY_WITH_TIMEOUT(lines_of(file).size() >= before + 2, k_wait_ms);
+        stop();
+        QCOMPARE(record_file(), file);
+        QCOMPARE(lines_of(file).count(QStringLiteral("Time,0x0010")), 1);
+        QCOMPARE(QDir(page->get_record_folder()).entryList(QDir::Files).size(), 1);
+    }
+
+    void a_new_recording_starts_its_file_with_a_count_of_its_own()
+    {
+        make_page();
+        set_rows({0x10});
+        QString first_stamp;
+        CHECKED_STEP(record_lines(2, &first_stamp));
+        page->set_rows_in_file(CQvCustomGraphModule::k_rows_per_file);
+
+        // Off and on again in a later second, with no answer in between.
+        panel()->get_record_box()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(panel()->get_current_time_text() != first_stamp, 3000);
+        panel()->get_record_box()->click();
+        const QString stamp = panel()->get_record_time();
+        QVERIFY(stamp != first_stamp);
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(page->get_record_folder().endsWith(stamp) && lines_of(record_file()).size() >= 3,
+                                 k_wait_ms);
+        stop();
+        // The full count of the last recording opened no second file here.
+        QCOMPARE(QDir(page->get_record_folder()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("custom_graph_data_record_") + stamp + QStringLiteral(".csv")});
+    }
+
+    void changing_the_number_of_lines_stops_recording()
+    {
+        make_page();
+        panel()->get_record_box()->click();
+        QVERIFY(!panel()->get_record_time().isEmpty());
+        page->get_line_num_box()->setValue(4);
+        QVERIFY(!panel()->get_record_box()->isChecked());
+        QVERIFY(panel()->get_record_time().isEmpty());
+    }
+
+    void a_busy_file_shows_one_box_at_a_time()
+    {
+        SBoxes boxes;
+        make_page();
+        set_rows({0x10});
+        CHECKED_STEP(record_lines(2));
+        // Something else holds the file's name now.
+        const QString path = record_file();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+
+        boxes.hold_ms = 300;
+        boxes.counter = [this] { return reads(); };
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.errors >= 1, k_wait_ms);
+        // The loop read on while the box was open, and no second box came.
+        QVERIFY2(boxes.counted_while_open > 3, qPrintable(QString::number(boxes.counted_while_open)));
+        QCOMPARE(boxes.deepest, 1);
+        stop();
+        QCOMPARE(boxes.texts.first(),
+                 QStringLiteral("Failed to save data because the file was opened \"%1\".").arg(path));
+    }
+
+    void a_write_that_fails_leaves_the_file_as_it_was()
+    {
+        SBoxes boxes;
+        make_page();
+        set_rows({0x10});
+        CHECKED_STEP(record_lines(2));
+        QFile file(record_file());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        // The next line finds room for a few bytes only.
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved;
+        lowered.rlim_cur = rlim_t(before.size() + 4);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.errors >= 1, k_wait_ms);
+        stop();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
+    void a_page_destroyed_while_recording_waits_for_its_task()
+    {
+        make_page();
+        set_rows({0x10, 0x11, 0x12, 0x13});
+        panel()->get_record_box()->click();
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(lines_of(record_file()).size() >= 3, k_wait_ms);
+        const QString path = record_file();
+        page.reset();
+        const QStringList lines = lines_of(path);
+        for (int i = 1; i < lines.size(); ++i)
+            QCOMPARE(lines.at(i).count(QLatin1Char(',')), 4);
+    }
+};
+
+QTEST_MAIN(CQvCustomGraphModuleTest)
+#include "test_custom_graph_module.moc"
