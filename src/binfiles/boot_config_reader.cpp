@@ -264,8 +264,12 @@ bool CQvBootConfigReader::read_boot_check(const QDomElement &element, SQvBootCon
     if (seen)
         return fail(element, QStringLiteral("the boot check value is given twice"));
     seen = true;
-    return check_attributes(element, {QStringLiteral("value")}) && check_no_children(element) &&
-           number(element, QStringLiteral("value"), true, config.boot_check);
+    if (!check_attributes(element, {QStringLiteral("value"), QStringLiteral("base")}) ||
+        !check_no_children(element) || !number(element, QStringLiteral("value"), true, config.boot_check) ||
+        !number(element, QStringLiteral("base"), false, config.boot_check_base))
+        return false;
+    config.boot_check_base_set = element.hasAttribute(QStringLiteral("base"));
+    return true;
 }
 
 // ---------------------------------------------------------------- attributes

@@ -31,7 +31,7 @@
 //     <SizeClass kind="Firmware" lower="0" upper="0x8000"/>
 //     <StartAddress kind="Firmware" value="0x1000"/>
 //     <ExpectedAddress kind="Firmware" value="0x1000"/>
-//     <BootCheck value="0x5A5A0000"/>
+//     <BootCheck value="0x5A5A0000" base="0x5A5A0000"/>
 //   </BootLoader>
 //
 // Elements, each optional and in any order:
@@ -55,7 +55,9 @@
 //   (inclusive) image size in bytes, signed 32-bit.
 // - StartAddress, ExpectedAddress: kind and value (signed 32-bit); one per
 //   kind.
-// - BootCheck: value, the expected boot check value; at most once.
+// - BootCheck: value, the expected boot check value, and base, the base of
+//   the check (base - word count - sum of the words, wrapping; without it the
+//   check base of the page's "Boot" image area); at most once.
 // Flags read TRUE or FALSE in any case. Numbers are "0x" hexadecimal, "0b"
 // binary or decimal, at most 32 bits; signed values may also be negative
 // decimals. Handler and note names come from the page's fixed set (the

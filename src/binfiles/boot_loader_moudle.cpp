@@ -187,6 +187,8 @@ void CQvBootLoaderMoudle::apply_config(const SQvBootConfig &config)
     m_start_addresses = config.start_addresses;
     m_expected_addresses = config.expected_addresses;
     m_boot_check = config.boot_check;
+    m_boot_check_base_set = config.boot_check_base_set;
+    m_boot_check_base = config.boot_check_base;
 }
 
 void CQvBootLoaderMoudle::init_connections()

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QSplitter>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 #include <QVector>
 
 #include <functional>
@@ -15,6 +17,7 @@
 #include <mutex>
 
 #include "binfiles/boot_types.h"
+#include "binfiles/pair_addr_data.h"
 #include "comm/comm_types.h"
 #include "core/log_operate.h"
 
@@ -58,6 +61,11 @@ struct SQvControlSignal;
 // and a watchdog per job (steps x 4 sendings x step time-out + 1 s) stops
 // the operation the same way; answers arriving after that are ignored.
 //
+// Its file tools update the chip from a HEX file, a SoC application bin or
+// a text file of register pairs picked into lists of recent files, and turn
+// a HEX file into a bin container or a C header and a bin container into a
+// C header (boot_loader_files.cpp).
+//
 // Threads: the page lives on the GUI thread and never waits for the
 // communication thread; job callbacks (answer notes, error, end and check
 // handlers) run on the communication thread and reach the page through
@@ -82,6 +90,40 @@ public:
     virtual bool write_step(quint32 address, quint32 data);
     virtual bool read_words(quint32 address, quint32 count);
     virtual bool write_file(quint32 start, QList<quint32> words);
+
+    // --- file tools: updates from a HEX, bin or text file, transforms
+    virtual bool update_from_hex();
+    virtual bool update_from_bin();
+    virtual void hex_to_bin(const QString &source);
+    virtual void bin_to_header(const QString &source);
+    virtual void hex_to_header(const QString &source);
+    bool update_from_txt();
+
+    // Recent-file lists: one record per tool, keyed by the tool's button.
+    bool select_file(const QString &combo_name, const QString &button_name, const QString &path);
+    void add_recent_file(QComboBox *combo, CQvPushButton *button, const QString &path);
+    bool refill_file_combo(QComboBox *combo, const QStringList &paths);
+    bool file_path_of(CQvPushButton *button, QString *path) const;
+
+    // The bytes of a HEX file in address order (pack false: one element per
+    // byte), or packed into words of the data width (pack true); the start
+    // address of each block when block_addresses is given. Blocks must
+    // follow each other without a gap.
+    bool read_hex_image(bool pack, const QString &path, QList<quint32> *image, QList<quint32> *block_addresses);
+    // The application image of a SoC application bin packed into words, and
+    // its start address.
+    bool load_app_bin_image(const QString &path, QList<quint32> *words, quint32 *start);
+    // Bytes (low 8 bits of each element) into words of the data width, least
+    // significant byte first; trailing bytes that fill no word are dropped.
+    bool pack_image(const QList<int> &bytes, QList<quint32> *words) const;
+    // Whether an image of kind "Boot" or "Firmware" suits the chip; a
+    // firmware image gets the kind's start address.
+    bool check_boot_image(const QString &kind, quint32 *start, quint32 first_address,
+                          const QList<quint32> &words);
+    // One word per line, eight hexadecimal digits.
+    bool read_word_lines(const QString &path, QList<quint32> *words);
+    // One register address and value per line.
+    bool read_pair_lines(const QString &path, QList<pair_addr_data> *pairs, QString *message) const;
 
     bool erase_sectors(quint32 address, quint32 count);
     bool write_check_code(const QString &kind, const QList<quint32> &words);
@@ -158,6 +200,11 @@ public slots:
     void on_btn_single_write_clicked();
     void on_btn_block_read_clicked();
     void comm_on_finished(bool ok, EQvParentType requester, SQvCommRxParam *answer, void *user);
+    void on_btn_configuraion_file_load_clicked();
+    void on_btn_transform_file_load_clicked();
+    void cmb_select_files_changed();
+    void on_btn_update_configuraion_file_clicked();
+    void on_btn_transform_file_clicked();
 
 protected:
     // One job in flight: its user record and what the page needs to go on
@@ -220,6 +267,8 @@ protected:
     QMap<QString, qint32> m_start_addresses;
     QMap<QString, qint32> m_expected_addresses;
     quint32 m_boot_check = 0;
+    bool m_boot_check_base_set = false;  // else the "Boot" image area's check base
+    quint32 m_boot_check_base = 0;
     QString m_transform_save_path;
     QString m_config_filter;
 
@@ -295,6 +344,10 @@ private:
     int watchdog_ms(const SQvCommQueueParam *job) const;
     QString value_hex(quint32 value) const;
     QString data_hex(quint32 value) const;
+    // The HEX or bin source of a transform in the container's save form;
+    // false when the HEX file does not read or the page has no adapter map.
+    bool build_app_items(const QString &source, QMap<int, QVariantMap> *items);
+    quint32 boot_check_base() const;
     void post_to_page(std::function<void()> call);
 
     // The lock shared with the callbacks, and the pages alive: a callback of

@@ -153,6 +153,8 @@ struct SQvBootConfig {
     QMap<QString, qint32> start_addresses;     // image kind -> start address
     QMap<QString, qint32> expected_addresses;  // image kind -> address of the first data block
     quint32 boot_check = 0;                    // expected boot check value
+    bool boot_check_base_set = false;          // the boot check base is given
+    quint32 boot_check_base = 0;               // base of the boot check value
 };
 
 #endif

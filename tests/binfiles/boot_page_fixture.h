@@ -30,11 +30,16 @@ class CTestBootPage : public CQvBootLoaderMoudle
 public:
     using CQvBootLoaderMoudle::CQvBootLoaderMoudle;
     using CQvBootLoaderMoudle::m_address_ranges;
+    using CQvBootLoaderMoudle::m_boot_check;
+    using CQvBootLoaderMoudle::m_boot_check_base;
+    using CQvBootLoaderMoudle::m_boot_check_base_set;
     using CQvBootLoaderMoudle::m_buttons;
+    using CQvBootLoaderMoudle::m_combo_boxes;
     using CQvBootLoaderMoudle::m_config_filter;
     using CQvBootLoaderMoudle::m_data_bytes;
     using CQvBootLoaderMoudle::m_direct_write;
     using CQvBootLoaderMoudle::m_edits;
+    using CQvBootLoaderMoudle::m_expected_addresses;
     using CQvBootLoaderMoudle::m_file_records;
     using CQvBootLoaderMoudle::m_frame_limit;
     using CQvBootLoaderMoudle::m_image_areas;
@@ -42,7 +47,9 @@ public:
     using CQvBootLoaderMoudle::m_regions;
     using CQvBootLoaderMoudle::m_size_classes;
     using CQvBootLoaderMoudle::m_spin_boxes;
+    using CQvBootLoaderMoudle::m_start_addresses;
     using CQvBootLoaderMoudle::m_templates;
+    using CQvBootLoaderMoudle::m_transform_save_path;
     using CQvBootLoaderMoudle::m_value_tables;
 
     QStringList pane_lines() const
@@ -171,6 +178,31 @@ inline int board_reads(const CQvSimBridgeBoard &board, quint32 address)
     for (const SBoardAccess &access : board_accesses(board))
         reads += !access.write && access.address == address ? 1 : 0;
     return reads;
+}
+
+// A job of another requester that holds the queue for a while.
+inline SQvCommQueueParam *blocker_job(int steps)
+{
+    auto *job = new SQvCommQueueParam;
+    job->parent = QV_PARENT_SCRIPT;
+    job->by_signal = 1;
+    job->adapter_params = {{"dev_addr", k_flash_device}, {"timeout", 2000}};
+    for (int i = 0; i < steps; ++i) {
+        SQvCommStep step;
+        step.kind = QV_STEP_READ_REGS;
+        step.addr_bytes = 4;
+        step.data_bytes = 4;
+        step.count = 1;
+        step.address = 0x40030000;
+        job->steps << step;
+    }
+    return job;
+}
+
+inline void post_job(CQvCommOperate *comm, SQvCommQueueParam *job)
+{
+    QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection, Q_ARG(SQvCommQueueParam *, job),
+                              Q_ARG(bool, true));
 }
 
 // Board, log, queue and page, linked as a launcher would have them.

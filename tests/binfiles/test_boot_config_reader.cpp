@@ -92,6 +92,8 @@ void TestBootConfigReader::example_layout_file()
     QCOMPARE(config.start_addresses.value("Firmware"), 0x1000);
     QCOMPARE(config.expected_addresses.value("Firmware"), 0x1000);
     QCOMPARE(config.boot_check, 0x5A5A0000u);
+    // Without a base the page takes the "Boot" image area's.
+    QVERIFY(!config.boot_check_base_set);
 }
 
 void TestBootConfigReader::good_elements_data()
@@ -114,6 +116,8 @@ void TestBootConfigReader::good_elements_data()
         << QByteArray("<AddressRange lower=\"0\" upper=\"0x10\" address=\"0x40\" data=\"0x2\"/>"
                       "<ValueTable name=\"erase\"/>")
         << "tables";
+    QTest::newRow("boot check with its base") << QByteArray("<BootCheck value=\"0x10\" base=\"0xA5A5\"/>")
+                                              << "boot base";
 }
 
 void TestBootConfigReader::good_elements()
@@ -139,6 +143,10 @@ void TestBootConfigReader::good_elements()
     } else if (what == "size") {
         QCOMPARE(config.size_classes.at(0).lower, std::numeric_limits<qint32>::min());
         QCOMPARE(config.size_classes.at(0).upper, -1);
+    } else if (what == "boot base") {
+        QCOMPARE(config.boot_check, 0x10u);
+        QVERIFY(config.boot_check_base_set);
+        QCOMPARE(config.boot_check_base, 0xA5A5u);
     } else if (what == "tables") {
         QCOMPARE(config.address_ranges.size(), 1);
         QCOMPARE(config.address_ranges.at(0).address, 0x40u);
@@ -205,6 +213,8 @@ void TestBootConfigReader::bad_elements_data()
     QTest::newRow("start address twice") << QByteArray("<StartAddress kind=\"Boot\" value=\"0\"/>\n"
                                                        "<StartAddress kind=\"Boot\" value=\"4\"/>")
                                          << "StartAddress (line 5): the kind \"Boot\" is given twice";
+    QTest::newRow("boot check base that is no number") << QByteArray("<BootCheck value=\"1\" base=\"0x\"/>")
+                                                       << "BootCheck (line 4): \"base\" is no 32-bit number: \"0x\"";
     QTest::newRow("boot check twice") << QByteArray("<BootCheck value=\"1\"/>\n<BootCheck value=\"2\"/>")
                                       << "BootCheck (line 5): the boot check value is given twice";
     QTest::newRow("expected address with a child")

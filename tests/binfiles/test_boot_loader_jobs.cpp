@@ -21,31 +21,6 @@ QList<quint32> image_words(int count, quint32 seed)
     return words;
 }
 
-// A job of another requester that holds the queue for a while.
-SQvCommQueueParam *blocker_job(int steps)
-{
-    auto *job = new SQvCommQueueParam;
-    job->parent = QV_PARENT_SCRIPT;
-    job->by_signal = 1;
-    job->adapter_params = {{"dev_addr", k_flash_device}, {"timeout", 2000}};
-    for (int i = 0; i < steps; ++i) {
-        SQvCommStep step;
-        step.kind = QV_STEP_READ_REGS;
-        step.addr_bytes = 4;
-        step.data_bytes = 4;
-        step.count = 1;
-        step.address = 0x40030000;
-        job->steps << step;
-    }
-    return job;
-}
-
-void post(CQvCommOperate *comm, SQvCommQueueParam *job)
-{
-    QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection, Q_ARG(SQvCommQueueParam *, job),
-                              Q_ARG(bool, true));
-}
-
 } // namespace
 
 class TestBootLoaderJobs : public QObject
@@ -300,7 +275,7 @@ void TestBootLoaderJobs::block_read_while_the_queue_is_busy()
     SQvSeamScript seam;
     seam.install();
     bench.board.set_latency(100);
-    post(bench.comm.get(), blocker_job(5));
+    post_job(bench.comm.get(), blocker_job(5));
     BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
     page->findChild<QPushButton *>("btn_block_read")->click();
     QCOMPARE(seam.asked.size(), 1);
@@ -504,7 +479,7 @@ void TestBootLoaderJobs::watchdog_and_late_answers()
     page->m_edits.value("txt_single_operation_addr")->set_value(0x100);
     // Another requester holds the queue for about three seconds.
     bench.board.set_latency(300);
-    post(bench.comm.get(), blocker_job(10));
+    post_job(bench.comm.get(), blocker_job(10));
     BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
     QVERIFY(page->read_step(0x100));
     // 3 steps x 4 sendings x 50 ms + 1 s: the read waits longer than that.
