@@ -231,11 +231,32 @@ void CQvBootLoaderMoudle::on_btn_update_configuraion_file_clicked()
     }
 }
 
-bool CQvBootLoaderMoudle::update_from_hex()
+bool CQvBootLoaderMoudle::update_file_path(QString *path) const
 {
     CQvPushButton *button = m_buttons.value(k_update_button);
+    return button != nullptr && file_path_of(button, path);
+}
+
+bool CQvBootLoaderMoudle::place_update(quint32 image_start, quint32 first_address, const QList<quint32> &words,
+                                       quint32 *start)
+{
+    if (m_start_addresses.isEmpty()) {
+        // No image kinds configured: where the image says, moved by the
+        // offset the user gave.
+        *start = image_start;
+        const CQvLineEdit *offset = m_edits.value(k_customize_addr);
+        if (offset != nullptr)
+            *start += offset->value();
+        return true;
+    }
+    QString kind;
+    return !find_region_by_size(words.size(), &kind) || check_boot_image(kind, start, first_address, words);
+}
+
+bool CQvBootLoaderMoudle::update_from_hex()
+{
     QString path;
-    if (button == nullptr || !file_path_of(button, &path))
+    if (!update_file_path(&path))
         return true;
     QList<quint32> words;
     QList<quint32> blocks;
@@ -244,46 +265,25 @@ bool CQvBootLoaderMoudle::update_from_hex()
         return false;
     const quint32 first = blocks.isEmpty() ? 0 : blocks.constFirst() & 0xFFFFu;
     quint32 start = 0;
-    if (m_start_addresses.isEmpty()) {
-        start = first;
-        const CQvLineEdit *offset = m_edits.value(k_customize_addr);
-        if (offset != nullptr)
-            start += offset->value();
-    } else {
-        QString kind;
-        if (find_region_by_size(words.size(), &kind) && !check_boot_image(kind, &start, first, words))
-            return false;
-    }
-    return write_file(start, words);
+    return place_update(first, first, words, &start) && write_file(start, words);
 }
 
 bool CQvBootLoaderMoudle::update_from_bin()
 {
-    CQvPushButton *button = m_buttons.value(k_update_button);
     QString path;
-    if (button == nullptr || !file_path_of(button, &path))
+    if (!update_file_path(&path))
         return true;
     QList<quint32> words;
     quint32 start = 0;
     if (!load_app_bin_image(path, &words, &start))
         return false;
-    if (m_start_addresses.isEmpty()) {
-        const CQvLineEdit *offset = m_edits.value(k_customize_addr);
-        if (offset != nullptr)
-            start += offset->value();
-    } else {
-        QString kind;
-        if (find_region_by_size(words.size(), &kind) && !check_boot_image(kind, &start, start, words))
-            return false;
-    }
-    return write_file(start, words);
+    return place_update(start, start, words, &start) && write_file(start, words);
 }
 
 bool CQvBootLoaderMoudle::update_from_txt()
 {
-    CQvPushButton *button = m_buttons.value(k_update_button);
     QString path;
-    if (button == nullptr || !file_path_of(button, &path))
+    if (!update_file_path(&path))
         return false;
     QList<pair_addr_data> pairs;
     QString message;

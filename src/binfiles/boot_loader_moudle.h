@@ -348,6 +348,12 @@ private:
     // false when the HEX file does not read or the page has no adapter map.
     bool build_app_items(const QString &source, QMap<int, QVariantMap> *items);
     quint32 boot_check_base() const;
+    // The file the update tool acts on; false without the tool or a file.
+    bool update_file_path(QString *path) const;
+    // Where an update's words go: the image's start and the offset edit
+    // while no start addresses are configured, else *start as it stands
+    // unless the kind's check moves it; false when the check refuses.
+    bool place_update(quint32 image_start, quint32 first_address, const QList<quint32> &words, quint32 *start);
     void post_to_page(std::function<void()> call);
 
     // The lock shared with the callbacks, and the pages alive: a callback of
