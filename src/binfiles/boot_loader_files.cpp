@@ -468,6 +468,10 @@ void CQvBootLoaderMoudle::on_btn_transform_file_clicked()
 
 bool CQvBootLoaderMoudle::build_app_items(const QString &source, QMap<int, QVariantMap> *items)
 {
+    if (source.isEmpty()) {
+        emit m_sig_print_log(QStringLiteral("The input name of the source hex file is empty!"), k_orange);
+        return false;
+    }
     // The application version stands in the file name after its last "_",
     // behind one letter: "fw_v1.2.3.hex" holds 1.2.3.
     QString version = QFileInfo(source).fileName();
@@ -497,12 +501,21 @@ bool CQvBootLoaderMoudle::build_app_items(const QString &source, QMap<int, QVari
     return true;
 }
 
-void CQvBootLoaderMoudle::hex_to_bin(const QString &source)
+void CQvBootLoaderMoudle::save_app_header(const QByteArray &bytes)
 {
-    if (source.isEmpty()) {
-        emit m_sig_print_log(QStringLiteral("The input name of the source hex file is empty!"), k_orange);
+    // An exporter without names: its array is _para_data.
+    CQvBinHeaderExport exporter(QString(), QString(), 0, 0);
+    if (!exporter.save_header_file(1, m_transform_save_path, byte_array_to_list(bytes))) {
+        if (!exporter.message.isEmpty())
+            emit m_sig_print_log(exporter.message, k_red);
         return;
     }
+    emit m_sig_print_log(
+        QStringLiteral("Transformed bin file to header file sucessfuly: %1").arg(m_transform_save_path), k_black);
+}
+
+void CQvBootLoaderMoudle::hex_to_bin(const QString &source)
+{
     QMap<int, QVariantMap> items;
     if (!build_app_items(source, &items))
         return;
@@ -518,10 +531,6 @@ void CQvBootLoaderMoudle::hex_to_bin(const QString &source)
 
 void CQvBootLoaderMoudle::hex_to_header(const QString &source)
 {
-    if (source.isEmpty()) {
-        emit m_sig_print_log(QStringLiteral("The input name of the source hex file is empty!"), k_orange);
-        return;
-    }
     QMap<int, QVariantMap> items;
     if (!build_app_items(source, &items))
         return;
@@ -532,14 +541,7 @@ void CQvBootLoaderMoudle::hex_to_header(const QString &source)
             emit m_sig_print_log(bin.message, k_red);
         return;
     }
-    CQvBinHeaderExport exporter(QString(), QString(), 0, 0);
-    if (!exporter.save_header_file(1, m_transform_save_path, byte_array_to_list(item))) {
-        if (!exporter.message.isEmpty())
-            emit m_sig_print_log(exporter.message, k_red);
-        return;
-    }
-    emit m_sig_print_log(
-        QStringLiteral("Transformed bin file to header file sucessfuly: %1").arg(m_transform_save_path), k_black);
+    save_app_header(item);
 }
 
 void CQvBootLoaderMoudle::bin_to_header(const QString &source)
@@ -559,14 +561,7 @@ void CQvBootLoaderMoudle::bin_to_header(const QString &source)
         emit m_sig_print_log(bin.message, k_red);
         return;
     }
-    CQvBinHeaderExport exporter(QString(), QString(), 0, 0);
-    if (!exporter.save_header_file(1, m_transform_save_path, byte_array_to_list(bytes))) {
-        if (!exporter.message.isEmpty())
-            emit m_sig_print_log(exporter.message, k_red);
-        return;
-    }
-    emit m_sig_print_log(
-        QStringLiteral("Transformed bin file to header file sucessfuly: %1").arg(m_transform_save_path), k_black);
+    save_app_header(bytes);
 }
 
 // ---------------------------------------------------------------- text files

@@ -344,9 +344,13 @@ private:
     int watchdog_ms(const SQvCommQueueParam *job) const;
     QString value_hex(quint32 value) const;
     QString data_hex(quint32 value) const;
-    // The HEX or bin source of a transform in the container's save form;
-    // false when the HEX file does not read or the page has no adapter map.
+    // The HEX source of a transform in the container's save form; false
+    // when the name is empty, the HEX file does not read, the page has no
+    // adapter map or the container refuses the values.
     bool build_app_items(const QString &source, QMap<int, QVariantMap> *items);
+    // Bytes of a container file as a C header (application form) at the
+    // save path of the transform, with its line in the pane.
+    void save_app_header(const QByteArray &bytes);
     quint32 boot_check_base() const;
     // The file the update tool acts on; false without the tool or a file.
     bool update_file_path(QString *path) const;

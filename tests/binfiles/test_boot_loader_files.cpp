@@ -166,6 +166,8 @@ private slots:
     void transforms();
     void transform_failures_data();
     void transform_failures();
+    void empty_sources_data();
+    void empty_sources();
     void hex_images_data();
     void hex_images();
     void packing_data();
@@ -693,6 +695,35 @@ void TestBootLoaderFiles::transform_failures()
     if (!target_path.isEmpty())
         QVERIFY(!QFile::exists(target_path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{source});
+}
+
+void TestBootLoaderFiles::empty_sources_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("hex to bin") << 0 << "The input name of the source hex file is empty!";
+    QTest::newRow("hex to header") << 1 << "The input name of the source hex file is empty!";
+    QTest::newRow("bin to header") << 2 << "The input name of the source bin file is empty!";
+}
+
+void TestBootLoaderFiles::empty_sources()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SBootBench bench;
+    CTestBootPage *page = bench.make_page();
+    page->m_transform_save_path = dir.filePath("out");
+    QSignalSpy spy(page, &CQvBootLoaderMoudle::m_sig_print_log);
+    if (operation == 0)
+        page->hex_to_bin(QString());
+    else if (operation == 1)
+        page->hex_to_header(QString());
+    else
+        page->bin_to_header(QString());
+    QCOMPARE(pane_log(spy), (QList<QPair<QString, QString>>{{line, "orange"}}));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 void TestBootLoaderFiles::hex_images_data()
