@@ -8,6 +8,7 @@
 #include "comm/comm_adapter.h"
 #include "registers/register_bar.h"
 #include "support/comm/fake_adb_device.h"
+#include "support/comm/fixed_ipv4_provider.h"
 #include "widgets/line_edit.h"
 #include "widgets/switch_button.h"
 #include "widgets/tool_bar.h"
@@ -58,6 +59,7 @@ private slots:
     void adb_device_address();
     void adb_paths_fill_the_device_list();
     void wireless_adb_needs_the_adb_link();
+    void wireless_adb_button();
     void wireless_check_data();
     void wireless_check();
     void wire_or_wireless_question();
@@ -467,6 +469,41 @@ void TestLinkControl::wireless_adb_needs_the_adb_link()
                                                 "mode."}));
     QVERIFY(!launch->wifi_connecting);
     QVERIFY(seam->asked.isEmpty());
+}
+
+void TestLinkControl::wireless_adb_button()
+{
+    CQvFixedIpv4Provider pc({QStringLiteral("10.0.0.5"), QStringLiteral("192.168.3.9")});
+    adb->set_devices({QStringLiteral("R58M\tdevice")});
+    adb->set_option(QStringLiteral("rw_flag"), QStringLiteral("1"));
+    adb->add_node(QStringLiteral("sys/bus/i2c/drivers/qvchip/2-0034"));
+    adb->set_ifconfig(QStringLiteral("          inet addr:192.168.3.20  Bcast:192.168.3.255\n"));
+    QVERIFY(switch_to_adb());
+    QTRY_VERIFY_WITH_TIMEOUT(launch->comm->is_link_established(), 10000);
+    fixture->log.clear();
+
+    // The phone goes wireless; the user is told to pull the cable (Yes),
+    // has not yet (both listed: Retry offered) and gives up (Cancel).
+    seam->answers << int(QMessageBox::Yes) << int(QMessageBox::Cancel);
+    launch->wifi_on_clicked(true);
+    QVERIFY(launch->wifi_connecting);
+    QTRY_COMPARE_WITH_TIMEOUT(seam->asked.size(), 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!launch->wifi_connecting, 10000);
+    QVERIFY(adb->commands().contains(QStringLiteral("connect 192.168.3.20:5555")));
+    QCOMPARE(seam->asked.at(0).title, QStringLiteral("Tips"));
+    QCOMPARE(seam->asked.at(0).text, QStringLiteral("Please unplug the USB cable for wireless debugging."));
+    QCOMPARE(seam->asked.at(0).buttons, int(QMessageBox::Yes));
+    QCOMPARE(seam->asked.at(1).title, QStringLiteral("Error"));
+    QCOMPARE(seam->asked.at(1).buttons, int(QMessageBox::Retry | QMessageBox::Cancel));
+    QCOMPARE(fixture->log.lines().first(), QStringLiteral("0 Clicked the \"Wireless ADB\" button."));
+    QTRY_COMPARE_WITH_TIMEOUT(launch->comm->adapter()->get_adb_mode(), 1, 10000);
+
+    // A second click finds the phone wireless already.
+    fixture->log.clear();
+    launch->wifi_on_clicked(true);
+    QCOMPARE(fixture->log.lines(), QStringList({"0 Clicked the \"Wireless ADB\" button.",
+                                                "1 It is already wireless ADB mode. Wifi click invalid."}));
+    QVERIFY(!launch->wifi_connecting);
 }
 
 void TestLinkControl::check_wireless(QMessageBox *box, const QString &last_line)
