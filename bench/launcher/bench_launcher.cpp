@@ -3,6 +3,7 @@
 // 4,000 registers; the time is that of the launcher taking the 1,000
 // synchronisation records and writing them into the registers, their
 // fields and the controls of the shown page.
+#include "big_register_map.h"
 #include "comm/comm_operate.h"
 #include "comm/device_plug_detect.h"
 #include "launcher/audio_chip_launch.h"
@@ -27,32 +28,6 @@ constexpr int k_registers = 4000;
 constexpr int k_steps = 1000;
 constexpr int k_step_registers = 8;
 constexpr quint16 k_dev_addr = 0x34;
-
-// One module of 4,000 registers (16-bit addresses, 8-bit data) in 40 groups,
-// each register with two 4-bit fields.
-QString register_map()
-{
-    QString text = QStringLiteral("<Chip><BasicCfg><module>BIG</module><showable>True</showable>"
-                                  "<reg_addr_bits>16</reg_addr_bits><reg_bits>8</reg_bits></BasicCfg>\n<Groups>");
-    for (int g = 0; g < k_registers / 100; ++g)
-        text += QStringLiteral("<Group name=\"G%1\"/>").arg(g);
-    text += QStringLiteral("</Groups>\n<Registers>\n");
-    for (int r = 0; r < k_registers; ++r)
-        text += QStringLiteral("<Reg name=\"R%1\" group=\"G%2\" addr=\"0x%3\"/>\n").arg(r).arg(r / 100).arg(r, 0, 16);
-    text += QStringLiteral("</Registers>\n<Fields>\n");
-    for (int r = 0; r < k_registers; ++r) {
-        for (int f = 0; f < 2; ++f) {
-            text += QStringLiteral("<Field name=\"F%1_%2\" type=\"Spin\" len=\"4\"><Reg name=\"R%1\" bitr=\"%3\" "
-                                   "bitf=\"0\" len=\"4\"/><Det start=\"0\" interval=\"1\" min=\"0\" max=\"15\"/>"
-                                   "</Field>\n")
-                        .arg(r)
-                        .arg(f)
-                        .arg(f * 4);
-        }
-    }
-    text += QStringLiteral("</Fields></Chip>\n");
-    return text;
-}
 
 class CQvCountingLaunch : public CQvAudioChipLaunch
 {
@@ -109,7 +84,7 @@ void BM_synchronise_read_job(benchmark::State &state)
     QDir::setCurrent(folder.path());
     QFile map(QStringLiteral("big.xml"));
     if (map.open(QIODevice::WriteOnly))
-        map.write(register_map().toUtf8());
+        map.write(big_register_map(k_registers).toUtf8());
     map.close();
 
     CQvSimBridgeBoard board;

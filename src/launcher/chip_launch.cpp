@@ -1,5 +1,6 @@
 #include "launcher/chip_launch.h"
 
+#include "binfiles/bin_header_export.h"
 #include "comm/comm_operate.h"
 #include "comm/device_plug_detect.h"
 #include "core/global_consts.h"
@@ -88,6 +89,8 @@ CQvChipLaunch::~CQvChipLaunch()
     // made, wherever the window placed them.
     delete auto_layout;
     auto_layout = nullptr;
+    delete header_exporter;
+    header_exporter = nullptr;
     // The quick-setting page may already have gone with the central tabs
     // that the tool placed it in.
     delete quick_setting.data();

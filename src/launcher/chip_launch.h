@@ -1,6 +1,8 @@
 #ifndef QV_LAUNCHER_CHIP_LAUNCH_H
 #define QV_LAUNCHER_CHIP_LAUNCH_H
 
+#include "binfiles/bin_file.h"
+#include "binfiles/pair_addr_data.h"
 #include "comm/comm_types.h"
 #include "core/log_operate.h"
 #include "registers/reg_block.h"
@@ -117,6 +119,36 @@ public:
     // Save dialog of the chip configuration files: refuses system folders
     // and asks to choose again. A null text when no path was chosen.
     QString get_save_file_path(const QString &caption, const QString &filter);
+
+    // Chip configuration files: the registers of the register model saved
+    // as text lines ("0x<address>,0x<value>") or as a register bin
+    // container, and loaded back. A load changes exactly the registers the
+    // file names, and only after the whole file was read. Failures leave
+    // their reason in error.
+    bool save_json_file(const QString &path, QString &error);
+    // Without pairs the selected registers of the register model (and
+    // extra_regs) are saved; a width of 0 takes the register bar's.
+    bool save_regs_to_bin(const QString &path, QString &error, const QList<pair_addr_data> *pairs = nullptr,
+                          quint32 addr_bytes = 0, quint32 data_bytes = 0);
+    bool save_regs_to_txt(const QString &path, QString &error);
+    bool load_regs_from_bin(const QString &path, QString &error, quint32 addr_bytes, quint32 data_bytes);
+    bool load_regs_from_txt(const QString &path, QString &error);
+    // The text parser, also used by the text-to-bin tool. Appends the pairs
+    // read before a failure.
+    bool parse_reg_txt(const QString &path, QList<pair_addr_data> &pairs, QString &error);
+    // Writes loaded values into the registers of those addresses (a later
+    // pair of one address wins) and keeps the pairs of extra_regs'
+    // addresses in loaded_extra_regs.
+    bool apply_reg_pairs(const QList<pair_addr_data> &pairs);
+    // Save filters: only modified registers with save_modified_only; never
+    // a register made on the fly, nor one in excluded_addr_ranges.
+    bool is_reg_saved(CQvChipRegister *reg) const;
+    bool is_reg_addr_valid(quint32 addr, CQvChipRegister *reg) const;
+    // Emission of the field controls of every register of the layout.
+    void set_regs_emit_flag(bool flag);
+    // Turns a register bin container of this chip into a C header (register
+    // form) with the register bar's widths.
+    bool export_bin_to_header(const QString &header_path, const QString &bin_path, QString &error);
 
     // Plain forwarder of the register layout's progress to progress_handler.
     void progress_on_changed(qlonglong progress);
@@ -276,7 +308,13 @@ public:
     CQvTab *bottom_tabs = nullptr;
     CQvTextEdit *log_view = nullptr;
     CQvHelpAbout *about = nullptr;
+    // The exporter of the last bin-to-header conversion (owned).
     CQvBinHeaderExport *header_exporter = nullptr;
+    CQvBinFile bin_file;
+    // Pairs saved after the registers of the register model, and the pairs
+    // of their addresses that the last loaded file held.
+    QList<pair_addr_data> extra_regs;
+    QList<pair_addr_data> loaded_extra_regs;
     QString icon_path;
     QString title;
     QSplitter *splitter = nullptr;
@@ -337,6 +375,13 @@ private:
                           const std::function<bool(const QString &, const QString &)> &build);
     // The first two refusals of loading and saving chip configuration files.
     bool chip_file_allowed(const QString &failed, const QString &filter);
+    // The registers a save writes, in register-list order (text files also
+    // leave out debug registers outside debug mode).
+    QList<CQvChipRegister *> regs_to_save(bool text) const;
+    // Address and data width in bytes of the register bar; 0 and 0 without.
+    QPair<quint32, quint32> register_bar_widths() const;
+    // The parameter map of CQvBinFile::load_bin for a file of this chip.
+    QVariantMap bin_load_param(const QString &path, quint32 addr_bytes, quint32 data_bytes) const;
 };
 
 #endif

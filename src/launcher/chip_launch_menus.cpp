@@ -129,23 +129,6 @@ QString CQvChipLaunch::get_save_file_path(const QString &caption, const QString 
     return qv_save_file_outside_system(this, caption, filter);
 }
 
-// The chip configuration hooks and the conversion tools keep these plain
-// forms until the chip configuration files are built.
-
-bool CQvChipLaunch::load_file(const QString &, QString &)
-{
-    file_loaded_handler();
-    return false;
-}
-
-bool CQvChipLaunch::save_file(const QString &, QString &)
-{
-    return false;
-}
-
-void CQvChipLaunch::menu_txt2bin_on_clicked(QVariant) {}
-void CQvChipLaunch::menu_bin_to_h_on_clicked(QVariant) {}
-
 void CQvChipLaunch::comm_on_finished(bool ok, EQvParentType requester, SQvCommRxParam *answer, void *)
 {
     if (requester == QV_PARENT_LAUNCHER)

@@ -1,0 +1,425 @@
+// Chip configuration files (registers saved to and loaded from text lines or
+// a bin container) and the conversion tools of the Tools menu.
+
+#include "launcher/chip_launch.h"
+
+#include "binfiles/bin_bytes.h"
+#include "binfiles/bin_header_export.h"
+#include "binfiles/reg_bin.h"
+#include "core/convert.h"
+#include "core/global_function.h"
+#include "core/pair_lines.h"
+#include "core/pair_text_builder.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_register.h"
+#include "registers/register_bar.h"
+#include "widgets/dialog_seam.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+
+namespace {
+
+quint32 bus_addr(const CQvChipRegister *reg)
+{
+    return reg->get_base_addr() + reg->get_addr();
+}
+
+bool fits(quint32 value, qint32 bytes)
+{
+    return bytes >= 4 || (bytes >= 0 && quint64(value) < (quint64(1) << (8 * bytes)));
+}
+
+QVariantList type_list(const QList<quint32> &types)
+{
+    QVariantList list;
+    for (quint32 type : types)
+        list << type;
+    return list;
+}
+
+} // namespace
+
+// Hooks.
+
+bool CQvChipLaunch::load_file(const QString &path, QString &error)
+{
+    // Values pushed into the controls during the load must raise no writes.
+    const bool reload = !reload_field_names.isEmpty();
+    if (reload)
+        set_regs_emit_flag(false);
+    const bool ok = QFileInfo(path).suffix() == QLatin1String("bin") ? load_regs_from_bin(path, error, 0, 0)
+                                                                     : load_regs_from_txt(path, error);
+    if (reload) {
+        set_regs_emit_flag(true);
+        if (auto_layout) {
+            const QMap<QString, CQvChipRegField *> fields = auto_layout->get_flds_by_name(reload_field_names);
+            for (CQvChipRegField *field : fields) {
+                if (field)
+                    field->emit_ctrl_value();
+            }
+        }
+    }
+    file_loaded_handler();
+    return ok;
+}
+
+bool CQvChipLaunch::save_file(const QString &path, QString &error)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix == QLatin1String("bin"))
+        return save_regs_to_bin(path, error);
+    if (suffix == QLatin1String("json"))
+        return save_json_file(path, error);
+    return save_regs_to_txt(path, error);
+}
+
+bool CQvChipLaunch::save_json_file(const QString &path, QString &error)
+{
+    return save_json_handler(path, error);
+}
+
+// Register selection.
+
+bool CQvChipLaunch::is_reg_saved(CQvChipRegister *reg) const
+{
+    if (!reg)
+        return false;
+    if (!save_modified_only)
+        return true;
+    return reg->get_value() != reg->get_default();
+}
+
+bool CQvChipLaunch::is_reg_addr_valid(quint32 addr, CQvChipRegister *reg) const
+{
+    if (!reg)
+        return true;
+    if (reg->is_auto_created())
+        return false;
+    for (const auto &range : excluded_addr_ranges) {
+        if (range.first <= addr && addr <= range.second)
+            return false;
+    }
+    return true;
+}
+
+QList<CQvChipRegister *> CQvChipLaunch::regs_to_save(bool text) const
+{
+    QList<CQvChipRegister *> selected;
+    if (!auto_layout)
+        return selected;
+    const QList<CQvChipRegister *> regs = auto_layout->get_registers();
+    for (CQvChipRegister *reg : regs) {
+        if (!reg || !reg->is_writable() || !is_reg_addr_valid(bus_addr(reg), reg) || !is_reg_saved(reg))
+            continue;
+        // Debug registers go to text files in debug mode only.
+        if (text && reg->is_debug() && !debug_mode)
+            continue;
+        selected << reg;
+    }
+    return selected;
+}
+
+void CQvChipLaunch::set_regs_emit_flag(bool flag)
+{
+    if (!auto_layout)
+        return;
+    const QList<CQvChipRegister *> regs = auto_layout->get_registers();
+    for (CQvChipRegister *reg : regs) {
+        if (reg)
+            reg->set_fields_emit_flag(flag);
+    }
+}
+
+QPair<quint32, quint32> CQvChipLaunch::register_bar_widths() const
+{
+    CQvRegisterBar *bar = auto_layout ? auto_layout->get_register_bar() : nullptr;
+    if (!bar)
+        return qMakePair(0u, 0u);
+    return qMakePair(quint32(bar->get_addr_bytes()), quint32(bar->get_data_bytes()));
+}
+
+// Text form.
+
+bool CQvChipLaunch::save_regs_to_txt(const QString &path, QString &error)
+{
+    SQvPairTextFormat format;
+    format.tag_mode = path.endsWith(QLatin1String("tag.txt"));
+    format.tag_prefix = tag_prefix;
+    format.tag_suffix = tag_suffix;
+    format.block_mode = txt_block_mode;
+    format.header = txt_header;
+
+    QList<SQvPairTextEntry> regs;
+    const QList<CQvChipRegister *> selected = regs_to_save(true);
+    regs.reserve(selected.size());
+    for (const CQvChipRegister *reg : selected)
+        regs << SQvPairTextEntry{bus_addr(reg), reg->get_value(), reg->get_addr_bits(), reg->get_data_bits()};
+    QList<SQvPairTextEntry> extras;
+    for (const pair_addr_data &pair : qAsConst(extra_regs))
+        extras << SQvPairTextEntry{pair.first, pair.second, extra_addr_bytes * 8, extra_data_bytes * 8};
+
+    // The whole text is written and committed at once: a failed write
+    // leaves the file as it was.
+    QSaveFile file(path);
+    const QByteArray text = build_pair_text(regs, extras, format);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        error = QStringLiteral("An error was encountered while writing to %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool CQvChipLaunch::parse_reg_txt(const QString &path, QList<pair_addr_data> &pairs, QString &error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        error = QStringLiteral("Open the file %0 error").arg(path);
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    SQvPairLineOptions options;
+    options.symbol_pattern = txt_symbol_pattern;
+    options.number_pattern = txt_number_pattern;
+    options.skip_contained_lines = true;
+    options.skip_container = txt_header;
+    options.skip_brace_lines = true;
+    options.skip_blank_lines = true;
+    return parse_pair_lines(text, options, &pairs, &error);
+}
+
+bool CQvChipLaunch::load_regs_from_txt(const QString &path, QString &error)
+{
+    QList<pair_addr_data> pairs;
+    if (!parse_reg_txt(path, pairs, error))
+        return false;
+    return apply_reg_pairs(pairs);
+}
+
+bool CQvChipLaunch::apply_reg_pairs(const QList<pair_addr_data> &pairs)
+{
+    if (!extra_regs.isEmpty()) {
+        QHash<quint32, int> first_of;
+        for (int i = pairs.size() - 1; i >= 0; --i)
+            first_of.insert(pairs.at(i).first, i);
+        loaded_extra_regs.clear();
+        for (const pair_addr_data &extra : qAsConst(extra_regs)) {
+            const auto it = first_of.constFind(extra.first);
+            if (it != first_of.constEnd())
+                loaded_extra_regs << pairs.at(it.value());
+        }
+    }
+    if (!auto_layout || pairs.isEmpty())
+        return true;
+
+    // The registers are matched by their bus address, so an address without
+    // a register changes nothing and shifts nothing.
+    QList<quint32> addrs;
+    QSet<quint32> seen;
+    for (const pair_addr_data &pair : pairs) {
+        if (!seen.contains(pair.first)) {
+            seen.insert(pair.first);
+            addrs << pair.first;
+        }
+    }
+    QHash<quint32, CQvChipRegister *> by_addr;
+    const QList<CQvChipRegister *> found = auto_layout->get_regs_by_addr(addrs);
+    for (CQvChipRegister *reg : found) {
+        if (reg && !by_addr.contains(bus_addr(reg)))
+            by_addr.insert(bus_addr(reg), reg);
+    }
+    for (const pair_addr_data &pair : pairs) {
+        CQvChipRegister *reg = by_addr.value(pair.first, nullptr);
+        if (!reg || reg->get_value() == pair.second)
+            continue;
+        reg->set_value(pair.second, true);
+        reg->refresh_fields(false);
+    }
+    return true;
+}
+
+// Bin form.
+
+bool CQvChipLaunch::save_regs_to_bin(const QString &path, QString &error, const QList<pair_addr_data> *pairs,
+                                     quint32 addr_bytes, quint32 data_bytes)
+{
+    const QPair<quint32, quint32> bar = register_bar_widths();
+    QMap<int, QVariantMap> items;
+    for (quint32 type : qAsConst(save_bin_types)) {
+        if (type != 0)
+            continue;
+        SQvRegBinRequest request;
+        request.data_type = 0;
+        request.versions = bin_file.compare_data_version();
+        request.addr_bytes = qint32(addr_bytes != 0 ? addr_bytes : bar.first);
+        request.data_bytes = qint32(data_bytes != 0 ? data_bytes : bar.second);
+        request.dev_addr = adapter_params.value(QStringLiteral("dev_addr"), 0);
+        const SQvRegBinParam param = make_reg_bin_param(request);
+
+        QList<pair_addr_data> list;
+        if (pairs) {
+            list = *pairs;
+        } else if (auto_layout) {
+            const QList<CQvChipRegister *> selected = regs_to_save(false);
+            list.reserve(selected.size() + extra_regs.size());
+            for (const CQvChipRegister *reg : selected)
+                list << qMakePair(bus_addr(reg), reg->get_value());
+            list += extra_regs;
+        }
+        // The container keeps the low bytes of what does not fit its
+        // widths; such a file would name other registers and values.
+        for (const pair_addr_data &pair : qAsConst(list)) {
+            if (!fits(pair.first, param.addr_bytes) || !fits(pair.second, param.data_bytes)) {
+                error = QStringLiteral("The register %1 = %2 does not fit %3 address bytes and %4 data bytes")
+                            .arg(value_to_hex_text(32, pair.first, true), value_to_hex_text(32, pair.second, true))
+                            .arg(param.addr_bytes)
+                            .arg(param.data_bytes);
+                return false;
+            }
+        }
+        QVariantMap item;
+        item.insert(QStringLiteral("header_ver"), param.header_ver);
+        item.insert(QStringLiteral("data_type"), quint32(param.data_type));
+        item.insert(QStringLiteral("data_ver"), quint32(param.data_ver));
+        item.insert(QStringLiteral("addr_bytes"), quint32(param.addr_bytes));
+        item.insert(QStringLiteral("data_bytes"), quint32(param.data_bytes));
+        item.insert(QStringLiteral("dev_addr"), quint32(param.dev_addr));
+        item.insert(QStringLiteral("reg_nums"), quint32(list.size()));
+        item.insert(QStringLiteral("regs_info"), pair_list_to_variant(list));
+        items.insert(0, item);
+    }
+    if (!bin_file.save_bin(path, app_version, app_name, items)) {
+        error = bin_file.message;
+        return false;
+    }
+    return true;
+}
+
+QVariantMap CQvChipLaunch::bin_load_param(const QString &path, quint32 addr_bytes, quint32 data_bytes) const
+{
+    QVariantMap param;
+    param.insert(QStringLiteral("bin_name"), path);
+    param.insert(QStringLiteral("valid_chip_lst"), QStringList{app_name});
+    param.insert(QStringLiteral("load_bin_type_list"), type_list(load_bin_types));
+    if (load_bin_types.contains(0)) {
+        param.insert(QStringLiteral("reg_addr_bytes"), addr_bytes);
+        param.insert(QStringLiteral("reg_bytes"), data_bytes);
+    }
+    return param;
+}
+
+bool CQvChipLaunch::load_regs_from_bin(const QString &path, QString &error, quint32 addr_bytes,
+                                       quint32 data_bytes)
+{
+    const QPair<quint32, quint32> bar = register_bar_widths();
+    QVariantMap param =
+        bin_load_param(path, addr_bytes != 0 ? addr_bytes : bar.first, data_bytes != 0 ? data_bytes : bar.second);
+    if (!bin_file.load_bin(param)) {
+        error = bin_file.message;
+        return false;
+    }
+    // A valid container of another kind (an application image, a total
+    // bin) holds no registers: refused with a reason of its own.
+    const QString key = QStringLiteral("reg_lst");
+    bool ok = param.contains(key);
+    const QList<pair_addr_data> pairs = ok ? pair_list_from_variant(param.value(key), &ok) : QList<pair_addr_data>();
+    if (!ok) {
+        error = QStringLiteral("No register data in bin file %1").arg(path);
+        return false;
+    }
+    if (!apply_reg_pairs(pairs)) {
+        error = QStringLiteral("Updating regs by bin file %1 error").arg(path);
+        return false;
+    }
+    return true;
+}
+
+// Conversion tools.
+
+void CQvChipLaunch::menu_txt2bin_on_clicked(QVariant)
+{
+    if (!started)
+        return;
+    if (reg_cfg_files.isEmpty()) {
+        print_log(QStringLiteral("Failed to load txt file: UI layout is not initialized."), EQvLogType::Warning);
+        return;
+    }
+    const QString txt_path = CQvDialogSeam::open_file_name(this, QStringLiteral("Select txt file"), QString(),
+                                                           QStringLiteral("Txt file(*.txt)"));
+    if (txt_path.isEmpty()) {
+        print_log(QStringLiteral("Failed to load txt file: no valid path selected."), EQvLogType::Warning);
+        return;
+    }
+    QList<pair_addr_data> pairs;
+    QString message;
+    if (!parse_reg_txt(txt_path, pairs, message)) {
+        print_log(QStringLiteral("Failed to read txt file: %1.").arg(message), EQvLogType::Warning);
+        return;
+    }
+    const QString bin_path = get_save_file_path(QStringLiteral("Save bin file"), QStringLiteral("Bin file(*.bin)"));
+    if (bin_path.isEmpty()) {
+        print_log(QStringLiteral("Failed to load bin file: no valid path selected."), EQvLogType::Warning);
+        return;
+    }
+    if (save_regs_to_bin(bin_path, message, &pairs, 0, 0))
+        print_log(QStringLiteral("Convert file successfully: %1.").arg(bin_path), EQvLogType::Info);
+    else
+        print_log(QStringLiteral("Save bin file error: %1").arg(message), EQvLogType::Warning);
+}
+
+void CQvChipLaunch::menu_bin_to_h_on_clicked(QVariant)
+{
+    if (!started)
+        return;
+    const QString failed = QStringLiteral("Failed to get bin file: ");
+    if (reg_cfg_files.isEmpty()) {
+        print_log(failed + QStringLiteral("UI layout is not initialized."), EQvLogType::Warning);
+        return;
+    }
+    const QString bin_path = CQvDialogSeam::open_file_name(this, QStringLiteral("Select bin file"), QString(),
+                                                           QStringLiteral("Bin file(*.bin)"));
+    if (bin_path.isEmpty()) {
+        print_log(failed + QStringLiteral("no valid path selected."), EQvLogType::Warning);
+        return;
+    }
+    const QString header_path =
+        get_save_file_path(QStringLiteral("Save header file"), QStringLiteral("Header file(*.h)"));
+    if (header_path.isEmpty()) {
+        print_log(failed + QStringLiteral("no valid path selected."), EQvLogType::Warning);
+        return;
+    }
+    QString message;
+    if (export_bin_to_header(header_path, bin_path, message))
+        print_log(QStringLiteral("Convert file successfully: %1.").arg(header_path), EQvLogType::Info);
+    else
+        print_log(QStringLiteral("Save header file error: %1").arg(message), EQvLogType::Error);
+}
+
+bool CQvChipLaunch::export_bin_to_header(const QString &header_path, const QString &bin_path, QString &error)
+{
+    const QPair<quint32, quint32> widths = register_bar_widths();
+    QVariantMap param = bin_load_param(bin_path, widths.first, widths.second);
+    if (!bin_file.load_bin(param)) {
+        error = QStringLiteral("Load bin file failed!");
+        return false;
+    }
+    QByteArray bytes;
+    QList<int> values;
+    if (bin_file.read_file(bin_path, bytes))
+        values = byte_array_to_list(bytes);
+    else
+        error = bin_file.message;
+
+    delete header_exporter;
+    header_exporter = new CQvBinHeaderExport(QString(), app_name, quint8(widths.first), quint8(widths.second));
+    if (!header_exporter->save_header_file(0, header_path, values)) {
+        error = header_exporter->message;
+        return false;
+    }
+    return true;
+}
