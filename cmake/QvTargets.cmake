@@ -26,6 +26,19 @@ function(qv_add_library folder)
   endforeach()
   target_link_libraries(qv_${folder} PUBLIC ${_links} ${ARG_LIBS})
   set_target_properties(qv_${folder} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
+  # The moc step of an existing build folder does not notice a header added to
+  # the folder (its rule depends only on the headers it already knows). When the
+  # globbed list changes, drop the step's stamp so that it runs again.
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/qv_${folder}_sources.txt)
+  string(REPLACE ";" "\n" _lines "${_src}\n")
+  set(_old "")
+  if(EXISTS ${_list})
+    file(READ ${_list} _old)
+  endif()
+  if(NOT _old STREQUAL _lines)
+    file(WRITE ${_list} "${_lines}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/qv_${folder}_autogen/timestamp)
+  endif()
 endfunction()
 
 # Every tests/<folder>/test_*.cpp is one Qt Test program linked against
