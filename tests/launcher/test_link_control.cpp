@@ -67,9 +67,10 @@ private slots:
 private:
     // The link switched to adb; true once the communication object took it.
     bool switch_to_adb();
-    // Runs connect_wireless_adb and turns the event loop until its last
-    // line was logged (or the time is up).
-    void check_wireless(QMessageBox *box, const QString &last_line);
+    // Runs connect_wireless_adb and turns the event loop until its line
+    // was logged the expected number of times (or the time is up), and a
+    // little longer, so that a check too many would show.
+    void check_wireless(QMessageBox *box, const QString &line, int times);
 
     std::unique_ptr<CQvChipLaunchFixture> fixture;
     std::unique_ptr<SQvSeamScript> seam;
@@ -506,14 +507,14 @@ void TestLinkControl::wireless_adb_button()
     QVERIFY(!launch->wifi_connecting);
 }
 
-void TestLinkControl::check_wireless(QMessageBox *box, const QString &last_line)
+void TestLinkControl::check_wireless(QMessageBox *box, const QString &line, int times)
 {
     launch->connect_wireless_adb(box);
-    QVERIFY2(CQvChipLaunchFixture::wait([&] { return fixture->log.has(last_line); }, 15000),
+    QVERIFY2(CQvChipLaunchFixture::wait([&] { return fixture->log.count(line) >= times; }, 15000),
              qPrintable(fixture->log.lines().join(QLatin1Char('|'))));
-    // Nothing more follows.
     QVERIFY(fixture->settle());
-    QTest::qWait(100);
+    QTest::qWait(200);
+    QVERIFY(fixture->settle());
 }
 
 void TestLinkControl::wireless_check_data()
@@ -553,7 +554,7 @@ void TestLinkControl::wireless_check()
     for (int answer : answers)
         seam->answers << answer;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString(), QMessageBox::Ok);
-    check_wireless(with_box ? &box : nullptr, line);
+    check_wireless(with_box ? &box : nullptr, line, checks);
 
     // Every check logs its outcome once.
     QCOMPARE(fixture->log.count(line), checks);
