@@ -61,6 +61,7 @@ private slots:
     void register_layout_progress_and_bar();
     void field_controls_reach_the_named_operations();
     void destruction_ends_the_communication_threads();
+    void an_accepted_firmware_question_reaches_the_download();
 };
 
 void TestChipStartup::cleanup()
@@ -316,6 +317,60 @@ void TestChipStartup::destruction_ends_the_communication_threads()
     QVERIFY(comm.isNull());
     QVERIFY(guard.isNull() || guard->isFinished());
     QVERIFY(timer.elapsed() < 10000);
+}
+
+// The board's firmware is older than the launcher's table: the question the
+// communication object asks goes through the launcher's box, and the answer
+// record it sends back with "Yes" starts the download.
+void TestChipStartup::an_accepted_firmware_question_reaches_the_download()
+{
+    CQvChipLaunchFixture fixture;
+    SQvSeamScript seam;
+    seam.install();
+    CQvSimBridgeBoard *board = fixture.board();
+    const QByteArray prefix("\x02\x01\x00\x00", 4);
+    board->set_identity(prefix, QByteArray("QV32F1 V1.2\0", 12));
+    QByteArray image;
+    for (int i = 0; i < 100; ++i)
+        image.append(char(i * 7 + 3));
+    const quint32 checksum = CQvSimBridgeBoard::image_checksum(image);
+    QByteArray file = image + QByteArray(4, '\xA5');
+    for (int i = 0; i < 4; ++i)
+        file.append(char((checksum >> (8 * i)) & 0xFF));
+    file += QByteArray(4, '\x5A');
+    QFile out(fixture.work_path() + QStringLiteral("/fw20.bin"));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(file), qint64(file.size()));
+    out.close();
+
+    CTestAudioLaunch *launch = fixture.make();
+    launch->comm_list << qMakePair(QStringLiteral("QV32F1"),
+                                   QList<SQvFirmwareEntry>{{QStringLiteral("QV32F1 V2.0"), out.fileName(),
+                                                            QString::fromLatin1(QCryptographicHash::hash(
+                                                                file, QCryptographicHash::Md5).toHex())}});
+    QVERIFY(launch->start_application());
+    // The board's re-enumerations reach the plug detector's listeners.
+    QObject::connect(board, &CQvSimBridgeBoard::m_device_plug, launch->plug_detect,
+                     &CQvDevicePlugDetect::m_device_plug, Qt::QueuedConnection);
+    seam.answer = [board, &prefix](const CQvDialogSeam::SRequest &request) {
+        if (request.kind != CQvDialogSeam::EKind::Question)
+            return QVariant(int(QMessageBox::Ok));
+        // The new firmware reports its version once it runs.
+        board->set_identity(prefix, QByteArray("QV32F1 V2.0\0", 12));
+        return QVariant(int(QMessageBox::Yes));
+    };
+    emit launch->plug_detect->m_device_plug(true);
+
+    QTRY_COMPARE_WITH_TIMEOUT(launch->lbl_firmware->text(), QStringLiteral("Fw: QV32F1 V2.0"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(launch->comm->is_link_established(), 20000);
+    QCOMPARE(seam.asked.size(), 1);
+    QCOMPARE(int(seam.asked.first().kind), int(CQvDialogSeam::EKind::Question));
+    QCOMPARE(seam.asked.first().text,
+             QStringLiteral("The current firmware \"QV32F1 V2.0\" does not match, do you want to upgrade the "
+                            "firmware?"));
+    QCOMPARE(launch->messages, QStringList({"begin 0", "end 0 0"}));
+    QCOMPARE(launch->booting, 1);
+    QCOMPARE(board->flash().left(100), image);
 }
 
 QTEST_MAIN(TestChipStartup)
