@@ -109,9 +109,15 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
     QList<SQvRegBlock> blocks;
     COpenBlock open_block(blocks, overhead_bytes, data_bytes);
     const bool filtered = !filter.isEmpty();
-    const QRegularExpression pattern(filtered ? filter : QString());
-    // A filter that is no valid expression lets no register through.
-    const bool pattern_valid = pattern.isValid();
+    // Compiled only when there is a filter: the read loops of the graph
+    // pages build their steps for every job.
+    QRegularExpression pattern;
+    bool pattern_valid = true;
+    if (filtered) {
+        pattern.setPattern(filter);
+        // A filter that is no valid expression lets no register through.
+        pattern_valid = pattern.isValid();
+    }
     const int addr_bits = int(addr_bytes) * 8;
 
     for (int i = 0; i < registers.size(); ++i) {
