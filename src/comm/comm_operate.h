@@ -85,6 +85,9 @@ public:
     // True while no usable device is there: the inverse of the last plug
     // event, flipped back when the log-in or log-out that followed failed.
     bool is_device_absent() const { return m_device_absent.load(); }
+    // True from a bridge firmware download being asked for until a bridge
+    // reports a matching firmware (the bridge goes and comes meanwhile).
+    bool is_firmware_updating() const { return m_upgrade_requested.load(); }
     // The adapter's current interface number (g_protocol_types).
     int get_comm_type() const;
     quint8 addr_stride() const { return m_addr_stride; }
@@ -287,7 +290,7 @@ private:
     QString m_fw_version;
     QString m_fw_file;
     QString m_fw_md5;
-    bool m_upgrade_requested = false;
+    std::atomic<bool> m_upgrade_requested{false};
     quint8 m_upgrade_attempts = 0;
     quint8 m_jump_count = 0;
     quint32 m_last_plug_state = 3;

@@ -37,12 +37,26 @@ void CQvGlobalFunction::print_log(const QString &message, EQvLogType type, bool 
         return;
     if (!force && !log_enabled.load())
         return;
+    if (!force && quiet_thread.load() == QThread::currentThreadId())
+        return;
     emit m_print_log(message, type, display);
 }
 
 void CQvGlobalFunction::enable_log()
 {
     log_enabled.store(true);
+}
+
+void CQvGlobalFunction::begin_thread_quiet()
+{
+    if (quiet_depth++ == 0)
+        quiet_thread.store(QThread::currentThreadId());
+}
+
+void CQvGlobalFunction::end_thread_quiet()
+{
+    if (quiet_depth > 0 && --quiet_depth == 0)
+        quiet_thread.store(nullptr);
 }
 
 namespace {

@@ -42,6 +42,12 @@ public:
 
     void enable_log();
 
+    // While open, print_log drops the records of the thread that opened it
+    // (forced ones aside); other threads log as before. Scopes of one
+    // thread nest; one thread at a time holds them.
+    void begin_thread_quiet();
+    void end_thread_quiet();
+
     // Debug mode only: appends text (UTF-8, no line end added) to the
     // debug-message file of key under "./Save_debug_msg\" (and subfolder).
     void save_debug_msg(const QString &text, const QString &key, const QString &subfolder);
@@ -53,6 +59,8 @@ signals:
 
 private:
     bool debug_mode;
+    std::atomic<Qt::HANDLE> quiet_thread{nullptr};
+    int quiet_depth = 0;
     QString debug_file_name;
     QList<SQvDebugFileRecord *> debug_files;
     CQvLogOperate *log_object;

@@ -124,15 +124,8 @@ void CQvK58340Launch::english_instruction_on_clicked(QVariant value)
 void CQvK58340Launch::open_instruction(const QString &path, const QString &md5, const QString &language)
 {
     const QString failed = QStringLiteral("Failed to open the %1 instruction: ").arg(language);
-    QString reason;
+    const QString reason = guide_file_problem(path, md5);
     const QString local = qv_local_path(path);
-    if (path.isEmpty())
-        reason = QStringLiteral("File path is empty.");
-    else if (!QFile::exists(local))
-        reason = QStringLiteral("File is not exist.");
-    else if (!check_file_md5(local, md5))
-        reason = QStringLiteral("File has been modified.");
-
     if (!reason.isEmpty()) {
         if (global_function)
             global_function->print_log(failed + reason, EQvLogType::Error, true);

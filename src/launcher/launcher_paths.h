@@ -12,4 +12,9 @@
 bool find_file_path(const QMap<QString, QString> &digests, const QString &name, QString *path,
                     QString *digest, Qt::CaseSensitivity sensitivity);
 
+// Why a user guide may not be opened: "File path is empty.", "File is not
+// exist." (at the local form of the path) or "File has been modified." (its
+// MD5 digest differs from md5); empty when it may.
+QString guide_file_problem(const QString &path, const QString &md5);
+
 #endif

@@ -42,6 +42,7 @@ private slots:
     void switch_off_drops_every_record();
     void forced_record_passes_and_leaves_switch();
     void forced_records_never_undo_a_switch_on();
+    void thread_quiet_scope_drops_only_that_thread();
     void null_writer_is_a_no_op();
     void records_reach_the_file();
     void debug_files_outside_debug_mode();
@@ -103,6 +104,33 @@ void TestGlobalFunction::forced_record_passes_and_leaves_switch()
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("Communication failed: timeout."));
     QVERIFY(!global.log_enabled);
+}
+
+void TestGlobalFunction::thread_quiet_scope_drops_only_that_thread()
+{
+    CQvGlobalFunction global(nullptr, writer, false);
+    QSignalSpy spy(&global, &CQvGlobalFunction::m_print_log);
+    global.begin_thread_quiet();
+    global.begin_thread_quiet();
+    global.print_log(QStringLiteral("page shown"), EQvLogType::Info, true);
+    global.print_log(QStringLiteral("forced"), EQvLogType::Error, true, true);
+    QThread *other = QThread::create(
+        [&global] { global.print_log(QStringLiteral("Read: 0x10=0x5A"), EQvLogType::Info, true); });
+    other->start();
+    QVERIFY(other->wait(60000));
+    delete other;
+    global.end_thread_quiet();
+    global.print_log(QStringLiteral("still inside"), EQvLogType::Info, true);
+    global.end_thread_quiet();
+    global.end_thread_quiet();
+    global.print_log(QStringLiteral("after"), EQvLogType::Info, true);
+
+    QStringList texts;
+    for (const QList<QVariant> &record : qAsConst(spy))
+        texts << record.at(0).toString();
+    QCOMPARE(texts, (QStringList{QStringLiteral("forced"), QStringLiteral("Read: 0x10=0x5A"), QStringLiteral("after")}));
+    // The scope leaves the shared switch alone.
+    QVERIFY(global.log_enabled);
 }
 
 void TestGlobalFunction::forced_records_never_undo_a_switch_on()

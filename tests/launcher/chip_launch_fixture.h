@@ -22,6 +22,8 @@
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "support/comm/sim_bridge_board.h"
+#include "support/launch_log.h"
+#include "support/wait_until.h"
 #include "support/seam_script.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/text_edit.h"
@@ -107,40 +109,6 @@ public:
     void field_reported(SQvControlSignal *signal) { field_reports << signal->value; }
 };
 
-// Every record of the launcher's global services object, from whatever
-// thread, as "level text".
-class CQvLaunchLog
-{
-public:
-    void attach(CQvGlobalFunction *global)
-    {
-        QObject::connect(
-            global, &CQvGlobalFunction::m_print_log, &m_context,
-            [this](const QString &message, EQvLogType type, bool) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_lines << QStringLiteral("%1 %2").arg(int(type)).arg(message);
-            },
-            Qt::DirectConnection);
-    }
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-    bool has(const QString &line) const { return lines().contains(line); }
-    int count(const QString &line) const { return lines().count(line); }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.clear();
-    }
-
-private:
-    QObject m_context;
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-};
-
 class CQvChipLaunchFixture
 {
 public:
@@ -213,14 +181,7 @@ public:
     template <typename F>
     static bool wait(F condition, int timeout_ms = 15000)
     {
-        QDeadlineTimer deadline(timeout_ms);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return true;
+        return qv_wait_until(condition, timeout_ms);
     }
 
     // Turns the event loop until the communication object is idle and has

@@ -1,0 +1,309 @@
+#ifndef QV_SENSOR_SENSOR_BASE_LAUNCH_H
+#define QV_SENSOR_SENSOR_BASE_LAUNCH_H
+
+#include "launcher/chip_launch.h"
+#include "sensor/sensor_channel_links.h"
+#include "sensor/sensor_chip_record.h"
+#include "sensor/sensor_control_command.h"
+#include "sensor/sensor_graph_config.h"
+#include "sensor/sensor_graph_settings.h"
+#include "sensor/sensor_launch_types.h"
+#include "sensor/sensor_linkage.h"
+#include "sensor/sensor_sequence.h"
+
+#include <QDomElement>
+#include <QFutureInterface>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class QLabel;
+class QProgressDialog;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+
+class CQvChipRegField;
+class CQvChipRegister;
+class CQvCustomGraphModule;
+class CQvDataGraphModule;
+class CQvDialog;
+class CQvLabel;
+class CQvSensorGraphicModule;
+class CQvXmlOperate;
+
+// The main window of the capacitive-sensor tool and the base of the
+// chip-specific sensor launchers. Its start-up runs in two steps
+// (start_log, then start_application) and builds no chip page: once the
+// chip is known (the launcher's name is a chip name, or the engineer picks
+// one in the chip-choice dialog) the chip's pages load as modules behind a
+// progress dialog. A chip launcher supplies the chip's particulars through
+// the protected settings and the virtual hooks; with their defaults the
+// launcher builds the register page and, in debug mode, the quick-setting
+// page.
+class CQvSensorBaseLaunch : public CQvChipLaunch
+{
+    Q_OBJECT
+
+public:
+    // A module handler: takes the error text, false stops the loading.
+    using module_handler = bool (CQvSensorBaseLaunch::*)(QString &);
+    struct SLoadingStep
+    {
+        quint32 weight = 0;
+        module_handler handler = nullptr;
+    };
+
+    // Starts a program detached from this one; replaced by the tests.
+    using FQvDetachedStarter = std::function<bool(const QString &program, const QStringList &arguments)>;
+    static FQvDetachedStarter set_detached_starter(FQvDetachedStarter starter);
+    // Tells the application to quit; replaced by the tests (a quit without
+    // a running event loop would end every later loop of the process).
+    static std::function<void()> set_application_quitter(std::function<void()> quitter);
+    static void quit_application();
+    static bool start_detached(const QString &program, const QStringList &arguments);
+
+    // The module handlers in loading order, with their weights.
+    static const QList<SLoadingStep> module_handlers;
+    // The help-menu entries and the launcher operations they run.
+    static const QMap<QString, CQvChipLaunch::control_slot> help_menu_slots;
+    // User-mode texts (lower case) and their levels, in look-up order.
+    static const QList<SQvSensorUserLevel> user_levels;
+
+    CQvSensorBaseLaunch(QWidget *parent, const QString &name, const QString &version, const QString &release,
+                        const QString &user_mode, const QString &extra, quint16 usb_report_size,
+                        quint16 usb_follow_up_wait);
+    ~CQvSensorBaseLaunch() override;
+
+    // --- start-up
+    // Log and central splitter; on a failure a warning box and the
+    // application told to quit.
+    bool start_log();
+    // Everything else, up to the welcome line; hides the base's generic
+    // start-up.
+    bool start_application();
+
+    // Finds, checks and loads the sensor configuration XML.
+    bool load_register_config(const QString &name);
+    // Selects a work mode in "cmb_work_mode" without running its command.
+    void set_work_mode_combo(const QString &text);
+    // Loads the document again and gives the element's children.
+    QList<QDomElement> reload_child_elements(CQvXmlOperate *document, const QDomElement &element);
+
+    // --- chip choice and module loading
+    bool show_chip_dialog(bool show);
+    void set_chip_name(const QString &name);
+    bool load_modules();
+    bool show_loading_dialog(bool show);
+    void finish_loading(bool ok, const QString &error);
+
+    // --- module pages
+    bool init_register_page(QString &error);
+    bool init_quick_setting_page(QString &error);
+    void register_mode_fields();
+    void register_channel_fields();
+    void register_channel_status_fields();
+    bool add_channel_labels();
+    void create_data_graph_page(const SQvSensorGraphSettings &settings, const SQvSensorGraphConfig &config);
+    void init_refresh_interval_box();
+    bool update_quick_setting_interval();
+    // Turns the graph configuration into the chart and lamp records of the
+    // data graph page.
+    void build_graph_lists(const SQvSensorGraphConfig &config, QList<SQvGraphChartInfo> &charts,
+                           QList<SQvGraphStatusInfo> &statuses);
+
+    // --- overrides of the base's hooks
+    void tab_changed_handler(int index) override;
+    bool save_file(const QString &path, QString &error) override;
+    bool close_handler(QString &reason) override;
+    void connect_handler(bool connect) override;
+    bool comm_switch_check(int link, QString &reason) override;
+    void comm_switched_handler(int link) override;
+    void device_changed_handler(bool plugged, quint16 device) override;
+    void reset_handler() override;
+    void comm_finished_handler(bool ok, SQvCommRxParam *answer) override;
+    void message_begin_handler(EQvMessageType kind) override;
+    void message_end_handler(EQvMessageType kind, EQvMessageValue answer) override;
+    void progress_handler(qlonglong progress) override;
+    bool save_json_handler(const QString &path, QString &error) override;
+    void slot_wire_enter_in_wireless_mode() override;
+
+    // --- hooks of the sensor launcher, in this order
+    virtual bool create_loading_process(quint32 chip_id, const QString &chip_text);
+    virtual bool register_module_check(SQvSensorRegisterModule &record);
+    virtual bool quick_setting_module_check();
+    virtual bool bootloader_module_check(SQvSensorModuleRecord &record);
+    virtual bool graph_module_check(SQvSensorGraphSettings &settings, SQvSensorGraphConfig &config);
+    virtual bool mode_fields_check(QList<SQvSensorLinkage> &records);
+    virtual bool channel_fields_check(SQvSensorChannelModes &settings);
+    virtual bool channel_status_check(SQvSensorChannelStatus &texts);
+    virtual bool status_refresh_check(SQvSensorRefreshBox &settings);
+    virtual bool connect_error_operation(void *owner, SQvCommRxParam *answer, QString &error);
+    virtual bool connect_end_operation(void *owner, SQvCommRxParam *answer, QString &error);
+    virtual bool reset_error_operation(void *owner, SQvCommRxParam *answer, QString &error);
+    virtual bool reset_end_operation(void *owner, SQvCommRxParam *answer, QString &error);
+    virtual bool mode_error_operation(void *owner, SQvCommRxParam *answer, const QString &command,
+                                      QString &error);
+    virtual bool mode_end_operation(void *owner, SQvCommRxParam *answer, const QString &command, QString &error);
+    virtual bool reading_finished_handler(SQvCommRxParam *answer);
+    virtual bool clear_cache_operation();
+    virtual void write_record_header();
+    virtual QString build_record_line(const QMap<quint16, QList<quint32>> &snapshot, const QString &time);
+    virtual bool refresh_state_handler(bool running);
+    virtual bool create_bootloader_page(const SQvSensorModuleRecord &record, QString &error);
+    virtual void link_changed_handler(int link);
+    virtual bool control_command_check();
+    virtual bool graph_page_created_handler();
+    virtual bool chip_chosen_check();
+    virtual bool reading_processed_handler();
+    virtual bool chip_dialog_handler();
+    virtual bool pages_created_handler();
+
+    // --- state, read by the chip launchers and the tests
+    bool chip_identified = false;
+    bool module_tabs = false;
+    bool custom_graph_wanted = false;
+    bool refresh_running = false;
+    bool refresh_requested = false;
+    bool refresh_all_groups = false;
+    bool global_reading = false;
+    bool range_reading_off = false;
+    bool status_reading = false;
+    bool cache_clear_pending = false;
+    bool first_record_pending = false;
+    bool record_file_busy = false;
+    bool reset_to_defaults = false;
+    bool sequence_flag = false;
+
+    QList<SQvSensorChipChoice> chip_choices;
+    QStringList candidate_chips;
+    quint8 channel_count = 0;
+    quint32 selected_chip_id = 0;
+    QString chip_name;
+    QString chip_family;
+    QList<SQvSensorChipRecord> chip_records;
+
+    quint8 user_level = 0;
+    quint32 user_mask = 0;
+
+    QString current_mode;
+    QList<SQvSensorControlCommand> control_commands;
+    QStringList pending_commands;
+    QList<SQvSensorLinkage> mode_fields;
+    QMap<QString, CQvChipRegField *> linkage_source_fields;
+
+    QPointer<CQvDialog> chip_dialog;
+    CQvXmlOperate *sensor_config = nullptr;
+    QPointer<CQvDataGraphModule> data_graph_page;
+    QPointer<CQvCustomGraphModule> custom_graph_page;
+    QPointer<CQvSensorGraphicModule> layout_editor_page;
+    QPointer<QProgressDialog> loading_dialog;
+    QWidget *current_page = nullptr;
+    QPointer<CQvTab> own_tabs;
+    QPointer<QLabel> lbl_chip_name;
+    QPointer<QPushButton> btn_reset;
+    QPointer<QPushButton> btn_wifi;
+    QPointer<QSpinBox> refresh_interval_box;
+    // Those whose field has no form row have no parent: the launcher owns
+    // them.
+    QList<QPointer<CQvLabel>> channel_status_labels;
+
+    // Settings of the chip launcher.
+    QString cn_guide_path;
+    QString cn_guide_md5;
+    QString en_guide_path;
+    QString en_guide_md5;
+    QStringList editor_field_templates;
+    QString record_folder;
+    QString record_name_part;
+    QString record_suffix;
+    QStringList json_texts;
+    quint32 json_count = 0;
+    SQvSensorGraphSettings graph_settings;
+    SQvSensorGraphConfig graph_config;
+    SQvSensorRefreshBox refresh_box;
+    SQvSensorChannelModes channel_modes;
+    SQvSensorChannelStatus channel_status;
+
+    QList<SLoadingStep> loading_steps;
+    QList<quint8> loading_percents;
+
+    // Recording.
+    QString record_file_path;
+    QString record_folder_path;
+    QString record_buffer;
+    qint32 record_line_count = 0;
+    qint32 record_bit_shift = 0;
+    quint8 snapshot_extra_key = 255;
+    QMap<quint16, QList<quint32>> record_snapshot;
+    QFutureInterface<bool> record_task;
+
+    QMap<QString, qint32> comm_keywords;
+    QvRxHandlerMap rx_handlers;
+
+    // The repaint timer that runs once the pages are shown.
+    QPointer<QTimer> repaint_timer;
+
+signals:
+    void sig_loading_progress(qlonglong value);
+
+public slots:
+    void slot_loading_progress(qlonglong value);
+    bool init_register_module_handler(QString &error);
+    bool init_quick_setting_module_handler(QString &error);
+    bool init_bootloader_module_handler(QString &error);
+    bool init_graph_module_handler(QString &error);
+    bool init_custom_graph_module_handler(QString &error);
+    void chinese_instruction_on_clicked(QVariant value = QVariant());
+    void english_instruction_on_clicked(QVariant value = QVariant());
+    void tab_on_changed(int index);
+    bool choose_chip();
+    // Reading loop of the data graph page.
+    void clear_cache(QVariant value);
+    bool close_graph_module(QVariant value);
+    void update_graph_regs(QVariant value);
+    // Control commands of the tool bar, reached through the control map.
+    void control_button_on_clicked(QVariant value = QVariant());
+    void work_mode_on_changed(QVariant value = QVariant());
+    // Field controls linked to others, reached through the field map.
+    void linked_control_on_changed(SQvControlSignal *value);
+    void channel_mode_on_changed(SQvControlSignal *value);
+    void capacitance_on_changed(SQvControlSignal *value);
+    void channel_option_on_changed(SQvControlSignal *value);
+
+private:
+    void reset_state();
+    void find_user_level();
+    void connect_signals();
+    void register_work_mode_controls();
+    void init_status_widgets();
+    void open_instruction(const QString &language, const QString &path, const QString &md5);
+    void log_line(const QString &text, EQvLogType type);
+};
+
+// The level and the mask (1 << level) of a user mode: the first entry of
+// user_levels whose text equals the mode in lower case; level 0 and mask 0
+// when none does.
+void find_user_level(const QString &user_mode, quint8 &level, quint32 &mask);
+
+// The percentage of each weight (weight / sum * 100, truncated to 8 bits).
+QList<quint8> loading_step_percents(const QList<quint32> &weights);
+
+// The loading-dialog value for percent p of the register loading: the
+// percentages of the steps before the first register step plus p/100 of
+// the register step's percentage; the sum of all when there is no register
+// step, 0 when there are no steps.
+qlonglong register_progress_value(const QList<quint8> &percents, int register_index, qlonglong progress);
+
+// The register configuration files of a chip: the paths of the digest table
+// whose "/"-parts include the chip name in lower case and that contain the
+// user mode in lower case, in table order.
+QStringList select_register_files(const QMap<QString, QString> &digests, const QString &chip_name,
+                                  const QString &user_mode);
+
+#endif

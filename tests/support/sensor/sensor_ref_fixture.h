@@ -1,0 +1,120 @@
+#ifndef QV_TESTS_SENSOR_REF_FIXTURE_H
+#define QV_TESTS_SENSOR_REF_FIXTURE_H
+
+// A sensor launcher started against the simulated bridge board:
+//
+//     CQvSensorRefFixture fixture;                     // working folder, board
+//     auto *launch = fixture.start<CQvSensorRefLaunch>("QSR301");
+//     QVERIFY(launch && fixture.link());
+//
+// The working folder is a temporary copy of the reference chip files; the
+// dialog seam answers from `seam`; quitting the application and starting
+// the program again are recorded instead of done.
+
+#include "comm/comm_operate.h"
+#include "comm/device_plug_detect.h"
+#include "core/global_function.h"
+#include "support/seam_script.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/launch_log.h"
+#include "support/sensor/sensor_ref_launch.h"
+#include "support/wait_until.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThread>
+
+class CQvSensorRefFixture
+{
+public:
+    static constexpr quint16 k_dev_addr = 0x2C;
+
+    CQvSensorRefFixture()
+    {
+        m_start_dir = QDir::currentPath();
+        const QString data = QStringLiteral(QV_SENSOR_REF_DATA_DIR);
+        QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString source = it.next();
+            const QString target = m_work.filePath(QDir(data).relativeFilePath(source));
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile::copy(source, target);
+        }
+        QDir::setCurrent(m_work.path());
+        m_board.install();
+        seam.install();
+        CQvSensorBaseLaunch::set_application_quitter([this]() { ++quits; });
+        CQvSensorBaseLaunch::set_detached_starter([this](const QString &program, const QStringList &arguments) {
+            started_programs << QStringList{program} + arguments;
+            return true;
+        });
+    }
+
+    ~CQvSensorRefFixture()
+    {
+        delete m_launch.data();
+        CQvSensorBaseLaunch::set_application_quitter(nullptr);
+        CQvSensorBaseLaunch::set_detached_starter(nullptr);
+        m_board.uninstall();
+        QDir::setCurrent(m_start_dir);
+    }
+
+    QString work_path() const { return m_work.path(); }
+    CQvSimBridgeBoard *board() { return &m_board; }
+
+    // A launcher that is constructed but not started.
+    template <typename L = CQvSensorRefLaunch>
+    L *make(const QString &name = CQvSensorRefLaunch::family, const QString &user_mode = QStringLiteral("User"))
+    {
+        auto *launch = new L(name, user_mode);
+        m_launch = launch;
+        return launch;
+    }
+
+    // start_log, then its log recorded here, the chip dialog and
+    // start_application; null when a step failed.
+    template <typename L = CQvSensorRefLaunch>
+    L *start(const QString &name = CQvSensorRefLaunch::family, const QString &user_mode = QStringLiteral("User"))
+    {
+        L *launch = make<L>(name, user_mode);
+        if (!launch->start_log())
+            return nullptr;
+        log.attach(launch->global_function);
+        launch->show_chip_dialog(true);
+        return launch->start_application() ? launch : nullptr;
+    }
+
+    // The board plugged in as the plug detector reports it; true once the
+    // link is established and the queue idle.
+    bool link(int timeout_ms = 15000)
+    {
+        emit m_launch->plug_detect->m_device_plug(true);
+        return wait([this] { return m_launch->comm->is_link_established() && m_launch->comm->is_idle(); },
+                    timeout_ms);
+    }
+
+    // Runs the event loop until the condition holds; false after the time.
+    template <typename F>
+    static bool wait(F condition, int timeout_ms = 15000)
+    {
+        return qv_wait_until(condition, timeout_ms);
+    }
+
+    SQvSeamScript seam;
+    CQvLaunchLog log;
+    int quits = 0;
+    QList<QStringList> started_programs;
+
+private:
+    QTemporaryDir m_work;
+    QString m_start_dir;
+    CQvSimBridgeBoard m_board;
+    QPointer<CQvSensorBaseLaunch> m_launch;
+};
+
+#endif
