@@ -28,6 +28,7 @@
 #include "pages/data_graph_module.h"
 #include "registers/auto_layout.h"
 #include "registers/chip_register.h"
+#include "support/comm/board_meter.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/registers/chip_pages_rig.h"
@@ -35,83 +36,10 @@
 
 namespace {
 
+using qv_bench::CBoardMeter;
+using qv_bench::process_cpu_seconds;
+
 constexpr int k_rows = 16;
-
-double thread_cpu_seconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double process_cpu_seconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The board behind a meter: the CPU time spent inside the board's calls,
-// summed over the threads that call it. Waiting for an answer costs none.
-class CBoardMeter : public CQvHidDeviceInterface
-{
-public:
-    explicit CBoardMeter(CQvHidDeviceInterface *board) : m_board(board) {}
-
-    double seconds() const { return double(m_nanoseconds.load()) / 1e9; }
-
-    QList<SQvHidDeviceInfo> enumerate(quint16 vendor_id, quint16 product_id) override
-    {
-        const double start = thread_cpu_seconds();
-        auto result = m_board->enumerate(vendor_id, product_id);
-        add(start);
-        return result;
-    }
-    SQvHidHandle *open(quint16 vendor_id, quint16 product_id, const QString &serial_number) override
-    {
-        const double start = thread_cpu_seconds();
-        SQvHidHandle *result = m_board->open(vendor_id, product_id, serial_number);
-        add(start);
-        return result;
-    }
-    int write(SQvHidHandle *handle, const quint8 *data, int length) override
-    {
-        const double start = thread_cpu_seconds();
-        const int result = m_board->write(handle, data, length);
-        add(start);
-        return result;
-    }
-    int read_timeout(SQvHidHandle *handle, quint8 *data, int length, int timeout_ms) override
-    {
-        const double start = thread_cpu_seconds();
-        const int result = m_board->read_timeout(handle, data, length, timeout_ms);
-        add(start);
-        return result;
-    }
-    int manufacturer_string(SQvHidHandle *handle, QString *text, int max_chars) override
-    {
-        const double start = thread_cpu_seconds();
-        const int result = m_board->manufacturer_string(handle, text, max_chars);
-        add(start);
-        return result;
-    }
-    void close(SQvHidHandle *handle) override
-    {
-        const double start = thread_cpu_seconds();
-        m_board->close(handle);
-        add(start);
-    }
-
-private:
-    void add(double start)
-    {
-        m_nanoseconds += static_cast<long long>((thread_cpu_seconds() - start) * 1e9);
-    }
-
-    CQvHidDeviceInterface *m_board;
-    std::atomic<long long> m_nanoseconds{0};
-};
 
 QString graph_map(const QString &folder)
 {

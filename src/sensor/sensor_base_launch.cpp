@@ -78,16 +78,13 @@ CQvSensorBaseLaunch::CQvSensorBaseLaunch(QWidget *parent, const QString &name, c
 {
     // A default future counts as started, finished and canceled: waiting
     // for the record task returns at once until one runs.
-    record_task.reportStarted();
-    record_task.reportCanceled();
-    record_task.reportFinished();
     reset_state();
     connect_signals();
 }
 
 CQvSensorBaseLaunch::~CQvSensorBaseLaunch()
 {
-    record_task.waitForFinished();
+    record_future.waitForFinished();
     delete sensor_config;
     sensor_config = nullptr;
     delete chip_dialog.data();
@@ -113,12 +110,10 @@ void CQvSensorBaseLaunch::reset_state()
     status_reading = false;
     cache_clear_pending = false;
     first_record_pending = false;
-    record_file_busy = false;
     reset_to_defaults = false;
     sequence_flag = false;
     current_mode.clear();
-    record_file_path.clear();
-    record_folder_path.clear();
+    recorder.clear_record_path();
     record_buffer.clear();
     chip_dialog.clear();
     sensor_config = nullptr;
@@ -130,8 +125,6 @@ void CQvSensorBaseLaunch::reset_state()
     btn_wifi.clear();
     refresh_interval_box.clear();
     own_tabs.clear();
-    record_line_count = 0;
-    record_bit_shift = 0;
     chip_choices.clear();
     candidate_chips.clear();
     chip_records.clear();

@@ -6,16 +6,21 @@
 #include "sensor/sensor_chip_record.h"
 #include "sensor/sensor_control_command.h"
 #include "sensor/sensor_graph_config.h"
+#include "sensor/sensor_graph_groups.h"
 #include "sensor/sensor_graph_settings.h"
 #include "sensor/sensor_launch_types.h"
 #include "sensor/sensor_linkage.h"
+#include "sensor/sensor_record_plan.h"
+#include "sensor/sensor_recorder.h"
 #include "sensor/sensor_sequence.h"
 
 #include <QDomElement>
-#include <QFutureInterface>
+#include <QElapsedTimer>
+#include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -30,6 +35,7 @@ class QTimer;
 
 class CQvChipRegField;
 class CQvChipRegister;
+class CQvComboBox;
 class CQvCustomGraphModule;
 class CQvDataGraphModule;
 class CQvDialog;
@@ -176,7 +182,6 @@ public:
     bool status_reading = false;
     bool cache_clear_pending = false;
     bool first_record_pending = false;
-    bool record_file_busy = false;
     bool reset_to_defaults = false;
     bool sequence_flag = false;
 
@@ -233,15 +238,37 @@ public:
     QList<SLoadingStep> loading_steps;
     QList<quint8> loading_percents;
 
-    // Recording.
-    QString record_file_path;
-    QString record_folder_path;
+    // Graph reading: the register groups, the registers of the next
+    // reading, the steps of the last one, the list-read entries (adb with
+    // range reading off) and the status job's steps; one lamp timer per
+    // timed status field.
+    CQvSensorGraphGroups graph_groups;
+    QList<CQvChipRegister *> regs_to_read;
+    QList<SQvCommStep> last_read_steps;
+    QList<SQvRegListEntry> list_read_entries;
+    QList<SQvCommStep> status_read_steps;
+    QMap<QString, QTimer *> status_timers;
+    // The charts are redrawn at most every k_chart_redraw_ms; a redraw still
+    // due when readings stop runs from the timer.
+    static constexpr int k_chart_redraw_ms = 40;
+    QElapsedTimer chart_clock;
+    QPointer<QTimer> chart_timer;
+
+    // Recording. The record task reads the plan, the format and the buffer
+    // while it runs; the GUI thread changes them only after waiting for it.
+    QString record_time_format;
     QString record_buffer;
-    qint32 record_line_count = 0;
-    qint32 record_bit_shift = 0;
+    quint16 record_data_bits = 32;
+    quint16 record_save_bit = 32;
     quint8 snapshot_extra_key = 255;
-    QMap<quint16, QList<quint32>> record_snapshot;
-    QFutureInterface<bool> record_task;
+    QvSensorSnapshot record_snapshot;
+    CQvSensorRecordPlan record_plan;
+    CQvSensorRecordPlan::SFormat record_format;
+    bool record_status_shown = false;
+    CQvSensorRecorder recorder;
+    QFuture<bool> record_future;
+    QPointer<QTimer> record_sync_timer;
+    bool record_box_open = false;
 
     QMap<QString, qint32> comm_keywords;
     QvRxHandlerMap rx_handlers;
@@ -267,6 +294,8 @@ public slots:
     void clear_cache(QVariant value);
     bool close_graph_module(QVariant value);
     void update_graph_regs(QVariant value);
+    // One reading of the graph registers (or the global command).
+    void refresh_regs();
     // Control commands of the tool bar, reached through the control map.
     void control_button_on_clicked(QVariant value = QVariant());
     void work_mode_on_changed(QVariant value = QVariant());
@@ -276,7 +305,50 @@ public slots:
     void capacitance_on_changed(SQvControlSignal *value);
     void channel_option_on_changed(SQvControlSignal *value);
 
+public:
+    // --- graph reading and recording
+    void process_reading();
+    void read_status();
+    bool post_global_command(SQvCommQueueParam *job);
+    void restore_graph_flags();
+    void clear_graph_histories();
+    bool take_group_snapshot(const QList<CQvChipRegister *> &registers, quint16 index);
+    bool take_status_snapshot(const QMap<QString, CQvChipRegField *> &fields, quint16 key);
+    void update_record_path();
+    // Runs on the global thread pool.
+    bool record_task(const QvSensorSnapshot &snapshot, const QString &time);
+    QString format_record_value(quint32 raw, int width) const;
+    bool write_record_file();
+
+    // --- connect and reset sequences, control commands, linked controls
+    QList<QDomElement> get_sequence_elements(CQvXmlOperate *file, const QString &tag);
+    // The steps of the sequence of this tag in the configuration file.
+    QList<SQvCommStep> sequence_steps(const QString &tag);
+    // Hands a job to the queue in the communication thread and waits for
+    // its answer: whether the queue took it.
+    bool hand_job_to_queue(SQvCommQueueParam *job);
+    void restore_default_regs();
+    bool run_loading_process(const SQvSensorChipRecord &record);
+    bool apply_linkage_entry(quint32 value, const SQvSensorLinkEntry &entry);
+    bool apply_linked_combo(quint32 value, const SQvSensorLinkEntry &entry, CQvComboBox *target);
+    // Linkage sources being applied (a table that leads back to one of
+    // them is not applied again inside).
+    QSet<QString> linkage_in_progress;
+
+public slots:
+    bool sensor_base_connect_error_handler(void *owner, SQvCommRxParam *answer);
+    bool sensor_base_connect_end_handler(void *owner, SQvCommRxParam *answer);
+    bool sensor_base_reset_error_handler(void *owner, SQvCommRxParam *answer);
+    bool sensor_base_reset_end_handler(void *owner, SQvCommRxParam *answer);
+    bool sensor_base_mode_error_handler(void *owner, SQvCommRxParam *answer);
+    bool sensor_base_mode_end_handler(void *owner, SQvCommRxParam *answer);
+
 private:
+    void redraw_charts();
+    void run_control_command(const QString &text, bool from_button);
+    void record_reading();
+    void stop_recording();
+    void sync_record_files();
     void reset_state();
     void find_user_level();
     void connect_signals();

@@ -1,47 +1,432 @@
 // The sensor launcher: register groups of the data graph page, its reading
-// loop and the recording of values.
+// loop, the status lamps and the recording of values.
 
 #include "sensor/sensor_base_launch.h"
+
+#include "comm/comm_operate.h"
+#include "pages/custom_graph_module.h"
+#include "pages/data_graph_module.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
+#include "registers/register_bar.h"
+#include "widgets/dialog_seam.h"
+
+#include <QDateTime>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace {
+
+// Milliseconds between the disk syncs of the record files.
+constexpr int k_record_sync_ms = 1000;
+
+} // namespace
 
 void CQvSensorBaseLaunch::build_graph_lists(const SQvSensorGraphConfig &config, QList<SQvGraphChartInfo> &charts,
                                             QList<SQvGraphStatusInfo> &statuses)
 {
-    Q_UNUSED(config)
     charts.clear();
     statuses.clear();
+    if (auto_layout == nullptr)
+        return;
+    // The record task reads the groups: none may run while they change.
+    record_future.waitForFinished();
+    CQvRegisterBar *bar = auto_layout->get_register_bar();
+    record_data_bits = quint16(8 * (bar != nullptr ? bar->get_data_bytes() : auto_layout->get_data_bytes()));
+
+    CQvSensorGraphGroups::SInputs inputs;
+    inputs.channel_count = channel_count;
+    inputs.debug = debug_mode;
+    inputs.level = user_level;
+    inputs.level_mask = user_mask;
+    inputs.range_reading_off = range_reading_off;
+    CQvAutoLayout *layout = auto_layout;
+    graph_groups.build(
+        config, inputs, [layout](const QList<quint32> &addresses) { return layout->get_regs_by_addr(addresses); },
+        [layout](const QStringList &names) { return layout->get_flds_by_name(names); }, &charts, &statuses);
+
+    for (QTimer *timer : qAsConst(status_timers))
+        delete timer;
+    status_timers.clear();
+    for (auto it = graph_groups.timed_fields.constBegin(); it != graph_groups.timed_fields.constEnd(); ++it) {
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(true);
+        status_timers.insert(it.key(), timer);
+    }
+    graph_groups.build_record_plan(&record_plan, CQvSensorRecordPlan::widen_key(qint8(snapshot_extra_key)));
 }
 
-void CQvSensorBaseLaunch::tab_changed_handler(int index)
+void CQvSensorBaseLaunch::update_graph_regs(QVariant)
 {
-    CQvChipLaunch::tab_changed_handler(index);
+    if (btn_wifi)
+        btn_wifi->setEnabled(false);
+    if (btn_reset)
+        btn_reset->setEnabled(false);
+    regs_to_read.clear();
+    if (!data_graph_page || auto_layout == nullptr)
+        return;
+    const QList<quint16> shown = data_graph_page->get_shown_charts();
+    if (shown.isEmpty()) {
+        refresh_running = false;
+        return;
+    }
+    regs_to_read = graph_groups.registers_to_read(link_kind, range_reading_off, data_graph_page->is_status_shown(),
+                                                  shown, refresh_all_groups);
+    refresh_requested = true;
+    if (!refresh_running) {
+        first_record_pending = true;
+        if (refresh_all_groups)
+            refresh_state_handler(true);
+        refresh_regs();
+    }
+    refresh_running = true;
+}
+
+bool CQvSensorBaseLaunch::close_graph_module(QVariant)
+{
+    if (btn_wifi)
+        btn_wifi->setEnabled(true);
+    if (btn_reset)
+        btn_reset->setEnabled(true);
+    if (!refresh_running)
+        return false;
+    refresh_running = false;
+    if (refresh_all_groups)
+        refresh_state_handler(false);
+    return true;
+}
+
+void CQvSensorBaseLaunch::clear_cache(QVariant)
+{
+    if (comm != nullptr && !comm->is_idle()) {
+        cache_clear_pending = true;
+        return;
+    }
+    cache_clear_pending = false;
+    clear_graph_histories();
+}
+
+void CQvSensorBaseLaunch::tab_changed_handler(int)
+{
+    if (current_page != nullptr && current_page == data_graph_page.data())
+        close_graph_module(false);
+    else if (current_page != nullptr && current_page == custom_graph_page.data())
+        custom_graph_page->tab_on_left();
+    if (module_tabs && own_tabs)
+        current_page = own_tabs->currentWidget();
+    else if (central_tabs != nullptr)
+        current_page = central_tabs->currentWidget();
+    if (current_page != nullptr && current_page == data_graph_page.data())
+        data_graph_page->resume_refresh();
+    else if (current_page != nullptr && current_page == custom_graph_page.data())
+        custom_graph_page->tab_on_entered();
 }
 
 void CQvSensorBaseLaunch::comm_finished_handler(bool ok, SQvCommRxParam *answer)
 {
-    CQvChipLaunch::comm_finished_handler(ok, answer);
+    // A record file that could not be written: one box at a time, also when
+    // readings end while it is open.
+    if (recorder.take_busy() && !record_box_open) {
+        record_box_open = true;
+        CQvDialogSeam::critical(this, QStringLiteral("Error"),
+                                QStringLiteral("Failed to save data because the file was opened."));
+        record_box_open = false;
+    }
+    if (answer != nullptr && answer->len > 0) {
+        reading_finished_handler(answer);
+        if (ok)
+            process_reading();
+    }
+    if (cache_clear_pending) {
+        cache_clear_pending = false;
+        clear_graph_histories();
+    }
+    if (!refresh_running) {
+        restore_graph_flags();
+        return;
+    }
+    if (ok || (comm != nullptr && !comm->is_device_absent()))
+        refresh_regs();
 }
 
-void CQvSensorBaseLaunch::clear_cache(QVariant value)
+void CQvSensorBaseLaunch::process_reading()
 {
-    Q_UNUSED(value)
+    if (!data_graph_page)
+        return;
+    if (!data_graph_page->get_record_time().isEmpty())
+        record_reading();
+    else
+        stop_recording();
+    if (status_reading && !graph_groups.timed_fields.isEmpty())
+        read_status();
+    redraw_charts();
+    reading_processed_handler();
 }
 
-bool CQvSensorBaseLaunch::close_graph_module(QVariant value)
+void CQvSensorBaseLaunch::redraw_charts()
 {
-    Q_UNUSED(value)
+    // Redrawing every curve at every answer would cost more than the whole
+    // reading loop; the histories still take every value.
+    if (!chart_clock.isValid() || chart_clock.elapsed() >= k_chart_redraw_ms) {
+        chart_clock.start();
+        if (chart_timer)
+            chart_timer->stop();
+        data_graph_page->update_charts();
+        return;
+    }
+    if (!chart_timer) {
+        chart_timer = new QTimer(this);
+        chart_timer->setSingleShot(true);
+        connect(chart_timer, &QTimer::timeout, this, [this]() {
+            chart_clock.start();
+            if (data_graph_page)
+                data_graph_page->update_charts();
+        });
+    }
+    if (!chart_timer->isActive())
+        chart_timer->start(int(qMax<qint64>(1, k_chart_redraw_ms - chart_clock.elapsed())));
+}
+
+void CQvSensorBaseLaunch::read_status()
+{
+    const int interval = refresh_interval_box ? refresh_interval_box->value() : 0;
+    bool posted = false;
+    for (auto it = graph_groups.timed_fields.constBegin(); it != graph_groups.timed_fields.constEnd(); ++it) {
+        if (it.value() == nullptr || it.value()->get_value() == 0)
+            continue;
+        if (!posted && comm != nullptr) {
+            posted = true;
+            auto *job = new SQvCommQueueParam;
+            job->parent = QV_PARENT_LAUNCHER;
+            job->sync_regs = false;
+            job->owner = this;
+            job->adapter_params = adapter_params;
+            job->steps = status_read_steps;
+            emit m_start_comm(job, true);
+        }
+        QTimer *timer = status_timers.value(it.key(), nullptr);
+        if (timer != nullptr && !timer->isActive())
+            timer->start(interval);
+    }
+    // A lamp stays lit while its timer runs.
+    for (auto it = status_timers.constBegin(); it != status_timers.constEnd(); ++it) {
+        if (it.value() == nullptr || !it.value()->isActive())
+            continue;
+        CQvChipRegField *field = graph_groups.timed_fields.value(it.key(), nullptr);
+        if (field == nullptr)
+            continue;
+        QList<quint32> *history = field->get_value_history();
+        if (!history->isEmpty() && history->last() == 0)
+            history->last() = 1;
+    }
+}
+
+bool CQvSensorBaseLaunch::post_global_command(SQvCommQueueParam *job)
+{
+    if (job == nullptr)
+        return false;
+    if (comm == nullptr) {
+        delete job;
+        return false;
+    }
+    SQvCommStep step;
+    step.kind = QV_STEP_CONTROL_GLOBAL;
+    step.delay = 0;
+    step.global_param.module = 0x10;
+    step.global_param.event = 0x70;
+    step.global_param.ack = 0;
+    step.global_param.timeout = 100;
+    job->steps.append(step);
+    job->parent = QV_PARENT_LAUNCHER;
+    job->owner = this;
+    job->by_signal = 1;
+    job->quiet = true;
+    job->no_progress = true;
+    job->no_status = true;
+    // The command goes over the launcher's link like every reading.
+    job->adapter_params = adapter_params;
+    emit m_start_comm(job, true);
     return true;
 }
 
-void CQvSensorBaseLaunch::update_graph_regs(QVariant value)
+void CQvSensorBaseLaunch::refresh_regs()
 {
-    Q_UNUSED(value)
+    if (comm == nullptr)
+        return;
+    auto *job = new SQvCommQueueParam;
+    if (refresh_requested) {
+        refresh_requested = false;
+        const int status_count =
+            (data_graph_page && data_graph_page->is_status_shown()) ? graph_config.status_addresses.size() : 0;
+        graph_groups.switch_refresh_flags(regs_to_read, status_count);
+    }
+    if (refresh_all_groups || global_reading) {
+        post_global_command(job);
+        return;
+    }
+    if (link_kind == CQvSensorGraphGroups::k_link_adb && range_reading_off) {
+        SQvCommStep step;
+        step.addr_bytes = reg_addr_bytes;
+        step.data_bytes = reg_data_bytes;
+        step.kind = QV_STEP_READ_LIST;
+        step.delay = 0;
+        step.entry_count = quint8(list_read_entries.size());
+        step.entries = list_read_entries;
+        job->steps.append(step);
+    } else {
+        CQvRegisterBar *bar = auto_layout != nullptr ? auto_layout->get_register_bar() : nullptr;
+        if (bar != nullptr)
+            last_read_steps = bar->build_read_steps(regs_to_read);
+        job->steps = last_read_steps;
+    }
+    job->sync_regs = true;
+    job->quiet = true;
+    job->no_progress = true;
+    job->no_status = true;
+    job->parent = QV_PARENT_LAUNCHER;
+    job->by_signal = 1;
+    job->owner = this;
+    job->adapter_params = adapter_params;
+    emit m_start_comm(job, true);
 }
 
-void CQvSensorBaseLaunch::write_record_header() {}
+void CQvSensorBaseLaunch::restore_graph_flags()
+{
+    graph_groups.restore_flags(regs_to_read);
+}
+
+void CQvSensorBaseLaunch::clear_graph_histories()
+{
+    graph_groups.clear_histories();
+    clear_cache_operation();
+    if (data_graph_page)
+        data_graph_page->clear_charts();
+}
+
+bool CQvSensorBaseLaunch::take_group_snapshot(const QList<CQvChipRegister *> &registers, quint16 index)
+{
+    const QList<quint32> values = CQvSensorRecordPlan::take_values(CQvSensorRecordPlan::group_columns(
+        registers, graph_groups.split_set(), graph_groups.group_fields.value(index)));
+    if (values.isEmpty())
+        return false;
+    record_snapshot.insert(index, values);
+    return true;
+}
+
+bool CQvSensorBaseLaunch::take_status_snapshot(const QMap<QString, CQvChipRegField *> &fields, quint16 key)
+{
+    const QList<quint32> values =
+        CQvSensorRecordPlan::take_values(CQvSensorRecordPlan::status_columns(fields));
+    if (values.isEmpty())
+        return false;
+    record_snapshot.insert(key, values);
+    return true;
+}
+
+void CQvSensorBaseLaunch::record_reading()
+{
+    const QString time = QDateTime::currentDateTime().toString(record_time_format);
+    record_snapshot.clear();
+    const QList<quint16> shown = data_graph_page->get_shown_charts();
+    for (quint16 index : shown)
+        take_group_snapshot(graph_groups.group_regs.value(index), index);
+    const quint16 status_key = CQvSensorRecordPlan::widen_key(qint8(snapshot_extra_key));
+    if (data_graph_page->is_status_shown())
+        take_status_snapshot(graph_groups.status_fields, status_key);
+
+    // The previous task ends first (one append at most).
+    record_future.waitForFinished();
+    if (first_record_pending)
+        first_record_pending = false;
+    else if (record_future.resultCount() > 0 && !record_future.result())
+        return;
+
+    const bool save_bit_shown = data_graph_page->is_save_bit_shown();
+    record_save_bit = save_bit_shown ? data_graph_page->get_save_bit() : record_data_bits;
+    update_record_path();
+    record_format.value_bits = graph_groups.record_value_bits();
+    record_format.data_bits = record_data_bits;
+    record_format.save_bit = record_save_bit;
+    record_format.save_bit_shown = save_bit_shown;
+    record_status_shown = data_graph_page->is_status_shown();
+    const QvSensorSnapshot snapshot = record_snapshot;
+    record_future = QtConcurrent::run([this, snapshot, time]() { return record_task(snapshot, time); });
+
+    if (!record_sync_timer) {
+        record_sync_timer = new QTimer(this);
+        record_sync_timer->setInterval(k_record_sync_ms);
+        connect(record_sync_timer, &QTimer::timeout, this, &CQvSensorBaseLaunch::sync_record_files);
+    }
+    if (!record_sync_timer->isActive())
+        record_sync_timer->start();
+}
+
+void CQvSensorBaseLaunch::stop_recording()
+{
+    record_future.waitForFinished();
+    if (record_sync_timer)
+        record_sync_timer->stop();
+    if (recorder.has_unsynced())
+        recorder.sync();
+    recorder.clear_record_path();
+}
+
+void CQvSensorBaseLaunch::sync_record_files()
+{
+    if (!record_future.isFinished())
+        return;
+    if (!recorder.has_unsynced()) {
+        if (!refresh_running || !data_graph_page || data_graph_page->get_record_time().isEmpty())
+            record_sync_timer->stop();
+        return;
+    }
+    CQvSensorRecorder *files = &recorder;
+    record_future = QtConcurrent::run([files]() {
+        files->sync_due();
+        return true;
+    });
+}
+
+void CQvSensorBaseLaunch::update_record_path()
+{
+    recorder.set_names(record_folder, app_name.toLower(), record_name_part, record_suffix);
+    if (!data_graph_page)
+        return;
+    if (recorder.update_record_path(data_graph_page->get_record_time(), data_graph_page->get_current_time_text()))
+        data_graph_page->set_record_label(recorder.get_folder_path(), QStringLiteral("Black"));
+}
+
+bool CQvSensorBaseLaunch::record_task(const QvSensorSnapshot &snapshot, const QString &time)
+{
+    record_buffer.clear();
+    write_record_header();
+    record_buffer += build_record_line(snapshot, time);
+    write_record_file();
+    return true;
+}
+
+void CQvSensorBaseLaunch::write_record_header()
+{
+    if (recorder.header_needed())
+        record_buffer = QString::fromUtf8(record_plan.header());
+}
 
 QString CQvSensorBaseLaunch::build_record_line(const QMap<quint16, QList<quint32>> &snapshot, const QString &time)
 {
-    Q_UNUSED(snapshot)
-    Q_UNUSED(time)
-    return QString();
+    return QString::fromUtf8(record_plan.line(snapshot, time, record_format, record_status_shown));
+}
+
+QString CQvSensorBaseLaunch::format_record_value(quint32 raw, int width) const
+{
+    CQvSensorRecordPlan::SFormat format = record_format;
+    format.value_bits = width;
+    return CQvSensorRecordPlan::format_record_value(raw, format);
+}
+
+bool CQvSensorBaseLaunch::write_record_file()
+{
+    return recorder.write_record_file(record_buffer.toUtf8());
 }

@@ -3,47 +3,523 @@
 
 #include "sensor/sensor_base_launch.h"
 
+#include "comm/comm_operate.h"
+#include "core/formula.h"
+#include "core/global_function.h"
+#include "pages/custom_graph_module.h"
+#include "pages/data_graph_module.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_register.h"
+#include "registers/dialog.h"
+#include "registers/register_bar.h"
+#include "sensor/linked_number_text.h"
+#include "widgets/combo_box.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/label.h"
+#include "widgets/switch_button.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QThread>
+
+namespace {
+
+using FQvLaunchHandler = bool (CQvSensorBaseLaunch::*)(void *, SQvCommRxParam *);
+
+// Job callbacks run in the communication thread: they hand the owner and a
+// copy of the answer to the launcher's GUI thread and return at once.
+template <FQvLaunchHandler handler>
+bool queue_to_launcher(void *owner, SQvCommRxParam *answer)
+{
+    auto *launch = static_cast<CQvSensorBaseLaunch *>(owner);
+    if (launch == nullptr)
+        return false;
+    SQvCommRxParam copy = answer != nullptr ? *answer : SQvCommRxParam();
+    const bool has_answer = answer != nullptr;
+    QMetaObject::invokeMethod(
+        launch,
+        [launch, copy, has_answer]() mutable { (launch->*handler)(launch, has_answer ? &copy : nullptr); },
+        Qt::QueuedConnection);
+    return true;
+}
+
+// The combo box behind a field handler's sender: the field whose control
+// reported, or the control itself.
+CQvComboBox *sender_combo(QObject *sender)
+{
+    if (auto *field = qobject_cast<CQvChipRegField *>(sender))
+        return qobject_cast<CQvComboBox *>(field->get_control());
+    return qobject_cast<CQvComboBox *>(sender);
+}
+
+} // namespace
+
+// --- sequences
+
+QList<QDomElement> CQvSensorBaseLaunch::get_sequence_elements(CQvXmlOperate *file, const QString &tag)
+{
+    return CQvSensorSequence::get_sequence_elements(file, tag);
+}
+
+QList<SQvCommStep> CQvSensorBaseLaunch::sequence_steps(const QString &tag)
+{
+    CQvSensorSequence::SContext context;
+    context.keywords = comm_keywords;
+    context.rx_handlers = rx_handlers;
+    context.addr_bytes = reg_addr_bytes;
+    context.data_bytes = reg_data_bytes;
+    return CQvSensorSequence::build_steps(get_sequence_elements(sensor_config, tag), context);
+}
+
+bool CQvSensorBaseLaunch::hand_job_to_queue(SQvCommQueueParam *job)
+{
+    if (comm == nullptr) {
+        delete job;
+        return false;
+    }
+    bool accepted = false;
+    if (comm->thread() == QThread::currentThread()) {
+        accepted = comm->start_comm(job, true);
+    } else {
+        CQvCommOperate *queue = comm;
+        QMetaObject::invokeMethod(
+            comm, [queue, job, &accepted]() { accepted = queue->start_comm(job, true); },
+            Qt::BlockingQueuedConnection);
+    }
+    return accepted;
+}
+
 void CQvSensorBaseLaunch::connect_handler(bool connect)
 {
-    CQvChipLaunch::connect_handler(connect);
+    if (!connect) {
+        if (comm != nullptr)
+            comm->set_chip_connected(false);
+        return;
+    }
+    if (comm == nullptr || sensor_config == nullptr)
+        return;
+    auto *job = new SQvCommQueueParam;
+    job->run_without_chip = true;
+    job->parent = QV_PARENT_LAUNCHER;
+    job->by_signal = 0;
+    job->owner = this;
+    job->adapter_params = adapter_params;
+    job->error_handler = &queue_to_launcher<&CQvSensorBaseLaunch::sensor_base_connect_error_handler>;
+    job->end_handler = &queue_to_launcher<&CQvSensorBaseLaunch::sensor_base_connect_end_handler>;
+    job->steps = sequence_steps(QStringLiteral("Connect"));
+    if (!hand_job_to_queue(job)) {
+        if (switch_connect != nullptr)
+            switch_connect->set_on(false);
+        if (lbl_mode_status != nullptr)
+            lbl_mode_status->clear();
+    }
 }
 
 void CQvSensorBaseLaunch::reset_handler()
 {
-    CQvChipLaunch::reset_handler();
+    if (!started)
+        return;
+    QList<SQvCommStep> reads;
+    CQvRegisterBar *bar = auto_layout != nullptr ? auto_layout->get_register_bar() : nullptr;
+    if (bar != nullptr)
+        reads = bar->build_read_steps(auto_layout->get_registers());
+    if (comm == nullptr || sensor_config == nullptr)
+        return;
+    auto *job = new SQvCommQueueParam;
+    job->sync_regs = true;
+    job->parent = QV_PARENT_LAUNCHER;
+    job->by_signal = 0;
+    job->owner = this;
+    job->adapter_params = adapter_params;
+    job->error_handler = &queue_to_launcher<&CQvSensorBaseLaunch::sensor_base_reset_error_handler>;
+    job->end_handler = &queue_to_launcher<&CQvSensorBaseLaunch::sensor_base_reset_end_handler>;
+    job->steps = sequence_steps(QStringLiteral("Reset"));
+    if (!reset_to_defaults)
+        job->steps += reads;
+    emit m_start_comm(job, true);
+}
+
+bool CQvSensorBaseLaunch::sensor_base_connect_error_handler(void *owner, SQvCommRxParam *answer)
+{
+    if (owner == nullptr || answer == nullptr)
+        return false;
+    log_line(chip_dialog && chip_dialog->isVisible()
+                 ? QStringLiteral("Failed to connect: UI layout is not initialized.")
+                 : QStringLiteral("Failed to connect: chip verification failed."),
+             EQvLogType::Error);
+    if (switch_connect != nullptr)
+        switch_connect->set_on(false);
+    if (lbl_mode_status != nullptr)
+        lbl_mode_status->clear();
+    QString error;
+    if (!connect_error_operation(owner, answer, error)) {
+        log_line(QStringLiteral("Failed to execute operation of connect error: %1.").arg(error), EQvLogType::Error);
+        return false;
+    }
+    return true;
+}
+
+bool CQvSensorBaseLaunch::sensor_base_connect_end_handler(void *owner, SQvCommRxParam *answer)
+{
+    if (owner == nullptr || answer == nullptr)
+        return false;
+    log_line(QStringLiteral("Connected successfully."), EQvLogType::Info);
+    if (comm != nullptr)
+        comm->set_chip_connected(true);
+    if (auto_layout == nullptr) {
+        bool found = false;
+        for (const SQvSensorChipRecord &record : qAsConst(chip_records)) {
+            if (record.chip_id == selected_chip_id) {
+                found = true;
+                run_loading_process(record);
+                break;
+            }
+        }
+        if (!found)
+            load_modules();
+        update_comm_limit();
+    }
+    if (current_page != nullptr && current_page == data_graph_page.data() && data_graph_page->is_refreshing())
+        refresh_regs();
+    else if (current_page != nullptr && current_page == custom_graph_page.data() &&
+             custom_graph_page->get_panel()->is_refreshing())
+        custom_graph_page->refresh_regs();
+    QString error;
+    if (!connect_end_operation(owner, answer, error)) {
+        log_line(QStringLiteral("Failed to execute operation of connect end: %1.").arg(error), EQvLogType::Error);
+        return false;
+    }
+    return true;
+}
+
+bool CQvSensorBaseLaunch::sensor_base_reset_error_handler(void *owner, SQvCommRxParam *answer)
+{
+    if (owner == nullptr || answer == nullptr)
+        return false;
+    log_line(QStringLiteral("Failed to reset."), EQvLogType::Error);
+    QString error;
+    if (!reset_error_operation(owner, answer, error)) {
+        log_line(QStringLiteral("Failed to execute operation of reset error: %1.").arg(error), EQvLogType::Error);
+        return false;
+    }
+    return true;
+}
+
+bool CQvSensorBaseLaunch::sensor_base_reset_end_handler(void *owner, SQvCommRxParam *answer)
+{
+    if (owner == nullptr || answer == nullptr)
+        return false;
+    if (reset_to_defaults)
+        restore_default_regs();
+    log_line(QStringLiteral("Reseted successfully."), EQvLogType::Info);
+    QString error;
+    if (!reset_end_operation(owner, answer, error)) {
+        log_line(QStringLiteral("Failed to execute operation of reset end: %1.").arg(error), EQvLogType::Error);
+        return false;
+    }
+    return true;
+}
+
+void CQvSensorBaseLaunch::restore_default_regs()
+{
+    if (!reset_to_defaults || auto_layout == nullptr)
+        return;
+    CQvRegisterBar *bar = auto_layout->get_register_bar();
+    if (bar == nullptr)
+        return;
+    const QList<CQvChipRegister *> regs = bar->get_all_regs();
+    for (CQvChipRegister *reg : regs) {
+        if (reg == nullptr)
+            continue;
+        reg->set_value(reg->get_default(), true);
+        reg->refresh_fields(true);
+    }
+}
+
+bool CQvSensorBaseLaunch::run_loading_process(const SQvSensorChipRecord &record)
+{
+    show_loading_dialog(true);
+    loading_steps.clear();
+    QString error;
+    bool ok = create_loading_process(record.chip_id, record.chip_text);
+    if (!ok) {
+        error = QStringLiteral("Create abnormal loading process error.");
+    } else {
+        double sum = 0;
+        for (const SLoadingStep &step : qAsConst(loading_steps))
+            sum += step.weight;
+        quint8 total = 0;
+        const QList<SLoadingStep> steps = loading_steps;
+        for (const SLoadingStep &step : steps) {
+            const quint8 share = sum > 0 ? quint8(saturate_to_int(saturate_to_int64(step.weight * 100.0 / sum))) : 0;
+            loading_percents.append(share);
+            total = quint8(total + share);
+            if (step.handler == nullptr || !(this->*step.handler)(error)) {
+                ok = false;
+                break;
+            }
+            emit sig_loading_progress(total);
+        }
+    }
+    show_loading_dialog(false);
+    finish_loading(ok, error);
+    if (ok && !record.initial_steps.isEmpty() && comm != nullptr) {
+        auto *job = new SQvCommQueueParam;
+        job->sync_regs = true;
+        job->parent = QV_PARENT_LAUNCHER;
+        job->owner = this;
+        job->adapter_params = adapter_params;
+        job->steps = record.initial_steps;
+        emit m_start_comm(job, true);
+    }
+    return ok;
+}
+
+// --- control commands and work modes
+
+void CQvSensorBaseLaunch::run_control_command(const QString &text, bool from_button)
+{
+    const SQvSensorControlCommand *command = nullptr;
+    for (const SQvSensorControlCommand &record : qAsConst(control_commands)) {
+        if (record.name.toLower() == text.toLower()) {
+            command = &record;
+            break;
+        }
+    }
+    if (command == nullptr || global_function == nullptr || comm == nullptr)
+        return;
+    const QString head = from_button ? QStringLiteral("Clicked the \"%1\" button").arg(command->name)
+                                     : QStringLiteral("Switch to \"%1\" mode").arg(command->name);
+    log_line(command->description.isEmpty() ? head + QStringLiteral(".")
+                                            : head + QStringLiteral(": %1.").arg(command->description),
+             EQvLogType::Info);
+    auto *job = new SQvCommQueueParam;
+    job->parent = QV_PARENT_LAUNCHER;
+    job->by_signal = 0;
+    job->owner = this;
+    job->adapter_params = adapter_params;
+    job->steps = command->steps;
+    job->error_handler = &queue_to_launcher<&CQvSensorBaseLaunch::sensor_base_mode_error_handler>;
+    job->end_handler = &queue_to_launcher<&CQvSensorBaseLaunch::sensor_base_mode_end_handler>;
+    const QString name = command->name;
+    // Only a job the queue took has an end to wait for.
+    if (hand_job_to_queue(job))
+        pending_commands.append(name);
+}
+
+void CQvSensorBaseLaunch::control_button_on_clicked(QVariant)
+{
+    if (!started || !control_command_check())
+        return;
+    auto *button = qobject_cast<QPushButton *>(sender());
+    if (button == nullptr)
+        return;
+    run_control_command(button->text(), true);
+}
+
+void CQvSensorBaseLaunch::work_mode_on_changed(QVariant)
+{
+    if (!started || !control_command_check())
+        return;
+    auto *combo = qobject_cast<QComboBox *>(sender());
+    if (combo == nullptr)
+        return;
+    run_control_command(combo->currentText(), false);
+}
+
+bool CQvSensorBaseLaunch::sensor_base_mode_end_handler(void *owner, SQvCommRxParam *answer)
+{
+    if (owner == nullptr || answer == nullptr || pending_commands.isEmpty())
+        return false;
+    const QString name = pending_commands.takeFirst();
+    log_line(QStringLiteral("Switched to \"%1\" mode successfully.").arg(name), EQvLogType::Info);
+    QString error;
+    if (!mode_end_operation(owner, answer, name, error)) {
+        log_line(QStringLiteral("Failed to execute \"%1\" mode end operation:%2.").arg(name, error), EQvLogType::Error);
+        return false;
+    }
+    return true;
+}
+
+bool CQvSensorBaseLaunch::sensor_base_mode_error_handler(void *owner, SQvCommRxParam *answer)
+{
+    if (owner == nullptr || answer == nullptr || pending_commands.isEmpty())
+        return false;
+    const QString name = pending_commands.takeFirst();
+    log_line(QStringLiteral("Failed to switch to \"%1\" mode.").arg(name), EQvLogType::Error);
+    QString error;
+    if (!mode_error_operation(owner, answer, name, error)) {
+        log_line(QStringLiteral("Failed to execute \"%1\" mode error operation:%2.").arg(name, error),
+                 EQvLogType::Error);
+        return false;
+    }
+    return true;
 }
 
 void CQvSensorBaseLaunch::slot_wire_enter_in_wireless_mode()
 {
+    if (refresh_running) {
+        CQvDialogSeam::warning(this, QStringLiteral("warning"),
+                               QStringLiteral("Please stop refresh of graph to switch to wire ADB"));
+        return;
+    }
     CQvChipLaunch::slot_wire_enter_in_wireless_mode();
 }
 
-void CQvSensorBaseLaunch::control_button_on_clicked(QVariant value)
-{
-    Q_UNUSED(value)
-}
-
-void CQvSensorBaseLaunch::work_mode_on_changed(QVariant value)
-{
-    Q_UNUSED(value)
-}
+// --- linked field controls
 
 void CQvSensorBaseLaunch::linked_control_on_changed(SQvControlSignal *value)
 {
-    Q_UNUSED(value)
+    CQvComboBox *combo = sender_combo(sender());
+    if (combo == nullptr || value == nullptr)
+        return;
+    const quint32 raw = value->value;
+    for (auto it = linkage_source_fields.constBegin(); it != linkage_source_fields.constEnd(); ++it) {
+        if (it.value() == nullptr || it.value()->get_control() != combo)
+            continue;
+        for (const SQvSensorLinkage &linkage : qAsConst(mode_fields)) {
+            if (linkage.source_field != it.key())
+                continue;
+            // A table that leads back to a field being applied ends there.
+            if (linkage_in_progress.contains(linkage.source_field))
+                break;
+            linkage_in_progress.insert(linkage.source_field);
+            const QList<SQvSensorLinkEntry> entries = linkage.entries;
+            for (const SQvSensorLinkEntry &entry : entries)
+                apply_linkage_entry(raw, entry);
+            linkage_in_progress.remove(linkage.source_field);
+            break;
+        }
+    }
+}
+
+bool CQvSensorBaseLaunch::apply_linkage_entry(quint32 value, const SQvSensorLinkEntry &entry)
+{
+    if (auto_layout == nullptr)
+        return true;
+    const QMap<QString, CQvChipRegField *> found = auto_layout->get_flds_by_name({entry.target_field});
+    CQvChipRegField *field = found.value(entry.target_field, nullptr);
+    if (field == nullptr || entry.control_type != QLatin1String("combo"))
+        return true;
+    if (auto *combo = qobject_cast<CQvComboBox *>(field->get_control()))
+        apply_linked_combo(value, entry, combo);
+    return true;
+}
+
+bool CQvSensorBaseLaunch::apply_linked_combo(quint32 value, const SQvSensorLinkEntry &entry, CQvComboBox *target)
+{
+    if (target == nullptr)
+        return true;
+    for (const SQvSensorLinkOption *option : entry.options) {
+        if (option == nullptr || !linked_range_holds(option->range, value))
+            continue;
+        switch (entry.kind) {
+        case QV_LINK_REBUILD:
+            if (!option->formula.isEmpty()) {
+                QString formula = option->formula;
+                formula.replace(QLatin1String("DRIVE"), QString::number(value));
+                const SQvLinkedRange range = linked_range(option->formula_range);
+                target->update_formula(formula, quint16(range.low), quint16(range.high));
+            } else {
+                QvEntryList items;
+                for (int i = 0; i < option->items.size(); ++i)
+                    items.append({quint32(i), option->items.at(i)});
+                target->set_items(items);
+            }
+            break;
+        case QV_LINK_SELECT:
+            target->setCurrentIndex(linked_number_index(option->index, value));
+            break;
+        case QV_LINK_ENABLE:
+            target->setEnabled(option->enable);
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+void CQvSensorBaseLaunch::capacitance_on_changed(SQvControlSignal *)
+{
+    CQvComboBox *combo = sender_combo(sender());
+    if (combo == nullptr || auto_layout == nullptr)
+        return;
+    const int channel = combo->name().split(QStringLiteral("_CH")).last().toInt();
+    const QString first = QStringLiteral("%1_CH%2").arg(channel_status.first_prefix).arg(channel);
+    const QString second = QStringLiteral("%1_CH%2").arg(channel_status.second_prefix).arg(channel);
+    const QMap<QString, CQvChipRegField *> fields = auto_layout->get_flds_by_name({first, second});
+    const auto text_of = [&fields](const QString &name) {
+        CQvChipRegField *field = fields.value(name, nullptr);
+        auto *box = field != nullptr ? qobject_cast<QComboBox *>(field->get_control()) : nullptr;
+        return box != nullptr ? box->currentText().toDouble() : 0.0;
+    };
+    const double sum = text_of(first) + text_of(second);
+    if (channel < 0 || channel >= channel_status_labels.size() || !channel_status_labels.at(channel))
+        return;
+    channel_status_labels.at(channel)->setText(QStringLiteral("Capacitance: %1pF").arg(sum));
 }
 
 void CQvSensorBaseLaunch::channel_mode_on_changed(SQvControlSignal *value)
 {
-    Q_UNUSED(value)
-}
-
-void CQvSensorBaseLaunch::capacitance_on_changed(SQvControlSignal *value)
-{
-    Q_UNUSED(value)
+    CQvComboBox *combo = sender_combo(sender());
+    if (combo == nullptr || value == nullptr || auto_layout == nullptr)
+        return;
+    const QString suffix = combo->name().split(QLatin1Char('_')).last();
+    QStringList names;
+    for (const SQvSensorChannelOption &option : qAsConst(channel_modes.options))
+        names << QStringLiteral("%1_%2").arg(option.field_prefix, suffix);
+    const QMap<QString, CQvChipRegField *> fields = auto_layout->get_flds_by_name(names);
+    for (CQvChipRegField *field : fields) {
+        auto *target = field != nullptr ? qobject_cast<CQvComboBox *>(field->get_control()) : nullptr;
+        if (target == nullptr)
+            continue;
+        for (const SQvSensorChannelOption &option : qAsConst(channel_modes.options)) {
+            if (QStringLiteral("%1_%2").arg(option.field_prefix, suffix) != target->name())
+                continue;
+            if (!option.formula.isEmpty()) {
+                QString formula = option.formula;
+                if (!option.placeholder.isEmpty())
+                    formula.replace(option.placeholder, QString::number(value->value));
+                target->update_formula(formula, quint16(linked_number_value(option.low, value->value)),
+                                       quint16(linked_number_value(option.high, value->value)));
+            }
+            for (const SQvSensorChannelIndex &index : option.indexes) {
+                if (index.low <= value->value && value->value <= index.high) {
+                    target->setCurrentIndex(linked_number_index(index.index, value->value));
+                    break;
+                }
+            }
+            break;
+        }
+    }
 }
 
 void CQvSensorBaseLaunch::channel_option_on_changed(SQvControlSignal *value)
 {
-    Q_UNUSED(value)
+    CQvComboBox *combo = sender_combo(sender());
+    if (combo == nullptr || value == nullptr || auto_layout == nullptr)
+        return;
+    const QString suffix = combo->name().split(QLatin1Char('_')).last();
+    const QString first = QStringLiteral("%1_%2").arg(channel_status.first_prefix, suffix);
+    const QString second = QStringLiteral("%1_%2").arg(channel_status.second_prefix, suffix);
+    const QMap<QString, CQvChipRegField *> fields = auto_layout->get_flds_by_name({first, second});
+    const SQvSensorCapacitanceRange *range = nullptr;
+    for (const SQvSensorCapacitanceRange &record : qAsConst(channel_status.ranges)) {
+        if (quint32(record.option_value) == value->value) {
+            range = &record;
+            break;
+        }
+    }
+    if (range == nullptr)
+        return;
+    const auto target_of = [&fields](const QString &name) {
+        CQvChipRegField *field = fields.value(name, nullptr);
+        return field != nullptr ? qobject_cast<CQvComboBox *>(field->get_control()) : nullptr;
+    };
+    if (CQvComboBox *target = target_of(first))
+        target->update_formula(range->first_formula, quint16(range->first_low), quint16(range->first_high));
+    if (CQvComboBox *target = target_of(second))
+        target->update_formula(range->second_formula, quint16(range->second_low), quint16(range->second_high));
 }

@@ -107,12 +107,14 @@ public:
     QStringList timed_names;
     QMap<QString, CQvChipRegField *> timed_fields;
 
+    // The split registers as a set.
+    QSet<const CQvChipRegister *> split_set() const;
+
 private:
     void build_chart_records(const SQvSensorGraphConfig &config, const SInputs &inputs,
                              QList<SQvGraphChartInfo> *charts) const;
     void build_status_records(const SQvSensorGraphConfig &config, const SInputs &inputs,
                               QList<SQvGraphStatusInfo> *records);
-    QSet<const CQvChipRegister *> split_set() const;
     QList<CQvSensorRecordPlan::SColumn> group_columns(int index) const;
 };
 

@@ -1,0 +1,399 @@
+// Connect and reset sequences, the chip loading process, control commands
+// and work modes of the sensor launcher, against the simulated bridge
+// board.
+
+#include "comm/comm_operate.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_register.h"
+#include "registers/dialog.h"
+#include "registers/register_bar.h"
+#include "support/sensor/sensor_ref_fixture.h"
+#include "widgets/combo_box.h"
+#include "widgets/switch_button.h"
+#include "widgets/tool_bar.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+constexpr quint16 k_dev = CQvSensorRefFixture::k_dev_addr;
+
+// The reference launcher with hooks and commands a test sets.
+class CSequenceLaunch : public CQvSensorRefLaunch
+{
+public:
+    using CQvSensorRefLaunch::CQvSensorRefLaunch;
+
+    bool connect_error_ok = true;
+    QList<quint32> step_weights;
+    int failing_step = -1;
+    QStringList steps_run;
+
+    bool connect_error_operation(void *, SQvCommRxParam *, QString &error) override
+    {
+        error = QStringLiteral("hook refused");
+        return connect_error_ok;
+    }
+    bool create_loading_process(quint32, const QString &) override
+    {
+        for (int i = 0; i < step_weights.size(); ++i)
+            loading_steps.append({step_weights.at(i), static_cast<module_handler>(&CSequenceLaunch::loading_step)});
+        return !step_weights.isEmpty();
+    }
+    bool loading_step(QString &error)
+    {
+        steps_run << QString::number(steps_run.size());
+        if (steps_run.size() - 1 == failing_step) {
+            error = QStringLiteral("step %1 failed").arg(failing_step);
+            return false;
+        }
+        return true;
+    }
+};
+
+SQvCommStep write_step(quint32 address, quint32 value)
+{
+    SQvCommStep step;
+    step.kind = QV_STEP_WRITE_REGS;
+    step.addr_bytes = 1;
+    step.data_bytes = 2;
+    step.address = address;
+    step.count = 1;
+    step.data = {value};
+    return step;
+}
+
+} // namespace
+
+class TestSensorSequences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void connect_accepted_sets_the_chip_connection()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        QVERIFY(launch != nullptr);
+        QVERIFY(launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
+        QVERIFY(fixture.link());
+        launch->connect_handler(true);
+        QVERIFY(fixture.wait([&] { return fixture.log.has(QStringLiteral("0 Connected successfully.")); }));
+        QVERIFY(launch->comm->is_chip_connected());
+        // The connect sequence read the identity register.
+        QVERIFY(fixture.board()->requests().size() > 0);
+        launch->connect_handler(false);
+        QVERIFY(!launch->comm->is_chip_connected());
+    }
+
+    void connect_refused_without_link_turns_the_switch_off()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        QVERIFY(launch != nullptr);
+        QVERIFY(launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
+        QVERIFY(launch->switch_connect != nullptr);
+        launch->switch_connect->set_on(true);
+        launch->lbl_mode_status->setText(QStringLiteral("IIC"));
+        launch->connect_handler(true);
+        QVERIFY(!launch->switch_connect->is_on());
+        QVERIFY(launch->lbl_mode_status->text().isEmpty());
+        QVERIFY(!launch->comm->is_chip_connected());
+    }
+
+    void connect_errors_are_logged_with_their_hook()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        QVERIFY(launch != nullptr);
+        SQvCommRxParam answer;
+        QVERIFY(launch->sensor_base_connect_error_handler(launch, &answer));
+        QVERIFY(fixture.log.has(QStringLiteral("2 Failed to connect: chip verification failed.")));
+
+        launch->chip_dialog = new CQvDialog(launch, QString(), QString(), nullptr);
+        launch->chip_dialog->show();
+        launch->connect_error_ok = false;
+        QVERIFY(!launch->sensor_base_connect_error_handler(launch, &answer));
+        QVERIFY(fixture.log.has(QStringLiteral("2 Failed to connect: UI layout is not initialized.")));
+        QVERIFY(fixture.log.has(QStringLiteral("2 Failed to execute operation of connect error: hook refused.")));
+        QVERIFY(!launch->sensor_base_connect_error_handler(nullptr, &answer));
+    }
+
+    void reset_sends_the_sequence_and_reads_back()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        QVERIFY(launch != nullptr);
+        QVERIFY(launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        fixture.board()->set_register_value(k_dev, 0x12, 0x0055);
+        launch->reset_handler();
+        QVERIFY(fixture.wait([&] { return fixture.log.has(QStringLiteral("0 Reseted successfully.")); }));
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x01), 0x20u);
+        // The read steps after the sequence brought the chip's values in.
+        const QList<CQvChipRegister *> regs = launch->auto_layout->get_regs_by_addr({0x12});
+        QCOMPARE(regs.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(regs.first()->get_value(), 0x55u, 5000);
+    }
+
+    void reset_to_defaults_sends_only_the_sequence()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        QVERIFY(launch != nullptr);
+        QVERIFY(launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        launch->reset_to_defaults = true;
+        const QList<CQvChipRegister *> regs = launch->auto_layout->get_register_bar()->get_all_regs();
+        QVERIFY(!regs.isEmpty());
+        for (CQvChipRegister *reg : regs)
+            reg->set_value(reg->get_default() + 1, false);
+        fixture.board()->set_register_value(k_dev, 0x12, 0x0055);
+        const int requests_before = fixture.board()->requests().size();
+        launch->reset_handler();
+        QVERIFY(fixture.wait([&] { return fixture.log.has(QStringLiteral("0 Reseted successfully.")); }));
+        // One write, no reads.
+        QCOMPARE(fixture.board()->requests().size() - requests_before, 1);
+        for (CQvChipRegister *reg : regs)
+            QCOMPARE(reg->get_value(), reg->get_default());
+    }
+
+    void loading_process_data()
+    {
+        QTest::addColumn<QList<quint32>>("weights");
+        QTest::addColumn<int>("failing");
+        QTest::addColumn<QList<quint8>>("percents");
+        QTest::addColumn<QList<qlonglong>>("progress");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("three equal steps") << QList<quint32>{1, 1, 1} << -1 << QList<quint8>{33, 33, 33}
+                                           << QList<qlonglong>{33, 66, 99} << QString();
+        QTest::newRow("second step fails") << QList<quint32>{1, 1, 1} << 1 << QList<quint8>{33, 33}
+                                           << QList<qlonglong>{33} << QStringLiteral("step 1 failed");
+        QTest::newRow("no steps") << QList<quint32>{} << -1 << QList<quint8>{} << QList<qlonglong>{}
+                                  << QStringLiteral("Create abnormal loading process error.");
+        QTest::newRow("weights of zero") << QList<quint32>{0, 0} << -1 << QList<quint8>{0, 0}
+                                         << QList<qlonglong>{0, 0} << QString();
+    }
+
+    void loading_process()
+    {
+        QFETCH(QList<quint32>, weights);
+        QFETCH(int, failing);
+        QFETCH(QList<quint8>, percents);
+        QFETCH(QList<qlonglong>, progress);
+        QFETCH(QString, error);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        QVERIFY(launch != nullptr);
+        launch->step_weights = weights;
+        launch->failing_step = failing;
+        launch->loading_percents.clear();
+        QSignalSpy spy(launch, &CQvSensorBaseLaunch::sig_loading_progress);
+        fixture.seam.answers = {int(QMessageBox::Close)};
+        SQvSensorChipRecord record;
+        record.chip_id = 0x3001;
+        QCOMPARE(launch->run_loading_process(record), error.isEmpty());
+        QCOMPARE(launch->loading_percents, percents);
+        QList<qlonglong> seen;
+        for (const QList<QVariant> &args : spy)
+            seen << args.first().toLongLong();
+        QCOMPARE(seen, progress);
+        if (!error.isEmpty())
+            QVERIFY(fixture.log.has(QStringLiteral("2 ") + error));
+    }
+
+    void commands_by_name_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("good command") << true << false;
+        QTest::newRow("failing command") << true << true;
+        QTest::newRow("no chip connection") << false << false;
+    }
+
+    void commands_by_name()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, failing);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        QVERIFY(launch != nullptr);
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(connected);
+        SQvSensorControlCommand first;
+        first.name = QStringLiteral("Scan");
+        first.description = QStringLiteral("fast scan");
+        first.steps = {write_step(0x01, 0x31)};
+        SQvSensorControlCommand second = first;
+        second.description.clear();
+        second.steps = {write_step(0x01, 0x99)};
+        launch->control_commands = {first, second};
+        launch->current_mode = QStringLiteral("Normal");
+        if (failing)
+            fixture.board()->set_device_absent(k_dev, true);
+
+        QPushButton button(QStringLiteral("SCAN"));
+        QObject::connect(&button, &QPushButton::clicked, launch,
+                         [launch]() { launch->control_button_on_clicked(QVariant()); });
+        button.click();
+        QVERIFY(fixture.log.has(QStringLiteral("0 Clicked the \"Scan\" button: fast scan.")));
+        if (!connected) {
+            // The queue refused the job: no name waits for an end.
+            QVERIFY(launch->pending_commands.isEmpty());
+            QVERIFY(fixture.wait([&] {
+                for (const QString &line : fixture.log.lines()) {
+                    if (line.contains(QStringLiteral("chip connection not established.")))
+                        return true;
+                }
+                return false;
+            }));
+            return;
+        }
+        QCOMPARE(launch->pending_commands, QStringList{"Scan"});
+        if (failing) {
+            QVERIFY(fixture.wait([&] { return fixture.log.has(QStringLiteral("2 Failed to switch to \"Scan\" mode.")); },
+                                 30000));
+            QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
+        } else {
+            QVERIFY(fixture.wait(
+                [&] { return fixture.log.has(QStringLiteral("0 Switched to \"Scan\" mode successfully.")); }));
+            QCOMPARE(launch->current_mode, QStringLiteral("Scan"));
+            // The first record of that name ran.
+            QCOMPARE(fixture.board()->register_value(k_dev, 0x01), 0x31u);
+        }
+        QVERIFY(launch->pending_commands.isEmpty());
+    }
+
+    void a_failed_mode_puts_the_combo_back_without_a_second_job()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        QVERIFY(launch != nullptr);
+        QVERIFY(launch->tool_bar != nullptr);
+        auto *combo = qobject_cast<QComboBox *>(launch->tool_bar->control(QStringLiteral("cmb_work_mode")));
+        QVERIFY(combo != nullptr);
+        launch->set_work_mode_combo(QStringLiteral("Normal"));
+        launch->pending_commands = QStringList{QStringLiteral("Sleep")};
+        combo->setCurrentText(QStringLiteral("Sleep"));
+        fixture.log.clear();
+        launch->pending_commands = QStringList{QStringLiteral("Sleep")};
+        SQvCommRxParam answer;
+        QVERIFY(launch->sensor_base_mode_error_handler(launch, &answer));
+        QCOMPARE(combo->currentText(), QStringLiteral("Normal"));
+        QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
+        QVERIFY(launch->pending_commands.isEmpty());
+        // Putting the combo back ran no command.
+        for (const QString &line : fixture.log.lines())
+            QVERIFY2(!line.contains(QStringLiteral("Switch to")), qPrintable(line));
+        QVERIFY(!launch->sensor_base_mode_end_handler(launch, &answer));
+    }
+
+    void linked_combo_options_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<quint32>("value");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("enabled");
+        // Entries "e0".."e7"; select by range and index formula.
+        QTest::newRow("select, first range") << 1 << 2u << "e0" << true;
+        QTest::newRow("select, index formula") << 1 << 6u << "e2" << true;
+        QTest::newRow("select, no range holds") << 1 << 9u << "e5" << true;
+        // Enable: the later record holding the value wins.
+        QTest::newRow("enable, later record wins") << 2 << 1u << "e5" << true;
+        QTest::newRow("enable, only the first holds") << 2 << 300u << "e5" << false;
+    }
+
+    void linked_combo_options()
+    {
+        QFETCH(int, kind);
+        QFETCH(quint32, value);
+        QFETCH(QString, selected);
+        QFETCH(bool, enabled);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CSequenceLaunch>(QStringLiteral("QSR301"));
+        QvEntryList entries;
+        for (quint32 i = 0; i < 8; ++i)
+            entries.append({i, QStringLiteral("e%1").arg(i)});
+        CQvComboBox target(nullptr, QStringLiteral("TARGET"), QString(), false, false, false, 5, entries);
+        QCOMPARE(target.text(), QStringLiteral("e5"));
+        SQvSensorLinkOption low;
+        SQvSensorLinkOption high;
+        SQvSensorLinkEntry entry;
+        entry.kind = kind;
+        entry.control_type = QStringLiteral("combo");
+        if (kind == QV_LINK_SELECT) {
+            low.range = QStringLiteral("0~3");
+            low.index = QStringLiteral("0");
+            high.range = QStringLiteral("4~7");
+            high.index = QStringLiteral("val-4");
+        } else {
+            low.range = QStringLiteral("1~0x1FF");
+            low.enable = false;
+            high.range = QStringLiteral("0~255");
+            high.enable = true;
+        }
+        entry.options = {&low, &high};
+        QVERIFY(launch->apply_linked_combo(value, entry, &target));
+        QCOMPARE(target.text(), selected);
+        QCOMPARE(target.isEnabled(), enabled);
+    }
+
+    void linked_combo_rebuilds()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CSequenceLaunch>(QStringLiteral("QSR301"));
+        CQvComboBox target(nullptr, QStringLiteral("TARGET"), QString(), false, false, false, 0,
+                           QvEntryList{{0, QStringLiteral("a")}});
+        SQvSensorLinkOption drive;
+        drive.range = QStringLiteral("0~7");
+        drive.formula = QStringLiteral("val*DRIVE");
+        drive.formula_range = QStringLiteral("0~2");
+        SQvSensorLinkEntry entry;
+        entry.kind = QV_LINK_REBUILD;
+        entry.options = {&drive};
+        QVERIFY(launch->apply_linked_combo(3, entry, &target));
+        // "DRIVE" became 3: the entries are 0, 3 and 6.
+        QStringList texts;
+        for (int i = 0; i < target.count(); ++i)
+            texts << target.itemText(i);
+        QVERIFY2(texts.join(',').contains(QLatin1String("6")), qPrintable(texts.join(',')));
+
+        SQvSensorLinkOption items;
+        items.range = QStringLiteral("5");
+        items.items = QStringList{QStringLiteral("low"), QStringLiteral("high")};
+        entry.options = {&items};
+        QVERIFY(launch->apply_linked_combo(5, entry, &target));
+        // The items come first, the formula's entries follow them.
+        QCOMPARE(target.itemText(0), QStringLiteral("low"));
+        QCOMPARE(target.itemText(1), QStringLiteral("high"));
+        const int count = target.count();
+        // A value outside the range leaves the entries; a "Combo" entry does
+        // nothing.
+        QVERIFY(launch->apply_linked_combo(6, entry, &target));
+        QCOMPARE(target.count(), count);
+        entry.control_type = QStringLiteral("Combo");
+        entry.target_field = QStringLiteral("CAP1_CH0");
+        QVERIFY(launch->apply_linkage_entry(5, entry));
+    }
+
+    void wired_or_wireless_is_refused_while_the_graph_refreshes()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        QVERIFY(launch != nullptr);
+        launch->refresh_running = true;
+        fixture.seam.asked.clear();
+        launch->slot_wire_enter_in_wireless_mode();
+        QCOMPARE(fixture.seam.asked.size(), 1);
+        QCOMPARE(fixture.seam.asked.first().title, QStringLiteral("warning"));
+        QCOMPARE(fixture.seam.asked.first().text, QStringLiteral("Please stop refresh of graph to switch to wire ADB"));
+    }
+};
+
+QTEST_MAIN(TestSensorSequences)
+#include "test_sensor_sequences.moc"
