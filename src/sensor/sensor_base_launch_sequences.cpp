@@ -183,7 +183,7 @@ bool CQvSensorBaseLaunch::sensor_base_connect_end_handler(void *owner, SQvCommRx
     if (current_page != nullptr && current_page == data_graph_page.data() && data_graph_page->is_refreshing())
         refresh_regs();
     else if (current_page != nullptr && current_page == custom_graph_page.data() &&
-             custom_graph_page->get_panel()->is_refreshing())
+             custom_graph_page->is_graph_refreshing())
         custom_graph_page->refresh_regs();
     QString error;
     if (!connect_end_operation(owner, answer, error)) {
