@@ -10,6 +10,8 @@
 #include "core/path_util.h"
 #include "core/xml_operate.h"
 #include "launcher/launcher_consts.h"
+#include "pages/custom_graph_module.h"
+#include "pages/data_graph_module.h"
 #include "launcher/launcher_paths.h"
 #include "registers/dialog.h"
 #include "widgets/bar_builder.h"
@@ -118,7 +120,7 @@ void CQvSensorBaseLaunch::reset_state()
     chip_dialog.clear();
     sensor_config = nullptr;
     data_graph_page.clear();
-    custom_graph_page.clear();
+    custom_graph_page = nullptr;
     loading_dialog.clear();
     lbl_chip_name.clear();
     btn_reset.clear();

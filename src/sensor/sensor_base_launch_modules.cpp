@@ -4,6 +4,7 @@
 
 #include "binfiles/boot_loader_moudle.h"
 #include "core/convert.h"
+#include "pages/custom_graph_module.h"
 #include "pages/data_graph_module.h"
 #include "registers/auto_layout.h"
 #include "registers/auto_layout_data.h"
@@ -20,6 +21,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -267,5 +269,13 @@ void CQvSensorBaseLaunch::init_refresh_interval_box()
 bool CQvSensorBaseLaunch::init_custom_graph_module_handler(QString &error)
 {
     Q_UNUSED(error)
-    return auto_layout != nullptr;
+    if (!auto_layout)
+        return false;
+    // The tab widget takes the page when the pages are placed.
+    auto *page = new CQvCustomGraphModule(reg_addr_bytes, reg_data_bytes, adapter_params, comm, auto_layout,
+                                          global_function, auto_layout->get_register_bar(), btn_wifi.data(),
+                                          btn_reset.data(), nullptr);
+    custom_graph_page = page;
+    central_pages.append(SQvTabPage{page, QStringLiteral("CustomGraph"), QString()});
+    return true;
 }

@@ -3,6 +3,7 @@
 
 #include "binfiles/boot_loader_moudle.h"
 #include "comm/comm_operate.h"
+#include "pages/custom_graph_module.h"
 #include "pages/data_graph_module.h"
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
@@ -412,6 +413,9 @@ void TestSensorLoading::custom_graph_share()
     QCOMPARE(values(progress), (QList<qlonglong>{63, 72, 81, 90, 99}));
     QCOMPARE(launch->loading_percents, (QList<quint8>{63, 9, 9, 9, 9}));
     QCOMPARE(launch->register_progress.last(), 63);
+    QCOMPARE(page_names(launch->central_tabs->pages()), (QStringList{"Registers", "CustomGraph"}));
+    QVERIFY(launch->custom_graph_page);
+    QCOMPARE(launch->custom_graph_page->parentWidget() != nullptr, true);
     CHookedLaunch::want_custom_graph = false;
 }
 
