@@ -647,13 +647,23 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
     record.step = step;
     record.answer = answer;
     const quint8 stride = m_addr_stride;
+    // A quiet job stays quiet in what its answers change: the writing may
+    // run after the queue fell idle and logging came back.
+    QPointer<CQvGlobalFunction> quiet_log;
+    if (m_current_job->quiet)
+        quiet_log = m_global;
     // The registers belong to the GUI thread: the writing runs there, before
     // the end of the job is reported there.
     QMetaObject::invokeMethod(
         application,
-        [guard, target, record, stride]() {
-            if (!guard.isNull())
-                target->synchronize_registers(record, stride);
+        [guard, target, record, stride, quiet_log]() {
+            if (guard.isNull())
+                return;
+            if (quiet_log)
+                quiet_log->begin_thread_quiet();
+            target->synchronize_registers(record, stride);
+            if (quiet_log)
+                quiet_log->end_thread_quiet();
         },
         Qt::QueuedConnection);
 }

@@ -216,6 +216,49 @@ private slots:
         // Written by the communication object, not through a record.
         QCOMPARE(rig->applied_records, 0);
     }
+
+    // The registers of a quiet job's answers are written after the queue
+    // fell idle (in the GUI thread); their changes are not logged either.
+    void quiet_synchronisation_logs_nothing_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("quiet job") << true;
+        QTest::newRow("job with logging") << false;
+    }
+
+    void quiet_synchronisation_logs_nothing()
+    {
+        QFETCH(bool, quiet);
+        load_maps();
+        rig->board()->set_register_value(k_dev, 0x21, 0x8C);
+        CQvChipRegister *b = reg(QStringLiteral("B"));
+        QVERIFY(b != nullptr);
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_LAUNCHER;
+        job->by_signal = 1;
+        job->sync_regs = true;
+        job->quiet = quiet;
+        job->adapter_params = rig->adapter_params;
+        SQvCommStep step;
+        step.addr_bytes = 1;
+        step.data_bytes = 1;
+        step.count = 1;
+        step.address = 0x21;
+        job->steps << step;
+        log->take();
+        QVERIFY(QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                          Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true)));
+        QTRY_COMPARE_WITH_TIMEOUT(b->get_value(), 0x8Cu, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
+        QCoreApplication::processEvents();
+        bool modified = false;
+        for (const QString &line : log->take())
+            modified = modified || line.contains(QStringLiteral("Modified register \"B"));
+        QCOMPARE(modified, !quiet);
+        // Logging is back for everyone afterwards.
+        QVERIFY(rig->comm()->is_idle());
+        QVERIFY(log->global()->log_enabled.load());
+    }
 };
 
 QTEST_MAIN(CQvRegisterPagesOnBoardTest)
