@@ -5,11 +5,13 @@
 
 #include "comm/comm_operate.h"
 #include "comm/device_plug_detect.h"
+#include "pages/custom_graph_module.h"
 #include "pages/data_graph_module.h"
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "support/sensor/sensor_ref_fixture.h"
+#include "widgets/line_edit.h"
 
 #include <QCheckBox>
 #include <QSpinBox>
@@ -238,6 +240,32 @@ private slots:
         launch->central_tabs->setCurrentIndex(0);
         launch->tab_changed_handler(0);
         QVERIFY(!launch->refresh_running);
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }));
+    }
+
+    void the_custom_graph_page_is_left_and_entered_with_its_tab()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
+        launch->custom_graph_wanted = true;
+        QVERIFY(launch->start_log());
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(launch->custom_graph_page);
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *page = launch->custom_graph_page;
+        const int index = launch->central_tabs->indexOf(page);
+        QVERIFY(index >= 0);
+        launch->central_tabs->setCurrentIndex(index);
+        launch->tab_changed_handler(index);
+        QVERIFY(launch->current_page == page);
+        page->get_address_edits().first()->set_value(0x10);
+        page->update_graph_regs(true);
+        QVERIFY(page->is_refresh_running());
+        launch->central_tabs->setCurrentIndex(0);
+        launch->tab_changed_handler(0);
+        QVERIFY(!page->is_refresh_running());
         QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }));
     }
 
