@@ -51,12 +51,26 @@ public:
         }
         return true;
     }
+    bool channel_fields_check(SQvSensorChannelModes &settings) override
+    {
+        SQvSensorChannelOption gain;
+        gain.field_prefix = QStringLiteral("GAIN");
+        gain.low = QStringLiteral("0");
+        gain.high = QStringLiteral("3");
+        gain.formula = QStringLiteral("val*STEP");
+        gain.placeholder = QStringLiteral("STEP");
+        gain.indexes = {{0, 1, QStringLiteral("1")}, {2, 15, QStringLiteral("val")}};
+        settings.mode_prefix = QStringLiteral("MODE");
+        settings.options = {gain};
+        return true;
+    }
     bool channel_status_check(SQvSensorChannelStatus &texts) override
     {
         texts.label_text = QStringLiteral("Capacitance: 0pF");
         texts.first_prefix = QStringLiteral("CAP1");
         texts.second_prefix = QStringLiteral("CAP2");
         texts.option_prefix = QStringLiteral("OPT");
+        texts.ranges = {{2, 0, 2, 1, 3, QStringLiteral("val*10"), QStringLiteral("val*100")}};
         return true;
     }
 };
@@ -121,6 +135,46 @@ private slots:
         source->set_value(1);
         QCOMPARE(target->currentIndex(), 0);
         QCOMPARE(source->currentIndex(), cyclic ? 15 : 1);
+    }
+
+    void channel_mode_and_option_rebuild_the_channel()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CLinkLaunch>(QStringLiteral("QSR304"));
+        QVERIFY(launch->start_log());
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        fill_pages(launch);
+        CQvComboBox *mode = combo_of(launch, QStringLiteral("MODE_CH0"));
+        CQvComboBox *option = combo_of(launch, QStringLiteral("OPT_CH0"));
+        CQvComboBox *gain = combo_of(launch, QStringLiteral("GAIN_CH0"));
+        CQvComboBox *cap1 = combo_of(launch, QStringLiteral("CAP1_CH0"));
+        CQvComboBox *cap2 = combo_of(launch, QStringLiteral("CAP2_CH0"));
+        QVERIFY(mode && option && gain && cap1 && cap2);
+        QvEntryList entries;
+        for (quint32 i = 0; i < 16; ++i)
+            entries.append({i, QString::number(i)});
+        mode->set_items(entries);
+        option->set_items(entries);
+        const auto texts_of = [](QComboBox *box) {
+            QStringList texts;
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+            return texts;
+        };
+        QVERIFY(!texts_of(gain).join(',').contains(QLatin1String("15")));
+        QVERIFY(!texts_of(cap1).join(',').contains(QLatin1String("20")));
+        QVERIFY(!texts_of(cap2).join(',').contains(QLatin1String("300")));
+        // Mode 5: the gain entries become 0, 5, 10, 15 (the placeholder is
+        // the mode), and entry 5 of the index table is taken ("val").
+        mode->set_value(5);
+        const QStringList gains = texts_of(gain);
+        QVERIFY2(gains.join(',').contains(QLatin1String("15")), qPrintable(gains.join(',')));
+        QCOMPARE(gain->currentIndex(), 5);
+        // Option 2 rebuilds both capacitance boxes from their formulas.
+        option->set_value(2);
+        QVERIFY2(texts_of(cap1).join(',').contains(QLatin1String("20")), qPrintable(texts_of(cap1).join(',')));
+        QVERIFY2(texts_of(cap2).join(',').contains(QLatin1String("300")), qPrintable(texts_of(cap2).join(',')));
     }
 
     void capacitance_label_sums_both_combo_boxes()
