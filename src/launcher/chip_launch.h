@@ -117,7 +117,8 @@ public:
                                FQvCommHandler on_error, FQvCommHandler on_end);
 
     // Save dialog of the chip configuration files: refuses system folders
-    // and asks to choose again. A null text when no path was chosen.
+    // and asks to choose again; a name without a suffix gets the chosen
+    // filter's. A null text when no path was chosen.
     QString get_save_file_path(const QString &caption, const QString &filter);
 
     // Chip configuration files: the registers of the register model saved

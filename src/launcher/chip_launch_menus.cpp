@@ -126,7 +126,10 @@ void CQvChipLaunch::menu_save_on_clicked(QVariant)
 
 QString CQvChipLaunch::get_save_file_path(const QString &caption, const QString &filter)
 {
-    return qv_save_file_outside_system(this, caption, filter);
+    // Desktop dialogs on Linux add no suffix: a name typed without one is
+    // saved in the form of the chosen filter.
+    QString chosen;
+    return qv_save_file_outside_system(this, caption, filter, &chosen);
 }
 
 void CQvChipLaunch::comm_on_finished(bool ok, EQvParentType requester, SQvCommRxParam *answer, void *)

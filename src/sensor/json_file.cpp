@@ -139,7 +139,7 @@ bool CQvJsonFile::json_file_write(const QString &path, const QStringList &texts,
     result_text = k_failed;
     QString folder;
     QList<QByteArray> files;
-    if (!file_name_to_directory(path, folder) || !build_files(texts, regs_per_file, files)) {
+    if (!build_files(texts, regs_per_file, files) || !file_name_to_directory(path, folder)) {
         qDebug() << "CQvJsonFile::json_file_write failed";
         return false;
     }

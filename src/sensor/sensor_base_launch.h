@@ -27,12 +27,14 @@
 
 #include <functional>
 
+class QFormLayout;
 class QLabel;
 class QProgressDialog;
 class QPushButton;
 class QSpinBox;
 class QTimer;
 
+class CQvAutoLayout;
 class CQvChipRegField;
 class CQvChipRegister;
 class CQvComboBox;
@@ -115,6 +117,10 @@ public:
     void register_channel_fields();
     void register_channel_status_fields();
     bool add_channel_labels();
+    // The form row of a field, building the group page that holds the field
+    // when that page has not been shown yet (group pages are built on first
+    // show); null for a field of no group.
+    static QFormLayout *field_form(CQvAutoLayout *layout, CQvChipRegField *field);
     void create_data_graph_page(const SQvSensorGraphSettings &settings, const SQvSensorGraphConfig &config);
     void init_refresh_interval_box();
     bool update_quick_setting_interval();
@@ -137,6 +143,8 @@ public:
     void message_end_handler(EQvMessageType kind, EQvMessageValue answer) override;
     void progress_handler(qlonglong progress) override;
     bool save_json_handler(const QString &path, QString &error) override;
+    // The slider configuration C source of the layout editor's widgets.
+    bool export_c_source(const QString &path, QString &error);
     void slot_wire_enter_in_wireless_mode() override;
 
     // --- hooks of the sensor launcher, in this order
@@ -227,8 +235,14 @@ public:
     QString record_folder;
     QString record_name_part;
     QString record_suffix;
-    QStringList json_texts;
-    quint32 json_count = 0;
+    // The JSON register files' texts and their registers per file.
+    QString json_hw_platform;
+    QString json_soc_id;
+    QString json_sensor_name;
+    QString json_version;
+    QString json_type;
+    QString json_enable_data;
+    quint32 json_regs_per_file = 0;
     SQvSensorGraphSettings graph_settings;
     SQvSensorGraphConfig graph_config;
     SQvSensorRefreshBox refresh_box;
@@ -281,6 +295,10 @@ signals:
 
 public slots:
     void slot_loading_progress(qlonglong value);
+    // Field values of the layout editor into the register page's controls
+    // (a value of 0 takes the field's default; a touch time follows the
+    // scan period shown).
+    void update_fld(QMap<QString, quint32> fields);
     bool init_register_module_handler(QString &error);
     bool init_quick_setting_module_handler(QString &error);
     bool init_bootloader_module_handler(QString &error);

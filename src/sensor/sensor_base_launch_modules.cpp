@@ -34,32 +34,6 @@ QString channel_field(const QString &prefix, int channel)
     return QStringLiteral("%1_CH%2").arg(prefix).arg(channel);
 }
 
-// The form row of a field, building the group page that holds the field
-// when that page has not been shown yet.
-QFormLayout *field_form(CQvAutoLayout *layout, CQvChipRegField *field)
-{
-    if (QFormLayout *form = field->get_parent_form())
-        return form;
-    const QList<CQvChipRegister *> field_regs = field->get_registers();
-    const QMap<QString, SQvAutoLayoutData *> modules = layout->get_fld_map();
-    for (const SQvAutoLayoutData *module : modules) {
-        if (!module || !module->fields.contains(field))
-            continue;
-        for (CQvChipRegGroup *group : module->groups) {
-            if (!group)
-                continue;
-            const QList<CQvChipRegister *> group_regs = group->get_registers();
-            for (CQvChipRegister *reg : field_regs) {
-                if (group_regs.contains(reg)) {
-                    group->ensure_built();
-                    return field->get_parent_form();
-                }
-            }
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 bool CQvSensorBaseLaunch::init_register_module_handler(QString &error)
@@ -136,6 +110,30 @@ void CQvSensorBaseLaunch::register_channel_status_fields()
         field_slots.insert(channel_field(channel_status.option_prefix, i),
                            static_cast<field_slot>(&CQvSensorBaseLaunch::channel_option_on_changed));
     }
+}
+
+QFormLayout *CQvSensorBaseLaunch::field_form(CQvAutoLayout *layout, CQvChipRegField *field)
+{
+    if (QFormLayout *form = field->get_parent_form())
+        return form;
+    const QList<CQvChipRegister *> field_regs = field->get_registers();
+    const QMap<QString, SQvAutoLayoutData *> modules = layout->get_fld_map();
+    for (const SQvAutoLayoutData *module : modules) {
+        if (!module || !module->fields.contains(field))
+            continue;
+        for (CQvChipRegGroup *group : module->groups) {
+            if (!group)
+                continue;
+            const QList<CQvChipRegister *> group_regs = group->get_registers();
+            for (CQvChipRegister *reg : field_regs) {
+                if (group_regs.contains(reg)) {
+                    group->ensure_built();
+                    return field->get_parent_form();
+                }
+            }
+        }
+    }
+    return nullptr;
 }
 
 bool CQvSensorBaseLaunch::add_channel_labels()

@@ -5,11 +5,12 @@
 
 #include <QFileInfo>
 
-QString qv_save_file_outside_system(QWidget *parent, const QString &caption, const QString &filter)
+QString qv_save_file_outside_system(QWidget *parent, const QString &caption, const QString &filter,
+                                    QString *selected_filter)
 {
     // Asked again until the user picks a folder that may be written or gives up.
     for (;;) {
-        const QString path = CQvDialogSeam::save_file_name(parent, caption, QString(), filter);
+        const QString path = CQvDialogSeam::save_file_name(parent, caption, QString(), filter, selected_filter);
         if (path.isEmpty())
             return QString();
         if (!is_system_save_folder(QFileInfo(path).absolutePath()))

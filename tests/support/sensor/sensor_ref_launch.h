@@ -3,6 +3,8 @@
 
 #include "sensor/sensor_base_launch.h"
 
+class CQvSensorGraphicModule;
+
 #include <QMap>
 #include <QString>
 
@@ -22,6 +24,11 @@ extern const QMap<QString, QString> g_sensor_ref_digests;
 // Start it as a chip launcher's creator does: start_log, the chip-choice
 // dialog (a launcher named after a chip skips the choice), then
 // start_application; start() does the three.
+//
+// Its JSON register files carry fixed texts ("HW", "SOC", sensor "sx",
+// "1.0", "reg", "0x01") with two registers per file. QSR301's user map also
+// holds SCANPERIOD, TOUCH_TIME_PERIOD, the thresholds of slider 0 a button
+// needs and the layout editor fields "S0_NUM" and "C0_A".
 class CQvSensorRefLaunch : public CQvSensorBaseLaunch
 {
     Q_OBJECT
@@ -34,6 +41,10 @@ public:
     ~CQvSensorRefLaunch() override;
 
     bool start();
+
+    // The layout editor page of the chip's channels, its field values
+    // going to update_fld; made once, owned by the launcher.
+    CQvSensorGraphicModule *create_layout_editor();
 };
 
 #endif
