@@ -204,10 +204,7 @@ void CQvRegisterBar::build_module_pages()
 void CQvRegisterBar::build_module_page(QList<CQvChipRegister *> *registers)
 {
     module_regs = *registers;
-    if (!module_regs.isEmpty() && module_regs.first() != nullptr) {
-        addr_bytes = module_regs.first()->get_addr_bits() / 8;
-        data_bytes = module_regs.first()->get_data_bits() / 8;
-    }
+    take_widths(module_regs);
     rebuild_module_requests();
 
     SPageLayout layout;
@@ -373,6 +370,14 @@ void CQvRegisterBar::rebuild_module_requests()
     saved_write_steps = write_steps;
 }
 
+void CQvRegisterBar::take_widths(const QList<CQvChipRegister *> &registers)
+{
+    if (!registers.isEmpty() && registers.first() != nullptr) {
+        addr_bytes = registers.first()->get_addr_bits() / 8;
+        data_bytes = registers.first()->get_data_bits() / 8;
+    }
+}
+
 bool CQvRegisterBar::set_current_module(const QString &name)
 {
     if (!modules.contains(name)) {
@@ -384,6 +389,9 @@ bool CQvRegisterBar::set_current_module(const QString &name)
         return false;
     }
     module_regs = *list;
+    // Requests of the current module use its own widths, those of its
+    // first register.
+    take_widths(module_regs);
     rebuild_module_requests();
     scroll_area->takeWidget();
     QWidget *page = module_pages.value(current_module, nullptr);

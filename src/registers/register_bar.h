@@ -48,6 +48,8 @@ public:
                    const QString &read_caption, const QString &write_caption, const QString &write_filter);
     ~CQvRegisterBar() override;
 
+    // Makes a module current: its page is shown, its first register gives
+    // the bar's address and data widths and its requests are rebuilt.
     bool set_current_module(const QString &name);
     QString get_current_module() const { return current_module; }
 
@@ -151,6 +153,8 @@ private:
     void fill_module_page(SPageLayout &layout);
     void connect_signals();
     void rebuild_module_requests();
+    // The widths of the first register of a list, when it has one.
+    void take_widths(const QList<CQvChipRegister *> &registers);
     QList<SQvCommStep> make_steps(const QList<CQvChipRegister *> &registers, const QString &filter, bool read,
                                   const QList<quint32> &skip_list, const QList<SQvRegBlock *> *prefix) const;
     void post_read_request();

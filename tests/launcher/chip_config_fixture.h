@@ -78,15 +78,20 @@ public:
                    field(QStringLiteral("MODE_SEL"))->get_value_control() != nullptr;
         }, 10000);
     }
-    // Makes the register bar show the WIDE module (2 and 4 bytes).
-    bool show_wide() const
+    // Makes a module the current one of the register pages and the bar.
+    bool show_module(const QString &name) const
     {
         CQvAutoLayout *layout = base.launch()->auto_layout;
         for (int i = 0; i < layout->get_shown_modules().size(); ++i) {
-            if (layout->get_shown_modules().at(i) == QLatin1String("WIDE"))
-                return layout->switch_module(i) && layout->get_register_bar()->get_data_bytes() == 4;
+            if (layout->get_shown_modules().at(i) == name)
+                return layout->switch_module(i) && layout->get_register_bar()->get_current_module() == name;
         }
         return false;
+    }
+    // Makes the register bar show the WIDE module (2 and 4 bytes).
+    bool show_wide() const
+    {
+        return show_module(QStringLiteral("WIDE")) && base.launch()->auto_layout->get_register_bar()->get_data_bytes() == 4;
     }
 
     static QByteArray read(const QString &file)

@@ -7,6 +7,7 @@
 #include "binfiles/soc_app_bin.h"
 
 #include <QSignalSpy>
+#include <QtEndian>
 
 class CTestChipConfigFiles : public QObject
 {
@@ -25,6 +26,8 @@ private slots:
     void bin_equals_container_writer();
     void bin_refusals();
     void bin_values_that_do_not_fit_are_refused();
+    void bin_widths_follow_the_current_module_data();
+    void bin_widths_follow_the_current_module();
     void menu_actions();
 };
 
@@ -383,6 +386,48 @@ void CTestChipConfigFiles::bin_values_that_do_not_fit_are_refused()
                                    "bytes"));
     launch->excluded_addr_ranges = {qMakePair(0x10u, 0x1234u)};
     QVERIFY2(launch->save_regs_to_bin(path, error, nullptr, 1, 1), qPrintable(error));
+}
+
+void CTestChipConfigFiles::bin_widths_follow_the_current_module_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<quint32>("addr_bytes");
+    QTest::addColumn<quint32>("data_bytes");
+    QTest::newRow("narrow shown first") << QStringList() << 1u << 1u;
+    QTest::newRow("wide") << QStringList{QStringLiteral("WIDE")} << 2u << 4u;
+    QTest::newRow("back to narrow") << QStringList{QStringLiteral("WIDE"), QStringLiteral("NARROW")} << 1u << 1u;
+}
+
+void CTestChipConfigFiles::bin_widths_follow_the_current_module()
+{
+    // A save without widths of its own takes those of the register bar,
+    // which are the current module's.
+    QFETCH(QStringList, switches);
+    QFETCH(quint32, addr_bytes);
+    QFETCH(quint32, data_bytes);
+    CQvChipConfigFixture fixture;
+    CTestAudioLaunch *launch = fixture.start();
+    QVERIFY(launch);
+    for (const QString &module : qAsConst(switches))
+        QVERIFY(fixture.show_module(module));
+    const CQvRegisterBar *bar = launch->auto_layout->get_register_bar();
+    QCOMPARE(quint32(bar->get_addr_bytes()), addr_bytes);
+    QCOMPARE(quint32(bar->get_data_bytes()), data_bytes);
+
+    const QList<pair_addr_data> pairs = pairs_of(QStringLiteral("0=3a 7=24"));
+    const QString path = fixture.path(QStringLiteral("regs.bin"));
+    QString error;
+    QVERIFY2(launch->save_regs_to_bin(path, error, &pairs, 0, 0), qPrintable(error));
+    const QByteArray bytes = CQvChipConfigFixture::read(path);
+    QVERIFY(bytes.size() > 40);
+    QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 32), addr_bytes);
+    QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 36), data_bytes);
+
+    // The body holds the pairs in those widths and loads back.
+    fixture.reset_to_defaults();
+    QVERIFY2(launch->load_regs_from_bin(path, error, 0, 0), qPrintable(error));
+    QCOMPARE(fixture.reg(0x00)->get_value(), 0x3Au);
+    QCOMPARE(fixture.reg(0x07)->get_value(), 0x24u);
 }
 
 void CTestChipConfigFiles::menu_actions()

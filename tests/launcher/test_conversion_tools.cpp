@@ -131,6 +131,7 @@ void CTestConversionTools::text_to_bin_equals_register_save()
     CQvChipConfigFixture fixture;
     CTestAudioLaunch *launch = fixture.start();
     QVERIFY(launch);
+    QVERIFY(fixture.show_wide());
     const QString bin = fixture.path(QStringLiteral("out.bin"));
     QVERIFY(convert_text(fixture, "// converted\n0x0010,0x0000BEEF\n0x1234,0x1\n0x0010,0x2\n", bin));
 
@@ -149,6 +150,7 @@ void CTestConversionTools::text_without_data_lines_gives_empty_container()
 {
     CQvChipConfigFixture fixture;
     QVERIFY(fixture.start());
+    QVERIFY(fixture.show_wide());
     const QString bin = fixture.path(QStringLiteral("empty.bin"));
     QVERIFY(convert_text(fixture, "// nothing here\n\n", bin));
 
@@ -176,6 +178,7 @@ void CTestConversionTools::bin_to_header()
     CQvChipConfigFixture fixture;
     CTestAudioLaunch *launch = fixture.start();
     QVERIFY(launch);
+    QVERIFY(fixture.show_wide());
     const QString bin = fixture.path(QStringLiteral("regs.bin"));
     const QString header = fixture.path(QStringLiteral("regs.h"));
     const QList<pair_addr_data> pairs{qMakePair(0x1234u, 0xCAFEBABEu), qMakePair(0x10u, 5u)};

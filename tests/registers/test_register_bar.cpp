@@ -240,16 +240,40 @@ private slots:
         QCOMPARE(a->get_value_edit()->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::yellow));
     }
 
+    void widths_of_two_modules_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<quint16>("addr_bytes");
+        QTest::addColumn<quint16>("data_bytes");
+        // Before any switch the first module in name order is current.
+        QTest::newRow("first module") << QString() << quint16(2) << quint16(4);
+        QTest::newRow("switch to narrow") << QStringLiteral("B_NARROW") << quint16(1) << quint16(1);
+        QTest::newRow("switch back to wide") << QStringLiteral("A_WIDE") << quint16(2) << quint16(4);
+    }
+
     void widths_of_two_modules()
     {
-        // The widths of the page laid out last apply to every request; each
-        // page's address boxes keep their own.
+        // The current module's first register gives the widths of every
+        // request; each page's address boxes keep their own.
+        QFETCH(QString, current);
+        QFETCH(quint16, addr_bytes);
+        QFETCH(quint16, data_bytes);
         CQvBarRig rig;
-        rig.add(QStringLiteral("A_WIDE"), QStringLiteral("W"), 0x1234, 16);
+        rig.add(QStringLiteral("A_WIDE"), QStringLiteral("W"), 0x1234, 16)->set_data_bits(32);
         rig.add(QStringLiteral("B_NARROW"), QStringLiteral("N"), 0x12, 8);
         CQvRegisterBar *bar = rig.make();
-        QCOMPARE(bar->get_addr_bytes(), quint16(1));
-        QCOMPARE(bar->get_read_steps().first().addr_bytes, quint8(1));
+        if (current == QStringLiteral("A_WIDE")) {
+            QVERIFY(bar->set_current_module(QStringLiteral("B_NARROW")));
+        }
+        if (!current.isEmpty()) {
+            QVERIFY(bar->set_current_module(current));
+        }
+        QCOMPARE(bar->get_addr_bytes(), addr_bytes);
+        QCOMPARE(bar->get_data_bytes(), data_bytes);
+        QCOMPARE(bar->get_read_steps().first().addr_bytes, quint8(addr_bytes));
+        QCOMPARE(bar->get_read_steps().first().data_bytes, quint8(data_bytes));
+        QCOMPARE(bar->get_write_steps().first().addr_bytes, quint8(addr_bytes));
+        QCOMPARE(bar->build_read_steps(bar->get_all_regs()).first().addr_bytes, quint8(addr_bytes));
         const QList<CQvLabel *> boxes = bar->get_address_boxes();
         QCOMPARE(boxes.at(0)->text(), QStringLiteral("0x1234"));
         QCOMPARE(boxes.at(1)->text(), QStringLiteral("0x12"));

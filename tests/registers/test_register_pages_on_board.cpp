@@ -140,7 +140,11 @@ private slots:
         rig->board()->set_register_value(k_dev, 0x20, 0x11);
         rig->board()->set_register_value(k_dev, 0x21, 0x22);
         rig->board()->set_register_value(k_dev, 0x105, 0x33);
+        // Read All goes out in the current module's widths: with DSP current
+        // its 16-bit addresses reach 0x105 too.
+        QVERIFY(rig->layout()->switch_module(rig->layout()->get_shown_modules().indexOf(QStringLiteral("DSP"))));
         CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        QCOMPARE(bar->get_addr_bytes(), quint16(2));
         bar->get_read_all_button()->click();
         QTRY_COMPARE_WITH_TIMEOUT(rig->bar_results, QList<bool>{true}, k_wait_ms);
         QTRY_COMPARE_WITH_TIMEOUT(reg(QStringLiteral("C"))->get_value(), 0x33u, k_wait_ms);
