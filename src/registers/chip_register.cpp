@@ -275,7 +275,35 @@ CQvLineEdit *CQvChipRegister::get_value_edit() const
 
 CQvLineEdit *CQvChipRegister::get_value_box() const
 {
+    if (!value_box.isNull()) {
+        show_pending_value_box();
+        value_box_handed_out = true;
+    }
     return value_box.data();
+}
+
+bool CQvChipRegister::value_box_unseen() const
+{
+    // A box that reports edits back, sits on a page or went to a caller is
+    // always kept up to date.
+    return !value_box.isNull() && !value_box_reports && !value_box_handed_out &&
+           value_box->parentWidget() == nullptr && !value_box->isVisible();
+}
+
+void CQvChipRegister::show_pending_value_box() const
+{
+    if (!value_box_pending.due || value_box.isNull()) {
+        return;
+    }
+    const SPendingLook look = value_box_pending;
+    value_box_pending = SPendingLook();
+    if (look.text_due) {
+        const bool was_enabled = value_box->is_signal_enabled();
+        value_box->set_signal_enabled(false);
+        value_box->set_value(look.value);
+        value_box->set_signal_enabled(was_enabled);
+    }
+    show_box_look(value_box.data(), look.changed ? QColor(Qt::yellow) : QColor(Qt::lightGray), nullptr);
 }
 
 CQvLabel *CQvChipRegister::get_name_label() const
@@ -450,7 +478,17 @@ void CQvChipRegister::update_value_display(bool set_boxes)
         return;
     }
     const QColor colour = value == last_value ? QColor(Qt::lightGray) : QColor(Qt::yellow);
-    if (!value_box.isNull()) {
+    if (value_box_unseen()) {
+        // Laying out the text of a box nobody sees is the dearest part of
+        // a bulk load; the box catches up when it is placed or handed out.
+        value_box_pending.due = true;
+        if (set_boxes) {
+            value_box_pending.text_due = true;
+            value_box_pending.value = value;
+        }
+        value_box_pending.changed = value != last_value;
+    } else if (!value_box.isNull()) {
+        show_pending_value_box();
         if (set_boxes) {
             value_box->set_value(value);
         }
@@ -556,6 +594,9 @@ bool CQvChipRegister::create_layout(const QString &read_icon, const QString &wri
 
 void CQvChipRegister::make_value_box()
 {
+    value_box_pending = SPendingLook();
+    value_box_handed_out = false;
+    value_box_reports = value_editable && writable;
     value_box = new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, true, false,
                                 0, 0);
     value_box->setMinimumWidth(data_bits / 4 * 10);

@@ -196,6 +196,11 @@ private:
     void release_widgets(bool keep_placed_plain = false);
     void make_value_box();
     void make_plain_value_box();
+    // The title's value box is brought up to date when it is placed or
+    // handed out; while it is neither, nobody sees it and a change only
+    // notes what it would show.
+    bool value_box_unseen() const;
+    void show_pending_value_box() const;
 
     QString name;
     QString fold_icon;
@@ -232,6 +237,17 @@ private:
     QPointer<QWidget> field_area;
     QPointer<QFrame> separator;
     QPointer<CQvLineEdit> value_box;
+    // What the unseen title's value box was last asked to show.
+    struct SPendingLook
+    {
+        bool due = false;
+        bool text_due = false;
+        quint32 value = 0;
+        bool changed = false;  // yellow, else light grey
+    };
+    mutable SPendingLook value_box_pending;
+    mutable bool value_box_handed_out = false;
+    bool value_box_reports = false;
     QPointer<CQvLineEdit> plain_value_box;
     QPointer<QToolButton> fold_button;
     QPointer<QToolButton> read_button;

@@ -5,6 +5,7 @@
 #include "binfiles/reg_bin.h"
 #include "support/seam_script.h"
 #include "binfiles/soc_app_bin.h"
+#include "widgets/line_edit.h"
 
 #include <QSignalSpy>
 #include <QtEndian>
@@ -22,6 +23,7 @@ private slots:
     void load_text_data();
     void load_text();
     void load_changes_exactly_the_named_registers();
+    void loaded_values_are_shown_in_the_value_boxes();
     void reload_fields_emit_once_after_load();
     void bin_equals_container_writer();
     void bin_refusals();
@@ -258,6 +260,44 @@ void CTestChipConfigFiles::load_changes_exactly_the_named_registers()
     expected[0x40] = 7;
     expected[0x99] = 2;
     QCOMPARE(fixture.values(), expected);
+}
+
+void CTestChipConfigFiles::loaded_values_are_shown_in_the_value_boxes()
+{
+    // The register bar's boxes of both modules (the hidden page's too) and
+    // the registers' title boxes show each loaded value, yellow while it
+    // is not the committed value; a register the file leaves as it is
+    // stays grey.
+    CQvChipConfigFixture fixture;
+    CTestAudioLaunch *launch = fixture.start();
+    QVERIFY(launch);
+    QVERIFY(fixture.build_pages());
+    launch->auto_layout->get_register_bar()->get_value_boxes();  // makes the WIDE page's boxes
+    fixture.reg(0x01)->refresh_fields(true);
+    const QString path = fixture.path(QStringLiteral("shown.txt"));
+    QVERIFY(CQvChipConfigFixture::write(path, "0x00,0x3A\n0x01,0x05\n0x0010,0xDEADBEEF\n"));
+    QString error;
+    QVERIFY2(launch->load_file(path, error), qPrintable(error));
+
+    struct SShown
+    {
+        quint32 address;
+        const char *bar_text;
+        const char *title_text;
+        Qt::GlobalColor colour;
+    };
+    const SShown shown[] = {{0x00, "3A", "0x3A", Qt::yellow},
+                            {0x01, "05", "0x05", Qt::lightGray},
+                            {0x10, "DEADBEEF", "0xDEADBEEF", Qt::yellow}};
+    for (const SShown &row : shown) {
+        CQvChipRegister *reg = fixture.reg(row.address);
+        QVERIFY(reg->get_value_edit() && reg->get_value_box());
+        QCOMPARE(reg->get_value_edit()->text(), QString::fromLatin1(row.bar_text));
+        QCOMPARE(reg->get_value_box()->text(), QString::fromLatin1(row.title_text));
+        for (const QWidget *box : {static_cast<QWidget *>(reg->get_value_edit()),
+                                   static_cast<QWidget *>(reg->get_value_box())})
+            QCOMPARE(box->palette().color(QPalette::Active, QPalette::Base), QColor(row.colour));
+    }
 }
 
 void CTestChipConfigFiles::reload_fields_emit_once_after_load()

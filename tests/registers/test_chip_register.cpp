@@ -504,6 +504,86 @@ private slots:
         QVERIFY(rig.log.take().isEmpty());
     }
 
+    void boxes_made_for_the_bar_show_what_they_were_given_data()
+    {
+        // Steps: "set v" stores v, "show" and "recolour" update the boxes
+        // with and without their text, "refresh" and "commit" are reads.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("title_text");
+        QTest::addColumn<QString>("bar_text");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("nothing") << QStringList() << "0x00" << "00" << QColor(Qt::lightGray);
+        QTest::newRow("loaded") << QStringList{"set 12", "refresh"} << "0x12" << "12" << QColor(Qt::yellow);
+        QTest::newRow("loaded twice") << QStringList{"set 12", "refresh", "set 34", "refresh"} << "0x34" << "34"
+                                      << QColor(Qt::yellow);
+        QTest::newRow("committed") << QStringList{"set 12", "refresh", "commit"} << "0x12" << "12"
+                                   << QColor(Qt::lightGray);
+        QTest::newRow("stored, not shown") << QStringList{"set 12", "show", "set 34"} << "0x12" << "12"
+                                           << QColor(Qt::yellow);
+        QTest::newRow("recoloured only") << QStringList{"set 12", "show", "set 0", "recolour"} << "0x12" << "00"
+                                         << QColor(Qt::lightGray);
+    }
+
+    void boxes_made_for_the_bar_show_what_they_were_given()
+    {
+        // A register whose boxes were made for the register bar alone, and
+        // one whose title box a caller holds from the start: after the same
+        // steps both show the same texts and colours.
+        QFETCH(QStringList, steps);
+        QFETCH(QString, title_text);
+        QFETCH(QString, bar_text);
+        QFETCH(QColor, colour);
+        CQvRegisterRig rig;
+        CQvChipRegister *bar_only = rig.make_register(QStringLiteral("A"), 0x10);
+        CQvChipRegister *held = rig.make_register(QStringLiteral("B"), 0x11);
+        for (CQvChipRegister *reg : {bar_only, held}) {
+            CQvRegisterRig::link(rig.make_field(QStringLiteral("F_") + reg->get_name(), QStringLiteral("Spin"), 8),
+                                 reg, 0, 0, 8);
+            QVERIFY(reg->create_value_boxes());
+        }
+        QPointer<CQvLineEdit> held_box = held->get_value_box();
+        for (const QString &step : steps) {
+            for (CQvChipRegister *reg : {bar_only, held}) {
+                if (step.startsWith(QLatin1String("set "))) {
+                    reg->set_value(step.mid(4).toUInt(nullptr, 16), false);
+                } else if (step == QLatin1String("show") || step == QLatin1String("recolour")) {
+                    reg->update_value_display(step == QLatin1String("show"));
+                } else {
+                    reg->refresh_fields(step == QLatin1String("commit"));
+                }
+            }
+        }
+        QCOMPARE(held_box->text(), title_text);
+        QCOMPARE(base_colour(held_box), colour);
+        QCOMPARE(bar_only->get_value_box()->text(), title_text);
+        QCOMPARE(base_colour(bar_only->get_value_box()), colour);
+        for (CQvChipRegister *reg : {bar_only, held}) {
+            QCOMPARE(reg->get_value_edit()->text(), bar_text);
+            QCOMPARE(base_colour(reg->get_value_edit()), colour);
+        }
+        // Once handed out the title box follows every change at once.
+        bar_only->set_value(0x5A, false);
+        bar_only->refresh_fields(false);
+        QCOMPARE(bar_only->get_value_box()->text(), QStringLiteral("0x5A"));
+        QVERIFY(rig.log.take().isEmpty());
+    }
+
+    void an_open_title_box_made_for_the_bar_still_reports()
+    {
+        // In debug mode the title box of a writable register takes typed
+        // values; made for the bar alone it still reports each read.
+        CQvRegisterRig rig;
+        CQvChipRegister *reg = rig.make_register(QStringLiteral("CTRL"), 0x10);
+        reg->set_value_editable(true);
+        CQvRegisterRig::link(rig.make_field(QStringLiteral("EN"), QStringLiteral("Spin"), 8), reg, 0, 0, 8);
+        QVERIFY(reg->create_value_boxes());
+        rig.log.take();
+        reg->set_value(0x12, false);
+        reg->refresh_fields(false);
+        QCOMPARE(rig.log.take(), QStringList{modified(QStringLiteral("CTRL(0x10)"), QStringLiteral("0x12"),
+                                                      QStringLiteral("0x12"))});
+    }
+
     void a_register_that_is_not_refreshable_only_commits()
     {
         CQvRegisterRig rig;
