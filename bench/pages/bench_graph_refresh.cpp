@@ -7,7 +7,6 @@
 // ceiling of the loop).
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
@@ -37,7 +36,6 @@
 namespace {
 
 using qv_bench::CBoardMeter;
-using qv_bench::process_cpu_seconds;
 
 constexpr int k_rows = 16;
 
@@ -96,39 +94,21 @@ void BM_GraphRefresh(benchmark::State &state)
         QApplication::processEvents();
 
         CQvChipRegister *first = rig.layout()->get_regs_by_addr({0x10}).value(0);
-        long long readings = 0;
-        double elapsed = 0;
-        double own_cpu = 0;
-        double board_cpu = 0;
+        qv_bench::SRefreshFigures figures;
         for (auto _ : state) {
             page.get_panel()->get_start_button()->click();
-            // Warm up, then measure.
-            QEventLoop warm;
-            QTimer::singleShot(1000, &warm, &QEventLoop::quit);
-            warm.exec();
-            const qint64 reads_before = rig.board()->requests().size();
-            const double cpu_before = process_cpu_seconds();
-            const double board_before = meter.seconds();
-            QElapsedTimer clock;
-            clock.start();
-            QEventLoop loop;
-            QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-            loop.exec();
-            elapsed = double(clock.nsecsElapsed()) / 1e9;
-            readings = rig.board()->requests().size() - reads_before;
-            board_cpu = meter.seconds() - board_before;
-            own_cpu = process_cpu_seconds() - cpu_before - board_cpu;
+            figures = qv_bench::measure_refresh(meter, rig.board(), seconds);
             page.get_panel()->get_start_button()->click();
-            state.SetIterationTime(elapsed);
+            state.SetIterationTime(figures.elapsed);
         }
         QEventLoop settle;
         QTimer::singleShot(300, &settle, &QEventLoop::quit);
         settle.exec();
         if (first == nullptr || first->get_value_history()->isEmpty())
             state.SkipWithError("no value reached the chart");
-        state.counters["readings_per_s"] = double(readings) / elapsed;
-        state.counters["own_cpu_percent"] = 100.0 * own_cpu / elapsed;
-        state.counters["board_cpu_percent"] = 100.0 * board_cpu / elapsed;
+        state.counters["readings_per_s"] = double(figures.readings) / figures.elapsed;
+        state.counters["own_cpu_percent"] = 100.0 * figures.own_cpu / figures.elapsed;
+        state.counters["board_cpu_percent"] = 100.0 * figures.board_cpu / figures.elapsed;
         state.SetLabel(QStringLiteral("board answers after %1 ms").arg(latency_ms).toStdString());
         CQvHidDeviceInterface::install(rig.board());
     }

@@ -16,9 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <atomic>
 #include <sys/resource.h>
@@ -27,7 +24,6 @@
 namespace {
 
 using qv_bench::CBoardMeter;
-using qv_bench::process_cpu_seconds;
 
 class CBenchGraphLaunch : public CQvSensorRefLaunch
 {
@@ -90,34 +86,17 @@ void BM_SensorGraphRefresh(benchmark::State &state)
     launch->data_graph_page->get_shown_charts() = {0};
     QApplication::processEvents();
 
-    long long readings = 0;
-    double elapsed = 0;
-    double own_cpu = 0;
-    double board_cpu = 0;
+    qv_bench::SRefreshFigures figures;
     for (auto _ : state) {
         launch->update_graph_regs(true);
-        QEventLoop warm;
-        QTimer::singleShot(1000, &warm, &QEventLoop::quit);
-        warm.exec();
-        const qint64 reads_before = fixture.board()->requests().size();
-        const double cpu_before = process_cpu_seconds();
-        const double board_before = meter.seconds();
-        QElapsedTimer clock;
-        clock.start();
-        QEventLoop loop;
-        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-        loop.exec();
-        elapsed = double(clock.nsecsElapsed()) / 1e9;
-        readings = fixture.board()->requests().size() - reads_before;
-        board_cpu = meter.seconds() - board_before;
-        own_cpu = process_cpu_seconds() - cpu_before - board_cpu;
+        figures = qv_bench::measure_refresh(meter, fixture.board(), seconds);
         launch->close_graph_module(false);
-        state.SetIterationTime(elapsed);
+        state.SetIterationTime(figures.elapsed);
     }
     fixture.wait([&] { return launch->comm->is_idle(); }, 5000);
-    state.counters["requests_per_s"] = double(readings) / elapsed;
-    state.counters["own_cpu_percent"] = 100.0 * own_cpu / elapsed;
-    state.counters["board_cpu_percent"] = 100.0 * board_cpu / elapsed;
+    state.counters["requests_per_s"] = double(figures.readings) / figures.elapsed;
+    state.counters["own_cpu_percent"] = 100.0 * figures.own_cpu / figures.elapsed;
+    state.counters["board_cpu_percent"] = 100.0 * figures.board_cpu / figures.elapsed;
     state.SetLabel(QStringLiteral("board answers after %1 ms").arg(latency_ms).toStdString());
     CQvHidDeviceInterface::install(fixture.board());
 }

@@ -8,6 +8,11 @@
 // costs none), so that a benchmark can report the program's own share.
 
 #include "comm/hid_device_interface.h"
+#include "support/comm/sim_bridge_board.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <atomic>
 #include <sys/resource.h>
@@ -90,6 +95,39 @@ private:
     CQvHidDeviceInterface *m_board;
     std::atomic<long long> m_nanoseconds{0};
 };
+
+// What a reading loop did while the event loop ran for a while: the board's
+// requests, the time, and the CPU time of the process less the board's.
+struct SRefreshFigures
+{
+    long long readings = 0;
+    double elapsed = 0;
+    double own_cpu = 0;
+    double board_cpu = 0;
+};
+
+// Lets a started reading loop warm up for a second, then runs the event loop
+// for `seconds` and measures it.
+inline SRefreshFigures measure_refresh(const CBoardMeter &meter, CQvSimBridgeBoard *board, int seconds)
+{
+    QEventLoop warm;
+    QTimer::singleShot(1000, &warm, &QEventLoop::quit);
+    warm.exec();
+    const qint64 reads_before = board->requests().size();
+    const double cpu_before = process_cpu_seconds();
+    const double board_before = meter.seconds();
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    SRefreshFigures figures;
+    figures.elapsed = double(clock.nsecsElapsed()) / 1e9;
+    figures.readings = board->requests().size() - reads_before;
+    figures.board_cpu = meter.seconds() - board_before;
+    figures.own_cpu = process_cpu_seconds() - cpu_before - figures.board_cpu;
+    return figures;
+}
 
 } // namespace qv_bench
 
