@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "../app_object.h"
 #include "binfiles/boot_loader_moudle.h"
 #include "comm/comm_operate.h"
 #include "core/global_function.h"
@@ -110,18 +111,9 @@ struct SBench {
     }
 };
 
-SBench *g_bench = nullptr;
-
 SBench &bench()
 {
-    if (g_bench == nullptr) {
-        g_bench = new SBench;
-        qAddPostRoutine([] {
-            delete g_bench;
-            g_bench = nullptr;
-        });
-    }
-    return *g_bench;
+    return qv_bench::app_object<SBench>();
 }
 
 void BM_WriteFileTemplates(benchmark::State &state)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "../app_object.h"
 #include "comm/comm_operate.h"
 #include "comm/global_codec.h"
 #include "comm/usb_comm.h"
@@ -119,20 +120,9 @@ struct SBench
     }
 };
 
-SBench *g_bench = nullptr;
-
-// Made on first use and gone with the application object, whose threads
-// it needs.
 SBench &bench()
 {
-    if (g_bench == nullptr) {
-        g_bench = new SBench;
-        qAddPostRoutine([] {
-            delete g_bench;
-            g_bench = nullptr;
-        });
-    }
-    return *g_bench;
+    return qv_bench::app_object<SBench>();
 }
 
 void BM_ReadInsideJob(benchmark::State &state)

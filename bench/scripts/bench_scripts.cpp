@@ -3,6 +3,7 @@
 // adapter, USB HID link and the simulated bridge board answering at once,
 // beside the same reads posted as bare jobs (the part that is not the
 // interpreter's).
+#include "../app_object.h"
 #include "comm/comm_operate.h"
 #include "core/global_function.h"
 #include "core/log_operate.h"
@@ -63,20 +64,9 @@ struct SQvBenchQueue {
     }
 };
 
-SQvBenchQueue *g_queue = nullptr;
-
-// Made on first use and gone with the application object, whose threads it
-// needs.
 SQvBenchQueue &bench_queue()
 {
-    if (g_queue == nullptr) {
-        g_queue = new SQvBenchQueue;
-        qAddPostRoutine([] {
-            delete g_queue;
-            g_queue = nullptr;
-        });
-    }
-    return *g_queue;
+    return qv_bench::app_object<SQvBenchQueue>();
 }
 
 // Runs a parsed script to its end.
