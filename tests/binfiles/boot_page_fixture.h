@@ -14,9 +14,7 @@
 
 #include "binfiles/boot_loader_moudle.h"
 #include "comm/comm_operate.h"
-#include "support/comm/log_recorder.h"
-#include "support/comm/sim_bridge_board.h"
-#include "support/fake_driver_library.h"
+#include "support/comm/queue_rig.h"
 #include "support/seam_script.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/int_spin_box.h"
@@ -207,17 +205,20 @@ inline void post_job(CQvCommOperate *comm, SQvCommQueueParam *job)
 
 // Board, log, queue and page, linked as a launcher would have them.
 struct SBootBench {
-    CQvSimBridgeBoard board;
-    CQvLogRecorder log;
-    std::unique_ptr<CQvCommOperate> comm;
+    CQvQueueRig rig;
+    CQvSimBridgeBoard &board = *rig.board();
+    CQvLogRecorder &log = *rig.log();
+    CQvCommOperate *comm = nullptr;
     QMap<QString, quint16> params{{"dev_addr", k_flash_device}, {"timeout", 50}};
     std::unique_ptr<CTestBootPage> page;
 
-    SBootBench() { board.install(); }
-    ~SBootBench()
+    // The page goes before the queue.
+    ~SBootBench() { page.reset(); }
+
+    void close_comm()
     {
-        page.reset();
-        comm.reset();
+        rig.close_comm();
+        comm = nullptr;
     }
 
     // Links the queue to the board; false when the login did not end.
@@ -227,25 +228,15 @@ struct SBootBench {
         controller.dev_addr = k_flash_device;
         controller.busy_polls = busy_polls;
         board.set_flash_controller(controller);
-        comm = std::make_unique<CQvCommOperate>(nullptr, log.global(), QvFirmwareTable(), 1, 64, 1, QString(),
-                                                CQvFakeDriverLibrary::test_class(),
-                                                SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
-        comm->device_on_changed(true);
-        wait_for([this]() { return comm->is_link_established() && comm->is_idle(); });
-        if (!comm->is_link_established())
-            return false;
-        comm->set_chip_connected(true);
-        QCoreApplication::processEvents();
-        board.clear_history();
-        log.take();
-        return true;
+        comm = rig.make_comm();
+        return rig.link();
     }
 
     CTestBootPage *make_page(bool check_code = true, quint8 data_bytes = 4, quint16 frame_limit = 42,
                              const QString &layout = boot_layout_path(), const QString &user_mode = "User")
     {
         page = std::make_unique<CTestBootPage>(nullptr, false, check_code, 4, data_bytes, frame_limit, user_mode,
-                                               "0.1.0", "QVM32", layout, QString(), log.global(), comm.get(),
+                                               "0.1.0", "QVM32", layout, QString(), log.global(), comm,
                                                &params, boot_image_areas());
         return page.get();
     }

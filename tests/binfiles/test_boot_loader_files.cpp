@@ -403,7 +403,7 @@ void TestBootLoaderFiles::update_refusals()
         QVERIFY(page->select_file("cmb_configuraion_files", "btn_update_configuraion_file", path));
     if (busy) {
         bench.board.set_latency(100);
-        post_job(bench.comm.get(), blocker_job(5));
+        post_job(bench.comm, blocker_job(5));
         BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
     }
     SQvSeamScript seam;

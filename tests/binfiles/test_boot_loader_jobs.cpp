@@ -275,7 +275,7 @@ void TestBootLoaderJobs::block_read_while_the_queue_is_busy()
     SQvSeamScript seam;
     seam.install();
     bench.board.set_latency(100);
-    post_job(bench.comm.get(), blocker_job(5));
+    post_job(bench.comm, blocker_job(5));
     BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
     page->findChild<QPushButton *>("btn_block_read")->click();
     QCOMPARE(seam.asked.size(), 1);
@@ -448,7 +448,7 @@ void TestBootLoaderJobs::jobs_that_cannot_run()
     SBootBench bench;
     QVERIFY(bench.link());
     if (why == "none")
-        bench.comm.reset();
+        bench.close_comm();
     CTestBootPage *page = bench.make_page();
     if (why == "empty")
         page->m_templates[0] = SQvBootJobTemplate();
@@ -479,7 +479,7 @@ void TestBootLoaderJobs::watchdog_and_late_answers()
     page->m_edits.value("txt_single_operation_addr")->set_value(0x100);
     // Another requester holds the queue for about three seconds.
     bench.board.set_latency(300);
-    post_job(bench.comm.get(), blocker_job(10));
+    post_job(bench.comm, blocker_job(10));
     BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
     QVERIFY(page->read_step(0x100));
     // 3 steps x 4 sendings x 50 ms + 1 s: the read waits longer than that.

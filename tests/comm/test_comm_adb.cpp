@@ -17,8 +17,7 @@
 #include "support/comm/comm_probe.h"
 #include "support/comm/fake_adb_device.h"
 #include "support/comm/fixed_ipv4_provider.h"
-#include "support/comm/log_recorder.h"
-#include "support/comm/sim_bridge_board.h"
+#include "support/comm/queue_rig.h"
 
 namespace {
 
@@ -64,10 +63,10 @@ class CQvCommAdbTest : public QObject
 
 private:
     // The USB link's HID devices (so that nothing looks at the machine's).
-    std::unique_ptr<CQvSimBridgeBoard> board;
-    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvQueueRig> rig;
+    CQvLogRecorder *log = nullptr;
     std::unique_ptr<CQvFakeAdbDevice> device;
-    std::unique_ptr<CQvCommOperate> comm;
+    CQvCommOperate *comm = nullptr;
     std::unique_ptr<CQvCommProbe> probe;
 
     CQvCommAdapter *adapter() const { return comm->adapter(); }
@@ -76,9 +75,8 @@ private:
     // chip's folder set as the launcher sets it.
     void connect_adb()
     {
-        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), QvFirmwareTable(), 1, 64, 1, QString(),
-                                                GUID{}, SQvBridgeConfig{});
-        probe = std::make_unique<CQvCommProbe>(comm.get());
+        comm = rig->make_comm();
+        probe = std::make_unique<CQvCommProbe>(comm);
         comm->change_comm_type(int(k_adb));
         QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
         QTRY_VERIFY_WITH_TIMEOUT(probe->devices.contains(qMakePair(true, ushort(0))), k_wait_ms);
@@ -103,7 +101,7 @@ private:
         job->owner = probe.get();
         job->end_handler = &CQvCommProbe::on_end;
         job->error_handler = &CQvCommProbe::on_error;
-        QMetaObject::invokeMethod(comm.get(), "start_comm", Qt::QueuedConnection, Q_ARG(SQvCommQueueParam *, job),
+        QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection, Q_ARG(SQvCommQueueParam *, job),
                                   Q_ARG(bool, true));
         QElapsedTimer timer;
         timer.start();
@@ -116,9 +114,8 @@ private:
 private slots:
     void init()
     {
-        board = std::make_unique<CQvSimBridgeBoard>();
-        board->install();
-        log = std::make_unique<CQvLogRecorder>();
+        rig = std::make_unique<CQvQueueRig>();
+        log = rig->log();
         device = std::make_unique<CQvFakeAdbDevice>(QStringLiteral(QV_FAKE_ADB_DIR));
         device->set_devices({QStringLiteral("R58M\tdevice")});
         device->set_option(QStringLiteral("rw_flag"), QStringLiteral("1"));
@@ -128,10 +125,10 @@ private slots:
     void cleanup()
     {
         probe.reset();
-        comm.reset();
+        rig->close_comm();
+        comm = nullptr;
         device.reset();
-        log.reset();
-        board.reset();
+        rig.reset();
     }
 
     void register_requests_data()
@@ -419,7 +416,7 @@ private slots:
         device->set_ifconfig(QStringLiteral("          inet addr:192.168.3.20  Bcast:192.168.3.255\n"));
         device->set_registers(0x10, QByteArray::fromHex("77"));
         connect_adb();
-        QSignalSpy wireless(comm.get(), &CQvCommOperate::sig_wire_enter_in_wireless_mode);
+        QSignalSpy wireless(comm, &CQvCommOperate::sig_wire_enter_in_wireless_mode);
         QVERIFY(adapter()->connect_wireless_adb());
         QCOMPARE(adapter()->get_adb_mode(), 1);
         QVERIFY(device->commands().contains(QStringLiteral("connect 192.168.3.20:5555")));
@@ -478,7 +475,8 @@ private slots:
         QVERIFY(!log->records().contains(QStringLiteral("0|0|Lost adb device.")));
         // A forced log-out leaves the shell to the link, which ends it when it goes.
         QVERIFY(::kill(static_cast<pid_t>(shell), 0) == 0);
-        comm.reset();
+        rig->close_comm();
+        comm = nullptr;
         QVERIFY(::kill(static_cast<pid_t>(shell), 0) != 0);
     }
 };

@@ -16,9 +16,7 @@
 #include "comm/comm_operate.h"
 #include "comm/device_plug_detect.h"
 #include "support/comm/comm_probe.h"
-#include "support/comm/log_recorder.h"
-#include "support/comm/sim_bridge_board.h"
-#include "support/fake_driver_library.h"
+#include "support/comm/queue_rig.h"
 
 namespace {
 
@@ -79,9 +77,10 @@ class CQvCommFirmwareTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQvSimBridgeBoard> board;
-    std::unique_ptr<CQvLogRecorder> log;
-    std::unique_ptr<CQvCommOperate> comm;
+    std::unique_ptr<CQvQueueRig> rig;
+    CQvSimBridgeBoard *board = nullptr;
+    CQvLogRecorder *log = nullptr;
+    CQvCommOperate *comm = nullptr;
     std::unique_ptr<CQvCommProbe> probe;
     std::unique_ptr<QTemporaryDir> folder;
     // The answer records that came with the questions, and the downloads
@@ -109,23 +108,21 @@ private:
 
     void make_comm(const QvFirmwareTable &table, bool board_plugs = true)
     {
-        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), table, 1, 64, 1, QString(),
-                                                CQvFakeDriverLibrary::test_class(),
-                                                SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
-        probe = std::make_unique<CQvCommProbe>(comm.get());
+        comm = rig->make_comm(table);
+        probe = std::make_unique<CQvCommProbe>(comm);
         QObject::connect(
-            comm.get(), &CQvCommOperate::m_message_request, &context,
+            comm, &CQvCommOperate::m_message_request, &context,
             [this](SQvMessageParam *, SQvCommRxParam *answer) {
                 if (answer != nullptr)
                     question_answers << *answer;
             },
             Qt::QueuedConnection);
-        QObject::connect(comm.get(), &CQvCommOperate::sig_is_booting, &context, [this]() { ++booting; },
+        QObject::connect(comm, &CQvCommOperate::sig_is_booting, &context, [this]() { ++booting; },
                          Qt::QueuedConnection);
         // The board's re-enumerations reach the object as the plug detector's
         // events would.
         if (board_plugs)
-            QObject::connect(board.get(), &CQvSimBridgeBoard::m_device_plug, comm.get(),
+            QObject::connect(board, &CQvSimBridgeBoard::m_device_plug, comm,
                              &CQvCommOperate::device_on_changed, Qt::QueuedConnection);
     }
 
@@ -164,10 +161,10 @@ private:
 private slots:
     void init()
     {
-        board = std::make_unique<CQvSimBridgeBoard>();
-        board->install();
+        rig = std::make_unique<CQvQueueRig>();
+        board = rig->board();
         board->set_identity(k_prefix, k_old_identity);
-        log = std::make_unique<CQvLogRecorder>();
+        log = rig->log();
         folder = std::make_unique<QTemporaryDir>();
         QVERIFY(folder->isValid());
         question_answers.clear();
@@ -177,9 +174,8 @@ private slots:
     void cleanup()
     {
         probe.reset();
-        comm.reset();
-        log.reset();
-        board.reset();
+        rig.reset();
+        comm = nullptr;
         folder.reset();
     }
 
@@ -339,7 +335,7 @@ private slots:
         step.global_param.event = 1;
         step.delay = 500;
         job->steps << step;
-        QVERIFY(QMetaObject::invokeMethod(comm.get(), "start_comm", Qt::QueuedConnection,
+        QVERIFY(QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection,
                                           Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true)));
         QTRY_VERIFY_WITH_TIMEOUT(!comm->is_idle(), k_wait_ms);
         SQvCommRxParam answer = question_answers.last();
@@ -536,7 +532,7 @@ private slots:
         QVERIFY(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0);
         CQvDevicePlugDetect detect(fds[0], nullptr);
         make_comm(QvFirmwareTable(), false);
-        QObject::connect(&detect, &CQvDevicePlugDetect::m_device_plug, comm.get(),
+        QObject::connect(&detect, &CQvDevicePlugDetect::m_device_plug, comm,
                          &CQvCommOperate::device_on_changed, Qt::QueuedConnection);
 
         QByteArray add("add@/devices/usb1/1-2");

@@ -16,8 +16,7 @@
 #include "comm/comm_operate.h"
 #include "comm/reg_sync_target.h"
 #include "support/comm/comm_probe.h"
-#include "support/comm/log_recorder.h"
-#include "support/comm/sim_bridge_board.h"
+#include "support/comm/queue_rig.h"
 #include "support/fake_driver_library.h"
 
 namespace {
@@ -95,36 +94,35 @@ class CQvCommOperateTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQvSimBridgeBoard> board;
-    std::unique_ptr<CQvLogRecorder> log;
-    std::unique_ptr<CQvCommOperate> comm;
+    std::unique_ptr<CQvQueueRig> rig;
+    CQvSimBridgeBoard *board = nullptr;
+    CQvLogRecorder *log = nullptr;
+    CQvCommOperate *comm = nullptr;
     std::unique_ptr<CQvCommProbe> probe;
 
     void make_comm(const QvFirmwareTable &table = QvFirmwareTable(), const QString &driver = QString())
     {
-        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), table, 1, 64, 1, driver,
-                                                CQvFakeDriverLibrary::test_class(),
-                                                SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
-        probe = std::make_unique<CQvCommProbe>(comm.get());
+        comm = rig->make_comm(table, driver);
+        probe = std::make_unique<CQvCommProbe>(comm);
+    }
+
+    void close_comm()
+    {
+        rig->close_comm();
+        comm = nullptr;
     }
 
     void post(SQvCommQueueParam *job, bool start = true)
     {
-        QVERIFY(QMetaObject::invokeMethod(comm.get(), "start_comm", Qt::QueuedConnection,
+        QVERIFY(QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection,
                                           Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, start)));
     }
 
     // Plugs the board in and waits for the login to end.
     void link()
     {
-        comm->device_on_changed(true);
-        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
-        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
-        comm->set_chip_connected(true);
-        QCoreApplication::processEvents();
+        QVERIFY(rig->link(k_wait_ms));
         probe->clear();
-        log->take();
-        board->clear_history();
     }
 
     int count_of(const QStringList &records, const QString &record) const
@@ -135,17 +133,16 @@ private:
 private slots:
     void init()
     {
-        board = std::make_unique<CQvSimBridgeBoard>();
-        board->install();
-        log = std::make_unique<CQvLogRecorder>();
+        rig = std::make_unique<CQvQueueRig>();
+        board = rig->board();
+        log = rig->log();
     }
 
     void cleanup()
     {
         probe.reset();
-        comm.reset();
-        log.reset();
-        board.reset();
+        rig.reset();
+        comm = nullptr;
     }
 
     void refusals_name_the_reason_and_release_the_job()
@@ -488,7 +485,7 @@ private slots:
                     return self->comm->append_step(read_step(0x15, 1));
                 return true;
             }
-        } appender{comm.get()};
+        } appender{comm};
         SQvCommStep first = read_step(0x14, 1);
         first.check_answer = &SAppender::check;
         auto *job = job_of({first}, probe.get());
@@ -700,7 +697,7 @@ private slots:
         QVERIFY(!comm->is_link_established());
         QVERIFY(probe->progress.isEmpty());
         QCOMPARE(fake.open_index(), -1);
-        comm.reset();
+        close_comm();
         fake.reset();
     }
 
@@ -778,7 +775,7 @@ private slots:
         probe.reset();
         QElapsedTimer clock;
         clock.start();
-        comm.reset();
+        close_comm();
         QVERIFY(clock.elapsed() < 5000);
         QVERIFY(comm_thread.isNull());
         QVERIFY(adapter_thread.isNull());

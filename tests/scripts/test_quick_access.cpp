@@ -8,9 +8,7 @@
 #include "comm/comm_operate.h"
 #include "core/convert.h"
 #include "scripts/quick_setting.h"
-#include "support/comm/log_recorder.h"
-#include "support/comm/sim_bridge_board.h"
-#include "support/fake_driver_library.h"
+#include "support/comm/queue_rig.h"
 #include "widgets/line_edit.h"
 #include "widgets/text_edit.h"
 
@@ -42,19 +40,13 @@ class CQvQuickAccessTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQvSimBridgeBoard> board;
-    std::unique_ptr<CQvLogRecorder> log;
-    std::unique_ptr<CQvCommOperate> comm;
+    std::unique_ptr<CQvQueueRig> rig;
+    CQvSimBridgeBoard *board = nullptr;
+    CQvLogRecorder *log = nullptr;
+    CQvCommOperate *comm = nullptr;
     std::unique_ptr<CQvQuickSetting> page;
 
-    void link()
-    {
-        comm->device_on_changed(true);
-        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
-        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
-        comm->set_chip_connected(true);
-        board->clear_history();
-    }
+    void link() { QVERIFY(rig->link(k_wait_ms)); }
 
     void set(const QString &key, quint32 value) { page->line_edit(key)->set_value(value); }
     void check(const QString &key, bool on = true) { page->check_box(key)->setChecked(on); }
@@ -83,22 +75,20 @@ private:
 private slots:
     void init()
     {
-        board = std::make_unique<CQvSimBridgeBoard>();
-        board->install();
-        log = std::make_unique<CQvLogRecorder>();
-        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), QvFirmwareTable(), 1, 64, 1, QString(),
-                                                CQvFakeDriverLibrary::test_class(),
-                                                SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
-        page = std::make_unique<CQvQuickSetting>(nullptr, comm.get(), 42, 10);
+        rig = std::make_unique<CQvQueueRig>();
+        board = rig->board();
+        comm = rig->make_comm();
+        log = rig->log();
+        page = std::make_unique<CQvQuickSetting>(nullptr, comm, 42, 10);
     }
 
     void cleanup()
     {
         // The queue goes first: its jobs call back into the page.
-        comm.reset();
+        rig->close_comm();
+        comm = nullptr;
         page.reset();
-        log.reset();
-        board.reset();
+        rig.reset();
     }
 
     void one_read()

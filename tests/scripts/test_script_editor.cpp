@@ -9,9 +9,7 @@
 #include "scripts/interpreter_help.h"
 #include "scripts/quick_setting.h"
 #include "scripts/text_highlight.h"
-#include "support/comm/log_recorder.h"
-#include "support/comm/sim_bridge_board.h"
-#include "support/fake_driver_library.h"
+#include "support/comm/queue_rig.h"
 #include "widgets/tab.h"
 #include "widgets/text_edit.h"
 
@@ -50,9 +48,9 @@ class CQvScriptEditorTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQvSimBridgeBoard> board;
-    std::unique_ptr<CQvLogRecorder> log;
-    std::unique_ptr<CQvCommOperate> comm;
+    std::unique_ptr<CQvQueueRig> rig;
+    CQvSimBridgeBoard *board = nullptr;
+    CQvCommOperate *comm = nullptr;
     std::unique_ptr<CQvQuickSetting> page;
     std::unique_ptr<CQvDialogAnswers> dialogs;
     std::unique_ptr<QTemporaryDir> folder;
@@ -82,9 +80,7 @@ private:
 
     void link(bool chip)
     {
-        comm->device_on_changed(true);
-        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
-        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        QVERIFY(rig->link(k_wait_ms));
         comm->set_chip_connected(chip);
     }
 
@@ -99,23 +95,20 @@ private slots:
     {
         folder = std::make_unique<QTemporaryDir>();
         QVERIFY(folder->isValid());
-        board = std::make_unique<CQvSimBridgeBoard>();
-        board->install();
-        log = std::make_unique<CQvLogRecorder>();
-        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), QvFirmwareTable(), 1, 64, 1, QString(),
-                                                CQvFakeDriverLibrary::test_class(),
-                                                SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
-        page = std::make_unique<CQvQuickSetting>(nullptr, comm.get(), 42, 10);
+        rig = std::make_unique<CQvQueueRig>();
+        board = rig->board();
+        comm = rig->make_comm();
+        page = std::make_unique<CQvQuickSetting>(nullptr, comm, 42, 10);
         dialogs = std::make_unique<CQvDialogAnswers>();
     }
 
     void cleanup()
     {
         dialogs.reset();
-        comm.reset();
+        rig->close_comm();
+        comm = nullptr;
         page.reset();
-        log.reset();
-        board.reset();
+        rig.reset();
         folder.reset();
     }
 

@@ -7,9 +7,7 @@
 #include "comm/comm_operate.h"
 #include "scripts/interpreter.h"
 #include "scripts/pd_interpreter.h"
-#include "support/comm/log_recorder.h"
-#include "support/comm/sim_bridge_board.h"
-#include "support/fake_driver_library.h"
+#include "support/comm/queue_rig.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -41,9 +39,9 @@ class CQvScriptQueueTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQvSimBridgeBoard> board;
-    std::unique_ptr<CQvLogRecorder> log;
-    std::unique_ptr<CQvCommOperate> comm;
+    std::unique_ptr<CQvQueueRig> rig;
+    CQvSimBridgeBoard *board = nullptr;
+    CQvCommOperate *comm = nullptr;
     std::unique_ptr<QTextEdit> view;
     QvAdapterParams params{{QStringLiteral("dev_addr"), k_device}, {QStringLiteral("timeout"), 200}};
     std::unique_ptr<CQvInterpreter> full;
@@ -53,11 +51,8 @@ private:
     // connection.
     void link(bool chip = true)
     {
-        comm->device_on_changed(true);
-        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
-        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        QVERIFY(rig->link(k_wait_ms));
         comm->set_chip_connected(chip);
-        board->clear_history();
     }
 
     // Posts another requester's read of register 0x10 whose step waits the
@@ -75,7 +70,7 @@ private:
         step.address = 0x10;
         step.delay = delay;
         job->steps << step;
-        QVERIFY(QMetaObject::invokeMethod(comm.get(), "start_comm", Qt::QueuedConnection,
+        QVERIFY(QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection,
                                           Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true)));
         QTRY_VERIFY_WITH_TIMEOUT(!comm->is_idle(), k_wait_ms);
     }
@@ -94,15 +89,12 @@ private:
 private slots:
     void init()
     {
-        board = std::make_unique<CQvSimBridgeBoard>();
-        board->install();
-        log = std::make_unique<CQvLogRecorder>();
-        comm = std::make_unique<CQvCommOperate>(nullptr, log->global(), QvFirmwareTable(), 1, 64, 1, QString(),
-                                                CQvFakeDriverLibrary::test_class(),
-                                                SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
+        rig = std::make_unique<CQvQueueRig>();
+        board = rig->board();
+        comm = rig->make_comm();
         view = std::make_unique<QTextEdit>();
-        full = std::make_unique<CQvInterpreter>(nullptr, comm.get(), 1, 1, 1, &params, view.get());
-        reduced = std::make_unique<CQvPDInterpreter>(nullptr, comm.get(), 1, 1, &params, view.get());
+        full = std::make_unique<CQvInterpreter>(nullptr, comm, 1, 1, 1, &params, view.get());
+        reduced = std::make_unique<CQvPDInterpreter>(nullptr, comm, 1, 1, &params, view.get());
         reduced->set_target_byte(2);
     }
 
@@ -111,9 +103,8 @@ private slots:
         full.reset();
         reduced.reset();
         view.reset();
-        comm.reset();
-        log.reset();
-        board.reset();
+        rig.reset();
+        comm = nullptr;
     }
 
     void reads_and_writes_on_the_board()
@@ -279,7 +270,7 @@ private slots:
         QList<QPair<int, quint32>> page_answers;
         // As a page connects: queued, so that it reads its own copy.
         connect(
-            comm.get(), &CQvCommOperate::m_comm_finished, this,
+            comm, &CQvCommOperate::m_comm_finished, this,
             [&](bool ok, EQvParentType parent, SQvCommRxParam *answer, void *) {
                 if (parent == QV_PARENT_QUICK_SETTING)
                     page_answers << qMakePair(int(ok), answer->data[0]);
@@ -288,7 +279,7 @@ private slots:
         post_slow_read(QV_PARENT_QUICK_SETTING, 150);
 
         QTextEdit reduced_view;
-        CQvPDInterpreter second(nullptr, comm.get(), 1, 1, &params, &reduced_view);
+        CQvPDInterpreter second(nullptr, comm, 1, 1, &params, &reduced_view);
         QVERIFY(full->parse_script(QStringLiteral("read_regs_0x10_1_0x11"), nullptr));
         QVERIFY(second.parse_script(QStringLiteral("read_regs_0x10_1_0x22"), nullptr));
         QVERIFY(full->run_script());

@@ -3,19 +3,17 @@
 #include "comm/comm_operate.h"
 #include "registers/auto_layout.h"
 #include "registers/register_bar.h"
+#include "support/comm/comm_drain.h"
+#include "support/comm/queue_rig.h"
 #include "support/comm/sim_bridge_board.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
+#include "support/wait_until.h"
 
 CQvChipPagesRig::CQvChipPagesRig(CQvGlobalFunction *global) : m_global(global)
 {
     adapter_params.insert(QStringLiteral("dev_addr"), k_dev_addr);
     m_board = std::make_unique<CQvSimBridgeBoard>();
     m_board->install();
-    m_comm = std::make_unique<CQvCommOperate>(nullptr, global, QvFirmwareTable(), 1, 64, 1, QString(), GUID{},
-                                              SQvBridgeConfig{1, 0x80102001u, 0x40102002u});
+    m_comm = CQvQueueRig::new_comm(global);
     QObject::connect(m_comm.get(), &CQvCommOperate::m_synchronize_regs, &m_context, [this] { apply_one_record(); });
 }
 
@@ -31,17 +29,11 @@ CQvChipPagesRig::~CQvChipPagesRig()
 bool CQvChipPagesRig::link(int timeout_ms)
 {
     m_comm->device_on_changed(true);
-    QDeadlineTimer deadline(timeout_ms);
-    while (!(m_comm->is_link_established() && m_comm->is_idle())) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
+    if (!qv_wait_until([this] { return m_comm->is_link_established() && m_comm->is_idle(); }, timeout_ms)) {
+        return false;
     }
     m_comm->set_chip_connected(true);
-    QCoreApplication::processEvents();
-    return true;
+    return qv_drain_comm(m_comm.get(), timeout_ms);
 }
 
 bool CQvChipPagesRig::load(const QStringList &paths, QString *message)

@@ -1,0 +1,64 @@
+#include "support/comm/comm_drain.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+#include "comm/comm_adapter.h"
+#include "comm/comm_operate.h"
+
+namespace {
+
+// Runs work in the target's thread after the events posted there before,
+// and waits for it with this thread's events running; false when the
+// deadline passed first. The work may run later than that: it holds no
+// reference to this frame.
+template <typename F>
+bool run_in_thread_of(QObject *target, F work, const QDeadlineTimer &deadline)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(
+        target,
+        [done, work]() {
+            work();
+            done->store(true);
+        },
+        Qt::QueuedConnection);
+    while (!done->load()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!done->load())
+            QThread::msleep(1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool qv_drain_comm(CQvCommOperate *comm, int timeout_ms)
+{
+    if (comm == nullptr)
+        return false;
+    const QDeadlineTimer deadline(timeout_ms);
+    int idle_rounds = 0;
+    while (idle_rounds < 2) {
+        auto idle = std::make_shared<std::atomic<bool>>(false);
+        if (!run_in_thread_of(comm, [] {}, deadline))
+            return false;
+        if (comm->adapter() != nullptr && !run_in_thread_of(comm->adapter(), [] {}, deadline))
+            return false;
+        if (!run_in_thread_of(comm, [comm, idle] { idle->store(comm->is_idle()); }, deadline))
+            return false;
+        // What the other threads posted here before they came back.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        idle_rounds = idle->load() ? idle_rounds + 1 : 0;
+        if (idle_rounds < 2 && deadline.hasExpired())
+            return false;
+    }
+    return true;
+}
