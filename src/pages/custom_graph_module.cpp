@@ -483,6 +483,10 @@ void CQvCustomGraphModule::stop_loop(bool from_signal)
         m_locked_second->setEnabled(true);
     }
     m_refresh_running = false;
+    // The last answer is drawn now, not when a redraw due would have come.
+    if (m_redraw_timer->isActive()) {
+        redraw_timer_on_timeout();
+    }
     // What was appended reaches the disk.
     m_sync_timer->stop();
     m_record_task.waitForFinished();
@@ -555,7 +559,8 @@ void CQvCustomGraphModule::record_and_redraw()
 
 void CQvCustomGraphModule::redraw()
 {
-    if (m_redraw_clock.isValid() && m_redraw_clock.elapsed() < k_redraw_ms) {
+    // The answer in flight at Stop is the last one: drawn at once.
+    if (m_refresh_running && m_redraw_clock.isValid() && m_redraw_clock.elapsed() < k_redraw_ms) {
         if (!m_redraw_timer->isActive()) {
             m_redraw_timer->start(static_cast<int>(k_redraw_ms - m_redraw_clock.elapsed()));
         }

@@ -55,8 +55,10 @@ class CQvCustomGraphModule : public QWidget
 public:
     static constexpr int k_rows = 16;
     static constexpr quint32 k_rows_per_file = 600000;
-    // The chart is redrawn at most once in this time (10 times a second);
-    // answers in between only grow the value histories.
+    // While the loop runs the chart is redrawn at most once in this time (10
+    // times a second); answers in between only grow the value histories.
+    // Stop draws the last answer at once, and so does an answer that comes
+    // after Stop.
     static constexpr int k_redraw_ms = 100;
 
     // The communication object receives the page's jobs (queued) and tells
@@ -122,7 +124,8 @@ private:
     QList<CQvChipRegister *> unique_registers() const;
     void record_and_redraw();
     void update_record_path();
-    // Redraws the chart now, or once the redraw time is up.
+    // Redraws the chart now, or, while the loop runs, once the redraw time
+    // is up.
     void redraw();
     void redraw_timer_on_timeout();
     void start_record_task(const QList<std::optional<quint32>> &values);

@@ -25,6 +25,7 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/registers/chip_pages_rig.h"
@@ -143,8 +144,7 @@ private:
     {
         if (panel()->is_refreshing())
             click_start();
-        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
-        QTest::qWait(50);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         page->wait_for_record();
     }
 
@@ -304,17 +304,18 @@ private slots:
         QCOMPARE(chart->series_points(0).first().y(), 1.0);
         QCOMPARE(chart->series_points(1).first().y(), -1.0);
 
-        // The values of the last answer reach the chart, also when they came
-        // sooner after the last redraw than the chart is redrawn.
+        // The values of the last answer are on the chart as soon as the loop
+        // has ended, also when they came sooner after the last redraw than
+        // the chart is redrawn.
         board()->set_register_value(k_dev, 0x10, 0x800);
         QTRY_COMPARE_WITH_TIMEOUT(reg("R10")->get_value_history()->last(), 0x800u, k_wait_ms);
-        stop();
+        CHECKED_STEP(stop());
         QCOMPARE(chart->series_points(0).first().y(), 2.0);
         QVERIFY(lock_first->isEnabled() && lock_second->isEnabled());
         QVERIFY(panel()->get_extra_box()->isEnabled());
         QVERIFY(!page->is_refresh_running());
         const int after_stop = reads();
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QCOMPARE(reads(), after_stop);
 
         QVERIFY(page->get_row_registers().at(2) == nullptr);
