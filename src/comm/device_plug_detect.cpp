@@ -36,7 +36,27 @@ int open_uevent_socket()
     return fd;
 }
 
+CQvDevicePlugDetect::FQvMaker &installed_maker()
+{
+    static CQvDevicePlugDetect::FQvMaker installed;
+    return installed;
+}
+
 }  // namespace
+
+CQvDevicePlugDetect::FQvMaker CQvDevicePlugDetect::set_maker(FQvMaker maker)
+{
+    FQvMaker previous = installed_maker();
+    installed_maker() = std::move(maker);
+    return previous;
+}
+
+CQvDevicePlugDetect *CQvDevicePlugDetect::make()
+{
+    if (installed_maker())
+        return installed_maker()();
+    return new CQvDevicePlugDetect(nullptr);
+}
 
 CQvDevicePlugDetect::CQvDevicePlugDetect(QWidget *parent)
     : QWidget(parent)
@@ -60,7 +80,11 @@ CQvDevicePlugDetect::CQvDevicePlugDetect(int socket_fd, QWidget *parent)
         ::close(socket_fd);
         return;
     }
-    listen(socket_fd, false);
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    const bool netlink =
+        ::getsockname(socket_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 && address.ss_family == AF_NETLINK;
+    listen(socket_fd, netlink);
 }
 
 CQvDevicePlugDetect::~CQvDevicePlugDetect()

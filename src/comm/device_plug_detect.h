@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QSocketNotifier;
 
 // Tells the communication object that some USB device or disk came or
@@ -15,16 +17,28 @@ class QSocketNotifier;
 //
 // Connect m_device_plug to the communication object's device_on_changed
 // with a queued connection.
+//
+// Launchers make their detector through make(): by default one on the
+// kernel's device events; the tests install a maker of detectors on a
+// socket of their own (set_maker), so that no test listens to the machine.
 class CQvDevicePlugDetect : public QWidget
 {
     Q_OBJECT
 
 public:
+    using FQvMaker = std::function<CQvDevicePlugDetect *()>;
+    // Installs the maker that make() calls (an empty one: the default) and
+    // returns the one installed before. GUI thread.
+    static FQvMaker set_maker(FQvMaker maker);
+    // A new detector without a parent, from the installed maker.
+    static CQvDevicePlugDetect *make();
+
     // Listens to the kernel's device events. Without a netlink socket (a
     // system that offers none) it stays silent.
     explicit CQvDevicePlugDetect(QWidget *parent = nullptr);
     // Listens on a datagram socket of the caller's instead, which it takes
-    // over and closes (one end of a socket pair in tests).
+    // over and closes (one end of a socket pair in tests). A netlink socket
+    // is read as the kernel's: only the kernel's own datagrams count.
     CQvDevicePlugDetect(int socket_fd, QWidget *parent);
     ~CQvDevicePlugDetect() override;
 

@@ -106,7 +106,7 @@ void CQvChipLaunch::in_comm_thread(std::function<R(CQvCommOperate *)> work, std:
 
 bool CQvChipLaunch::init_comm(QString *message)
 {
-    plug_detect = new CQvDevicePlugDetect(nullptr);
+    plug_detect = CQvDevicePlugDetect::make();
     const std::array<quint32, 7> &words = driver_config;
     SQvBridgeConfig config{qint32(words[4]), words[5], words[6]};
     comm = new CQvCommOperate(nullptr, global_function, comm_list, reg_addr_step, usb_report_size,

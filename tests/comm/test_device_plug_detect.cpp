@@ -1,9 +1,12 @@
 // Plug detection: kernel device events read as datagrams, alone and through
-// the detector on one end of a socket pair; the kernel's own netlink socket.
+// the detector on one end of a socket pair; a netlink socket read as the
+// kernel's; the launchers' maker of detectors. No test here counts events
+// of the machine.
 
 #include <QtTest>
 
 #include <cerrno>
+#include <memory>
 
 #include <linux/netlink.h>
 #include <sys/socket.h>
@@ -11,33 +14,21 @@
 
 #include "comm/device_plug_detect.h"
 #include "comm/uevent_parser.h"
+#include "support/comm/plug_feed.h"
+#include "support/wait_until.h"
 
 namespace {
 
 QByteArray uevent(const QByteArray &action, const QByteArray &devpath, const QList<QByteArray> &variables)
 {
-    QByteArray datagram = action + '@' + devpath;
-    datagram.append('\0');
-    datagram += "ACTION=" + action;
-    datagram.append('\0');
-    datagram += "DEVPATH=" + devpath;
-    datagram.append('\0');
-    for (const QByteArray &variable : variables) {
-        datagram += variable;
-        datagram.append('\0');
-    }
-    datagram += "SEQNUM=4711";
-    datagram.append('\0');
-    return datagram;
+    return CQvPlugFeed::uevent(action, devpath, variables);
 }
 
 const QByteArray k_usb_path = "/devices/pci0000:00/0000:00:14.0/usb1/1-2";
 
 QByteArray usb_device(const QByteArray &action)
 {
-    return uevent(action, k_usb_path,
-                  {"SUBSYSTEM=usb", "MAJOR=189", "MINOR=3", "DEVNAME=bus/usb/001/004", "DEVTYPE=usb_device",
-                   "PRODUCT=5d17/1001/1000", "TYPE=0/0/0", "BUSNUM=001", "DEVNUM=004"});
+    return CQvPlugFeed::usb_device_event(action);
 }
 
 QByteArray usb_interface(const QByteArray &action)
@@ -170,16 +161,16 @@ private slots:
             usb_device("add"),     usb_interface("add"),    hidraw("add"),         usb_interface("bind"),
             usb_device("bind"),    hidraw("remove"),        usb_interface("unbind"), usb_interface("remove"),
             usb_device("unbind"),  usb_device("remove"),    usb_device("add"),     usb_device("add"),
-            usb_interface("add"),  usb_interface("add")};
+            usb_interface("add"),  usb_interface("add"),
+            // A disk's removal marks the end of the burst.
+            block("remove", "disk")};
         for (const QByteArray &datagram : burst)
             QCOMPARE(::send(fds[1], datagram.constData(), size_t(datagram.size()), 0), ssize_t(datagram.size()));
-        QTRY_COMPARE_WITH_TIMEOUT(plugs.size(), 4, 5000);
-        QTest::qWait(20);
-        QCOMPARE(plugs.size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(plugs.size(), 5, 5000);
         QList<bool> seen;
         for (const QList<QVariant> &plug : plugs)
             seen << plug.at(0).toBool();
-        QCOMPARE(seen, (QList<bool>{true, false, true, true}));
+        QCOMPARE(seen, (QList<bool>{true, false, true, true, false}));
         ::close(fds[1]);
     }
 
@@ -205,17 +196,31 @@ private slots:
         QCOMPARE(plugs.size(), 1);
     }
 
-    void the_kernel_socket_takes_the_kernels_events_only()
+    void the_default_detector_listens_to_the_kernel()
     {
         CQvDevicePlugDetect detect;
         QVERIFY(detect.is_listening());
         QVERIFY(detect.netlink_port() != 0);
         QVERIFY(!detect.isVisible());
+    }
+
+    void a_netlink_socket_takes_the_kernels_datagrams_only()
+    {
+        // A device-event socket in no group: the machine's events do not
+        // reach it, datagrams sent to its port do.
+        const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+        QVERIFY(fd >= 0);
+        sockaddr_nl own{};
+        own.nl_family = AF_NETLINK;
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&own), sizeof(own)) == 0);
+        CQvDevicePlugDetect detect(fd, nullptr);
+        QVERIFY(detect.is_listening());
+        QVERIFY(detect.netlink_port() != 0);
         QSignalSpy plugs(&detect, &CQvDevicePlugDetect::m_device_plug);
 
         // A process that sends a device event to the detector's port: the
         // kernel refuses it to processes without the right, and the
-        // detector ignores it when it comes from a process all the same.
+        // detector ignores it when it comes all the same.
         const int sender = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
         QVERIFY(sender >= 0);
         sockaddr_nl target{};
@@ -226,12 +231,45 @@ private slots:
                                       reinterpret_cast<sockaddr *>(&target), sizeof(target));
         const int error = errno;
         ::close(sender);
-        if (sent < 0)
+        if (sent < 0) {
             QCOMPARE(error, EPERM);
-        else
-            QCOMPARE(sent, ssize_t(add.size()));
-        QTest::qWait(100);
+            return;
+        }
+        QCOMPARE(sent, ssize_t(add.size()));
+        // Read (the socket is empty again) and dropped.
+        char byte = 0;
+        QVERIFY(qv_wait_until([fd, &byte] { return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0; }, 5000));
+        QCoreApplication::processEvents();
         QCOMPARE(plugs.size(), 0);
+    }
+
+    void launchers_make_their_detector_through_the_installed_maker()
+    {
+        std::unique_ptr<CQvDevicePlugDetect> fed;
+        {
+            CQvPlugFeed feed;
+            fed.reset(CQvDevicePlugDetect::make());
+            QCOMPARE(feed.detectors(), 1);
+            QVERIFY(fed->is_listening());
+            QCOMPARE(fed->netlink_port(), 0u);
+            QSignalSpy plugs(fed.get(), &CQvDevicePlugDetect::m_device_plug);
+            QVERIFY(feed.send(true));
+            QVERIFY(feed.send(false));
+            QTRY_COMPARE_WITH_TIMEOUT(plugs.size(), 2, 5000);
+            QCOMPARE(plugs.at(0).at(0).toBool(), true);
+            QCOMPARE(plugs.at(1).at(0).toBool(), false);
+        }
+        // The feed gone, the default maker is back.
+        int made = 0;
+        const CQvDevicePlugDetect::FQvMaker previous = CQvDevicePlugDetect::set_maker([&made] {
+            ++made;
+            return new CQvDevicePlugDetect(-1, nullptr);
+        });
+        QVERIFY(!previous);
+        std::unique_ptr<CQvDevicePlugDetect> silent(CQvDevicePlugDetect::make());
+        CQvDevicePlugDetect::set_maker(previous);
+        QCOMPARE(made, 1);
+        QVERIFY(!silent->is_listening());
     }
 };
 

@@ -21,6 +21,7 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
+#include "support/comm/plug_feed.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/launch_log.h"
 #include "support/wait_until.h"
@@ -164,12 +165,14 @@ public:
         return launch;
     }
 
-    // The board plugged in as the plug detector reports it; true once the
-    // link is established and the queue idle. The chip then counts as
-    // connected (no connect sequence of a tool in the base).
+    // The board plugged in, its device event read by the launcher's plug
+    // detector; true once the link is established and the queue idle. The
+    // chip then counts as connected (no connect sequence of a tool in the
+    // base).
     bool link(int timeout_ms = 15000)
     {
-        emit m_launch->plug_detect->m_device_plug(true);
+        if (!plugs.send(true))
+            return false;
         if (!wait([this] { return m_launch->comm->is_link_established() && m_launch->comm->is_idle(); },
                   timeout_ms))
             return false;
@@ -208,6 +211,8 @@ public:
 
     QMap<QString, QString> digests;
     CQvLaunchLog log;
+    // The device events the launcher's plug detector reads.
+    CQvPlugFeed plugs;
 
 private:
     QTemporaryDir m_work;

@@ -15,6 +15,7 @@
 #include "comm/device_plug_detect.h"
 #include "core/global_function.h"
 #include "support/seam_script.h"
+#include "support/comm/plug_feed.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/launch_log.h"
 #include "support/sensor/sensor_ref_launch.h"
@@ -89,11 +90,12 @@ public:
         return launch->start_application() ? launch : nullptr;
     }
 
-    // The board plugged in as the plug detector reports it; true once the
-    // link is established and the queue idle.
+    // The board plugged in, its device event read by the launcher's plug
+    // detector; true once the link is established and the queue idle.
     bool link(int timeout_ms = 15000)
     {
-        emit m_launch->plug_detect->m_device_plug(true);
+        if (!plugs.send(true))
+            return false;
         return wait([this] { return m_launch->comm->is_link_established() && m_launch->comm->is_idle(); },
                     timeout_ms);
     }
@@ -107,6 +109,8 @@ public:
 
     SQvSeamScript seam;
     CQvLaunchLog log;
+    // The device events the launcher's plug detector reads.
+    CQvPlugFeed plugs;
     int quits = 0;
     QList<QStringList> started_programs;
 
