@@ -84,6 +84,7 @@ bool CQvHexFile::load_file(const QString &file_name)
 bool CQvHexFile::load_text(const QByteArray &text, const QString &file_name)
 {
     m_blocks.clear();
+    m_covered.clear();
     m_file_name = file_name;
     m_line = 0;
     m_upper = 0;
@@ -108,6 +109,7 @@ bool CQvHexFile::fail(const char *text)
 {
     m_message = QString::fromLatin1(text).arg(m_line).arg(m_file_name);
     m_blocks.clear();
+    m_covered.clear();
     return false;
 }
 
@@ -118,8 +120,9 @@ bool CQvHexFile::read_line(const char *line, int size)
         return fail(k_illegal);
     const char type_high = line[7];
     const char type_low = line[8];
-    if (type_high != '0' || (type_low != '0' && type_low != '1' && type_low != '4' && type_low != '5'))
-        return true;  // other record types are skipped unread
+    if (type_high != '0'
+        || (type_low != '0' && type_low != '1' && type_low != '2' && type_low != '4' && type_low != '5'))
+        return true;  // other record types (03 among them) are skipped unread
 
     if (size < k_min_record || (size - 1) % 2 != 0)
         return fail(k_illegal);
@@ -152,20 +155,29 @@ bool CQvHexFile::read_line(const char *line, int size)
         const quint64 address = (quint64(bytes[1]) << 8 | bytes[2]) + m_upper;
         if (address + quint64(count) > k_address_end)
             return fail(k_illegal);
-        // Nothing may cover an address that was read before: the block that
-        // starts at or before the address, and every later block that
-        // starts inside the record, must stay clear of it.
+        // Nothing may cover an address that was read before. The ranges read
+        // are kept apart from the blocks (joined where they touch): an empty
+        // block may stand between an address and the block that covers it.
         if (count > 0) {
-            auto it = m_blocks.upperBound(static_cast<quint32>(address));
-            if (it != m_blocks.begin()) {
-                auto before = std::prev(it);
-                if (quint64(before.key()) + quint64(before.value().size()) > address)
+            quint64 start = address;
+            quint64 stop = address + quint64(count);
+            auto after = m_covered.upper_bound(address);
+            if (after != m_covered.end() && after->first < stop)
+                return fail(k_overlap);
+            if (after != m_covered.begin()) {
+                const auto before = std::prev(after);
+                if (before->second > address)
                     return fail(k_overlap);
+                if (before->second == address) {
+                    start = before->first;
+                    m_covered.erase(before);
+                }
             }
-            for (; it != m_blocks.end() && quint64(it.key()) < address + quint64(count); ++it) {
-                if (!it.value().isEmpty())
-                    return fail(k_overlap);
+            if (after != m_covered.end() && after->first == stop) {
+                stop = after->second;
+                m_covered.erase(after);
             }
+            m_covered.emplace(start, stop);
         }
         if (!(m_next == address && m_next < 0x80000000u && !m_blocks.isEmpty()))
             m_key = static_cast<quint32>(address);
@@ -177,6 +189,11 @@ bool CQvHexFile::read_line(const char *line, int size)
         if (count < 2)
             return fail(k_datalen);
         m_upper = quint64(data[0]) << 24 | quint64(data[1]) << 16;
+        return true;
+    case 0x02:  // extended segment address: the base is the segment times 16
+        if (count < 2)
+            return fail(k_datalen);
+        m_upper = (quint64(data[0]) << 8 | quint64(data[1])) << 4;
         return true;
     default:  // 01 end of file, 05 start linear address: checks only
         return true;

@@ -6,12 +6,16 @@
 #include <QMap>
 #include <QString>
 
+#include <map>
+
 // Reads a firmware image in the Intel HEX text format into blocks of
 // contiguous bytes keyed by their start address. Record types 00 (data),
-// 01 (end of file), 04 (extended linear address) and 05 (start linear
-// address) are checked (length, check sum) and used; other types are
-// skipped unread. Gaps are never filled; a record that covers an address
-// read before is refused.
+// 01 (end of file), 02 (extended segment address: base = segment x 16),
+// 04 (extended linear address) and 05 (start linear address) are checked
+// (length, check sum) and used; the latest 02 or 04 record sets the base of
+// the data records after it. Other types (03 among them) are skipped
+// unread. Gaps are never filled; a record that covers an address read
+// before is refused.
 class CQvHexFile
 {
 public:
@@ -38,6 +42,9 @@ private:
 
     QString m_message;
     QMap<quint32, QByteArray> m_blocks;
+    // Address ranges read so far, start -> end (exclusive), touching ranges
+    // joined: what a later record must stay clear of.
+    std::map<quint64, quint64> m_covered;
 
     // State of one read.
     QString m_file_name;

@@ -754,6 +754,11 @@ void TestBootLoaderFiles::hex_images_data()
                                                << QList<quint32>{0x08000000} << QString();
     QTest::newRow("bad check sum") << QByteArray(":0100000001FF\n") << true << false << QByteArray()
                                    << QList<quint32>{} << QString();
+    // An empty record between a block and a record that overlaps it.
+    QTest::newRow("overlap behind an empty record")
+        << QByteArray(":10000000000102030405060708090A0B0C0D0E0F78\n:00000100FF\n:0200040000F802\n") << false
+        << false << QByteArray() << QList<quint32>{}
+        << "OverlapError: Line 3 found overlapping data in '<path>'";
 }
 
 void TestBootLoaderFiles::hex_images()
@@ -778,7 +783,7 @@ void TestBootLoaderFiles::hex_images()
         QCOMPARE(spy.size(), 1);
         QCOMPARE(pane_log(spy).at(0).second, QString("red"));
         if (!line.isEmpty())
-            QCOMPARE(pane_log(spy).at(0).first, line);
+            QCOMPARE(pane_log(spy).at(0).first, QString(line).replace("<path>", path));
         return;
     }
     QVERIFY(spy.isEmpty());

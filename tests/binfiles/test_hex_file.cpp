@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,6 +43,41 @@ QByteArray lines(const QList<QByteArray> &records)
 
 const QByteArray k_eof = ":00000001FF";
 
+// Touching blocks joined, empty ones dropped: the image as memory sees it.
+byte_blocks merged(const byte_blocks &blocks)
+{
+    byte_blocks joined;
+    for (auto it = blocks.constBegin(); it != blocks.constEnd(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        if (!joined.isEmpty()) {
+            auto last = std::prev(joined.end());
+            if (quint64(last.key()) + quint64(last.value().size()) == it.key()) {
+                last.value().append(it.value());
+                continue;
+            }
+        }
+        joined.insert(it.key(), it.value());
+    }
+    return joined;
+}
+
+// Runs a tool to its end; false with the reason in *error.
+bool run_tool(const QString &program, const QStringList &arguments, QByteArray *output, QByteArray *error)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) {
+        *error = program.toUtf8() + " did not end";
+        process.kill();
+        process.waitForFinished(5000);
+        return false;
+    }
+    *output = process.readAllStandardOutput();
+    *error = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 }  // namespace
 
 class CTestHexFile : public QObject
@@ -57,6 +93,7 @@ private slots:
     void file_errors();
     void second_load_starts_empty();
     void cross_check_with_independent_writer();
+    void segment_addresses_as_independent_readers_place_them();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -84,10 +121,23 @@ void CTestHexFile::accepted_data()
                                            << byte_blocks{{0x0, a + b}};
     QTest::newRow("a gap starts a block") << lines({record(0x0000, 0, a), record(0x0020, 0, b), k_eof})
                                           << byte_blocks{{0x0, a}, {0x20, b}};
-    QTest::newRow("02 and 03 records are skipped")
-        << lines({record(0x0000, 0, a), ":020000021000EC", ":0400000300001000E9", record(0x0010, 0, b)})
-        << byte_blocks{{0x0, a + b}};
-    QTest::newRow("skipped records are not checked") << lines({":zzzzzz02 anything", record(0x0000, 0, a)})
+    QTest::newRow("03 records are skipped")
+        << lines({record(0x0000, 0, a), ":0400000300001000E9", record(0x0010, 0, b)}) << byte_blocks{{0x0, a + b}};
+    QTest::newRow("segment address: base = segment x 16")
+        << lines({":020000021000EC", record(0x8000, 0, a), record(0x8010, 0, b)})
+        << byte_blocks{{0x18000, a + b}};
+    QTest::newRow("segment address after a linear one")
+        << lines({record(0x0000, 4, hex_bytes("0800")), record(0x0000, 2, hex_bytes("F000")), record(0x0000, 0, a)})
+        << byte_blocks{{0xF0000, a}};
+    QTest::newRow("linear address after a segment one")
+        << lines({record(0x0000, 2, hex_bytes("F000")), record(0x0000, 4, hex_bytes("0800")), record(0x0000, 0, a)})
+        << byte_blocks{{0x08000000, a}};
+    QTest::newRow("highest segment")
+        << lines({record(0x0000, 2, hex_bytes("FFFF")), record(0xFFF0, 0, a)}) << byte_blocks{{0x10FFE0, a}};
+    QTest::newRow("an empty record between records that touch")
+        << lines({record(0x0000, 0, a), record(0x0100, 0, QByteArray()), record(0x0010, 0, b)})
+        << byte_blocks{{0x0, a}, {0x10, b}, {0x100, QByteArray()}};
+    QTest::newRow("skipped records are not checked") << lines({":zzzzzz03 anything", record(0x0000, 0, a)})
                                                      << byte_blocks{{0x0, a}};
     QTest::newRow("lower-case digits") << QByteArray(":0400000001020304f2\n:020000040800f2\n:02000000abcd86\n")
                                        << byte_blocks{{0x0, hex_bytes("01020304")}, {0x08000000, hex_bytes("abcd")}};
@@ -173,6 +223,18 @@ void CTestHexFile::refused_data()
                                         << overlap << 2;
     QTest::newRow("over a later block") << lines({record(0x10, 0, hex_bytes("01")), record(0x00, 0, sequence(32, 0))})
                                         << overlap << 2;
+    QTest::newRow("segment address of count 1") << lines({record(0, 2, hex_bytes("10"))}) << datalen << 1;
+    QTest::newRow("overlap behind an empty record")
+        << QByteArray(":10000000000102030405060708090A0B0C0D0E0F78\n:00000100FF\n:0200040000F802\n") << overlap << 3;
+    QTest::newRow("into a block that covers an empty one")
+        << lines({record(0x0005, 0, QByteArray()), record(0x0000, 0, a), record(0x0005, 0, hex_bytes("01"))})
+        << overlap << 3;
+    QTest::newRow("into joined ranges")
+        << lines({record(0x0000, 0, a), record(0x0020, 0, a), record(0x0010, 0, a), record(0x0018, 0, hex_bytes("01"))})
+        << overlap << 4;
+    QTest::newRow("same segment address again")
+        << lines({record(0, 2, hex_bytes("1000")), record(0, 0, a), record(0, 4, hex_bytes("0001")), record(0, 0, a)})
+        << overlap << 4;
     QTest::newRow("past the address space") << lines({record(0, 4, hex_bytes("FFFF")), record(0xFFF8, 0, a)})
                                             << illegal << 2;
 }
@@ -254,6 +316,75 @@ void CTestHexFile::cross_check_with_independent_writer()
         CQvHexFile hex;
         QVERIFY2(hex.load_file(hex_file), qPrintable(hex.message()));
         QCOMPARE(hex.byte_blocks(), expected);
+    }
+}
+
+void CTestHexFile::segment_addresses_as_independent_readers_place_them()
+{
+    // An image addressed through 02 (segment) records, with 04 records in
+    // between, read by python3-intelhex and by srecord (srec_cat rewrites it
+    // with linear addresses only): the blocks must land where both place them.
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QString srec_cat = QStandardPaths::findExecutable(QStringLiteral("srec_cat"));
+    QByteArray output;
+    QByteArray error;
+    const bool have_intelhex =
+        QFile::exists(python) && run_tool(python, {"-c", "import intelhex"}, &output, &error);
+    if (!have_intelhex && srec_cat.isEmpty())
+        QSKIP("neither python3-intelhex nor srecord is installed (build.sh installs both)");
+
+    QRandomGenerator random(20261214);
+    QList<QByteArray> records;
+    for (int part = 0; part < 12; ++part) {
+        if (part % 4 == 3) {
+            const quint16 upper = static_cast<quint16>(random.bounded(0x2000u, 0x3000u));
+            records << record(0, 4, QByteArray(1, char(upper >> 8)) + char(upper & 0xFF));
+        } else {
+            // Segments far apart, so that no two parts overlap.
+            const quint16 segment = static_cast<quint16>(part * 0x1200 + random.bounded(0x100u));
+            records << record(0, 2, QByteArray(1, char(segment >> 8)) + char(segment & 0xFF));
+        }
+        quint16 offset = static_cast<quint16>(random.bounded(0x8000u));
+        const int count = 1 + int(random.bounded(8u));
+        for (int r = 0; r < count; ++r) {
+            const int size = 1 + int(random.bounded(32u));
+            records << record(offset, 0, sequence(size, int(random.bounded(256u))));
+            offset = static_cast<quint16>(offset + size + (random.bounded(3u) == 0 ? random.bounded(64u) : 0u));
+        }
+    }
+    records << k_eof;
+    const QString input = path("segments.hex");
+    QVERIFY(write_all(input, lines(records)));
+    CQvHexFile ours;
+    QVERIFY2(ours.load_file(input), qPrintable(ours.message()));
+    const byte_blocks image = merged(ours.byte_blocks());
+    QVERIFY(image.size() > 1);
+
+    if (have_intelhex) {
+        QVERIFY2(run_tool(python,
+                          {"-c",
+                           "import sys\n"
+                           "from intelhex import IntelHex\n"
+                           "ih = IntelHex(sys.argv[1])\n"
+                           "for start, end in ih.segments():\n"
+                           "    print(start, ih.gets(start, end - start).hex())\n",
+                           input},
+                          &output, &error),
+                 error.constData());
+        byte_blocks theirs;
+        for (const QByteArray &line : output.split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 2)
+                theirs.insert(fields.at(0).toUInt(), QByteArray::fromHex(fields.at(1)));
+        }
+        QCOMPARE(image, theirs);
+    }
+    if (!srec_cat.isEmpty()) {
+        const QString linear = path("linear.hex");
+        QVERIFY2(run_tool(srec_cat, {input, "-Intel", "-o", linear, "-Intel"}, &output, &error), error.constData());
+        CQvHexFile rewritten;
+        QVERIFY2(rewritten.load_file(linear), qPrintable(rewritten.message()));
+        QCOMPARE(image, merged(rewritten.byte_blocks()));
     }
 }
 
