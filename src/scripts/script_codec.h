@@ -7,7 +7,7 @@
 class QTextCodec;
 
 // The one encoding of script text files and of the text terminal's files
-// and answers: GBK, so that what the editor loads it writes back byte for
+// (its answers are in the system's local encoding): GBK, so that what the editor loads it writes back byte for
 // byte, Chinese comments included. Falls back to the locale's encoding
 // where the Qt build has no GBK.
 QTextCodec *qv_script_codec();

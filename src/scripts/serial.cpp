@@ -103,7 +103,8 @@ void CQvSerial::btn_send_on_clicked()
         if (answer == nullptr || !answer->ok)
             continue;
         const QByteArray received = up_to_zero(reinterpret_cast<const char *>(answer->data), answer->len);
-        qv_append_plain_text(m_output, qv_script_decode(received), k_answer_colour);
+        // Answers are in the system's encoding; GBK is for script files.
+        qv_append_plain_text(m_output, QString::fromLocal8Bit(received), k_answer_colour);
     }
 }
 

@@ -166,8 +166,10 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("text");
         QTest::newRow("a zero byte ends it") << QByteArray("ab\0cd", 5) << QStringLiteral("ab");
-        QTest::newRow("GBK text") << QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("\u5B8C\u6210 ok"))
-                                  << QStringLiteral("\u5B8C\u6210 ok");
+        // Answers are in the system's local 8-bit encoding (set to UTF-8
+        // below), not in the GBK of script files.
+        QTest::newRow("local 8-bit text") << QStringLiteral("\u5B8C\u6210 \u00E9 ok").toUtf8()
+                                          << QStringLiteral("\u5B8C\u6210 \u00E9 ok");
         QTest::newRow("markup is shown as written") << QByteArray("<b>bold</b> &amp;")
                                                     << QStringLiteral("<b>bold</b> &amp;");
     }
@@ -176,6 +178,9 @@ private slots:
     {
         QFETCH(QByteArray, answer);
         QFETCH(QString, text);
+        QTextCodec *const local = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        const auto restore = qScopeGuard([local] { QTextCodec::setCodecForLocale(local); });
         device->set_answer([answer](const QByteArray &) { return answer; });
         send(QStringLiteral("q"));
         QVERIFY2(shown().size() == 2, qPrintable(log->records().join(QLatin1Char('|')) + QStringLiteral(" dev:") + QString::number(device->lines().size())));
