@@ -577,6 +577,17 @@ bool CQvBinFile::build_bin(const QString &ui_version, const QString &chip_name, 
         message = QStringLiteral("Total bin type");
         return false;
     }
+    // The header keeps one byte per character of the first 16 and reads a
+    // zero byte as padding: a name it cannot keep would give a file that
+    // its own launcher refuses to load.
+    for (const QChar c : chip_name.left(16)) {
+        if (c.unicode() == 0 || c.unicode() > 0xFF) {
+            message = QStringLiteral("Chip name \"%1\" can not be stored in a bin file: its first 16 characters "
+                                     "must be Latin-1 characters other than zero.")
+                          .arg(chip_name);
+            return false;
+        }
+    }
     for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
         item.clear();
         SQvBinPackRecord record;
@@ -696,7 +707,27 @@ bool CQvBinFile::read_file(const QString &file_name, QByteArray &bytes)
         message = QStringLiteral("Read bin file %1 error!").arg(file_name);
         return false;
     }
-    QByteArray read = file.readAll();
+    const auto too_large = [&](qint64 size) {
+        message = QStringLiteral("Bin file %1 is too large: %2 bytes, a bin file may hold at most %3 bytes.")
+                      .arg(file_name)
+                      .arg(size)
+                      .arg(g_bin_max_file_bytes);
+        return false;
+    };
+    if (file.size() > g_bin_max_file_bytes)
+        return too_large(file.size());
+    // In pieces, so that a file that grew meanwhile or tells no size is
+    // still refused at the bound.
+    QByteArray read;
+    read.reserve(static_cast<int>(file.size()));
+    for (;;) {
+        const QByteArray piece = file.read(qint64(1) << 20);
+        if (piece.isEmpty())
+            break;
+        read.append(piece);
+        if (read.size() > g_bin_max_file_bytes)
+            return too_large(read.size());
+    }
     if (file.error() != QFileDevice::NoError) {
         message = QStringLiteral("Read bin file %1 error!").arg(file_name);
         return false;

@@ -22,6 +22,11 @@ constexpr qint32 g_bin_type_data = 0x12;
 constexpr qint32 g_bin_type_soc_app = 0x21;
 constexpr qint32 g_bin_type_total = 0x2000;
 
+// The largest container file that is read: far beyond any register map or
+// application image, far below what the header's 32-bit lengths could
+// name, and small enough that its values fit in memory several times.
+constexpr qint64 g_bin_max_file_bytes = qint64(64) << 20;
+
 // The header version this program writes, and the data types it accepts.
 extern const QString g_bin_header_version;
 extern const QList<int> g_bin_valid_types;
@@ -113,6 +118,8 @@ public:
     // Current data versions by header version and data type, or an empty
     // map when what was loaded differs from them.
     QMap<QString, QMap<int, int>> compare_data_version();
+    // The whole file; a file beyond g_bin_max_file_bytes is refused with a
+    // message that says so, and bytes stay as they were on every failure.
     bool read_file(const QString &file_name, QByteArray &bytes);
     bool write_file(const QString &file_name, const QByteArray &bytes);
 

@@ -59,6 +59,8 @@ private slots:
     void every_changed_byte_fails_the_check_sum();
     void load_map_without_name();
     void read_file_errors();
+    void files_beyond_the_bound_data();
+    void files_beyond_the_bound();
     void save_highest_type_wins();
     void save_long_chip_name();
     void save_refusals_data();
@@ -542,6 +544,44 @@ void CTestBinFile::read_file_errors()
     QCOMPARE(bin.message, QStringLiteral("The input name of the saved bin file is an isEmpty string!"));
 }
 
+void CTestBinFile::files_beyond_the_bound_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("one byte beyond the bound") << g_bin_max_file_bytes + 1;
+    QTest::newRow("just under 2 GiB") << (qint64(2) << 30) - 1;
+    QTest::newRow("beyond 2 GiB") << (qint64(3) << 30);
+    QTest::newRow("beyond 4 GiB") << (qint64(4) << 30) + 100;
+}
+
+// Sparse files: nothing of them is read, and the message says why.
+void CTestBinFile::files_beyond_the_bound()
+{
+    QFETCH(qint64, size);
+    const QString file = path("huge.bin");
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.resize(size));
+    }
+    const QString message = QStringLiteral("Bin file %1 is too large: %2 bytes, a bin file may hold at most %3 bytes.")
+                                .arg(file)
+                                .arg(size)
+                                .arg(g_bin_max_file_bytes);
+    CQvBinFile bin;
+    QByteArray bytes = "kept";
+    QVERIFY(!bin.read_file(file, bytes));
+    QCOMPARE(bin.message, message);
+    QCOMPARE(bytes, QByteArray("kept"));
+
+    QVariantMap load{{"bin_name", file},
+                     {"valid_chip_lst", QStringList{"VERBOLAN"}},
+                     {"reg_addr_bytes", 1},
+                     {"reg_bytes", 1},
+                     {"load_bin_type_list", QVariant::fromValue(QList<int>{0})}};
+    QVERIFY(!bin.load_bin(load));
+    QCOMPARE(bin.message, message);
+}
+
 void CTestBinFile::save_highest_type_wins()
 {
     CQvBinFile bin;
@@ -569,6 +609,20 @@ void CTestBinFile::save_long_chip_name()
     QVERIFY(bin.build_bin("0.1.0", "K58340", items, item));
     QCOMPARE(item.mid(24, 8), QByteArray("K58340").append(QByteArray(2, '\0')));
     QCOMPARE(item.mid(44, 16), QByteArray(16, '\0'));
+
+    // Latin-1 characters are kept one byte each, and the file loads back
+    // under the same name.
+    const QString latin1 = QStringLiteral("K5834\u00E9AB\u00FF");
+    const QString file = path("latin1.bin");
+    QVERIFY2(bin.save_bin(file, "0.1.0", latin1, items), qPrintable(bin.message));
+    QCOMPARE(read_all(file).mid(24, 8), QByteArray("K5834\xE9" "AB"));
+    QVariantMap load{{"bin_name", file},
+                     {"valid_chip_lst", QStringList{latin1}},
+                     {"reg_addr_bytes", 1},
+                     {"reg_bytes", 1},
+                     {"load_bin_type_list", QVariant::fromValue(QList<int>{0})}};
+    CQvBinFile loader;
+    QVERIFY2(loader.load_bin(load), qPrintable(loader.message));
 }
 
 void CTestBinFile::save_refusals_data()
@@ -608,6 +662,16 @@ void CTestBinFile::save_refusals_data()
     QTest::newRow("empty values") << "0.1.0" << "K58340" << Items{{0x00, QVariantMap()}}
                                   << "Input save bin data parameter error!";
     QTest::newRow("empty map") << "0.1.0" << "K58340" << Items() << "Input save bin data parameter error!";
+    const QString unstorable = QStringLiteral("Chip name \"%1\" can not be stored in a bin file: its first 16 "
+                                              "characters must be Latin-1 characters other than zero.");
+    QTest::newRow("chip name above 0xFF") << "0.1.0" << QStringLiteral("K58\u4E2D40") << Items{{0x00, regs}}
+                                          << unstorable.arg(QStringLiteral("K58\u4E2D40"));
+    QTest::newRow("chip name above 0xFF after character 8")
+        << "0.1.0" << QStringLiteral("K58340AB\u0100") << Items{{0x00, regs}}
+        << unstorable.arg(QStringLiteral("K58340AB\u0100"));
+    const QString with_zero = QStringLiteral("K58") + QChar(0) + QStringLiteral("340");
+    QTest::newRow("chip name with a zero") << "0.1.0" << with_zero << Items{{0x00, regs}}
+                                           << unstorable.arg(with_zero);
     QTest::newRow("type 0x11") << "0.1.0" << "K58340" << Items{{0x11, regs}} << "Unsupported Bin data type";
     QTest::newRow("register item replaced by a data bin")
         << "0.1.0" << "K58340" << Items{{0x00, regs}, {0x12, regs}} << "Unsupported Bin data type";
