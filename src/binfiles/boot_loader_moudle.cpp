@@ -3,6 +3,7 @@
 #include "binfiles/boot_config_reader.h"
 #include "comm/comm_operate.h"
 #include "core/global_function.h"
+#include "core/path_util.h"
 #include "core/xml_operate.h"
 #include "registers/module_generator.h"
 #include "widgets/control_signal.h"
@@ -109,7 +110,11 @@ void CQvBootLoaderMoudle::create_layout()
     auto *form = new QFormLayout(form_widget);
     m_log_group = new QGroupBox(QStringLiteral("Log Info"));
 
-    m_generator = std::make_unique<CQvModuleGenerator>(nullptr, m_layout_file, m_layout_digest, m_global);
+    // The path may be written Windows-style (".\Layout\..."), like every
+    // path of the launcher's tables.
+    const QString local_file = qv_local_path(m_layout_file);
+    m_generator = std::make_unique<CQvModuleGenerator>(nullptr, local_file, m_layout_digest, m_global);
+    QString failure;
     if (m_generator->is_loaded()) {
         for (QFormLayout *block : m_generator->get_block_layouts())
             form->addRow(block);
@@ -119,14 +124,20 @@ void CQvBootLoaderMoudle::create_layout()
         m_scroll_area->setWidgetResizable(true);
     } else {
         delete form_widget;
-        if (m_global != nullptr) {
-            QFile file(m_layout_file);
-            if (!file.open(QIODevice::ReadOnly))
-                log(QStringLiteral("Missing configuration file in \"%1\".").arg(m_layout_file), EQvLogType::Error);
+        QFile file(local_file);
+        if (!file.open(QIODevice::ReadOnly)) {
+            failure = QStringLiteral("Missing configuration file in \"%1\".").arg(m_layout_file);
+            log(failure, EQvLogType::Error);
+        } else {
+            // The generator has logged why it refused the file.
+            failure = m_generator->get_load_error();
         }
     }
 
     create_log_pane(m_log_group);
+    // The page is empty without its file: say why where the page is seen.
+    if (!failure.isEmpty())
+        print_log(failure, QStringLiteral("red"));
 
     setOrientation(Qt::Horizontal);
     addWidget(m_scroll_area);
@@ -168,9 +179,10 @@ void CQvBootLoaderMoudle::load_config()
     CQvBootConfigReader reader(callback_table());
     SQvBootConfig config;
     if (!reader.read(xml->get_root(), &config)) {
-        log(QStringLiteral("Failed to parse the bootloader configuration in \"%1\": %2.")
-                .arg(m_layout_file, reader.error()),
-            EQvLogType::Error);
+        const QString failure =
+            QStringLiteral("Failed to parse the bootloader configuration in \"%1\": %2.").arg(m_layout_file, reader.error());
+        log(failure, EQvLogType::Error);
+        print_log(failure, QStringLiteral("red"));
         return;
     }
     apply_config(config);

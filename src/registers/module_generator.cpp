@@ -99,18 +99,21 @@ void CQvModuleGenerator::log(const QString &message) const
 void CQvModuleGenerator::load_layout(const QString &path, const QString &digest)
 {
     m_error.clear();
+    m_load_error.clear();
     // Blocks of an earlier load stay where they are placed until the
     // generator goes.
     forget_controls();
 
     m_xml = std::make_unique<CQvXmlOperate>(path);
     if (!m_xml->load_xml()) {
-        log(QStringLiteral("Failed to parse the layout configuration file in \"%0\": illegal format.").arg(path));
+        m_load_error = QStringLiteral("Failed to parse the layout configuration file in \"%0\": illegal format.").arg(path);
+        log(m_load_error);
         m_xml.reset();
         return;
     }
     if (!digest.isEmpty() && !check_file_md5(path, digest)) {
-        log(QStringLiteral("Failed to parse the layout configuration file in %0: checksum mismatch.").arg(path));
+        m_load_error = QStringLiteral("Failed to parse the layout configuration file in %0: checksum mismatch.").arg(path);
+        log(m_load_error);
         m_xml.reset();
         return;
     }

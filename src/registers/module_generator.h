@@ -80,6 +80,8 @@ public:
     CQvXmlOperate *get_xml() const { return m_xml.get(); }
     // The last reason a control was left out.
     QString get_error() const { return m_error; }
+    // Why the last load refused the file (empty when it was loaded).
+    QString get_load_error() const { return m_load_error; }
     QList<QFormLayout *> get_block_layouts() const { return m_block_layouts; }
     QMap<QString, CQvCheckBox *> get_check_boxes() const { return m_check_boxes; }
     QMap<QString, CQvLineEdit *> get_line_edits() const { return m_line_edits; }
@@ -104,6 +106,7 @@ private:
     void release_blocks();
 
     QString m_error;
+    QString m_load_error;
     CQvGlobalFunction *m_global = nullptr;
     QMap<QString, CQvCheckBox *> m_check_boxes;
     QMap<QString, CQvLineEdit *> m_line_edits;

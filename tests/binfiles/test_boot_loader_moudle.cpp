@@ -3,10 +3,14 @@
 // of templates, the log pane with its row limit and the save dialog.
 #include "boot_page_fixture.h"
 
+#include "core/file_check.h"
+
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTextCursor>
 
 namespace {
 
@@ -33,6 +37,7 @@ private slots:
     void page_from_the_layout_file();
     void layout_problems_data();
     void layout_problems();
+    void windows_style_layout_path();
     void configuration_filter_data();
     void configuration_filter();
     void address_edits_are_aligned();
@@ -139,6 +144,31 @@ void TestBootLoaderMoudle::layout_problems()
     // The page's own line only for a file that cannot be opened.
     const QStringList records = bench.log.take();
     QCOMPARE(records.filter("Missing configuration file").size(), file.isEmpty() ? 1 : 0);
+    // The page says why it is empty in its own log pane too, in red.
+    const QString shown = logged.arg(path).section('|', 2);
+    QCOMPARE(page.m_log_pane->toPlainText(), shown);
+    QTextCursor cursor(page.m_log_pane->document());
+    cursor.setPosition(1);
+    QCOMPARE(cursor.charFormat().foreground().color(), QColor("red"));
+}
+
+void TestBootLoaderMoudle::windows_style_layout_path()
+{
+    // A layout path as the launcher's tables write it, checked against its
+    // digest as outside debug mode.
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("Layout"));
+    QVERIFY(QFile::copy(boot_layout_path(), folder.filePath("Layout/boot.xml")));
+    const QString path = folder.path() + "\\Layout\\boot.xml";
+    SBootBench bench;
+    CTestBootPage page(nullptr, false, true, 4, 4, 42, "User", "0.1.0", "QVM32", path,
+                       get_file_md5(boot_layout_path()), bench.log.global(), nullptr, nullptr, {});
+    QVERIFY(page.m_edits.contains("txt_erase_addr"));
+    QCOMPARE(page.m_regions.size(), 2);
+    QVERIFY(page.m_log_pane->toPlainText().isEmpty());
+    const QStringList records = bench.log.take();
+    QVERIFY(records.filter("Missing configuration").isEmpty());
+    QVERIFY(records.filter("Failed").isEmpty());
 }
 
 void TestBootLoaderMoudle::configuration_filter_data()
