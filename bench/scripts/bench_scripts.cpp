@@ -163,6 +163,41 @@ void BM_parse_reduced_script(benchmark::State &state)
 }
 BENCHMARK(BM_parse_reduced_script)->Arg(60000)->Unit(benchmark::kMillisecond);
 
+// A script of print statements parsed and its statements discarded, all
+// timed: with a bad last line (the refused parse discards them itself)
+// beside the same script without it (discarded by finish_script). Both
+// should grow linearly and stay close.
+void BM_parse_and_discard(benchmark::State &state)
+{
+    const bool refused = state.range(1) != 0;
+    QvAdapterParams params;
+    QTextEdit view;
+    CQvInterpreter interpreter(nullptr, nullptr, 1, 1, 1, &params, &view);
+    QStringList lines;
+    for (int i = 0; i < state.range(0); ++i)
+        lines << QStringLiteral("print_line %1").arg(i);
+    if (refused)
+        lines << QStringLiteral(" bad");
+    const QString text = lines.join(QLatin1Char('\n'));
+    for (auto _ : state) {
+        const bool parsed = interpreter.parse_script(text, nullptr);
+        if (parsed == refused)
+            state.SkipWithError("unexpected parse result");
+        interpreter.finish_script();
+        state.PauseTiming();
+        view.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel(refused ? "syntax error on the last line" : "accepted (reference)");
+}
+BENCHMARK(BM_parse_and_discard)
+    ->Args({25000, 0})
+    ->Args({25000, 1})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_run_prints(benchmark::State &state)
 {
     const bool with_view = state.range(1) != 0;

@@ -16,6 +16,14 @@
 // and hexadecimal digits of either case, "0b" and binary digits.
 extern const QString g_script_number_pattern;
 
+// What a script may hold: lines (comments and blank lines included),
+// characters of one line, and statement lines. Each statement is an object
+// of its own (about 1.5 KB), so these keep a parse within a few hundred
+// megabytes.
+constexpr int g_script_max_lines = 200000;
+constexpr int g_script_max_line_length = 4096;
+constexpr int g_script_max_statements = 100000;
+
 // The lines of a script: the text cut at every line feed, empty parts kept
 // (a carriage return stays part of its line).
 QStringList qv_script_lines(const QString &text);

@@ -6,6 +6,8 @@
 #include "scripts/script_language.h"
 #include "scripts/script_log.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -118,7 +120,9 @@ public:
 protected:
     // Builds the statement list, line by line, with the interpreter's line
     // parser. On the first bad line: "Syntax error: line-%0." and the end
-    // of the run. Refused while a run is in progress.
+    // of the run. A text beyond the bounds of script_language.h (lines,
+    // characters of a line, statements) is refused the same way with a
+    // message that names the bound. Refused while a run is in progress.
     bool parse_lines(const QString &text, QString *error, const LineParser &parse_line)
     {
         if (m_running) {
@@ -127,19 +131,47 @@ protected:
             return false;
         }
         discard();
-        const QStringList lines = qv_script_lines(text);
-        QString statement;
-        for (int i = 0; i < lines.size(); ++i) {
-            if (!qv_prepare_script_line(lines.at(i), &statement))
-                continue;
-            if (!parse_line(statement)) {
-                if (error != nullptr)
-                    *error = QStringLiteral("Syntax error: line-%1.").arg(i + 1);
-                finish_script();
-                return false;
-            }
+        QString refusal;
+        // Bounds first, so that an oversized text is refused before any
+        // statement is made (each one is a widget of about 1.5 KB).
+        const int line_count = text.count(QLatin1Char('\n')) + 1;
+        if (line_count > g_script_max_lines) {
+            refusal = QStringLiteral("The script has %1 lines: a script may hold at most %2 lines.")
+                          .arg(line_count)
+                          .arg(g_script_max_lines);
         }
-        return true;
+        QString statement;
+        int statements = 0;
+        int start = 0;
+        for (int i = 0; refusal.isEmpty() && start <= text.size(); ++i) {
+            int end = text.indexOf(QLatin1Char('\n'), start);
+            if (end < 0)
+                end = text.size();
+            if (end - start > g_script_max_line_length) {
+                refusal = QStringLiteral("Line %1 is too long: a line may hold at most %2 characters.")
+                              .arg(i + 1)
+                              .arg(g_script_max_line_length);
+                break;
+            }
+            const QString line = text.mid(start, end - start);
+            start = end + 1;
+            if (!qv_prepare_script_line(line, &statement))
+                continue;
+            if (++statements > g_script_max_statements) {
+                refusal = QStringLiteral("Line %1: a script may hold at most %2 statements.")
+                              .arg(i + 1)
+                              .arg(g_script_max_statements);
+                break;
+            }
+            if (!parse_line(statement))
+                refusal = QStringLiteral("Syntax error: line-%1.").arg(i + 1);
+        }
+        if (refusal.isEmpty())
+            return true;
+        if (error != nullptr)
+            *error = refusal;
+        finish_script();
+        return false;
     }
 
     // Appends an accepted statement and connects its end report.
@@ -168,6 +200,13 @@ private:
         m_child.forget();
         const QList<Statement *> statements = m_statements;
         m_statements.clear();
+        // Every statement is a widget with a polish request posted at its
+        // birth, and a deleted object with a posted event scans the whole
+        // posted-event list: delivered in one pass first, the requests
+        // leave nothing to scan for, and a list of thousands of statements
+        // that never met the event loop (a refused parse) goes in linear time.
+        if (!statements.isEmpty())
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
         qDeleteAll(statements);
         m_index = 0;
         m_block_key.clear();

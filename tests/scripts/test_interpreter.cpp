@@ -2,6 +2,7 @@
 #include "script_view.h"
 
 #include "scripts/interpreter.h"
+#include "scripts/script_language.h"
 
 #include <QTextEdit>
 #include <QtTest>
@@ -71,6 +72,8 @@ private slots:
     void syntax_data();
     void syntax();
     void syntax_error_keeps_the_view_and_ends_the_run();
+    void bounds_data();
+    void bounds();
     void empty_script_runs_nothing();
     void counts_delays_and_texts_as_written_data();
     void counts_delays_and_texts_as_written();
@@ -169,6 +172,56 @@ void CQvInterpreterTest::syntax()
         QCOMPARE(rig.error, QStringLiteral("Syntax error: line-%1.").arg(bad_line));
         QCOMPARE(rig.interpreter.statement_count(), 0);
     }
+}
+
+void CQvInterpreterTest::bounds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");  // empty: accepted
+    QTest::addColumn<int>("statements");
+
+    QTest::newRow("most lines") << QString(g_script_max_lines - 1, QLatin1Char('\n')) << QString() << 0;
+    QTest::newRow("a line too many")
+        << QString(g_script_max_lines, QLatin1Char('\n'))
+        << QStringLiteral("The script has %1 lines: a script may hold at most %2 lines.")
+               .arg(g_script_max_lines + 1)
+               .arg(g_script_max_lines)
+        << 0;
+    const QString longest = QStringLiteral("print_") + QString(g_script_max_line_length - 6, QLatin1Char('x'));
+    QTest::newRow("longest line") << longest << QString() << 1;
+    const QString too_long = QStringLiteral("Line 2 is too long: a line may hold at most %1 characters.")
+                                 .arg(g_script_max_line_length);
+    QTest::newRow("a statement too long") << QStringLiteral("delay_1\n") + longest + QLatin1Char('x') << too_long
+                                          << 0;
+    QTest::newRow("a comment too long")
+        << QStringLiteral("delay_1\n// ") + QString(g_script_max_line_length, QLatin1Char('c')) << too_long << 0;
+    // Comment lines are no statements, yet count as lines of the message.
+    QStringList many;
+    for (int i = 0; i < g_script_max_statements; ++i) {
+        many << QStringLiteral("print_x");
+        if (i % 1000 == 0)
+            many << QStringLiteral("// note");
+    }
+    many << QStringLiteral("print_y");
+    QTest::newRow("a statement too many")
+        << many.join(QLatin1Char('\n'))
+        << QStringLiteral("Line %1: a script may hold at most %2 statements.")
+               .arg(many.size())
+               .arg(g_script_max_statements)
+        << 0;
+}
+
+// What a script may hold is bounded, with a message that says which bound
+// the text broke; nothing of a refused text is kept.
+void CQvInterpreterTest::bounds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    QFETCH(int, statements);
+    SQvRig rig;
+    QCOMPARE(rig.parse(text), error.isEmpty());
+    QCOMPARE(rig.error, error);
+    QCOMPARE(rig.interpreter.statement_count(), statements);
 }
 
 void CQvInterpreterTest::syntax_error_keeps_the_view_and_ends_the_run()
