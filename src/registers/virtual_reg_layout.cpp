@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QPalette>
 #include <QScrollArea>
 #include <QWidget>
@@ -49,6 +50,24 @@ QList<QDomElement> entries_of(const CQvXmlOperate &xml, const QString &tag)
         }
     }
     return entries;
+}
+
+// The items by each name their attribute maps give (attribute "name"),
+// in item order, an item at most once under a name: one pass instead of
+// comparing every item with every holder of a name.
+template <class Item, class References>
+QHash<QString, QList<Item *>> items_by_reference(const QList<Item *> &items, References references)
+{
+    QHash<QString, QList<Item *>> by_name;
+    for (Item *item : items) {
+        for (const QMap<QString, QString> &reference : references(item)) {
+            QList<Item *> &named = by_name[reference.value(k_name)];
+            if (named.isEmpty() || named.last() != item) {
+                named.append(item);
+            }
+        }
+    }
+    return by_name;
 }
 
 } // namespace
@@ -203,14 +222,12 @@ void CQvVirtualRegLayout::parse_virtual_sub_fields(const CQvXmlOperate &xml, Par
 
 void CQvVirtualRegLayout::link_fields_to_registers(const Parsed &parsed) const
 {
+    // Each register takes, in file order, every field that names it, once.
+    const QHash<QString, QList<CQvVirtualRegField *>> fields_by_name =
+        items_by_reference(parsed.fields, [](const CQvVirtualRegField *field) { return field->get_register_references(); });
     for (CQvVirtualReg *reg : parsed.registers) {
-        for (CQvVirtualRegField *field : parsed.fields) {
-            for (const QMap<QString, QString> &reference : field->get_register_references()) {
-                if (reference.value(k_name) == reg->get_name()) {
-                    reg->add_field(field);
-                    break;
-                }
-            }
+        for (CQvVirtualRegField *field : fields_by_name.value(reg->get_name())) {
+            reg->add_field(field);
         }
     }
 }
@@ -250,14 +267,12 @@ void CQvVirtualRegLayout::link_fields_to_sub_fields(const Parsed &parsed) const
 
 void CQvVirtualRegLayout::link_sub_fields_to_fields(const Parsed &parsed) const
 {
+    // Each field takes, in file order, every sub-field that names it, once.
+    const QHash<QString, QList<CQvVirtualRegSubField *>> sub_fields_by_name =
+        items_by_reference(parsed.sub_fields, [](const CQvVirtualRegSubField *sub_field) { return sub_field->get_segments(); });
     for (CQvVirtualRegField *field : parsed.fields) {
-        for (CQvVirtualRegSubField *sub_field : parsed.sub_fields) {
-            for (const QMap<QString, QString> &segment : sub_field->get_segments()) {
-                if (segment.value(k_name) == field->get_name()) {
-                    field->add_sub_field(sub_field);
-                    break;
-                }
-            }
+        for (CQvVirtualRegSubField *sub_field : sub_fields_by_name.value(field->get_name())) {
+            field->add_sub_field(sub_field);
         }
     }
 }

@@ -81,6 +81,7 @@ private slots:
     void several_files();
     void failing_later_file_keeps_the_earlier_lists();
     void values_agree_after_reading();
+    void links_by_name_in_file_order();
     void field_look_up_data();
     void field_look_up();
     void ownership_with_the_owner_s_page();
@@ -339,6 +340,38 @@ void CQvVirtualRegLayoutTest::values_agree_after_reading()
     QCOMPARE(subs.at(2)->get_segments().size(), 2);
     QCOMPARE(names_of(subs.at(2)->get_fields()), QStringList{"IN"});
     QCOMPARE(names_of(fields.at(0)->get_sub_fields()), (QStringList{"A", "B", "C"}));
+}
+
+// A holder is linked once to each item that names it, in file order, also
+// when it names the item twice, and every item of a repeated name is linked.
+void CQvVirtualRegLayoutTest::links_by_name_in_file_order()
+{
+    CQvLogRecorder log;
+    const QString path =
+        write("<V><VirtualRegisters><R name=\"R\"/><R name=\"Q\"/><R name=\"R\"/></VirtualRegisters>"
+              "<VirtualFields>"
+              "<F name=\"F1\" len=\"4\"><VirtualRegister name=\"Q\"/><VirtualRegister name=\"R\"/>"
+              "<VirtualRegister name=\"R\"/></F>"
+              "<F name=\"F2\" len=\"4\"><VirtualRegister name=\"R\"/></F>"
+              "<F name=\"F1\" len=\"4\"><VirtualRegister name=\"Q\"/></F>"
+              "</VirtualFields>"
+              "<VirtualSubFields>"
+              "<S name=\"S1\"><Fld name=\"F2\" bitr=\"0\" len=\"2\"/><Fld name=\"F2\" bitr=\"2\" len=\"2\"/></S>"
+              "<S name=\"S2\"><Fld name=\"F1\" bitr=\"0\" len=\"2\"/><Fld name=\"F2\" bitr=\"0\" len=\"2\"/></S>"
+              "</VirtualSubFields></V>");
+    CQvVirtualRegLayout layout(nullptr, true, false, 1, log.global());
+    QVERIFY(layout.load_virtual_reg_cfg({path}, {}, nullptr));
+    const QList<CQvVirtualReg *> regs = layout.get_registers();
+    QCOMPARE(names_of(regs), (QStringList{"R", "Q", "R"}));
+    QCOMPARE(names_of(regs.at(0)->get_fields()), (QStringList{"F1", "F2"}));
+    QCOMPARE(names_of(regs.at(1)->get_fields()), (QStringList{"F1", "F1"}));
+    QCOMPARE(names_of(regs.at(2)->get_fields()), (QStringList{"F1", "F2"}));
+    QCOMPARE(regs.at(1)->get_fields().at(0), layout.get_fields().at(0));
+    QCOMPARE(regs.at(1)->get_fields().at(1), layout.get_fields().at(2));
+    const QList<CQvVirtualRegField *> fields = layout.get_fields();
+    QCOMPARE(names_of(fields.at(0)->get_sub_fields()), QStringList{"S2"});
+    QCOMPARE(names_of(fields.at(1)->get_sub_fields()), (QStringList{"S1", "S2"}));
+    QCOMPARE(names_of(fields.at(2)->get_sub_fields()), QStringList{"S2"});
 }
 
 void CQvVirtualRegLayoutTest::field_look_up_data()
