@@ -131,7 +131,11 @@ void CQvChipLaunch::init_ui()
     reg_toggle->setText(reg_toggle_texts.value(false).first);
     reg_toggle->setToolTip(reg_toggle_texts.value(false).second);
     reg_toggle->setFixedWidth(10);
-    reg_toggle->setStyleSheet(QStringLiteral("background: transparent"));
+    // A background alone leaves the frame to the platform style, which
+    // fills the 10-pixel button: no frame, no padding, only the glyph.
+    reg_toggle->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; border: none; padding: 0px; }"
+                       "QToolButton:hover { background-color: #EAF2FB; }"));
 
     central_tabs = new CQvTab(nullptr, QString(), 35, 35, QStringLiteral("North"),
                               QStringLiteral("TRIANGULAR"), QString(), QList<SQvTabPage>(), false, nullptr);

@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QImage>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
@@ -57,6 +59,7 @@ private slots:
     void failing_steps_data();
     void failing_steps();
     void register_page_and_toggle();
+    void style_sheet_pictures_load();
     void debug_mode_adds_the_quick_setting_page();
     void register_layout_progress_and_bar();
     void field_controls_reach_the_named_operations();
@@ -214,6 +217,38 @@ void TestChipStartup::register_page_and_toggle()
     launch->reg_toggle->click();
     QVERIFY(bar->isVisible());
     QCOMPARE(launch->reg_toggle->text(), QStringLiteral("<"));
+
+    // Under the program's style sheet the 10-pixel toggle reads as its
+    // glyph on the page, not as a filled button: few dark pixels, but some.
+    const QImage image = page->grab(launch->reg_toggle->geometry()).toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                ++dark;
+        }
+    }
+    QVERIFY2(dark > 0, "the toggle shows no glyph");
+    QVERIFY2(dark * 4 < image.width() * image.height(),
+             qPrintable(QStringLiteral("%1 of %2 pixels dark").arg(dark).arg(image.width() * image.height())));
+}
+
+// Every picture the style sheet names (the arrows of spin boxes and combo
+// boxes) is there and loads: without them the controls show broken glyphs.
+void TestChipStartup::style_sheet_pictures_load()
+{
+    const QString text = style_sheet_text();
+    QVERIFY(!text.isEmpty());
+    const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
+    QStringList pictures;
+    for (auto it = url.globalMatch(text); it.hasNext();)
+        pictures << it.next().captured(1).trimmed();
+    pictures.removeDuplicates();
+    QVERIFY(pictures.size() >= 4);
+    for (const QString &picture : qAsConst(pictures)) {
+        const QImage image(picture);
+        QVERIFY2(!image.isNull(), qPrintable(picture));
+    }
 }
 
 void TestChipStartup::debug_mode_adds_the_quick_setting_page()
