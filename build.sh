@@ -11,7 +11,7 @@ root=$(pwd)
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-dev
-  qtbase5-dev qtbase5-dev-tools libqt5charts5-dev libqt5svg5-dev libqt5serialport5-dev
+  qtbase5-dev qtbase5-dev-tools libqt5charts5-dev libqt5svg5-dev libqt5serialport5-dev libqt5x11extras5-dev
   libssl-dev libquazip5-dev libhidapi-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk fonts-dejavu-core
   python3-intelhex srecord

@@ -9,6 +9,7 @@
 #include "widgets/dialog_seam.h"
 #include "widgets/push_button.h"
 #include "widgets/switch_button.h"
+#include "widgets/window_compositing.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -148,7 +149,9 @@ bool CQvSensorBaseLaunch::show_chip_dialog(bool show)
     chip_dialog = new CQvDialog(this, QString(), QString(), nullptr);
     chip_dialog->set_movable(true);
     chip_dialog->setModal(false);
-    chip_dialog->setAttribute(Qt::WA_TranslucentBackground);
+    // Rounded on a composited screen; opaque where nothing composites,
+    // since a translucent window shows black there.
+    qv_set_translucent_background(chip_dialog);
     chip_dialog->setStyleSheet(chip_dialog_style);
     auto *inner = new QWidget(chip_dialog);
     auto *inner_layout = new QHBoxLayout(inner);

@@ -1,6 +1,7 @@
 #include "widgets/frameless_widget.h"
 
 #include "widgets/style_paint.h"
+#include "widgets/window_compositing.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -13,7 +14,7 @@
 CQvFramelessWidget::CQvFramelessWidget(QWidget *parent)
     : QWidget(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    qv_set_translucent_background(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     installEventFilter(this);
 #ifdef Q_OS_WIN

@@ -1,4 +1,5 @@
 #include "widgets/frameless_widget.h"
+#include "widgets/window_compositing.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -79,7 +80,9 @@ void TestFramelessWidget::construction()
 {
     CQvFramelessWidget widget;
     QVERIFY(widget.windowFlags() & Qt::FramelessWindowHint);
-    QVERIFY(widget.testAttribute(Qt::WA_TranslucentBackground));
+    // Translucent only where the window system composites (never offscreen).
+    QCOMPARE(widget.testAttribute(Qt::WA_TranslucentBackground), qv_platform_composites());
+    QCOMPARE(widget.testAttribute(Qt::WA_NoSystemBackground), qv_platform_composites());
     QCOMPARE(widget.border_width(), 8);
     QVERIFY(widget.resizable());
     QVERIFY(!widget.title_bar());
