@@ -374,13 +374,21 @@ void CQvDataGraphModule::build_layout()
     left->addWidget(button_area, 0, 0);
     int next_row = 1;
     if (m_chk_channels_all != nullptr) {
-        auto *channels = new QWidget(m_left_column);
+        // A long channel column scrolls in its place instead of making the
+        // page (and so the window) taller than the screen.
+        QScrollArea *channel_area = plain_scroll_area(m_left_column);
+        channel_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *channels = new QWidget(channel_area);
         auto *column = new QVBoxLayout(channels);
         column->addWidget(m_chk_channels_all);
         for (QCheckBox *box : qAsConst(m_channel_boxes)) {
             column->addWidget(box);
         }
-        left->addWidget(channels, next_row++, 0, Qt::AlignCenter);
+        column->addStretch(1);
+        channel_area->setWidget(channels);
+        channel_area->setMinimumWidth(channels->sizeHint().width()
+                                      + channel_area->verticalScrollBar()->sizeHint().width());
+        left->addWidget(channel_area, next_row++, 0);
     }
     if (m_expand_buttons) {
         auto *fold = new QVBoxLayout;

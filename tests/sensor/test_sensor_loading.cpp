@@ -232,6 +232,9 @@ void TestSensorLoading::family_offers_its_chips()
     QCOMPARE(launch->candidate_chips, (QStringList{"QSR301", "QSR302", "QSR303"}));
     QCOMPARE(button_texts(launch), (QStringList{"QSR301", "QSR302", "QSR303"}));
     QVERIFY(launch->chip_dialog->isVisible());
+    // Nothing composites offscreen: the dialog is opaque, not black.
+    QVERIFY(!launch->chip_dialog->testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!launch->chip_dialog->testAttribute(Qt::WA_NoSystemBackground));
     QCOMPARE(launch->dialog_handler_calls, 1);
     QVERIFY(launch->reg_cfg_files.isEmpty());
 
@@ -416,6 +419,14 @@ void TestSensorLoading::custom_graph_share()
     QCOMPARE(page_names(launch->central_tabs->pages()), (QStringList{"Registers", "CustomGraph"}));
     QVERIFY(launch->custom_graph_page);
     QCOMPARE(launch->custom_graph_page->parentWidget() != nullptr, true);
+    // The window with its pages fits a 1366x768 screen (title bar and task
+    // bar taken off): the page's sixteen channel boxes scroll in their
+    // column instead of setting the window's least height.
+    launch->show();
+    QVERIFY2(launch->minimumSizeHint().height() <= 700, qPrintable(QString::number(launch->minimumSizeHint().height())));
+    QVERIFY2(launch->minimumSizeHint().width() <= 1366, qPrintable(QString::number(launch->minimumSizeHint().width())));
+    launch->resize(1366, 700);
+    QCOMPARE(launch->height(), 700);
     CHookedLaunch::want_custom_graph = false;
 }
 
