@@ -35,13 +35,68 @@ QString c_float_literal(double value)
     return text + QLatin1Char('f');
 }
 
-QStringList gen_piecewise_code(int line, const QStringList &formulas, const QList<QPointF> &bounds, bool reverse)
+SQvFloatReach float_code_reach(const QStringList &texts, const long double *coefficients, const QList<double> &values,
+                               double tolerance)
+{
+    // The literals as a C compiler reads them: the nearest double.
+    const int count = std::min(static_cast<int>(texts.size()), 8);
+    double literals[8] = {};
+    for (int k = 0; k < count; ++k) {
+        const QByteArray text = texts.at(k).toLatin1();
+        std::from_chars(text.constData(), text.constData() + text.size(), literals[k]);
+    }
+    SQvFloatReach reach;
+    for (const double v : values) {
+        const double argument = static_cast<float>(v);
+        double sum = 0.0;
+        bool first = true;
+        for (int k = count - 1; k >= 0; --k) {
+            if (literals[k] == 0.0)
+                continue;  // the formula text has no such term
+            const double term =
+                k == 0 ? literals[k] : k == 1 ? literals[k] * argument : literals[k] * std::pow(argument, k);
+            sum = first ? term : sum + term;
+            first = false;
+        }
+        const float returned = static_cast<float>(sum);
+        long double fitted = 0.0L;
+        for (int k = count - 1; k >= 0; --k)
+            fitted = fitted * v + coefficients[k];
+        const double deviation = static_cast<double>(std::fabs(static_cast<long double>(returned) - fitted));
+        const float as_float = static_cast<float>(fitted);
+        const double resolution =
+            std::fabs(static_cast<double>(std::nextafter(as_float, std::numeric_limits<float>::infinity())) - as_float);
+        if (!(deviation <= reach.deviation)) {
+            reach.deviation = deviation;
+            reach.at = v;
+        }
+        if (!(deviation <= std::max(tolerance, resolution)))
+            reach.exceeded = true;
+    }
+    return reach;
+}
+
+QStringList gen_piecewise_code(int line, const QStringList &formulas, const QList<QPointF> &bounds, bool reverse,
+                               const QList<SQvFloatReach> &reach)
 {
     const QString input = reverse ? QStringLiteral("y") : QStringLiteral("x");
     const QString result = reverse ? QStringLiteral("x") : QStringLiteral("y");
     const QString n = QString::number(line);
 
     QStringList code;
+    int worst = -1;
+    for (int i = 0; i < reach.size() && i < formulas.size(); ++i) {
+        if (reach.at(i).exceeded && (worst < 0 || reach.at(i).deviation > reach.at(worst).deviation))
+            worst = i;
+    }
+    if (worst >= 0) {
+        code << QStringLiteral("/* In float arithmetic this function misses the fitted values by up to %1 "
+                               "(range %2, at %3%4 = %5). */")
+                    .arg(reach.at(worst).deviation, 0, 'g', 3)
+                    .arg(worst + 1)
+                    .arg(input, n)
+                    .arg(reach.at(worst).at, 0, 'g', 10);
+    }
     code << QStringLiteral("float piecewise%1(float %2%3) {").arg(n, input, n);
     code << QStringLiteral("\tfloat %1%2 = 0;").arg(result, n);
     for (int i = 0; i < formulas.size() && i < bounds.size(); ++i) {

@@ -5,6 +5,24 @@
 #include <QPointF>
 #include <QStringList>
 
+// How near the C function of a range comes to the fitted values at the
+// range's points, computed as that function computes: the argument a
+// float, the coefficient literals doubles, pow() and the terms summed in
+// double from the highest power down, the result a float.
+struct SQvFloatReach
+{
+    // Somewhere the difference is larger than both the float resolution of
+    // the value and the tolerance asked for.
+    bool exceeded = false;
+    double deviation = 0.0;  // the largest difference
+    double at = 0.0;         // the value of the argument where it is
+};
+
+// `texts` are the coefficient texts of the formula, constant first (as
+// fitted_coefficient_texts writes them), `coefficients` the fitted ones.
+SQvFloatReach float_code_reach(const QStringList &texts, const long double *coefficients, const QList<double> &values,
+                               double tolerance);
+
 // The C function of one data line's piecewise formulas: "float
 // piecewise<line>(float x<line>)" with one if block per range, powers as
 // pow() calls. Each entry is one source line, indented with tabs. `bounds`
@@ -13,7 +31,11 @@
 // argument is compared in its own type and a range's own end points pass
 // as floats fall inside it. The result variable starts at 0, so an input
 // outside every range returns 0.
-QStringList gen_piecewise_code(int line, const QStringList &formulas, const QList<QPointF> &bounds, bool reverse);
+//
+// When `reach` says of a range that float arithmetic misses its fitted
+// values, a comment line above the function says by how much, and where.
+QStringList gen_piecewise_code(int line, const QStringList &formulas, const QList<QPointF> &bounds, bool reverse,
+                               const QList<SQvFloatReach> &reach = QList<SQvFloatReach>());
 
 // The value as a C float literal with the fewest digits that read back as
 // the same float: 1.025 -> "1.025f", 1234565 -> "1234565.0f", 1e30 ->

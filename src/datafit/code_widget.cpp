@@ -66,7 +66,7 @@ void CQvCodeWidget::slot_gen_code(int line)
         emit sig_print_log(QStringLiteral("The number of formulas and ranges is not equal."), EQvLogType::Error);
         return;
     }
-    const QStringList code = gen_piecewise_code(line, m_formula_lst, m_bounds, m_reverse);
+    const QStringList code = gen_piecewise_code(line, m_formula_lst, m_bounds, m_reverse, m_float_reach);
     for (const QString &source_line : code) {
         m_text->appendPlainText(source_line);
     }

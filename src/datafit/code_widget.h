@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/log_operate.h"
+#include "datafit/code_text.h"
 
 class QPlainTextEdit;
 
@@ -27,6 +28,9 @@ public:
     bool m_reverse = false;       // formulas give x from y
     QStringList m_formula_lst;    // polynomial text per range
     QList<QPointF> m_bounds;      // the two bounds of each range, either order
+    // Per range: how near its C function comes to the fit in float; the
+    // code says so above the function where it misses.
+    QList<SQvFloatReach> m_float_reach;
 
 signals:
     void sig_print_log(QString text, EQvLogType type);

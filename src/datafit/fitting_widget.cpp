@@ -581,12 +581,19 @@ void CQvFittingWidget::slot_clear_formula_code()
 void CQvFittingWidget::slot_update_code_cfg(QList<QPair<qint32, qint32>> ranges)
 {
     m_code->m_formula_lst = m_formula->m_formula_lst;
-    const QList<double> &low = m_code->m_reverse ? m_formula->m_y1_lst : m_formula->m_x1_lst;
-    const QList<double> &high = m_code->m_reverse ? m_formula->m_y2_lst : m_formula->m_x2_lst;
+    m_code->m_float_reach = m_formula->m_float_reach_lst;
     QList<QPointF> bounds;
-    if (!low.isEmpty() && low.size() == high.size()) {
-        for (int i = 0; i < low.size(); ++i) {
-            bounds << QPointF(low.at(i), high.at(i));
+    if (!ranges.isEmpty() && m_formula->m_bounds_lst.size() == ranges.size()) {
+        // The lowest and highest value of each range's points, as the
+        // formulas were fitted against them.
+        bounds = m_formula->m_bounds_lst;
+    } else {
+        const QList<double> &low = m_code->m_reverse ? m_formula->m_y1_lst : m_formula->m_x1_lst;
+        const QList<double> &high = m_code->m_reverse ? m_formula->m_y2_lst : m_formula->m_x2_lst;
+        if (!low.isEmpty() && low.size() == high.size()) {
+            for (int i = 0; i < low.size(); ++i) {
+                bounds << QPointF(low.at(i), high.at(i));
+            }
         }
     }
     m_code->m_bounds = bounds;

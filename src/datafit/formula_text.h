@@ -27,10 +27,38 @@ QStringList polynomial_term_suffixes(int degree, bool reverse);
 // the constant (coefficient 1) comes last; zero coefficients are left out
 // unless the constant would be the only term.
 QString build_polynomial_text(const QStringList &suffixes, const double *coefficients);
+// The same from the coefficients' texts, constant first: a text that reads
+// as 0 is left out, one that begins with "-" carries its sign.
+QString build_polynomial_text(const QStringList &suffixes, const QStringList &texts);
 
 // The polynomial of `degree` with the given coefficients, or an empty text
 // for a degree outside 1 to 5.
 QString polynomial_text(int degree, const double *coefficients, bool reverse);
+// The same from coefficient texts, constant first.
+QString polynomial_text(int degree, const QStringList &texts, bool reverse);
+
+// The most significant digits a coefficient text takes: enough to give
+// back an extended-precision coefficient exactly.
+int max_coefficient_digits();
+
+// A coefficient with `digits` significant digits (6 or more) in plain
+// decimal form. At 6 digits it is format_value(double) exactly; with more
+// it keeps at least the decimals of that text and as many more as the
+// digits need, trailing zeros removed (0.503143 * 10 digits ->
+// "0.5031429877").
+QString format_value(long double value, int digits);
+
+// The texts of a fitted polynomial's coefficients (`count` of them, the
+// constant first) with the fewest significant digits, 6 or more, for which
+// the polynomial that they write gives back the fitted polynomial at every
+// one of `values` to within `tolerance` (the texts read exactly). At the
+// most digits the texts give the coefficients back exactly. `digits`, when
+// given, receives the number chosen.
+QStringList fitted_coefficient_texts(const long double *coefficients, int count, const QList<double> &values,
+                                     long double tolerance, int *digits = nullptr);
+
+// A decimal text read as an extended-precision number; 0 when it is none.
+long double read_long_double(const QString &text);
 
 // "(lo<=x<=hi): y = " from two bounds in either order; with `reverse`
 // "(lo<=y<=hi): x = ".

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "datafit/formula_text.h"
 #include "datafit/polyfit_algo.h"
@@ -130,6 +131,8 @@ void CQvFormulaWidget::on_pbtn_gen_formula_clicked()
     const QList<QList<QPointF>> lines = m_formula_data;
     m_text->clear();
     m_formula_lst.clear();
+    m_bounds_lst.clear();
+    m_float_reach_lst.clear();
     QList<QPair<qint32, qint32>> ranges;
 
     const int missing_first = first_unpicked(m_x1_selected_lst, m_y1_selected_lst);
@@ -152,7 +155,8 @@ void CQvFormulaWidget::on_pbtn_gen_formula_clicked()
         const quint8 degree = m_degree_lst.value(i, 1);
         qint32 first = 0;
         qint32 last = 0;
-        if (!fit_range(lines, first_point, last_point, degree, first, last)) {
+        SRangeFit fit;
+        if (!fit_range(lines, first_point, last_point, degree, first, last, &fit)) {
             emit sig_print_log(QStringLiteral("Failed to generate formula"), EQvLogType::Error);
             emit sig_clear_code();
             return;
@@ -165,14 +169,15 @@ void CQvFormulaWidget::on_pbtn_gen_formula_clicked()
                                     QStringLiteral("%1-2: (%2, %3)").arg(number).arg(last_point.x()).arg(last_point.y()),
                                     last_point);
         ranges << qMakePair(first, last);
-        gen_formula_line(degree, m_coefficients, first_point, last_point);
+        gen_formula_line(degree, fit);
     }
     emit sig_update_code_cfg(ranges);
     emit sig_gen_code(m_line);
 }
 
 bool CQvFormulaWidget::fit_range(const QList<QList<QPointF>> &lines, const QPointF &first_point,
-                                 const QPointF &last_point, quint8 degree, qint32 &first, qint32 &last)
+                                 const QPointF &last_point, quint8 degree, qint32 &first, qint32 &last,
+                                 SRangeFit *fit)
 {
     if (lines.isEmpty()) {
         emit sig_print_log(QStringLiteral("The original data list is empty."), EQvLogType::Warning);
@@ -196,6 +201,23 @@ bool CQvFormulaWidget::fit_range(const QList<QList<QPointF>> &lines, const QPoin
         emit sig_print_log(error, EQvLogType::Error);
         return false;
     }
+
+    // The texts describe the fit to 1e-9 of the range's span of values (of
+    // their size when they are all equal): six digits for tidy data, more
+    // far from x = 0, where the terms are large and cancel.
+    const auto [low, high] = std::minmax_element(independent.cbegin(), independent.cend());
+    const auto [least, most] = std::minmax_element(dependent.cbegin(), dependent.cend());
+    fit->low = *low;
+    fit->high = *high;
+    const double span = *most - *least;
+    const double tolerance = 1e-9 * (span > 0.0 ? span : std::max(std::fabs(*least), std::fabs(*most)));
+    const int unknowns = degree + 1;
+    long double coefficients[CQvPolyfitAlgo::k_max_unknowns] = {};
+    for (int k = 0; k < unknowns && k < CQvPolyfitAlgo::k_max_unknowns; ++k) {
+        coefficients[k] = m_polyfit->power_coefficient(k);
+    }
+    fit->texts = fitted_coefficient_texts(coefficients, unknowns, independent, tolerance);
+    fit->reach = float_code_reach(fit->texts, coefficients, independent, tolerance);
     return true;
 }
 
@@ -228,13 +250,15 @@ bool CQvFormulaWidget::select_range_points(const QList<QList<QPointF>> &lines, c
     return true;
 }
 
-void CQvFormulaWidget::gen_formula_line(quint8 degree, const double *coefficients, const QPointF &first_point,
-                                        const QPointF &last_point)
+void CQvFormulaWidget::gen_formula_line(quint8 degree, const SRangeFit &fit)
 {
-    const QString prefix = m_reverse ? formula_prefix(first_point.y(), last_point.y(), true)
-                                     : formula_prefix(first_point.x(), last_point.x(), false);
-    const QString polynomial = polynomial_text(degree, coefficients, m_reverse);
+    // Bounded by the values the range holds: where they are not monotonic,
+    // the end points picked need not be the lowest and highest.
+    const QString prefix = formula_prefix(fit.low, fit.high, m_reverse);
+    const QString polynomial = polynomial_text(degree, fit.texts, m_reverse);
     m_text->appendPlainText(prefix + polynomial);
     m_formula_lst << polynomial;
+    m_bounds_lst << QPointF(fit.low, fit.high);
+    m_float_reach_lst << fit.reach;
     emit sig_print_log(QStringLiteral("Generated formula successfuly."), EQvLogType::Info);
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "core/log_operate.h"
+#include "datafit/code_text.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -44,6 +45,11 @@ public:
     QList<bool> m_x2_selected_lst;
     QList<bool> m_y2_selected_lst;
     QStringList m_formula_lst;        // polynomial text per range, last generation
+    // Per range of the last generation: the lowest and the highest value
+    // fitted against (x, or y with Reverse), which bound the range's
+    // formula, and how near its C function comes to the fit in float.
+    QList<QPointF> m_bounds_lst;
+    QList<SQvFloatReach> m_float_reach_lst;
     bool m_reverse = false;           // fit x as a function of y
 
 signals:
@@ -61,12 +67,20 @@ private:
     void setup_form();
     void init_members();
 
+    // What fitting one range gives besides the coefficients.
+    struct SRangeFit
+    {
+        QStringList texts;  // coefficient texts, constant first
+        double low = 0.0;   // lowest and highest value fitted against
+        double high = 0.0;
+        SQvFloatReach reach;
+    };
+
     bool fit_range(const QList<QList<QPointF>> &lines, const QPointF &first_point, const QPointF &last_point,
-                   quint8 degree, qint32 &first, qint32 &last);
+                   quint8 degree, qint32 &first, qint32 &last, SRangeFit *fit);
     bool select_range_points(const QList<QList<QPointF>> &lines, const QPointF &first_point,
                              const QPointF &last_point, QList<QPointF> &points, qint32 &first, qint32 &last) const;
-    void gen_formula_line(quint8 degree, const double *coefficients, const QPointF &first_point,
-                          const QPointF &last_point);
+    void gen_formula_line(quint8 degree, const SRangeFit &fit);
 
     QPushButton *m_gen_button = nullptr;
     QPlainTextEdit *m_text = nullptr;

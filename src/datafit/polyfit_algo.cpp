@@ -3,6 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+bool all_finite(const QList<double> &values)
+{
+    return std::all_of(values.cbegin(), values.cend(), [](double v) { return std::isfinite(v); });
+}
+
+// The double polynomial (coefficient k of x^(k - 1), from 1), its zero
+// terms left out as the formula text leaves them out.
+double power_value(const double *coefficients, int n, double x)
+{
+    double sum = 0.0;
+    double power = 1.0;
+    for (int k = 1; k <= n; ++k) {
+        if (coefficients[k] != 0.0)
+            sum += coefficients[k] * power;
+        power *= x;
+    }
+    return sum;
+}
+
+} // namespace
+
 CQvPolyfitAlgo::CQvPolyfitAlgo(QObject *parent)
     : QObject(parent)
 {
@@ -10,124 +33,140 @@ CQvPolyfitAlgo::CQvPolyfitAlgo(QObject *parent)
 
 bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficients, qint8 n, QString &error)
 {
-    if (x.size() != y.size() || n > k_max_unknowns) {
+    if (x.size() != y.size() || n > k_max_unknowns || !all_finite(x) || !all_finite(y)) {
         error = QStringLiteral("Input data is error.");
         return false;
     }
-    for (int k = 0; k <= n; ++k) {
-        coefficients[k] = 0.0;
-    }
-    if (n < 1) {
-        return true;
-    }
+    double result[k_max_unknowns + 1] = {};
 
     // A set with fewer distinct x values than unknowns cannot fix the higher
-    // powers: fit only as many unknowns as it determines and leave the rest 0,
-    // rather than dividing by the rounding residue left in a "zero" pivot.
-    const int unknowns = count_distinct(x, n);
-    if (unknowns < 1) {
-        return true;
+    // powers: fit only as many unknowns as it determines and leave the rest 0.
+    const int unknowns = n < 1 ? 0 : count_distinct(x, n);
+    double low = 0.0;
+    double high = 0.0;
+    if (!x.isEmpty()) {
+        const auto ends = std::minmax_element(x.cbegin(), x.cend());
+        low = *ends.first;
+        high = *ends.second;
     }
-    build_normal_equations(x, y, x.size(), unknowns, coefficients);
-    // A value that is not finite, or power sums beyond the double range
-    // (x near 1e52 and degree 5), leave coefficients that are no numbers:
-    // that is no fit.
-    if (!std::all_of(coefficients + 1, coefficients + n + 1, [](double c) { return std::isfinite(c); })) {
+    // Halves, so that neither the centre nor the span leaves the double range.
+    const double centre = 0.5 * low + 0.5 * high;
+    const double half_span = 0.5 * high - 0.5 * low;
+    const double scale = half_span > 0.0 ? half_span : 1.0;
+
+    long double basis[k_max_unknowns] = {};
+    if (unknowns > 0) {
+        for (auto &row : m_matrix)
+            std::fill(std::begin(row), std::end(row), 0.0L);
+        long double row[k_max_unknowns + 1];
+        for (int i = 0; i < x.size(); ++i) {
+            const long double t = (static_cast<long double>(x.at(i)) - centre) / scale;
+            long double power = 1.0L;
+            for (int k = 0; k < unknowns; ++k) {
+                row[k] = power;
+                power *= t;
+            }
+            row[unknowns] = y.at(i);
+            add_row(row, unknowns);
+        }
+        solve(unknowns, basis);
+    }
+
+    // Back into powers of x: p(t) = sum b_j t^j with t = (x - c) / s is
+    // sum (b_j / s^j) (x - c)^j, shifted by -c (Taylor shift), in extended
+    // precision so that the expansion adds little rounding of its own.
+    long double power[k_max_unknowns] = {};
+    long double scale_power = 1.0L;
+    for (int j = 0; j < unknowns; ++j) {
+        power[j] = basis[j] / scale_power;
+        scale_power *= scale;
+    }
+    const long double shift = -static_cast<long double>(centre);
+    for (int i = 0; i + 1 < unknowns; ++i) {
+        for (int j = unknowns - 2; j >= i; --j)
+            power[j] += shift * power[j + 1];
+    }
+    // A term that changes no value of the range by as much as the rounding
+    // of the largest value is rounding residue of the fit (the x and the
+    // constant of y = x^2 come out near 1e-19): it is 0.
+    long double largest_y = 0.0L;
+    for (const double v : y)
+        largest_y = std::max(largest_y, static_cast<long double>(std::fabs(v)));
+    const long double reach = std::max(std::fabs(static_cast<long double>(low)), std::fabs(static_cast<long double>(high)));
+    long double reach_power = 1.0L;
+    for (int k = 0; k < unknowns; ++k) {
+        if (std::fabs(power[k]) * reach_power <= 0x1p-53L * largest_y)
+            power[k] = 0.0L;
+        reach_power *= reach;
+        result[k + 1] = static_cast<double>(power[k]);
+    }
+
+    // Coefficients beyond the double range, or a polynomial that is no
+    // number at the ends of its own range (values near 1e308), are no fit.
+    const bool finite = std::all_of(result + 1, result + unknowns + 1, [](double c) { return std::isfinite(c); });
+    if (!finite || !std::isfinite(power_value(result, unknowns, low))
+        || !std::isfinite(power_value(result, unknowns, high))) {
         error = QStringLiteral("Input data is error.");
         return false;
     }
+
+    m_unknowns = unknowns;
+    std::copy(std::begin(power), std::end(power), std::begin(m_power));
+    for (int k = 0; k <= n; ++k)
+        coefficients[k] = result[k];
     return true;
 }
 
-void CQvPolyfitAlgo::power_sums(const QList<double> &x, const QList<double> &y, int count, int n, double *sums,
-                               double *products)
+void CQvPolyfitAlgo::add_row(long double *row, int unknowns)
 {
-    // The normal equations of a degree-5 fit are ill-conditioned: a sum off
-    // by its rounding over many points moves the coefficients in their sixth
-    // digit. Each sum therefore carries the rounding error of every addition
-    // (Knuth's two-sum) and adds it back at the end.
-    const int top = 2 * n - 2;
-    double carry_sums[2 * k_max_unknowns - 1];
-    double carry_products[k_max_unknowns];
-    for (int e = 0; e <= top; ++e) {
-        sums[e] = 0.0;
-        carry_sums[e] = 0.0;
-    }
-    for (int k = 0; k < n; ++k) {
-        products[k] = 0.0;
-        carry_products[k] = 0.0;
-    }
-    const auto add = [](double &sum, double &carry, double value) {
-        const double total = sum + value;
-        const double part = total - sum;
-        carry += (sum - (total - part)) + (value - part);
-        sum = total;
-    };
-    for (int i = 0; i < count; ++i) {
-        const double xi = x.at(i);
-        const double yi = y.at(i);
-        double power = 1.0;
-        int e = 0;
-        for (; e < n; ++e) {
-            add(sums[e], carry_sums[e], power);
-            add(products[e], carry_products[e], power * yi);
-            power *= xi;
-        }
-        for (; e <= top; ++e) {
-            add(sums[e], carry_sums[e], power);
-            power *= xi;
-        }
-    }
-    for (int e = 0; e <= top; ++e)
-        sums[e] += carry_sums[e];
-    for (int k = 0; k < n; ++k)
-        products[k] += carry_products[k];
-}
-
-double CQvPolyfitAlgo::sum_row_products(const double *vector, int first, int last) const
-{
-    double sum = 0.0;
-    for (int t = first; t <= last; ++t) {
-        sum += m_matrix[first - 1][t] * vector[t];
-    }
-    return sum;
-}
-
-void CQvPolyfitAlgo::build_normal_equations(const QList<double> &x, const QList<double> &y, int count, int n,
-                                            double *coefficients)
-{
-    double sums[2 * k_max_unknowns - 1];
-    double products[k_max_unknowns];
-    power_sums(x, y, count, n, sums, products);
-    for (int k = 1; k <= n; ++k) {
-        for (int i = 1; i <= n; ++i) {
-            m_matrix[k][i] = sums[i + k - 2];
-        }
-        m_matrix[k][n + 1] = products[k - 1];
-    }
-    m_matrix[1][1] = static_cast<double>(count);
-    solve_normal_equations(n, coefficients);
-}
-
-void CQvPolyfitAlgo::solve_normal_equations(int n, double *coefficients)
-{
-    for (int i = 1; i < n; ++i) {
-        for (int j = i + 1; j <= n; ++j) {
-            const double factor = (m_matrix[i][i] == 0.0) ? 0.0 : m_matrix[j][i] / m_matrix[i][i];
-            for (int c = i; c <= n + 1; ++c) {
-                m_matrix[j][c] -= factor * m_matrix[i][c];
+    // Row j of the factor lives in m_matrix[j + 1][1..unknowns + 1].
+    for (int j = 0; j < unknowns; ++j) {
+        const long double b = row[j];
+        if (b == 0.0L)
+            continue;
+        long double *r = &m_matrix[j + 1][1];
+        const long double a = r[j];
+        if (a == 0.0L) {
+            // An empty row of the factor takes the point's row as it is.
+            for (int k = j; k <= unknowns; ++k) {
+                r[k] = row[k];
+                row[k] = 0.0L;
             }
+            return;
+        }
+        // |t| <= 1, so the entries of the t columns stay near the square
+        // root of the number of points and their squares cannot overflow.
+        const long double h = std::sqrt(a * a + b * b);
+        const long double c = a / h;
+        const long double s = b / h;
+        r[j] = h;
+        row[j] = 0.0L;
+        for (int k = j + 1; k <= unknowns; ++k) {
+            const long double upper = r[k];
+            r[k] = c * upper + s * row[k];
+            row[k] = c * row[k] - s * upper;
         }
     }
-    if (m_matrix[n][n] != 0.0) {
-        coefficients[n] = m_matrix[n][n + 1] / m_matrix[n][n];
-    }
-    for (int r = n - 1; r >= 1; --r) {
-        if (m_matrix[r][r] == 0.0) {
+}
+
+void CQvPolyfitAlgo::solve(int unknowns, long double *basis) const
+{
+    for (int j = unknowns - 1; j >= 0; --j) {
+        const long double *r = &m_matrix[j + 1][1];
+        if (r[j] == 0.0L) {
+            basis[j] = 0.0L;
             continue;
         }
-        coefficients[r] = (m_matrix[r][n + 1] - sum_row_products(coefficients, r + 1, n)) / m_matrix[r][r];
+        long double sum = r[unknowns];
+        for (int k = j + 1; k < unknowns; ++k)
+            sum -= r[k] * basis[k];
+        basis[j] = sum / r[j];
     }
+}
+
+long double CQvPolyfitAlgo::power_coefficient(int k) const
+{
+    return (k >= 0 && k < m_unknowns) ? m_power[k] : 0.0L;
 }
 
 int CQvPolyfitAlgo::count_distinct(const QList<double> &values, int limit)

@@ -5,15 +5,23 @@
 #include <QObject>
 #include <QString>
 
-// Least-squares polynomial fit: normal equations built from power sums,
-// solved by Gaussian elimination without row exchanges. Rows, columns and
-// coefficients are counted from 1; coefficient k belongs to x^(k - 1).
+// Least-squares polynomial fit. The x values are first centred and scaled
+// onto [-1, 1] (t = (x - centre) / scale), the least-squares problem in the
+// powers of t is solved by an orthogonal factorisation (Givens rotations,
+// one point at a time, so no matrix of all points is held), and the
+// polynomial in t is then expanded back into powers of x. All of it runs in
+// extended precision (long double). Solving the normal equations instead
+// would square the condition of the problem and lose half the digits on
+// data far from x = 0.
+//
+// Coefficients are counted from 1 as the callers use them: coefficient k
+// belongs to x^(k - 1).
 class CQvPolyfitAlgo : public QObject
 {
     Q_OBJECT
 
 public:
-    // Largest number of unknowns the matrix holds (degree 5).
+    // Largest number of unknowns the fit takes (degree 5).
     static constexpr int k_max_unknowns = 6;
 
     explicit CQvPolyfitAlgo(QObject *parent = nullptr);
@@ -21,29 +29,35 @@ public:
     // Fits n unknowns (degree + 1) to the points (x[i], y[i]). Entries 0..n
     // of `coefficients` are overwritten; the buffer must hold n + 1 values.
     // Returns false with "Input data is error." when the lists differ in
-    // length (or n exceeds k_max_unknowns), or when a coefficient comes out
-    // not finite (a value that is not finite, sums beyond the double range);
-    // an empty or underdetermined set of points still succeeds, its
-    // undetermined coefficients being 0.
+    // length (or n exceeds k_max_unknowns), when a value is not finite, or
+    // when the fitted polynomial is no number at the ends of its range;
+    // the buffer is then left as it was. An empty or underdetermined set
+    // of points still succeeds: a set with fewer distinct x values than
+    // unknowns fixes only as many, the higher powers stay 0.
     bool polyfit(QList<double> x, QList<double> y, double *coefficients, qint8 n, QString &error);
 
+    // The last successful fit: coefficient of x^k (k from 0) in extended
+    // precision, 0 beyond the fitted unknowns. Far from x = 0 the double
+    // coefficients cannot describe the fit to its last digits; these can
+    // to a few more.
+    long double power_coefficient(int k) const;
+
 private:
-    // In one walk over the first `count` points: sums[e] = sum of x^e for e
-    // from 0 to 2n - 2, products[k] = sum of x^k * y for k from 0 to n - 1.
-    // Powers are built by repeated multiplication, each sum accumulated in
-    // point order.
-    static void power_sums(const QList<double> &x, const QList<double> &y, int count, int n, double *sums,
-                           double *products);
-    double sum_row_products(const double *vector, int first, int last) const;
-
-    void build_normal_equations(const QList<double> &x, const QList<double> &y, int count, int n,
-                                double *coefficients);
-    void solve_normal_equations(int n, double *coefficients);
-
     // Number of different x values, counted up to `limit`.
     static int count_distinct(const QList<double> &values, int limit);
 
-    double m_matrix[10][8] = {};
+    // Rotates the point's row (powers of t, then y) into the triangular
+    // factor held in m_matrix, rows and columns from 1.
+    void add_row(long double *row, int unknowns);
+    // Back substitution; a zero pivot leaves its coefficient 0.
+    void solve(int unknowns, long double *basis) const;
+
+    // The triangular factor of the augmented system [powers of t | y]:
+    // rows 1..n, columns 1..n + 1, in extended precision like all the
+    // arithmetic of the fit.
+    long double m_matrix[10][8] = {};
+    int m_unknowns = 0;                        // of the last fit
+    long double m_power[k_max_unknowns] = {};  // its coefficients of x^k
 };
 
 #endif

@@ -21,6 +21,8 @@ private slots:
     void float_literals();
     void compiled_code_computes_the_formulas_data();
     void compiled_code_computes_the_formulas();
+    void float_reach_is_what_the_compiled_code_misses_data();
+    void float_reach_is_what_the_compiled_code_misses();
 };
 
 void TestCodeText::code_lines_data()
@@ -123,9 +125,49 @@ QString float_argument(double v)
     return text + QLatin1Char('f');
 }
 
+// A program that prints what the function of `line` returns for each
+// sample, with the digits that write its float exactly enough.
+QString c_program(const QStringList &code, int line, const QList<double> &samples)
+{
+    QString program = QStringLiteral("#include <math.h>\n#include <stdio.h>\n\n");
+    program += code.join(QLatin1Char('\n'));
+    program += QStringLiteral("\n\nint main(void) {\n");
+    for (const double v : samples) {
+        program += QStringLiteral("\tprintf(\"%.17g\\n\", piecewise%1(%2));\n").arg(line).arg(float_argument(v));
+    }
+    return program + QStringLiteral("\treturn 0;\n}\n");
+}
+
+// Compiles the program with the system's C compiler and runs it.
+void run_c_program(const QString &program, QStringList *out)
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile source(dir.filePath(QStringLiteral("piecewise.c")));
+    QVERIFY(source.open(QIODevice::WriteOnly | QIODevice::Text));
+    source.write(program.toUtf8());
+    source.close();
+
+    QProcess compiler;
+    compiler.start(QStringLiteral("cc"), {QStringLiteral("-std=c99"), QStringLiteral("-Wall"), QStringLiteral("-Werror"),
+                                          QStringLiteral("-o"), dir.filePath(QStringLiteral("piecewise")),
+                                          source.fileName(), QStringLiteral("-lm")});
+    QVERIFY2(compiler.waitForFinished(60000), "cc did not finish");
+    QVERIFY2(compiler.exitStatus() == QProcess::NormalExit && compiler.exitCode() == 0,
+             qPrintable(QString::fromLocal8Bit(compiler.readAllStandardError()) + QLatin1Char('\n') + program));
+
+    QProcess run;
+    run.start(dir.filePath(QStringLiteral("piecewise")), QStringList());
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    *out = QString::fromLatin1(run.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 using Polynomials = QList<QList<double>>;
+using LongCoefficients = QVector<long double>;
+Q_DECLARE_METATYPE(LongCoefficients)
 
 void TestCodeText::compiled_code_computes_the_formulas_data()
 {
@@ -175,34 +217,11 @@ void TestCodeText::compiled_code_computes_the_formulas()
         samples << bound.x() << bound.y();
     }
 
-    QString program = QStringLiteral("#include <math.h>\n#include <stdio.h>\n\n");
-    program += gen_piecewise_code(line, formulas, bounds, reverse).join(QLatin1Char('\n'));
-    program += QStringLiteral("\n\nint main(void) {\n");
-    for (const double v : samples) {
-        program += QStringLiteral("\tprintf(\"%.9g\\n\", piecewise%1(%2));\n").arg(line).arg(float_argument(v));
-    }
-    program += QStringLiteral("\treturn 0;\n}\n");
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile source(dir.filePath(QStringLiteral("piecewise.c")));
-    QVERIFY(source.open(QIODevice::WriteOnly | QIODevice::Text));
-    source.write(program.toUtf8());
-    source.close();
-
-    QProcess compiler;
-    compiler.start(QStringLiteral("cc"), {QStringLiteral("-std=c99"), QStringLiteral("-Wall"), QStringLiteral("-Werror"),
-                                          QStringLiteral("-o"), dir.filePath(QStringLiteral("piecewise")),
-                                          source.fileName(), QStringLiteral("-lm")});
-    QVERIFY2(compiler.waitForFinished(60000), "cc did not finish");
-    QVERIFY2(compiler.exitStatus() == QProcess::NormalExit && compiler.exitCode() == 0,
-             qPrintable(QString::fromLocal8Bit(compiler.readAllStandardError()) + QLatin1Char('\n') + program));
-
-    QProcess run;
-    run.start(dir.filePath(QStringLiteral("piecewise")), QStringList());
-    QVERIFY(run.waitForFinished(30000));
-    QCOMPARE(run.exitCode(), 0);
-    const QStringList out = QString::fromLatin1(run.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString program = c_program(gen_piecewise_code(line, formulas, bounds, reverse), line, samples);
+    QStringList out;
+    run_c_program(program, &out);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(out.size(), samples.size());
 
     for (int i = 0; i < samples.size(); ++i) {
@@ -225,6 +244,79 @@ void TestCodeText::compiled_code_computes_the_formulas()
                                 .arg(expected)
                                 .arg(program)));
     }
+}
+
+void TestCodeText::float_reach_is_what_the_compiled_code_misses_data()
+{
+    QTest::addColumn<LongCoefficients>("coefficients"); // constant first
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<bool>("exceeded");
+
+    QTest::newRow("tidy line") << LongCoefficients{1, 2} << QList<double>{0, 1, 2, 3} << false;
+    const LongCoefficients far{-621160.05512345678901L, 0.50314298765432109876L};
+    QList<double> whole;
+    QList<double> between;
+    for (int i = 0; i <= 5; ++i) {
+        whole << 1234560 + i;
+        between << 1234560.3 + i;
+    }
+    // Whole numbers near 1234565 are floats: the double arithmetic of the
+    // function keeps its result to the float's resolution.
+    QTest::newRow("far from 0, arguments that are floats") << far << whole << false;
+    // Between two floats 0.125 apart: the argument moves by up to 0.0625.
+    QTest::newRow("far from 0, arguments between floats") << far << between << true;
+}
+
+// The figure and the place that the code's comment gives are what the
+// compiled function, called with the float nearest each value, misses the
+// fitted values by; the comment is there exactly when it says so.
+void TestCodeText::float_reach_is_what_the_compiled_code_misses()
+{
+    QFETCH(LongCoefficients, coefficients);
+    QFETCH(QList<double>, values);
+    QFETCH(bool, exceeded);
+
+    const auto fitted = [&coefficients](double v) {
+        long double sum = 0;
+        for (int k = coefficients.size() - 1; k >= 0; --k)
+            sum = sum * v + coefficients.at(k);
+        return sum;
+    };
+    const double span = static_cast<double>(fitted(values.last()) - fitted(values.first()));
+    const QStringList texts =
+        fitted_coefficient_texts(coefficients.constData(), coefficients.size(), values, 1e-9L * std::fabs(span));
+    const SQvFloatReach reach = float_code_reach(texts, coefficients.constData(), values, 1e-9 * std::fabs(span));
+    QCOMPARE(reach.exceeded, exceeded);
+
+    const QStringList formulas{polynomial_text(coefficients.size() - 1, texts, false)};
+    const QList<QPointF> bounds{{values.first(), values.last()}};
+    const QStringList code = gen_piecewise_code(0, formulas, bounds, false, {reach});
+    QCOMPARE(code.first().startsWith(QLatin1String("/*")), exceeded);
+    if (exceeded) {
+        QCOMPARE(code.first(), QStringLiteral("/* In float arithmetic this function misses the fitted values by up to "
+                                              "%1 (range 1, at x0 = %2). */")
+                                   .arg(reach.deviation, 0, 'g', 3)
+                                   .arg(reach.at, 0, 'g', 10));
+    }
+
+    QStringList out;
+    run_c_program(c_program(code, 0, values), &out);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(out.size(), values.size());
+    double worst = 0;
+    double worst_at = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        const double missed = static_cast<double>(std::fabs(static_cast<long double>(out.at(i).toDouble()) - fitted(values.at(i))));
+        if (missed > worst) {
+            worst = missed;
+            worst_at = values.at(i);
+        }
+    }
+    QVERIFY2(std::fabs(worst - reach.deviation) <= 1e-6 * std::max(worst, 1e-9),
+             qPrintable(QStringLiteral("compiled %1, reported %2").arg(worst, 0, 'g', 17).arg(reach.deviation, 0, 'g', 17)));
+    if (worst > 0)
+        QCOMPARE(reach.at, worst_at);
 }
 
 QTEST_GUILESS_MAIN(TestCodeText)

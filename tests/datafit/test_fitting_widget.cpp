@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 #include "datafit/code_widget.h"
@@ -41,6 +42,8 @@ private slots:
     void code_configuration_data();
     void code_configuration();
     void generation_reaches_the_code_page();
+    void bounds_are_the_lowest_and_highest_value_fitted_data();
+    void bounds_are_the_lowest_and_highest_value_fitted();
 
 private:
     CQvLineEdit *edit(const QString &name) const;
@@ -406,6 +409,48 @@ void TestFittingWidget::generation_reaches_the_code_page()
     m_page->slot_clear_formula_code();
     QVERIFY(!m_page->get_code_widget()->has_code_text());
     QVERIFY(!m_formula->has_formula_text());
+}
+
+void TestFittingWidget::bounds_are_the_lowest_and_highest_value_fitted_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QList<QPointF>>("line");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("test");
+
+    // From (2, 1) to (8, 4) the range holds the point (9, 3).
+    const QList<QPointF> x_out_of_order{{0, 0}, {2, 1}, {9, 3}, {5, 2}, {8, 4}, {10, 5}};
+    QTest::newRow("x not monotonic") << false << x_out_of_order << "(2<=x<=9): y = "
+                                     << "\tif (x0 >= 2.0f && x0 <= 9.0f) {";
+    const QList<QPointF> y_out_of_order{{0, 0}, {1, 2}, {3, 9}, {2, 5}, {4, 8}, {5, 10}};
+    QTest::newRow("y not monotonic, reverse") << true << y_out_of_order << "(2<=y<=9): x = "
+                                              << "\tif (y0 >= 2.0f && y0 <= 9.0f) {";
+    QTest::newRow("monotonic") << false << QList<QPointF>{{0, 0}, {2, 1}, {5, 2}, {8, 4}, {10, 5}}
+                               << "(2<=x<=8): y = " << "\tif (x0 >= 2.0f && x0 <= 8.0f) {";
+}
+
+// The formula's label and the C function's test cover every point the fit
+// used, not only the two picked end points: the C function gives the
+// fitted value at 9 too.
+void TestFittingWidget::bounds_are_the_lowest_and_highest_value_fitted()
+{
+    QFETCH(bool, reverse);
+    QFETCH(QList<QPointF>, line);
+    QFETCH(QString, prefix);
+    QFETCH(QString, test);
+
+    m_page->slot_update_formula_code_flag(reverse);
+    m_formula->slot_set_formula_data({line});
+    mark(QStringLiteral("edit_x1_1"));
+    m_page->slot_set_point(line.at(1), m_page->get_focused_edit());
+    mark(QStringLiteral("edit_x2_1"));
+    m_page->slot_set_point(line.at(line.size() - 2), m_page->get_focused_edit());
+    m_formula->on_pbtn_gen_formula_clicked();
+
+    const QString formula = m_formula->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->toPlainText();
+    QVERIFY2(formula.startsWith(prefix), qPrintable(formula));
+    const QString code = m_page->get_code_widget()->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->toPlainText();
+    QVERIFY2(code.split(QLatin1Char('\n')).contains(test), qPrintable(code));
 }
 
 QTEST_MAIN(TestFittingWidget)

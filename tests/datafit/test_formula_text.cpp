@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <cmath>
+
 #include "datafit/formula_text.h"
 
 // Number texts, polynomial texts and range prefixes of the formula pane.
@@ -16,6 +18,10 @@ private slots:
     void polynomial();
     void prefix_data();
     void prefix();
+    void value_text_with_more_digits_data();
+    void value_text_with_more_digits();
+    void fewest_digits_that_give_the_fit_back_data();
+    void fewest_digits_that_give_the_fit_back();
 };
 
 void TestFormulaText::value_text_data()
@@ -126,6 +132,112 @@ void TestFormulaText::prefix()
     QFETCH(bool, reverse);
     QFETCH(QString, text);
     QCOMPARE(formula_prefix(bound1, bound2, reverse), text);
+}
+
+void TestFormulaText::value_text_with_more_digits_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("6 digits as before") << 0.50314298765432 << 6 << "0.503143";
+    QTest::newRow("10 digits") << 0.50314298765432 << 10 << "0.5031429877";
+    QTest::newRow("large, 12 digits") << -621160.05512345 << 12 << "-621160.055123";
+    QTest::newRow("trailing zeros removed") << 2.5 << 12 << "2.5";
+    QTest::newRow("whole number") << -8.0 << 15 << "-8";
+    QTest::newRow("small") << 1.5e-05 << 9 << "0.000015";
+    QTest::newRow("small, more digits") << 1.23456789e-7 << 8 << "0.00000012345679";
+    // Beyond 1e6 the 6-digit text already shows decimals: more digits keep them.
+    QTest::newRow("keeps the decimals of the 6-digit text") << 1234567.891 << 7 << "1234567.891";
+}
+
+void TestFormulaText::value_text_with_more_digits()
+{
+    QFETCH(double, value);
+    QFETCH(int, digits);
+    QFETCH(QString, text);
+    QCOMPARE(format_value(static_cast<long double>(value), digits), text);
+}
+
+namespace {
+
+long double polynomial_at(const QVector<long double> &coefficients, long double v)
+{
+    long double sum = 0;
+    for (int k = coefficients.size() - 1; k >= 0; --k)
+        sum = sum * v + coefficients.at(k);
+    return sum;
+}
+
+// Whether the polynomial the texts write gives the coefficients' values
+// back at every value to within the tolerance (the texts read exactly;
+// the difference polynomial carries no cancellation of large terms).
+bool gives_back(const QStringList &texts, const QVector<long double> &coefficients, const QList<double> &values,
+                long double tolerance)
+{
+    QVector<long double> delta;
+    for (int k = 0; k < coefficients.size(); ++k)
+        delta << read_long_double(texts.at(k)) - coefficients.at(k);
+    for (const double v : values) {
+        if (!(std::fabs(polynomial_at(delta, v)) <= tolerance))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+using LongCoefficients = QVector<long double>;
+Q_DECLARE_METATYPE(LongCoefficients)
+
+void TestFormulaText::fewest_digits_that_give_the_fit_back_data()
+{
+    QTest::addColumn<LongCoefficients>("coefficients"); // constant first
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<double>("span");                    // of the fitted values
+    QTest::addColumn<int>("digits");                     // expected, or 0: any that the rules allow
+
+    QTest::newRow("tidy line keeps 6 digits") << LongCoefficients{1, 2} << QList<double>{0, 1, 2} << 4.0 << 6;
+    QTest::newRow("thirds") << LongCoefficients{-8.33333333333333333L, 6} << QList<double>{2, 3, 4} << 12.0 << 9;
+    QList<double> near;
+    QList<double> far;
+    for (int i = 0; i <= 5; ++i)
+        near << 1234560 + i;
+    for (int i = 5; i <= 20; ++i)
+        far << 1234560 + i;
+    // Far from x = 0 the terms are large and cancel: a line through
+    // (1234560, 0) .. (1234565, 2.5), and a parabola further on.
+    QTest::newRow("line far from 0") << LongCoefficients{-621160.05512345678901L, 0.50314298765432109876L} << near
+                                     << 2.5 << 0;
+    QTest::newRow("parabola far from 0")
+        << LongCoefficients{3012345678.9012345678L, -4888.1234567890123456L, 0.0019876543210987654L} << far << 7.5
+        << 0;
+}
+
+// The texts give the fit back to 1e-9 of the span with the digits chosen,
+// and with one digit fewer they would not.
+void TestFormulaText::fewest_digits_that_give_the_fit_back()
+{
+    QFETCH(LongCoefficients, coefficients);
+    QFETCH(QList<double>, values);
+    QFETCH(double, span);
+    QFETCH(int, digits);
+
+    const long double tolerance = 1e-9L * span;
+    int chosen = 0;
+    const QStringList texts =
+        fitted_coefficient_texts(coefficients.constData(), coefficients.size(), values, tolerance, &chosen);
+    QCOMPARE(texts.size(), coefficients.size());
+    if (digits != 0)
+        QCOMPARE(chosen, digits);
+    QVERIFY(chosen >= 6 && chosen <= max_coefficient_digits());
+    QVERIFY2(gives_back(texts, coefficients, values, tolerance), qPrintable(texts.join(QLatin1String(", "))));
+    if (chosen > 6) {
+        QStringList fewer;
+        for (const long double c : coefficients)
+            fewer << format_value(c, chosen - 1);
+        QVERIFY2(!gives_back(fewer, coefficients, values, tolerance), qPrintable(fewer.join(QLatin1String(", "))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFormulaText)

@@ -2,7 +2,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "datafit/calc_points.h"
 #include "datafit/formula_widget.h"
+#include "datafit/polyfit_algo.h"
+
+#include <cmath>
 
 using Lines = QList<QList<QPointF>>;
 using Ranges = QList<QPair<qint32, qint32>>;
@@ -29,6 +33,7 @@ private slots:
     void no_ranges_still_reach_the_code_page();
     void fit_without_finite_coefficients_fails();
     void reverse_fits_x_from_y();
+    void formula_far_from_zero_gives_the_fit_back();
 
 private:
     // Sets range i to the given endpoints and degree, both endpoints picked.
@@ -115,8 +120,10 @@ void TestFormulaWidget::two_ranges_give_two_formulas()
     set_range(1, {4, 16}, {2, 4}, 1);
     m_page->on_pbtn_gen_formula_clicked();
 
-    QCOMPARE(pane_lines(), (QStringList{"(0<=x<=2): y = 1 * x^2", "(2<=x<=4): y = 6 * x-8.33333"}));
-    QCOMPARE(m_page->m_formula_lst, (QStringList{"1 * x^2", "6 * x-8.33333"}));
+    // The line through (2, 4), (3, 9), (4, 16) is written with the digits
+    // that give its values back to 1e-9 of their span.
+    QCOMPARE(pane_lines(), (QStringList{"(0<=x<=2): y = 1 * x^2", "(2<=x<=4): y = 6 * x-8.33333333"}));
+    QCOMPARE(m_page->m_formula_lst, (QStringList{"1 * x^2", "6 * x-8.33333333"}));
     QVERIFY(m_page->has_formula_text());
     QCOMPARE(m_tip_spy->count(), 4);
     QStringList names;
@@ -223,12 +230,13 @@ void TestFormulaWidget::no_ranges_still_reach_the_code_page()
     QCOMPARE(m_code_spy->count(), 1);
 }
 
-// Points whose power sums leave the double range fit to no numbers: the
-// page reports a failure, never a formula "nan".
+// Points whose polynomial leaves the double range at the points
+// themselves (x^3 beyond 1e308) fit to no numbers: the page reports a
+// failure, never a formula that computes "inf" or "nan".
 void TestFormulaWidget::fit_without_finite_coefficients_fails()
 {
-    m_page->slot_set_formula_data(Lines{{{1e80, 1}, {2e80, 2}, {3e80, 5}, {4e80, 7}}});
-    set_range(0, {1e80, 1}, {4e80, 7}, 3);
+    m_page->slot_set_formula_data(Lines{{{1e103, 1}, {2e103, 2}, {3e103, 5}, {4e103, 7}}});
+    set_range(0, {1e103, 1}, {4e103, 7}, 3);
     m_page->on_pbtn_gen_formula_clicked();
     QVERIFY(!logs().contains(QStringLiteral("Generated formula successfuly.")));
     QVERIFY(logs().contains(QStringLiteral("Input data is error.")));
@@ -245,6 +253,50 @@ void TestFormulaWidget::reverse_fits_x_from_y()
     set_range(0, {1, 3}, {4, 9}, 1); // x = 0.5 * y - 0.5 on line 0
     m_page->on_pbtn_gen_formula_clicked();
     QCOMPARE(pane_lines(), QStringList{"(3<=y<=9): x = 0.5 * y-0.5"});
+}
+
+// Measured values at x = 1234560 .. 1234580, y from 0 to 10, a line over
+// the first five steps and a parabola after them: the formula's text, as
+// the calculated column computes it (2 decimals), gives the fit. Written
+// with 6 digits it read "0.503143 * x-621160" and was off by 0.23 to 0.52.
+void TestFormulaWidget::formula_far_from_zero_gives_the_fit_back()
+{
+    QList<QPointF> line;
+    for (int i = 0; i <= 20; ++i) {
+        const double y = i <= 5 ? 0.502 * i + 0.01 * (i % 2) : 2.51 + 0.25 * (i - 5) + 0.0055 * (i - 5) * (i - 5);
+        line << QPointF(1234560 + i, std::round(y * 100) / 100);
+    }
+    m_page->slot_set_formula_data({line});
+    set_range(0, line.at(0), line.at(5), 1);
+    set_range(1, line.at(5), line.at(20), 2);
+    m_page->on_pbtn_gen_formula_clicked();
+    QCOMPARE(m_page->m_formula_lst.size(), 2);
+
+    const QList<QPair<int, int>> ranges{{0, 5}, {5, 20}};
+    for (int r = 0; r < 2; ++r) {
+        QList<double> x;
+        QList<double> y;
+        for (int i = ranges.at(r).first; i <= ranges.at(r).second; ++i) {
+            x << line.at(i).x();
+            y << line.at(i).y();
+        }
+        CQvPolyfitAlgo fit;
+        double coefficients[8] = {};
+        QString error;
+        QVERIFY(fit.polyfit(x, y, coefficients, static_cast<qint8>(r + 2), error));
+        const QList<QPointF> calculated = calc_formula_points(m_page->m_formula_lst.at(r), x, false);
+        for (int i = 0; i < x.size(); ++i) {
+            long double fitted = 0;
+            for (int k = r + 1; k >= 0; --k)
+                fitted = fitted * x.at(i) + fit.power_coefficient(k);
+            QVERIFY2(std::fabs(calculated.at(i).y() - static_cast<double>(fitted)) <= 0.0051,
+                     qPrintable(QStringLiteral("%1 at %2: %3, fit %4")
+                                    .arg(m_page->m_formula_lst.at(r))
+                                    .arg(x.at(i), 0, 'f', 0)
+                                    .arg(calculated.at(i).y())
+                                    .arg(static_cast<double>(fitted))));
+        }
+    }
 }
 
 QTEST_MAIN(TestFormulaWidget)

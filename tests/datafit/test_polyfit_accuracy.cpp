@@ -1,8 +1,6 @@
 // Accuracy of the least-squares fit on reference data sets with certified
 // coefficients (the Pontius and Wampler sets of the NIST statistical
-// reference data, in tests/datafit/data). Each coefficient must keep at
-// least the number of correct significant digits the fit reaches today, so
-// that a change which loses digits fails here.
+// reference data, in tests/datafit/data), and on exact polynomials.
 
 #include "datafit/polyfit_algo.h"
 
@@ -69,28 +67,31 @@ class TestPolyfitAccuracy : public QObject
 private slots:
     void certified_coefficients_data();
     void certified_coefficients();
+    void exact_polynomials_come_back_data();
+    void exact_polynomials_come_back();
 };
 
 void TestPolyfitAccuracy::certified_coefficients_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QList<double>>("digits"); // at least, per coefficient, constant first
+    QTest::addColumn<double>("digits"); // at least, on every coefficient
 
-    // Whole digits reached by the fit (power sums, Gaussian elimination on
-    // the normal equations) when these thresholds were set.
-    QTest::newRow("Pontius, degree 2") << "Pontius.txt" << QList<double>{11, 14, 12};
-    QTest::newRow("Wampler1, degree 5") << "Wampler1.txt" << QList<double>{6, 6, 7, 7, 9, 10};
-    QTest::newRow("Wampler2, degree 5") << "Wampler2.txt" << QList<double>{11, 10, 9, 9, 9, 10};
+    // A least-squares solver by orthogonal factorisation with scaled
+    // columns in double reaches 12.1 (Pontius), 9.2 (Wampler1) and 12.9
+    // (Wampler2) digits on its worst coefficient; the normal equations
+    // reached 11.3, 6.6 and 9.3. This fit keeps 13 on each.
+    QTest::newRow("Pontius, degree 2") << "Pontius.txt" << 13.0;
+    QTest::newRow("Wampler1, degree 5") << "Wampler1.txt" << 13.0;
+    QTest::newRow("Wampler2, degree 5") << "Wampler2.txt" << 13.0;
 }
 
 void TestPolyfitAccuracy::certified_coefficients()
 {
     QFETCH(QString, file);
-    QFETCH(QList<double>, digits);
+    QFETCH(double, digits);
 
     SReferenceSet set;
     QVERIFY2(read_reference_set(QStringLiteral(QV_TEST_DATA_DIR "/") + file, &set), qPrintable(file));
-    QCOMPARE(set.certified.size(), digits.size());
 
     const int unknowns = set.certified.size();
     CQvPolyfitAlgo fit;
@@ -101,13 +102,80 @@ void TestPolyfitAccuracy::certified_coefficients()
     for (int k = 0; k < unknowns; ++k) {
         const double estimate = coefficients[k + 1];
         const double reached = correct_digits(estimate, set.certified.at(k));
-        QVERIFY2(reached >= digits.at(k),
+        QVERIFY2(reached >= digits,
                  qPrintable(QStringLiteral("B%1 = %2 has %3 correct digits, expected at least %4")
                                 .arg(k)
                                 .arg(estimate, 0, 'g', 17)
                                 .arg(reached, 0, 'f', 2)
-                                .arg(digits.at(k))));
+                                .arg(digits)));
     }
+}
+
+void TestPolyfitAccuracy::exact_polynomials_come_back_data()
+{
+    QTest::addColumn<QList<double>>("x");
+    QTest::addColumn<QList<double>>("polynomial"); // constant first
+    QTest::addColumn<int>("degree");               // fitted
+    QTest::addColumn<double>("digits");            // of the coefficients
+
+    const QList<double> cubic{3, 1, -2, 0.5};
+    // Once 0.499999, -1.99999, 0.999981, 3.00002.
+    QTest::newRow("cubic through its four points") << QList<double>{2.7, 3.1, 3.5, 3.9} << cubic << 3 << 12.0;
+    // Once off its own points by up to 5.7e-5. The values' own rounding
+    // (4e-16) reaches the coefficients of x^k magnified some 5000 times by
+    // the expansion of the powers of (x - 3.3) / 0.6: 11 digits are what
+    // the data hold.
+    QList<double> thirteen;
+    for (int i = 0; i <= 12; ++i)
+        thirteen << 2.7 + 0.1 * i;
+    QTest::newRow("cubic fitted at degree 5") << thirteen << cubic << 5 << 11.0;
+    QList<double> wide;
+    for (int i = 0; i <= 40; ++i)
+        wide << -20 + i;
+    QTest::newRow("quintic on -20..20") << wide << QList<double>{-7, 0.25, 3, -0.125, 0.01, -0.0005} << 5 << 12.0;
+}
+
+// The fitted coefficients give the polynomial back to the digits asked, each
+// coefficient itself or its term to those digits of the largest term over
+// the points (a coefficient near 0, or the constant far off at x = 0), and
+// the points to 1e-12 of the values' span.
+void TestPolyfitAccuracy::exact_polynomials_come_back()
+{
+    QFETCH(QList<double>, x);
+    QFETCH(QList<double>, polynomial);
+    QFETCH(int, degree);
+    QFETCH(double, digits);
+
+    const auto value_at = [](const QList<double> &coefficients, double v) {
+        double sum = 0;
+        for (int k = coefficients.size() - 1; k >= 0; --k)
+            sum = sum * v + coefficients.at(k);
+        return sum;
+    };
+    QList<double> y;
+    for (const double v : x)
+        y << value_at(polynomial, v);
+    CQvPolyfitAlgo fit;
+    double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
+    QString error;
+    QVERIFY(fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error));
+
+    const double reach = std::max(std::fabs(x.first()), std::fabs(x.last()));
+    double largest_term = 0;
+    for (int k = 0; k < polynomial.size(); ++k)
+        largest_term = std::max(largest_term, std::fabs(polynomial.at(k)) * std::pow(reach, k));
+    QList<double> fitted;
+    for (int k = 0; k <= degree; ++k) {
+        const double expected = polynomial.value(k);
+        fitted << coefficients[k + 1];
+        const double error = std::fabs(coefficients[k + 1] - expected);
+        const bool good =
+            error <= std::pow(10.0, -digits) * std::max(std::fabs(expected), largest_term / std::pow(reach, k));
+        QVERIFY2(good, qPrintable(QStringLiteral("x^%1: %2 for %3").arg(k).arg(coefficients[k + 1], 0, 'g', 17).arg(expected)));
+    }
+    const auto [low, high] = std::minmax_element(y.cbegin(), y.cend());
+    for (int i = 0; i < x.size(); ++i)
+        QVERIFY(std::fabs(value_at(fitted, x.at(i)) - y.at(i)) <= 1e-12 * (*high - *low));
 }
 
 QTEST_GUILESS_MAIN(TestPolyfitAccuracy)

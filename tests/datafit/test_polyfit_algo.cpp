@@ -87,7 +87,10 @@ void TestPolyfitAlgo::refuses_results_that_are_no_numbers_data()
     const double nan = std::numeric_limits<double>::quiet_NaN();
     QTest::newRow("infinite y") << QList<double>{0, 1, 2} << QList<double>{1, inf, 5} << 2;
     QTest::newRow("nan x") << QList<double>{0, nan, 2} << QList<double>{1, 3, 5} << 2;
-    QTest::newRow("power sums overflow") << QList<double>{1e60, 2e60, 3e60, 4e60} << QList<double>{1, 2, 3, 4} << 4;
+    // x^2 of the points is beyond the double range: the formula could not
+    // compute the points it was fitted to.
+    QTest::newRow("polynomial overflows at the points") << QList<double>{0, 1e154, 2e154} << QList<double>{0, 10, 40}
+                                                        << 3;
     QTest::newRow("huge y") << QList<double>{0, 1} << QList<double>{1e308, -1e308} << 2;
 }
 
