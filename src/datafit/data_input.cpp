@@ -612,17 +612,18 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
             target = c;
         }
     }
-    if (target >= 0) {
+    if (target >= 1) {
+        // The range holds positions in the data line, which has a point
+        // only for the rows whose X cell and data cell (the column before
+        // the calculated one) both hold text: each value goes into the row
+        // of the point it was computed from.
+        const QVector<int> rows = line_rows(target - 1, range.first, range.second);
         const CQvQuietModel quiet(m_table);
         CQvPaintPump pump;
-        const int count = std::min(range.second - range.first + 1, static_cast<int>(points.size()));
+        const int count = std::min(static_cast<int>(rows.size()), static_cast<int>(points.size()));
         for (int i = 0; i < count; ++i) {
-            const int row = range.first + i;
-            if (row < 0 || row >= m_table->rowCount()) {
-                continue;
-            }
             const double value = reverse ? points.at(i).x() : points.at(i).y();
-            m_table->setItem(row, target, new CQvNumberItem(value, CQvNumberItem::EForm::Fixed6));
+            m_table->setItem(rows.at(i), target, new CQvNumberItem(value, CQvNumberItem::EForm::Fixed6));
             pump.tick();
         }
     }
@@ -632,6 +633,27 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
     m_table->blockSignals(false);
     emit sig_update_calac_chart(m_chart_lines);
     emit sig_set_formula_data(m_lines);
+}
+
+QVector<int> CQvDataInput::line_rows(int column, int first, int last) const
+{
+    QVector<int> rows;
+    if (first < 0 || last < first) {
+        return rows;
+    }
+    int index = 0;
+    CQvPaintPump pump;
+    for (int r = 0; r < m_table->rowCount() && index <= last; ++r) {
+        pump.tick();
+        if (!has_text(m_table->item(r, 0)) || !has_text(m_table->item(r, column))) {
+            continue;
+        }
+        if (index >= first) {
+            rows << r;
+        }
+        ++index;
+    }
+    return rows;
 }
 
 void CQvDataInput::clear_calac_column(int line)

@@ -132,6 +132,10 @@ private:
     // The table's signals are blocked meanwhile.
     void relayout_columns(const QVector<int> &sources, const QStringList &headers = QStringList());
 
+    // The rows of the points `first` to `last` of the line that `column`
+    // makes: the rows whose X cell and cell of the column hold text.
+    QVector<int> line_rows(int column, int first, int last) const;
+
     // Reads the table into data lines and chart lines (rules in the .cpp).
     void read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>> *chart_lines) const;
     void rebuild_lines();

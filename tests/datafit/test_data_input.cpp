@@ -102,6 +102,8 @@ private slots:
     void column_delete_and_refusals();
     void calculated_column_rows_data();
     void calculated_column_rows();
+    void calculated_values_sit_beside_their_points_data();
+    void calculated_values_sit_beside_their_points();
     void calculated_values_keep_full_precision();
     void reverse_calculation_replaces_the_other_kind();
     void calculated_columns_limit_the_header_menu();
@@ -367,6 +369,61 @@ void TestDataInput::calculated_column_rows()
     // The data lines stay as they were.
     QCOMPARE(last_formula_data().size(), 2);
     QCOMPARE(last_formula_data().at(1).size(), 10);
+}
+
+void TestDataInput::calculated_values_sit_beside_their_points_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QList<QStringList>>("rows");    // X, Y0, Y1
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QList<QPointF>>("points");     // of the range
+    QTest::addColumn<int>("first");                 // point index in the line
+    QTest::addColumn<QStringList>("column");        // the calculated column, row by row
+
+    // y = 2x + 1; row 3 has no X, so the line's points 2 to 4 are rows 2, 4, 5.
+    const QList<QStringList> gap{{"0", "1", "0"}, {"1", "3", "0"}, {"2", "5", "0"},
+                                 {"", "", ""},    {"4", "9", "0"}, {"5", "11", "0"}};
+    QTest::newRow("row without X") << false << gap << 0 << QList<QPointF>{{2, 5}, {4, 9}, {5, 11}} << 2
+                                   << QStringList{"", "", "5", "", "9", "11"};
+    QTest::newRow("row without X, reverse") << true << gap << 0 << QList<QPointF>{{2, 5}, {4, 9}, {5, 11}} << 2
+                                            << QStringList{"", "", "2", "", "4", "5"};
+    // Y1 starts at row 2: its points 0 to 2 are rows 2 to 4.
+    const QList<QStringList> lower{{"0", "1", ""}, {"1", "3", ""}, {"2", "5", "5"}, {"3", "7", "7"}, {"4", "9", "9"}};
+    QTest::newRow("Y column starting lower") << false << lower << 1 << QList<QPointF>{{2, 5}, {3, 7}, {4, 9}} << 0
+                                             << QStringList{"", "", "5", "7", "9"};
+    QTest::newRow("Y column starting lower, reverse")
+        << true << lower << 1 << QList<QPointF>{{2, 5}, {3, 7}, {4, 9}} << 0 << QStringList{"", "", "2", "3", "4"};
+}
+
+// Each calculated value goes beside the point it was computed from, also
+// where the line skips rows without values.
+void TestDataInput::calculated_values_sit_beside_their_points()
+{
+    QFETCH(bool, reverse);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(int, line);
+    QFETCH(QList<QPointF>, points);
+    QFETCH(int, first);
+    QFETCH(QStringList, column);
+
+    m_table->setRowCount(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 3; ++c) {
+            if (!rows.at(r).at(c).isEmpty())
+                set_cell(r, c, rows.at(r).at(c));
+        }
+    }
+    m_page->findChild<QCheckBox *>(QStringLiteral("checkBox_reverse"))->setChecked(reverse);
+    QSignalSpy chart_spy(m_page, &CQvDataInput::sig_update_calac_chart);
+    m_page->slot_add_calac_table_data(line, points, qMakePair(first, first + static_cast<int>(points.size()) - 1));
+
+    const int calculated = 2 * line + 2;
+    QStringList texts;
+    for (int r = 0; r < rows.size(); ++r)
+        texts << (m_table->item(r, calculated) ? m_table->item(r, calculated)->text() : QString());
+    QCOMPARE(texts, column);
+    // The chart's calculated line holds the points handed over.
+    QCOMPARE(chart_spy.last().at(0).value<Lines>().at(calculated - 1), points);
 }
 
 void TestDataInput::calculated_values_keep_full_precision()

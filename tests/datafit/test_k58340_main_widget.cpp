@@ -65,6 +65,7 @@ private slots:
     void calculated_points_data();
     void calculated_points();
     void generate_draws_calculated_view();
+    void generate_over_a_gap_keeps_rows_and_points_together();
     void data_point_wins_over_calculated_line();
     void click_on_a_point_under_a_callout_picks_it_data();
     void click_on_a_point_under_a_callout_picks_it();
@@ -470,6 +471,37 @@ void TestK58340MainWidget::generate_draws_calculated_view()
     QVERIFY(callout_texts().contains("1-1: (200, 1.86)"));
     QVERIFY(callout_texts().contains("2-2: (900, 9.66)"));
     QVERIFY(logged(EQvLogType::Error).isEmpty());
+}
+
+// y = 2x + 1 with row 3 empty: the calculated values sit beside the X they
+// come from, and the dashed line has the fitted points (once row 3 got 9,
+// row 4 got 11 and the chart drew (4, 11)).
+void TestK58340MainWidget::generate_over_a_gap_keeps_rows_and_points_together()
+{
+    auto *table = m_page->data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    table->blockSignals(true);
+    table->setRowCount(6);
+    for (int row = 0; row < 6; ++row) {
+        if (row == 3)
+            continue;
+        table->setItem(row, 0, new QTableWidgetItem(QString::number(row)));
+        table->setItem(row, 1, new QTableWidgetItem(QString::number(2 * row + 1)));
+    }
+    table->blockSignals(false);
+    m_page->data_page()->on_tableWidget_data_cellChanged(0, 0);
+
+    mark("edit_x1_1");
+    m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(0, 1));
+    mark("edit_x2_1");
+    m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(5, 11));
+    m_page->fitting_page()->get_formula_widget()->on_pbtn_gen_formula_clicked();
+
+    QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Calac_Y0"));
+    QStringList column;
+    for (int row = 0; row < 6; ++row)
+        column << (table->item(row, 2) ? table->item(row, 2)->text() : QString());
+    QCOMPARE(column, (QStringList{"1", "3", "5", "", "9", "11"}));
+    QCOMPARE(m_page->shown_lines().at(1), (QList<QPointF>{{0, 1}, {1, 3}, {2, 5}, {4, 9}, {5, 11}}));
 }
 
 // After Generate the calculated line runs through the data points of its
