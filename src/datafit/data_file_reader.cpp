@@ -15,11 +15,12 @@ namespace {
 
 // Reading one record line "X:Y0 Y1 ...", byte by byte. It accepts exactly
 // the lines of the pattern
-//   ^-?\d+(\.\d+)?:\s*[-+]?\d+(\.\d+)?(\s+[-+]?\d+(\.\d+)?)*\s*$
+//   ^-?\d+(\.\d+)?:\s*Y(\s+Y)*\s*$  with  Y = [-+]?(\d+(\.\d*)?|\.\d+)
 // (ASCII digits and white space: blank, tab, LF, VT, FF, CR): X, a colon,
-// then Y values, numbers separated by white space. Each single white-space
-// character separates two values, so a blank right after the colon, two in
-// a row or one at the end stand for a value 0.
+// then Y values, numbers separated by white space; a Y value may be written
+// without a digit before or after its point (".11019", "-.5", "1."). Each
+// single white-space character separates two values, so a blank right
+// after the colon, two in a row or one at the end stand for a value 0.
 
 bool is_separator(char c)
 {
@@ -31,23 +32,27 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The end of a number "-?\d+(\.\d+)?" (with a leading "+" too when
-// `plus`) starting at p, or null when none starts there.
-const char *scan_number(const char *p, const char *end, bool plus)
+// The end of a number starting at p, or null when none starts there. An X
+// is "-?\d+(\.\d+)?"; a Y value (`loose`) may also begin with "+" and
+// leave out the digits on one side of its point: "[-+]?(\d+(\.\d*)?|\.\d+)".
+const char *scan_number(const char *p, const char *end, bool loose)
 {
-    if (p < end && (*p == '-' || (plus && *p == '+')))
+    if (p < end && (*p == '-' || (loose && *p == '+')))
         ++p;
     const char *digits = p;
     while (p < end && is_digit(*p))
         ++p;
-    if (p == digits)
+    const bool whole = p != digits;
+    if (!whole && !loose)
         return nullptr;
     if (p < end && *p == '.') {
         const char *fraction = ++p;
         while (p < end && is_digit(*p))
             ++p;
-        if (p == fraction)
+        if (p == fraction && (!loose || !whole))
             return nullptr;
+    } else if (!whole) {
+        return nullptr;
     }
     return p;
 }

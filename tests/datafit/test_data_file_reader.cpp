@@ -95,12 +95,16 @@ void TestDataFileReader::text_file_data()
                                      << QStringList{"1", "2"};
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "1:2\n") << true << ok_msg << 1 << 2
                                      << QStringList{"1", "2"};
+    // As reference data sets write them.
+    QTest::newRow("y values without a digit before or after the point")
+        << QByteArray("150000:.11019 -.5 +.3 1.\n") << true << ok_msg << 1 << 5
+        << QStringList{"150000", "0.11019", "-0.5", "0.3", "1"};
     // Characters that are no part of a number refuse the line instead of
     // reading as 0.
     QTest::newRow("decimal commas") << QByteArray("1:1,5 2,5\n") << false
                                     << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0
                                     << QStringList();
-    for (const char *y : {"2;3", "2:3", "<2>", "2=3", "2*3", "2/3", "(4)", "-", "?", "2-3", "1.2.3", ".5", "1e5"}) {
+    for (const char *y : {"2;3", "2:3", "<2>", "2=3", "2*3", "2/3", "(4)", "-", "?", "2-3", "1.2.3", ".", "-.", "+.", "..5", "1..", "1e5"}) {
         QTest::addRow("y part %s", y) << QByteArray("0:1\n1:") + y + "\n" << false
                                       << QStringLiteral("The data format is abnormal. LINE:1") << 0 << 0
                                       << QStringList();
@@ -188,6 +192,8 @@ void TestDataFileReader::record_pattern_data()
     QTest::newRow("brackets") << "1:(2)" << false;
     QTest::newRow("x with plus") << "+1:2" << false;
     QTest::newRow("x without digits before point") << ".5:2" << false;
+    QTest::newRow("x without digits after point") << "1.:2" << false;
+    QTest::newRow("y without digits before point") << "1:.5 -.25" << true;
     QTest::newRow("letters in y") << "1:2a" << false;
     QTest::newRow("nothing after colon") << "1:" << false;
 }
