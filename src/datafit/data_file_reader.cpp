@@ -266,12 +266,31 @@ SQvImportOutcome sheet_outcome(const CQvSheetReader::SSheet &sheet, const QStrin
 
 }  // namespace
 
+namespace {
+
+// The message of a spreadsheet that could not be read, by where it stopped.
+SQvImportOutcome sheet_failure(CQvSheetReader::EFailure stage)
+{
+    switch (stage) {
+    case CQvSheetReader::EFailure::FirstSheet:
+        return failure(QStringLiteral("Failed to get the first worksheet"));
+    case CQvSheetReader::EFailure::Content:
+        return failure(QStringLiteral("Failed to obtain the content of the entire worksheet"));
+    case CQvSheetReader::EFailure::Workbook:
+        break;
+    }
+    return failure(QStringLiteral("Failed to get active workbook"));
+}
+
+}  // namespace
+
 SQvImportOutcome CQvDataFileReader::read_sheet_file(const QString &path)
 {
     CQvSheetReader::SSheet sheet;
     QString reason;
-    if (!CQvSheetReader::read_first_sheet(path, &sheet, &reason))
-        return failure(QStringLiteral("Open the file %0 error").arg(path));
+    CQvSheetReader::EFailure stage = CQvSheetReader::EFailure::Workbook;
+    if (!CQvSheetReader::read_first_sheet(path, &sheet, &reason, &stage))
+        return sheet_failure(stage);
     return sheet_outcome(sheet, path);
 }
 
@@ -279,7 +298,8 @@ SQvImportOutcome CQvDataFileReader::read_sheet_data(const QByteArray &content, c
 {
     CQvSheetReader::SSheet sheet;
     QString reason;
-    if (!CQvSheetReader::read_first_sheet_bytes(content, &sheet, &reason))
-        return failure(QStringLiteral("Open the file %0 error").arg(path));
+    CQvSheetReader::EFailure stage = CQvSheetReader::EFailure::Workbook;
+    if (!CQvSheetReader::read_first_sheet_bytes(content, &sheet, &reason, &stage))
+        return sheet_failure(stage);
     return sheet_outcome(sheet, path);
 }

@@ -27,8 +27,14 @@ struct SQvImportOutcome
 // range, every cell a plain decimal number, column 0 X and column j the data
 // line j - 1.
 //
-// A file beyond the bounds of import_limits.h, or one that cannot be read,
-// gives "Open the file %0 error".
+// A text file beyond the bounds of import_limits.h, or one that cannot be
+// read, gives "Open the file %0 error". A spreadsheet that cannot be read
+// gives "Failed to get active workbook" (no workbook: not a spreadsheet,
+// unreadable, damaged or protected), "Failed to get the first worksheet"
+// (a workbook without one) or "Failed to obtain the content of the entire
+// worksheet" (a worksheet damaged or beyond the bounds). A number cell
+// formatted as a date or a time reads as its date or time, which is no
+// plain number.
 class CQvDataFileReader
 {
 public:

@@ -5,13 +5,16 @@
 #include "datafit/xls_reader.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QPair>
 #include <QStringList>
 #include <QVariant>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <quazip.h>
@@ -110,25 +113,39 @@ bool xml_going(const QXmlStreamReader &xml)
     return !xml.atEnd() && !xml.hasError();
 }
 
-// The archive path of the first worksheet: the first <sheet> of the
-// workbook, through its relationship; the usual name when either part is
-// missing. False when a part that is there cannot be read.
-bool first_sheet_path(QuaZip *zip, QString *path)
+// What the workbook part says: the archive path of the first worksheet
+// (the first <sheet>, through its relationship; the usual name when either
+// part is missing or names none), whether the workbook part is there at all
+// and whether its dates count from 1904. False when a part that is there
+// cannot be read.
+struct SWorkbook
 {
-    *path = QStringLiteral("xl/worksheets/sheet1.xml");
+    QString sheet_path = QStringLiteral("xl/worksheets/sheet1.xml");
+    bool present = false;
+    bool date1904 = false;
+};
+
+bool read_workbook(QuaZip *zip, SWorkbook *workbook)
+{
     QByteArray bytes;
     bool missing = false;
     QString rel_id;
     if (load_xml_part(zip, QStringLiteral("xl/workbook.xml"), &bytes, &missing)) {
+        workbook->present = true;
         QXmlStreamReader xml(bytes);
-        while (xml_going(xml) && rel_id.isEmpty()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet")) {
+        bool sheet_seen = false;
+        while (xml_going(xml) && !sheet_seen) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("workbookPr")) {
+                const QStringRef value = xml.attributes().value(QLatin1String("date1904"));
+                workbook->date1904 = value == QLatin1String("1") || value == QLatin1String("true");
+            } else if (xml.name() == QLatin1String("sheet")) {
+                sheet_seen = true;
                 for (const QXmlStreamAttribute &attr : xml.attributes()) {
                     if (attr.name() == QLatin1String("id"))
                         rel_id = attr.value().toString();
                 }
-                if (rel_id.isEmpty())
-                    break;
             }
         }
     } else if (!missing) {
@@ -142,11 +159,43 @@ bool first_sheet_path(QuaZip *zip, QString *path)
     while (xml_going(xml)) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")
             && xml.attributes().value(QLatin1String("Id")) == rel_id) {
-            *path = resolve_target(xml.attributes().value(QLatin1String("Target")).toString());
+            workbook->sheet_path = resolve_target(xml.attributes().value(QLatin1String("Target")).toString());
             return true;
         }
     }
     return true;
+}
+
+// The form of each cell format (<xf> of <cellXfs>, in order) of the styles
+// part; none when the part is missing. False when it is there but cannot
+// be read.
+bool read_cell_formats(QuaZip *zip, QVector<CQvSheetReader::EDateForm> *forms)
+{
+    QByteArray bytes;
+    bool missing = false;
+    if (!load_xml_part(zip, QStringLiteral("xl/styles.xml"), &bytes, &missing))
+        return missing;
+    QHash<int, QString> codes;  // the workbook's own number formats
+    QXmlStreamReader xml(bytes);
+    bool in_cell_formats = false;
+    while (xml_going(xml)) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) {
+            in_cell_formats = false;
+        } else if (token == QXmlStreamReader::StartElement) {
+            const auto name = xml.name();
+            if (name == QLatin1String("numFmt")) {
+                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+                codes.insert(id, xml.attributes().value(QLatin1String("formatCode")).toString());
+            } else if (name == QLatin1String("cellXfs")) {
+                in_cell_formats = true;
+            } else if (name == QLatin1String("xf") && in_cell_formats) {
+                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+                forms->append(CQvSheetReader::date_form(id, codes.value(id)));
+            }
+        }
+    }
+    return !xml.hasError();
 }
 
 // Appends an element's text to `text`, refusing a cell text beyond the
@@ -267,8 +316,9 @@ struct SDimension
 
 // The worksheet's cells, in file order. Cells of a shared string get their
 // index in `shared` (cell position, string index) and their text later.
-bool read_worksheet(const QByteArray &bytes, CQvSheetReader::SSheet *sheet, SDimension *dimension,
-                    QVector<QPair<int, int>> *shared, QString *error_text)
+bool read_worksheet(const QByteArray &bytes, const QVector<CQvSheetReader::EDateForm> &forms, bool date1904,
+                    CQvSheetReader::SSheet *sheet, SDimension *dimension, QVector<QPair<int, int>> *shared,
+                    QString *error_text)
 {
     using SCell = CQvSheetReader::SCell;
     QXmlStreamReader xml(bytes);
@@ -313,6 +363,7 @@ bool read_worksheet(const QByteArray &bytes, CQvSheetReader::SSheet *sheet, SDim
             }
             next_column = cell.column + 1;
             const QString type = xml.attributes().value(QLatin1String("t")).toString();
+            const int style = xml.attributes().value(QLatin1String("s")).toInt();
             QString value;
             QString inline_text;
             bool has_value = false;
@@ -346,6 +397,13 @@ bool read_worksheet(const QByteArray &bytes, CQvSheetReader::SSheet *sheet, SDim
                 shared->append({sheet->cells.size(), index});
             } else {
                 cell.text = cell_text(type, value, inline_text);
+                // A number shown as a date or a time is no plain number.
+                const CQvSheetReader::EDateForm form = forms.value(style, CQvSheetReader::EDateForm::None);
+                bool number_ok = false;
+                const double number = value.trimmed().toDouble(&number_ok);
+                if (form != CQvSheetReader::EDateForm::None && number_ok
+                    && (type.isEmpty() || type == QLatin1String("n")))
+                    cell.text = CQvSheetReader::date_text(number, date1904, form);
             }
             sheet->cells.append(cell);
         }
@@ -360,6 +418,80 @@ bool read_worksheet(const QByteArray &bytes, CQvSheetReader::SSheet *sheet, SDim
 QString CQvSheetReader::number_text(double value)
 {
     return plain_number_text(value);
+}
+
+CQvSheetReader::EDateForm CQvSheetReader::date_form(int id, const QString &code)
+{
+    if (code.isEmpty()) {
+        // The built-in formats of dates and times (those between 27 and 81
+        // are the East Asian and Thai ones).
+        if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58)
+            || (id >= 71 && id <= 81))
+            return EDateForm::Date;
+        if ((id >= 18 && id <= 21) || (id >= 32 && id <= 33) || (id >= 45 && id <= 47))
+            return EDateForm::Time;
+        if (id == 22)
+            return EDateForm::DateTime;
+        return EDateForm::None;
+    }
+    // Texts in quotes, escaped and padding characters and bracketed parts
+    // (colours, conditions, currencies) show no date; [h], [m] and [s] are
+    // elapsed times. "General" is no date either.
+    bool date = false;
+    bool time = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i).toLower();
+        if (c == QLatin1Char('"')) {
+            const int end = code.indexOf(QLatin1Char('"'), i + 1);
+            i = end < 0 ? code.size() : end;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            const int end = code.indexOf(QLatin1Char(']'), i + 1);
+            const QString inside = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1).toLower();
+            if (!inside.isEmpty() && inside.count(inside.at(0)) == inside.size()
+                && QStringLiteral("hms").contains(inside.at(0)))
+                time = true;
+            i = end < 0 ? code.size() : end;
+        } else if (code.midRef(i, 7).compare(QLatin1String("general"), Qt::CaseInsensitive) == 0) {
+            i += 6;
+        } else if (c == QLatin1Char('d') || c == QLatin1Char('y') || c == QLatin1Char('m')) {
+            date = true;  // a month, or minutes: a date or time either way
+        } else if (c == QLatin1Char('h') || c == QLatin1Char('s')) {
+            time = true;
+        }
+    }
+    if (date && time)
+        return EDateForm::DateTime;
+    return date ? EDateForm::Date : time ? EDateForm::Time : EDateForm::None;
+}
+
+QString CQvSheetReader::date_text(double serial, bool date1904, EDateForm form)
+{
+    // The last day spreadsheets show is 9999-12-31.
+    if (!(serial >= 0 && serial < 2958466))
+        return QStringLiteral("#######");
+    qint64 day = static_cast<qint64>(std::floor(serial));
+    int seconds = static_cast<int>(std::lround((serial - static_cast<double>(day)) * 86400.0));
+    if (seconds >= 86400) {
+        ++day;
+        seconds -= 86400;
+    }
+    const QString time = QStringLiteral("%1:%2:%3")
+                             .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (form == EDateForm::Time)
+        return time;
+    QString date;
+    if (date1904) {
+        date = QDate(1904, 1, 1).addDays(day).toString(Qt::ISODate);
+    } else if (day == 60) {
+        date = QStringLiteral("1900-02-29");  // the day that the 1900 system counts and the calendar has not
+    } else {
+        date = QDate(1899, 12, day < 60 ? 31 : 30).addDays(day).toString(Qt::ISODate);
+    }
+    return (form == EDateForm::DateTime || seconds != 0) ? date + QLatin1Char(' ') + time : date;
 }
 
 bool CQvSheetReader::parse_cell_ref(const QString &ref, qint32 *row, qint32 *column)
@@ -444,28 +576,41 @@ void CQvSheetReader::settle_used_range(SSheet *sheet, bool has_dimension, qint32
     sheet->column_count = c1 - c0 + 1;
 }
 
-bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_text)
+bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_text, EFailure *failure)
 {
     *sheet = SSheet();
+    EFailure stage = EFailure::Workbook;
+    const auto refuse = [&](EFailure at, const QString &reason) {
+        if (failure != nullptr)
+            *failure = at;
+        *error_text = reason;
+        *sheet = SSheet();
+        return false;
+    };
     QuaZip zip(device);
-    if (!zip.open(QuaZip::mdUnzip)) {
-        *error_text = QStringLiteral("not a readable zip archive");
-        return false;
-    }
-    QString sheet_path;
-    if (!first_sheet_path(&zip, &sheet_path)) {
-        *error_text = QStringLiteral("broken workbook");
-        return false;
-    }
+    if (!zip.open(QuaZip::mdUnzip))
+        return refuse(stage, QStringLiteral("not a readable zip archive"));
+    SWorkbook workbook;
+    if (!read_workbook(&zip, &workbook))
+        return refuse(stage, QStringLiteral("broken workbook"));
     QByteArray bytes;
     bool missing = false;
-    if (!load_xml_part(&zip, sheet_path, &bytes, &missing)) {
-        *error_text = missing ? QStringLiteral("no first worksheet") : QStringLiteral("broken worksheet");
-        return false;
+    if (!load_xml_part(&zip, workbook.sheet_path, &bytes, &missing)) {
+        // An archive without a workbook part and without a sheet is no
+        // workbook at all.
+        if (missing)
+            return refuse(workbook.present ? EFailure::FirstSheet : EFailure::Workbook,
+                          QStringLiteral("no first worksheet"));
+        return refuse(EFailure::Content, QStringLiteral("broken worksheet"));
     }
+    stage = EFailure::Content;
+    QVector<EDateForm> forms;
+    if (!read_cell_formats(&zip, &forms))
+        return refuse(stage, QStringLiteral("broken styles"));
     QVector<QPair<int, int>> shared;
     SDimension dimension;
-    bool ok = read_worksheet(bytes, sheet, &dimension, &shared, error_text);
+    QString reason;
+    bool ok = read_worksheet(bytes, forms, workbook.date1904, sheet, &dimension, &shared, &reason);
     bytes.clear();
     if (ok && !shared.isEmpty()) {
         QVector<int> wanted;
@@ -475,7 +620,7 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
         std::sort(wanted.begin(), wanted.end());
         wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
         QVector<QString> texts;
-        ok = read_shared_strings(&zip, wanted, &texts, error_text);
+        ok = read_shared_strings(&zip, wanted, &texts, &reason);
         if (ok) {
             for (const auto &use : qAsConst(shared)) {
                 const int at = static_cast<int>(std::lower_bound(wanted.cbegin(), wanted.cend(), use.second) - wanted.cbegin());
@@ -484,17 +629,18 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
         }
     }
     zip.close();
-    if (!ok) {
-        *sheet = SSheet();
-        return false;
-    }
+    if (!ok)
+        return refuse(stage, reason);
     settle_used_range(sheet, dimension.known, dimension.r0, dimension.c0, dimension.r1, dimension.c1);
     return true;
 }
 
-bool CQvSheetReader::read_first_sheet_bytes(const QByteArray &bytes, SSheet *sheet, QString *error_text)
+bool CQvSheetReader::read_first_sheet_bytes(const QByteArray &bytes, SSheet *sheet, QString *error_text,
+                                            EFailure *failure)
 {
     *sheet = SSheet();
+    if (failure != nullptr)
+        *failure = EFailure::Workbook;
     if (bytes.startsWith("PK\x03\x04")) {
         QBuffer buffer;
         buffer.setData(bytes);
@@ -502,17 +648,19 @@ bool CQvSheetReader::read_first_sheet_bytes(const QByteArray &bytes, SSheet *she
             *error_text = QStringLiteral("cannot read the bytes");
             return false;
         }
-        return read_xlsx(&buffer, sheet, error_text);
+        return read_xlsx(&buffer, sheet, error_text, failure);
     }
     if (bytes.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
-        return CQvXlsReader::read_first_sheet(bytes, sheet, error_text);
+        return CQvXlsReader::read_first_sheet(bytes, sheet, error_text, failure);
     *error_text = QStringLiteral("not a spreadsheet file");
     return false;
 }
 
-bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QString *error_text)
+bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QString *error_text, EFailure *failure)
 {
     *sheet = SSheet();
+    if (failure != nullptr)
+        *failure = EFailure::Workbook;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error_text = QStringLiteral("cannot open the file");
@@ -520,7 +668,7 @@ bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QStrin
     }
     const QByteArray magic = file.peek(8);
     if (magic.startsWith("PK\x03\x04"))
-        return read_xlsx(&file, sheet, error_text);
+        return read_xlsx(&file, sheet, error_text, failure);
     if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
         // Read whole: the compound file is reached at any offset.
         if (file.size() > SQvImportLimits::max_xls_bytes) {
@@ -528,7 +676,7 @@ bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QStrin
             return false;
         }
         const QByteArray bytes = file.read(SQvImportLimits::max_xls_bytes + 1);
-        return CQvXlsReader::read_first_sheet(bytes, sheet, error_text);
+        return CQvXlsReader::read_first_sheet(bytes, sheet, error_text, failure);
     }
     *error_text = QStringLiteral("not a spreadsheet file");
     return false;

@@ -38,15 +38,36 @@ public:
         QVector<SCell> cells;
     };
 
+    // Where a read stopped: the file is no workbook that can be opened, the
+    // workbook has no first worksheet, or that worksheet's content cannot
+    // be read (damaged, or beyond the bounds of import_limits.h).
+    enum class EFailure { Workbook, FirstSheet, Content };
+
+    // How a number format shows its number: as itself, or as a date, a time
+    // of day or both.
+    enum class EDateForm : quint8 { None, Date, Time, DateTime };
+
     // Reads the file; the format is chosen by its content (a zip archive is
     // taken as .xlsx, an OLE2 compound file as .xls). Returns false with a
-    // reason in error_text when the file is not a readable spreadsheet.
-    static bool read_first_sheet(const QString &path, SSheet *sheet, QString *error_text);
+    // reason in error_text, and where it stopped in *failure when given,
+    // when the file is not a readable spreadsheet.
+    static bool read_first_sheet(const QString &path, SSheet *sheet, QString *error_text,
+                                 EFailure *failure = nullptr);
     // The same for the bytes of a file.
-    static bool read_first_sheet_bytes(const QByteArray &bytes, SSheet *sheet, QString *error_text);
+    static bool read_first_sheet_bytes(const QByteArray &bytes, SSheet *sheet, QString *error_text,
+                                       EFailure *failure = nullptr);
 
     // An .xlsx archive from a device (opened for reading if it is not).
-    static bool read_xlsx(QIODevice *device, SSheet *sheet, QString *error_text);
+    static bool read_xlsx(QIODevice *device, SSheet *sheet, QString *error_text, EFailure *failure = nullptr);
+
+    // The form of a number format: a built-in one by its number when `code`
+    // is empty, else the format code ("yyyy-mm-dd", "h:mm AM/PM", "0.00").
+    static EDateForm date_form(int id, const QString &code);
+    // The text a cell of that form shows for its number (days since the
+    // workbook's first day, the fraction the time of day): "2024-01-02",
+    // "12:30:00", "2024-01-02 12:30:00"; "#######" for a number outside the
+    // dates a spreadsheet shows.
+    static QString date_text(double serial, bool date1904, EDateForm form);
 
     // Parses an A1-style cell reference ("C12" -> row 11, column 2).
     static bool parse_cell_ref(const QString &ref, qint32 *row, qint32 *column);

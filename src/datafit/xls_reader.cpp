@@ -4,6 +4,7 @@
 #include "datafit/compound_file.h"
 #include "datafit/import_limits.h"
 
+#include <QHash>
 #include <QPair>
 #include <QTextCodec>
 #include <QVector>
@@ -20,6 +21,9 @@ constexpr quint16 k_eof = 0x000A;
 constexpr quint16 k_filepass = 0x002F;
 constexpr quint16 k_continue = 0x003C;
 constexpr quint16 k_codepage = 0x0042;
+constexpr quint16 k_datemode = 0x0022;
+constexpr quint16 k_xf = 0x00E0;
+constexpr quint16 k_format = 0x041E;
 constexpr quint16 k_boundsheet = 0x0085;
 constexpr quint16 k_mulrk = 0x00BD;
 constexpr quint16 k_rstring = 0x00D6;
@@ -255,7 +259,13 @@ struct SGlobals
     QTextCodec *codec = nullptr;
     int sheet_pos = -1;  // the first worksheet's BOF record
     int sst_pos = -1;    // the shared string table's record
+    bool date1904 = false;
+    // The form of each cell format (XF record, in order).
+    QVector<CQvSheetReader::EDateForm> forms;
 };
+
+using EFailure = CQvSheetReader::EFailure;
+using EDateForm = CQvSheetReader::EDateForm;
 
 class CParser
 {
@@ -267,17 +277,28 @@ public:
 
     bool run()
     {
-        if (!read_globals() || !read_worksheet() || !resolve_shared_strings())
+        if (!read_globals())
+            return false;
+        m_stage = EFailure::FirstSheet;
+        if (!read_worksheet() || !resolve_shared_strings())
             return false;
         CQvSheetReader::settle_used_range(m_sheet, m_has_dimension, m_r0, m_c0, m_r1, m_c1);
         return true;
     }
+
+    // Where the read stopped.
+    EFailure stage() const { return m_stage; }
 
 private:
     bool fail(const QString &reason)
     {
         *m_error = reason;
         return false;
+    }
+    bool fail(EFailure stage, const QString &reason)
+    {
+        m_stage = stage;
+        return fail(reason);
     }
 
     bool read_globals()
@@ -290,6 +311,8 @@ private:
             return fail(QStringLiteral("unsupported workbook version"));
         m_globals.biff8 = version == k_biff8;
         quint16 codepage = 1252;
+        QVector<quint16> xf_formats;  // the number format of each XF record
+        QHash<quint16, int> codes;    // FORMAT records: format number to record
 
         int pos = record.next;
         while (true) {
@@ -317,14 +340,63 @@ private:
                 if (m_globals.sst_pos < 0)
                     m_globals.sst_pos = record.data - 4;
                 break;
+            case k_datemode:
+                m_globals.date1904 = record.size >= 2 && SQvByteReader::u16(m_stream, record.data) == 1;
+                break;
+            case k_xf:
+                // One per cell format; the file's own size bounds them.
+                if (record.size >= 4)
+                    xf_formats.append(SQvByteReader::u16(m_stream, record.data + 2));
+                break;
+            case k_format:
+                if (record.size >= 2)
+                    codes.insert(SQvByteReader::u16(m_stream, record.data), record.data - 4);
+                break;
             default:
                 break;
             }
         }
         m_globals.codec = codec_for_codepage(codepage);
+        for (const quint16 id : qAsConst(xf_formats)) {
+            QString code;
+            const int at = codes.value(id, -1);
+            if (at >= 0 && !read_format_code(at, &code))
+                return fail(EFailure::Content, QStringLiteral("bad number format"));
+            m_globals.forms.append(CQvSheetReader::date_form(id, code));
+        }
         if (m_globals.sheet_pos < 0)
-            return fail(QStringLiteral("no first worksheet"));
+            return fail(EFailure::FirstSheet, QStringLiteral("no first worksheet"));
         return true;
+    }
+
+    // The code of the FORMAT record at `pos`: a BIFF8 text, or in BIFF5 a
+    // count byte and 8-bit characters.
+    bool read_format_code(int pos, QString *code)
+    {
+        SRecord record;
+        if (!record_at(m_stream, pos, &record))
+            return false;
+        SRecord text_part = record;
+        text_part.data += 2;
+        text_part.size -= 2;
+        CContinuedData data(m_stream, text_part);
+        if (m_globals.biff8)
+            return read_plain_text(data, code);
+        quint8 count = 0;
+        QByteArray raw;
+        if (!data.u8(&count) || !data.bytes(count, &raw))
+            return false;
+        *code = m_globals.codec->toUnicode(raw);
+        return true;
+    }
+
+    // The text of a number in a cell of format `xf`: its date or time when
+    // the format shows one.
+    QString number_cell_text(quint16 xf, double value) const
+    {
+        const EDateForm form = m_globals.forms.value(xf, EDateForm::None);
+        return form == EDateForm::None ? CQvSheetReader::number_text(value)
+                                       : CQvSheetReader::date_text(value, m_globals.date1904, form);
     }
 
     // A text as LABEL, RSTRING and STRING records hold it: a 16-bit count,
@@ -366,6 +438,7 @@ private:
         if (!record_at(m_stream, m_globals.sheet_pos, &record) || record.type != k_bof || record.size < 4
             || SQvByteReader::u16(m_stream, record.data + 2) != k_worksheet)
             return fail(QStringLiteral("no first worksheet"));
+        m_stage = EFailure::Content;
 
         int formula_cell = -1;  // a formula whose text result follows in a STRING record
         int depth = 1;          // charts embedded in the sheet are substreams of their own
@@ -417,14 +490,15 @@ private:
                 if (n < 14)
                     return fail(QStringLiteral("short number record"));
                 if (!add_cell(SQvByteReader::u16(m_stream, d), SQvByteReader::u16(m_stream, d + 2),
-                              CQvSheetReader::number_text(SQvByteReader::f64(m_stream, d + 6))))
+                              number_cell_text(SQvByteReader::u16(m_stream, d + 4), SQvByteReader::f64(m_stream, d + 6))))
                     return false;
                 break;
             case k_rk:
                 if (n < 10)
                     return fail(QStringLiteral("short number record"));
                 if (!add_cell(SQvByteReader::u16(m_stream, d), SQvByteReader::u16(m_stream, d + 2),
-                              CQvSheetReader::number_text(rk_value(SQvByteReader::u32(m_stream, d + 6)))))
+                              number_cell_text(SQvByteReader::u16(m_stream, d + 4),
+                                               rk_value(SQvByteReader::u32(m_stream, d + 6)))))
                     return false;
                 break;
             case k_mulrk: {
@@ -433,8 +507,9 @@ private:
                 const quint32 row = SQvByteReader::u16(m_stream, d);
                 const quint32 first = SQvByteReader::u16(m_stream, d + 2);
                 for (int k = 0; k < (n - 6) / 6; ++k) {
+                    const quint16 xf = SQvByteReader::u16(m_stream, d + 4 + 6 * k);
                     const double value = rk_value(SQvByteReader::u32(m_stream, d + 4 + 6 * k + 2));
-                    if (!add_cell(row, first + static_cast<quint32>(k), CQvSheetReader::number_text(value)))
+                    if (!add_cell(row, first + static_cast<quint32>(k), number_cell_text(xf, value)))
                         return false;
                 }
                 break;
@@ -468,7 +543,8 @@ private:
                 const quint32 column = SQvByteReader::u16(m_stream, d + 2);
                 formula_cell = -1;
                 if (SQvByteReader::u16(m_stream, d + 12) != 0xFFFF) {
-                    if (!add_cell(row, column, CQvSheetReader::number_text(SQvByteReader::f64(m_stream, d + 6))))
+                    if (!add_cell(row, column,
+                                  number_cell_text(SQvByteReader::u16(m_stream, d + 4), SQvByteReader::f64(m_stream, d + 6))))
                         return false;
                     break;
                 }
@@ -561,6 +637,7 @@ private:
     const QByteArray &m_stream;
     CQvSheetReader::SSheet *m_sheet;
     QString *m_error;
+    EFailure m_stage = EFailure::Workbook;
     SGlobals m_globals;
     QVector<QPair<int, quint32>> m_shared;  // cell index, shared string index
     // The sheet's own record of its used range.
@@ -573,9 +650,12 @@ private:
 
 }  // namespace
 
-bool CQvXlsReader::read_first_sheet(const QByteArray &bytes, CQvSheetReader::SSheet *sheet, QString *error_text)
+bool CQvXlsReader::read_first_sheet(const QByteArray &bytes, CQvSheetReader::SSheet *sheet, QString *error_text,
+                                    CQvSheetReader::EFailure *failure)
 {
     *sheet = CQvSheetReader::SSheet();
+    if (failure != nullptr)
+        *failure = EFailure::Workbook;
     if (bytes.size() > SQvImportLimits::max_xls_bytes) {
         *error_text = QStringLiteral("file too large");
         return false;
@@ -588,8 +668,12 @@ bool CQvXlsReader::read_first_sheet(const QByteArray &bytes, CQvSheetReader::SSh
     if (!file.read_stream(QStringLiteral("Workbook"), &stream, &reason)
         && !file.read_stream(QStringLiteral("Book"), &stream, error_text))
         return false;
-    const bool ok = CParser(stream, sheet, error_text).run();
-    if (!ok)
+    CParser parser(stream, sheet, error_text);
+    const bool ok = parser.run();
+    if (!ok) {
         *sheet = CQvSheetReader::SSheet();
+        if (failure != nullptr)
+            *failure = parser.stage();
+    }
     return ok;
 }

@@ -18,7 +18,11 @@
 class CQvXlsReader
 {
 public:
-    static bool read_first_sheet(const QByteArray &bytes, CQvSheetReader::SSheet *sheet, QString *error_text);
+    // Numbers in cells formatted as dates or times (by the workbook's
+    // cell formats, XF and FORMAT records) get the text of the date or
+    // time. `failure`, when given, says where a failed read stopped.
+    static bool read_first_sheet(const QByteArray &bytes, CQvSheetReader::SSheet *sheet, QString *error_text,
+                                 CQvSheetReader::EFailure *failure = nullptr);
 };
 
 #endif

@@ -61,6 +61,8 @@ private slots:
     void xlsx_hostile_parts();
     void hostile_files_data();
     void hostile_files();
+    void date_cells_data();
+    void date_cells();
 };
 
 void TestDataFileReader::text_file_data()
@@ -361,10 +363,19 @@ void TestDataFileReader::sheet_shared_and_inline_strings()
     QCOMPARE(outcome.result.lines.at(1).first(), QPointF(12.5, 42));
 }
 
+namespace {
+
+const QString no_workbook = QStringLiteral("Failed to get active workbook");
+const QString no_first_sheet = QStringLiteral("Failed to get the first worksheet");
+const QString no_content = QStringLiteral("Failed to obtain the content of the entire worksheet");
+
+} // namespace
+
 void TestDataFileReader::broken_sheets_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("source");  // a fixture file instead of content
+    QTest::addColumn<QString>("message");
 
     SXlsxFixture good;
     good.sheet_data = SXlsxFixture::number_rows({{1, 2}, {3, 4}});
@@ -374,35 +385,45 @@ void TestDataFileReader::broken_sheets_data()
     file.open(QIODevice::ReadOnly);
     const QByteArray whole = file.readAll();
 
-    QTest::newRow("truncated zip") << whole.left(whole.size() / 2) << QString();
-    QTest::newRow("zip header only") << whole.left(4) << QString();
-    QTest::newRow("text file") << QByteArray("1:2\n") << QString();
-    QTest::newRow("empty file") << QByteArray() << QString();
-    QTest::newRow("compound file header only") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << QString();
-    QTest::newRow("password-protected xls") << QByteArray() << data_path("protected.xls");
-    QTest::newRow("missing file") << QByteArray() << QStringLiteral("/nonexistent/none.xlsx");
+    QTest::newRow("truncated zip") << whole.left(whole.size() / 2) << QString() << no_workbook;
+    QTest::newRow("zip header only") << whole.left(4) << QString() << no_workbook;
+    QTest::newRow("text file") << QByteArray("1:2\n") << QString() << no_workbook;
+    QTest::newRow("empty file") << QByteArray() << QString() << no_workbook;
+    QTest::newRow("compound file header only") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << QString() << no_workbook;
+    QTest::newRow("password-protected xls") << QByteArray() << data_path("protected.xls") << no_workbook;
+    QTest::newRow("missing file") << QByteArray() << QStringLiteral("/nonexistent/none.xlsx") << no_workbook;
 
-    // The workbook points at a sheet part that is not in the archive.
-    const QString missing = m_dir.filePath(QStringLiteral("nosheet.xlsx"));
-    write_text(QStringLiteral("nosheet.xlsx"), QByteArray());
-    QFile::remove(missing);
-    {
-        QuaZip zip(missing);
+    // An archive of one part.
+    const auto one_part_zip = [this](const QString &file_name, const QString &part_name, const QByteArray &content) {
+        const QString path = m_dir.filePath(file_name);
+        QFile::remove(path);
+        QuaZip zip(path);
         zip.open(QuaZip::mdCreate);
         QuaZipFile part(&zip);
-        part.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/workbook.xml")));
-        part.write("<workbook><sheets><sheet name=\"a\" sheetId=\"1\"/></sheets></workbook>");
+        part.open(QIODevice::WriteOnly, QuaZipNewInfo(part_name));
+        part.write(content);
         part.close();
         zip.close();
-    }
-    QTest::newRow("sheet part missing") << QByteArray() << missing;
-    QTest::newRow("bad xml in sheet") << QByteArray() << QString(QStringLiteral("bad-xml"));
+        return path;
+    };
+    // The workbook points at a sheet part that is not in the archive.
+    QTest::newRow("sheet part missing")
+        << QByteArray()
+        << one_part_zip(QStringLiteral("nosheet.xlsx"), QStringLiteral("xl/workbook.xml"),
+                        "<workbook><sheets><sheet name=\"a\" sheetId=\"1\"/></sheets></workbook>")
+        << no_first_sheet;
+    // A zip archive that is no workbook (no workbook part, no sheet).
+    QTest::newRow("zip archive of another kind")
+        << QByteArray() << one_part_zip(QStringLiteral("other.xlsx"), QStringLiteral("word/document.xml"), "<document/>")
+        << no_workbook;
+    QTest::newRow("bad xml in sheet") << QByteArray() << QString(QStringLiteral("bad-xml")) << no_content;
 }
 
 void TestDataFileReader::broken_sheets()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, source);
+    QFETCH(QString, message);
     QString path = source;
     if (source == QLatin1String("bad-xml")) {
         SXlsxFixture fixture;
@@ -416,7 +437,8 @@ void TestDataFileReader::broken_sheets()
     }
     const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_file(path);
     QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.message, QStringLiteral("Open the file %0 error").arg(path));
+    QCOMPARE(outcome.message, message);
+    QCOMPARE(outcome.level, 2);
     QCOMPARE(outcome.result.row_count, 0);
 }
 
@@ -557,7 +579,6 @@ void TestDataFileReader::xls_damaged_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     using X = SXlsFixture;
-    const QString open_error = QStringLiteral("Open the file case.xls error");
     const QByteArray cells = X::number(0, 0, 1) + X::number(0, 1, 2);
 
     QTest::newRow("boolean cell") << X::file(X::number(0, 0, 1) + X::boolerr(0, 1, 1, false))
@@ -570,35 +591,35 @@ void TestDataFileReader::xls_damaged_data()
         << X::file(X::dimensions(0, 1, 0, 3) + cells) << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:2");
 
     QTest::newRow("password protected") << X::file(cells, QByteArray(), X::record(0x002F, QByteArray(6, '\0')))
-                                        << open_error;
+                                        << no_workbook;
     QByteArray cut = X::workbook(cells);
     cut.chop(4);  // the worksheet's EOF
-    QTest::newRow("worksheet without its end") << X::compound_file(cut) << open_error;
+    QTest::newRow("worksheet without its end") << X::compound_file(cut) << no_content;
     QTest::newRow("shared string beyond the table")
-        << X::file(X::labelsst(0, 0, 3), X::sst({QStringLiteral("1")})) << open_error;
-    QTest::newRow("shared string without a table") << X::file(X::labelsst(0, 0, 0)) << open_error;
-    QTest::newRow("number record cut short") << X::file(X::record(0x0203, X::cell(0, 0) + X::u32(0))) << open_error;
+        << X::file(X::labelsst(0, 0, 3), X::sst({QStringLiteral("1")})) << no_content;
+    QTest::newRow("shared string without a table") << X::file(X::labelsst(0, 0, 0)) << no_content;
+    QTest::newRow("number record cut short") << X::file(X::record(0x0203, X::cell(0, 0) + X::u32(0))) << no_content;
     QTest::newRow("text longer than its record") << X::file(X::record(0x0204, X::cell(0, 0) + X::u16(50) + '\1' + "1"))
-                                                 << open_error;
+                                                 << no_content;
     QByteArray far_sheet = X::workbook(cells);
     far_sheet.replace(far_sheet.indexOf(QByteArray("\x85\x00", 2)) + 4, 4, X::u32(0x7FFFFFF0));
-    QTest::newRow("sheet beyond the stream") << X::compound_file(far_sheet) << open_error;
+    QTest::newRow("sheet beyond the stream") << X::compound_file(far_sheet) << no_first_sheet;
     QTest::newRow("old workbook version")
-        << X::compound_file(X::record(0x0809, X::u16(0x0400) + X::u16(5)) + X::eof()) << open_error;
-    QTest::newRow("no workbook stream") << X::compound_file(X::workbook(cells), QStringLiteral("Other")) << open_error;
+        << X::compound_file(X::record(0x0809, X::u16(0x0400) + X::u16(5)) + X::eof()) << no_workbook;
+    QTest::newRow("no workbook stream") << X::compound_file(X::workbook(cells), QStringLiteral("Other")) << no_workbook;
 
     QByteArray many;
     for (int r = 0; r < 300; ++r)
         many += X::number(static_cast<quint16>(r), 0, r);
     const QByteArray large = X::file(many);
-    QTest::newRow("file cut inside its stream") << large.left(large.size() - 1000) << open_error;
+    QTest::newRow("file cut inside its stream") << large.left(large.size() - 1000) << no_workbook;
     QByteArray looped = large;
     looped.replace(512 + 4 * 3, 4, X::u32(2));  // sector 3 leads back to sector 2
-    QTest::newRow("sector chain in a loop") << looped << open_error;
+    QTest::newRow("sector chain in a loop") << looped << no_workbook;
     QByteArray far_directory = large;
     far_directory.replace(48, 4, X::u32(100000));
-    QTest::newRow("directory beyond the file") << far_directory << open_error;
-    QTest::newRow("header only") << large.left(512) << open_error;
+    QTest::newRow("directory beyond the file") << far_directory << no_workbook;
+    QTest::newRow("header only") << large.left(512) << no_workbook;
 }
 
 // Damaged workbooks end with a message, never with more than the file holds.
@@ -620,7 +641,6 @@ void TestDataFileReader::xlsx_hostile_parts_data()
     QTest::addColumn<QByteArray>("tamper_from");  // stored bytes to change in the file; empty: none
     QTest::addColumn<QByteArray>("tamper_to");
     QTest::addColumn<QString>("message");  // empty: read, with one row "1", "2"
-    const QString open_error = QStringLiteral("Open the file case.xlsx error");
     const QByteArray row = R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>)";
 
     QTest::newRow("plain") << row << QStringList() << QByteArray() << QByteArray() << QString();
@@ -628,28 +648,28 @@ void TestDataFileReader::xlsx_hostile_parts_data()
         << QByteArray(R"(<row r="1"><c r="A1"><v>7</v></c><c r="B1"><v>2</v></c><c r="A1"><v>1</v></c></row>)")
         << QStringList() << QByteArray() << QByteArray() << QString();
     QTest::newRow("stored value changed") << row << QStringList() << QByteArray("<v>2</v>") << QByteArray("<v>3</v>")
-                                          << open_error;
+                                          << no_content;
     const QString longest(SQvImportLimits::max_cell_text, QLatin1Char('x'));
     QTest::newRow("longest cell text")
         << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)") << QStringList{longest} << QByteArray()
         << QByteArray() << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0");
     QTest::newRow("shared string beyond the cell limit")
         << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)") << QStringList{longest + "x"}
-        << QByteArray() << QByteArray() << open_error;
+        << QByteArray() << QByteArray() << no_content;
     QTest::newRow("inline text beyond the cell limit")
         << QByteArray(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)") + longest.toLatin1() + "<r/></t><t>xx</t></is></c></row>"
-        << QStringList() << QByteArray() << QByteArray() << open_error;
+        << QStringList() << QByteArray() << QByteArray() << no_content;
     QTest::newRow("value beyond the cell limit")
         << QByteArray(R"(<row r="1"><c r="A1"><v>)") + QByteArray(SQvImportLimits::max_cell_text + 1, '1')
                + "</v></c></row>"
-        << QStringList() << QByteArray() << QByteArray() << open_error;
+        << QStringList() << QByteArray() << QByteArray() << no_content;
     QTest::newRow("run between tags beyond the limit")
         << QByteArray(R"(<row r="1"><c r="A1"><v>1)") + QByteArray(SQvImportLimits::max_xml_run + 1, ' ')
                + "</v></c></row>"
-        << QStringList() << QByteArray() << QByteArray() << open_error;
+        << QStringList() << QByteArray() << QByteArray() << no_content;
     QTest::newRow("shared string index beyond the table")
         << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>1</v></c></row>)") << QStringList{QStringLiteral("1")}
-        << QByteArray() << QByteArray() << open_error;
+        << QByteArray() << QByteArray() << no_content;
 }
 
 // Parts whose bytes were changed, or that hold more than a cell can, fail
@@ -701,15 +721,94 @@ void TestDataFileReader::hostile_files_data()
 void TestDataFileReader::hostile_files()
 {
     QFETCH(QString, path);
-    const QString message = QStringLiteral("Open the file %0 error").arg(path);
     const SQvImportOutcome from_file = CQvDataFileReader::read_sheet_file(path);
     QVERIFY(!from_file.ok);
-    QCOMPARE(from_file.message, message);
+    QVERIFY2((QStringList{no_workbook, no_first_sheet, no_content}).contains(from_file.message),
+             qPrintable(from_file.message));
+    const QString message = from_file.message;
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const SQvImportOutcome from_bytes = CQvDataFileReader::read_sheet_data(file.readAll(), path);
     QVERIFY(!from_bytes.ok);
     QCOMPARE(from_bytes.message, message);
+}
+
+void TestDataFileReader::date_cells_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");     // of cell B1
+    QTest::addColumn<QString>("message");
+
+    const QString refused = QStringLiteral("The data format is abnormal. LINE:0, COLUMN:1");
+    const QString read = QStringLiteral("Open file successfly: case");
+    // Cell formats: 0 general, 1 a built-in date, 2 the workbook's own
+    // date format, 3 two decimals, 4 percent, 5 a time of day, 6 a number
+    // format with quoted text and a colour, 7 date and time.
+    SXlsxFixture x;
+    x.number_formats = R"(<numFmt numFmtId="164" formatCode="yyyy\-mm\-dd"/>)"
+                       R"(<numFmt numFmtId="165" formatCode="[Red]0.00&quot; mm/s&quot;"/>)";
+    x.cell_formats = R"(<xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="2"/>)"
+                     R"(<xf numFmtId="10"/><xf numFmtId="20"/><xf numFmtId="165"/><xf numFmtId="22"/>)";
+    const auto xlsx = [&x](int style, const QByteArray &value) {
+        SXlsxFixture f = x;
+        f.sheet_data = R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1" s=")" + QByteArray::number(style) + "\"><v>"
+                       + value + "</v></c></row>";
+        return f.bytes();
+    };
+    QTest::newRow("xlsx built-in date") << xlsx(1, "45293") << "2024-01-02" << refused;
+    QTest::newRow("xlsx own date format") << xlsx(2, "45293") << "2024-01-02" << refused;
+    QTest::newRow("xlsx time of day") << xlsx(5, "0.5") << "12:00:00" << refused;
+    QTest::newRow("xlsx date and time") << xlsx(7, "45293.75") << "2024-01-02 18:00:00" << refused;
+    QTest::newRow("xlsx general") << xlsx(0, "45293") << "45293" << read;
+    QTest::newRow("xlsx two decimals") << xlsx(3, "2.5") << "2.5" << read;
+    QTest::newRow("xlsx percent") << xlsx(4, "0.25") << "0.25" << read;
+    QTest::newRow("xlsx quoted text and colour") << xlsx(6, "2.5") << "2.5" << read;
+    SXlsxFixture from1904 = x;
+    from1904.date1904 = true;
+    from1904.sheet_data = R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1" s="1"><v>43831</v></c></row>)";
+    QTest::newRow("xlsx dates from 1904") << from1904.bytes() << "2024-01-02" << refused;
+
+    using X = SXlsFixture;
+    // Cell formats 0 to 15 general, 16 a built-in date, 17 the workbook's
+    // own format 164, 18 its own format 165.
+    QByteArray formats = X::record(0x041E, X::u16(164) + X::text(QStringLiteral("dd/mm/yyyy")))
+                         + X::record(0x041E, X::u16(165) + X::text(QStringLiteral("#,##0.000")));
+    for (int i = 0; i < 19; ++i) {
+        const quint16 format = i == 16 ? 14 : i == 17 ? 164 : i == 18 ? 165 : 0;
+        formats += X::record(0x00E0, X::u16(0) + X::u16(format) + QByteArray(16, '\0'));
+    }
+    const auto xls = [&formats](quint16 xf, const QByteArray &second) {
+        return X::file(X::number(0, 0, 1) + (second.isEmpty() ? X::record(0x0203, X::u16(0) + X::u16(1) + X::u16(xf) + X::f64(45293)) : second),
+                       QByteArray(), formats);
+    };
+    QTest::newRow("xls built-in date") << xls(16, QByteArray()) << "2024-01-02" << refused;
+    QTest::newRow("xls own date format") << xls(17, QByteArray()) << "2024-01-02" << refused;
+    QTest::newRow("xls own number format") << xls(18, QByteArray()) << "45293" << read;
+    QTest::newRow("xls general") << xls(15, QByteArray()) << "45293" << read;
+    // 45293 as an RK integer, in a cell of the date format.
+    QTest::newRow("xls RK date") << xls(0, X::record(0x027E, X::u16(0) + X::u16(1) + X::u16(16) + X::u32((45293u << 2) | 2)))
+                                 << "2024-01-02" << refused;
+    QTest::newRow("xls dates from 1904")
+        << X::file(X::number(0, 0, 1) + X::record(0x0203, X::u16(0) + X::u16(1) + X::u16(16) + X::f64(43831)),
+                   QByteArray(), X::record(0x0022, X::u16(1)) + formats)
+        << "2024-01-02" << refused;
+}
+
+// A number shown as a date reads as that date, which is no plain number:
+// the import refuses it with its row and column instead of taking 45293.
+void TestDataFileReader::date_cells()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+
+    CQvSheetReader::SSheet sheet;
+    QString reason;
+    QVERIFY2(CQvSheetReader::read_first_sheet_bytes(bytes, &sheet, &reason), qPrintable(reason));
+    QCOMPARE(sheet.cells.size(), 2);
+    QCOMPARE(sheet.cells.at(1).text, text);
+    const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_data(bytes, QStringLiteral("case"));
+    QCOMPARE(outcome.message, message);
 }
 
 QTEST_GUILESS_MAIN(TestDataFileReader)

@@ -26,6 +26,12 @@ struct SXlsxFixture
     // Parts stored as they are instead of compressed, so that their bytes
     // can be found (and tampered with) in the file.
     bool stored = false;
+    // The styles part's number formats and cell formats (the content of
+    // <numFmts> and <cellXfs>); no styles part when both are empty.
+    QByteArray number_formats;
+    QByteArray cell_formats;
+    // The workbook counts its dates from 1904.
+    bool date1904 = false;
 
     static QByteArray escape(const QString &text) { return text.toHtmlEscaped().toUtf8(); }
 
@@ -63,7 +69,8 @@ struct SXlsxFixture
         QByteArray workbook = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                               "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                              "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>";
+                              + QByteArray(date1904 ? "<workbookPr date1904=\"1\"/>" : "")
+                              + "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>";
         QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                           "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -77,6 +84,13 @@ struct SXlsxFixture
         bool ok = put(QStringLiteral("[Content_Types].xml"), types) && put(QStringLiteral("xl/workbook.xml"), workbook)
                   && put(QStringLiteral("xl/_rels/workbook.xml.rels"), rels)
                   && put(QDir::cleanPath(QStringLiteral("xl/") + sheet_target), sheet);
+        if (ok && (!number_formats.isEmpty() || !cell_formats.isEmpty())) {
+            ok = put(QStringLiteral("xl/styles.xml"),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                     "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                     "<numFmts>" + number_formats + "</numFmts><cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs>"
+                     "<cellXfs>" + cell_formats + "</cellXfs></styleSheet>");
+        }
         if (ok && !raw_shared_strings.isEmpty()) {
             ok = put(QStringLiteral("xl/sharedStrings.xml"), raw_shared_strings);
         } else if (ok && !shared_strings.isEmpty()) {
