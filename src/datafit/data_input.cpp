@@ -889,6 +889,9 @@ void CQvDataInput::finish_import()
     m_chart_lines = m_lines;
     emit sig_update_chart(m_chart_lines);
     emit sig_set_formula_data(m_lines);
+    // The formulas and C code belong to the table just replaced, as after
+    // Clear.
+    emit sig_clear_formula_code();
     emit sig_show_box(false);
 }
 

@@ -550,9 +550,9 @@ void CQvK58340MainWidget::slot_show_chart_tooltip(const QString &name, const QSt
 
 void CQvK58340MainWidget::slot_reduce_callout(int range)
 {
-    const QString prefix = QString::number(range);
-    if (prefix.size() != 1)
-        return;
+    // The callouts of range n are named "n-1" and "n-2": matched up to the
+    // dash, so that range 1 leaves those of range 11 and range 11 goes too.
+    const QString prefix = QString::number(range) + QLatin1Char('-');
     for (int i = m_callouts.size() - 1; i >= 0; --i) {
         if (m_callouts.at(i)->text().startsWith(prefix))
             delete_callout(i);

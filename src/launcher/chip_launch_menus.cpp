@@ -46,7 +46,10 @@ void CQvChipLaunch::menu_instruction_on_clicked(QVariant)
 
 void CQvChipLaunch::menu_oss_licenses_on_clicked(QVariant)
 {
-    CQvDialogSeam::open_url(QUrl::fromLocalFile(QFileInfo(g_oss_licenses_folder).absoluteFilePath()));
+    // The desktop may have no viewer for folders: then nothing would show.
+    if (!CQvDialogSeam::open_url(QUrl::fromLocalFile(QFileInfo(g_oss_licenses_folder).absoluteFilePath())))
+        print_log(QStringLiteral("Failed to open the open source software licenses: No viewer can open the folder."),
+                  EQvLogType::Error);
 }
 
 void CQvChipLaunch::menu_view_on_clicked(QVariant value)

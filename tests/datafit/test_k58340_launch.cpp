@@ -31,6 +31,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -59,7 +61,8 @@ private slots:
     void start_up_without_bar_layout_reports_it();
     void guide_entries_data();
     void guide_entries();
-    void guide_without_viewer_is_reported();
+    void help_entry_without_viewer_is_reported_data();
+    void help_entry_without_viewer_is_reported();
     void every_picture_the_program_names_loads();
     void point_edits_show_whole_values_and_three_ranges();
 
@@ -288,17 +291,38 @@ void TestK58340Launch::guide_entries()
     QVERIFY(m_opened.first().toLocalFile() != QFileInfo(guide).absoluteFilePath());
 }
 
-void TestK58340Launch::guide_without_viewer_is_reported()
+void TestK58340Launch::help_entry_without_viewer_is_reported_data()
 {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("English guide") << "User's Guide (English)"
+                                   << "Failed to open the english instruction: No viewer can open the file.";
+    // Once only a line on standard error.
+    QTest::newRow("licences") << "Open Source Software Licenses"
+                              << "Failed to open the open source software licenses: No viewer can open the folder.";
+}
+
+// An entry of the Help menu that the desktop opens nothing for says so in
+// the log, in red.
+void TestK58340Launch::help_entry_without_viewer_is_reported()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, line);
     deliver(bar_layout);
     deliver(cn_guide);
     deliver(en_guide);
     m_launcher.reset(create_launcher());
     QTRY_VERIFY(log_text().contains(QStringLiteral("Welcome")));
     m_viewer = false;
-    menu_action(QStringLiteral("User's Guide (English)"))->trigger();
+    QAction *action = menu_action(entry);
+    QVERIFY(action != nullptr);
+    action->trigger();
     QCOMPARE(m_opened.size(), 1);
-    QTRY_VERIFY(log_text().contains(QStringLiteral("Failed to open the english instruction: No viewer can open the file.")));
+    QTRY_VERIFY(log_text().contains(line));
+    // In the error colour.
+    const QTextBlock block = m_launcher->log_view->document()->find(line).block();
+    QVERIFY(block.isValid());
+    QCOMPARE(block.begin().fragment().charFormat().foreground().color(), QColor(QStringLiteral("red")));
 }
 
 namespace {

@@ -66,6 +66,7 @@ private slots:
     void calculated_points();
     void generate_draws_calculated_view();
     void generate_over_a_gap_keeps_rows_and_points_together();
+    void import_empties_formula_and_code_pages();
     void data_point_wins_over_calculated_line();
     void click_on_a_point_under_a_callout_picks_it_data();
     void click_on_a_point_under_a_callout_picks_it();
@@ -366,8 +367,14 @@ void TestK58340MainWidget::callouts_replace_reduce_and_clear()
     m_page->slot_reduce_callout(2);
     QCOMPARE(callout_texts(), QStringList({"1-1: (300, 2.58)"}));
 
-    m_page->slot_reduce_callout(12);   // numbers of two digits remove nothing
-    QCOMPARE(callout_texts().size(), 1);
+    // Ranges of two digits: 11 goes, and takes neither 1 nor 12.
+    m_page->slot_show_chart_tooltip("11-1", "11-1: (600, 5.54)", QPointF(600, 5.54));
+    m_page->slot_show_chart_tooltip("11-2", "11-2: (700, 6.79)", QPointF(700, 6.79));
+    m_page->slot_show_chart_tooltip("12-1", "12-1: (900, 9.66)", QPointF(900, 9.66));
+    m_page->slot_reduce_callout(1 + 10);
+    QCOMPARE(callout_texts(), QStringList({"1-1: (300, 2.58)", "12-1: (900, 9.66)"}));
+    m_page->slot_reduce_callout(1);
+    QCOMPARE(callout_texts(), QStringList({"12-1: (900, 9.66)"}));
 
     m_page->slot_clear_callout();
     QVERIFY(m_page->callouts().isEmpty());
@@ -502,6 +509,29 @@ void TestK58340MainWidget::generate_over_a_gap_keeps_rows_and_points_together()
         column << (table->item(row, 2) ? table->item(row, 2)->text() : QString());
     QCOMPARE(column, (QStringList{"1", "3", "5", "", "9", "11"}));
     QCOMPARE(m_page->shown_lines().at(1), (QList<QPointF>{{0, 1}, {1, 3}, {2, 5}, {4, 9}, {5, 11}}));
+}
+
+// The formulas and the C code of the table that an import replaces go with
+// it, as with Clear: none can be copied for other data.
+void TestK58340MainWidget::import_empties_formula_and_code_pages()
+{
+    generate_two_ranges();
+    CQvFormulaWidget *formula = m_page->fitting_page()->get_formula_widget();
+    CQvCodeWidget *code = m_page->fitting_page()->get_code_widget();
+    QVERIFY(formula->has_formula_text());
+    QVERIFY(code->has_code_text());
+
+    const QString path = m_dir.filePath(QStringLiteral("other.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("1:2 3\n2:4 6\n") > 0);
+    file.close();
+    bool closed = false;
+    connect(m_page->data_page(), &CQvDataInput::sig_show_box, this, [&closed](bool show) { closed = !show; });
+    QVERIFY(m_page->data_page()->import_txt_file(path));
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 30000);
+
+    QVERIFY(!formula->has_formula_text());
+    QVERIFY(!code->has_code_text());
 }
 
 // After Generate the calculated line runs through the data points of its
