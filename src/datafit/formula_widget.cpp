@@ -1,10 +1,12 @@
 #include "datafit/formula_widget.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -127,6 +129,25 @@ int first_unpicked(const QList<bool> &x_flags, const QList<bool> &y_flags)
 } // namespace
 
 void CQvFormulaWidget::on_pbtn_gen_formula_clicked()
+{
+    if (m_generating) {
+        return;
+    }
+    // A generation over a million points takes seconds (the code page and
+    // the calculated column are made before this returns): as an import
+    // does, the page shows the wait cursor and Generate cannot be clicked
+    // meanwhile. A click that arrived while it ran finds the button still
+    // disabled: it comes back a turn of the event loop later.
+    m_generating = true;
+    m_gen_button->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    generate();
+    QApplication::restoreOverrideCursor();
+    m_generating = false;
+    QTimer::singleShot(0, m_gen_button, [button = m_gen_button]() { button->setEnabled(true); });
+}
+
+void CQvFormulaWidget::generate()
 {
     const QList<QList<QPointF>> lines = m_formula_data;
     m_text->clear();

@@ -66,6 +66,8 @@ public slots:
 private:
     void setup_form();
     void init_members();
+    // The generation itself (Algorithms of the page).
+    void generate();
 
     // What fitting one range gives besides the coefficients.
     struct SRangeFit
@@ -83,6 +85,7 @@ private:
     void gen_formula_line(quint8 degree, const SRangeFit &fit);
 
     QPushButton *m_gen_button = nullptr;
+    bool m_generating = false;
     QPlainTextEdit *m_text = nullptr;
     CQvPolyfitAlgo *m_polyfit = nullptr;
     QList<QList<QPointF>> m_formula_data;

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -34,6 +36,7 @@ private slots:
     void fit_without_finite_coefficients_fails();
     void reverse_fits_x_from_y();
     void formula_far_from_zero_gives_the_fit_back();
+    void generate_shows_that_it_works();
 
 private:
     // Sets range i to the given endpoints and degree, both endpoints picked.
@@ -297,6 +300,28 @@ void TestFormulaWidget::formula_far_from_zero_gives_the_fit_back()
                                     .arg(static_cast<double>(fitted))));
         }
     }
+}
+
+// While Generate runs (over a million points it takes seconds) the wait
+// cursor shows and the button cannot be clicked; both come back once it
+// has ended.
+void TestFormulaWidget::generate_shows_that_it_works()
+{
+    set_range(0, {0, 1}, {4, 9}, 1);
+    auto *button = m_page->findChild<QPushButton *>(QStringLiteral("pbtn_gen_formula"));
+    QVERIFY(button != nullptr);
+    bool enabled_meanwhile = true;
+    int cursor_meanwhile = -1;
+    connect(m_page, &CQvFormulaWidget::sig_update_code_cfg, this, [&] {
+        enabled_meanwhile = button->isEnabled();
+        cursor_meanwhile = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1;
+    });
+    button->click();
+    QCOMPARE(m_cfg_spy->count(), 1);
+    QVERIFY(!enabled_meanwhile);
+    QCOMPARE(cursor_meanwhile, static_cast<int>(Qt::WaitCursor));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QTRY_VERIFY(button->isEnabled());
 }
 
 QTEST_MAIN(TestFormulaWidget)
