@@ -226,6 +226,18 @@ bool CQvCommAdapter::check_global_param(const QvAdapterParams *params, SQvGlobal
     return true;
 }
 
+bool CQvCommAdapter::copy_answer(const std::function<SQvCommRxParam *()> &operation, SQvCommRxParam *answer)
+{
+    if (answer == nullptr)
+        return false;
+    QMutexLocker locker(&m_lock);
+    const SQvCommRxParam *result = operation();
+    if (result == nullptr)
+        return false;
+    *answer = *result;
+    return true;
+}
+
 // ---------------------------------------------------------------- reporting
 
 SQvCommRxParam *CQvCommAdapter::report()

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "bridge/regio_relay.h"
@@ -111,6 +112,12 @@ public:
     int get_adb_mode();
     bool check_wireless_adb(QString *error, bool *final_failure);
     bool enter_wired_adb();
+
+    // Runs one of the operations below and copies its answer into *answer
+    // while the links are still this caller's: the record is overwritten by
+    // the next caller's request. False, *answer untouched, when the
+    // operation gave no answer.
+    bool copy_answer(const std::function<SQvCommRxParam *()> &operation, SQvCommRxParam *answer);
 
     // Set by the queue before it posts a request by queued signal, cleared
     // when the answer arrived.

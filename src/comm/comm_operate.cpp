@@ -1,12 +1,14 @@
 #include "comm/comm_operate.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
 
 #include "comm/comm_adapter.h"
 #include "comm/firmware_check.h"
+#include "comm/job_owner.h"
 #include "comm/reg_sync_target.h"
 #include "core/convert.h"
 
@@ -23,6 +25,10 @@ enum {
 constexpr quint32 k_direct_steps = 999;
 // Resends of a failed step before its job fails.
 constexpr quint8 k_resends = 3;
+// Steps sent, and milliseconds spent, in one turn of the communication
+// thread before it takes its other events again.
+constexpr int k_steps_per_turn = 16;
+constexpr qint64 k_turn_ms = 5;
 
 // How long the destructor waits for the communication thread before it
 // says so.
@@ -40,6 +46,9 @@ QString dec(quint64 value)
 {
     return QString::number(value);
 }
+
+// The job end whose handler runs on this thread now.
+thread_local const SQvJobEnd *t_ended_job = nullptr;
 
 uchar progress(quint64 numerator, quint64 denominator)
 {
@@ -187,6 +196,11 @@ int CQvCommOperate::get_comm_type() const
     return m_adapter != nullptr ? int(m_adapter->get_comm_type()) : -1;
 }
 
+const SQvJobEnd *CQvCommOperate::ended_job()
+{
+    return t_ended_job;
+}
+
 const SQvCommQueueParam *CQvCommOperate::current_job() const
 {
     return m_current_job;
@@ -206,33 +220,51 @@ bool CQvCommOperate::start_comm(SQvCommQueueParam *job, bool start)
 {
     if (job == nullptr)
         return false;
+    std::unique_ptr<SQvCommQueueParam> posted(job);
+    // The decision is the queue's state now, in whatever thread asks: a
+    // requester on another thread learns at once whether its job was taken
+    // and never waits for the communication thread. A job taken here stays
+    // taken: when the link goes before it runs, it fails as a job whose link
+    // went while it ran, and so still ends through its handlers.
+    const QString reason = refusal(*posted);
+    if (!reason.isEmpty()) {
+        log(QStringLiteral("Failed to add communication to the queue(%1): %2")
+                .arg(dec(quint64(m_waiting_jobs.load())), reason),
+            EQvLogType::Warning, true);
+        return false;
+    }
     if (!in_comm_thread()) {
+        auto taken = std::make_shared<std::unique_ptr<SQvCommQueueParam>>(std::move(posted));
         QMetaObject::invokeMethod(
-            this, [this, job, start]() { start_comm(job, start); }, Qt::QueuedConnection);
+            this, [this, taken, start]() { enqueue(taken->release(), start); }, Qt::QueuedConnection);
         return true;
     }
+    enqueue(posted.release(), start);
+    return true;
+}
+
+QString CQvCommOperate::refusal(const SQvCommQueueParam &job) const
+{
+    if (!m_link_established.load() && !job.run_without_link)
+        return QStringLiteral("communication link not established.");
+    if (!m_chip_connected.load() && !job.run_without_chip)
+        return QStringLiteral("chip connection not established.");
+    if (job.steps.isEmpty())
+        return QStringLiteral("invalid communication.");
+    return QString();
+}
+
+void CQvCommOperate::enqueue(SQvCommQueueParam *job, bool start)
+{
     std::unique_ptr<SQvCommQueueParam> posted(job);
-    const QString refused = QStringLiteral("Failed to add communication to the queue(%1): %2");
-    if (!m_link_established.load() && !posted->run_without_link) {
-        log(refused.arg(dec(quint64(m_jobs.size())), QStringLiteral("communication link not established.")),
-            EQvLogType::Warning, true);
-        return false;
-    }
-    if (!m_chip_connected.load() && !posted->run_without_chip) {
-        log(refused.arg(dec(quint64(m_jobs.size())), QStringLiteral("chip connection not established.")),
-            EQvLogType::Warning, true);
-        return false;
-    }
-    if (posted->steps.isEmpty()) {
-        log(refused.arg(dec(quint64(m_jobs.size())), QStringLiteral("invalid communication.")),
-            EQvLogType::Warning, true);
-        return false;
-    }
+    if (posted == nullptr)
+        return;
     auto *copy = new SQvCommQueueParam(*posted);
     // The queue hands pointers into its copy's steps to the adapter: the
     // list must be its own.
     copy->steps.detach();
     m_jobs.append(copy);
+    count_waiting();
     if (m_global != nullptr && m_global->log_enabled.load())
         log(QStringLiteral("Added communication to the queue(%1): steps(%2).")
                 .arg(dec(quint64(m_jobs.size())), dec(quint64(copy->steps.size()))),
@@ -241,7 +273,11 @@ bool CQvCommOperate::start_comm(SQvCommQueueParam *job, bool start)
         schedule(ENext::StartJob);
         drive();
     }
-    return true;
+}
+
+void CQvCommOperate::count_waiting()
+{
+    m_waiting_jobs.store(m_jobs.size());
 }
 
 void CQvCommOperate::schedule(ENext next)
@@ -254,15 +290,40 @@ void CQvCommOperate::drive()
     if (m_driving)
         return;  // the loop further up the stack goes on
     m_driving = true;
+    QElapsedTimer turn;
+    turn.start();
+    int sent = 0;
     while (m_next != ENext::None && !m_stopping.load()) {
+        if (m_next == ENext::SendStep && sent > 0 && (sent >= k_steps_per_turn || turn.elapsed() >= k_turn_ms)) {
+            // A long job gives the thread back to its other events (a stop,
+            // a reset, new jobs) between its steps.
+            continue_later();
+            break;
+        }
         const ENext next = m_next;
         m_next = ENext::None;
-        if (next == ENext::SendStep)
+        if (next == ENext::SendStep) {
+            ++sent;
             send_current_step();
-        else
+        } else {
             start_next_job();
+        }
     }
     m_driving = false;
+}
+
+void CQvCommOperate::continue_later()
+{
+    if (m_continue_posted)
+        return;
+    m_continue_posted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            m_continue_posted = false;
+            drive();
+        },
+        Qt::QueuedConnection);
 }
 
 void CQvCommOperate::retire_current_job()
@@ -303,6 +364,7 @@ void CQvCommOperate::start_next_job()
         return;
     }
     m_current_job = m_jobs.takeFirst();
+    count_waiting();
     ++m_generation;
     m_job_running = true;
     m_awaiting_answer = false;
@@ -335,6 +397,10 @@ void CQvCommOperate::send_current_step()
 {
     if (!m_job_running || m_current_job == nullptr || m_step_index >= m_step_count)
         return;
+    if (m_current_job->owner_guard != nullptr && m_current_job->owner_guard->is_released()) {
+        drop_job();
+        return;
+    }
     if (m_progress_on)
         emit m_comm_schedule_changed(progress(2ull * m_step_index + 1, 2ull * m_step_count));
     const SQvCommStep &step = m_current_job->steps.at(int(m_step_index));
@@ -363,7 +429,9 @@ void CQvCommOperate::dispatch_step()
     }
 
     const bool by_signal = step.kind == QV_STEP_CONTROL_BOOT || m_queued_mode;
-    SQvCommRxParam *answer = nullptr;
+    // The adapter's answer record is copied before its lock is released:
+    // another caller may overwrite the record right after.
+    bool answered = false;
     switch (step.kind) {
     case QV_STEP_READ_REGS:
     case QV_STEP_WRITE_REGS:
@@ -376,7 +444,8 @@ void CQvCommOperate::dispatch_step()
             emit m_operate_regs(request, &job->adapter_params);
             return;
         }
-        answer = m_adapter->operate_regs(request, &job->adapter_params);
+        answered = m_adapter->copy_answer([&]() { return m_adapter->operate_regs(request, &job->adapter_params); },
+                                          &m_answer);
         break;
     }
     case QV_STEP_CONTROL_SOC: {
@@ -390,7 +459,8 @@ void CQvCommOperate::dispatch_step()
             emit m_control_soc(request, &step.soc_param);
             return;
         }
-        answer = m_adapter->send_soc_command(request, &step.soc_param);
+        answered = m_adapter->copy_answer([&]() { return m_adapter->send_soc_command(request, &step.soc_param); },
+                                          &m_answer);
         break;
     }
     case QV_STEP_CONTROL_BOOT: {
@@ -414,7 +484,8 @@ void CQvCommOperate::dispatch_step()
             emit m_control_global(&step.data, &step.global_param);
             return;
         }
-        answer = m_adapter->send_global_command(&step.data, &step.global_param);
+        answered = m_adapter->copy_answer(
+            [&]() { return m_adapter->send_global_command(&step.data, &step.global_param); }, &m_answer);
         break;
     }
     default: {
@@ -427,9 +498,8 @@ void CQvCommOperate::dispatch_step()
         return;
     }
     }
-    if (answer == nullptr)
+    if (!answered)
         return;
-    m_answer = *answer;
     report_answer(m_answer);
     handle_step_answer(m_answer);
 }
@@ -492,7 +562,16 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
     const quint64 generation = m_generation;
     if (m_progress_on)
         emit m_comm_schedule_changed(progress(2ull * m_step_index + 2, 2ull * m_step_count));
-    const bool good = answer_is_good(&m_answer);
+    bool good = false;
+    const std::shared_ptr<CQvJobOwner> guard = m_current_job->owner_guard;
+    if (guard == nullptr) {
+        good = answer_is_good(&m_answer);
+    } else if (!guard->run_if_alive([this, &good]() { good = answer_is_good(&m_answer); })) {
+        // Nobody is left to judge the answer.
+        if (generation == m_generation && m_job_running)
+            drop_job();
+        return;
+    }
     // The answer check may have reset the queue (and so ended this job).
     if (generation != m_generation || !m_job_running)
         return;
@@ -543,8 +622,34 @@ void CQvCommOperate::finish_job(bool ok)
         return;
     }
     const FQvCommHandler handler = ok ? job->end_handler : job->error_handler;
-    if (handler != nullptr)
-        handler(job->owner, &m_answer);
+    if (handler == nullptr)
+        return;
+    if (job->owner_guard != nullptr) {
+        // On the owner's thread, with the answer as it is now.
+        void *owner = job->owner;
+        SQvJobEnd end;
+        end.user = job->user;
+        end.step_index = qMin(m_step_index, quint32(qMax(job->steps.size() - 1, 0)));
+        if (!job->steps.isEmpty())
+            end.step = job->steps.at(int(end.step_index));
+        job->owner_guard->post([handler, owner, answer = m_answer, end]() mutable {
+            const SQvJobEnd *outer = t_ended_job;
+            t_ended_job = &end;
+            handler(owner, &answer);
+            t_ended_job = outer;
+        });
+        return;
+    }
+    handler(job->owner, &m_answer);
+}
+
+void CQvCommOperate::drop_job()
+{
+    m_job_running = false;
+    m_awaiting_answer = false;
+    m_resend_count = 0;
+    ++m_generation;
+    schedule(ENext::StartJob);
 }
 
 // ---------------------------------------------------------------- answers
@@ -774,6 +879,7 @@ void CQvCommOperate::do_reset(bool emit_dev)
     }
     qDeleteAll(m_jobs);
     m_jobs.clear();
+    count_waiting();
     {
         QMutexLocker locker(&m_sync_lock);
         qDeleteAll(m_sync_records);

@@ -22,6 +22,35 @@ class CQvCommAdapter;
 class CQvRegSyncTarget;
 struct SQvFirmwareImage;
 
+// Threads, what lives in each, and who may wait for whom:
+// - GUI thread: the launchers, every page, the register model with its
+//   widgets, the script interpreters. No thread ever waits for it: what
+//   another thread has for an object there is posted (a queued signal or
+//   call, CQvJobOwner::post) and carries its own copy of any answer.
+// - Communication thread: this object, its timers, the answer checks of the
+//   running job's steps and the handlers of its own jobs (log-in, firmware
+//   download, cache poll). It waits for no other thread's event loop: it
+//   calls the adapter directly for jobs of up to 999 steps (each request is
+//   bounded by its link's time-out), its signals reach other threads queued,
+//   and it holds a job owner's lock only while that owner's answer check
+//   runs (CQvJobOwner::run_if_alive; checks never wait for anyone).
+// - Adapter thread: the adapter with its links. It runs the requests posted
+//   to it by queued signal (jobs of more than 999 steps, boot steps) and
+//   answers by queued call. Its lock keeps the links to one caller at a
+//   time; a caller waits on it at most for the request in progress.
+// - adb worker thread: the adb link's own worker. The thread that calls the
+//   adb link waits for the worker to run the command; the worker never
+//   waits for anyone.
+// - Logger thread: the log writer, reached by queued calls.
+// - Global thread pool: recording tasks, whose results reach the GUI thread
+//   by queued call.
+// Short waits on locks remain (a job owner letting go while its check runs,
+// the synchronisation records, the adapter's lock for the launcher's adb
+// queries); none of them is held while its holder waits for another
+// thread. The destructor, on the GUI thread, waits for the communication
+// thread to end after the request in flight, which its link's time-out
+// bounds.
+//
 // The communication object of a chip launcher: the one place through which
 // every page talks to the chip. It keeps a first-in, first-out list of
 // jobs, runs them one at a time and step by step through the adapter (which
@@ -30,31 +59,35 @@ struct SQvFirmwareImage;
 // register objects in step with the answers, and logs the link in when a
 // device comes (identity check of the bridge's firmware).
 //
-// Threads. The object moves itself into a thread of its own (the
-// communication thread); the adapter runs in another. Requesters post jobs
-// with a queued signal connected to start_comm and hear of the end through
-// m_comm_finished (queued) or the job's callbacks (called in the
-// communication thread). Answers cross threads as values: a receiver of
-// m_comm_finished (or m_message_request) in another thread reads its own
-// copy of the answer during its slot, valid whatever the queue does
-// meanwhile, however the connection was made (see QvAnswerPtr); a blocking
-// connection reads the queue's answer while the queue waits; a receiver
-// that keeps an answer beyond its slot copies it. Other threads
-// never wait for the communication thread: the state queries read atomic
-// flags, and reset, append_step(s), change_comm_type and the poll timer
-// calls made from another thread are queued into the communication thread.
+// Requesters post jobs with a queued signal connected to start_comm, or
+// call start_comm from their own thread, which decides at once whether the
+// job is taken. They hear of the end through m_comm_finished (queued), or
+// through the job's handlers: a job that names its owner's guard
+// (SQvCommQueueParam::owner_guard) has them run on the owner's thread with
+// a copy of the answer, and not at all once the owner is gone; a job
+// without one (the object's own jobs) has them called in the communication
+// thread. Answers cross threads as values: a receiver of m_comm_finished
+// (or m_message_request) in another thread reads its own copy of the answer
+// during its slot, valid whatever the queue does meanwhile, however the
+// connection was made (see QvAnswerPtr); a receiver that keeps an answer
+// beyond its slot copies it. The state queries read atomic flags, and
+// reset, append_step(s), change_comm_type and the poll timer calls made
+// from another thread are queued into the communication thread.
 //
 // Jobs of up to 999 steps call the adapter directly from the communication
 // thread; longer jobs and every boot step reach the adapter by queued
-// signal. Steps run one after another from a loop (no stack level per step),
-// and the queue processes its other events between jobs and while a step
-// waits for its delay or for a queued answer.
+// signal. Steps run one after another from a loop (no stack level per
+// step) that hands the thread back to its other events after a few steps,
+// and while a step waits for its delay or for a queued answer, so that a
+// stop, a reset or a new job is seen inside a long job.
 //
 // Sound behaviour where the plain rules would stall or corrupt:
 // - a held step (hold not 0) ends its job as failed at once;
 // - reset ends the running job as failed exactly once; answers that still
 //   arrive for it are dropped;
-// - the step's delay is a timer, so the thread stays responsive meanwhile.
+// - the step's delay is a timer, so the thread stays responsive meanwhile;
+// - a job whose owner is gone ends before its next sending, without a
+//   handler.
 class CQvCommOperate : public QObject
 {
     Q_OBJECT
@@ -68,9 +101,9 @@ public:
     CQvCommOperate(QObject *parent, CQvGlobalFunction *global, const QvFirmwareTable &fw_table, quint8 addr_stride,
                    quint16 max_payload, quint16 next_timeout, const QString &dll_path, GUID guid,
                    SQvBridgeConfig config);
-    // Ends the communication thread (after the request in flight) and the
-    // adapter's, then frees every job and record. Call from any thread but
-    // the communication thread.
+    // Ends the communication thread (after the request in flight; a running
+    // job stops between two steps) and the adapter's, then frees every job
+    // and record. Call from any thread but the communication thread.
     ~CQvCommOperate() override;
 
     // --- state, readable from any thread
@@ -95,7 +128,18 @@ public:
     // services).
     CQvCommAdapter *adapter() const { return m_adapter; }
 
-    // --- the running job, for job callbacks (communication thread only)
+    // The reason the queue would refuse the job now ("communication link
+    // not established.", "chip connection not established." or "invalid
+    // communication."), empty when it would take it. Any thread.
+    QString refusal(const SQvCommQueueParam &job) const;
+
+    // While a handler of a job that names its owner's guard runs on the
+    // owner's thread: the job's user pointer and the step it ended at. Null
+    // on any thread outside such a handler.
+    static const SQvJobEnd *ended_job();
+
+    // --- the running job, for answer checks and the handlers of jobs
+    // without an owner's guard (communication thread only)
     // The running job (also while its end callbacks run); null when none.
     const SQvCommQueueParam *current_job() const;
     quint32 current_step_index() const { return m_step_index; }
@@ -161,8 +205,8 @@ signals:
 
 public slots:
     // Accepts (copies and queues) or refuses the job; deletes it in every
-    // case. Runs in the communication thread; a call from another thread is
-    // forwarded there (true: handed over).
+    // case. Any thread: the queue's state now decides, and a job taken from
+    // another thread is queued in the communication thread.
     bool start_comm(SQvCommQueueParam *job, bool start = true);
     // Sends the current step of the running job.
     void send_comm_command();
@@ -183,8 +227,15 @@ private:
     enum class ENext { None, SendStep, StartJob };
 
     bool in_comm_thread() const;
-    // Runs the pending work (steps, job starts) until a step waits.
+    // Runs the pending work (steps, job starts) until a step waits, or
+    // until the turn is over and the rest is posted (continue_later).
     void drive();
+    void continue_later();
+    // Copies and queues a job that was taken.
+    void enqueue(SQvCommQueueParam *job, bool start);
+    void count_waiting();
+    // Ends the running job without a handler or signal: its owner is gone.
+    void drop_job();
     void schedule(ENext next);
     void start_next_job();
     void go_idle();
@@ -250,6 +301,8 @@ private:
     quint32 m_step_index = 0;
     quint32 m_step_count = 0;
     QList<SQvCommQueueParam *> m_jobs;
+    // The size of m_jobs, for refusals decided in other threads.
+    std::atomic<int> m_waiting_jobs{0};
     SQvCommQueueParam *m_current_job = nullptr;
     // The current job still runs (not ended, not reset).
     bool m_job_running = false;
@@ -268,6 +321,7 @@ private:
 
     ENext m_next = ENext::None;
     bool m_driving = false;
+    bool m_continue_posted = false;
     std::atomic<bool> m_stopping{false};
     QTimer *m_delay_timer = nullptr;
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 // Records of the communication layer: a job and its steps as a requester
 // posts them to the communication queue, the per-command records the queue
 // hands to the adapter, the one answer record the adapter fills, the records
@@ -46,6 +48,7 @@ enum EQvMessageValue {
 
 class CQvChipRegister;  // register model; the queue only carries the pointers
 class CQvCommOperate;
+class CQvJobOwner;
 struct SQvCommRxParam;
 
 // Step kinds (SQvCommStep::kind).
@@ -152,6 +155,12 @@ struct SQvCommQueueParam {
     QvAdapterParams adapter_params;
     void *owner = nullptr;           // first argument of the handlers and answer checks
     void *user = nullptr;            // returned with the end-of-job signal
+    // The object the job belongs to (CQvJobOwner). With it the handlers run
+    // on that object's thread with a copy of the answer, and neither they nor
+    // the answer checks run once the object is gone (the job then ends
+    // without a handler). Without it the handlers and checks are called in
+    // the communication thread.
+    std::shared_ptr<CQvJobOwner> owner_guard;
 };
 
 // One answer. The adapter owns exactly one and every answer pointer refers
@@ -164,6 +173,14 @@ struct SQvCommRxParam {
     quint16 extra = 0;  // plug answers of the USB bridge: the ui_protocol to use
     quint32 data[QV_RX_DATA_WORDS] = {};
     QString message;
+};
+
+// What a handler of a job that names its owner's guard learns besides the
+// answer, while it runs on the owner's thread (CQvCommOperate::ended_job).
+struct SQvJobEnd {
+    void *user = nullptr;      // the job's user pointer
+    quint32 step_index = 0;    // the step the job ended at: its last, or the one that failed
+    SQvCommStep step;          // a copy of that step
 };
 
 // A finished step kept for the launcher's register synchronisation.

@@ -9,15 +9,7 @@
 QString qv_script_job_refusal(QObject *comm, const SQvCommQueueParam &job)
 {
     const auto *queue = qobject_cast<const CQvCommOperate *>(comm);
-    if (queue == nullptr)
-        return QString();
-    if (!job.run_without_link && !queue->is_link_established())
-        return QStringLiteral("communication link not established.");
-    if (!job.run_without_chip && !queue->is_chip_connected())
-        return QStringLiteral("chip connection not established.");
-    if (job.steps.isEmpty())
-        return QStringLiteral("invalid communication.");
-    return QString();
+    return queue != nullptr ? queue->refusal(job) : QString();
 }
 
 bool qv_script_can_ask_idle(QObject *comm)
