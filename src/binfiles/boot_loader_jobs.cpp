@@ -1,9 +1,10 @@
 // The bootloader page's jobs: templates filled into jobs, operations posted
-// one job at a time, the callbacks the queue calls on the communication
+// one job at a time, the answer notes the queue calls on the communication
 // thread, and the end of a job on the GUI thread.
 #include "binfiles/boot_loader_moudle.h"
 
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "core/convert.h"
 #include "widgets/int_spin_box.h"
 #include "widgets/line_edit.h"
@@ -18,8 +19,6 @@
 #include <limits>
 
 namespace {
-
-using Guard = std::lock_guard<std::recursive_mutex>;
 
 // Sendings of one step: the first and the queue's three resends.
 constexpr qint64 k_sendings = 4;
@@ -42,23 +41,6 @@ QString bracket_text(const QString &text)
 } // namespace
 
 // ---------------------------------------------------------------- operations
-
-std::recursive_mutex &CQvBootLoaderMoudle::lock()
-{
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
-QSet<const void *> &CQvBootLoaderMoudle::live_pages()
-{
-    static QSet<const void *> pages;
-    return pages;
-}
-
-CQvBootLoaderMoudle *CQvBootLoaderMoudle::live_page(void *owner)
-{
-    return owner != nullptr && live_pages().contains(owner) ? static_cast<CQvBootLoaderMoudle *>(owner) : nullptr;
-}
 
 void CQvBootLoaderMoudle::begin_operation(const QString &name)
 {
@@ -164,11 +146,9 @@ void CQvBootLoaderMoudle::post(quint64 id, SJobContext *context, SQvCommQueuePar
     job->error_handler = &job_on_error;
     job->end_handler = &job_on_end;
     job->owner = this;
+    job->owner_guard = m_job_owner;
     job->user = context;
-    {
-        Guard guard(lock());
-        m_contexts.insert(context);
-    }
+    m_contexts.insert(context);
     it->live = context;
     if (it->watchdog == nullptr) {
         it->watchdog = new QTimer(this);
@@ -203,8 +183,7 @@ void CQvBootLoaderMoudle::stop_operation(quint64 id, quint32 address)
     const QString name = it->name;
     if (it->live != nullptr) {
         // Whatever its job still does is no longer the operation's.
-        Guard guard(lock());
-        it->live->stopped = true;
+        it->live->stopped.store(true);
     }
     finish_operation(id);
     emit m_sig_print_log(QStringLiteral("[Error]: %1 stopped at addr = %2.").arg(name, value_hex(address)),
@@ -239,11 +218,8 @@ void CQvBootLoaderMoudle::finish_later(SJobContext *context, ENext next, const S
 void CQvBootLoaderMoudle::job_finished(SJobContext *context, ENext next, const SQvBootJobTemplate &job_template,
                                        bool with_record)
 {
-    {
-        Guard guard(lock());
-        if (!m_contexts.remove(context))
-            return;
-    }
+    if (!m_contexts.remove(context))
+        return;
     std::unique_ptr<SJobContext> own(context);
     const quint64 id = context->operation;
     auto it = m_operations.find(id);
@@ -311,11 +287,7 @@ void CQvBootLoaderMoudle::show_pending()
         return;
     check_log_rows();
     QString pending;
-    {
-        Guard guard(lock());
-        pending = m_pending_log;
-        m_pending_log.clear();
-    }
+    pending.swap(m_pending_log);
     if (pending.isEmpty())
         return;
     QTextDocument *document = m_log_pane->document();
@@ -605,7 +577,6 @@ bool CQvBootLoaderMoudle::check_status(SQvCommRxParam *answer, const SQvBootJobT
 {
     if (answer == nullptr || job_template.operations.isEmpty() || context == nullptr)
         return false;
-    Guard guard(lock());
     if (answer->data[0] != 0) {
         ++m_poll_count;
         if (m_poll_count < k_poll_limit) {
@@ -623,21 +594,34 @@ bool CQvBootLoaderMoudle::check_status(SQvCommRxParam *answer, const SQvBootJobT
 
 bool CQvBootLoaderMoudle::start_check(SQvCommRxParam *answer, int check_number)
 {
-    Guard guard(lock());
     m_poll_count = 0;
-    return check_status(answer, m_templates.value(check_number), running_context(), true);
+    return check_status(answer, m_templates.value(check_number), m_handling, true);
 }
 
 CQvBootLoaderMoudle::SJobContext *CQvBootLoaderMoudle::running_context() const
 {
+    // Communication thread: the job the queue runs now, when it is the page's.
     if (m_comm == nullptr)
         return nullptr;
     const SQvCommQueueParam *job = m_comm->current_job();
     if (job == nullptr || job->owner != static_cast<const void *>(this))
         return nullptr;
-    auto *context = static_cast<SJobContext *>(job->user);
-    Guard guard(lock());
+    return static_cast<SJobContext *>(job->user);
+}
+
+CQvBootLoaderMoudle::SJobContext *CQvBootLoaderMoudle::ended_context() const
+{
+    const SQvJobEnd *end = CQvCommOperate::ended_job();
+    if (end == nullptr)
+        return nullptr;
+    auto *context = static_cast<SJobContext *>(end->user);
     return m_contexts.contains(context) ? context : nullptr;
+}
+
+void CQvBootLoaderMoudle::take_note(SJobContext *context)
+{
+    if (context != nullptr && !context->note.isEmpty())
+        m_pending_log = context->note;
 }
 
 namespace {
@@ -664,8 +648,7 @@ int CQvBootLoaderMoudle::check_number_of(FQvCommHandler handler)
 
 bool CQvBootLoaderMoudle::run_check(void *owner, SQvCommRxParam *answer, int check_number)
 {
-    Guard guard(lock());
-    CQvBootLoaderMoudle *page = live_page(owner);
+    auto *page = static_cast<CQvBootLoaderMoudle *>(owner);
     if (page == nullptr || answer == nullptr)
         return false;
     return page->start_check(answer, check_number);
@@ -684,23 +667,22 @@ bool CQvBootLoaderMoudle::check_13(void *owner, SQvCommRxParam *answer)
 {
     // The erase-chip check goes on counting from where the counter stands,
     // and its jobs carry no user record.
-    Guard guard(lock());
-    CQvBootLoaderMoudle *page = live_page(owner);
+    auto *page = static_cast<CQvBootLoaderMoudle *>(owner);
     if (page == nullptr || answer == nullptr)
         return false;
-    return page->check_status(answer, page->m_templates.value(13), page->running_context(), false);
+    return page->check_status(answer, page->m_templates.value(13), page->m_handling, false);
 }
 
 // ---------------------------------------------------------------- callbacks of every job
 
 bool CQvBootLoaderMoudle::job_on_end(void *owner, SQvCommRxParam *answer)
 {
-    Guard guard(lock());
-    CQvBootLoaderMoudle *page = live_page(owner);
-    SJobContext *context = page != nullptr ? page->running_context() : nullptr;
+    auto *page = static_cast<CQvBootLoaderMoudle *>(owner);
+    SJobContext *context = page != nullptr ? page->ended_context() : nullptr;
     if (context == nullptr)
         return false;
-    if (context->stopped) {
+    page->take_note(context);
+    if (context->stopped.load()) {
         page->finish_later(context, ENext::Failed, SQvBootJobTemplate(), false);
         return true;
     }
@@ -713,7 +695,10 @@ bool CQvBootLoaderMoudle::job_on_end(void *owner, SQvCommRxParam *answer)
     const FQvCommHandler handler = context->on_end;
     const int check = check_number_of(handler);
     if (check >= 0) {
-        if (!handler(owner, answer)) {
+        page->m_handling = context;
+        const bool checking = handler(owner, answer);
+        page->m_handling = nullptr;
+        if (!checking) {
             // No status check to run: an empty check template checks nothing.
             const bool nothing_to_check = page->m_templates.value(check).operations.isEmpty() && answer != nullptr;
             page->finish_later(context, nothing_to_check ? ENext::Done : ENext::Failed, SQvBootJobTemplate(), false);
@@ -722,22 +707,23 @@ bool CQvBootLoaderMoudle::job_on_end(void *owner, SQvCommRxParam *answer)
     }
     if (handler != nullptr)
         handler(owner, answer);
-    if (!page->m_pending_log.isEmpty())
-        page->post_to_page([page]() { page->show_pending(); });
+    // The job's own lines first, then its pending text.
+    page->show_pending();
     page->finish_later(context, ENext::Done, SQvBootJobTemplate(), false);
     return true;
 }
 
 bool CQvBootLoaderMoudle::job_on_error(void *owner, SQvCommRxParam *answer)
 {
-    Guard guard(lock());
-    CQvBootLoaderMoudle *page = live_page(owner);
-    SJobContext *context = page != nullptr ? page->running_context() : nullptr;
+    auto *page = static_cast<CQvBootLoaderMoudle *>(owner);
+    SJobContext *context = page != nullptr ? page->ended_context() : nullptr;
     if (context == nullptr)
         return false;
-    if (!context->stopped) {
-        if (context->address_from_step && page->m_comm->current_step() != nullptr)
-            context->address = page->m_comm->current_step()->address;
+    page->take_note(context);
+    if (!context->stopped.load()) {
+        const SQvJobEnd *end = CQvCommOperate::ended_job();
+        if (context->address_from_step && end != nullptr)
+            context->address = end->step.address;
         if (context->on_error != nullptr)
             context->on_error(owner, answer);
     }
@@ -749,16 +735,12 @@ void CQvBootLoaderMoudle::comm_on_finished(bool ok, EQvParentType requester, SQv
 {
     if (requester != QV_PARENT_BOOTLOADER)
         return;
-    show_pending();
     auto *context = static_cast<SJobContext *>(user);
-    bool stopped = false;
-    {
-        Guard guard(lock());
-        if (!m_contexts.contains(context))
-            return;
-        stopped = context->stopped;
-    }
-    if (stopped || !ok) {
+    if (!m_contexts.contains(context))
+        return;  // another page's job
+    take_note(context);
+    show_pending();
+    if (context->stopped.load() || !ok) {
         job_finished(context, ENext::Failed, SQvBootJobTemplate(), false);
         return;
     }
@@ -784,12 +766,13 @@ QString CQvBootLoaderMoudle::data_hex(quint32 value) const
 
 bool CQvBootLoaderMoudle::note(void *owner, SQvCommRxParam *answer, ENote kind)
 {
-    Guard guard(lock());
-    CQvBootLoaderMoudle *page = live_page(owner);
+    // Communication thread, while the page cannot go (its jobs name its
+    // guard); the text travels with the job to its end.
+    auto *page = static_cast<CQvBootLoaderMoudle *>(owner);
     if (page == nullptr)
         return true;
     SJobContext *context = page->running_context();
-    if (context != nullptr && context->stopped)
+    if (context != nullptr && context->stopped.load())
         return true;
     const QVector<quint32> record = context != nullptr ? context->record : QVector<quint32>();
     const quint32 word = answer != nullptr ? answer->data[0] : 0;
@@ -812,7 +795,7 @@ bool CQvBootLoaderMoudle::note(void *owner, SQvCommRxParam *answer, ENote kind)
     case ENote::SingleRead:
         text = QStringLiteral("1[Read]: Addr = %1, Data = %2.").arg(at(1, address), have ? answer_text : QString());
         if (have) {
-            page->post_to_page([page, word]() {
+            page->m_job_owner->post([page, word]() {
                 CQvLineEdit *edit = page->m_edits.value(QStringLiteral("txt_single_operation_data"));
                 if (edit != nullptr)
                     edit->set_value(word);
@@ -847,7 +830,10 @@ bool CQvBootLoaderMoudle::note(void *owner, SQvCommRxParam *answer, ENote kind)
         result = have;
         break;
     }
-    page->m_pending_log = text;
+    if (context != nullptr)
+        context->note = text;
+    else
+        page->m_job_owner->post([page, text]() { page->m_pending_log = text; });
     return result;
 }
 
@@ -886,8 +872,7 @@ bool CQvBootLoaderMoudle::note_check_code(void *owner, SQvCommRxParam *answer)
 
 bool CQvBootLoaderMoudle::red_line(void *owner, const QString &text)
 {
-    Guard guard(lock());
-    CQvBootLoaderMoudle *page = live_page(owner);
+    auto *page = static_cast<CQvBootLoaderMoudle *>(owner);
     if (page == nullptr)
         return false;
     emit page->m_sig_print_log(text, QStringLiteral("red"));
@@ -918,8 +903,7 @@ bool CQvBootLoaderMoudle::step_on_finished(void *, SQvCommRxParam *)
 
 bool CQvBootLoaderMoudle::erase_chip_on_finished(void *owner, SQvCommRxParam *)
 {
-    Guard guard(lock());
-    CQvBootLoaderMoudle *page = live_page(owner);
+    auto *page = static_cast<CQvBootLoaderMoudle *>(owner);
     if (page != nullptr)
         page->m_pending_log = QStringLiteral("[Erase]:  Erase chip success!");
     return true;
@@ -927,30 +911,26 @@ bool CQvBootLoaderMoudle::erase_chip_on_finished(void *owner, SQvCommRxParam *)
 
 bool CQvBootLoaderMoudle::update_result(void *owner, bool ok)
 {
-    Guard guard(lock());
-    CQvBootLoaderMoudle *page = live_page(owner);
+    auto *page = static_cast<CQvBootLoaderMoudle *>(owner);
     if (page == nullptr || page->m_log_pane == nullptr)
         return false;
     CQvPushButton *button = page->m_buttons.value(QStringLiteral("btn_update_configuraion_file"));
-    // The log pane is the GUI thread's: the row limit and the line go there.
-    page->post_to_page([page, button, ok]() {
-        page->check_log_rows();
-        if (button == nullptr)
-            return;
-        for (const SQvBootFileRecord &record : qAsConst(page->m_file_records)) {
-            if (record.button != button)
-                continue;
-            const QString suffix = record.current_path.mid(record.current_path.lastIndexOf(QLatin1Char('.')) + 1);
-            if (ok)
-                emit page->m_sig_print_log(QStringLiteral("Update %1 file sucessfully").arg(suffix),
-                                           QStringLiteral("black"));
-            else
-                emit page->m_sig_print_log(QStringLiteral("Failed to update %1 file").arg(suffix),
-                                           QStringLiteral("red"));
-            return;
-        }
-    });
-    return button != nullptr;
+    page->check_log_rows();
+    if (button == nullptr)
+        return false;
+    for (const SQvBootFileRecord &record : qAsConst(page->m_file_records)) {
+        if (record.button != button)
+            continue;
+        const QString suffix = record.current_path.mid(record.current_path.lastIndexOf(QLatin1Char('.')) + 1);
+        if (ok)
+            emit page->m_sig_print_log(QStringLiteral("Update %1 file sucessfully").arg(suffix),
+                                       QStringLiteral("black"));
+        else
+            emit page->m_sig_print_log(QStringLiteral("Failed to update %1 file").arg(suffix),
+                                       QStringLiteral("red"));
+        break;
+    }
+    return true;
 }
 
 bool CQvBootLoaderMoudle::update_on_failed(void *owner, SQvCommRxParam *)

@@ -2,6 +2,7 @@
 
 #include "binfiles/boot_config_reader.h"
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "core/global_function.h"
 #include "core/path_util.h"
 #include "core/xml_operate.h"
@@ -38,10 +39,7 @@ CQvBootLoaderMoudle::CQvBootLoaderMoudle(QWidget *parent, bool direct_write, boo
     : QSplitter(parent), m_templates(QV_BOOT_TEMPLATE_COUNT)
 {
     qv_register_comm_meta_types();
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock());
-        live_pages().insert(this);
-    }
+    m_job_owner = CQvJobOwner::create(this);
     m_layout_digest = layout_digest;
     m_global = global;
     init_settings(direct_write, check_code, addr_bytes, data_bytes, frame_limit, user_mode, ui_version, chip_model,
@@ -62,8 +60,7 @@ CQvBootLoaderMoudle::CQvBootLoaderMoudle(QWidget *parent, bool direct_write, boo
 CQvBootLoaderMoudle::~CQvBootLoaderMoudle()
 {
     // From here on no callback of a job still in the queue reaches the page.
-    std::lock_guard<std::recursive_mutex> guard(lock());
-    live_pages().remove(this);
+    m_job_owner->release();
     qDeleteAll(m_contexts);
     m_contexts.clear();
 }
@@ -207,8 +204,10 @@ void CQvBootLoaderMoudle::init_connections()
 {
     if (m_comm != nullptr) {
         connect(this, &CQvBootLoaderMoudle::m_start_comm, m_comm, &CQvCommOperate::start_comm);
+        // Queued: the slot reads its own copy of the answer, and the
+        // communication thread never waits for the page.
         connect(m_comm, &CQvCommOperate::m_comm_finished, this, &CQvBootLoaderMoudle::comm_on_finished,
-                Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection));
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     }
     for (auto it = m_edits.constBegin(); it != m_edits.constEnd(); ++it) {
         if (it.value() != nullptr && it.key().contains(QLatin1String("addr")))

@@ -12,9 +12,9 @@
 #include <QVariantMap>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "binfiles/boot_types.h"
 #include "binfiles/pair_addr_data.h"
@@ -25,6 +25,7 @@ class CQvCheckBox;
 class CQvCommOperate;
 class CQvGlobalFunction;
 class CQvIntSpinBox;
+class CQvJobOwner;
 class CQvLineEdit;
 class CQvModuleGenerator;
 class CQvMoudleBlock;
@@ -66,12 +67,14 @@ struct SQvControlSignal;
 // a HEX file into a bin container or a C header and a bin container into a
 // C header (boot_loader_files.cpp).
 //
-// Threads: the page lives on the GUI thread and never waits for the
-// communication thread; job callbacks (answer notes, error, end and check
-// handlers) run on the communication thread and reach the page through
-// queued calls and the pending log text. The end of a job reported by
-// signal reaches comm_on_finished through a blocking queued connection, so
-// the communication thread waits while the page handles it.
+// Threads: the page lives on the GUI thread, and no thread waits for
+// another. Its jobs name the page's guard: the answer notes (step checks)
+// run on the communication thread while the page cannot go and leave their
+// text with the job; the error, end and check handlers run on the page's
+// thread with a copy of the answer, as does comm_on_finished for the jobs
+// that report their end by signal (a queued connection). At each job's end
+// its note becomes the pending text, which the page shows after the job's
+// own lines, job by job in order.
 class CQvBootLoaderMoudle : public QSplitter
 {
     Q_OBJECT
@@ -216,11 +219,12 @@ protected:
         EStage stage = EStage::Action;
         quint32 address = 0;            // named when the operation stops here
         bool address_from_step = false; // a failed step names its own address
-        bool stopped = false;           // the operation stopped; the job's end is ignored
+        std::atomic<bool> stopped{false};  // the operation stopped; the job's end is ignored
         FQvCommHandler on_error = nullptr;  // the job's own handlers
         FQvCommHandler on_end = nullptr;
         SQvBootJobTemplate check_template;  // the whole check template of a poll
         bool with_record = true;        // the check's jobs carry the record
+        QString note;                   // the last answer note of the job (communication thread)
     };
     // One job of an operation that waits for its turn.
     struct SPendingJob {
@@ -360,16 +364,8 @@ private:
     bool place_update(quint32 image_start, quint32 first_address, const QList<quint32> &words, quint32 *start);
     void post_to_page(std::function<void()> call);
 
-    // The lock shared with the callbacks, and the pages alive: a callback of
-    // a job still in the queue checks its owner here before it touches it.
-    static std::recursive_mutex &lock();
-    static QSet<const void *> &live_pages();
-    // The page behind a callback's owner; null when it is gone. Call with
-    // the lock held.
-    static CQvBootLoaderMoudle *live_page(void *owner);
-
-    // Comm-thread side of the callbacks: every job of the page ends through
-    // these, which call the job's own handlers and tell the GUI thread.
+    // Every job of the page ends through these (on the page's thread), which
+    // call the job's own handlers and go on with the operation.
     static bool job_on_error(void *owner, SQvCommRxParam *answer);
     static bool job_on_end(void *owner, SQvCommRxParam *answer);
     static int check_number_of(FQvCommHandler handler);
@@ -377,19 +373,27 @@ private:
     static bool note(void *owner, SQvCommRxParam *answer, ENote kind);
     static bool red_line(void *owner, const QString &text);
     static bool update_result(void *owner, bool ok);
-    // The context of the job the queue runs now; null when none or not ours.
+    // Communication thread: the context of the job the queue runs now; null
+    // when none or not ours.
     SJobContext *running_context() const;
+    // In a handler: the context of the job that ended; null when not ours.
+    SJobContext *ended_context() const;
+    // The job's last note becomes the pending text.
+    void take_note(SJobContext *context);
 
     std::unique_ptr<CQvModuleGenerator> m_generator;
     QScrollArea *m_scroll_area = nullptr;
     QGroupBox *m_log_group = nullptr;
 
-    // Shared with the communication thread (under the page lock).
+    // The page as the owner of its jobs.
+    std::shared_ptr<CQvJobOwner> m_job_owner;
+
+    // GUI thread only.
     QString m_pending_log;
     quint8 m_poll_count = 0;
     QSet<SJobContext *> m_contexts;
-
-    // GUI thread only.
+    // The context whose end a check handler handles now.
+    SJobContext *m_handling = nullptr;
     QHash<quint64, SOperation> m_operations;
     quint64 m_next_operation = 0;
     int m_scope_depth = 0;

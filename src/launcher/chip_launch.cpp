@@ -3,6 +3,7 @@
 #include "binfiles/bin_header_export.h"
 #include "comm/comm_operate.h"
 #include "comm/device_plug_detect.h"
+#include "comm/job_owner.h"
 #include "core/global_consts.h"
 #include "core/global_function.h"
 #include "core/path_util.h"
@@ -61,6 +62,7 @@ CQvChipLaunch::CQvChipLaunch(QWidget *parent, const QString &name, const QString
 {
     setContextMenuPolicy(Qt::NoContextMenu);
     setAttribute(Qt::WA_DeleteOnClose);
+    job_owner = CQvJobOwner::create(this);
     init_ui();
     update_title();
     update_icon();
@@ -69,11 +71,33 @@ CQvChipLaunch::CQvChipLaunch(QWidget *parent, const QString &name, const QString
 
 CQvChipLaunch::~CQvChipLaunch()
 {
-    // Plug events stop first. The communication object ends its thread and
-    // the adapter's (after the request in flight) before it is freed, so
-    // nothing of it runs while the rest goes.
+    // Nothing of the launcher's jobs reaches it any more, and plug events
+    // stop.
+    job_owner->release();
     delete plug_detect;
     plug_detect = nullptr;
+    // The pages let go of the communication object before it goes: they
+    // are freed first, each dropping what its jobs still had for it. The
+    // register layout also frees the register bar and module tab it made,
+    // wherever the window placed them; the quick-setting page may already
+    // have gone with the central tabs that the tool placed it in. Widgets
+    // may be children of one another (the log view is a page of the bottom
+    // tabs, the toggle may sit on a tool's page), so each is deleted only
+    // while it still exists.
+    delete auto_layout;
+    auto_layout = nullptr;
+    delete quick_setting.data();
+    quick_setting = nullptr;
+    QList<QPointer<QWidget>> widgets = {central_tabs, reg_toggle, bottom_tabs, log_view};
+    for (QPointer<QWidget> &widget : widgets)
+        delete widget.data();
+    central_tabs = nullptr;
+    reg_toggle = nullptr;
+    bottom_tabs = nullptr;
+    log_view = nullptr;
+    // The communication object ends its thread and the adapter's (after the
+    // request in flight) before it is freed, so nothing of it runs while
+    // the rest goes.
     delete comm;
     comm = nullptr;
     delete bar_layout;
@@ -85,27 +109,8 @@ CQvChipLaunch::~CQvChipLaunch()
     // The log writer writes what is still queued and stops its thread.
     delete log;
     log = nullptr;
-    // The register layout also frees the register bar and module tab it
-    // made, wherever the window placed them.
-    delete auto_layout;
-    auto_layout = nullptr;
     delete header_exporter;
     header_exporter = nullptr;
-    // The quick-setting page may already have gone with the central tabs
-    // that the tool placed it in.
-    delete quick_setting.data();
-    quick_setting = nullptr;
-
-    // Widgets may already be children of one another (the log view is a
-    // page of the bottom tabs, the toggle may sit on a tool's page), so each
-    // is deleted only while it still exists.
-    QList<QPointer<QWidget>> widgets = {central_tabs, reg_toggle, bottom_tabs, log_view};
-    for (QPointer<QWidget> &widget : widgets)
-        delete widget.data();
-    central_tabs = nullptr;
-    reg_toggle = nullptr;
-    bottom_tabs = nullptr;
-    log_view = nullptr;
 
     delete about;
     about = nullptr;

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCloseEvent;
 class QComboBox;
@@ -45,6 +46,7 @@ class CQvAutoLayout;
 class CQvBinHeaderExport;
 class CQvChipRegField;
 class CQvCommOperate;
+class CQvJobOwner;
 class CQvChipRegister;
 class CQvDevicePlugDetect;
 class CQvQuickSetting;
@@ -251,6 +253,9 @@ public:
     QString txt_header;
     CQvDevicePlugDetect *plug_detect = nullptr;
     CQvCommOperate *comm = nullptr;
+    // The launcher as the owner of its jobs: their handlers run on its
+    // thread, and none once it is closing.
+    std::shared_ptr<CQvJobOwner> job_owner;
     QMap<QString, quint16> adapter_params;
     CQvAutoLayout *auto_layout = nullptr;
     CQvBarLayout *bar_layout = nullptr;

@@ -6,6 +6,7 @@
 #include "launcher/chip_launch.h"
 
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "core/global_function.h"
 #include "registers/auto_layout.h"
 #include "registers/bit_segment.h"
@@ -48,6 +49,7 @@ SQvCommQueueParam *CQvChipLaunch::make_job(const QList<SQvCommStep> &steps, bool
     job->parent = QV_PARENT_LAUNCHER;
     job->sync_regs = synchronise;
     job->owner = this;
+    job->owner_guard = job_owner;
     job->adapter_params = adapter_params;
     job->steps = steps;
     return job;

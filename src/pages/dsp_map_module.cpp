@@ -9,19 +9,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QRecursiveMutex>
 #include <QRegularExpressionValidator>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include <limits>
 #include <memory>
 
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "core/convert.h"
 #include "core/global_function.h"
 #include "pages/dsp_panel_item.h"
@@ -68,40 +66,6 @@ quint32 check_value_of(const SQvCommRxParam *answer)
         value |= answer->data[i] << ((16 * i) % 32);
     return value;
 }
-
-// The pages that exist. The queue calls a page's handlers in its own thread
-// with the page as owner, also after the page was closed while its job was
-// still waiting or running; such calls must not reach it. A handler holds
-// the lock while it runs, so a page is not destroyed under it.
-QRecursiveMutex &live_lock()
-{
-    static QRecursiveMutex lock;
-    return lock;
-}
-
-QSet<const void *> &live_pages()
-{
-    static QSet<const void *> pages;
-    return pages;
-}
-
-// The page behind a handler's owner pointer, null when there is none.
-class CLivePage
-{
-public:
-    explicit CLivePage(void *owner) : m_locker(&live_lock())
-    {
-        if (owner != nullptr && live_pages().contains(owner))
-            m_page = static_cast<CQvDspMapModule *>(owner);
-    }
-    explicit operator bool() const { return m_page != nullptr; }
-    CQvDspMapModule *operator->() const { return m_page; }
-    CQvDspMapModule *get() const { return m_page; }
-
-private:
-    QMutexLocker m_locker;
-    CQvDspMapModule *m_page = nullptr;
-};
 
 using FButtonSlot = void (CQvDspMapModule::*)();
 
@@ -163,8 +127,8 @@ CQvDspMapModule::CQvDspMapModule(QWidget *parent, CQvGlobalFunction *global, CQv
 
 CQvDspMapModule::~CQvDspMapModule()
 {
-    const QMutexLocker locker(&live_lock());
-    live_pages().remove(this);
+    // No answer check of a job still in the queue runs while the page goes.
+    m_job_owner->release();
 }
 
 void CQvDspMapModule::init_members(CQvGlobalFunction *global, CQvCommOperate *comm, QvAdapterParams *adapter_params,
@@ -179,8 +143,7 @@ void CQvDspMapModule::init_members(CQvGlobalFunction *global, CQvCommOperate *co
     m_comm_params = comm_params;
     m_reg_map = reg_map;
     m_trailer_fn = trailer;
-    const QMutexLocker locker(&live_lock());
-    live_pages().insert(this);
+    m_job_owner = CQvJobOwner::create(this);
 }
 
 void CQvDspMapModule::read_settings()
@@ -492,6 +455,7 @@ bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, F
     if (m_adapter_params != nullptr)
         job->adapter_params = *m_adapter_params;
     job->owner = this;
+    job->owner_guard = m_job_owner;
     job->user = nullptr;
     job->steps.reserve(record_count + 6);
 
@@ -591,7 +555,7 @@ bool CQvDspMapModule::read_configuration()
 
 bool CQvDspMapModule::job_end_handler(void *owner, SQvCommRxParam *answer)
 {
-    const CLivePage page(owner);
+    auto *page = static_cast<CQvDspMapModule *>(owner);
     if (!page)
         return false;
     const FQvCommHandler handler = page->m_end_handler;
@@ -624,7 +588,7 @@ void CQvDspMapModule::update_test_buttons()
 
 bool CQvDspMapModule::dsp_map_error_handler(void *owner, SQvCommRxParam *)
 {
-    const CLivePage page(owner);
+    auto *page = static_cast<CQvDspMapModule *>(owner);
     if (!page)
         return false;
     page->log(QStringLiteral("Failed communication operation"), EQvLogType::Error);
@@ -635,11 +599,11 @@ bool CQvDspMapModule::dsp_map_error_handler(void *owner, SQvCommRxParam *)
 
 bool CQvDspMapModule::report_end(void *owner, FRefreshSignal refresh, bool report_result)
 {
-    const CLivePage page(owner);
+    auto *page = static_cast<CQvDspMapModule *>(owner);
     if (!page)
         return false;
     if (refresh != nullptr)
-        emit(page.get()->*refresh)(true);
+        emit(page->*refresh)(true);
     if (report_result)
         emit page->sig_dsp_rw_result(true);
     page->log(k_success, EQvLogType::Info);
@@ -668,7 +632,7 @@ bool CQvDspMapModule::dsp_write_reg(void *owner, SQvCommRxParam *)
 
 bool CQvDspMapModule::dsp_map_read_data(void *owner, SQvCommRxParam *answer)
 {
-    const CLivePage page(owner);
+    auto *page = static_cast<CQvDspMapModule *>(owner);
     if (!page || answer == nullptr)
         return false;
     const int words = qMin(int(answer->len), QV_RX_DATA_WORDS);
@@ -689,7 +653,7 @@ bool CQvDspMapModule::dsp_map_sram_value2_check_handler(void *owner, SQvCommRxPa
 
 bool CQvDspMapModule::check_sram(void *owner, SQvCommRxParam *answer, const QString &expected_key)
 {
-    const CLivePage page(owner);
+    auto *page = static_cast<CQvDspMapModule *>(owner);
     if (!page || answer == nullptr)
         return false;
     const auto expected = page->m_reg_map.constFind(expected_key);
@@ -704,7 +668,7 @@ bool CQvDspMapModule::check_sram(void *owner, SQvCommRxParam *answer, const QStr
 
 bool CQvDspMapModule::dsp_map_save_data_to_file(void *owner, SQvCommRxParam *)
 {
-    const CLivePage page(owner);
+    auto *page = static_cast<CQvDspMapModule *>(owner);
     if (!page)
         return false;
     if (page->m_out_paths.isEmpty() || page->m_read_words.isEmpty())

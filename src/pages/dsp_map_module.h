@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 #include "comm/comm_types.h"
 #include "core/log_operate.h"
@@ -19,6 +20,7 @@
 
 class CQvCommOperate;
 class CQvDspLineEdit;
+class CQvJobOwner;
 class CQvGlobalFunction;
 class QGroupBox;
 class QLabel;
@@ -38,17 +40,18 @@ class QPushButton;
 // of RAM, ROM, code RAM or data RAM into .bin or .csv files, a load of a map
 // file into data RAM and a save of the cells as a map file.
 //
-// Jobs go to the communication queue with requester kind 5 and end through
-// callbacks that the queue calls in the communication thread; they only
-// collect words, write dump files, log and emit signals. Widgets change in
-// the refresh slots, in the GUI thread.
+// Jobs go to the communication queue with requester kind 5 and name the
+// page's guard: their answer checks run in the communication thread and only
+// collect words, compare, log and emit signals; their end and error handlers
+// run in the page's thread and write dump files, log and emit the refresh
+// signals whose slots change the widgets.
 //
 // One job at a time: while a job of the page that the queue accepted runs,
 // the buttons of the test panel are disabled and read_configuration,
 // read_words and write_words return false. A job the queue refuses, or drops
 // when its link is reset, leaves nothing locked. A page closed while its job
-// still waits or runs is no longer reached by the job's callbacks: the next
-// read's answer check refuses, and the job ends as failed.
+// still waits or runs is no longer reached by the job's callbacks: the queue
+// ends the job before its next sending, without a handler.
 class CQvDspMapModule : public QScrollArea
 {
     Q_OBJECT
@@ -188,7 +191,8 @@ private:
     // give.
     void dump_typed_area(const QString &size_edit, const QString &start_edit, const QString &zero_warning,
                          const QString &title);
-    // Called from any thread when a job of the page is over.
+    // When a job of the page is over: the page is free once the refresh
+    // slots have run.
     void post_job_over();
     void job_over();
     void update_test_buttons();
@@ -234,6 +238,7 @@ private:
     quint32 m_dump_start = 0;
     QvDspTrailerFn m_trailer_fn;
 
+    std::shared_ptr<CQvJobOwner> m_job_owner;
     // One job at a time.
     bool m_busy = false;
     FQvCommHandler m_end_handler = nullptr;

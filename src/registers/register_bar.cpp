@@ -1,6 +1,7 @@
 #include "registers/register_bar.h"
 
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "core/global_function.h"
 #include "registers/chip_register.h"
 #include "registers/lazy_page.h"
@@ -56,6 +57,7 @@ CQvRegisterBar::CQvRegisterBar(QWidget *parent, CQvGlobalFunction *global_functi
     if (suffix_blocks != nullptr) {
         this->suffix_blocks = *suffix_blocks;
     }
+    job_owner = CQvJobOwner::create(this);
     build_buttons(read_caption, write_caption);
     build_layout(title, checkable);
     connect_signals();
@@ -629,6 +631,7 @@ void CQvRegisterBar::post(QPushButton *button, const QList<SQvCommStep> &steps)
     }
     auto *job = new SQvCommQueueParam;
     job->owner = this;
+    job->owner_guard = job_owner;
     job->quiet = true;
     job->parent = QV_PARENT_REGISTER_BAR;
     job->mute_field_signals = false;

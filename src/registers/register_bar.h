@@ -11,6 +11,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
+class CQvJobOwner;
 class CQvChipRegister;
 class CQvCommOperate;
 class CQvGlobalFunction;
@@ -30,8 +33,7 @@ class QWidget;
 //
 // The rows, widths and requests of every module are worked out when the bar
 // is made; a module page's widgets are made when the page is first shown or
-// a caller asks for its boxes. GUI thread only; the job handlers run in the
-// communication thread and only emit m_value_changed.
+// a caller asks for its boxes. GUI thread only, the job handlers too.
 class CQvRegisterBar : public QGroupBox
 {
     Q_OBJECT
@@ -115,8 +117,10 @@ public:
     void read_all_with_prefix(QList<SQvRegBlock *> *blocks);
     void write_all_with_prefix(QList<SQvRegBlock *> *blocks);
 
-    // Job callbacks: owner is the bar. False for a null owner; else they
-    // emit the bar's m_value_changed with true (end) or false (error).
+    // Job callbacks: owner is the bar, and its jobs name its guard, so they
+    // run on the bar's thread and not once it is gone. False for a null
+    // owner; else they emit the bar's m_value_changed with true (end) or
+    // false (error).
     static bool bar_end_handler(void *owner, SQvCommRxParam *answer);
     static bool bar_error_handler(void *owner, SQvCommRxParam *answer);
 
@@ -168,6 +172,7 @@ private:
     bool show_debug_regs = false;
     CQvCommOperate *comm_object = nullptr;
     QMap<QString, quint16> *adapter_params = nullptr;
+    std::shared_ptr<CQvJobOwner> job_owner;
     QList<CQvChipRegister *> module_regs;
     quint16 columns = 1;
     quint16 data_bytes = 1;

@@ -1,6 +1,7 @@
 #include "scripts/quick_setting.h"
 
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "core/convert.h"
 #include "core/global_consts.h"
 #include "scripts/interpreter.h"
@@ -15,7 +16,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QPalette>
 #include <QPushButton>
 #include <QTextDocument>
@@ -91,6 +91,7 @@ CQvQuickSetting::CQvQuickSetting(QWidget *parent, CQvCommOperate *comm, quint16 
                                  quint16 frame_overhead)
     : QSplitter(parent), frame_size(frame_size_bytes), m_comm(comm), m_frame_overhead(frame_overhead)
 {
+    m_job_owner = CQvJobOwner::create(this);
     create_controls();
     fill_state();
     m_interpreter = new CQvInterpreter(nullptr, m_comm, m_addr_bytes, m_data_bytes, address_interval(), &m_params,
@@ -101,8 +102,9 @@ CQvQuickSetting::CQvQuickSetting(QWidget *parent, CQvCommOperate *comm, quint16 
 
 CQvQuickSetting::~CQvQuickSetting()
 {
-    // An answer check still waiting for a flush gives up.
-    m_closing.store(true);
+    // No answer check of a job still in the queue writes into a record
+    // while the records go.
+    m_job_owner->release();
     delete m_interpreter;
     m_interpreter = nullptr;
     for (SQvScriptFile *file : qAsConst(m_files)) {
@@ -110,9 +112,9 @@ CQvQuickSetting::~CQvQuickSetting()
         delete file;
     }
     m_files.clear();
-    for (qint32 *skip : m_skip_counts)
-        delete skip;
-    m_skip_counts.clear();
+    for (SAccessLines *lines : m_access_jobs)
+        delete lines;
+    m_access_jobs.clear();
 }
 
 void CQvQuickSetting::create_controls()
@@ -195,11 +197,7 @@ void CQvQuickSetting::fill_state()
     m_start_addr = 0;
     m_write_data = 0;
     m_compare_value = 0;
-    {
-        QMutexLocker lock(&m_result_lock);
-        m_line_counter = 0;
-        m_addr_interval = m_data_bytes;
-    }
+    m_addr_interval = m_data_bytes;
     m_params.insert(k_param_ui_protocol, 3);
     m_params.insert(k_param_dev_protocol, quint16(m_combos.value(k_key_chip_protocol)->value()));
     m_params.insert(k_param_dev_comm, 1);
@@ -318,17 +316,13 @@ void CQvQuickSetting::set_comm_setting_visible(bool visible)
 
 void CQvQuickSetting::set_addr_interval(qint32 interval)
 {
-    {
-        QMutexLocker lock(&m_result_lock);
-        m_addr_interval = interval;
-    }
+    m_addr_interval = interval;
     if (m_interpreter != nullptr)
         m_interpreter->set_addr_interval(interval);
 }
 
 qint32 CQvQuickSetting::address_interval() const
 {
-    QMutexLocker lock(&m_result_lock);
     return m_addr_interval;
 }
 

@@ -8,11 +8,9 @@
 
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QSplitter>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 #include <set>
 
@@ -25,14 +23,16 @@ class QToolButton;
 class CQvComboBox;
 class CQvCommOperate;
 class CQvInterpreter;
+class CQvJobOwner;
 class CQvLineEdit;
 class CQvTab;
 class CQvTextEdit;
 
 // The answer check of the page's register access: called by the
 // communication queue, in its thread, for every good answer of a step the
-// page posted (owner: the page). It gathers the step's result lines and
-// accepts the answer whatever a comparison gave.
+// page posted (owner: the page; the job names the page's guard). It gathers
+// the step's result lines into the job's own record and accepts the answer
+// whatever a comparison gave.
 bool quick_setting_check_answer(void *owner, SQvCommRxParam *answer);
 
 // The engineer's page for quick register work, in two panes. The left one
@@ -50,8 +50,10 @@ bool quick_setting_check_answer(void *owner, SQvCommRxParam *answer);
 // control report it, with the signals below; an equal one does nothing.
 //
 // Threads: everything runs on the GUI thread except the answer check, which
-// runs in the communication thread and shares the result text, the line
-// counter and the address interval with the GUI thread under one lock.
+// runs in the communication thread and writes only into the record of the
+// job it checks; the page takes that record's lines once the job has ended,
+// so the lines of two jobs never mix and neither thread waits for the
+// other.
 class CQvQuickSetting : public QSplitter
 {
     Q_OBJECT
@@ -106,21 +108,23 @@ public:
     void stop_script();
 
     // --- register access
+    // The result lines of one access job (its user pointer): filled in the
+    // communication thread as its answers come, read by the page once the
+    // job has ended.
+    struct SAccessLines {
+        qint32 skip = 0;           // running number of the first line written
+        qint32 addr_interval = 1;  // address step of the job's registers
+        quint32 counter = 0;       // lines so far
+        QString text;
+    };
     // The read steps for count registers from the start address: as many
     // as the frame needs (qv_split_block_access). Empty when the frame
     // cannot carry one register.
     QList<SQvCommStep> split_block_access(quint16 count) const;
-    // The job a press of Read (read true) or Write posts, with its skip
-    // count as user pointer (the caller owns both); null when the frame
+    // The job a press of Read (read true) or Write posts, with its lines
+    // record as user pointer (the caller owns both); null when the frame
     // cannot carry one register.
     SQvCommQueueParam *build_access_job(bool read);
-    // Communication thread: the skip count of the running job; false when
-    // no job or no count is there.
-    bool current_skip_count(qint32 *skip) const;
-    // Waits in 1 ms sleeps while lines of an earlier job wait for their
-    // flush into the log view; false when the page is going or after
-    // wait_ms milliseconds (negative: no limit).
-    bool wait_result_flushed(int wait_ms = -1) const;
 
 signals:
     void m_start_comm(SQvCommQueueParam *job, bool start);
@@ -164,8 +168,6 @@ private:
     bool save_script(SQvScriptFile *file);
     void close_script(SQvScriptFile *file);
 
-    // Access.
-    void gather_lines(const SQvCommStep &step, const SQvCommRxParam &answer, qint32 skip);
 
     CQvCommOperate *m_comm;
     quint16 m_frame_overhead;
@@ -194,15 +196,12 @@ private:
     QMap<QString, QLabel *> m_labels;
     QList<SQvScriptFile *> m_files;
 
-    // Shared with the communication thread under m_result_lock.
-    mutable QMutex m_result_lock;
-    QString m_result_text;
-    quint32 m_line_counter = 0;
     qint32 m_addr_interval = 1;
-    std::atomic<bool> m_closing{false};
 
-    // Skip counts of the jobs posted and not yet ended (user pointers).
-    std::set<qint32 *> m_skip_counts;
+    // The page as the owner of its jobs.
+    std::shared_ptr<CQvJobOwner> m_job_owner;
+    // Lines records of the jobs posted and not yet ended (user pointers).
+    std::set<SAccessLines *> m_access_jobs;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "scripts/quick_setting.h"
 
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "scripts/plain_text_append.h"
 #include "scripts/quick_access.h"
 #include "scripts/quick_setting_items.h"
@@ -14,22 +15,12 @@
 #include "widgets/text_edit.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QPushButton>
-#include <QThread>
 
 namespace {
-
-// How long the first answer of a job waits for the lines of the job before
-// to reach the log view. The GUI thread takes them as soon as it handles
-// that job's end; the bound only keeps the communication thread from
-// waiting for ever on a GUI thread that will not (one that is closing the
-// communication object).
-constexpr int k_flush_wait_ms = 10000;
 
 // Register lines a job logs: its last ones, as many as the log view shows.
 constexpr quint64 k_logged_lines = 65535;
@@ -112,8 +103,10 @@ SQvCommQueueParam *CQvQuickSetting::build_access_job(bool read)
     job->by_signal = 1;
     job->adapter_params = m_params;
     job->owner = this;
-    auto *skip = new qint32(0);
-    job->user = skip;
+    job->owner_guard = m_job_owner;
+    auto *lines = new SAccessLines;
+    lines->addr_interval = m_addr_interval;
+    job->user = lines;
 
     const quint64 repeat = m_repeat && m_repeat_count > 0 ? quint64(m_repeat_count) : 1;
 
@@ -131,21 +124,21 @@ SQvCommQueueParam *CQvQuickSetting::build_access_job(bool read)
         job->steps.reserve(int(repeat));
         for (quint64 i = 0; i < repeat; ++i)
             job->steps.append(single);
-        *skip = skip_count(repeat);
+        lines->skip = skip_count(repeat);
     } else if (read) {
         const quint16 block = quint16(m_continue && m_block_count > 0 ? m_block_count : 1);
         const QList<SQvCommStep> steps = split_block_access(block);
         job->steps.reserve(int(quint64(steps.size()) * repeat));
         for (quint64 i = 0; i < repeat; ++i)
             job->steps.append(steps);
-        *skip = skip_count(quint64(block) * repeat);
+        lines->skip = skip_count(quint64(block) * repeat);
     } else {
         single.kind = QV_STEP_WRITE_REGS;
         single.data.append(m_write_data);
         job->steps.reserve(int(repeat));
         for (quint64 i = 0; i < repeat; ++i)
             job->steps.append(single);
-        *skip = skip_count(repeat);
+        lines->skip = skip_count(repeat);
     }
     return job;
 }
@@ -170,41 +163,8 @@ void CQvQuickSetting::btn_on_clicked(bool checked)
                                QMessageBox::Ok);
         return;
     }
-    m_skip_counts.insert(static_cast<qint32 *>(job->user));
+    m_access_jobs.insert(static_cast<SAccessLines *>(job->user));
     emit m_start_comm(job, true);
-}
-
-bool CQvQuickSetting::current_skip_count(qint32 *skip) const
-{
-    if (skip == nullptr || m_comm == nullptr)
-        return false;
-    const SQvCommQueueParam *job = m_comm->current_job();
-    if (job == nullptr || job->user == nullptr)
-        return false;
-    *skip = *static_cast<const qint32 *>(job->user);
-    return true;
-}
-
-bool CQvQuickSetting::wait_result_flushed(int wait_ms) const
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        {
-            QMutexLocker lock(&m_result_lock);
-            if (m_line_counter == 0 || m_result_text.isEmpty())
-                return true;
-        }
-        if (m_closing.load() || (wait_ms >= 0 && timer.elapsed() >= wait_ms))
-            return false;
-        QThread::msleep(1);
-    }
-}
-
-void CQvQuickSetting::gather_lines(const SQvCommStep &step, const SQvCommRxParam &answer, qint32 skip)
-{
-    QMutexLocker lock(&m_result_lock);
-    m_line_counter = qv_append_access_lines(&m_result_text, m_line_counter, skip, step, answer, m_addr_interval);
 }
 
 bool quick_setting_check_answer(void *owner, SQvCommRxParam *answer)
@@ -213,26 +173,13 @@ bool quick_setting_check_answer(void *owner, SQvCommRxParam *answer)
     if (page == nullptr || answer == nullptr || page->m_comm == nullptr)
         return false;
     CQvCommOperate *comm = page->m_comm;
+    const SQvCommQueueParam *job = comm->current_job();
     const SQvCommStep *step = comm->current_step();
-    if (step == nullptr)
+    if (job == nullptr || job->user == nullptr || step == nullptr)
         return false;
-
-    // The first answer of a job waits until the lines of the job before
-    // are in the log view, so that the two jobs' lines never mix.
-    if (comm->current_step_index() == 0) {
-        bool pending = false;
-        {
-            QMutexLocker lock(&page->m_result_lock);
-            pending = page->m_line_counter != 0;
-        }
-        if (pending)
-            page->wait_result_flushed(k_flush_wait_ms);
-    }
-
-    qint32 skip = 0;
-    if (!page->current_skip_count(&skip))
-        skip = 0;
-    page->gather_lines(*step, *answer, skip);
+    auto *lines = static_cast<CQvQuickSetting::SAccessLines *>(job->user);
+    lines->counter =
+        qv_append_access_lines(&lines->text, lines->counter, lines->skip, *step, *answer, lines->addr_interval);
     return true;
 }
 
@@ -242,20 +189,14 @@ void CQvQuickSetting::comm_on_finished(bool ok, EQvParentType parent, SQvCommRxP
     Q_UNUSED(answer)
     if (parent != QV_PARENT_QUICK_SETTING)
         return;
-    // Only the end of a job of this page: its skip count is freed here.
-    auto *skip = static_cast<qint32 *>(user);
-    const auto owned = m_skip_counts.find(skip);
-    if (owned == m_skip_counts.end())
+    // Only the end of a job of this page: its record is freed here.
+    const auto owned = m_access_jobs.find(static_cast<SAccessLines *>(user));
+    if (owned == m_access_jobs.end())
         return;
-    m_skip_counts.erase(owned);
-    delete skip;
-
+    std::unique_ptr<SAccessLines> lines(*owned);
+    m_access_jobs.erase(owned);
     QString text;
-    {
-        QMutexLocker lock(&m_result_lock);
-        text.swap(m_result_text);
-        m_line_counter = 0;
-    }
+    text.swap(lines->text);
     if (!text.isEmpty()) {
         text.chop(1);  // the last line feed
         qv_append_plain_text(m_log_view, text);

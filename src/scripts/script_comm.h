@@ -29,23 +29,6 @@ bool qv_script_can_ask_idle(QObject *comm);
 // Whether the queue is idle (no job running). Called on the queue's thread.
 bool qv_script_queue_idle(QObject *comm);
 
-// Connects the object's end-of-job signal to the receiver's
-// comm_on_finished(bool, EQvParentType, SQvCommRxParam *, void *). From the
-// communication queue the connection is queued by member pointer: the
-// receiver reads the copy of the answer made on the communication thread
-// when the job ended, never the queue's answer record, which its next job
-// overwrites. Other objects are connected by signature (direct on the same
-// thread).
-template <class Receiver>
-QMetaObject::Connection qv_script_listen(QObject *comm, Receiver *receiver)
-{
-    if (auto *queue = qobject_cast<CQvCommOperate *>(comm))
-        return QObject::connect(queue, &CQvCommOperate::m_comm_finished, receiver, &Receiver::comm_on_finished,
-                                Qt::QueuedConnection);
-    return QObject::connect(comm, SIGNAL(m_comm_finished(bool, EQvParentType, SQvCommRxParam *, void *)), receiver,
-                            SLOT(comm_on_finished(bool, EQvParentType, SQvCommRxParam *, void *)));
-}
-
 // A new number for a posted job, never 0 and never repeated in a process.
 quint64 qv_script_next_job_serial();
 

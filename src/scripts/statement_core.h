@@ -2,6 +2,7 @@
 #define QV_SCRIPTS_STATEMENT_CORE_H
 
 #include "comm/comm_types.h"
+#include "comm/job_owner.h"
 #include "core/convert.h"
 #include "core/log_operate.h"
 #include "scripts/script_comm.h"
@@ -13,6 +14,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QTextEdit;
 
 // What every statement of both script languages holds and does besides its
@@ -22,6 +25,11 @@ class QTextEdit;
 // log line. Derived is the statement base class (a QWidget with the signals
 // m_start_comm and m_execute_finished and the slot comm_on_finished);
 // Context its outcome record.
+//
+// A statement's jobs name the statement's guard (CQvJobOwner) and end
+// through its two handlers, which the queue runs on the statement's thread:
+// a statement gets the answers of its own jobs and no other, however many
+// interpreters and pages share the queue, and none once it is gone.
 template <class Derived, class Context>
 class CQvStatementCore
 {
@@ -73,7 +81,6 @@ public:
     // Not waiting, outcome {1, 0, 0}.
     void reset_state()
     {
-        stop_listening();
         m_waiting = false;
         m_context = Context();
     }
@@ -93,15 +100,20 @@ protected:
           m_log_view(log_view)
     {
     }
-    virtual ~CQvStatementCore() = default;
+    virtual ~CQvStatementCore()
+    {
+        if (m_guard != nullptr)
+            m_guard->release();
+    }
 
-    // Registers the script meta-types and connects the statement's
-    // m_start_comm to the communication object's start_comm (queued, as the
-    // object lives in the communication thread). Called by the statement
-    // base's constructor, once the widget is built.
+    // Registers the script meta-types, makes the statement's guard and
+    // connects the statement's m_start_comm to the communication object's
+    // start_comm (queued, as the object lives in the communication thread).
+    // Called by the statement base's constructor, once the widget is built.
     void connect_poster()
     {
         qv_register_script_meta_types();
+        m_guard = CQvJobOwner::create(self());
         if (m_comm != nullptr)
             QObject::connect(self(), SIGNAL(m_start_comm(SQvCommQueueParam *, bool)), m_comm,
                              SLOT(start_comm(SQvCommQueueParam *, bool)));
@@ -122,33 +134,46 @@ protected:
             self()->on_comm_result(false, &answer);
             return;
         }
-        stop_listening();
-        m_answer_link = qv_script_listen(m_comm, self());
         m_waiting = true;
         m_job = qv_script_next_job_serial();
         emit self()->m_start_comm(job, true);
     }
 
-    // Takes the answer to the own job: only answers of the own requester
-    // kind while waiting. The answer is read at once and not kept.
+    // Takes an answer of the own requester kind (the slot comm_on_finished
+    // hands it on): see take_own_answer.
     void take_answer(bool ok, EQvParentType requester, SQvCommRxParam *answer, EQvParentType own)
     {
-        if (requester != own || !m_waiting)
+        if (requester == own)
+            take_own_answer(ok, answer);
+    }
+
+    // Takes the answer to the own job while waiting for it. The answer is
+    // read at once and not kept.
+    void take_own_answer(bool ok, SQvCommRxParam *answer)
+    {
+        if (!m_waiting)
             return;
         m_waiting = false;
-        stop_listening();
         self()->on_comm_result(ok, answer);
     }
 
+    // The handlers of the statement's jobs, run on its thread.
+    static bool job_ended(void *owner, SQvCommRxParam *answer) { return job_over(owner, true, answer); }
+    static bool job_failed(void *owner, SQvCommRxParam *answer) { return job_over(owner, false, answer); }
+
     // A new job record as the statements post it: every option flag false,
-    // end reported by signal, no callbacks, this statement as owner, no user
-    // pointer, a copy of the owner's adapter parameters, the one step.
+    // end reported through the statement's handlers, this statement as owner
+    // with its guard, no user pointer, a copy of the owner's adapter
+    // parameters, the one step.
     SQvCommQueueParam *make_job(EQvParentType requester, const SQvCommStep &step) const
     {
         auto *job = new SQvCommQueueParam;
         job->parent = requester;
-        job->by_signal = 1;
+        job->by_signal = 0;
+        job->end_handler = &CQvStatementCore::job_ended;
+        job->error_handler = &CQvStatementCore::job_failed;
         job->owner = const_cast<Derived *>(self());
+        job->owner_guard = m_guard;
         if (m_adapter_params != nullptr)
             job->adapter_params = *m_adapter_params;
         job->steps.append(step);
@@ -200,14 +225,16 @@ private:
     Derived *self() { return static_cast<Derived *>(this); }
     const Derived *self() const { return static_cast<const Derived *>(this); }
 
-    void stop_listening()
+    static bool job_over(void *owner, bool ok, SQvCommRxParam *answer)
     {
-        if (m_answer_link)
-            QObject::disconnect(m_answer_link);
-        m_answer_link = QMetaObject::Connection();
+        CQvStatementCore *statement = static_cast<Derived *>(owner);
+        if (statement == nullptr)
+            return false;
+        statement->take_own_answer(ok, answer);
+        return true;
     }
 
-    QMetaObject::Connection m_answer_link;
+    std::shared_ptr<CQvJobOwner> m_guard;
     quint64 m_job = 0;
 };
 

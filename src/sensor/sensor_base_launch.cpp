@@ -4,6 +4,7 @@
 #include "sensor/sensor_base_launch.h"
 
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "core/file_check.h"
 #include "core/global_function.h"
 #include "core/global_names.h"
@@ -86,6 +87,9 @@ CQvSensorBaseLaunch::CQvSensorBaseLaunch(QWidget *parent, const QString &name, c
 
 CQvSensorBaseLaunch::~CQvSensorBaseLaunch()
 {
+    // No answer check or handler of the launcher's jobs runs while its
+    // members go.
+    job_owner->release();
     record_future.waitForFinished();
     delete sensor_config;
     sensor_config = nullptr;

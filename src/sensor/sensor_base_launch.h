@@ -342,8 +342,8 @@ public:
     QList<QDomElement> get_sequence_elements(CQvXmlOperate *file, const QString &tag);
     // The steps of the sequence of this tag in the configuration file.
     QList<SQvCommStep> sequence_steps(const QString &tag);
-    // Hands a job to the queue in the communication thread and waits for
-    // its answer: whether the queue took it.
+    // Hands a job of the launcher to the queue: whether the queue took it,
+    // decided at once from the queue's state (no thread waits for another).
     bool hand_job_to_queue(SQvCommQueueParam *job);
     void restore_default_regs();
     bool run_loading_process(const SQvSensorChipRecord &record);

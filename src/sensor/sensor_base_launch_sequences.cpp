@@ -21,27 +21,19 @@
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QThread>
 
 namespace {
 
 using FQvLaunchHandler = bool (CQvSensorBaseLaunch::*)(void *, SQvCommRxParam *);
 
-// Job callbacks run in the communication thread: they hand the owner and a
-// copy of the answer to the launcher's GUI thread and return at once.
+// A handler of the launcher as a job callback. The jobs name the launcher's
+// guard, so the queue calls it on the launcher's thread with a copy of the
+// answer, and not once the launcher is closing.
 template <FQvLaunchHandler handler>
-bool queue_to_launcher(void *owner, SQvCommRxParam *answer)
+bool launcher_handler(void *owner, SQvCommRxParam *answer)
 {
     auto *launch = static_cast<CQvSensorBaseLaunch *>(owner);
-    if (launch == nullptr)
-        return false;
-    SQvCommRxParam copy = answer != nullptr ? *answer : SQvCommRxParam();
-    const bool has_answer = answer != nullptr;
-    QMetaObject::invokeMethod(
-        launch,
-        [launch, copy, has_answer]() mutable { (launch->*handler)(launch, has_answer ? &copy : nullptr); },
-        Qt::QueuedConnection);
-    return true;
+    return launch != nullptr && (launch->*handler)(launch, answer);
 }
 
 // The combo box behind a field handler's sender: the field whose control
@@ -78,16 +70,10 @@ bool CQvSensorBaseLaunch::hand_job_to_queue(SQvCommQueueParam *job)
         delete job;
         return false;
     }
-    bool accepted = false;
-    if (comm->thread() == QThread::currentThread()) {
-        accepted = comm->start_comm(job, true);
-    } else {
-        CQvCommOperate *queue = comm;
-        QMetaObject::invokeMethod(
-            comm, [queue, job, &accepted]() { accepted = queue->start_comm(job, true); },
-            Qt::BlockingQueuedConnection);
-    }
-    return accepted;
+    job->owner = this;
+    job->owner_guard = job_owner;
+    // The queue's state decides at once, in this thread.
+    return comm->start_comm(job, true);
 }
 
 void CQvSensorBaseLaunch::connect_handler(bool connect)
@@ -105,8 +91,8 @@ void CQvSensorBaseLaunch::connect_handler(bool connect)
     job->by_signal = 0;
     job->owner = this;
     job->adapter_params = adapter_params;
-    job->error_handler = &queue_to_launcher<&CQvSensorBaseLaunch::sensor_base_connect_error_handler>;
-    job->end_handler = &queue_to_launcher<&CQvSensorBaseLaunch::sensor_base_connect_end_handler>;
+    job->error_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_connect_error_handler>;
+    job->end_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_connect_end_handler>;
     job->steps = sequence_steps(QStringLiteral("Connect"));
     if (!hand_job_to_queue(job)) {
         if (switch_connect != nullptr)
@@ -132,8 +118,9 @@ void CQvSensorBaseLaunch::reset_handler()
     job->by_signal = 0;
     job->owner = this;
     job->adapter_params = adapter_params;
-    job->error_handler = &queue_to_launcher<&CQvSensorBaseLaunch::sensor_base_reset_error_handler>;
-    job->end_handler = &queue_to_launcher<&CQvSensorBaseLaunch::sensor_base_reset_end_handler>;
+    job->owner_guard = job_owner;
+    job->error_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_reset_error_handler>;
+    job->end_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_reset_end_handler>;
     job->steps = sequence_steps(QStringLiteral("Reset"));
     if (!reset_to_defaults)
         job->steps += reads;
@@ -269,6 +256,7 @@ bool CQvSensorBaseLaunch::run_loading_process(const SQvSensorChipRecord &record)
         job->sync_regs = true;
         job->parent = QV_PARENT_LAUNCHER;
         job->owner = this;
+        job->owner_guard = job_owner;
         job->adapter_params = adapter_params;
         job->steps = record.initial_steps;
         emit m_start_comm(job, true);
@@ -300,8 +288,8 @@ void CQvSensorBaseLaunch::run_control_command(const QString &text, bool from_but
     job->owner = this;
     job->adapter_params = adapter_params;
     job->steps = command->steps;
-    job->error_handler = &queue_to_launcher<&CQvSensorBaseLaunch::sensor_base_mode_error_handler>;
-    job->end_handler = &queue_to_launcher<&CQvSensorBaseLaunch::sensor_base_mode_end_handler>;
+    job->error_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_mode_error_handler>;
+    job->end_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_mode_end_handler>;
     const QString name = command->name;
     // Only a job the queue took has an end to wait for.
     if (hand_job_to_queue(job))

@@ -286,9 +286,11 @@ void CQvInterpreterTest::read_compares_and_goes_on()
     QVERIFY(wait_jobs(rig, 1));
     const SQvCommQueueParam &job = rig.comm.jobs.first();
     QCOMPARE(job.parent, QV_PARENT_SCRIPT);
-    QVERIFY(job.by_signal != 0);
+    // It ends through the statement's own handlers, on its thread.
+    QCOMPARE(job.by_signal, 0);
+    QVERIFY(job.owner_guard != nullptr && job.owner_guard->object() == job.owner);
+    QVERIFY(job.error_handler != nullptr && job.end_handler != nullptr && job.user == nullptr);
     QVERIFY(!job.run_without_link && !job.run_without_chip && !job.sync_regs && !job.quiet && !job.no_progress);
-    QVERIFY(job.error_handler == nullptr && job.end_handler == nullptr && job.user == nullptr);
     QCOMPARE(job.adapter_params, rig.params);
     QCOMPARE(job.steps.size(), 1);
     const SQvCommStep &step = job.steps.first();

@@ -114,7 +114,8 @@ void CQvPDInterpreterTest::read_sends_its_frame_and_compares()
     QVERIFY(rig.wait_jobs(1));
     const SQvCommQueueParam &job = rig.comm.jobs.first();
     QCOMPARE(job.parent, QV_PARENT_PD_SCRIPT);
-    QVERIFY(job.by_signal != 0);
+    QCOMPARE(job.by_signal, 0);
+    QVERIFY(job.owner_guard != nullptr && job.owner_guard->object() == job.owner);
     QVERIFY(job.run_without_chip);
     QVERIFY(!job.run_without_link && !job.sync_regs && !job.quiet && !job.no_progress);
     QCOMPARE(job.adapter_params, rig.params);

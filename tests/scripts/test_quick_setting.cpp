@@ -343,7 +343,7 @@ private slots:
         std::unique_ptr<SQvCommQueueParam> job(page->build_access_job(true));
         QCOMPARE(job == nullptr, per_frame == 0);
         if (job != nullptr)
-            delete static_cast<qint32 *>(job->user);
+            delete static_cast<CQvQuickSetting::SAccessLines *>(job->user);
     }
 
     void access_lines_data()

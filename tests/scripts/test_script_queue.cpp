@@ -299,6 +299,29 @@ private slots:
         QCOMPARE(script_view_lines(reduced_view).mid(1, 1), QStringList{QStringLiteral("Read: 0x10=0x22 (Equal)")});
     }
 
+    // Two interpreters of one language on one queue, both waiting when the
+    // first job ends: each takes the answer of its own job only.
+    void two_interpreters_take_only_their_own_answers()
+    {
+        link();
+        board->set_register_value(k_device, 0x20, 0x11);
+        board->set_register_value(k_device, 0x21, 0x22);
+        QTextEdit other_view;
+        CQvInterpreter other(nullptr, comm, 1, 1, 1, &params, &other_view);
+        QVERIFY(full->parse_script(QStringLiteral("read_regs_0x20_1_0x11"), nullptr));
+        QVERIFY(other.parse_script(QStringLiteral("read_regs_0x21_1_0x22"), nullptr));
+        QVERIFY(full->run_script());
+        QVERIFY(other.run_script());
+        QVERIFY(wait_end(*full));
+        QVERIFY(wait_end(other));
+        QCOMPARE(lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x20=0x11 (Equal)"),
+                                       QStringLiteral("Finished")}));
+        QCOMPARE(script_view_lines(other_view),
+                 (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x21=0x22 (Equal)"),
+                              QStringLiteral("Finished")}));
+        QCOMPARE(requests_of(*board, 0x10), 2);
+    }
+
     void stop_ends_a_wait_for_a_dropped_job()
     {
         link();
