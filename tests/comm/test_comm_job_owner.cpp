@@ -264,12 +264,19 @@ private slots:
             steps << read_step(quint32(i % 0x40));
         std::atomic<qint64> index_seen{-2};
         CQvCommOperate *queue = comm;
-        QVERIFY(QMetaObject::invokeMethod(
-            queue, [queue, job = job_of(steps, &heard, guard)] { queue->start_comm(job); }, Qt::QueuedConnection));
+        // Both calls are queued from the communication thread itself, the
+        // probe first: posting them one after the other from here would let
+        // a loaded machine run the job on for a while in between.
         QVERIFY(QMetaObject::invokeMethod(
             queue,
-            [queue, &index_seen] {
-                index_seen = queue->current_job() != nullptr ? qint64(queue->current_step_index()) : -1;
+            [queue, &index_seen, job = job_of(steps, &heard, guard)] {
+                QMetaObject::invokeMethod(
+                    queue,
+                    [queue, &index_seen] {
+                        index_seen = queue->current_job() != nullptr ? qint64(queue->current_step_index()) : -1;
+                    },
+                    Qt::QueuedConnection);
+                queue->start_comm(job);
             },
             Qt::QueuedConnection));
         QVERIFY(qv_wait_until([&] { return heard.count() == 1; }, 60000));
