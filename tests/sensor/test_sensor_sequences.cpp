@@ -92,6 +92,8 @@ private slots:
     void connect_refused_without_link_turns_the_switch_off()
     {
         CQvSensorRefFixture fixture;
+        // No board: the link the launcher's start tries cannot come up.
+        fixture.board()->unplug();
         auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
         QVERIFY(launch != nullptr);
         QVERIFY(launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
