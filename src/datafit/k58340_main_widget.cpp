@@ -12,6 +12,7 @@
 #include "widgets/chart.h"
 #include "widgets/line_edit.h"
 
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QMetaType>
 #include <QTabWidget>
@@ -364,6 +365,10 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
     m_chart->set_points(QList<QList<QPointF>>::fromVector(QVector<QList<QPointF>>(lines.size())));
     m_shown_lines = lines;
     m_chart->set_points(lines);
+    // The legend fits its labels to the room it had when it last laid them
+    // out; with new series and names that room is stale and the names would
+    // stay shortened to "..." until the next resize.
+    legend->layout()->invalidate();
 }
 
 void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qint32>> ranges)

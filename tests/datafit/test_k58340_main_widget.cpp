@@ -72,6 +72,7 @@ private slots:
     void click_on_a_point_under_a_callout_picks_it();
     void many_data_lines_reach_the_line_choice();
     void clear_after_added_column_rebuilds_pens_and_series();
+    void legend_names_stay_whole_after_generate();
     void right_click_restores_both_axes();
     void wide_table_imports_and_goes();
 
@@ -655,6 +656,38 @@ void TestK58340MainWidget::clear_after_added_column_rebuilds_pens_and_series()
     QCOMPARE(m_page->pens().at(1).color(), QColor(QStringLiteral("green")));
     const QLegend *legend = m_page->chart_view()->chart()->legend();
     QTRY_COMPARE_WITH_TIMEOUT(legend_texts(legend), QStringList({"Y0", "Y1"}), 5000);
+}
+
+// The legend names every series in full after Generate (they once read
+// "..." and "Cala..." until the tab was switched).
+void TestK58340MainWidget::legend_names_stay_whole_after_generate()
+{
+    // Three data lines; the window made larger and back before Generate.
+    auto *table = m_page->data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    table->blockSignals(true);
+    table->setColumnCount(4);
+    table->setRowCount(sample_rows.size());
+    for (int row = 0; row < sample_rows.size(); ++row) {
+        for (int column = 0; column < 3; ++column)
+            table->setItem(row, column, new QTableWidgetItem(QString::number(sample_rows[row][column])));
+        table->setItem(row, 3, new QTableWidgetItem(QString::number(row * 0.5)));
+    }
+    table->blockSignals(false);
+    m_page->data_page()->on_tableWidget_data_cellChanged(0, 0);
+    m_page->tab_widget()->setCurrentIndex(1);
+    m_page->resize(1900, 900);
+    QCoreApplication::processEvents();
+    m_page->resize(1500, 480);
+    QCoreApplication::processEvents();
+    mark("edit_x1_1");
+    m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(200, 1.86));
+    mark("edit_x2_1");
+    m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(900, 9.66));
+    m_page->fitting_page()->get_formula_widget()->on_pbtn_gen_formula_clicked();
+
+    const QLegend *legend = m_page->chart_view()->chart()->legend();
+    QTRY_COMPARE_WITH_TIMEOUT(legend_texts(legend),
+                              QStringList({"X_Y0", "Calac_Y0", "X_Y1", "Calac_Y1", "X_Y2", "Calac_Y2"}), 5000);
 }
 
 // A right click undoes a zoom of either axis; the horizontal home range is
