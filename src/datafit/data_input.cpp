@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QThreadPool>
 #include <QTimer>
@@ -128,7 +129,8 @@ CQvDataInput::~CQvDataInput()
     // which then finishes its editing. None of that may reach the page.
     for (QObject *sender : std::initializer_list<QObject *>{m_edit_target_unit, m_edit_v_unit, m_combo_target_unit,
                                                            m_combo_v_unit, m_check_reverse, m_table,
-                                                           m_table->horizontalHeader(), m_table->verticalHeader()}) {
+                                                           m_table->horizontalHeader(), m_table->verticalHeader(),
+                                                           m_table->horizontalScrollBar()}) {
         disconnect(sender, nullptr, this, nullptr);
     }
     m_import_task.waitForFinished();
@@ -233,7 +235,27 @@ void CQvDataInput::init_connections()
     connect(m_edit_v_unit, &QLineEdit::editingFinished, this, &CQvDataInput::slot_change_unit_option);
     connect(m_table->verticalHeader(), &QHeaderView::sectionClicked, this, &CQvDataInput::slot_insert_row);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &CQvDataInput::slot_insert_column);
+    connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CQvDataInput::size_shown_columns);
     connect(this, &CQvDataInput::sig_show_box, this, &CQvDataInput::slot_show_box);
+}
+
+void CQvDataInput::size_shown_columns()
+{
+    // Each column that comes into view is made as wide as its texts once
+    // (until the columns are laid out again), measured over the rows in
+    // view and a bounded number of rows around them (the header's resize
+    // precision), so a table of a million rows costs what a small one does.
+    QHeaderView *header = m_table->horizontalHeader();
+    const int width = m_table->viewport()->width();
+    for (int c = std::max(0, m_table->columnAt(0)); c < m_table->columnCount(); ++c) {
+        if (header->sectionViewportPosition(c) > width) {
+            break;
+        }
+        if (!m_sized_columns.contains(c)) {
+            m_sized_columns.insert(c);
+            m_table->resizeColumnToContents(c);
+        }
+    }
 }
 
 QString CQvDataInput::get_v_unit() const
@@ -373,6 +395,7 @@ void CQvDataInput::relayout_columns(const QVector<int> &sources, const QStringLi
         }
     }
     m_table->blockSignals(blocked);
+    m_sized_columns.clear();  // the columns start at the default width again
 }
 
 // Column c after X gives one point per row whose X cell and cell c both hold
@@ -628,6 +651,7 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
         }
     }
 
+    size_shown_columns();
     read_table(nullptr, &m_chart_lines);
     CQvPaintPump(0).tick_now();  // the chart takes a while: paint before it
     m_table->blockSignals(false);
@@ -886,6 +910,8 @@ void CQvDataInput::fill_import_rows()
 void CQvDataInput::finish_import()
 {
     m_import_fill = SQvImportResult();
+    m_sized_columns.clear();
+    size_shown_columns();
     m_chart_lines = m_lines;
     emit sig_update_chart(m_chart_lines);
     emit sig_set_formula_data(m_lines);

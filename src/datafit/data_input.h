@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointF>
+#include <QSet>
 #include <QVector>
 #include <QWidget>
 
@@ -107,6 +108,9 @@ public slots:
     void slot_insert_column(int column);
     void slot_add_calac_table_data(int line, QList<QPointF> points, QPair<qint32, qint32> range);
     void slot_show_box(bool show);
+    // Columns in view get the width of their texts (cells read "1.23456e+06",
+    // not "1...."), each once until the table is filled again.
+    void size_shown_columns();
 
 private:
     void setup_form();
@@ -167,6 +171,7 @@ private:
     SQvImportResult m_import_fill;  // the table being written
     int m_import_fill_row = 0;      // its next row
     int m_table_work = 0;           // the program rebuilds or writes the table
+    QSet<int> m_sized_columns;      // columns made as wide as their texts
 };
 
 #endif

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/global_consts.h"
 #include "datafit/code_widget.h"
@@ -45,9 +46,11 @@ constexpr int k_column_y2 = 7;
 constexpr int k_column_degree = 8;
 constexpr int k_grid_columns = 9;
 
-// Room of a point edit, in characters, and range rows shown without scrolling.
+// Room of a point edit, in characters; range rows shown without scrolling
+// at the least, and at the most where the page has room.
 constexpr int k_min_point_chars = 10;
 constexpr int k_shown_range_rows = 3;
+constexpr int k_most_range_rows = 8;
 
 // Length of format_number(value) ("1700.123", "-0.5", "3"), worked out
 // without writing the text; the lines may hold hundreds of thousands of
@@ -76,6 +79,99 @@ int number_text_length(double value)
     }
     return length + ((value < 0 && scaled != 0) ? 1 : 0);
 }
+
+// A point edit with room for `*chars` digits and a sign, measured with the
+// font the edit has when it is laid out (which may differ from the one it
+// had when it was made).
+class CQvPointEdit : public CQvLineEdit
+{
+public:
+    CQvPointEdit(QWidget *parent, const int *chars)
+        : CQvLineEdit(parent, QString(), QString(), 0, 0)
+        , m_chars(chars)
+    {
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        // As QLineEdit works out its own size hint, for the digits of the text.
+        const QFontMetrics metrics = fontMetrics();
+        const QMargins text = textMargins();
+        const QMargins contents = contentsMargins();
+        constexpr int k_line_edit_margin = 2; // QLineEdit's own, on either side
+        const int width = metrics.horizontalAdvance(QString(*m_chars, QLatin1Char('0'))) +
+                          metrics.horizontalAdvance(QLatin1Char('-')) + 2 * k_line_edit_margin + text.left() +
+                          text.right() + contents.left() + contents.right();
+        QStyleOptionFrame option;
+        option.initFrom(this);
+        option.lineWidth = hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        const QSize base = CQvLineEdit::minimumSizeHint();
+        const QSize size = style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, base.height()), this);
+        return QSize(size.width(), base.height());
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize hint = CQvLineEdit::sizeHint();
+        return QSize(std::max(hint.width(), minimumSizeHint().width()), hint.height());
+    }
+
+private:
+    const int *m_chars;
+};
+
+// The range area: as wide as its rows, a vertical scroll bar included, so
+// that no column (the degree last) is scrolled out of sight; at least three
+// range rows high, and as high as all of them (up to k_most_range_rows)
+// where the page has room.
+class CQvRangeArea : public QScrollArea
+{
+public:
+    CQvRangeArea(QWidget *parent, const QGridLayout *const *grid, std::function<int()> ranges)
+        : QScrollArea(parent)
+        , m_grid(grid)
+        , m_ranges(std::move(ranges))
+    {
+    }
+
+    QSize minimumSizeHint() const override { return area_size(k_shown_range_rows); }
+    QSize sizeHint() const override { return area_size(std::clamp(m_ranges(), k_shown_range_rows, k_most_range_rows)); }
+
+private:
+    QSize area_size(int rows) const
+    {
+        const QGridLayout *grid = *m_grid;
+        if (grid == nullptr || widget() == nullptr) {
+            return QScrollArea::minimumSizeHint();
+        }
+        // The title row (grid row 1) and range row 1 (grid row 2) always
+        // exist; further rows are as high as range row 1.
+        int title_height = 0;
+        int row_height = 0;
+        for (int column = 0; column < k_grid_columns; ++column) {
+            if (QLayoutItem *item = grid->itemAtPosition(1, column)) {
+                title_height = std::max(title_height, item->sizeHint().height());
+            }
+            if (QLayoutItem *item = grid->itemAtPosition(2, column)) {
+                row_height = std::max(row_height, item->sizeHint().height());
+            }
+        }
+        const QMargins margins = grid->contentsMargins();
+        const QMargins contents = widget()->layout() ? widget()->layout()->contentsMargins() : QMargins();
+        const int spacing = std::max(0, grid->verticalSpacing());
+        const int frame = 2 * frameWidth();
+        const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        const int height = frame + contents.top() + contents.bottom() + margins.top() + margins.bottom() +
+                           title_height + rows * (row_height + spacing);
+        const int width = frame + widget()->minimumSizeHint().width() + scroll_bar;
+        return QSize(width, height);
+    }
+
+    const QGridLayout *const *m_grid;
+    std::function<int()> m_ranges;
+};
 
 } // namespace
 
@@ -124,7 +220,7 @@ void CQvFittingWidget::setup_form()
     line_row->addWidget(m_pbtn_add);
     line_row->addWidget(m_pbtn_reduce);
 
-    m_scroll_area = new QScrollArea(group);
+    m_scroll_area = new CQvRangeArea(group, &m_grid, [this]() { return range_count(); });
     m_scroll_area->setObjectName(QStringLiteral("scrollArea"));
     m_scroll_area->setWidgetResizable(true);
     auto *contents = new QWidget();
@@ -154,7 +250,6 @@ void CQvFittingWidget::setup_form()
 
     group_layout->addLayout(line_row);
     group_layout->addWidget(m_scroll_area, 1);
-    size_range_area();
 
     m_tab_widget = new QTabWidget(this);
     m_tab_widget->setObjectName(QStringLiteral("tabWidget"));
@@ -167,8 +262,11 @@ void CQvFittingWidget::setup_form()
     m_tab_widget->addTab(m_code, QStringLiteral("Code"));
     m_tab_widget->setCurrentIndex(0);
 
-    layout->addWidget(group, 1);
-    layout->addWidget(m_tab_widget, 6);
+    // The ranges take the height their rows want (up to k_most_range_rows),
+    // the result tabs the rest: with shares of the height instead, a tall
+    // window showed the formula pane larger and still only three ranges.
+    layout->addWidget(group, 0);
+    layout->addWidget(m_tab_widget, 1);
 
     QMetaObject::connectSlotsByName(this);
 }
@@ -181,9 +279,8 @@ void CQvFittingWidget::add_range_widgets(int n, CQvLineEdit **edits, QSpinBox **
                             QStringLiteral("edit_y2_%1")};
     const int columns[4] = {k_column_x1, k_column_y1, k_column_x2, k_column_y2};
     for (int i = 0; i < 4; ++i) {
-        edits[i] = new CQvLineEdit(m_widget_interval, QString(), QString(), 0, 0);
+        edits[i] = new CQvPointEdit(m_widget_interval, &m_point_edit_chars);
         edits[i]->setObjectName(names.at(i).arg(n));
-        size_point_edit(edits[i]);
         m_grid->addWidget(edits[i], row, columns[i]);
     }
     m_grid->addWidget(new QLabel(QStringLiteral(","), m_widget_interval), row, 2);
@@ -205,6 +302,14 @@ void CQvFittingWidget::init_connections()
     connect(m_formula, &CQvFormulaWidget::sig_update_code_cfg, this, &CQvFittingWidget::slot_update_code_cfg);
     connect(m_formula, &CQvFormulaWidget::sig_gen_code, m_code, &CQvCodeWidget::slot_gen_code);
     connect(m_formula, &CQvFormulaWidget::sig_clear_code, m_code, &CQvCodeWidget::slot_clear_code);
+}
+
+void CQvFittingWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // While the page was hidden, a change of the range area's size stopped
+    // at the page: the layouts from the area up learn it now.
+    m_scroll_area->updateGeometry();
 }
 
 CQvFormulaWidget *CQvFittingWidget::get_formula_widget() const
@@ -237,52 +342,6 @@ CQvLineEdit *CQvFittingWidget::find_point_edit(const QString &part) const
     return nullptr;
 }
 
-void CQvFittingWidget::size_point_edit(CQvLineEdit *edit) const
-{
-    // As QLineEdit works out its own size hint, for the digits of the text.
-    const QFontMetrics metrics = edit->fontMetrics();
-    const QMargins text = edit->textMargins();
-    const QMargins contents = edit->contentsMargins();
-    constexpr int k_line_edit_margin = 2; // QLineEdit's own, on either side
-    const int width = metrics.horizontalAdvance(QString(m_point_edit_chars, QLatin1Char('0'))) +
-                      metrics.horizontalAdvance(QLatin1Char('-')) + 2 * k_line_edit_margin + text.left() +
-                      text.right() + contents.left() + contents.right();
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
-    const QSize size =
-        edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, edit->sizeHint().height()), edit);
-    edit->setMinimumWidth(size.width());
-}
-
-void CQvFittingWidget::size_range_area()
-{
-    const QSize hint = m_widget_interval->minimumSizeHint();
-    const QMargins grid = m_grid->contentsMargins();
-    // The title row (grid row 1) and range row 1 (grid row 2) exist from
-    // the start; further rows are as high as range row 1.
-    int title_height = 0;
-    int row_height = 0;
-    for (int column = 0; column < k_grid_columns; ++column) {
-        if (QLayoutItem *item = m_grid->itemAtPosition(1, column)) {
-            title_height = std::max(title_height, item->sizeHint().height());
-        }
-        if (QLayoutItem *item = m_grid->itemAtPosition(2, column)) {
-            row_height = std::max(row_height, item->sizeHint().height());
-        }
-    }
-    const int spacing = std::max(0, m_grid->verticalSpacing());
-    const int frame = 2 * m_scroll_area->frameWidth();
-    const QMargins contents = m_scroll_area->widget()->layout()->contentsMargins();
-    const int height = frame + contents.top() + contents.bottom() + grid.top() + grid.bottom() +
-                       title_height + k_shown_range_rows * (row_height + spacing);
-    const int scroll_bar = m_scroll_area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll_area);
-    const int width = frame + contents.left() + contents.right() + hint.width() + scroll_bar;
-    m_scroll_area->setMinimumSize(width, height);
-}
-
 void CQvFittingWidget::fit_point_edits(const QList<QList<QPointF>> &lines)
 {
     int longest = k_min_point_chars;
@@ -296,14 +355,15 @@ void CQvFittingWidget::fit_point_edits(const QList<QList<QPointF>> &lines)
     }
     m_point_edit_chars = longest;
     for (CQvLineEdit *edit : point_edits()) {
-        size_point_edit(edit);
+        edit->updateGeometry();
     }
-    size_range_area();
+    m_scroll_area->updateGeometry();
 }
 
 int CQvFittingWidget::range_count() const
 {
-    return m_formula->m_x1_lst.size();
+    // The range area may ask while the form is being built.
+    return m_formula != nullptr ? m_formula->m_x1_lst.size() : 1;
 }
 
 void CQvFittingWidget::on_pbtn_add_clicked()
@@ -314,6 +374,7 @@ void CQvFittingWidget::on_pbtn_add_clicked()
     add_range_widgets(n, edits, &spin);
 
     m_formula->append_point_range();
+    m_scroll_area->updateGeometry();
     emit sig_print_log(QStringLiteral("Added point range %1 successfuly.").arg(range_count()), EQvLogType::Info);
 
     connect(edits[0], &QLineEdit::editingFinished, this, &CQvFittingWidget::slot_x1_n_editingFinished);
@@ -348,6 +409,7 @@ void CQvFittingWidget::on_pbtn_reduce_clicked()
     emit sig_print_log(QStringLiteral("Reduced point range %1 successfuly.").arg(n), EQvLogType::Info);
 
     m_formula->remove_last_point_range();
+    m_scroll_area->updateGeometry();
 }
 
 void CQvFittingWidget::on_combo_line_name_currentIndexChanged(int index)

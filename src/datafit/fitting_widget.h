@@ -79,6 +79,11 @@ public slots:
     void slot_clear_formula_code();
     void slot_update_code_cfg(QList<QPair<qint32, qint32>> ranges);
 
+protected:
+    // Sizes that changed while the page was hidden (its range area grown
+    // for longer values) reach the layouts above it once it shows.
+    void showEvent(QShowEvent *event) override;
+
 private:
     // Which value of a range an edit holds.
     enum class EPointValue { X1, Y1, X2, Y2 };
@@ -104,10 +109,6 @@ private:
     int sender_range(const QString &prefix) const;
 
     int range_count() const;
-    // Gives a point edit the width of m_point_edit_chars characters.
-    void size_point_edit(CQvLineEdit *edit) const;
-    // The range area shows three range rows and whole rows in width.
-    void size_range_area();
     void set_current_line(int line);
 
     QComboBox *m_combo_line_name = nullptr;
@@ -120,7 +121,7 @@ private:
     CQvFormulaWidget *m_formula = nullptr;
     CQvCodeWidget *m_code = nullptr;
     QPointer<CQvLineEdit> m_marked_edit;   // the edit with the focus mark
-    int m_point_edit_chars = 10;           // the text a point edit has room for
+    int m_point_edit_chars = 10;           // the digits a point edit has room for
 };
 
 #endif

@@ -1,4 +1,5 @@
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -55,6 +56,7 @@ private slots:
     void import_button_disabled_while_running();
     void import_waits_for_a_table_rebuild();
     void reader_exception_ends_import();
+    void columns_fit_their_texts();
 
 private:
     QString write_file(const QString &name, const QByteArray &content);
@@ -448,6 +450,47 @@ void TestDataImport::reader_exception_ends_import()
     click_import();
     wait_for_end();
     QCOMPARE(cells(), (QList<QStringList>{{"1", "2"}}));
+}
+
+// After an import the columns in view are as wide as their texts (they
+// once read "1...." for 1.23456e+06); columns scrolled into view later get
+// their width then. A calculated column fits its texts too.
+void TestDataImport::columns_fit_their_texts()
+{
+    QByteArray content;
+    for (int r = 0; r < 40; ++r) {
+        content += QByteArray::number(1234567 + r) + ".25:";
+        for (int c = 0; c < 12; ++c)
+            content += (c ? " " : "") + QByteArray::number(-0.000123456 * (r + c + 1), 'f', 9);
+        content += '\n';
+    }
+    answer_dialog(write_file(QStringLiteral("long.txt"), content));
+    m_page->resize(420, 400);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    click_import();
+    wait_for_end();
+
+    const auto fits = [this](int column) {
+        const QFontMetrics metrics = m_table->fontMetrics();
+        for (int r = 0; r < m_table->rowCount(); ++r) {
+            const QTableWidgetItem *item = m_table->item(r, column);
+            if (item != nullptr && m_table->columnWidth(column) < metrics.horizontalAdvance(item->text()))
+                return false;
+        }
+        return true;
+    };
+    QCOMPARE(m_table->item(0, 0)->text(), QStringLiteral("1.23457e+06"));
+    QVERIFY(fits(0));
+    QVERIFY(fits(1));
+    const int last = m_table->columnCount() - 1;
+    m_table->horizontalScrollBar()->setValue(m_table->horizontalScrollBar()->maximum());
+    QVERIFY(fits(last));
+
+    m_page->slot_add_calac_table_data(0, {QPointF(1234567.25, -2469134.123456)}, qMakePair(0, 0));
+    m_table->horizontalScrollBar()->setValue(0);
+    QCOMPARE(m_table->horizontalHeaderItem(2)->text(), QStringLiteral("Calac_Y0"));
+    QVERIFY(fits(2));
 }
 
 QTEST_MAIN(TestDataImport)

@@ -65,6 +65,7 @@ private slots:
     void help_entry_without_viewer_is_reported();
     void every_picture_the_program_names_loads();
     void point_edits_show_whole_values_and_three_ranges();
+    void ranges_added_later_show_whole_rows();
 
 private:
     // Copies a file of the program folder into the scratch folder.
@@ -473,6 +474,60 @@ void TestK58340Launch::point_edits_show_whole_values_and_three_ranges()
             }
         }
     }
+}
+
+namespace {
+
+// Lets the window take a new size and its layouts follow: the posted
+// resize and layout requests are handled until none is left.
+void settle_layouts()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+// Ranges added once the window shows keep every column in sight (the
+// degree once scrolled out of view), and a tall window shows all of them.
+void TestK58340Launch::ranges_added_later_show_whole_rows()
+{
+    deliver(bar_layout);
+    m_launcher.reset(create_launcher());
+    CQvK58340MainWidget *page = m_launcher->main_widget();
+    m_launcher->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_launcher.get()));
+    page->tab_widget()->setCurrentIndex(1);
+    for (int i = 0; i < 3; ++i)
+        page->fitting_page()->on_pbtn_add_clicked();
+
+    auto *area = page->fitting_page()->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    QVERIFY(area != nullptr);
+    // Whether every widget of the ranges lies inside the area's viewport.
+    const auto shown = [page, area](int ranges, bool whole) {
+        for (int range = 1; range <= ranges; ++range) {
+            for (const QString &name : {QStringLiteral("edit_x1_%1"), QStringLiteral("edit_y2_%1"),
+                                        QStringLiteral("spin_degree%1")}) {
+                const QWidget *widget = page->fitting_page()->findChild<QWidget *>(name.arg(range));
+                const QRect place(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+                const QRect viewport = area->viewport()->rect();
+                const bool inside = whole ? viewport.contains(place)
+                                          : place.left() >= viewport.left() && place.right() <= viewport.right();
+                if (!inside)
+                    return false;
+            }
+        }
+        return true;
+    };
+    // At the first size: three rows high, every column in sight.
+    settle_layouts();
+    QVERIFY(shown(3, true));
+    QVERIFY(shown(4, false));
+    m_launcher->resize(1550, 950);
+    settle_layouts();
+    QVERIFY(shown(4, true));
 }
 
 QTEST_MAIN(TestK58340Launch)
