@@ -19,6 +19,9 @@ constexpr quint8 k_ui_library = 4;
 constexpr quint8 k_register_command = 0x10;
 constexpr quint8 k_builtin_read = 0x01;
 constexpr quint8 k_builtin_write = 0x11;
+// The sub-commands of the good replies to them.
+constexpr quint8 k_builtin_read_reply = 0x02;
+constexpr quint8 k_builtin_write_reply = 0x12;
 constexpr quint8 k_library_read = 0x22;
 constexpr quint8 k_library_write = 0x23;
 constexpr quint8 k_soc_command = 0x40;
@@ -35,6 +38,18 @@ constexpr int k_soc_code_in_payload = 18;
 constexpr int k_soc_code_byte = 16 + k_soc_code_in_payload;
 // Bytes in front of the register data of a frame library read reply.
 constexpr int k_library_read_head = 8;
+// Built-in frames: the head in front of the payload, and where the command,
+// the sub-command and L are.
+constexpr int k_builtin_frame_head = 16;
+constexpr int k_builtin_command_byte = 12;
+constexpr int k_builtin_sub_command_byte = 13;
+constexpr int k_builtin_length_byte = 4;
+constexpr int k_builtin_length_offset = 6;
+// The bytes of a built-in register payload head that a read reply echoes
+// and that must be the request's: device address, count and address.
+constexpr int k_echoed_bytes[] = {1, 4, 5, 6, 7, 8, 9};
+
+const QString k_reply_mismatch = QStringLiteral("Reply does not match the request");
 
 constexpr int k_read = 0;
 constexpr int k_write = 1;
@@ -215,12 +230,17 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_frame(quint8 ui_protocol, quint8 comman
                                          tx.get(), &refusal);
     if (!packed)
         return refuse_packing(refusal, display, answer);
+    m_expected.known = true;
+    m_expected.ui_protocol = ui_protocol;
+    m_expected.command = command;
+    m_expected.sub_command = sub_command;
     return tx.release();
 }
 
 SQvUsbHidTxParam *CQvBridgeFraming::pack_register_request(const SQvRegBaseParam &request,
                                                           const SQvRegAdapterParam &param, SQvCommRxParam *answer)
 {
+    m_expected = SQvBridgeExpectedReply();
     if (request.kind != k_read && request.kind != k_write)
         return nullptr;
     if (param.ui_protocol != k_ui_builtin && param.ui_protocol != k_ui_library)
@@ -234,13 +254,22 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_register_request(const SQvRegBaseParam 
         return has_packer(ui_protocol) ? refuse_packing(invalid_args_text(ui_protocol), false, answer) : nullptr;
     const quint8 sub_command = request.kind == k_read ? (library ? k_library_read : k_builtin_read)
                                                       : (library ? k_library_write : k_builtin_write);
-    return pack_frame(ui_protocol, k_register_command, sub_command, payload, length, request.word_mode ? 1 : 0,
-                      param.timeout, false, answer);
+    SQvUsbHidTxParam *tx = pack_frame(ui_protocol, k_register_command, sub_command, payload, length,
+                                      request.word_mode ? 1 : 0, param.timeout, false, answer);
+    if (tx != nullptr) {
+        m_expected.register_read = request.kind == k_read;
+        m_expected.register_write = request.kind == k_write;
+        if (!library)
+            std::memcpy(m_expected.echo, payload, sizeof(m_expected.echo));
+        m_expected.data_bytes = request.kind == k_read ? static_cast<int>(request.count) * request.data_bytes : 0;
+    }
+    return tx;
 }
 
 SQvUsbHidTxParam *CQvBridgeFraming::pack_global_command(const QList<quint32> &data,
                                                         const SQvGlobalAdapterParam &param, SQvCommRxParam *answer)
 {
+    m_expected = SQvBridgeExpectedReply();
     if (param.ui_protocol != k_ui_builtin && param.ui_protocol != k_ui_library)
         return nullptr;
     const quint8 ui_protocol = static_cast<quint8>(param.ui_protocol);
@@ -257,6 +286,7 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_global_command(const QList<quint32> &da
 SQvUsbHidTxParam *CQvBridgeFraming::pack_soc_command(const SQvSocBaseParam &request, const SQvSocAdapterParam &param,
                                                      quint8 ui_protocol, SQvCommRxParam *answer)
 {
+    m_expected = SQvBridgeExpectedReply();
     if (ui_protocol != k_ui_builtin && ui_protocol != k_ui_library)
         return nullptr;
     quint8 payload[QV_LIBRARY_FRAME_BYTES];
@@ -269,6 +299,8 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_soc_command(const SQvSocBaseParam &requ
 SQvUsbHidTxParam *CQvBridgeFraming::pack_boot_command(const SQvBootBaseParam &request,
                                                       const SQvBootAdapterParam &param, SQvCommRxParam *answer)
 {
+    // Boot replies are checked by the boot codec alone.
+    m_expected = SQvBridgeExpectedReply();
     if (m_boot_codec == nullptr)
         return nullptr;
     SQvBootFrame frame;
@@ -290,12 +322,91 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_boot_command(const SQvBootBaseParam &re
 bool CQvBridgeFraming::exchange(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, const SQvBridgeAdapterState &state,
                                 SQvCommRxParam *answer)
 {
+    const SQvBridgeExpectedReply expected = m_expected;
+    m_expected = SQvBridgeExpectedReply();
     if (usb == nullptr || answer == nullptr) {
         delete p_tx_param;
         return false;
     }
-    unpack_usb_answer(usb->send_and_receive(p_tx_param), state, answer);
+    const SQvUsbHidRxParam *rx = usb->send_and_receive(p_tx_param);
+    if (rx->ok != 0 && rx->plug == 0)
+        complete_frame(usb, state);
+    m_checking = &expected;
+    unpack_usb_answer(rx, state, answer);
+    m_checking = nullptr;
     return answer->ok;
+}
+
+bool CQvBridgeFraming::frame_incomplete(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state)
+{
+    const int received = rx->length;
+    if (received >= QV_USB_FRAME_BYTES)
+        return false;
+    if (state.ui_protocol == k_ui_builtin) {
+        if (received < k_builtin_length_offset || rx->data[0] != 0x5A || rx->data[1] != 0x5A)
+            return false;
+        const int total = (rx->data[k_builtin_length_byte] | (rx->data[k_builtin_length_byte + 1] << 8))
+                          + k_builtin_length_offset;
+        // A frame the answer cannot hold is not read on: it fails unpacking.
+        return total > received && total <= QV_USB_FRAME_BYTES;
+    }
+    if (state.ui_protocol == k_ui_library && m_protocol_library != nullptr) {
+        SQvLibraryFrame frame;
+        frame.length = static_cast<quint16>(received);
+        std::memcpy(frame.data, rx->data, static_cast<size_t>(received));
+        return !m_protocol_library->unpack(&frame)
+               && m_protocol_library->last_result() == CQvProtocolLibrary::INCOMPLETE;
+    }
+    return false;
+}
+
+void CQvBridgeFraming::complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterState &state)
+{
+    while (frame_incomplete(usb->rx_param(), state) && usb->receive_more()) {
+    }
+}
+
+bool CQvBridgeFraming::builtin_reply_matches(const SQvUsbHidRxParam *rx, int kept_bytes) const
+{
+    const SQvBridgeExpectedReply *expected = m_checking;
+    if (expected == nullptr || !expected->known || expected->ui_protocol != k_ui_builtin)
+        return true;
+    // The codec accepted the frame: its head and payload are in the bytes.
+    if (rx->data[k_builtin_command_byte] != expected->command)
+        return false;
+    const quint8 sub_command = rx->data[k_builtin_sub_command_byte];
+    if (expected->register_read) {
+        if (sub_command != k_builtin_read_reply)
+            return false;
+        const quint8 *echo = rx->data + k_builtin_frame_head;
+        for (int index : k_echoed_bytes) {
+            if (echo[index] != expected->echo[index])
+                return false;
+        }
+        return kept_bytes == expected->data_bytes;
+    }
+    if (expected->register_write)
+        return sub_command == k_builtin_write_reply;
+    return true;
+}
+
+bool CQvBridgeFraming::library_reply_matches(int payload_bytes) const
+{
+    const SQvBridgeExpectedReply *expected = m_checking;
+    if (expected == nullptr || !expected->known || expected->ui_protocol != k_ui_library)
+        return true;
+    // The library's replies carry no echo this side knows; a register read
+    // must bring its head and every register byte.
+    if (expected->register_read)
+        return payload_bytes == k_library_read_head + expected->data_bytes;
+    return true;
+}
+
+bool CQvBridgeFraming::refuse_reply(SQvCommRxParam *answer)
+{
+    log(QStringLiteral("Parsed data abnormal: %0.").arg(k_reply_mismatch), EQvLogType::Error, false);
+    answer->message = k_reply_mismatch;
+    return false;
 }
 
 void CQvBridgeFraming::unpack_usb_answer(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
@@ -390,6 +501,8 @@ bool CQvBridgeFraming::unpack_global_answer(const SQvUsbHidRxParam *rx, const SQ
     bool ok = m_global_codec->unpack(&frame);
     if (!ok)
         log(QStringLiteral("Parsed data abnormal: %0.").arg(frame.message), EQvLogType::Error, false);
+    else if (!builtin_reply_matches(rx, frame.length))
+        return refuse_reply(answer);
     else
         ok = take_reply(frame.data, frame.length, rx->word_mode != 0, soc_code, state, answer);
     if (state.operate_kind == k_soc) {
@@ -416,6 +529,8 @@ bool CQvBridgeFraming::unpack_library_answer(const SQvUsbHidRxParam *rx, const S
         return false;
     }
     const int length = qMin<int>(frame.length, QV_LIBRARY_FRAME_BYTES);
+    if (!library_reply_matches(length))
+        return refuse_reply(answer);
     const bool word_mode = rx->word_mode != 0;
     // The library's frames have a head of their own: the SoC result code is
     // byte 18 of the payload it unpacked.

@@ -23,6 +23,23 @@ struct SQvBridgeAdapterState
     quint8 data_endian = 0;   // 0 little endian, else big endian
 };
 
+// What the reply to a request must show to be that request's answer, as
+// the request was packed: a reply that names another command, another
+// device address, register address or count, or carries another number of
+// register bytes, is the answer of another request (one that came too
+// late, or a board that answered something else) and fails.
+struct SQvBridgeExpectedReply
+{
+    bool known = false;         // a request was packed and not yet exchanged
+    quint8 ui_protocol = 3;
+    quint8 command = 0;         // the request's command and sub-command
+    quint8 sub_command = 0;
+    bool register_read = false;
+    bool register_write = false;
+    quint8 echo[10] = {};       // built-in register requests: the payload head
+    int data_bytes = 0;         // register reads: count x data width
+};
+
 // The 21 bytes in front of the data of every SoC command (little endian):
 //   0-1   word of the SoC parameters
 //   2-3   bytes to write (data words * 4) when a count and data are given
@@ -93,9 +110,16 @@ public:
                                         SQvCommRxParam *answer);
 
     // Hands the record to the link (which deletes it) and unpacks the
-    // link's answer into answer; the answer's ok flag.
+    // link's answer into answer; the answer's ok flag. A reply frame longer
+    // than the reports read is read on, report by report, until it is
+    // complete (or fails unpacking; the link drops what is left of it
+    // before the next exchange). The reply must match the request packed
+    // last (SQvBridgeExpectedReply), else the answer fails with "Reply does
+    // not match the request".
     bool exchange(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, const SQvBridgeAdapterState &state,
                   SQvCommRxParam *answer);
+    // What the reply to the request packed last must show.
+    const SQvBridgeExpectedReply &expected_reply() const { return m_expected; }
 
     // The link's answer (a plug answer, a successful or a failed exchange)
     // into the adapter's answer.
@@ -121,12 +145,28 @@ private:
     // Unpacked data of a successful reply into the answer, by kind.
     bool take_reply(const quint8 *bytes, int length, bool word_mode, int soc_code,
                     const SQvBridgeAdapterState &state, SQvCommRxParam *answer);
+    // Reads further reports while the answer holds the first part of a
+    // longer reply frame.
+    void complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterState &state);
+    bool frame_incomplete(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state);
+    // The reply (a received built-in frame, or the payload the frame
+    // library unpacked) against the request being exchanged; true when
+    // nothing is being checked.
+    bool builtin_reply_matches(const SQvUsbHidRxParam *rx, int kept_bytes) const;
+    bool library_reply_matches(int payload_bytes) const;
+    // Fails the answer of a reply that is not the request's own.
+    bool refuse_reply(SQvCommRxParam *answer);
     void log(const QString &text, EQvLogType type, bool display);
 
     CQvGlobalFunction *m_global;
     CQvGlobalCodec *m_global_codec;
     CQvProtocolLibrary *m_protocol_library;
     CQvBootCodec *m_boot_codec;
+    // Set by every pack of a register, global or SoC request (and cleared
+    // by a refused one); taken by the exchange that follows.
+    SQvBridgeExpectedReply m_expected;
+    // The expectation of the exchange being unpacked; null outside one.
+    const SQvBridgeExpectedReply *m_checking = nullptr;
 };
 
 #endif

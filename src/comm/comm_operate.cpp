@@ -55,6 +55,26 @@ uchar progress(quint64 numerator, quint64 denominator)
     return denominator == 0 ? uchar(0) : static_cast<uchar>(numerator * 100 / denominator);
 }
 
+// The words a good answer to a register or list read in word mode holds:
+// one per register. -1 for other steps, for raw-byte reads (their bytes
+// per register depend on the link) and for registers reached as SoC
+// commands (their answers carry the SoC head).
+int expected_words(const SQvCommStep &step, const QvAdapterParams &params)
+{
+    if (!step.word_mode || params.value(QStringLiteral("dev_protocol"), 0) != 0)
+        return -1;
+    qint64 registers = -1;
+    if (step.kind == QV_STEP_READ_REGS) {
+        registers = step.count;
+    } else if (step.kind == QV_STEP_READ_LIST) {
+        registers = 0;
+        const int entries = qMin(int(step.entry_count), step.entries.size());
+        for (int e = 0; e < entries; ++e)
+            registers += step.entries.at(e).num;
+    }
+    return registers < 0 ? -1 : int(qMin<qint64>(registers, QV_RX_DATA_WORDS));
+}
+
 }  // namespace
 
 // The adapter's answers reach the queue through this: it posts a copy to
@@ -540,6 +560,11 @@ bool CQvCommOperate::answer_is_good(SQvCommRxParam *answer)
     if (!answer->ok)
         return false;
     const SQvCommStep &step = m_current_job->steps.at(int(m_step_index));
+    // An answer with another number of registers than the step asked for
+    // is not its answer, whatever the check says.
+    const int words = expected_words(step, m_current_job->adapter_params);
+    if (words >= 0 && int(answer->len) != words)
+        return false;
     if (step.check_answer != nullptr)
         return step.check_answer(m_current_job->owner, answer);
     if (!step.expected.isEmpty()) {

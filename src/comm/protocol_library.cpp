@@ -142,10 +142,12 @@ bool CQvProtocolLibrary::call(SQvLibraryFrame *frame, bool packing)
     if (!frame)
         return false;
     if (!m_library || (packing ? !m_package : !m_unpack)) {
+        m_last_result = NOT_INITIALIZED;
         frame->message = status_text(NOT_INITIALIZED);
         return false;
     }
     if (frame->length > sizeof(block.data)) {
+        m_last_result = INVALID_ARGS;
         frame->message = status_text(INVALID_ARGS);
         return false;
     }
@@ -168,6 +170,7 @@ bool CQvProtocolLibrary::call(SQvLibraryFrame *frame, bool packing)
             std::memcpy(frame->data, block.data, block.length);
         }
     }
+    m_last_result = code;
     frame->message = status_text(code);
     return ok;
 }

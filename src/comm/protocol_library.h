@@ -38,6 +38,7 @@ class CQvProtocolLibrary
 {
 public:
     enum {
+        INCOMPLETE = 3,
         INVALID_ARGS = 5,
         NOT_INITIALIZED = 41
     };
@@ -68,6 +69,8 @@ public:
     bool unpack(SQvLibraryFrame *frame);
 
     static QString status_text(int code);
+    // The result code of the last pack or unpack.
+    int last_result() const { return m_last_result; }
     QString library_path() const { return m_path; }
     // The library is loaded and its four functions resolved.
     bool is_loaded() const;
@@ -92,6 +95,7 @@ private:
     FInit m_uninit = nullptr;
     FPackage m_package = nullptr;
     FUnpack m_unpack = nullptr;
+    int m_last_result = NOT_INITIALIZED;
 };
 
 #endif

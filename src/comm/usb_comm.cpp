@@ -27,6 +27,10 @@ constexpr unsigned long k_search_pause_ms = 10;
 constexpr unsigned long k_log_in_pause_ms = 50;
 // Characters asked of the manufacturer string.
 constexpr int k_manufacturer_chars = 100;
+// Most waiting input reports dropped before one exchange: far more than
+// any number of answers left over, and a bound for a board that never
+// stops sending.
+constexpr int k_dropped_reports_limit = 64;
 
 }  // namespace
 
@@ -203,25 +207,53 @@ bool CQvUsbComm::write_frame(const SQvUsbHidTxParam *p_tx_param)
     return true;
 }
 
+bool CQvUsbComm::read_report(int timeout_ms)
+{
+    if (m_handle == nullptr || m_devices == nullptr || m_rx_param.length >= QV_USB_FRAME_BYTES)
+        return false;
+    // A report may come with its report ID byte: read into room for 65
+    // and keep at most one slot's 64 bytes.
+    quint8 scratch[QV_USB_REPORT_BYTES] = {};
+    const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, timeout_ms);
+    if (count <= 0)
+        return false;
+    quint8 *slot = m_rx_param.data + m_rx_param.length;
+    const int kept = qMin(count, QV_USB_REPORT_DATA_BYTES);
+    std::memcpy(slot, scratch, static_cast<size_t>(kept));
+    // A short report leaves no bytes of an earlier answer in its slot.
+    std::memset(slot + kept, 0, static_cast<size_t>(QV_USB_REPORT_DATA_BYTES - kept));
+    m_rx_param.length = static_cast<quint16>(m_rx_param.length + QV_USB_REPORT_DATA_BYTES);
+    return true;
+}
+
+void CQvUsbComm::drop_waiting_reports()
+{
+    if (m_handle == nullptr || m_devices == nullptr)
+        return;
+    // Bounded: a board that never stops sending cannot hold the exchange.
+    quint8 scratch[QV_USB_REPORT_BYTES];
+    for (int r = 0; r < k_dropped_reports_limit; ++r) {
+        if (m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, 0) <= 0)
+            return;
+    }
+}
+
+bool CQvUsbComm::receive_more()
+{
+    if (m_result == LOST || !read_report(m_timeout))
+        return false;
+    m_result = RECEIVED;
+    return true;
+}
+
 bool CQvUsbComm::receive()
 {
     if (m_handle == nullptr || m_devices == nullptr)
         return false;
     const int reads = m_max_payload <= QV_USB_REPORT_DATA_BYTES ? 1 : k_answer_reports;
     for (int r = 0; r < reads; ++r) {
-        // A report may come with its report ID byte: read into room for 65
-        // and keep at most one slot's 64 bytes.
-        quint8 scratch[QV_USB_REPORT_BYTES] = {};
-        const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES,
-                                                  r == 0 ? m_timeout : m_next_timeout);
-        if (count <= 0)
+        if (!read_report(r == 0 ? m_timeout : m_next_timeout))
             break;
-        quint8 *slot = m_rx_param.data + r * QV_USB_REPORT_DATA_BYTES;
-        const int kept = qMin(count, QV_USB_REPORT_DATA_BYTES);
-        std::memcpy(slot, scratch, static_cast<size_t>(kept));
-        // A short report leaves no bytes of an earlier answer in its slot.
-        std::memset(slot + kept, 0, static_cast<size_t>(QV_USB_REPORT_DATA_BYTES - kept));
-        m_rx_param.length = static_cast<quint16>(m_rx_param.length + QV_USB_REPORT_DATA_BYTES);
     }
     if (m_result == LOST)
         return false;
@@ -262,6 +294,7 @@ SQvUsbHidRxParam *CQvUsbComm::send_and_receive(SQvUsbHidTxParam *p_tx_param)
     m_rx_param.word_mode = p_tx_param->word_mode;
     m_rx_param.length = 0;
     m_timeout = p_tx_param->timeout;
+    drop_waiting_reports();
     const bool written = write_frame(p_tx_param);
     delete p_tx_param;
     if (!written) {
@@ -295,6 +328,7 @@ void CQvUsbComm::send_data(SQvUsbHidTxParam *p_tx_param)
     }
     m_rx_param.length = 0;
     m_timeout = p_tx_param->timeout;
+    drop_waiting_reports();
     const bool written = write_frame(p_tx_param);
     delete p_tx_param;
     if (!written) {

@@ -69,8 +69,16 @@ public:
 
     // Writes the frame and reads the answer; deletes the record. Returns the
     // answer without emitting it. A record with a frame above 256 bytes is
-    // refused with "Usb invalid args".
+    // refused with "Usb invalid args". Input reports already waiting when
+    // the exchange begins (the rest of an answer that came too late, or of
+    // one longer than was read) are dropped before the frame goes out: they
+    // are no part of this exchange's answer.
     SQvUsbHidRxParam *send_and_receive(SQvUsbHidTxParam *p_tx_param);
+    // Reads one more report of the answer of the last exchange, with that
+    // exchange's time-out, after the reports it holds: for a reply frame
+    // longer than was read. False (the answer as it was) when the answer is
+    // full, no board is open or no report comes in time.
+    bool receive_more();
 
     // "max_payload" (a number text) replaces the largest answer expected.
     // False for a null map.
@@ -109,6 +117,10 @@ private:
     bool write_frame(const SQvUsbHidTxParam *p_tx_param);
     // Reads the answer's reports; sets m_result (4, 5) unless the board is lost.
     bool receive();
+    // Reads one report into the answer's next 64 bytes; false when none came.
+    bool read_report(int timeout_ms);
+    // Reads and drops the input reports waiting now, without waiting.
+    void drop_waiting_reports();
     // The open board answers its manufacturer string.
     bool device_answers();
     void close_device();

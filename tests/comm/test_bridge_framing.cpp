@@ -935,6 +935,148 @@ private slots:
         QCOMPARE(board->bad_frames(), 0);
     }
 
+    // A register read of count 2-byte registers of device 0x34 at address.
+    SQvCommRxParam read_registers(CQvUsbComm *usb, quint8 ui, quint32 address, quint32 count, bool *ok,
+                                  quint16 timeout = 1000)
+    {
+        SQvRegAdapterParam param;
+        param.ui_protocol = ui;
+        param.dev_addr = 0x34;
+        param.timeout = timeout;
+        SQvRegBaseParam read;
+        read.addr_bytes = 2;
+        read.data_bytes = 2;
+        read.count = count;
+        read.address = address;
+        SQvCommRxParam answer;
+        // What an earlier answer left in the record must not pass for this one's.
+        for (quint32 &word : answer.data)
+            word = 0xDEAD;
+        *ok = framing->exchange(usb, framing->pack_register_request(read, param, &answer), state_of(ui, 0, 2),
+                                &answer);
+        return answer;
+    }
+
+    void replies_of_another_request_fail_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("2 of 4 registers") << quint16(0x1000) << "short";
+        QTest::newRow("5 data bytes for 2-byte registers") << quint16(0x1000) << "odd";
+        QTest::newRow("more registers than asked for") << quint16(0x1000) << "long";
+        QTest::newRow("a write acknowledgement in place of a read reply") << quint16(0x1000) << "write ack";
+        QTest::newRow("library: 2 of 4 registers") << quint16(0x2001) << "short";
+        QTest::newRow("library: a write acknowledgement in place of a read reply") << quint16(0x2001)
+                                                                                    << "write ack";
+    }
+
+    void replies_of_another_request_fail()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, fault);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = board_link(release);
+        for (quint32 i = 0; i < 4; ++i)
+            board->set_register_value(0x34, 0x20 + i, 0x1100 * (i + 1));
+        if (ui == 3 && fault != "write ack")
+            board->set_next_read_bytes(fault == "short" ? 4 : fault == "odd" ? 5 : 10);
+        else if (ui == 3)
+            board->reply_once(0x10, 0x01, 0x12, QByteArray());
+        else if (fault == "short")
+            board->reply_once(0x10, 0x22, 0x22, hex("0002020034000400 00110022"));
+        else
+            board->reply_once(0x10, 0x22, 0x23, QByteArray());
+
+        bool ok = true;
+        SQvCommRxParam answer = read_registers(usb.get(), ui, 0x20, 4, &ok);
+        QVERIFY(!ok);
+        QVERIFY(!answer.ok);
+        QCOMPARE(answer.message, QStringLiteral("Reply does not match the request"));
+        QCOMPARE(log->take().filter("Parsed"),
+                 QStringList{"2|0|Parsed data abnormal: Reply does not match the request."});
+        // The next request has its own answer.
+        answer = read_registers(usb.get(), ui, 0x20, 4, &ok);
+        QVERIFY(ok);
+        QCOMPARE(answer_words(answer), (Words{0x1100, 0x2200, 0x3300, 0x4400}));
+    }
+
+    void a_write_acknowledged_by_a_read_reply_fails()
+    {
+        auto usb = board_link();
+        board->reply_once(0x10, 0x11, 0x02, hex("0034020201004000 0000 1111"));
+        SQvRegAdapterParam param;
+        param.dev_addr = 0x34;
+        SQvRegBaseParam write;
+        write.kind = 1;
+        write.addr_bytes = 2;
+        write.data_bytes = 2;
+        write.count = 1;
+        write.address = 0x40;
+        write.data = Words{0x5A5A};
+        SQvCommRxParam answer;
+        QVERIFY(!framing->exchange(usb.get(), framing->pack_register_request(write, param, &answer), state_of(3, 1, 2),
+                                   &answer));
+        QCOMPARE(answer.message, QStringLiteral("Reply does not match the request"));
+    }
+
+    // The board answers a read after its time-out: that answer is not the
+    // next read's. The next read fails, the one after it is in step again.
+    void an_answer_after_its_time_out_is_not_the_next_reads()
+    {
+        auto usb = board_link(0x1000, 64);
+        board->set_register_value(0x34, 0x40, 0x11);
+        board->set_register_value(0x34, 0x41, 0x22);
+        board->set_latency(500);
+        bool ok = true;
+        SQvCommRxParam answer = read_registers(usb.get(), 3, 0x40, 1, &ok, 100);
+        QVERIFY(!ok);
+        QCOMPARE(answer.message, QStringLiteral("Usb receiving timeout"));
+        board->set_latency(0);
+        answer = read_registers(usb.get(), 3, 0x41, 1, &ok);
+        QVERIFY2(!ok, qPrintable(QString::number(answer.data[0], 16)));
+        QCOMPARE(answer.message, QStringLiteral("Reply does not match the request"));
+        answer = read_registers(usb.get(), 3, 0x41, 1, &ok);
+        QVERIFY(ok);
+        QCOMPARE(answer_words(answer), Words{0x22});
+    }
+
+    // With the launchers' largest payload of 64 bytes one report is read at
+    // a time: a longer reply is read on until its frame is complete, and
+    // the exchanges after it have their own answers.
+    void a_reply_longer_than_one_report_is_read_whole_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<quint32>("count");
+        QTest::newRow("built-in, 24 registers: 74 bytes") << quint16(0x1000) << 24u;
+        QTest::newRow("built-in, 115 registers: 256 bytes") << quint16(0x1000) << 115u;
+        QTest::newRow("library, 30 registers: 74 bytes") << quint16(0x2001) << 30u;
+    }
+
+    void a_reply_longer_than_one_report_is_read_whole()
+    {
+        QFETCH(quint16, release);
+        QFETCH(quint32, count);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = board_link(release, 64);
+        Words values;
+        for (quint32 i = 0; i < count; ++i) {
+            board->set_register_value(0x34, 0x400 + i, 0x4000 + i);
+            values << 0x4000 + i;
+        }
+        board->set_register_value(0x34, 0x500, 0x5555);
+        board->set_register_value(0x34, 0x600, 0x6666);
+        bool ok = false;
+        SQvCommRxParam answer = read_registers(usb.get(), ui, 0x400, count, &ok);
+        QVERIFY(ok);
+        QCOMPARE(answer_words(answer), values);
+        answer = read_registers(usb.get(), ui, 0x500, 1, &ok);
+        QVERIFY(ok);
+        QCOMPARE(answer_words(answer), Words{0x5555});
+        answer = read_registers(usb.get(), ui, 0x600, 1, &ok);
+        QVERIFY(ok);
+        QCOMPARE(answer_words(answer), Words{0x6666});
+    }
+
     void link_failures_are_passed_on()
     {
         auto usb = board_link();

@@ -297,6 +297,94 @@ private slots:
         QTest::newRow("none expected") << QList<quint32>{} << true;
     }
 
+    // Every answer belongs to its own request: an answer that comes after
+    // its time-out is not the next job's.
+    void a_late_answer_is_not_the_next_jobs()
+    {
+        make_comm();
+        link();
+        board->set_register_value(0x34, 0x40, 0x11);
+        board->set_register_value(0x34, 0x41, 0x22);
+        board->delay_next_answer(500);
+        post(job_of({read_step(0x40, 1)}, probe.get(), board_params(100)));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(!probe->ends().at(0).ok);
+        QCOMPARE(probe->ends().at(0).answer.message, QStringLiteral("Usb receiving timeout"));
+        post(job_of({read_step(0x41, 1)}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        const SQvProbeEnd end = probe->ends().at(1);
+        QVERIFY(end.ok);
+        QCOMPARE(end.answer.len, quint16(1));
+        QCOMPARE(end.answer.data[0], 0x22u);
+    }
+
+    // With the launchers' largest payload of 64 bytes, a reply of more than
+    // one report is read whole, and the jobs after it get their own answers.
+    void a_reply_of_two_reports_and_the_jobs_after_it()
+    {
+        make_comm();
+        link();
+        QList<quint32> values;
+        for (quint32 i = 0; i < 24; ++i) {
+            board->set_register_value(0x34, 0x400 + i, 0x4000 + i);
+            values << 0x4000 + i;
+        }
+        board->set_register_value(0x34, 0x500, 0x5555);
+        board->set_register_value(0x34, 0x600, 0x6666);
+        post(job_of({read_step(0x400, 24)}, probe.get()));
+        post(job_of({read_step(0x500, 1)}, probe.get()));
+        post(job_of({read_step(0x600, 1)}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 3, k_wait_ms);
+        const QList<SQvProbeEnd> ends = probe->ends();
+        QList<quint32> first;
+        for (int i = 0; i < ends.at(0).answer.len; ++i)
+            first << ends.at(0).answer.data[i];
+        QCOMPARE(first, values);
+        QVERIFY(ends.at(1).ok);
+        QCOMPARE(ends.at(1).answer.data[0], 0x5555u);
+        QVERIFY(ends.at(2).ok);
+        QCOMPARE(ends.at(2).answer.data[0], 0x6666u);
+        // Each job was sent once.
+        QCOMPARE(board->requests().size(), 3);
+    }
+
+    // A reply that does not match its request fails the step, which is then
+    // sent again and gets its own answer.
+    void a_reply_of_another_request_is_sent_again_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("2 of 4 registers") << "short";
+        QTest::newRow("5 data bytes for 2-byte registers") << "odd";
+        QTest::newRow("a write acknowledgement in place of a read reply") << "write ack";
+    }
+
+    void a_reply_of_another_request_is_sent_again()
+    {
+        QFETCH(QString, fault);
+        make_comm();
+        link();
+        for (quint32 i = 0; i < 4; ++i)
+            board->set_register_value(0x34, 0x20 + i, 0x100 + i);
+        // An earlier answer of four words, which the failed reply must not
+        // leave behind as its own.
+        board->set_register_value(0x34, 0x30, 0xBAD);
+        post(job_of({read_step(0x30, 4)}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        board->clear_history();
+        if (fault == "write ack")
+            board->reply_once(0x10, 0x01, 0x12, QByteArray());
+        else
+            board->set_next_read_bytes(fault == "short" ? 4 : 5);
+        post(job_of({read_step(0x20, 4)}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        const SQvProbeEnd end = probe->ends().at(1);
+        QVERIFY(end.ok);
+        QCOMPARE(end.answer.len, quint16(4));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(end.answer.data[i], 0x100u + quint32(i));
+        QCOMPARE(board->requests().size(), 2);
+    }
+
     void long_jobs_and_boot_steps_go_by_signal()
     {
         QFETCH(int, steps);

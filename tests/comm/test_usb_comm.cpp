@@ -13,6 +13,7 @@
 #include "comm/usb_comm.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -44,6 +45,33 @@ QByteArray protocol_info_request()
     CQvGlobalCodec codec;
     codec.pack(&frame);
     return QByteArray(reinterpret_cast<const char *>(frame.data), frame.length);
+}
+
+// A built-in frame reading count 2-byte registers of device 0x34 from
+// address (both little endian, as the board's devices are by default).
+QByteArray read_request(quint32 address, int count)
+{
+    SQvGlobalFrame frame;
+    frame.command = 0x10;
+    frame.sub_command = 0x01;
+    const quint8 payload[10] = {0, 0x34, 2, 2, quint8(count), quint8(count >> 8), quint8(address), quint8(address >> 8),
+                                0, 0};
+    std::memcpy(frame.data, payload, sizeof(payload));
+    frame.length = sizeof(payload);
+    CQvGlobalCodec codec;
+    codec.pack(&frame);
+    return QByteArray(reinterpret_cast<const char *>(frame.data), frame.length);
+}
+
+// The address a read reply echoes, and its register number index.
+quint32 echoed_address(const SQvUsbHidRxParam *rx)
+{
+    return rx->data[22] | (quint32(rx->data[23]) << 8);
+}
+
+quint32 reply_register(const SQvUsbHidRxParam *rx, int index)
+{
+    return rx->data[26 + 2 * index] | (quint32(rx->data[27 + 2 * index]) << 8);
 }
 
 QByteArray rx_bytes(const SQvUsbHidRxParam *rx, int count)
@@ -357,6 +385,60 @@ private slots:
         QCOMPARE(rx->message, usb_result_map.value(result));
         if (result != 4)
             QCOMPARE(rx->length, quint16(0));
+    }
+
+    // Input reports waiting when an exchange begins belong to no request of
+    // it: they are dropped before the frame goes out.
+    void waiting_reports_are_not_the_next_answer_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("filler reports after an answer") << "filler";
+        QTest::newRow("an answer that came after its time-out") << "late";
+        QTest::newRow("the rest of a reply longer than one report") << "long";
+    }
+
+    void waiting_reports_are_not_the_next_answer()
+    {
+        QFETCH(QString, left);
+        board->set_register_value(0x34, 0x40, 0x11);
+        board->set_register_value(0x34, 0x41, 0x22);
+        auto usb = plugged_link();
+        if (left == "filler")
+            board->add_extra_reports(2);
+        else if (left == "late")
+            board->set_latency(150);
+        const int count = left == "long" ? 24 : 1;
+        const SQvUsbHidRxParam *rx =
+            usb->send_and_receive(tx_record(read_request(0x40, count), left == "late" ? 20 : 1000));
+        QCOMPARE(int(rx->ok), left == "late" ? 0 : 1);
+        board->set_latency(0);
+        QVERIFY(qv_wait_until([this] { return board->ready_reports() > 0; }, 10000));
+
+        rx = usb->send_and_receive(tx_record(read_request(0x41, 1), 1000));
+        QCOMPARE(int(rx->ok), 1);
+        QCOMPARE(rx->data[13], quint8(0x02));
+        QCOMPARE(echoed_address(rx), 0x41u);
+        QCOMPARE(reply_register(rx, 0), 0x22u);
+        QCOMPARE(board->ready_reports(), 0);
+    }
+
+    // A reply longer than the reports read so far is read on, one report
+    // at a time, with the exchange's time-out.
+    void the_rest_of_a_long_reply_is_read_on()
+    {
+        for (quint32 i = 0; i < 24; ++i)
+            board->set_register_value(0x34, 0x100 + i, 0x1000 + i);
+        auto usb = plugged_link();
+        const SQvUsbHidRxParam *rx = usb->send_and_receive(tx_record(read_request(0x100, 24), 50));
+        QCOMPARE(rx->length, quint16(64));
+        QVERIFY(usb->receive_more());
+        // 16 + 10 + 48 bytes: the last register in bytes 72 and 73.
+        QCOMPARE(rx->length, quint16(128));
+        QCOMPARE(reply_register(rx, 0), 0x1000u);
+        QCOMPARE(reply_register(rx, 23), 0x1017u);
+        QCOMPARE(usb->result(), 4);
+        QVERIFY(!usb->receive_more());
+        QCOMPARE(rx->length, quint16(128));
     }
 
     // The board is gone mid-exchange: the exchange fails, the removal then

@@ -316,6 +316,18 @@ void CQvSimBridgeBoard::set_reply(quint8 command, quint8 sub_command, quint8 rep
     m_replies.insert(static_cast<quint16>(sub_command * 256 + command), qMakePair(reply_sub, payload));
 }
 
+void CQvSimBridgeBoard::reply_once(quint8 command, quint8 sub_command, quint8 reply_sub, const QByteArray &payload)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_once_replies.insert(static_cast<quint16>(sub_command * 256 + command), qMakePair(reply_sub, payload));
+}
+
+void CQvSimBridgeBoard::set_next_read_bytes(int bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_next_read_bytes = bytes;
+}
+
 void CQvSimBridgeBoard::set_boot_failure(bool failing)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -463,6 +475,12 @@ void CQvSimBridgeBoard::set_latency(int milliseconds)
     m_latency_ms = qMax(0, milliseconds);
 }
 
+void CQvSimBridgeBoard::delay_next_answer(int milliseconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_next_delay_ms = qMax(0, milliseconds);
+}
+
 void CQvSimBridgeBoard::drop_answers(int count)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -524,6 +542,16 @@ int CQvSimBridgeBoard::request_count() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests.size();
+}
+
+int CQvSimBridgeBoard::ready_reports() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const qint64 now = now_ms();
+    int ready = 0;
+    for (const SReport &report : m_answers)
+        ready += report.ready_at <= now ? 1 : 0;
+    return ready;
 }
 
 int CQvSimBridgeBoard::bad_frames() const
@@ -834,6 +862,13 @@ void CQvSimBridgeBoard::answer_application_locked(const SQvSimBridgeRequest &req
     const quint8 command = request.command;
     const quint8 sub = request.sub_command;
     const QByteArray &p = request.payload;
+    const auto once = m_once_replies.find(static_cast<quint16>(sub * 256 + command));
+    if (once != m_once_replies.end()) {
+        const QPair<quint8, QByteArray> reply = once.value();
+        m_once_replies.erase(once);
+        send_frame_locked(command, reply.first, reply.second, library);
+        return;
+    }
     const auto configured = m_replies.constFind(static_cast<quint16>(sub * 256 + command));
     if (configured != m_replies.constEnd()) {
         send_frame_locked(command, configured.value().first, configured.value().second, library);
@@ -872,8 +907,13 @@ void CQvSimBridgeBoard::answer_application_locked(const SQvSimBridgeRequest &req
                 send_frame_locked(0x10, 0x30, QByteArray(), false);
                 return;
             }
-            send_frame_locked(0x10, 0x02, p.left(10) + read_registers_locked(dev_addr, address, count, data_bytes),
-                              false);
+            QByteArray data = read_registers_locked(dev_addr, address, count, data_bytes);
+            if (m_next_read_bytes >= 0) {
+                data = data.left(m_next_read_bytes);
+                data.append(QByteArray(m_next_read_bytes - data.size(), static_cast<char>(0xAB)));
+                m_next_read_bytes = -1;
+            }
+            send_frame_locked(0x10, 0x02, p.left(10) + data, false);
         } else {
             const QByteArray data = p.mid(10);
             if (!valid || data.size() < count * data_bytes) {
@@ -1073,7 +1113,8 @@ void CQvSimBridgeBoard::queue_answer_locked(QByteArray answer, EAfterAnswer afte
             answer[m_corrupt_index] = static_cast<char>(static_cast<quint8>(answer.at(m_corrupt_index)) ^ m_corrupt_mask);
         m_corrupt_index = -1;
     }
-    const qint64 ready_at = now_ms() + m_latency_ms;
+    const qint64 ready_at = now_ms() + (m_next_delay_ms >= 0 ? m_next_delay_ms : m_latency_ms);
+    m_next_delay_ms = -1;
     const int reports = qMax(1, (answer.size() + k_report_data - 1) / k_report_data);
     for (int r = 0; r < reports; ++r) {
         SReport report;

@@ -144,7 +144,8 @@ struct SQvSimDspAccess
 // the board answers nothing, corrupts every answer or is unplugged.
 //
 // Faults on demand: latency of every answer, dropped answers, a corrupted
-// answer byte, extra reports after an answer, failing writes, unplugging
+// answer byte, extra reports after an answer, a reply of another kind or
+// with register data cut short or grown once, failing writes, unplugging
 // (at once, when the next frame has arrived, or after some reports of it),
 // refusing to open.
 //
@@ -200,6 +201,13 @@ public:
     // Answers (command, sub_command) with reply_sub and payload, in place of
     // what the board would answer.
     void set_reply(quint8 command, quint8 sub_command, quint8 reply_sub, const QByteArray &payload);
+    // The same for the next such request only; later ones are answered as
+    // before.
+    void reply_once(quint8 command, quint8 sub_command, quint8 reply_sub, const QByteArray &payload);
+    // The next register read (built-in format) is answered with its echo
+    // and this many bytes of register data, the registers' own bytes cut
+    // short or followed by 0xAB bytes, as a board that lost or added bytes.
+    void set_next_read_bytes(int bytes);
     // Boot commands E1 and E4 answer with failure.
     void set_boot_failure(bool failing);
     QByteArray flash() const;
@@ -227,6 +235,9 @@ public:
 
     // --- faults
     void set_latency(int milliseconds);
+    // The next answer only comes this late; every answer behind it waits
+    // for it, as behind a bridge busy with a slow request.
+    void delay_next_answer(int milliseconds);
     void drop_answers(int count);
     // XORs byte index of the next answer (counted over its reports' data).
     void corrupt_next_answer(int index, quint8 mask = 0xFF);
@@ -244,6 +255,8 @@ public:
     QList<QByteArray> written_reports() const;
     QList<SQvSimBridgeRequest> requests() const;
     int request_count() const;
+    // Input reports whose time has come and that nobody has read yet.
+    int ready_reports() const;
     int bad_frames() const;
     int open_handles() const;
     void clear_history();
@@ -337,6 +350,8 @@ private:
     quint8 m_soc_result = 0;
     QMap<quint32, quint32> m_soc_memory;
     QMap<quint16, QPair<quint8, QByteArray>> m_replies;  // key sub * 256 + command
+    QMap<quint16, QPair<quint8, QByteArray>> m_once_replies;
+    int m_next_read_bytes = -1;
     bool m_boot_failing = false;
     QByteArray m_flash;
     quint32 m_flash_written = 0;
@@ -359,6 +374,7 @@ private:
     bool m_flash_fault_active = false;
 
     int m_latency_ms = 0;
+    int m_next_delay_ms = -1;
     int m_drop_answers = 0;
     int m_corrupt_index = -1;
     quint8 m_corrupt_mask = 0;
