@@ -10,6 +10,7 @@
 #include "comm/adb_output.h"
 #include "comm/ipv4_provider.h"
 #include "core/convert.h"
+#include "core/quiet_log_scope.h"
 
 namespace {
 
@@ -124,7 +125,11 @@ auto CQvAdbComm::call(F work) -> std::invoke_result_t<F>
 {
     using R = std::invoke_result_t<F>;
     QMutexLocker locker(&m_call_lock);
-    auto run = [this, &work]() -> R {
+    // The work logs as quietly as its caller: a quiet job's requests stay
+    // quiet in the link's thread.
+    const bool quiet = m_global != nullptr && m_global->thread_is_quiet();
+    auto run = [this, &work, quiet]() -> R {
+        const CQvQuietLogScope scope(m_global, quiet);
         m_lost = false;
         return work();
     };
@@ -202,8 +207,8 @@ void CQvAdbComm::log(const QString &text, EQvLogType type, bool display, bool fo
         m_global->print_log(text, type, display, force);
 }
 
-// The command lines and what came back go to the log file even while a
-// quiet job has switched logging off.
+// The command lines and what came back go to the log file even for a
+// quiet job's requests, and while logging is switched off.
 void CQvAdbComm::log_trace(const QString &tx, const QString &rx)
 {
     log(QStringLiteral("tx:%1").arg(tx), EQvLogType::Process, false, true);

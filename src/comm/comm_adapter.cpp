@@ -13,6 +13,7 @@
 #include "comm/win_driver_comm.h"
 #include "core/convert.h"
 #include "core/global_names.h"
+#include "core/quiet_log_scope.h"
 
 namespace {
 
@@ -250,6 +251,11 @@ SQvCommRxParam *CQvCommAdapter::report()
     return &m_rx_param;
 }
 
+bool CQvCommAdapter::quiet_request() const
+{
+    return m_quiet_requests.load() && m_answer_by_signal.load() && QThread::currentThread() == thread();
+}
+
 SQvCommRxParam *CQvCommAdapter::fail()
 {
     m_rx_param.plug = false;
@@ -314,6 +320,7 @@ bool CQvCommAdapter::set_comm_param(QMap<QString, QString> *params)
 SQvCommRxParam *CQvCommAdapter::operate_regs(SQvRegBaseParam *p_request, QvAdapterParams *p_params)
 {
     QMutexLocker locker(&m_lock);
+    const CQvQuietLogScope quiet(m_global, quiet_request());
     apply_staged_params();
     // The request is the adapter's in every case, with its lists.
     std::unique_ptr<SQvRegBaseParam> request(p_request);
@@ -555,6 +562,7 @@ SQvCommRxParam *CQvCommAdapter::comm_on_received(SQvAdbRxParam *p_rx)
 SQvCommRxParam *CQvCommAdapter::send_global_command(QList<quint32> *p_data, SQvGlobalAdapterParam *p_param)
 {
     QMutexLocker locker(&m_lock);
+    const CQvQuietLogScope quiet(m_global, quiet_request());
     apply_staged_params();
     if (p_data == nullptr || p_param == nullptr) {
         m_rx_param.message = k_invalid_args;
@@ -623,6 +631,7 @@ SQvCommRxParam *CQvCommAdapter::win_ioctl(const SQvWinDriverCommIoctlCfg &reques
 SQvCommRxParam *CQvCommAdapter::send_soc_command(SQvSocBaseParam *p_request, SQvSocAdapterParam *p_param)
 {
     QMutexLocker locker(&m_lock);
+    const CQvQuietLogScope quiet(m_global, quiet_request());
     apply_staged_params();
     std::unique_ptr<SQvSocBaseParam> request(p_request);
     if (request == nullptr || p_param == nullptr) {
@@ -667,6 +676,7 @@ SQvCommRxParam *CQvCommAdapter::send_soc_command(SQvSocBaseParam *p_request, SQv
 SQvCommRxParam *CQvCommAdapter::send_boot_command(SQvBootBaseParam *p_request, QvAdapterParams *p_params)
 {
     QMutexLocker locker(&m_lock);
+    const CQvQuietLogScope quiet(m_global, quiet_request());
     apply_staged_params();
     std::unique_ptr<SQvBootBaseParam> request(p_request);
     if (request == nullptr || p_params == nullptr) {

@@ -123,6 +123,11 @@ public:
     // when the answer arrived.
     void set_answer_by_signal(bool by_signal) { m_answer_by_signal.store(by_signal); }
     bool answer_by_signal() const { return m_answer_by_signal.load(); }
+    // Set by the queue with each request it posts: the request belongs to a
+    // quiet job, so what the adapter and its links log for it in the
+    // adapter's thread is dropped (a direct call runs in the queue's quiet
+    // scope already).
+    void set_quiet_requests(bool quiet) { m_quiet_requests.store(quiet); }
 
     // A driver-bridge client answer into an answer record, as the last
     // request (kind, word mode) asks: plug answers keep only the message;
@@ -171,6 +176,8 @@ private:
     void apply_staged_params();
     void refresh_device_state();
     void log(const QString &text, EQvLogType type, bool display);
+    // The request reached the adapter by queued signal for a quiet job.
+    bool quiet_request() const;
 
     bool usb_regs(const SQvRegBaseParam &request, const QvAdapterParams *params);
     bool win_regs(const SQvRegBaseParam &request, const QvAdapterParams *params);
@@ -196,6 +203,7 @@ private:
     std::unique_ptr<CQvBootCodec> m_boot_codec;
     std::unique_ptr<CQvBridgeFraming> m_framing;
     std::atomic<bool> m_answer_by_signal{false};
+    std::atomic<bool> m_quiet_requests{false};
     std::atomic<bool> m_usb_open{false};
 
     // One request at a time on the links.

@@ -11,6 +11,7 @@
 #include "comm/job_owner.h"
 #include "comm/reg_sync_target.h"
 #include "core/convert.h"
+#include "core/quiet_log_scope.h"
 
 namespace {
 
@@ -221,6 +222,11 @@ const SQvJobEnd *CQvCommOperate::ended_job()
     return t_ended_job;
 }
 
+bool CQvCommOperate::running_job_is_quiet() const
+{
+    return m_job_running && m_current_job != nullptr && m_current_job->quiet;
+}
+
 const SQvCommQueueParam *CQvCommOperate::current_job() const
 {
     return m_current_job;
@@ -285,7 +291,7 @@ void CQvCommOperate::enqueue(SQvCommQueueParam *job, bool start)
     copy->steps.detach();
     m_jobs.append(copy);
     count_waiting();
-    if (m_global != nullptr && m_global->log_enabled.load())
+    if (m_global != nullptr && m_global->logs_here())
         log(QStringLiteral("Added communication to the queue(%1): steps(%2).")
                 .arg(dec(quint64(m_jobs.size())), dec(quint64(copy->steps.size()))),
             EQvLogType::Info, false);
@@ -371,8 +377,6 @@ void CQvCommOperate::go_idle()
     m_queued_mode = false;
     m_step_index = 0;
     m_step_count = 0;
-    if (m_global != nullptr)
-        m_global->log_enabled.store(true);
     m_adapter->enable_adb_logout(true);
 }
 
@@ -388,9 +392,6 @@ void CQvCommOperate::start_next_job()
     ++m_generation;
     m_job_running = true;
     m_awaiting_answer = false;
-    // Logging follows the job before anyone can see the queue busy.
-    if (m_global != nullptr)
-        m_global->log_enabled.store(!m_current_job->quiet);
     m_idle.store(false);
     m_step_index = 0;
     m_resend_count = 0;
@@ -438,7 +439,11 @@ void CQvCommOperate::dispatch_step()
         return;
     SQvCommQueueParam *job = m_current_job;
     SQvCommStep &step = job->steps[int(m_step_index)];
-    const bool logging = m_global != nullptr && m_global->log_enabled.load();
+    // A quiet job's own records are dropped: the step's, the adapter's and
+    // the links' in this thread, and on the direct path those of its answer
+    // and end. Other threads log as before.
+    const CQvQuietLogScope quiet(m_global, job->quiet);
+    const bool logging = m_global != nullptr && m_global->logs_here();
 
     if (step.hold != 0) {
         log(QStringLiteral("Communication stopped: step %1 of %2 is held.")
@@ -540,7 +545,9 @@ QString CQvCommOperate::register_request_text(const SQvCommStep &step)
 
 void CQvCommOperate::expect_signal_answer()
 {
-    // Set before the request leaves: its answer comes by signal.
+    // Set before the request leaves: its answer comes by signal, and the
+    // adapter handles it quietly when the job is quiet.
+    m_adapter->set_quiet_requests(m_current_job != nullptr && m_current_job->quiet);
     m_adapter->set_answer_by_signal(true);
     m_awaiting_answer = true;
 }
@@ -549,7 +556,7 @@ void CQvCommOperate::report_answer(const SQvCommRxParam &answer)
 {
     if (m_status_on)
         emit m_comm_status_changed(answer.ok, answer.message);
-    if (m_global != nullptr && m_global->log_enabled.load())
+    if (m_global != nullptr && m_global->logs_here())
         log(QStringLiteral("Received communication response: plug(%1) flag(%2) len(%3).")
                 .arg(dec(answer.plug ? 1 : 0), dec(answer.ok ? 1 : 0), dec(answer.len)),
             EQvLogType::Process, true);
@@ -657,7 +664,12 @@ void CQvCommOperate::finish_job(bool ok)
         end.step_index = qMin(m_step_index, quint32(qMax(job->steps.size() - 1, 0)));
         if (!job->steps.isEmpty())
             end.step = job->steps.at(int(end.step_index));
-        job->owner_guard->post([handler, owner, answer = m_answer, end]() mutable {
+        // A quiet job's handler logs as quietly as the job did.
+        QPointer<CQvGlobalFunction> quiet_log;
+        if (job->quiet)
+            quiet_log = m_global;
+        job->owner_guard->post([handler, owner, answer = m_answer, end, quiet_log]() mutable {
+            const CQvQuietLogScope quiet(quiet_log.data(), true);
             const SQvJobEnd *outer = t_ended_job;
             t_ended_job = &end;
             handler(owner, &answer);
@@ -694,7 +706,13 @@ void CQvCommOperate::comm_on_received(SQvCommRxParam *answer)
             Qt::QueuedConnection);
         return;
     }
-    report_answer(*answer);
+    // The answer to a quiet job's request is that job's, and so is what
+    // handling it logs; the jobs after it log as they are.
+    const bool quiet = !answer->plug && m_awaiting_answer && running_job_is_quiet();
+    {
+        const CQvQuietLogScope scope(m_global, quiet);
+        report_answer(*answer);
+    }
     if (answer->plug) {
         on_plug_answer(*answer);
         drive();
@@ -704,7 +722,10 @@ void CQvCommOperate::comm_on_received(SQvCommRxParam *answer)
         return;
     m_awaiting_answer = false;
     m_adapter->set_answer_by_signal(false);
-    handle_step_answer(*answer);
+    {
+        const CQvQuietLogScope scope(m_global, quiet);
+        handle_step_answer(*answer);
+    }
     drive();
 }
 
@@ -727,19 +748,22 @@ void CQvCommOperate::on_adapter_answer(const SQvCommRxParam &answer, bool from_r
         return;
     m_awaiting_answer = false;
     m_adapter->set_answer_by_signal(false);
-    report_answer(answer);
-    if (answer.plug) {
-        // The link lost its device during the request: the step fails, and
-        // the loss is handled like the link's own plug answer.
-        QMetaObject::invokeMethod(
-            this,
-            [this, answer]() {
-                on_plug_answer(answer);
-                drive();
-            },
-            Qt::QueuedConnection);
+    {
+        const CQvQuietLogScope quiet(m_global, running_job_is_quiet());
+        report_answer(answer);
+        if (answer.plug) {
+            // The link lost its device during the request: the step fails,
+            // and the loss is handled like the link's own plug answer.
+            QMetaObject::invokeMethod(
+                this,
+                [this, answer]() {
+                    on_plug_answer(answer);
+                    drive();
+                },
+                Qt::QueuedConnection);
+        }
+        handle_step_answer(answer);
     }
-    handle_step_answer(answer);
     drive();
 }
 
@@ -751,6 +775,7 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
     if (m_current_job->by_signal == 0) {
         auto *record = new SQvRegSyncRecord;
         record->emit_field_signals = m_emit_field_signals;
+        record->quiet = m_current_job->quiet;
         record->step = step;
         record->answer = answer;
         {
@@ -774,13 +799,14 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
         return;
     SQvRegSyncRecord record;
     record.emit_field_signals = m_emit_field_signals;
+    record.quiet = m_current_job->quiet;
     record.step = step;
     record.answer = answer;
     const quint8 stride = m_addr_stride;
-    // A quiet job stays quiet in what its answers change: the writing may
-    // run after the queue fell idle and logging came back.
+    // A quiet job stays quiet in what its answers change, also when the
+    // writing runs after the job ended.
     QPointer<CQvGlobalFunction> quiet_log;
-    if (m_current_job->quiet)
+    if (record.quiet)
         quiet_log = m_global;
     // The registers belong to the GUI thread: the writing runs there, before
     // the end of the job is reported there.
@@ -789,11 +815,8 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
         [guard, target, record, stride, quiet_log]() {
             if (guard.isNull())
                 return;
-            if (quiet_log)
-                quiet_log->begin_thread_quiet();
+            const CQvQuietLogScope quiet(quiet_log.data(), true);
             target->synchronize_registers(record, stride);
-            if (quiet_log)
-                quiet_log->end_thread_quiet();
         },
         Qt::QueuedConnection);
 }

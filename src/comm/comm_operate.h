@@ -227,6 +227,7 @@ private:
     enum class ENext { None, SendStep, StartJob };
 
     bool in_comm_thread() const;
+    bool running_job_is_quiet() const;
     // Runs the pending work (steps, job starts) until a step waits, or
     // until the turn is over and the rest is posted (continue_later).
     void drive();

@@ -143,7 +143,7 @@ struct SQvCommQueueParam {
     bool run_without_link = false;   // accepted while no link is established
     bool run_without_chip = false;   // accepted while no chip connection is reported
     bool sync_regs = false;          // update register objects after good register steps
-    bool quiet = false;              // logging off while the job runs
+    bool quiet = false;              // the job's own records are not logged
     bool no_progress = false;        // no progress signals for this job
     bool no_status = false;          // no status signals for its answers
     bool mute_field_signals = false; // field controls silent while registers are written
@@ -186,6 +186,7 @@ struct SQvJobEnd {
 // A finished step kept for the launcher's register synchronisation.
 struct SQvRegSyncRecord {
     bool emit_field_signals = true;  // the inverse of the job's mute_field_signals
+    bool quiet = false;              // the job's quiet flag: applying it logs nothing
     SQvCommStep step;
     SQvCommRxParam answer;
 };

@@ -9,8 +9,17 @@
 #include <QThread>
 
 #include <cmath>
+#include <vector>
 
 #include "core/path_util.h"
+
+namespace {
+
+// The quiet scopes the calling thread holds: one entry per open scope,
+// naming the services object it belongs to.
+thread_local std::vector<const CQvGlobalFunction *> t_quiet_scopes;
+
+}  // namespace
 
 CQvGlobalFunction::CQvGlobalFunction(QObject *parent, CQvLogOperate *log_object,
                                      bool debug_mode)
@@ -35,9 +44,7 @@ void CQvGlobalFunction::print_log(const QString &message, EQvLogType type, bool 
 {
     if (log_object == nullptr)
         return;
-    if (!force && !log_enabled.load())
-        return;
-    if (!force && quiet_thread.load() == QThread::currentThreadId())
+    if (!force && !logs_here())
         return;
     emit m_print_log(message, type, display);
 }
@@ -49,14 +56,32 @@ void CQvGlobalFunction::enable_log()
 
 void CQvGlobalFunction::begin_thread_quiet()
 {
-    if (quiet_depth++ == 0)
-        quiet_thread.store(QThread::currentThreadId());
+    t_quiet_scopes.push_back(this);
 }
 
 void CQvGlobalFunction::end_thread_quiet()
 {
-    if (quiet_depth > 0 && --quiet_depth == 0)
-        quiet_thread.store(nullptr);
+    // The innermost scope of this object; an end without a begin is ignored.
+    for (auto it = t_quiet_scopes.rbegin(); it != t_quiet_scopes.rend(); ++it) {
+        if (*it == this) {
+            t_quiet_scopes.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+bool CQvGlobalFunction::thread_is_quiet() const
+{
+    for (const CQvGlobalFunction *owner : t_quiet_scopes) {
+        if (owner == this)
+            return true;
+    }
+    return false;
+}
+
+bool CQvGlobalFunction::logs_here() const
+{
+    return log_enabled.load() && !thread_is_quiet();
 }
 
 namespace {

@@ -44,9 +44,17 @@ public:
 
     // While open, print_log drops the records of the thread that opened it
     // (forced ones aside); other threads log as before. Scopes of one
-    // thread nest; one thread at a time holds them.
+    // thread nest; any number of threads may hold scopes at once. The
+    // communication queue opens one around the work of a quiet job, so
+    // that only that job's own records are dropped.
     void begin_thread_quiet();
     void end_thread_quiet();
+    // The calling thread holds a quiet scope.
+    bool thread_is_quiet() const;
+    // A record that the calling thread logs now, unforced, is written:
+    // logging is on and the thread holds no quiet scope. Senders check it
+    // before they build lines that cost something.
+    bool logs_here() const;
 
     // Debug mode only: appends text (UTF-8, no line end added) to the
     // debug-message file of key under "./Save_debug_msg\" (and subfolder).
@@ -59,8 +67,6 @@ signals:
 
 private:
     bool debug_mode;
-    std::atomic<Qt::HANDLE> quiet_thread{nullptr};
-    int quiet_depth = 0;
     QString debug_file_name;
     QList<SQvDebugFileRecord *> debug_files;
     CQvLogOperate *log_object;

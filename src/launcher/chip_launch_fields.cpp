@@ -8,6 +8,7 @@
 #include "comm/comm_operate.h"
 #include "comm/job_owner.h"
 #include "core/global_function.h"
+#include "core/quiet_log_scope.h"
 #include "registers/auto_layout.h"
 #include "registers/bit_segment.h"
 #include "registers/chip_reg_field.h"
@@ -137,7 +138,9 @@ void CQvChipLaunch::synchronize_regs_status()
     if (!comm || !comm->take_sync_record(&record))
         return;
     // The register layout owns the registers and writes a step into them
-    // the same way for every job; without a layout there are none.
+    // the same way for every job; without a layout there are none. What a
+    // quiet job's answers change is not logged.
+    const CQvQuietLogScope quiet(global_function, record.quiet);
     if (auto_layout) {
         hold_window_paint();
         auto_layout->synchronize_registers(record, reg_addr_step);

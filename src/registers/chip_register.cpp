@@ -378,7 +378,7 @@ void CQvChipRegister::log_modification(quint32 from, quint32 to) const
 
 bool CQvChipRegister::set_value(quint32 v, bool log_flag)
 {
-    if (log_flag && global_function != nullptr && global_function->log_enabled.load() && !fields.isEmpty() &&
+    if (log_flag && global_function != nullptr && global_function->logs_here() && !fields.isEmpty() &&
         (debug_mode || !debug)) {
         log_modification(value, v);
     }

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <memory>
+#include <vector>
 
 #include "comm/comm_adapter.h"
 #include "comm/comm_operate.h"
@@ -483,22 +484,70 @@ private slots:
                  4);
     }
 
-    void a_quiet_job_silences_everyone_until_the_queue_is_idle()
+    void a_quiet_job_drops_only_its_own_records_data()
     {
+        QTest::addColumn<int>("steps");
+        QTest::newRow("steps called directly") << 1;
+        QTest::newRow("steps by queued signal") << 1000;
+    }
+
+    void a_quiet_job_drops_only_its_own_records()
+    {
+        QFETCH(int, steps);
         make_comm();
         link();
-        board->set_latency(150);
-        auto *job = job_of({read_step(0x10, 1), read_step(0x11, 1)}, probe.get());
+        // The first answer comes late, so that the job runs while the
+        // other threads log.
+        board->delay_next_answer(1500);
+        QList<SQvCommStep> list;
+        for (int i = 0; i < steps; ++i)
+            list << read_step(0x10 + quint32(i % 16), 1);
+        auto *job = job_of(list, probe.get(), board_params(5000));
         job->quiet = true;
         post(job);
         QTRY_VERIFY_WITH_TIMEOUT(!comm->is_idle(), k_wait_ms);
-        log->global()->print_log(QStringLiteral("from another page"), EQvLogType::Info, true);
+
+        // Four threads log 50 lines each, as pages, handlers and the
+        // launcher do while the graph's reading loop runs; a job of another
+        // page comes in meanwhile.
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back(QThread::create([this, t] {
+                for (int i = 0; i < 50; ++i)
+                    log->global()->print_log(QStringLiteral("page %1 line %2").arg(t).arg(i), EQvLogType::Info,
+                                             true);
+            }));
+            threads.back()->start();
+        }
+        for (const auto &thread : threads)
+            QVERIFY(thread->wait(k_wait_ms));
+        QVERIFY2(probe->ends().isEmpty(), "the quiet job ended before the other threads had logged");
+        post(job_of({read_step(0x20, 1), read_step(0x21, 1)}, probe.get()));
         log->global()->print_log(QStringLiteral("forced"), EQvLogType::Warning, true, true);
-        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
-        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
-        log->global()->print_log(QStringLiteral("after the job"), EQvLogType::Info, true);
-        QCOMPARE(log->take(), (QStringList{"0|0|Added communication to the queue(1): steps(2).", "1|1|forced",
-                                           "0|1|after the job"}));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        QVERIFY(probe->ends().at(0).ok);
+        QVERIFY(probe->ends().at(1).ok);
+
+        const QStringList records = log->take();
+        int page_lines = 0;
+        for (const QString &record : records)
+            page_lines += record.startsWith(QLatin1String("0|1|page ")) ? 1 : 0;
+        QCOMPARE(page_lines, 200);
+        QCOMPARE(count_of(records, "1|1|forced"), 1);
+        QCOMPARE(count_of(records, "0|0|Added communication to the queue(1): steps(2)."), 1);
+        // The quiet job's own records, in the queue's, the adapter's and the
+        // link's threads, are not there; the other job's are.
+        QCOMPARE(count_of(records, QStringLiteral("3|1|Requested to read regs: addr(0x0010) num(1).")), 0);
+        QCOMPARE(count_of(records, QStringLiteral("3|1|Requested to read regs: addr(0x0020) num(1).")), 1);
+        QCOMPARE(count_of(records, QStringLiteral("3|0|Checked usb adaptar parameters: protocol(3/0) addr(0x34) "
+                                                  "endian(0/0) timeout(5000).")),
+                 0);
+        QCOMPARE(count_of(records, QStringLiteral("3|0|Checked usb adaptar parameters: protocol(3/0) addr(0x34) "
+                                                  "endian(0/0) timeout(200).")),
+                 2);
+        QCOMPARE(count_of(records, QStringLiteral("3|1|Received communication response: plug(0) flag(1) len(1).")),
+                 2);
+        QVERIFY(log->global()->log_enabled.load());
     }
 
     void held_step_fails_its_job_and_the_next_job_runs()

@@ -43,6 +43,7 @@ private slots:
     void forced_record_passes_and_leaves_switch();
     void forced_records_never_undo_a_switch_on();
     void thread_quiet_scope_drops_only_that_thread();
+    void quiet_scopes_of_several_threads_at_once();
     void null_writer_is_a_no_op();
     void records_reach_the_file();
     void debug_files_outside_debug_mode();
@@ -131,6 +132,60 @@ void TestGlobalFunction::thread_quiet_scope_drops_only_that_thread()
     QCOMPARE(texts, (QStringList{QStringLiteral("forced"), QStringLiteral("Read: 0x10=0x5A"), QStringLiteral("after")}));
     // The scope leaves the shared switch alone.
     QVERIFY(global.log_enabled);
+}
+
+void TestGlobalFunction::quiet_scopes_of_several_threads_at_once()
+{
+    // The communication thread runs a quiet job while the GUI thread writes
+    // that job's registers quietly; a third thread logs as usual. Each
+    // scope drops its own thread's records only, and a scope of another
+    // services object drops none of this one's.
+    CQvGlobalFunction global(nullptr, writer, false);
+    CQvGlobalFunction other_global(nullptr, writer, false);
+    QSignalSpy spy(&global, &CQvGlobalFunction::m_print_log);
+    std::atomic<int> opened{0};
+    std::atomic<int> quiet_seen{0};
+    std::atomic<bool> close{false};
+    auto quiet_thread = [&](const QString &text) {
+        return QThread::create([&, text] {
+            global.begin_thread_quiet();
+            ++opened;
+            while (opened.load() < 2)
+                QThread::yieldCurrentThread();
+            if (global.thread_is_quiet() && !global.logs_here())
+                ++quiet_seen;
+            global.print_log(text, EQvLogType::Info, true);
+            while (!close.load())
+                QThread::yieldCurrentThread();
+            global.end_thread_quiet();
+            global.print_log(text + QStringLiteral(" after"), EQvLogType::Info, true);
+        });
+    };
+    QThread *first = quiet_thread(QStringLiteral("first"));
+    QThread *second = quiet_thread(QStringLiteral("second"));
+    first->start();
+    second->start();
+    QDeadlineTimer deadline(60000);
+    while (opened.load() < 2 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    QCOMPARE(opened.load(), 2);
+    other_global.begin_thread_quiet();
+    QVERIFY(global.logs_here());
+    global.print_log(QStringLiteral("third"), EQvLogType::Info, true);
+    other_global.end_thread_quiet();
+    close = true;
+    QVERIFY(first->wait(60000));
+    QVERIFY(second->wait(60000));
+    delete first;
+    delete second;
+    QCOMPARE(quiet_seen.load(), 2);
+
+    QStringList texts;
+    for (const QList<QVariant> &record : qAsConst(spy))
+        texts << record.at(0).toString();
+    texts.sort();
+    QCOMPARE(texts, (QStringList{QStringLiteral("first after"), QStringLiteral("second after"),
+                                 QStringLiteral("third")}));
 }
 
 void TestGlobalFunction::forced_records_never_undo_a_switch_on()
