@@ -1,5 +1,6 @@
 #include "comm/adb_comm.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -285,7 +286,7 @@ bool CQvAdbComm::shell_running()
     return m_shell->state() == QProcess::Running;
 }
 
-QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limit, int first_limit, int items)
+QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limit, int first_limit)
 {
     if (!shell_running()) {
         // One device-lost answer per operation.
@@ -296,53 +297,57 @@ QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limi
     while (m_shell->waitForReadyRead(0)) {
     }
     m_shell->readAllStandardOutput();
-    m_shell->write(command.toLocal8Bit() + '\n');
+    // The shell prints a marker line of this command's own after it: what
+    // comes before an earlier command's marker is that command's (an answer
+    // that came after its wait ended), and this command's output is
+    // complete once its marker is there.
+    const QByteArray marker = CQvAdbOutput::end_marker(++m_commands_sent);
+    m_shell->write(command.toLocal8Bit() + "\necho " + marker + '\n');
     m_shell->waitForBytesWritten(k_write_wait_ms);
 
-    // A register answer may come in pieces (a pipe passes at most 4096
-    // bytes at once, adb forwards in packets): reading goes on while the
-    // items are fewer than expected and more keeps coming.
-    const int quiet_for_more = k_list_quiet_cycles;
-    auto wants_more = [items](const QByteArray &text) {
-        return items > 0 && CQvAdbOutput::read_items(QString::fromLocal8Bit(text)).size() < items;
+    QByteArray printed;
+    QByteArray own;
+    bool ended = false;
+    auto take = [&]() {
+        const QByteArray chunk = m_shell->readAllStandardOutput();
+        if (chunk.isEmpty())
+            return false;
+        printed += chunk;
+        const int before = own.size();
+        own = CQvAdbOutput::command_output(printed, marker, &ended);
+        return own.size() != before;
     };
-    QByteArray bytes;
     if (!wait) {
-        m_shell->waitForReadyRead(k_single_wait_ms);
-        bytes = m_shell->readAllStandardOutput();
+        // One wait of up to 100 ms, which the marker may end sooner.
+        QDeadlineTimer deadline(k_single_wait_ms);
+        while (!ended && !deadline.hasExpired()) {
+            m_shell->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+            take();
+            if (m_shell->state() == QProcess::NotRunning)
+                break;
+        }
     } else {
+        // Up to first_limit cycles for the command's first output; once it
+        // comes, up to its marker, or a quiet spell when the marker stays
+        // away (quiet_limit cycles, or 10 when none is given).
         bool arrived = false;
         int cycles = 0;
-        for (;;) {
+        while (!ended) {
             m_shell->waitForReadyRead(k_cycle_ms);
-            const QByteArray chunk = m_shell->readAllStandardOutput();
-            if (chunk.isEmpty() && m_shell->state() == QProcess::NotRunning)
+            const bool more = take();
+            if (ended || (!more && m_shell->state() == QProcess::NotRunning))
                 break;
-            if (!arrived) {
-                if (chunk.isEmpty()) {
-                    if (++cycles >= first_limit)
-                        break;
-                    continue;
-                }
+            if (more) {
                 arrived = true;
-                bytes += chunk;
                 cycles = 0;
-                if (quiet_limit == 0 && !wants_more(bytes))
-                    break;
                 continue;
             }
-            if (chunk.isEmpty()) {
-                if (++cycles >= (quiet_limit > 0 ? quiet_limit : quiet_for_more))
-                    break;
-            } else {
-                bytes += chunk;
-                cycles = 0;
-                if (quiet_limit == 0 && !wants_more(bytes))
-                    break;
-            }
+            const int limit = arrived ? (quiet_limit > 0 ? quiet_limit : k_list_quiet_cycles) : first_limit;
+            if (++cycles >= limit)
+                break;
         }
     }
-    const QString output = QString::fromLocal8Bit(bytes);
+    const QString output = QString::fromLocal8Bit(own);
     log_trace(QStringLiteral("adb shell %1").arg(command), output);
     return output;
 }
@@ -597,8 +602,7 @@ SQvAdbRxParam *CQvAdbComm::operate(int operation, quint8 addr_bytes, quint8 data
         m_reg_count = static_cast<quint16>(registers);
     }
     const bool wait = operation != OP_WRITE || m_check_write_output;
-    const int expected_items = operation == OP_WRITE ? 0 : static_cast<int>(answer_bytes);
-    const QString output = send_shell(command, wait, 0, k_register_first_cycles, expected_items);
+    const QString output = send_shell(command, wait, 0, k_register_first_cycles);
     if (m_lost)
         return &m_rx_param;
     if (operation == OP_WRITE) {

@@ -179,9 +179,13 @@ private:
     void open_shell();
     void close_shell();
     bool shell_running();
-    // items: for a register answer, the items it should hold; reading goes
-    // on past the first output until they are there or it falls quiet.
-    QString send_shell(const QString &command, bool wait, int quiet_limit, int first_limit, int items = 0);
+    // Writes the command, followed by a line that has the shell print the
+    // command's end marker, and returns the command's own output: nothing
+    // that an earlier command printed after its wait ended is taken.
+    // Without wait at most 100 ms; with wait up to first_limit cycles of
+    // 10 ms for the first output, then up to the marker (or quiet_limit
+    // quiet cycles, 10 for 0, when it does not come).
+    QString send_shell(const QString &command, bool wait, int quiet_limit, int first_limit);
     void lost_device();
     void clear_device_state();
     void answer_plug(bool found);
@@ -240,6 +244,8 @@ private:
 
     // A shell command found the shell gone during the current operation.
     bool m_lost = false;
+    // Shell commands written so far: the number in each end marker.
+    quint64 m_commands_sent = 0;
     // An adb command has run.
     bool m_adb_used = false;
     // Answers and signals of the current operation, emitted when it is over.

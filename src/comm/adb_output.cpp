@@ -41,6 +41,14 @@ const QRegularExpression &safe_pattern()
     return pattern;
 }
 
+// An end-marker line: the marker, then the line end. What a command prints
+// without a final line end stands in front of the marker on its line.
+const QRegularExpression &end_marker_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("qv_cmd_end_\\d+(?=\\r?\\n)"));
+    return pattern;
+}
+
 // Characters of "inet addr:" in front of the phone's address.
 constexpr int k_inet_prefix = 10;
 
@@ -142,4 +150,29 @@ bool CQvAdbOutput::is_safe_name(const QString &name)
 {
     return safe_pattern().match(name).hasMatch() && !name.contains(QLatin1String(".."))
            && !name.startsWith(QLatin1Char('-'));
+}
+
+QByteArray CQvAdbOutput::end_marker(quint64 n)
+{
+    return QByteArrayLiteral("qv_cmd_end_") + QByteArray::number(n);
+}
+
+QByteArray CQvAdbOutput::command_output(const QByteArray &printed, const QByteArray &marker, bool *ended)
+{
+    *ended = false;
+    // Markers are plain ASCII: Latin-1 keeps every byte at its place.
+    const QString text = QString::fromLatin1(printed);
+    int start = 0;
+    QRegularExpressionMatchIterator it = end_marker_pattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.capturedRef(0) == QLatin1String(marker)) {
+            *ended = true;
+            return printed.mid(start, match.capturedStart(0) - start);
+        }
+        // Everything up to an earlier command's marker line is that command's.
+        const int line_end = printed.indexOf('\n', match.capturedEnd(0));
+        start = line_end + 1;
+    }
+    return printed.mid(start);
 }

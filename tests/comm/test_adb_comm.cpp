@@ -235,7 +235,7 @@ private slots:
         QTest::newRow("two items") << QByteArray("0x01,0x02,\n") << false << 3 << QByteArray();
         QTest::newRow("five items") << QByteArray("0x01,0x02,0x03,0x04,0x05,\n") << false << 3 << QByteArray();
         QTest::newRow("error text") << QByteArray("read failed\n") << false << 6 << QByteArray();
-        QTest::newRow("nothing within 5 s") << QByteArray() << false << 6 << QByteArray();
+        QTest::newRow("nothing") << QByteArray() << false << 6 << QByteArray();
     }
 
     void read_answers()
@@ -249,16 +249,12 @@ private slots:
         device->set_answer(answer);
         device->set_option(QStringLiteral("split_output"), in_pieces ? QStringLiteral("1") : QStringLiteral("0"));
         const quint8 address = 0x10;
-        QElapsedTimer timer;
-        timer.start();
         const SQvAdbRxParam *rx = adb->read_regs(1, 2, 2, &address, 500);
         QCOMPARE(adb->result(), result);
         QCOMPARE(rx->message, adb_result_map.value(result));
         QCOMPARE(rx->ok, quint8(result == 2));
         if (result == 2)
             QCOMPARE(rx_bytes(rx), bytes);
-        if (answer.isEmpty())
-            QVERIFY2(timer.elapsed() >= 4500, "the read gives up only after 5 s without output");
     }
 
     void written_data_check_data()
@@ -283,6 +279,47 @@ private slots:
         const SQvAdbRxParam *rx = adb->write_regs(2, 2, 1, address, data, 500);
         QCOMPARE(adb->result(), result);
         QCOMPARE(rx->ok, quint8(result == 4));
+    }
+
+    // Each answer belongs to its command: output that comes after the wait
+    // for it ended is not taken for the next read's.
+    void late_output_is_not_the_next_reads_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("late_ms");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a read answered after its 5 s") << "read" << 5500 << "Adb response timeout";
+        QTest::newRow("a write's output after its 100 ms") << "write" << 300 << "Write regs OK";
+    }
+
+    void late_output_is_not_the_next_reads()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, late_ms);
+        QFETCH(QString, message);
+        device->set_option(QStringLiteral("write_echo"), QStringLiteral("1"));
+        auto adb = matched_link();
+        QVERIFY(adb);
+        // Writes are not waited for beyond 100 ms: the written-data check is off.
+        if (first == "write")
+            QVERIFY(set(adb.get(), {{"call_cmd", "regtool"}, {"type", "ADSP"}}));
+        device->set_registers(0x10 * 2, QByteArray::fromHex("aabb"));
+        device->set_registers(0x11 * 2, QByteArray::fromHex("1122"));
+        device->delay_next_output(late_ms);
+        const quint8 first_address[] = {0x00, 0x10};
+        const quint8 written[] = {0x34, 0x56};
+        QElapsedTimer timer;
+        timer.start();
+        const SQvAdbRxParam *rx = first == "read" ? adb->read_regs(2, 2, 1, first_address, 500)
+                                                  : adb->write_regs(2, 2, 1, first_address, written, 500);
+        QCOMPARE(rx->message, message);
+        if (first == "read")
+            QVERIFY2(timer.elapsed() >= 4500, "a read gives up only after 5 s without its answer");
+
+        const quint8 second_address[] = {0x00, 0x11};
+        rx = adb->read_regs(2, 2, 1, second_address, 500);
+        QCOMPARE(rx->message, QStringLiteral("Read regs OK"));
+        QCOMPARE(rx_bytes(rx), QByteArray::fromHex("1122"));
     }
 
     void refused_requests_data()

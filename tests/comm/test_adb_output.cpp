@@ -147,6 +147,39 @@ private slots:
         QCOMPARE(CQvAdbOutput::device_folders(output), folders);
     }
 
+    void command_output_data()
+    {
+        QTest::addColumn<QByteArray>("printed");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("answer and its marker") << QByteArray("0x11,0x22,\nqv_cmd_end_7\n") << QByteArray("0x11,0x22,\n")
+                                               << true;
+        QTest::newRow("an earlier command's late answer first")
+            << QByteArray("0xaa,0xbb,\nqv_cmd_end_6\n0x11,0x22,\nqv_cmd_end_7\n") << QByteArray("0x11,0x22,\n")
+            << true;
+        QTest::newRow("answers of two earlier commands")
+            << QByteArray("0x34,\nqv_cmd_end_5\n0xaa,\nqv_cmd_end_6\n0x11,\nqv_cmd_end_7\n") << QByteArray("0x11,\n")
+            << true;
+        QTest::newRow("marker not there yet") << QByteArray("qv_cmd_end_6\n0x11,") << QByteArray("0x11,") << false;
+        QTest::newRow("marker line not ended yet") << QByteArray("0x11,\nqv_cmd_end_7") << QByteArray("0x11,\nqv_cmd_end_7")
+                                                   << false;
+        QTest::newRow("marker of a longer number") << QByteArray("0x11,\nqv_cmd_end_71\n0x22,\n")
+                                                   << QByteArray("0x22,\n") << false;
+        QTest::newRow("output without a line end, CR LF")
+            << QByteArray("0x11,qv_cmd_end_7\r\n") << QByteArray("0x11,") << true;
+        QTest::newRow("only an earlier command's output") << QByteArray("0xaa,\n") << QByteArray("0xaa,\n") << false;
+    }
+
+    void command_output()
+    {
+        QFETCH(QByteArray, printed);
+        QFETCH(QByteArray, output);
+        QFETCH(bool, ended);
+        bool found = !ended;
+        QCOMPARE(CQvAdbOutput::command_output(printed, CQvAdbOutput::end_marker(7), &found), output);
+        QCOMPARE(found, ended);
+    }
+
     void safe_names_data()
     {
         QTest::addColumn<QString>("name");

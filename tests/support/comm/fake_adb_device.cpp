@@ -124,6 +124,11 @@ void CQvFakeAdbDevice::set_option(const QString &key, const QString &value)
     write(QStringLiteral("options"), text);
 }
 
+void CQvFakeAdbDevice::delay_next_output(int milliseconds)
+{
+    write(QStringLiteral("late"), QByteArray::number(milliseconds));
+}
+
 void CQvFakeAdbDevice::set_answer(const QByteArray &text)
 {
     write(QStringLiteral("answer"), text);
@@ -161,7 +166,7 @@ QStringList CQvFakeAdbDevice::shell_lines() const
 {
     QStringList lines;
     for (const QString &line : record()) {
-        if (line.startsWith(QLatin1String("$ ")))
+        if (line.startsWith(QLatin1String("$ ")) && !line.startsWith(QLatin1String("$ echo qv_cmd_end_")))
             lines.append(line.mid(2));
     }
     return lines;

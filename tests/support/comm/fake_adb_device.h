@@ -20,6 +20,9 @@
 //                   holds the bytes from a * w on
 //   answer          when present, what every "cat qvrw" prints
 //   ifconfig        what "ifconfig wlan0" prints
+//   late            when present, milliseconds the node's next output (a
+//                   read's answer, a write's echo) comes late; removed
+//                   then. The shell takes no further line meanwhile.
 //   options         key=value lines: rw_flag (1: commands carry an
 //                   operation code; 0, the default: a command with data
 //                   is a write), addr_endian (big, the default, or
@@ -56,13 +59,16 @@ public:
     void add_file(const QString &path, const QByteArray &bytes);
 
     void set_option(const QString &key, const QString &value);
+    // The node's next output comes this late (see "late").
+    void delay_next_output(int milliseconds);
     void set_answer(const QByteArray &text);
     void set_ifconfig(const QString &text);
     void set_registers(quint64 offset, const QByteArray &bytes);
     QByteArray registers(quint64 offset, int count) const;
 
     QStringList record() const;
-    // The lines the interactive shells received, oldest first.
+    // The lines the interactive shells received, oldest first, without the
+    // lines that print the adb link's end markers after each command.
     QStringList shell_lines() const;
     // The adb invocations without the leading "adb ", oldest first.
     QStringList commands() const;

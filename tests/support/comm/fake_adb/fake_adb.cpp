@@ -74,6 +74,19 @@ void out(const std::string &text)
     std::cout << text << std::flush;
 }
 
+// The node's output, after the pause "late" asks for once.
+void node_out(const std::string &text)
+{
+    const fs::path late = g_state / "late";
+    if (fs::exists(late)) {
+        const long ms = std::strtol(read_file(late).c_str(), nullptr, 10);
+        std::error_code error;
+        fs::remove(late, error);
+        ::usleep(static_cast<useconds_t>(ms) * 1000);
+    }
+    out(text);
+}
+
 void err(const std::string &text)
 {
     std::cerr << text << std::endl;
@@ -379,9 +392,11 @@ void run_line(const std::string &line)
                 node && fs::exists(g_state / "answer") ? read_file(g_state / "answer") : read_file(where.real);
             if (node && option("split_output", "0") == "1" && text.size() > 1) {
                 // The answer in two pieces, the second a little later.
-                out(text.substr(0, text.size() / 2));
+                node_out(text.substr(0, text.size() / 2));
                 ::usleep(50000);
                 out(text.substr(text.size() / 2));
+            } else if (node) {
+                node_out(text);
             } else {
                 out(text);
             }
@@ -415,7 +430,7 @@ void run_line(const std::string &line)
     } else if (command == "regtool") {
         const auto answer = register_command(std::vector<std::string>(words.begin() + 1, words.end()));
         if (answer)
-            out(*answer);
+            node_out(*answer);
         else
             err("regtool: invalid command");
     } else if (command == "rm") {
