@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <chrono>
+
 #include "comm/qt_serial_port_io.h"
 
 namespace {
@@ -22,6 +24,12 @@ CQvSerialPortIo::FFactory &installed_factory()
 }  // namespace
 
 CQvSerialPortIo::~CQvSerialPortIo() = default;
+
+qint64 CQvSerialPortIo::clock_ms() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 std::unique_ptr<CQvSerialPortIo> CQvSerialPortIo::create()
 {

@@ -43,6 +43,9 @@ public:
     virtual void clear_all() = 0;
     // The device has gone (unplugged, or its other end closed).
     virtual bool resource_lost() const = 0;
+    // Milliseconds on the port's clock, which never goes back: the
+    // system's monotonic clock unless a scripted port keeps its own.
+    virtual qint64 clock_ms() const;
 
     using FFactory = std::function<std::unique_ptr<CQvSerialPortIo>()>;
 

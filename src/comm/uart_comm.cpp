@@ -247,9 +247,14 @@ bool CQvUartComm::recieve_data()
     // A limit of 0 still polls once rather than waiting for the 8-bit
     // counter to wrap.
     const quint8 idle_limit = qMax<quint8>(m_idle_limit, 1);
+    // The request ends by this time whatever the device does: as late as
+    // an answer that begins at the end of the time-out and then falls
+    // quiet would end. A device that goes on sending holds it no longer.
+    const qint64 deadline = m_port->clock_ms() + qint64(idle_limit + m_gap_limit) * k_poll_ms;
     QByteArray collected;
     bool started = false;
-    qint64 dropped = 0;
+    bool cut_short = false;
+    bool overdue = false;
     for (;;) {
         m_port->wait_for_ready_read(k_poll_ms);
         if (m_port->resource_lost()) {
@@ -259,14 +264,21 @@ bool CQvUartComm::recieve_data()
         }
         const qint64 available = m_port->bytes_available();
         if (available > 0) {
-            // Everything received is read; nothing is cleared here, so bytes
-            // that come in meanwhile stay for the next poll.
-            const QByteArray bytes = m_port->read(available);
-            started = started || !bytes.isEmpty();
+            // Only what the answer can hold is read: once it is full, the
+            // answer is complete and the rest is dropped with the buffer.
             const int room = k_max_answer_bytes - collected.size();
-            collected.append(bytes.left(room));
-            dropped += qMax(0, bytes.size() - room);
+            const QByteArray bytes = m_port->read(qMin<qint64>(available, room));
+            started = started || !bytes.isEmpty();
+            collected.append(bytes);
             m_poll_count = 0;
+            if (collected.size() >= k_max_answer_bytes) {
+                cut_short = available > room || m_port->bytes_available() > 0;
+                break;
+            }
+            if (m_port->clock_ms() >= deadline) {
+                overdue = true;
+                break;
+            }
             continue;
         }
         ++m_poll_count;
@@ -285,10 +297,13 @@ bool CQvUartComm::recieve_data()
     answer->len = static_cast<quint8>(collected.size());
     std::memcpy(answer->data, collected.constData(), static_cast<size_t>(collected.size()));
     m_port->clear_input();
-    if (dropped > 0)
-        log(QStringLiteral("The answer was %1 bytes long; only its first %2 bytes are kept.")
-                .arg(collected.size() + dropped)
+    if (cut_short)
+        log(QStringLiteral("The answer is longer than %1 bytes; only its first %1 bytes are kept.")
                 .arg(k_max_answer_bytes),
+            1);
+    if (overdue)
+        log(QStringLiteral("The answer did not end within the request's time; only what came until then is "
+                           "kept."),
             1);
     set_result(k_comm_ok);
     log(result_text(), 0);

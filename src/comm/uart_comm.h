@@ -39,7 +39,10 @@ struct SQvUartRxParam
 // A small synchronous link over a serial port, used by the text terminal:
 // it sends one line and collects what the device answers by polling the
 // port every 10 milliseconds until the answer has been quiet for 5 polls
-// or the request's time-out has passed without any answer. Its caller waits.
+// or the request's time-out has passed without any answer. Its caller waits,
+// at most the time-out and 50 milliseconds: a device that keeps sending
+// ends the answer there, and an answer that fills its 255 bytes ends at
+// once (the rest is dropped).
 //
 // Port names: "COM" and a number (any case, kept upper case), this
 // platform's ttyUSB<n>, ttyACM<n> and ttyS<n> (any case), each opened when

@@ -4,10 +4,13 @@
 
 #include <QtTest>
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -107,6 +110,7 @@ public:
         m_buffer.clear();
     }
     bool resource_lost() const override { return m_lost; }
+    qint64 clock_ms() const override { return m_now; }
 
 private:
     bool m_open = false;
@@ -327,6 +331,39 @@ private slots:
         QCOMPARE(take_log(), QStringList{"2|1|Communication port closed"});
     }
 
+    // A device that keeps sending (a byte every 5 ms, for up to 8 s) holds
+    // a request with a 200 ms time-out no longer than an answer that
+    // begins at its end could take: 250 ms.
+    void a_device_that_keeps_sending_holds_no_request_past_its_time()
+    {
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        take_log();
+        std::atomic<bool> stop{false};
+        std::thread device([&]() {
+            pair.device_read_until("\r\n", 3000);
+            for (int i = 0; i < 1600 && !stop.load(); ++i) {
+                pair.device_write("x");
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        SQvUartRxParam *answer = uart->send_data_with_return(request("log?", 200).get());
+        const qint64 elapsed = clock.elapsed();
+        stop = true;
+        device.join();
+        QVERIFY(answer->ok);
+        QVERIFY(answer->len > 0);
+        QCOMPARE(answer_bytes(answer), QByteArray(answer->len, 'x'));
+        // Far below the 8 s the device talks, with room for a loaded machine.
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(take_log(), (QStringList{"1|1|The answer did not end within the request's time; only what came "
+                                          "until then is kept.",
+                                          "0|1|Uart Communication OK"}));
+    }
+
     void a_zero_byte_ends_what_is_sent()
     {
         CQvPtyPair pair;
@@ -511,7 +548,25 @@ private slots:
         QCOMPARE(int(rx->len), 255);
         QCOMPARE(answer_bytes(rx), long_answer.left(255));
         QCOMPARE(rx->data[255], quint8(0));
-        QCOMPARE(take_log(), (QStringList{"1|1|The answer was 300 bytes long; only its first 255 bytes are kept.",
+        QCOMPARE(take_log(), (QStringList{"1|1|The answer is longer than 255 bytes; only its first 255 bytes are kept.",
+                                          "0|1|Uart Communication OK"}));
+    }
+
+    // Once the answer is full the link reads no more, however long the
+    // device goes on.
+    void a_full_answer_ends_the_reading()
+    {
+        QList<CScriptedPort::SBurst> bursts{{5, QByteArray(300, 'A')}};
+        for (int at = 10; at < 8000; at += 5)
+            bursts.append({at, "x"});
+        prepare = [&](CScriptedPort *port) { port->bursts = bursts; };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("dump", 255).get());
+        QVERIFY(rx->ok);
+        QCOMPARE(answer_bytes(rx), QByteArray(255, 'A'));
+        QCOMPARE(scripted->polls, 1);
+        QCOMPARE(take_log(), (QStringList{"1|1|The answer is longer than 255 bytes; only its first 255 bytes are kept.",
                                           "0|1|Uart Communication OK"}));
     }
 
