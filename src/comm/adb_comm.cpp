@@ -327,23 +327,21 @@ QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limi
                 break;
         }
     } else {
-        // Up to first_limit cycles for the command's first output; once it
-        // comes, up to its marker, or a quiet spell when the marker stays
-        // away (quiet_limit cycles, or 10 when none is given).
-        bool arrived = false;
-        int cycles = 0;
+        // Up to first_limit cycles of 10 ms for the command's first output;
+        // once it comes, up to its marker, or a quiet spell when the marker
+        // stays away (quiet_limit cycles, or 10 when none is given). The
+        // waits are times: a busy machine's slow cycles do not lengthen them.
+        QDeadlineTimer idle(qint64(first_limit) * k_cycle_ms);
         while (!ended) {
-            m_shell->waitForReadyRead(k_cycle_ms);
+            m_shell->waitForReadyRead(int(qBound<qint64>(1, idle.remainingTime(), k_cycle_ms)));
             const bool more = take();
             if (ended || (!more && m_shell->state() == QProcess::NotRunning))
                 break;
             if (more) {
-                arrived = true;
-                cycles = 0;
+                idle.setRemainingTime(qint64(quiet_limit > 0 ? quiet_limit : k_list_quiet_cycles) * k_cycle_ms);
                 continue;
             }
-            const int limit = arrived ? (quiet_limit > 0 ? quiet_limit : k_list_quiet_cycles) : first_limit;
-            if (++cycles >= limit)
+            if (idle.hasExpired())
                 break;
         }
     }

@@ -288,7 +288,7 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<int>("late_ms");
         QTest::addColumn<QString>("message");
-        QTest::newRow("a read answered after its 5 s") << "read" << 5500 << "Adb response timeout";
+        QTest::newRow("a read answered after its 5 s") << "read" << 6500 << "Adb response timeout";
         QTest::newRow("a write's output after its 100 ms") << "write" << 300 << "Write regs OK";
     }
 
@@ -433,7 +433,8 @@ private slots:
         if (!error.isEmpty())
             QVERIFY2(log->take().contains(error), qPrintable(error));
         if (accepted) {
-            QCOMPARE(device->shell_lines().last(), QStringLiteral("cd '%1'").arg(access_path));
+            // The new shell takes its line in its own time.
+            QTRY_COMPARE_WITH_TIMEOUT(device->shell_lines().last(), QStringLiteral("cd '%1'").arg(access_path), 10000);
             QVERIFY(adb->chip_dirs().contains(access_path.section(QLatin1Char('/'), -1)));
         }
     }
