@@ -106,6 +106,7 @@ CQvAdbComm::CQvAdbComm(QObject *parent, CQvGlobalFunction *global, const QString
 CQvAdbComm::~CQvAdbComm()
 {
     {
+        // The same wait as call(): the worker waits for no one.
         QMutexLocker locker(&m_call_lock);
         QMetaObject::invokeMethod(
             m_worker,
@@ -121,6 +122,14 @@ CQvAdbComm::~CQvAdbComm()
     delete m_worker;
 }
 
+// The caller waits here for the link's own worker (a blocking queued call).
+// That wait cannot close a circle: the work only runs adb processes with
+// bounded waits, logs (a record is handed to the log writer under a short
+// lock, never through its event loop) and collects its signals in
+// m_events, which the caller emits after the wait; it calls none of the
+// public operations (they would take m_call_lock, which the waiting caller
+// holds) and touches no object of another thread. Keep it so: the worker
+// must never wait for any other thread.
 template <typename F>
 auto CQvAdbComm::call(F work) -> std::invoke_result_t<F>
 {
