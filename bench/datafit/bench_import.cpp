@@ -17,6 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+
+#include <ctime>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,15 +117,55 @@ void BM_import_xlsx(benchmark::State &state)
 }
 BENCHMARK(BM_import_xlsx)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Minor page faults of the calling thread so far.
+long thread_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Nanoseconds of processor time the calling thread has used so far.
+qint64 thread_cpu_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Milliseconds that 1000 first touches of fresh memory take on this machine
+// (a page fault each): the GUI thread's share of a large import's memory
+// is paid in them, and some machines (virtual ones) pay far more per fault
+// than others. The reference for the stall counters below.
+double fault_ms_per_1000()
+{
+    constexpr size_t k_pages = 4096;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    QElapsedTimer clock;
+    clock.start();
+    auto *memory = static_cast<volatile char *>(std::malloc(k_pages * page));
+    for (size_t i = 0; i < k_pages; ++i)
+        memory[i * page] = 1;
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    std::free(const_cast<char *>(memory));
+    return ms * 1000.0 / k_pages;
+}
+
 // File Import on a shown page, from the click until the wait box closes.
 // The counter max_stall_ms is the longest time the event loop did not come
 // round (a zero timer ticks whenever it does): how long painting and input
-// wait at worst during the import.
+// wait at worst during the import; max_stall_faults are the page faults the
+// GUI thread took in it, fault_ms_per_1000 what 1000 of them cost here.
+// max_stall_cpu_ms is the longest time the GUI thread worked between two
+// rounds: on a busy machine the first also holds the time the thread waited
+// for a processor.
 void page_import(benchmark::State &state, const QString &path, QWidget *window, CQvDataInput &page)
 {
     window->show();
     const auto previous = CQvDialogSeam::set_handler([path](const CQvDialogSeam::SRequest &) { return path; });
     qint64 max_stall_ns = 0;
+    long max_stall_faults = 0;
+    qint64 max_stall_cpu_ns = 0;
     for (auto _ : state) {
         QEventLoop loop;
         QObject::connect(&page, &CQvDataInput::sig_show_box, &loop, [&loop](bool show) {
@@ -132,23 +178,37 @@ void page_import(benchmark::State &state, const QString &path, QWidget *window, 
         });
         QElapsedTimer clock;
         qint64 last = 0;
+        long last_faults = thread_faults();
+        qint64 last_cpu = thread_cpu_ns();
+        const auto tick = [&] {
+            const qint64 now = clock.nsecsElapsed();
+            const long faults = thread_faults();
+            const qint64 cpu = thread_cpu_ns();
+            max_stall_cpu_ns = std::max(max_stall_cpu_ns, cpu - last_cpu);
+            last_cpu = cpu;
+            if (now - last > max_stall_ns) {
+                max_stall_ns = now - last;
+                max_stall_faults = faults - last_faults;
+            }
+            last = now;
+            last_faults = faults;
+        };
         QTimer ticker;
         ticker.setInterval(0);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            max_stall_ns = std::max(max_stall_ns, now - last);
-            last = now;
-        });
+        QObject::connect(&ticker, &QTimer::timeout, tick);
         clock.start();
         ticker.start();
         page.on_pbtn_file_import_clicked();
         loop.exec();
-        max_stall_ns = std::max(max_stall_ns, clock.nsecsElapsed() - last);
+        tick();
         if (!read)
             state.SkipWithError("import failed");
     }
     CQvDialogSeam::set_handler(previous);
     state.counters["max_stall_ms"] = static_cast<double>(max_stall_ns) / 1e6;
+    state.counters["max_stall_cpu_ms"] = static_cast<double>(max_stall_cpu_ns) / 1e6;
+    state.counters["max_stall_faults"] = static_cast<double>(max_stall_faults);
+    state.counters["fault_ms_per_1000"] = fault_ms_per_1000();
     state.counters["rss_mib"] = process_mib("VmRSS:");
     state.counters["peak_mib"] = process_mib("VmHWM:");
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -45,6 +45,8 @@ const QString k_import_filter = QStringLiteral("Excel file(*.xls *.xlsx);;Txt fi
 constexpr qint64 k_fill_slice_ms = 15;
 // Cells of the replaced table deleted between two looks at the clock.
 constexpr int k_empty_cells_per_step = 20000;
+// Rows an imported table grows by at a time while it is filled.
+constexpr int k_rows_per_growth = 16384;
 
 bool has_text(const QTableWidgetItem *item)
 {
@@ -794,6 +796,7 @@ bool CQvDataInput::run_import(const QString &path, SQvImportOutcome (*read)(cons
         emit sig_print_log(outcome.message, static_cast<EQvLogType>(outcome.level));
     }
     if (outcome.ok && outcome.result.column_count > 0) {
+        outcome.result.make_chart_points();
         // The page closes the box once the table is written.
         QMetaObject::invokeMethod(
             this, [this, result = std::move(outcome.result)]() mutable { apply_import_result(std::move(result)); },
@@ -841,9 +844,10 @@ void CQvDataInput::empty_table_for_import()
 
     const SQvImportResult &result = m_import_fill;
     // Columns are set while the table has no rows: adding a column to a
-    // table of N rows moves every row.
+    // table of N rows moves every row. The rows grow with the fill, a
+    // slice at a time: a million rows made at once allocated and cleared
+    // the table's whole storage in one step of the event loop.
     m_table->setColumnCount(result.column_count);
-    m_table->setRowCount(result.row_count);
     QStringList headers{QStringLiteral("X")};
     for (int c = 1; c < result.column_count; ++c) {
         headers << data_header(c - 1);
@@ -878,9 +882,11 @@ void CQvDataInput::fill_import_rows()
                                   : std::min(result.row_count, static_cast<qint32>(result.cells.size()));
     QElapsedTimer slice;
     slice.start();
-    {
+    while (m_import_fill_row < rows) {
+        m_table->setRowCount(std::min(rows, m_import_fill_row + k_rows_per_growth));
+        const int grown = m_table->rowCount();
         const CQvQuietModel quiet(m_table);
-        while (m_import_fill_row < rows) {
+        while (m_import_fill_row < grown) {
             const int r = m_import_fill_row++;
             if (from_numbers) {
                 for (int c = 0; c < result.column_count; ++c) {
@@ -901,24 +907,62 @@ void CQvDataInput::fill_import_rows()
             }
         }
     }
+    // Rows the sheet's range counts beyond its cells stay empty.
+    if (m_table->rowCount() != result.row_count) {
+        m_table->setRowCount(result.row_count);
+    }
 
     // The chart and the formula page get the lines in a turn of the event
     // loop of their own.
     QTimer::singleShot(0, this, &CQvDataInput::finish_import);
 }
 
+// The end of an import runs in three turns of the event loop: the columns
+// are sized, the chart takes the lines, then the formula page gets them.
+// Together in one turn, a million-line import kept the window from painting
+// for longer than each of them apart.
 void CQvDataInput::finish_import()
 {
+    m_chart_points = std::move(m_import_fill.chart_points);
     m_import_fill = SQvImportResult();
     m_sized_columns.clear();
     size_shown_columns();
+    QTimer::singleShot(0, this, &CQvDataInput::chart_import);
+}
+
+void CQvDataInput::chart_import()
+{
     m_chart_lines = m_lines;
+    m_chart_points_lines = m_chart_lines;
     emit sig_update_chart(m_chart_lines);
-    emit sig_set_formula_data(m_lines);
-    // The formulas and C code belong to the table just replaced, as after
-    // Clear.
-    emit sig_clear_formula_code();
-    emit sig_show_box(false);
+    // What the chart did not take goes.
+    m_chart_points.clear();
+    m_chart_points_lines.clear();
+    QTimer::singleShot(0, this, [this] {
+        emit sig_set_formula_data(m_lines);
+        // The formulas and C code belong to the table just replaced, as
+        // after Clear.
+        emit sig_clear_formula_code();
+        emit sig_show_box(false);
+    });
+}
+
+bool CQvDataInput::take_chart_points(const QList<QList<QPointF>> &lines, QVector<QVector<QPointF>> *points)
+{
+    if (m_chart_points.isEmpty() || lines.size() > m_chart_points_lines.size()
+        || m_chart_points.size() != m_chart_points_lines.size()) {
+        return false;
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).isSharedWith(m_chart_points_lines.at(i))) {
+            return false;
+        }
+    }
+    *points = std::move(m_chart_points);
+    points->resize(lines.size());
+    m_chart_points.clear();
+    m_chart_points_lines.clear();
+    return true;
 }
 
 void CQvDataInput::slot_show_box(bool show)

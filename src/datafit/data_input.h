@@ -57,6 +57,11 @@ public:
     // Calls pair up.
     void hold_imports(bool hold);
 
+    // When `lines` are the chart lines that the last import handed on, moves
+    // their points as the import task prepared them for the chart into
+    // *points and returns true; false (and nothing moved) otherwise.
+    bool take_chart_points(const QList<QList<QPointF>> &lines, QVector<QVector<QPointF>> *points);
+
     // Empties the first calculated column whose header holds the line
     // number: the column is replaced by an empty one with the same header.
     void clear_calac_column(int line);
@@ -153,6 +158,7 @@ private:
     void empty_table_for_import();
     void fill_import_rows();
     void finish_import();
+    void chart_import();
 
     QList<QList<QPointF>> m_lines;        // one per data column, in column order
     QList<QList<QPointF>> m_chart_lines;  // one per column after X, as last drawn
@@ -172,6 +178,10 @@ private:
     int m_import_fill_row = 0;      // its next row
     int m_table_work = 0;           // the program rebuilds or writes the table
     QSet<int> m_sized_columns;      // columns made as wide as their texts
+    // The chart's copy of the lines of the last import, made by its task,
+    // and the lines it belongs to.
+    QVector<QVector<QPointF>> m_chart_points;
+    QList<QList<QPointF>> m_chart_points_lines;
 };
 
 #endif

@@ -51,6 +51,8 @@ constexpr int k_grid_columns = 9;
 constexpr int k_min_point_chars = 10;
 constexpr int k_shown_range_rows = 3;
 constexpr int k_most_range_rows = 8;
+// Points of a line whose texts size the point edits.
+constexpr int k_width_sample = 4096;
 
 // Length of format_number(value) ("1700.123", "-0.5", "3"), worked out
 // without writing the text; the lines may hold hundreds of thousands of
@@ -344,9 +346,15 @@ CQvLineEdit *CQvFittingWidget::find_point_edit(const QString &part) const
 
 void CQvFittingWidget::fit_point_edits(const QList<QList<QPointF>> &lines)
 {
+    // From a sample of each long line (its ends and points evenly spread
+    // between them): every value of a million-point import took a tenth of
+    // a second while the window could not paint.
     int longest = k_min_point_chars;
     for (const QList<QPointF> &line : lines) {
-        for (const QPointF &point : line) {
+        const int count = static_cast<int>(line.size());
+        const int step = std::max(1, count / k_width_sample);
+        for (int i = 0; i < count; i = (i + step < count || i == count - 1) ? i + step : count - 1) {
+            const QPointF &point = line.at(i);
             longest = std::max({longest, number_text_length(point.x()), number_text_length(point.y())});
         }
     }

@@ -33,3 +33,11 @@ QStringList SQvImportResult::row_texts(int row) const
         texts << cell_text(row, c);
     return texts;
 }
+
+void SQvImportResult::make_chart_points()
+{
+    chart_points.clear();
+    chart_points.reserve(lines.size());
+    for (const QList<QPointF> &line : qAsConst(lines))
+        chart_points.append(line.toVector());
+}

@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QPointF>
 #include <QStringList>
+#include <QVector>
 
 // A table read from a data file, handed from the import task to the data
 // page: one data line per Y column with its points in row order (row r of
@@ -20,6 +21,10 @@ struct SQvImportResult
     qint32 column_count = 0;
     QList<QStringList> cells;
     QList<QList<QPointF>> lines;
+    // The lines as the chart holds them, made by the import task: a line
+    // list of a million points walked and copied into fresh memory in the
+    // GUI thread kept the window from painting for a large part of a second.
+    QVector<QVector<QPointF>> chart_points;
 
     // Whether the cells show their numbers (no texts of their own).
     bool texts_from_numbers() const { return cells.isEmpty(); }
@@ -29,6 +34,8 @@ struct SQvImportResult
     // The text a cell shows.
     QString cell_text(int row, int column) const;
     QStringList row_texts(int row) const;
+    // Fills chart_points from lines.
+    void make_chart_points();
 };
 
 Q_DECLARE_METATYPE(SQvImportResult)

@@ -303,6 +303,15 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
             names << (reverse ? QStringLiteral("Calac_X%0") : QStringLiteral("Calac_Y%0")).arg(i / 2);
     }
 
+    // The lines of an import come with the chart's copy of their points,
+    // made by the import task; other lines are copied here.
+    QVector<QVector<QPointF>> points;
+    if (!m_data_page->take_chart_points(lines, &points)) {
+        points.reserve(lines.size());
+        for (const QList<QPointF> &line : lines)
+            points.append(line.toVector());
+    }
+
     // The axes run from the smallest to the largest x and y of all points
     // (the ends of both collections sorted).
     bool empty = true;
@@ -310,7 +319,7 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
     double x_max = 0;
     double y_min = 0;
     double y_max = 0;
-    for (const QList<QPointF> &line : lines) {
+    for (const QVector<QPointF> &line : qAsConst(points)) {
         for (const QPointF &point : line) {
             if (empty) {
                 x_min = x_max = point.x();
@@ -362,9 +371,9 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
     legend->setAlignment(Qt::AlignBottom);
 
     m_chart->set_points_visible(true);
-    m_chart->set_points(QList<QList<QPointF>>::fromVector(QVector<QList<QPointF>>(lines.size())));
+    m_chart->set_points(QVector<QVector<QPointF>>(lines.size()));
     m_shown_lines = lines;
-    m_chart->set_points(lines);
+    m_chart->set_points(points);
     // The legend fits its labels to the room it had when it last laid them
     // out; with new series and names that room is stale and the names would
     // stay shortened to "..." until the next resize.

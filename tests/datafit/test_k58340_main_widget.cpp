@@ -741,6 +741,9 @@ void TestK58340MainWidget::wide_table_imports_and_goes()
     QCOMPARE(m_page->chart_view()->series_list().size(), 256);
     QCOMPARE(m_page->shown_lines().size(), 256);
     QCOMPARE(m_page->shown_lines().last(), (QList<QPointF>{{0, 255 % 10}, {1, 256 % 10}}));
+    // The points the import task prepared for the chart are the lines'.
+    QCOMPARE(m_page->chart_view()->series_points(255), (QVector<QPointF>{{0, 255 % 10}, {1, 256 % 10}}));
+    QCOMPARE(m_page->chart_view()->series_points(0), (QVector<QPointF>{{0, 0}, {1, 1}}));
     const QString note = QStringLiteral("The chart shows the first 256 of %1 lines.").arg(columns);
     QCOMPARE(logged(EQvLogType::Warning).count(note), 1);
 
