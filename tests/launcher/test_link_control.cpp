@@ -84,6 +84,10 @@ void TestLinkControl::init()
 {
     adb = std::make_unique<CQvFakeAdbDevice>(QStringLiteral(QV_FAKE_ADB_DIR));
     fixture = std::make_unique<CQvChipLaunchFixture>();
+    // The board comes only when a test plugs it in: a board present at
+    // start-up would be found by the start-up's search of the link, at a
+    // time of its own.
+    fixture->board()->unplug();
     seam = std::make_unique<SQvSeamScript>();
     seam->install();
     launch = fixture->start();
@@ -248,6 +252,7 @@ void TestLinkControl::plugging_and_unplugging_the_board()
     QTRY_COMPARE_WITH_TIMEOUT(launch->device_changes, (QList<QPair<bool, quint16>>{{false, 0}}), 10000);
     launch->device_changes.clear();
 
+    fixture->board()->plug();
     QVERIFY(fixture->link());
     QTRY_VERIFY_WITH_TIMEOUT(!launch->device_changes.isEmpty(), 10000);
     QCOMPARE(launch->device_changes.first().first, true);
@@ -284,6 +289,7 @@ void TestLinkControl::connect_switch()
     QCOMPARE(fixture->log.lines().first(), QStringLiteral("0 Clicked the \"Connect\" button."));
     QCOMPARE(launch->connects, QList<bool>({true}));
 
+    fixture->board()->plug();
     QVERIFY(fixture->link());
     seam->asked.clear();
     fixture->log.clear();
