@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSharedMemory>
@@ -18,9 +17,12 @@
 #include <QtTest>
 
 #include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/shm.h>
 
 #include <memory>
+
+#include "support/wait_until.h"
 
 namespace {
 
@@ -71,16 +73,38 @@ void clear_stale_segment()
         stale.detach();
 }
 
+// The System V objects keyed by Qt's key files in the private temporary
+// folder ("qipc_sharedmemory_*" segments, "qipc_systemsem_*" semaphores):
+// a killed instance leaves its semaphore behind, and the folder's removal
+// does not remove it from the kernel. With remove, the ones no process
+// holds are removed; returns how many are left.
+int private_ipc_objects(bool remove)
+{
+    int left = 0;
+    QDirIterator files(private_temp_dir().path(), {QStringLiteral("qipc_*")}, QDir::Files);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const key_t ipc_key = ftok(QFile::encodeName(path).constData(), 'Q');
+        if (ipc_key == -1)
+            continue;
+        if (files.fileName().startsWith(QLatin1String("qipc_systemsem_"))) {
+            const int id = semget(ipc_key, 0, 0);
+            if (id != -1 && !(remove && semctl(id, 0, IPC_RMID) == 0))
+                ++left;
+        } else if (files.fileName().startsWith(QLatin1String("qipc_sharedmemory_"))) {
+            const int id = shmget(ipc_key, 0, 0);
+            shmid_ds state {};
+            if (id != -1 && !(remove && shmctl(id, IPC_STAT, &state) == 0 && state.shm_nattch == 0 &&
+                              shmctl(id, IPC_RMID, nullptr) == 0))
+                ++left;
+        }
+    }
+    return left;
+}
+
 bool wait_for(const std::function<bool()> &condition, int timeout_ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeout_ms)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
+    return qv_wait_until(condition, timeout_ms);
 }
 
 } // namespace
@@ -93,6 +117,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
     void second_instance_shows_box_and_ends();
     void killed_instance_does_not_block_the_next_start();
 
@@ -141,7 +166,14 @@ void TestProgramEntry::cleanup()
     }
     m_processes.clear();
     clear_stale_segment();
+    private_ipc_objects(true);
     m_dir.reset();
+}
+
+void TestProgramEntry::cleanupTestCase()
+{
+    // Nothing of this run outlives it.
+    QCOMPARE(private_ipc_objects(false), 0);
 }
 
 QProcess *TestProgramEntry::start(bool auto_answer)
