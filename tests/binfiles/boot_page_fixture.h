@@ -14,6 +14,7 @@
 
 #include "binfiles/boot_loader_moudle.h"
 #include "comm/comm_operate.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/queue_rig.h"
 #include "support/seam_script.h"
 #include "widgets/dialog_seam.h"
@@ -219,6 +220,18 @@ struct SBootBench {
     {
         rig.close_comm();
         comm = nullptr;
+    }
+
+    // Waits (bounded) until what was asked of the queue has ended and the
+    // page has heard of it; without a queue, until the page's posted events
+    // have run.
+    bool drain()
+    {
+        if (comm != nullptr)
+            return qv_drain_comm(comm);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return true;
     }
 
     // Links the queue to the board; false when the login did not end.

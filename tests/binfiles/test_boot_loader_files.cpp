@@ -426,8 +426,7 @@ void TestBootLoaderFiles::update_refusals()
     else
         QVERIFY(lines.isEmpty());
     bench.board.set_latency(0);
-    QTest::qWait(100);
-    BOOT_WAIT_VERIFY(bench.comm->is_idle(), k_wait_ms);
+    QVERIFY(bench.drain());
     // Nothing reached the flash controller.
     QVERIFY(board_writes(bench.board, k_fkey).isEmpty());
     QVERIFY(board_writes(bench.board, k_fcmd).isEmpty());
@@ -561,7 +560,7 @@ void TestBootLoaderFiles::update_runs_the_boot_check()
         QCOMPARE(bench.board.register_value(k_flash_device, k_fchk), value);
     } else {
         QVERIFY(has_line(spy, "This Boot file is not applicable to the current chip", "red"));
-        QTest::qWait(100);
+        QVERIFY(bench.drain());
         QVERIFY(bench.board.requests().isEmpty());
     }
 }

@@ -104,7 +104,7 @@ void TestBootLoaderJobs::failure_stops_the_file_write()
 
     BOOT_WAIT_COMPARE(page->pane_count("[Error]: Write file stopped at addr = 0x00000010."), 1, k_wait_ms);
     const int requests = bench.board.requests().size();
-    QTest::qWait(400);
+    QVERIFY(bench.drain());
     // Nothing more of it was sent: no further word, no check code, no
     // closing job; one red line.
     QCOMPARE(bench.board.requests().size(), requests);
@@ -141,7 +141,7 @@ void TestBootLoaderJobs::file_write_refusals()
     CTestBootPage *page = bench.make_page(true, data_bytes);
     QVERIFY(!page->write_file(start, image_words(words, 1)));
     BOOT_WAIT_COMPARE(page->pane_lines(), QStringList{line}, k_wait_ms);
-    QTest::qWait(100);
+    QVERIFY(bench.drain());
     QVERIFY(bench.board.requests().isEmpty());
 }
 
@@ -166,7 +166,7 @@ void TestBootLoaderJobs::status_poll_times_out()
     page->findChild<QPushButton *>("btn_erase_chip")->click();
     // Action read, 98 busy polls, the ready poll and the final read.
     BOOT_WAIT_COMPARE(board_reads(bench.board, k_fstat), 101, k_wait_ms);
-    QTest::qWait(100);
+    QVERIFY(bench.drain());
     QCOMPARE(board_reads(bench.board, k_fstat), 101);
     QCOMPARE(page->pane_count("[Error]"), 2);
     QCOMPARE(page->pane_count("*Erase Chip*"), 2);
@@ -314,7 +314,7 @@ void TestBootLoaderJobs::single_writes()
     QCOMPARE(page->m_edits.value("txt_single_operation_addr")->value(), address);
     QCOMPARE(page->write_step(address, 0xCAFE0001), ok);
     if (!ok) {
-        QTest::qWait(100);
+        QVERIFY(bench.drain());
         QVERIFY(bench.board.requests().isEmpty());
         QVERIFY(page->pane_lines().isEmpty());
         return;
@@ -365,7 +365,7 @@ void TestBootLoaderJobs::direct_write_steps()
                      QStringList{QString("The frame limit %1 leaves no room for words of %2 bytes.")
                                      .arg(limit)
                                      .arg(data_bytes)}, k_wait_ms);
-        QTest::qWait(100);
+        QVERIFY(bench.drain());
         QVERIFY(bench.board.requests().isEmpty());
         return;
     }
@@ -460,12 +460,12 @@ void TestBootLoaderJobs::jobs_that_cannot_run()
     BOOT_WAIT_VERIFY(why != "link" || !bench.comm->is_link_established(), k_wait_ms);
     QVERIFY(page->read_step(0x100));
     if (why == "none") {
-        QTest::qWait(100);
+        QVERIFY(bench.drain());
         QVERIFY(page->pane_lines().isEmpty());
     } else {
         BOOT_WAIT_COMPARE(page->pane_lines(), QStringList{"[Error]: Single read stopped at addr = 0x00000100."}, k_wait_ms);
     }
-    QTest::qWait(100);
+    QVERIFY(bench.drain());
     QVERIFY(bench.board.requests().isEmpty());
     if (why == "empty")
         BOOT_WAIT_VERIFY(!bench.log.records().filter("invalid communication").isEmpty(), k_wait_ms);
@@ -490,7 +490,7 @@ void TestBootLoaderJobs::watchdog_and_late_answers()
     // The read still runs once its turn comes; its end is not followed up.
     BOOT_WAIT_COMPARE(board_writes(bench.board, k_fcmd), QList<quint32>{1}, k_wait_ms);
     BOOT_WAIT_VERIFY(bench.comm->is_idle(), k_wait_ms);
-    QTest::qWait(200);
+    QVERIFY(bench.drain());
     QCOMPARE(board_reads(bench.board, k_fdata), 0);
     QCOMPARE(page->pane_lines(), QStringList{"[Error]: Single read stopped at addr = 0x00000100."});
 

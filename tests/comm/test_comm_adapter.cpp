@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "comm/comm_adapter.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/fake_adb_device.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
@@ -365,7 +366,7 @@ private slots:
         // A direct call returns its answer only, flag or not.
         adapter->set_answer_by_signal(true);
         QVERIFY(!adapter->send_global_command(&data, &global)->ok);
-        QTest::qWait(50);
+        QVERIFY(qv_drain_thread_of(adapter.get()));
         QVERIFY(heard.isEmpty());
 
         // Posted by signal: answered by signal too, also when failed.
@@ -378,7 +379,7 @@ private slots:
         adapter->set_answer_by_signal(false);
         QVERIFY(QMetaObject::invokeMethod(adapter.get(), "send_global_command", Qt::QueuedConnection,
                                           Q_ARG(QList<quint32> *, &data), Q_ARG(SQvGlobalAdapterParam *, &global)));
-        QTest::qWait(100);
+        QVERIFY(qv_drain_thread_of(adapter.get()));
         QCOMPARE(heard.size(), 1);
     }
 

@@ -14,10 +14,12 @@
 #include "comm/adb_comm.h"
 #include "comm/comm_adapter.h"
 #include "comm/comm_operate.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/comm_probe.h"
 #include "support/comm/fake_adb_device.h"
 #include "support/comm/fixed_ipv4_provider.h"
 #include "support/comm/queue_rig.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -103,10 +105,7 @@ private:
         job->error_handler = &CQvCommProbe::on_error;
         QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection, Q_ARG(SQvCommQueueParam *, job),
                                   Q_ARG(bool, true));
-        QElapsedTimer timer;
-        timer.start();
-        while (probe->ends().size() == before && timer.elapsed() < k_wait_ms)
-            QTest::qWait(10);
+        qv_wait_until([&] { return probe->ends().size() > before; }, k_wait_ms);
         const QList<SQvProbeEnd> ends = probe->ends();
         return ends.size() > before ? ends.last() : SQvProbeEnd{};
     }
@@ -453,7 +452,7 @@ private slots:
         device->set_devices({});
         QVERIFY(adapter()->enable_adb_logout(false));
         comm->device_on_changed(false);
-        QTest::qWait(800);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QVERIFY(comm->is_link_established());
         QVERIFY(!device->commands().contains(QStringLiteral("disconnect")));
 

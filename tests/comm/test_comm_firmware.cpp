@@ -15,6 +15,7 @@
 
 #include "comm/comm_operate.h"
 #include "comm/device_plug_detect.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/comm_probe.h"
 #include "support/comm/queue_rig.h"
 
@@ -241,7 +242,7 @@ private slots:
         answer_last_question(EQvMessageValue(value));
         QTRY_VERIFY_WITH_TIMEOUT(probe->events().contains("status 0 Firmware not match"), k_wait_ms);
         QCOMPARE(probe->events(), (QStringList{"progress 0", "status 0 Firmware not match"}));
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(request_names(board->requests()), QStringList{"01/20"});
         QVERIFY(!comm->is_link_established());
     }
@@ -287,7 +288,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(probe->events().contains("status 0 Firmware not match"), k_wait_ms);
         QVERIFY(probe->events().contains("progress 0"));
         QCOMPARE(log->take(), QStringList{"2|1|Failed to upgrade firmware: " + reason + "."});
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(request_names(board->requests()), QStringList{"01/20"});
         QCOMPARE(booting, 0);
     }
@@ -313,7 +314,7 @@ private slots:
         QCOMPARE(request_names(board->requests()).count("E1"), 2);
         QCOMPARE(booting, 2);
         QVERIFY(!comm->is_link_established());
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(probe->messages.size(), 3);
     }
 
@@ -341,8 +342,7 @@ private slots:
         SQvCommRxParam answer = question_answers.last();
         comm->message_on_changed(QV_MESSAGE_ACCEPTED, &answer);
         QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).contains("01/01"), k_wait_ms);
-        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(request_names(board->requests()), (QStringList{"01/20", "01/01"}));
         QCOMPARE(booting, 0);
     }
@@ -479,7 +479,7 @@ private slots:
         QVERIFY(log->records().contains("2|1|Failed to upgrade firmware: Maximum number of times exceeded."));
         QTRY_COMPARE_WITH_TIMEOUT(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}}), k_wait_ms);
         QCOMPARE(booting, 3);
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(request_names(board->requests()).count("E1"), 3);
     }
 
@@ -497,7 +497,7 @@ private slots:
 
         // The version the check chose already: nothing to do.
         QVERIFY(comm->select_firmware("QV32F1 V2.0"));
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(request_names(board->requests()), QStringList{"01/20"});
 
         board->set_identity(k_prefix, QByteArray("QV32F1 V2.1\0", 12));
@@ -522,7 +522,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(probe->events().contains("status 0 Firmware not match"), k_wait_ms);
         const QString reason = "The firmware upgrade file is missing in " + folder->filePath("gone.bin") + ".";
         QCOMPARE(probe->events(), (QStringList{"message 1 Error " + reason, "progress 0", "status 0 Firmware not match"}));
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(request_names(board->requests()), QStringList{"01/20"});
     }
 

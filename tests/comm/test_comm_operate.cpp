@@ -16,9 +16,11 @@
 #include "comm/comm_adapter.h"
 #include "comm/comm_operate.h"
 #include "comm/reg_sync_target.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/comm_probe.h"
 #include "support/comm/queue_rig.h"
 #include "support/fake_driver_library.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -176,7 +178,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((steps == 0 || list.isDetached()) && params.isDetached(), k_wait_ms);
         QTRY_VERIFY_WITH_TIMEOUT(log->records().contains(line), k_wait_ms);
         // A refused job hears nothing more.
-        QTest::qWait(50);
+        QVERIFY(qv_drain_comm(comm));
         QCOMPARE(probe->ends().size(), line.startsWith(QLatin1String("0|")) ? 1 : 0);
         QVERIFY(probe->finished.isEmpty());
     }
@@ -584,7 +586,7 @@ private slots:
         make_comm();
         link();
         post(job_of({read_step(0x10, 1)}, probe.get()), false);
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(comm));
         QVERIFY(probe->ends().isEmpty());
         QVERIFY(comm->is_idle());
         post(job_of({read_step(0x11, 1)}, probe.get()));
@@ -747,8 +749,7 @@ private slots:
         const QString line = QStringLiteral("2|1|The UI do not suit for the hardware platform.Current mcu type is: "
                                             "QV32F1.The mcu type should be: QV48 QV64.");
         QTRY_COMPARE_WITH_TIMEOUT(count_of(log->records(), line), 4, k_wait_ms);
-        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
-        QTest::qWait(50);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(count_of(log->records(), line), 4);
         QVERIFY(!comm->is_link_established());
         QVERIFY(probe->messages.isEmpty());
@@ -820,8 +821,8 @@ private slots:
         // The driver bridge has no log-out of its own: the device counts as
         // still there.
         comm->device_on_changed(false);
-        QTest::qWait(50);
-        QTRY_VERIFY_WITH_TIMEOUT(!comm->is_device_absent(), k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QVERIFY(!comm->is_device_absent());
         QVERIFY(comm->is_link_established());
 
         // Leaving the driver bridge for a bridge board that is not there: the
@@ -830,7 +831,7 @@ private slots:
         probe->clear();
         QVERIFY(comm->change_comm_type(0));
         QTRY_COMPARE_WITH_TIMEOUT(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}}), k_wait_ms);
-        QTest::qWait(200);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QVERIFY(!comm->is_link_established());
         QVERIFY(probe->progress.isEmpty());
         QCOMPARE(fake.open_index(), -1);
@@ -871,7 +872,9 @@ private slots:
         comm->reset(false);
         QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
         QVERIFY(!probe->ends().at(1).ok);
-        QTest::qWait(400);
+        // The answer of the request still out when the queue was reset
+        // comes (the drain passes the adapter's thread) and is dropped.
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(probe->ends().size(), 2);
         for (quint32 word : probe->checked())
             QCOMPARE(word, 0x20u);
@@ -885,12 +888,18 @@ private slots:
         SQvCommStep late = read_step(0x11, 1);
         late.delay = 400;
         post(job_of({read_step(0x10, 1), late}, probe.get()));
-        QTRY_COMPARE_WITH_TIMEOUT(board->requests().size(), 1, k_wait_ms);
-        QTest::qWait(50);
+        // The progress before the second step: its delay has begun.
+        QTRY_COMPARE_WITH_TIMEOUT(probe->progress.size(), 3, k_wait_ms);
+        QElapsedTimer since_delay;
+        since_delay.start();
+        QCOMPARE(board->requests().size(), 1);
         comm->reset(false);
         QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
         QVERIFY(!probe->ends().first().ok);
-        QTest::qWait(600);
+        // What is to be proved is about time: once the delay would have
+        // run out, a timer still due has fired by the end of the drain.
+        QVERIFY(qv_wait_until([&] { return since_delay.elapsed() > late.delay; }, k_wait_ms));
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(board->requests().size(), 1);
         QCOMPARE(probe->ends().size(), 1);
     }

@@ -12,9 +12,9 @@
 #include <random>
 
 #include "comm/comm_operate.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/comm_probe.h"
-#include "support/comm/log_recorder.h"
-#include "support/comm/sim_bridge_board.h"
+#include "support/comm/queue_rig.h"
 
 namespace {
 
@@ -37,11 +37,10 @@ private slots:
         std::mt19937 random(seed);
         auto chance = [&random](int percent) { return int(random() % 100) < percent; };
 
-        CQvSimBridgeBoard board;
-        board.install();
-        CQvLogRecorder log;
-        CQvCommOperate comm(nullptr, log.global(), QvFirmwareTable(), 1, 64, 1, QString(), GUID{},
-                            SQvBridgeConfig{});
+        CQvQueueRig rig;
+        CQvSimBridgeBoard &board = *rig.board();
+        CQvLogRecorder &log = *rig.log();
+        CQvCommOperate &comm = *rig.make_comm();
         CQvCommProbe probe(&comm);
         // The board's plug events reach the queue as the device detector's do.
         connect(&board, &CQvSimBridgeBoard::m_device_plug, &comm, &CQvCommOperate::device_on_changed,
@@ -127,7 +126,7 @@ private slots:
         board.set_latency(0);
 
         // Exactly one end per job, in order, none after.
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(&comm));
         QCOMPARE(probe.finished.size(), k_jobs);
         int good = 0;
         for (int i = 0; i < k_jobs; ++i) {

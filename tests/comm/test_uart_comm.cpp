@@ -412,7 +412,7 @@ private slots:
         auto uart = pty_link(pair);
         QVERIFY2(uart, qPrintable(pair.error()));
         QVERIFY(pair.device_write("late answer of nothing\r\n"));
-        QTest::qWait(100);
+        QVERIFY(pair.host_has_input(5000));
 
         std::thread device([&]() {
             pair.device_read_until("\r\n", 3000);

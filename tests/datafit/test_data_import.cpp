@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtConcurrent>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <new>
@@ -199,7 +200,10 @@ void TestDataImport::cancelled_dialog_starts_nothing()
     QCOMPARE(m_requests.first().title, QStringLiteral("Select file:"));
     QCOMPARE(m_requests.first().dir, QString());
     QCOMPARE(m_requests.first().filter, QStringLiteral("Excel file(*.xls *.xlsx);;Txt file(*.txt)"));
-    QTest::qWait(50);
+    // No import task ran, and nothing of one was posted here.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(m_rec.events, QStringList{QStringLiteral("log:1:The file path is empty.")});
     QVERIFY(m_import->isEnabled());
 }

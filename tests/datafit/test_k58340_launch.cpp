@@ -11,10 +11,13 @@
 #include "datafit/fitting_widget.h"
 #include "datafit/k58340_main_widget.h"
 #include "launcher/launcher_consts.h"
+#include "support/wait_until.h"
 #include "widgets/bar_builder.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/line_edit.h"
 #include "widgets/text_edit.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QDate>
@@ -444,34 +447,36 @@ void TestK58340Launch::point_edits_show_whole_values_and_three_ranges()
     page->tab_widget()->setCurrentIndex(1);
     m_launcher->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_launcher.get()));
-    QTest::qWait(50);
 
     auto *area = page->fitting_page()->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
     QVERIFY(area != nullptr);
-    const QRect viewport = area->viewport()->rect();
+    QList<QWidget *> controls;
     for (int range = 1; range <= 3; ++range) {
-        QStringList names;
         for (const char *prefix : {"edit_x1_", "edit_y1_", "edit_x2_", "edit_y2_"})
-            names << QLatin1String(prefix) + QString::number(range);
-        names << QStringLiteral("spin_degree%1").arg(range);
-        for (const QString &name : names) {
-            auto *widget = page->fitting_page()->findChild<QWidget *>(name);
-            QVERIFY2(widget != nullptr, qPrintable(name));
-            const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
-            QVERIFY2(viewport.contains(shown), qPrintable(name));
-            auto *edit = qobject_cast<CQvLineEdit *>(widget);
-            if (edit == nullptr)
-                continue;
-            for (const QString &text : longest) {
-                edit->set_shown_text(text);
-                edit->setCursorPosition(0);
-                const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-                edit->setCursorPosition(text.size());
-                const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-                // Scrolled text would put the end nearer than its width.
-                QVERIFY2(end - start >= edit->fontMetrics().horizontalAdvance(text) - 1,
-                         qPrintable(name + QLatin1Char(' ') + text));
-            }
+            controls << page->fitting_page()->findChild<QWidget *>(QLatin1String(prefix) + QString::number(range));
+        controls << page->fitting_page()->findChild<QWidget *>(QStringLiteral("spin_degree%1").arg(range));
+    }
+    QVERIFY(!controls.contains(nullptr));
+    auto shown_whole = [area](QWidget *widget) {
+        return area->viewport()->rect().contains(QRect(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size()));
+    };
+    // The layouts run from posted events: wait until they have placed the rows.
+    qv_wait_until([&] { return std::all_of(controls.cbegin(), controls.cend(), shown_whole); }, 5000);
+    for (QWidget *widget : qAsConst(controls)) {
+        const QString name = widget->objectName();
+        QVERIFY2(shown_whole(widget), qPrintable(name));
+        auto *edit = qobject_cast<CQvLineEdit *>(widget);
+        if (edit == nullptr)
+            continue;
+        for (const QString &text : longest) {
+            edit->set_shown_text(text);
+            edit->setCursorPosition(0);
+            const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            edit->setCursorPosition(text.size());
+            const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            // Scrolled text would put the end nearer than its width.
+            QVERIFY2(end - start >= edit->fontMetrics().horizontalAdvance(text) - 1,
+                     qPrintable(name + QLatin1Char(' ') + text));
         }
     }
 }

@@ -10,10 +10,12 @@
 #include "datafit/formula_widget.h"
 #include "datafit/k58340_main_widget.h"
 #include "widgets/chart.h"
+#include "support/wait_until.h"
 #include "widgets/line_edit.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGraphicsLayout>
 #include <QGraphicsTextItem>
 #include <QComboBox>
 #include <QMouseEvent>
@@ -571,7 +573,9 @@ void TestK58340MainWidget::click_on_a_point_under_a_callout_picks_it()
     QFETCH(QPointF, offset);
 
     load_sample();
-    QTest::qWait(50); // the chart's layout settles
+    // The chart lays itself out from a posted event: wait for it.
+    CQvChart *chart = m_page->chart_view();
+    QVERIFY(qv_wait_until([chart] { return chart->chart()->layout()->isActivated(); }, 5000));
     const QPointF point(300, 2.58);
     m_page->slot_show_chart_tooltip("1-1", "1-1: (300, 2.58)", point);
     QCOMPARE(m_page->callouts().size(), 1);
@@ -588,7 +592,8 @@ void TestK58340MainWidget::click_on_a_point_under_a_callout_picks_it()
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
     if (on_box) {
         // Nothing under the box: nothing is picked, the mark stays.
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(spy.size(), 0);
         QVERIFY(m_page->fitting_page()->get_focused_edit() != nullptr);
     } else {

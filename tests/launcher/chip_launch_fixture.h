@@ -21,6 +21,7 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/plug_feed.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/launch_log.h"
@@ -171,6 +172,8 @@ public:
     // base).
     bool link(int timeout_ms = 15000)
     {
+        if (!m_board.is_plugged())
+            m_board.plug();
         if (!plugs.send(true))
             return false;
         if (!wait([this] { return m_launch->comm->is_link_established() && m_launch->comm->is_idle(); },
@@ -189,16 +192,7 @@ public:
 
     // Turns the event loop until the communication object is idle and has
     // nothing left to tell the launcher.
-    bool settle(int timeout_ms = 15000)
-    {
-        if (!wait([this] { return m_launch->comm->is_idle(); }, timeout_ms))
-            return false;
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        return m_launch->comm->is_idle();
-    }
+    bool settle(int timeout_ms = 15000) { return qv_drain_comm(m_launch->comm, timeout_ms); }
 
     CQvChipRegField *field(const QString &name) const
     {

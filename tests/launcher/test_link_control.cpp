@@ -68,8 +68,8 @@ private:
     // The link switched to adb; true once the communication object took it.
     bool switch_to_adb();
     // Runs connect_wireless_adb and turns the event loop until its line
-    // was logged the expected number of times (or the time is up), and a
-    // little longer, so that a check too many would show.
+    // was logged the expected number of times (or the time is up), then
+    // drains the queue, so that a check too many would show.
     void check_wireless(QMessageBox *box, const QString &line, int times);
 
     std::unique_ptr<CQvChipLaunchFixture> fixture;
@@ -93,6 +93,9 @@ void TestLinkControl::init()
     launch = fixture->start();
     QVERIFY(launch);
     QVERIFY(launch->build_register_page());
+    // The tests begin once the start-up's search of the link has ended.
+    QVERIFY(fixture->settle());
+    fixture->log.clear();
 }
 
 void TestLinkControl::cleanup()
@@ -248,8 +251,7 @@ void TestLinkControl::plugging_and_unplugging_the_board()
     launch->device_addr_enabled = true;
     launch->txt_push_path->setEnabled(true);
     // Taking the tool bar's link at start-up starts it afresh (unplugged).
-    QVERIFY(fixture->settle());
-    QTRY_COMPARE_WITH_TIMEOUT(launch->device_changes, (QList<QPair<bool, quint16>>{{false, 0}}), 10000);
+    QCOMPARE(launch->device_changes, (QList<QPair<bool, quint16>>{{false, 0}}));
     launch->device_changes.clear();
 
     fixture->board()->plug();
@@ -518,8 +520,7 @@ void TestLinkControl::check_wireless(QMessageBox *box, const QString &line, int 
     launch->connect_wireless_adb(box);
     QVERIFY2(CQvChipLaunchFixture::wait([&] { return fixture->log.count(line) >= times; }, 15000),
              qPrintable(fixture->log.lines().join(QLatin1Char('|'))));
-    QVERIFY(fixture->settle());
-    QTest::qWait(200);
+    // A check more than expected would have been asked for by now.
     QVERIFY(fixture->settle());
 }
 
@@ -596,8 +597,9 @@ void TestLinkControl::wire_or_wireless_question()
     QCOMPARE(seam->asked.first().title, QStringLiteral("Tips"));
     QCOMPARE(seam->asked.first().text, QStringLiteral("Wire and wireless both detected.\nPlease select ADB mode."));
     QVERIFY(!launch->wireless_box);
-    QTRY_VERIFY_WITH_TIMEOUT(adb->commands().contains(QStringLiteral("disconnect")), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(launch->lbl_mode_status->text(), QStringLiteral("ADB"), 10000);
+    // (adb runs as processes of their own: slow on a loaded machine)
+    QTRY_VERIFY_WITH_TIMEOUT(adb->commands().contains(QStringLiteral("disconnect")), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(launch->lbl_mode_status->text(), QStringLiteral("ADB"), 30000);
 
     // "Wireless": the wireless check, with an error box for its failures.
     fixture->log.clear();

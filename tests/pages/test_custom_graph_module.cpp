@@ -29,6 +29,7 @@
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/registers/chip_pages_rig.h"
+#include "support/wait_until.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/int_spin_box.h"
 #include "widgets/line_edit.h"
@@ -58,13 +59,14 @@ QStringList lines_of(const QString &path)
 }
 
 // Answers every message box and counts the error boxes; while one is "open"
-// the event loop runs on for a while, as it does under a real modal box.
+// the event loop runs on, as it does under a real modal box, until the
+// counter has gone up by hold_counts (bounded).
 struct SBoxes
 {
     int errors = 0;
     int depth = 0;
     int deepest = 0;
-    int hold_ms = 0;
+    int hold_counts = 0;
     QStringList texts;
     // Counts something while a box is open (the board's readings).
     std::function<int()> counter;
@@ -79,8 +81,8 @@ struct SBoxes
                 ++depth;
                 deepest = qMax(deepest, depth);
                 const int before = counter ? counter() : 0;
-                if (hold_ms > 0)
-                    QTest::qWait(hold_ms);
+                if (hold_counts > 0 && counter)
+                    qv_wait_until([&] { return counter() - before >= hold_counts; }, k_wait_ms);
                 counted_while_open += (counter ? counter() : 0) - before;
                 --depth;
             }
@@ -355,19 +357,23 @@ private slots:
         make_page();
         board()->set_latency(40);
         set_rows({0x10});
+        const int before = reads();
         click_start();
         click_start();
         click_start();
-        QTest::qWait(50);
+        // A request of the loop is with the board, its answer on its way.
+        QTRY_VERIFY_WITH_TIMEOUT(reads() > before, k_wait_ms);
         click_start();
         click_start();
         QVERIFY(page->is_refresh_running());
-        QTest::qWait(300);
+        const int restarted = reads();
+        QTRY_VERIFY_WITH_TIMEOUT(reads() >= restarted + 5, k_wait_ms);
         // Every loop keeps one job with the queue: after Stop the board
-        // answers each loop's job once more. One loop leaves at most one.
+        // answers each loop's job once more. One loop leaves at most one
+        // (more loops would keep the queue busy).
         click_start();
         const int at_stop = reads();
-        QTest::qWait(400);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QVERIFY2(reads() - at_stop <= 1, qPrintable(QString::number(reads() - at_stop)));
         stop();
     }
@@ -388,10 +394,9 @@ private slots:
         // The address rows stay locked while the panel still refreshes.
         QVERIFY(!panel()->get_extra_box()->isEnabled());
         QVERIFY(page->is_graph_refreshing());
-        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
-        QTest::qWait(50);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         const int left = reads();
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QCOMPARE(reads(), left);
 
         page->tab_on_entered();
@@ -569,13 +574,15 @@ private slots:
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
 
-        boxes.hold_ms = 300;
+        boxes.hold_counts = 10;
         boxes.counter = [this] { return reads(); };
         click_start();
         QTRY_VERIFY_WITH_TIMEOUT(boxes.errors >= 1, k_wait_ms);
         // The loop read on while the box was open, and no second box came.
         QVERIFY2(boxes.counted_while_open > 3, qPrintable(QString::number(boxes.counted_while_open)));
         QCOMPARE(boxes.deepest, 1);
+        // Boxes after Stop are answered at once (no reading would end them).
+        boxes.hold_counts = 0;
         stop();
         QCOMPARE(boxes.texts.first(),
                  QStringLiteral("Failed to save data because the file was opened \"%1\".").arg(path));

@@ -22,6 +22,7 @@
 #include "pages/dsp_panel_item.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
+#include "support/comm/comm_drain.h"
 #include "support/registers/chip_pages_rig.h"
 #include "support/seam_script.h"
 #include "widgets/dialog_seam.h"
@@ -374,7 +375,7 @@ private slots:
         QVERIFY(!page->write_words(1, 0x8000, static_cast<const QList<quint32> *>(nullptr),
                                    &CQvDspMapModule::dsp_map_end_handler, false));
         QVERIFY(!page->is_busy());
-        QTest::qWait(20);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QVERIFY(board()->dsp_accesses().isEmpty());
     }
 
@@ -618,8 +619,9 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
                                           Q_ARG(SQvCommQueueParam *, other), Q_ARG(bool, true)));
         QTRY_VERIFY_WITH_TIMEOUT(!rig->comm()->is_idle(), k_wait_ms);
+        // The page's job reaches the queue before the reset (both are queued
+        // into the communication thread, in this order).
         QVERIFY(page->read_words(4, 0x8000, &CQvDspMapModule::dsp_map_end_handler));
-        QTest::qWait(50);
         QVERIFY(page->is_busy());
         rig->comm()->reset(true);
         QTRY_VERIFY_WITH_TIMEOUT(!page->is_busy(), k_wait_ms);
@@ -634,15 +636,16 @@ private slots:
         if (fails)
             board()->set_device_absent(CQvChipPagesRig::k_dev_addr, true);
         seam->answers << QStringList{path("ram.bin")};
+        const int before = board()->request_count();
         button_of(page.get(), "test_read_all_ram")->click();
         QVERIFY(page->is_busy());
-        QTest::qWait(10);
+        // The job has begun.
+        QTRY_VERIFY_WITH_TIMEOUT(board()->request_count() > before, k_wait_ms);
         page.reset();
         // The job's callbacks no longer reach the page: its next read's
         // answer check refuses, so the job fails early, and neither its end
         // nor its error reaches the closed page.
-        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
-        QTest::qWait(20);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         if (!fails)
             QVERIFY2(board()->dsp_accesses().size() < 32, qPrintable(describe(board()->dsp_accesses())));
         QVERIFY(!QFile::exists(path("ram.bin")));
@@ -716,7 +719,7 @@ private slots:
         QCOMPARE(warnings_of(*seam), QStringList{"warning|" + warning});
         QCOMPARE(seam->asked.size(), 1);
         QVERIFY(!page->is_busy());
-        QTest::qWait(20);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QVERIFY(board()->dsp_accesses().isEmpty());
     }
 
@@ -754,7 +757,7 @@ private slots:
         edit_of(page.get(), "edit_test_write_ram_data")->setText("BEEF");
         button_of(page.get(), "test_write_all_ram")->click();
         wait_free();
-        QTest::qWait(20);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QCOMPARE(describe(board()->dsp_accesses()), describe(expected));
         if (!expected.isEmpty()) {
             QCOMPARE(board()->dsp_word(0x8000), quint16(0xBEEF));
@@ -927,7 +930,7 @@ private slots:
             answer = QStringList{path(answer.toStringList().first())};
         seam->answers << answer;
         button_of(page.get(), "test_read_all_ram")->click();
-        QTest::qWait(30);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QVERIFY(!page->is_busy());
         QVERIFY(board()->dsp_accesses().isEmpty());
         QDir folder(dir->path());
@@ -1014,7 +1017,7 @@ private slots:
         QCOMPARE(seam->asked.first().title, QString("Load dsp Map bin file"));
         QCOMPARE(seam->asked.first().filter, QString("bin file (*.bin)"));
         wait_free();
-        QTest::qWait(20);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         for (int i = 0; i < memory.size(); ++i)
             QCOMPARE(board()->dsp_word(0x8200 + quint32(i)), memory.at(i));
         QCOMPARE(board()->dsp_word(0x8200 + quint32(memory.size())), quint16(0));

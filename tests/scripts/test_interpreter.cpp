@@ -3,8 +3,10 @@
 
 #include "scripts/interpreter.h"
 #include "scripts/script_language.h"
+#include "support/wait_until.h"
 
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -50,16 +52,20 @@ struct SQvRig {
 
 bool wait_jobs(SQvRig &rig, int count)
 {
-    for (int i = 0; i < 500 && rig.jobs() < count; ++i)
-        QTest::qWait(10);
+    qv_wait_until([&] { return rig.jobs() >= count; }, 5000);
     return rig.jobs() == count;
 }
 
 bool wait_end(SQvRig &rig)
 {
-    for (int i = 0; i < 2000 && rig.interpreter.is_running(); ++i)
-        QTest::qWait(5);
-    return !rig.interpreter.is_running();
+    return qv_wait_until([&] { return !rig.interpreter.is_running(); }, 10000);
+}
+
+// Delivers the events posted to this thread so far (queued answers).
+void deliver_posted_events()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -427,14 +433,14 @@ void CQvInterpreterTest::answers_of_others_are_ignored()
     QVERIFY(wait_jobs(rig, 1));
     rig.comm.answer(true, QV_PARENT_QUICK_SETTING, {9});
     rig.comm.answer(true, QV_PARENT_PD_SCRIPT, {0, 0, 0, 0, 9});
-    QTest::qWait(20);
+    deliver_posted_events();
     QCOMPARE(rig.lines(), QStringList{QStringLiteral("Started")});
     QCOMPARE(rig.jobs(), 1);
     rig.comm.answer(true, QV_PARENT_SCRIPT, {1});
     // A second answer of the own kind finds the first read no longer waiting.
     rig.comm.answer(true, QV_PARENT_SCRIPT, {2});
     QVERIFY(wait_jobs(rig, 2));
-    QTest::qWait(20);
+    deliver_posted_events();
     QCOMPARE(rig.lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x10=0x01 (Equal)")}));
     rig.comm.answer(true, QV_PARENT_SCRIPT, {1});
     QVERIFY(wait_end(rig));
@@ -636,7 +642,15 @@ void CQvInterpreterTest::stop_flag_waits_for_the_loop()
     QVERIFY(rig.start(QStringLiteral("read_regs_1_1_1\nprint_never")));
     QVERIFY(wait_jobs(rig, 1));
     rig.interpreter.set_stop_flag(true);
-    QTest::qWait(120);
+    // The stopped run looks at its wait twice.
+    QTimer *stop_check = nullptr;
+    for (QTimer *timer : rig.interpreter.findChildren<QTimer *>()) {
+        if (timer->isActive() && timer->interval() == CQvInterpreter::stop_check_ms)
+            stop_check = timer;
+    }
+    QVERIFY(stop_check != nullptr);
+    QSignalSpy checks(stop_check, &QTimer::timeout);
+    QVERIFY(qv_wait_until([&] { return checks.size() >= 2; }, 5000));
     QVERIFY(rig.interpreter.is_running());
     rig.comm.answer(true, QV_PARENT_SCRIPT, {1});
     QVERIFY(wait_end(rig));
@@ -657,9 +671,7 @@ void CQvInterpreterTest::statement_that_cannot_start_ends_the_run()
     CQvInterpreter without_params(nullptr, &comm, 1, 1, 1, nullptr, &view);
     QVERIFY(without_params.parse_script(QStringLiteral("print_a\nwrite_regs_1_1_1\nprint_never"), nullptr));
     QVERIFY(without_params.run_script());
-    for (int i = 0; i < 100 && without_params.is_running(); ++i)
-        QTest::qWait(5);
-    QVERIFY(!without_params.is_running());
+    QVERIFY(qv_wait_until([&] { return !without_params.is_running(); }, 5000));
     QCOMPARE(script_view_lines(view),
              (QStringList{QStringLiteral("Started"), QStringLiteral("a"), QStringLiteral("Finished")}));
     QVERIFY(comm.jobs.isEmpty());
@@ -668,13 +680,10 @@ void CQvInterpreterTest::statement_that_cannot_start_ends_the_run()
     CQvInterpreter without_view(nullptr, &comm, 1, 1, 1, &params, nullptr);
     QVERIFY(without_view.parse_script(QStringLiteral("print_a\nread_regs_1_1_1"), nullptr));
     QVERIFY(without_view.run_script());
-    for (int i = 0; i < 100 && comm.jobs.isEmpty(); ++i)
-        QTest::qWait(5);
+    qv_wait_until([&] { return !comm.jobs.isEmpty(); }, 5000);
     QCOMPARE(comm.jobs.size(), 1);
     comm.answer(true, QV_PARENT_SCRIPT, {1});
-    for (int i = 0; i < 100 && without_view.is_running(); ++i)
-        QTest::qWait(5);
-    QVERIFY(!without_view.is_running());
+    QVERIFY(qv_wait_until([&] { return !without_view.is_running(); }, 5000));
 }
 
 void CQvInterpreterTest::parse_and_run_refused_while_running()
@@ -719,9 +728,7 @@ void CQvInterpreterTest::long_runs_need_constant_stack()
         highest = std::max(highest, address);
     });
     QVERIFY(rig.interpreter.run_script());
-    for (int i = 0; i < 12000 && rig.interpreter.is_running(); ++i)
-        QTest::qWait(5);
-    QVERIFY(!rig.interpreter.is_running());
+    QVERIFY(qv_wait_until([&] { return !rig.interpreter.is_running(); }, 60000));
     QCOMPARE(rig.view.document()->blockCount(), 60002);
     QVERIFY2(highest - lowest < 64 * 1024, qPrintable(QString::number(highest - lowest)));
 }

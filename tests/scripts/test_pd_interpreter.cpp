@@ -3,6 +3,7 @@
 
 #include "scripts/pd_frame.h"
 #include "scripts/pd_interpreter.h"
+#include "support/wait_until.h"
 
 #include <QTextEdit>
 #include <QtTest>
@@ -37,15 +38,12 @@ struct SQvPDRig {
     }
     bool wait_jobs(int count)
     {
-        for (int i = 0; i < 500 && comm.jobs.size() < count; ++i)
-            QTest::qWait(10);
+        qv_wait_until([&] { return comm.jobs.size() >= count; }, 5000);
         return comm.jobs.size() == count;
     }
     bool wait_end()
     {
-        for (int i = 0; i < 500 && interpreter.is_running(); ++i)
-            QTest::qWait(5);
-        return !interpreter.is_running();
+        return qv_wait_until([&] { return !interpreter.is_running(); }, 5000);
     }
     QStringList lines() const { return script_view_lines(view); }
     const SQvCommStep &step(int job) const { return comm.jobs.at(job).steps.first(); }
@@ -206,7 +204,9 @@ void CQvPDInterpreterTest::answers()
     QVERIFY(rig.wait_jobs(1));
     // Answers of the full scripts' statements are not the reduced read's.
     rig.comm.answer(true, QV_PARENT_SCRIPT, {0, 0, 0, 0, 0, 0});
-    QTest::qWait(10);
+    // Delivered (queued) and ignored.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(rig.lines(), QStringList{QStringLiteral("Started")});
     rig.comm.answer(ok, QV_PARENT_PD_SCRIPT, words, ok ? QString() : QStringLiteral("Usb receiving timeout"));
     const bool goes_on = lines.first().startsWith(QLatin1String("Read"));

@@ -8,7 +8,9 @@
 #include "comm/comm_operate.h"
 #include "core/convert.h"
 #include "scripts/quick_setting.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/queue_rig.h"
+#include "support/wait_until.h"
 #include "widgets/line_edit.h"
 #include "widgets/text_edit.h"
 
@@ -65,10 +67,7 @@ private:
     {
         const int before = closings();
         press(key);
-        QElapsedTimer timer;
-        timer.start();
-        while (closings() == before && timer.elapsed() < k_wait_ms)
-            QTest::qWait(5);
+        qv_wait_until([&] { return closings() != before; }, k_wait_ms);
         return closings() == before + 1;
     }
 
@@ -216,11 +215,8 @@ private slots:
         set(QStringLiteral("repeat"), 65535);
         check(QStringLiteral("active_coutinue"));
         check(QStringLiteral("active_repeat"));
-        QElapsedTimer timer;
-        timer.start();
         press(QStringLiteral("read_reg"));
-        while (closings() == 0 && timer.elapsed() < 240000)
-            QTest::qWait(20);
+        qv_wait_until([&] { return closings() != 0; }, 240000);
         QCOMPARE(closings(), 1);
         const QStringList shown = lines();
         QCOMPARE(shown.size(), 65536);
@@ -300,8 +296,7 @@ private slots:
         press(button);
         QCOMPARE(dialogs.boxes(),
                  QStringList{QStringLiteral("warning|The frame size 13 cannot carry one register.")});
-        QTest::qWait(50);
-        QVERIFY(comm->is_idle());
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(board->requests().size(), 0);
         QCOMPARE(closings(), 0);
 
@@ -319,7 +314,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log->records().join(QLatin1Char('\n')).contains(QStringLiteral(
                                      "Failed to add communication to the queue(0): communication link not established.")),
                                  k_wait_ms);
-        QTest::qWait(50);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(closings(), 0);
         QVERIFY(lines().isEmpty());
 

@@ -9,6 +9,7 @@
 #include "scripts/interpreter_help.h"
 #include "scripts/quick_setting.h"
 #include "scripts/text_highlight.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/queue_rig.h"
 #include "widgets/tab.h"
 #include "widgets/text_edit.h"
@@ -330,7 +331,7 @@ private slots:
         if (tab)
             set_script(QStringLiteral("print_a"));
         tool(QStringLiteral("run_file"));
-        QTest::qWait(20);
+        QVERIFY(qv_drain_comm(comm));
         QVERIFY(!page->interpreter()->is_running());
         QVERIFY(page->log_view()->toPlainText().isEmpty());
         QVERIFY(dialogs->asked.isEmpty());

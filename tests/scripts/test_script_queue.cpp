@@ -7,7 +7,9 @@
 #include "comm/comm_operate.h"
 #include "scripts/interpreter.h"
 #include "scripts/pd_interpreter.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/queue_rig.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -25,11 +27,7 @@ constexpr quint16 k_device = 0x34;
 template <class Interpreter>
 bool wait_end(Interpreter &interpreter, int wait_ms = k_wait_ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (interpreter.is_running() && timer.elapsed() < wait_ms)
-        QTest::qWait(2);
-    return !interpreter.is_running();
+    return qv_wait_until([&] { return !interpreter.is_running(); }, wait_ms);
 }
 
 }  // namespace
@@ -153,7 +151,7 @@ private slots:
         QVERIFY(!full->parse_script(QStringLiteral("read_regs_1_1_1\nwrite_regs_1_1_1\nread_regs_1_1_\n"), &error));
         QCOMPARE(error, QStringLiteral("Syntax error: line-3."));
         QVERIFY(!full->run_script());
-        QTest::qWait(20);
+        QVERIFY(qv_drain_comm(comm));
         QCOMPARE(lines(), QStringList{QStringLiteral("Finished")});
         QVERIFY(board->requests().isEmpty());
     }
@@ -326,15 +324,17 @@ private slots:
     {
         link();
         // A long job of another requester runs; the script's read waits
-        // behind it and is dropped unanswered by the reset.
-        post_slow_read(QV_PARENT_LAUNCHER, 300);
+        // behind it and is dropped unanswered by the reset (which ends the
+        // long one too).
+        post_slow_read(QV_PARENT_LAUNCHER, 10000);
         QVERIFY(full->parse_script(QStringLiteral("read_regs_0x10_1_1\nprint_never"), nullptr));
         QVERIFY(full->run_script());
-        QTest::qWait(30);
+        // The queue took the script's read (behind the slow one).
+        const QString added = QStringLiteral("0|0|Added communication to the queue(1): steps(1).");
+        QTRY_COMPARE_WITH_TIMEOUT(rig->log()->records().count(added), 2, k_wait_ms);
         comm->reset(false);
-        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
         // Without stop the run waits.
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QVERIFY(full->is_running());
         full->set_stop_flag(true);
         QVERIFY(wait_end(*full, 2000));

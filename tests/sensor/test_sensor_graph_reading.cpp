@@ -10,6 +10,7 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
+#include "support/comm/comm_drain.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "widgets/line_edit.h"
 
@@ -158,7 +159,7 @@ private slots:
         QVERIFY(scan.value("SCANPERIOD")->control_display);
         // No further reading once stopped.
         const int readings = launch->readings;
-        QTest::qWait(100);
+        QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(launch->readings, readings);
     }
 
@@ -193,7 +194,7 @@ private slots:
         emit launch->plug_detect->m_device_plug(false);
         QVERIFY(fixture.wait([&] { return launch->comm->is_device_absent() && launch->comm->is_idle(); }, 30000));
         const int readings = launch->readings;
-        QTest::qWait(200);
+        QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(launch->readings, readings);
         // The loop ended silently; the page still counts as refreshing.
         QVERIFY(launch->refresh_running);

@@ -1,6 +1,7 @@
 #include "pty_pair.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -117,6 +118,21 @@ bool CQvPtyPair::device_write(const QByteArray &bytes)
         }
     }
     return done == bytes.size();
+}
+
+bool CQvPtyPair::host_has_input(int max_ms)
+{
+    // A second descriptor of the program's end, only to poll it.
+    const int fd = ::open(QFile::encodeName(host_path()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    pollfd waiting{fd, POLLIN, 0};
+    int ready = -1;
+    do {
+        ready = ::poll(&waiting, 1, max_ms);
+    } while (ready < 0 && errno == EINTR);
+    ::close(fd);
+    return ready == 1 && (waiting.revents & POLLIN) != 0;
 }
 
 void CQvPtyPair::end()

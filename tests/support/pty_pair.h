@@ -40,6 +40,9 @@ public:
     // max_ms have passed; what was read.
     QByteArray device_read_until(const QByteArray &ending, int max_ms);
     bool device_write(const QByteArray &bytes);
+    // Waits, at most max_ms, until bytes wait at the program's end to be
+    // read (socat carries them over in a process of its own); reads none.
+    bool host_has_input(int max_ms);
 
     // Ends socat at once (the cable is pulled). Any thread.
     void end();

@@ -37,6 +37,13 @@ bool run_in_thread_of(QObject *target, F work, const QDeadlineTimer &deadline)
     return true;
 }
 
+void deliver_posted_events()
+{
+    // What the other threads posted here before they came back.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 }  // namespace
 
 bool qv_drain_comm(CQvCommOperate *comm, int timeout_ms)
@@ -53,12 +60,18 @@ bool qv_drain_comm(CQvCommOperate *comm, int timeout_ms)
             return false;
         if (!run_in_thread_of(comm, [comm, idle] { idle->store(comm->is_idle()); }, deadline))
             return false;
-        // What the other threads posted here before they came back.
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        deliver_posted_events();
         idle_rounds = idle->load() ? idle_rounds + 1 : 0;
         if (idle_rounds < 2 && deadline.hasExpired())
             return false;
     }
+    return true;
+}
+
+bool qv_drain_thread_of(QObject *target, int timeout_ms)
+{
+    if (target == nullptr || !run_in_thread_of(target, [] {}, QDeadlineTimer(timeout_ms)))
+        return false;
+    deliver_posted_events();
     return true;
 }

@@ -2,6 +2,7 @@
 #define QV_TESTS_COMM_DRAIN_H
 
 class CQvCommOperate;
+class QObject;
 
 // Waits, bounded, until the communication object has nothing left to do of
 // what was asked of it before the call, and what it told this thread about
@@ -28,5 +29,10 @@ class CQvCommOperate;
 // with qv_wait_until), or a thread does not come back. Call from the
 // thread that made the object.
 bool qv_drain_comm(CQvCommOperate *comm, int timeout_ms = 15000);
+
+// The same for one object of another thread (an adapter without a queue):
+// waits, bounded, until the events posted to target's thread before the
+// call have run, then delivers what reached this thread meanwhile.
+bool qv_drain_thread_of(QObject *target, int timeout_ms = 15000);
 
 #endif
