@@ -102,7 +102,6 @@ CQvK58340MainWidget::CQvK58340MainWidget(QWidget *parent, CQvGlobalFunction *glo
     setup_form();
     m_global_function = global_function;
     reset_pens();
-    init_chart();
     init_connections();
 }
 
@@ -136,10 +135,11 @@ void CQvK58340MainWidget::setup_form()
     m_tab_widget->addTab(m_fitting_page, QStringLiteral("Fitting"));
     m_tab_widget->setCurrentIndex(0);
 
-    m_chart = new CQvChart(this, QString(), QStringList(), false, false, false, false,
-                           axis_cfg(0, 0, QStringLiteral("X Axis")), axis_cfg(0, 0, QStringLiteral("Y Axis")),
-                           false, false);
+    m_chart = new CQvChart(this, QStringLiteral("Data"), {QStringLiteral("Y0"), QStringLiteral("Y1")}, false, false,
+                           true, false, axis_cfg(0, 200, x_title_pattern.arg(QStringLiteral("mV"))),
+                           axis_cfg(0, 200, y_title_pattern.arg(QStringLiteral("mm"))), true, true);
     m_chart->setObjectName(QStringLiteral("widget_chart"));
+    m_chart->crosshair_enabled = true;
 
     m_layout->addWidget(m_tab_widget, 1);
     m_layout->addWidget(m_chart, 2);
@@ -151,14 +151,6 @@ void CQvK58340MainWidget::reset_pens()
 {
     m_pens.clear();
     m_callout = nullptr;
-}
-
-void CQvK58340MainWidget::init_chart()
-{
-    m_chart->reinit(QStringLiteral("Data"), {QStringLiteral("Y0"), QStringLiteral("Y1")}, false, false, true,
-                    false, axis_cfg(0, 200, x_title_pattern.arg(QStringLiteral("mV"))),
-                    axis_cfg(0, 200, y_title_pattern.arg(QStringLiteral("mm"))), true, true);
-    m_chart->crosshair_enabled = true;
 }
 
 void CQvK58340MainWidget::init_connections()

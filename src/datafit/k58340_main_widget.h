@@ -81,7 +81,6 @@ public slots:
 private:
     void setup_form();
     void reset_pens();
-    void init_chart();
     void init_connections();
     void update_chart(const QList<QList<QPointF>> &all_lines, bool calculated_view);
     void remove_stale_callouts(const QList<QList<QPointF>> &lines);

@@ -26,6 +26,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -112,8 +113,8 @@ CQvChipLaunch::~CQvChipLaunch()
     delete header_exporter;
     header_exporter = nullptr;
 
-    delete about;
-    about = nullptr;
+    delete m_about;
+    m_about = nullptr;
     // Pages that go with the window may still log while they are destroyed;
     // the global services object goes once control is back in the event loop.
     if (global_function)
@@ -155,9 +156,7 @@ void CQvChipLaunch::init_ui()
     log_view->document()->setMaximumBlockCount(k_log_view_max_blocks);
     bottom_tabs->set_pages({SQvTabPage{log_view, QStringLiteral("Log"), QString()}});
 
-    about = new CQvHelpAbout(nullptr, app_name, user_mode, app_version, g_image_help_head, g_image_help_logo,
-                             g_image_help_people, g_about_motto, g_image_help_copy, g_image_help_web,
-                             copy_right_text, g_about_web_link);
+    m_about_name = app_name;
 
     control_slots.insert(QStringLiteral("menu_file_open"), &CQvChipLaunch::menu_load_on_clicked);
     control_slots.insert(QStringLiteral("menu_file_save"), &CQvChipLaunch::menu_save_on_clicked);
@@ -193,7 +192,43 @@ void CQvChipLaunch::update_title()
 void CQvChipLaunch::update_icon()
 {
     icon_path = debug_mode ? g_launcher_debug_icon : g_launcher_icon;
+    // The icon file holds pictures up to 256 x 256, and the window system
+    // is handed all of them: reading them takes as long as building the
+    // rest of the window. The first frame does not show the icon, so a
+    // window that has not painted yet gets it right after its first frame.
+    if (m_first_frame_painted)
+        apply_icon();
+    else
+        m_icon_pending = true;
+}
+
+void CQvChipLaunch::apply_icon()
+{
+    m_icon_pending = false;
     setWindowIcon(QIcon(qv_local_path(icon_path)));
+}
+
+bool CQvChipLaunch::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && !m_first_frame_painted) {
+        m_first_frame_painted = true;
+        // After the children have painted and the frame is on the screen.
+        QTimer::singleShot(0, this, [this]() {
+            if (m_icon_pending)
+                apply_icon();
+        });
+    }
+    return handled;
+}
+
+CQvHelpAbout *CQvChipLaunch::about_window()
+{
+    if (m_about == nullptr)
+        m_about = new CQvHelpAbout(nullptr, m_about_name, user_mode, app_version, g_image_help_head,
+                                   g_image_help_logo, g_image_help_people, g_about_motto, g_image_help_copy,
+                                   g_image_help_web, copy_right_text, g_about_web_link);
+    return m_about;
 }
 
 void CQvChipLaunch::update_title_and_icon()

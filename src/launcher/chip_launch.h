@@ -24,6 +24,7 @@
 #include <memory>
 
 class QCloseEvent;
+class QEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -52,10 +53,11 @@ class CQvDevicePlugDetect;
 class CQvQuickSetting;
 
 // The launcher base window from which every tool derives its main window.
-// Construction builds the frame all tools share: title and icon, the
-// central tabs for the tool's pages, the bottom tabs with the "Log" view,
-// the register-bar toggle, the about window and the map from the control
-// names of the layout files to the launcher's operations. Everything that
+// Construction builds the frame all tools share: title and icon (handed to
+// the window once it has painted its first frame), the central tabs for
+// the tool's pages, the bottom tabs with the "Log" view, the register-bar
+// toggle and the map from the control names of the layout files to the
+// launcher's operations; the about window is made when it is first wanted. Everything that
 // reads files or creates the log is done afterwards by the start-up
 // operations, which each tool calls in its own start-up; the tool sets
 // `started` once its frame is ready. A tool customises the base through the
@@ -80,6 +82,9 @@ public:
     void update_title_and_icon();
     void init_connections();
     void move_to_screen_center();
+    // The about window of the Help menu, made when it is first wanted with
+    // the name, mode and version the launcher was made with.
+    CQvHelpAbout *about_window();
 
     // Start-up operations.
     bool init_log(QString *error);
@@ -232,6 +237,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Notes the window's first paint (see update_icon).
+    bool event(QEvent *event) override;
 
 public:
     QMap<QString, field_slot> field_slots;
@@ -313,7 +320,6 @@ public:
     CQvGlobalFunction *global_function = nullptr;
     CQvTab *bottom_tabs = nullptr;
     CQvTextEdit *log_view = nullptr;
-    CQvHelpAbout *about = nullptr;
     // The exporter of the last bin-to-header conversion (owned).
     CQvBinHeaderExport *header_exporter = nullptr;
     CQvBinFile bin_file;
@@ -355,6 +361,15 @@ private:
     void wifi_connected(bool connected);
     void wifi_finished();
     void wire_or_wireless_answered(bool wireless);
+
+    // Made on first use (about_window).
+    CQvHelpAbout *m_about = nullptr;
+    QString m_about_name;
+    // Whether the window has painted its first frame, and whether the icon
+    // of icon_path waits for it.
+    bool m_first_frame_painted = false;
+    bool m_icon_pending = false;
+    void apply_icon();
 
     // Appends the records waiting for the log view in one edit.
     void flush_log_view();

@@ -20,7 +20,7 @@ void CQvChipLaunch::menu_about_on_clicked(QVariant)
 {
     if (!started)
         return;
-    about->show();
+    about_window()->show();
 }
 
 void CQvChipLaunch::menu_instruction_on_clicked(QVariant)

@@ -139,8 +139,8 @@ void CQvChipLaunch::init_copy_right()
         print_log(QStringLiteral("Failed to set copyright: the first release time is wrong."), EQvLogType::Error);
     }
 
-    if (about)
-        about->set_copy_right_text(copy_right_text);
+    if (m_about)
+        m_about->set_copy_right_text(copy_right_text);
     if (!bar_layout)
         return;
     if (auto *label = qobject_cast<QLabel *>(bar_layout->status_widgets.value(QStringLiteral("lbl_copy_right"))))

@@ -3,6 +3,7 @@
 #include "launcher/chip_launch.h"
 #include "launcher/help_about.h"
 #include "support/seam_script.h"
+#include "support/wait_until.h"
 #include "widgets/bar_builder.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/text_edit.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -112,6 +114,7 @@ private slots:
 
     void title_and_icon_data();
     void title_and_icon();
+    void icon_follows_first_frame();
     void frame_before_start_up();
     void control_map_binds_by_name();
     void log_view_keeps_1000_blocks();
@@ -205,6 +208,26 @@ void TestChipLaunch::title_and_icon()
     QVERIFY(launch.windowTitle().endsWith("Trial 0.1.0"));
 }
 
+void TestChipLaunch::icon_follows_first_frame()
+{
+    QDir resources(QDir::current().filePath("Resource"));
+    QVERIFY(QDir().mkpath(resources.path()));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(resources.filePath("launch.ico"), "ICO"));
+
+    // The icon's pictures are read once the window has painted: a window
+    // that is shown gets them, and a change later takes effect at once.
+    CTestLaunch launch;
+    launch.show();
+    QVERIFY(qv_wait_until([&launch] { return !launch.windowIcon().availableSizes().isEmpty(); }, 10000));
+    QCOMPARE(launch.windowIcon().availableSizes(), QList<QSize>({QSize(16, 16)}));
+    launch.debug_mode = true;
+    launch.update_icon();
+    QVERIFY(launch.windowIcon().availableSizes().isEmpty()); // no debug icon here
+    QVERIFY(resources.removeRecursively());
+}
+
 void TestChipLaunch::frame_before_start_up()
 {
     CTestLaunch launch;
@@ -227,10 +250,10 @@ void TestChipLaunch::frame_before_start_up()
     QVERIFY(launch.log_view->isReadOnly());
     QVERIFY(!launch.central_tabs->isMovable());
     QCOMPARE(launch.central_tabs->iconSize(), QSize(35, 35));
-    QCOMPARE(launch.about->version(), QString("GUI User 0.1.0"));
+    QCOMPARE(launch.about_window()->version(), QString("GUI User 0.1.0"));
     // The about pictures are compiled in.
-    QCOMPARE(launch.about->width_of_header(), quint16(520));
-    QVERIFY(launch.about->copy_right()->text().isEmpty());
+    QCOMPARE(launch.about_window()->width_of_header(), quint16(520));
+    QVERIFY(launch.about_window()->copy_right()->text().isEmpty());
 
     // The register-bar toggle flips its text and tip; no register bar exists.
     QCOMPARE(launch.reg_toggle->text(), QString("<"));
@@ -370,7 +393,7 @@ void TestChipLaunch::actions_refused_before_start_up()
     launch->menu_exit_on_clicked(QVariant(false));
     launch->init_on_clicked(QVariant(false));
     launch->reset_on_clicked(QVariant(false));
-    QVERIFY(!launch->about->isVisible());
+    QVERIFY(!launch->about_window()->isVisible());
     QVERIFY(launch->isVisible());
     QCOMPARE(launch->close_asked, 0);
     QCOMPARE(launch->init_calls + launch->reset_calls, 0);
@@ -392,7 +415,7 @@ void TestChipLaunch::exit_after_start_up()
     launch->started = true;
     launch->show();
     launch->menu_about_on_clicked(QVariant(false));
-    QVERIFY(launch->about->isVisible());
+    QVERIFY(launch->about_window()->isVisible());
 
     launch->menu_exit_on_clicked(QVariant(false));
     // Exit asks the hook, and the close event that follows asks again.
@@ -526,7 +549,7 @@ void TestChipLaunch::copy_right()
         QVERIFY(log.lines.isEmpty());
     }
     QCOMPARE(launch->copy_right_text, text);
-    QCOMPARE(launch->about->copy_right()->text(), text);
+    QCOMPARE(launch->about_window()->copy_right()->text(), text);
 }
 
 void TestChipLaunch::splitter_needs_log()
@@ -726,8 +749,8 @@ void TestChipLaunch::window_starts_with_menus_from_layout()
     QAction *about = find_action("About");
     QVERIFY(about);
     about->trigger();
-    QVERIFY(launch->about->isVisible());
-    launch->about->close();
+    QVERIFY(launch->about_window()->isVisible());
+    launch->about_window()->close();
 
     // The tool bar's buttons reach the launcher's operations.
     auto *init = qobject_cast<QPushButton *>(launch->tool_bar->control("btn_init"));
