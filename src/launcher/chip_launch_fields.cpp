@@ -24,15 +24,26 @@ void CQvChipLaunch::write_field(CQvChipRegField *field, SQvControlSignal *value)
     if (!started || !comm || !comm->is_link_established() || !field || !field->is_instant_write() || !value ||
         !global_function)
         return;
-    const QList<CQvChipRegister *> registers = field->get_registers();
+    QList<CQvChipRegister *> registers = field->get_registers();
+    // A segment whose register the map does not describe has nothing to
+    // write (the loader said so); a register that went away still counts.
+    // Two runs of bits in one register write it once.
+    for (int i = registers.size() - 1; i >= 0; --i) {
+        if (field->is_register_missing(i) || (registers.at(i) && registers.indexOf(registers.at(i)) < i))
+            registers.removeAt(i);
+    }
     // A field that spans no register has nothing to write.
     if (registers.isEmpty())
         return;
     QList<SQvCommStep> steps;
     for (CQvChipRegister *reg : registers) {
         SQvCommStep step;
-        if (reg && make_write_step(step, QV_STEP_WRITE_REGS, reg->get_bus_addr(), reg->get_value()))
+        if (reg && make_write_step(step, QV_STEP_WRITE_REGS, reg->get_bus_addr(), reg->get_value())) {
+            // The register's own widths: modules differ.
+            step.addr_bytes = reg->get_addr_bytes();
+            step.data_bytes = reg->get_data_bytes();
             steps.append(step);
+        }
     }
     if (steps.size() != registers.size()) {
         print_log(QStringLiteral("Communication failure, number of registers does not match."), EQvLogType::Error);
@@ -78,10 +89,12 @@ bool CQvChipLaunch::build_field_write_job(const QList<CQvChipRegField *> &fields
     if (fields.isEmpty() || !comm)
         return false;
     QList<SQvCommStep> steps;
-    auto add_step = [this, &steps](CQvChipRegister *reg, quint32 value) {
+    auto add_step = [&steps](CQvChipRegister *reg, quint32 value) {
         SQvCommStep step;
-        step.addr_bytes = extra_addr_bytes;
-        step.data_bytes = extra_data_bytes;
+        // The register's own widths: a register wider than a byte, or of a
+        // module with longer addresses, goes out whole.
+        step.addr_bytes = reg->get_addr_bytes();
+        step.data_bytes = reg->get_data_bytes();
         step.delay = 0;
         step.count = 1;
         step.address = reg->get_bus_addr();

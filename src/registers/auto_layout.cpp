@@ -316,8 +316,10 @@ void CQvAutoLayout::post_single(CQvChipRegister *reg, bool write)
     }
     SQvCommStep step;
     step.kind = write ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS;
-    step.addr_bytes = addr_bytes;
-    step.data_bytes = data_bytes;
+    // Each module has its own widths: the register's, not those of the
+    // module loaded first.
+    step.addr_bytes = reg->get_addr_bytes();
+    step.data_bytes = reg->get_data_bytes();
     step.delay = 0;
     step.count = 1;
     step.address = reg->get_bus_addr();
@@ -379,8 +381,8 @@ bool CQvAutoLayout::write_fields(const QList<CQvChipRegField *> &fields, bool sy
     auto add_step = [&](CQvChipRegister *reg, quint32 value) {
         SQvCommStep step;
         step.kind = QV_STEP_WRITE_REGS;
-        step.addr_bytes = addr_bytes;
-        step.data_bytes = data_bytes;
+        step.addr_bytes = reg->get_addr_bytes();
+        step.data_bytes = reg->get_data_bytes();
         step.delay = 0;
         step.count = 1;
         step.address = reg->get_bus_addr();

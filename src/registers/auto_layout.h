@@ -72,8 +72,10 @@ public:
     QList<CQvChipRegField *> read_fields(const CQvXmlOperate *document);
     QList<CQvChipRegGroup *> assign_registers_to_groups(QList<CQvChipRegGroup *> groups,
                                                         const QList<CQvChipRegister *> &registers);
-    static void link_fields_to_registers(const QList<CQvChipRegister *> &registers,
-                                         const QList<CQvChipRegField *> &fields);
+    // A segment naming a register the file lacks keeps its place in the
+    // field's register list (a null entry) and is reported as a warning.
+    void link_fields_to_registers(const QList<CQvChipRegister *> &registers,
+                                  const QList<CQvChipRegField *> &fields);
     static void link_registers_to_fields(const QList<CQvChipRegister *> &registers,
                                          const QList<CQvChipRegField *> &fields);
     static QMap<QString, CQvChipRegGroup *> map_groups_by_name(const QList<CQvChipRegGroup *> &groups);

@@ -214,10 +214,19 @@ void CQvAutoLayout::link_fields_to_registers(const QList<CQvChipRegister *> &reg
     for (CQvChipRegField *field : fields) {
         const QList<CQvChipRegField::Segment> segments = field->get_reg_segments();
         for (const CQvChipRegField::Segment &segment : segments) {
-            CQvChipRegister *reg = by_name.value(segment.value(k_name), nullptr);
+            const QString name = segment.value(k_name);
+            CQvChipRegister *reg = by_name.value(name, nullptr);
             if (reg != nullptr) {
                 field->add_register(reg);
+                continue;
             }
+            // The segment keeps its place, so that the segments after it
+            // stay with their own registers; its bits go nowhere.
+            field->add_missing_register();
+            log(QStringLiteral("Field \"%1\" names the register \"%2\" that the register configuration file does not "
+                               "describe: those bits of the field are left out.")
+                    .arg(field->get_name(), name),
+                1);
         }
     }
 }
@@ -225,30 +234,22 @@ void CQvAutoLayout::link_fields_to_registers(const QList<CQvChipRegister *> &reg
 void CQvAutoLayout::link_registers_to_fields(const QList<CQvChipRegister *> &registers,
                                              const QList<CQvChipRegField *> &fields)
 {
-    // Registers by name, all of them in file order.
-    QHash<QString, QList<CQvChipRegister *>> by_name;
-    by_name.reserve(registers.size());
-    for (CQvChipRegister *reg : registers) {
-        by_name[reg->get_name()].append(reg);
-    }
-    // Fields in file order, each once per register that a segment names.
-    QSet<QString> named;
+    // Each register lists the fields (in file order, each once) whose
+    // segments were linked to that very register: of two registers with one
+    // name the field writes only the one it found, so only that one's reads
+    // reach the field.
+    const QSet<CQvChipRegister *> of_file(registers.begin(), registers.end());
+    QSet<CQvChipRegister *> linked;
     for (CQvChipRegField *field : fields) {
-        named.clear();
-        const QList<CQvChipRegField::Segment> segments = field->get_reg_segments();
-        for (const CQvChipRegField::Segment &segment : segments) {
-            const QString name = segment.value(k_name);
-            if (named.contains(name)) {
+        linked.clear();
+        const int count = field->register_count();
+        for (int i = 0; i < count; ++i) {
+            CQvChipRegister *reg = field->register_at(i);
+            if (reg == nullptr || linked.contains(reg) || !of_file.contains(reg)) {
                 continue;
             }
-            named.insert(name);
-            const auto found = by_name.constFind(name);
-            if (found == by_name.constEnd()) {
-                continue;
-            }
-            for (CQvChipRegister *reg : found.value()) {
-                reg->add_field(field);
-            }
+            linked.insert(reg);
+            reg->add_field(field);
         }
     }
 }
@@ -361,8 +362,9 @@ bool CQvAutoLayout::parse_reg_cfg_files(const QStringList &paths, const QMap<QSt
 
         if (!widths_set) {
             widths_set = true;
-            addr_bytes = quint8(decimal_value(basic_cfg.value(k_reg_addr_bits, QStringLiteral("8"))) / 8);
-            data_bytes = quint8(decimal_value(basic_cfg.value(k_reg_bits, QStringLiteral("8"))) / 8);
+            // A started byte counts: 12-bit addresses take two bytes.
+            addr_bytes = quint8((decimal_value(basic_cfg.value(k_reg_addr_bits, QStringLiteral("8"))) + 7) / 8);
+            data_bytes = quint8((decimal_value(basic_cfg.value(k_reg_bits, QStringLiteral("8"))) + 7) / 8);
         }
     }
     return true;

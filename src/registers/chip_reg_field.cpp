@@ -113,6 +113,13 @@ bool CQvChipRegField::add_register(CQvChipRegister *reg)
     return true;
 }
 
+bool CQvChipRegField::add_missing_register()
+{
+    missing_registers.append(registers.size());
+    registers.append(nullptr);
+    return true;
+}
+
 bool CQvChipRegField::set_block(const QString &text)
 {
     block = text;
@@ -247,6 +254,16 @@ CQvChipRegister *CQvChipRegField::register_at(int i) const
     return registers.at(i).data();
 }
 
+CQvChipRegister *CQvChipRegField::first_register() const
+{
+    for (const QPointer<CQvChipRegister> &reg : registers) {
+        if (!reg.isNull()) {
+            return reg.data();
+        }
+    }
+    return nullptr;
+}
+
 bool CQvChipRegField::set_parent_form(QFormLayout *form)
 {
     if (!parent_form.isNull()) {
@@ -323,7 +340,12 @@ void CQvChipRegField::slot_ctrl_on_changed(SQvControlSignal *signal)
 void CQvChipRegField::refresh_from_register(quint32 address)
 {
     if (storable && history_capacity != 0) {
-        const CQvChipRegister *last = registers.isEmpty() ? nullptr : registers.last().data();
+        // One value per complete read: when the last register that exists
+        // was distributed.
+        const CQvChipRegister *last = nullptr;
+        for (auto it = registers.crbegin(); it != registers.crend() && last == nullptr; ++it) {
+            last = it->data();
+        }
         if (registers.size() == 1 || (last != nullptr && address == last->get_addr())) {
             value_history.append(value);
             while (value_history.size() > history_capacity) {
@@ -362,7 +384,7 @@ void CQvChipRegField::update_value_label()
 QString CQvChipRegField::display_name() const
 {
     QString text = name;
-    const CQvChipRegister *first = registers.isEmpty() ? nullptr : registers.first().data();
+    const CQvChipRegister *first = first_register();
     if (first != nullptr && name.contains(k_underscore) && first->get_name().contains(k_underscore)) {
         const QString own_last = name.split(k_underscore).last();
         const QString reg_last = first->get_name().split(k_underscore).last();

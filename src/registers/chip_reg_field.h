@@ -57,6 +57,13 @@ public:
     bool add_segment(const Segment &segment);
     bool add_control_settings(const QMap<QString, QString> &settings);
     bool add_register(CQvChipRegister *reg);
+    // Stands for a segment whose register the map does not describe: the
+    // register list keeps one entry per segment (a null one here), so that
+    // the segments after it keep their registers; the segment's bits are
+    // neither read nor written.
+    bool add_missing_register();
+    // Whether segment i named a register the map does not describe.
+    bool is_register_missing(int i) const { return missing_registers.contains(i); }
 
     QString get_block() const { return block; }
     bool set_block(const QString &text);
@@ -108,6 +115,9 @@ public:
     // segment's numbers; i must be below register_count or segment_count.
     int register_count() const { return registers.size(); }
     CQvChipRegister *register_at(int i) const;
+    // The first register of the list that exists (the field is shown under
+    // it), null when there is none.
+    CQvChipRegister *first_register() const;
     int segment_count() const { return segment_bits.size(); }
     SegmentBits segment_bits_at(int i) const { return segment_bits.at(i); }
     QList<QMap<QString, QString>> get_control_settings() const { return control_settings; }
@@ -195,6 +205,7 @@ private:
     QPointer<CQvLabel> value_label;
     QPointer<CQvLabel> bit_label;
     QList<QPointer<CQvChipRegister>> registers;
+    QList<int> missing_registers;
     QList<Segment> reg_segments;
     QList<SegmentBits> segment_bits;
     QList<QMap<QString, QString>> control_settings;

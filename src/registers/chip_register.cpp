@@ -22,8 +22,6 @@
 
 namespace {
 
-const QString k_segment_name = QStringLiteral("name");
-
 QFont normal_font()
 {
     return QFont(QStringLiteral("times"), 8, QFont::Normal);
@@ -416,17 +414,18 @@ void CQvChipRegister::update_fields(bool update_last)
             const CQvChipRegField::SegmentBits bits = field->segment_bits_at(0);
             field->set_value(get_segment(value, data_bits, bits.bitr, bits.len));
         } else if (count > 1) {
+            // Every segment that lies in this register (a field may have
+            // several runs of bits in one register), found by the register
+            // itself: another register may carry the same name.
             const int segments = qMin(count, field->segment_count());
             for (int i = 0; i < segments; ++i) {
-                const CQvChipRegister *reg = field->register_at(i);
-                if (reg == nullptr || reg->name != name) {
+                if (field->register_at(i) != this) {
                     continue;
                 }
                 const CQvChipRegField::SegmentBits bits = field->segment_bits_at(i);
                 const quint32 part = get_segment(value, data_bits, bits.bitr, bits.len);
                 field->set_value(clear_segment(field->get_value(), field->get_len(), bits.bitf, bits.len) |
                                  qv_shift_left(part, bits.bitf));
-                break;
             }
         }
         if (update_last) {
@@ -630,11 +629,8 @@ bool CQvChipRegister::check_layout()
     }
     bool any = false;
     for (CQvChipRegField *field : qAsConst(fields)) {
-        if (field->register_count() > 1) {
-            const QList<CQvChipRegField::Segment> segments = field->get_reg_segments();
-            if (segments.isEmpty() || segments.first().value(k_segment_name) != name) {
-                continue;
-            }
+        if (field->register_count() > 1 && field->first_register() != this) {
+            continue;
         }
         if (field->check_row()) {
             any = true;
@@ -677,12 +673,9 @@ bool CQvChipRegister::build_field_rows()
     const int stretched = qMin(fields.size(), 3);
     for (CQvChipRegField *field : qAsConst(fields)) {
         // A field over several registers is shown once, under the register
-        // of its first segment.
-        if (field->register_count() > 1) {
-            const QList<CQvChipRegField::Segment> segments = field->get_reg_segments();
-            if (segments.isEmpty() || segments.first().value(k_segment_name) != name) {
-                continue;
-            }
+        // of its first segment (the first one the map describes).
+        if (field->register_count() > 1 && field->first_register() != this) {
+            continue;
         }
         if (!field->create_row()) {
             continue;

@@ -92,6 +92,10 @@ public:
     bool set_addr_bits(quint8 bits);
     quint8 get_data_bits() const { return data_bits; }
     bool set_data_bits(quint8 bits);
+    // The widths in whole bytes, as a request to the chip carries them: a
+    // started byte counts (12 bits take 2 bytes).
+    quint8 get_addr_bytes() const { return quint8((addr_bits + 7) / 8); }
+    quint8 get_data_bytes() const { return quint8((data_bits + 7) / 8); }
     quint32 get_value() const { return value; }
     qint32 get_history_capacity() const { return history_capacity; }
     // The title row shows base_addr + addr instead of addr (create_layout

@@ -17,19 +17,26 @@ quint32 bus_addr(const CQvChipRegister *reg)
 class COpenBlock
 {
 public:
-    COpenBlock(QList<SQvRegBlock> &blocks, quint16 overhead_bytes, quint16 data_bytes)
-        : m_blocks(blocks), m_first_bytes(quint8((overhead_bytes + data_bytes) & 0xFFu))
+    COpenBlock(QList<SQvRegBlock> &blocks, quint16 overhead_bytes) : m_blocks(blocks), m_overhead(overhead_bytes)
     {
     }
 
     bool is_open() const { return m_open; }
     quint32 bytes() const { return m_bytes; }
     int count() const { return m_count; }
+    // A burst carries one address width and one data width: those of the
+    // register that opened it.
+    bool same_widths(const CQvChipRegister *reg) const
+    {
+        return reg->get_addr_bytes() == m_addr_bytes && reg->get_data_bytes() == m_data_bytes;
+    }
 
     void open(CQvChipRegister *reg)
     {
         m_open = true;
-        m_bytes = m_first_bytes;
+        m_addr_bytes = reg->get_addr_bytes();
+        m_data_bytes = reg->get_data_bytes();
+        m_bytes = quint8((m_overhead + m_data_bytes) & 0xFFu);
         m_count = 1;
         m_first_addr = reg->get_addr();
         m_first_base = reg->get_base_addr();
@@ -37,9 +44,9 @@ public:
         m_regs.append(reg);
     }
 
-    void add(CQvChipRegister *reg, quint16 data_bytes)
+    void add(CQvChipRegister *reg)
     {
-        m_bytes += data_bytes;
+        m_bytes += m_data_bytes;
         ++m_count;
         m_regs.append(reg);
     }
@@ -61,8 +68,10 @@ public:
 
 private:
     QList<SQvRegBlock> &m_blocks;
-    const quint8 m_first_bytes;
+    const quint16 m_overhead;
     bool m_open = false;
+    quint8 m_addr_bytes = 1;
+    quint8 m_data_bytes = 1;
     quint32 m_bytes = 0;
     int m_count = 0;
     quint32 m_first_addr = 0;
@@ -107,7 +116,7 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
     registers = without_skipped(registers, skip_list);
 
     QList<SQvRegBlock> blocks;
-    COpenBlock open_block(blocks, overhead_bytes, data_bytes);
+    COpenBlock open_block(blocks, overhead_bytes);
     const bool filtered = !filter.isEmpty();
     // Compiled only when there is a filter: the read loops of the graph
     // pages build their steps for every job.
@@ -118,7 +127,6 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
         // A filter that is no valid expression lets no register through.
         pattern_valid = pattern.isValid();
     }
-    const int addr_bits = int(addr_bytes) * 8;
 
     for (int i = 0; i < registers.size(); ++i) {
         CQvChipRegister *reg = registers.at(i);
@@ -127,7 +135,8 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
             continue;
         }
         if (filtered &&
-            (!pattern_valid || !pattern.match(value_to_hex_text(addr_bits, reg->get_addr(), true)).hasMatch())) {
+            (!pattern_valid ||
+             !pattern.match(value_to_hex_text(reg->get_addr_bytes() * 8, reg->get_addr(), true)).hasMatch())) {
             open_block.close();
             continue;
         }
@@ -146,9 +155,9 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
         }
         const CQvChipRegister *previous = registers.at(i - 1);
         const bool next_address = bus_addr(reg) == bus_addr(previous) + quint32(addr_step);
-        const bool fits = open_block.bytes() + data_bytes <= max_burst_bytes;
-        if (next_address && fits && open_block.count() < k_max_block_registers) {
-            open_block.add(reg, data_bytes);
+        const bool fits = open_block.bytes() + reg->get_data_bytes() <= max_burst_bytes;
+        if (next_address && fits && open_block.same_widths(reg) && open_block.count() < k_max_block_registers) {
+            open_block.add(reg);
         } else {
             open_block.close();
             open_block.open(reg);
@@ -181,8 +190,11 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
     steps.reserve(blocks.size());
     for (const SQvRegBlock &block : qAsConst(blocks)) {
         SQvCommStep step;
-        step.addr_bytes = quint8(addr_bytes & 0xFFu);
-        step.data_bytes = quint8(data_bytes & 0xFFu);
+        // A block of registers goes out with their own widths (every module
+        // has its own); a fixed block that names none with the given ones.
+        const CQvChipRegister *first = block.regs.isEmpty() ? nullptr : block.regs.first();
+        step.addr_bytes = first != nullptr ? first->get_addr_bytes() : quint8(addr_bytes & 0xFFu);
+        step.data_bytes = first != nullptr ? first->get_data_bytes() : quint8(data_bytes & 0xFFu);
         step.count = block.reg_count;
         step.address = block.start_addr;
         step.registers = block.regs;

@@ -20,11 +20,14 @@ class CQvRegRequestBuilder
 {
 public:
     // registers: in the order walked (callers sort them by bus address).
-    // addr_bytes, data_bytes: widths written into every step; data_bytes
-    //   is also what each register adds to a burst.
+    // addr_bytes, data_bytes: widths of the steps of fixed blocks that name
+    //   no registers. A step of registers carries their own widths (bits
+    //   rounded up to whole bytes), and a burst joins only registers of
+    //   equal widths; each register adds its data bytes to the burst.
     // overhead_bytes: counted once per burst; max_burst_bytes: its limit.
     // filter: regular expression searched in the "0x"-prefixed address
-    //   text (module base left out); empty for none.
+    //   text in the register's own address width (module base left out);
+    //   empty for none.
     // addr_step: address distance of neighbours in one burst.
     // read: read steps (kind 0), else write steps (kind 1, the registers'
     //   cached values as data).

@@ -375,8 +375,8 @@ void CQvRegisterBar::rebuild_module_requests()
 void CQvRegisterBar::take_widths(const QList<CQvChipRegister *> &registers)
 {
     if (!registers.isEmpty() && registers.first() != nullptr) {
-        addr_bytes = registers.first()->get_addr_bits() / 8;
-        data_bytes = registers.first()->get_data_bits() / 8;
+        addr_bytes = registers.first()->get_addr_bytes();
+        data_bytes = registers.first()->get_data_bytes();
     }
 }
 

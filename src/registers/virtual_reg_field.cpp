@@ -369,18 +369,18 @@ bool CQvVirtualRegField::update_sub_fields(bool commit)
             const quint8 bits = qv_segment_number(segments.first(), k_len);
             sub_field->set_value(get_segment(value, width, bitr, bits));
         } else if (linked.size() > 1) {
-            for (int i = 0; i < linked.size(); ++i) {
-                if (linked.at(i) == nullptr || linked.at(i)->get_name() != name) {
+            // Every entry that lies in this very field: a sub-field may take
+            // several runs of bits from one field.
+            const int entries = qMin(linked.size(), segments.size());
+            for (int i = 0; i < entries; ++i) {
+                if (linked.at(i) != this) {
                     continue;
                 }
-                if (i < segments.size()) {
-                    const quint8 bitr = qv_segment_number(segments.at(i), k_bitr);
-                    const quint8 bitf = qv_segment_number(segments.at(i), k_bitf);
-                    const quint8 bits = qv_segment_number(segments.at(i), k_len);
-                    const quint32 kept = clear_segment(sub_field->get_value(), sub_field->get_len(), bitf, bits);
-                    sub_field->set_value(kept | qv_shift_left(get_segment(value, width, bitr, bits), bitf));
-                }
-                break;
+                const quint8 bitr = qv_segment_number(segments.at(i), k_bitr);
+                const quint8 bitf = qv_segment_number(segments.at(i), k_bitf);
+                const quint8 bits = qv_segment_number(segments.at(i), k_len);
+                const quint32 kept = clear_segment(sub_field->get_value(), sub_field->get_len(), bitf, bits);
+                sub_field->set_value(kept | qv_shift_left(get_segment(value, width, bitr, bits), bitf));
             }
         }
         if (commit) {

@@ -260,6 +260,17 @@ void CQvVirtualRegLayout::link_fields_to_sub_fields(const Parsed &parsed) const
             const auto found = by_name.constFind(segment.value(k_name));
             if (found != by_name.constEnd()) {
                 sub_field->add_field(found.value());
+                continue;
+            }
+            // The entry keeps its place, so that the entries after it stay
+            // with their own fields; its bits go nowhere.
+            sub_field->add_field(nullptr);
+            if (global_function != nullptr) {
+                global_function->print_log(
+                    QStringLiteral("Subfield \"%1\" names the virtual field \"%2\" that the virtual register "
+                                   "configuration file does not describe: those bits of the subfield are left out.")
+                        .arg(sub_field->get_name(), segment.value(k_name)),
+                    EQvLogType::Warning, true);
             }
         }
     }

@@ -424,9 +424,11 @@ private slots:
 
     void registers_of_one_name()
     {
-        // A segment finds the later of two registers of one name; both list
-        // the field, each once. The layout frees every field once, also the
-        // one that the earlier register lists but that does not list it.
+        // A segment finds the later of two registers of one name, and only
+        // that one lists the field (once), so that the earlier one's reads
+        // do not reach a field that writes the other. A segment naming no
+        // register keeps its place as a null entry, with a warning. The
+        // layout frees every field once.
         CQvLayoutRig rig;
         const QString path = rig.write(
             QStringLiteral("m.xml"),
@@ -438,10 +440,15 @@ private slots:
         rig.load({path});
         const QList<CQvChipRegister *> regs = rig.layout->get_registers();
         CQvChipRegField *field = rig.field(QStringLiteral("F"));
-        QCOMPARE(field->get_registers(), (QList<CQvChipRegister *>{regs.at(0), regs.at(2), regs.at(2)}));
+        QCOMPARE(field->get_registers(), (QList<CQvChipRegister *>{regs.at(0), regs.at(2), regs.at(2), nullptr}));
+        QVERIFY(field->is_register_missing(3));
+        QVERIFY(!field->is_register_missing(2));
         QCOMPARE(regs.at(0)->get_fields(), QList<CQvChipRegField *>{field});
-        QCOMPARE(regs.at(1)->get_fields(), QList<CQvChipRegField *>{field});
+        QCOMPARE(regs.at(1)->get_fields(), QList<CQvChipRegField *>{});
         QCOMPARE(regs.at(2)->get_fields(), QList<CQvChipRegField *>{field});
+        QVERIFY(rig.log.take().contains(
+            QStringLiteral("1|1|Field \"F\" names the register \"GONE\" that the register configuration file does "
+                           "not describe: those bits of the field are left out.")));
         QPointer<CQvChipRegField> watched(field);
         rig.layout.reset();
         QVERIFY(watched.isNull());

@@ -80,7 +80,9 @@ private slots:
             QCOMPARE(job.steps.size(), 1);
             const SQvCommStep &step = job.steps.first();
             QCOMPARE(step.kind, quint32(i));
-            QCOMPARE(step.addr_bytes, quint8(1));
+            // C's own widths (DSP has 16-bit addresses), not those of AMP,
+            // the module loaded first.
+            QCOMPARE(step.addr_bytes, quint8(2));
             QCOMPARE(step.data_bytes, quint8(1));
             QCOMPARE(step.delay, quint16(0));
             QCOMPARE(step.count, 1u);

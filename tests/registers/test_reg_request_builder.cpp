@@ -58,6 +58,15 @@ public:
         }
     }
 
+    // Address and data widths in bits of every register.
+    void set_bits(int addr_bits, int data_bits)
+    {
+        for (CQvChipRegister *reg : list) {
+            reg->set_addr_bits(quint8(addr_bits));
+            reg->set_data_bits(quint8(data_bits));
+        }
+    }
+
     QList<CQvChipRegister *> list;
 
 private:
@@ -176,12 +185,19 @@ private slots:
 
     void steps_carry_the_widths_and_new_step_values()
     {
+        // The registers' own widths, not the ones given (those are for
+        // fixed blocks that name no registers: low 8 bits).
         CRegisterSet set(QStringLiteral("10 11"));
-        const QList<SQvCommStep> steps = CQvRegRequestBuilder::build_steps(set.list, 0x102, 0x204, 10, 800,
-                                                                           QString(), 1, true, {}, nullptr, nullptr);
-        QCOMPARE(steps.size(), 1);
-        const SQvCommStep &step = steps.first();
-        QCOMPARE(step.addr_bytes, quint8(2));  // low 8 bits
+        set.set_bits(16, 32);
+        SQvRegBlock fixed = fixed_block(QLatin1Char('A'));
+        const QList<SQvRegBlock *> prefix{&fixed};
+        const QList<SQvCommStep> steps = CQvRegRequestBuilder::build_steps(set.list, 0x103, 0x201, 10, 800,
+                                                                           QString(), 1, true, {}, &prefix, nullptr);
+        QCOMPARE(steps.size(), 2);
+        QCOMPARE(steps.first().addr_bytes, quint8(3));
+        QCOMPARE(steps.first().data_bytes, quint8(1));
+        const SQvCommStep &step = steps.last();
+        QCOMPARE(step.addr_bytes, quint8(2));
         QCOMPARE(step.data_bytes, quint8(4));
         QVERIFY(step.word_mode);
         QCOMPARE(step.delay, quint16(0));
@@ -196,12 +212,57 @@ private slots:
     {
         // Two address bytes: "0x0012", so "^0x1" matches nothing.
         CRegisterSet set(QStringLiteral("12 13"));
+        set.set_bits(16, 8);
         QCOMPARE(describe(CQvRegRequestBuilder::build_steps(set.list, 2, 1, 10, 42, QStringLiteral("^0x1"), 1, true,
                                                             {}, nullptr, nullptr)),
                  QString());
         QCOMPARE(describe(CQvRegRequestBuilder::build_steps(set.list, 2, 1, 10, 42, QStringLiteral("^0x001"), 1,
                                                             true, {}, nullptr, nullptr)),
                  QStringLiteral("R12x2"));
+    }
+
+    // Registers of different widths (modules of their own) never share a
+    // burst; each step goes out in its registers' widths, bits rounded up
+    // to whole bytes, and counts their data bytes against the limit.
+    void widths_of_each_register_data()
+    {
+        QTest::addColumn<QList<int>>("addr_bits");  // per register 0x10..0x13
+        QTest::addColumn<QList<int>>("data_bits");
+        QTest::addColumn<int>("max_burst");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("widths");  // address and data bytes per step
+
+        QTest::newRow("one width") << QList<int>{8, 8, 8, 8} << QList<int>{8, 8, 8, 8} << 42 << "R10x4" << "1/1";
+        QTest::newRow("address widths split the run")
+            << QList<int>{8, 8, 16, 16} << QList<int>{8, 8, 8, 8} << 42 << "R10x2 R12x2" << "1/1 2/1";
+        QTest::newRow("data widths split the run")
+            << QList<int>{8, 8, 8, 8} << QList<int>{8, 32, 32, 8} << 42 << "R10x1 R11x2 R13x1" << "1/1 1/4 1/1";
+        QTest::newRow("12 bits take two bytes")
+            << QList<int>{12, 12, 12, 12} << QList<int>{12, 12, 12, 12} << 42 << "R10x4" << "2/2";
+        QTest::newRow("wide data fills the burst sooner")
+            << QList<int>{8, 8, 8, 8} << QList<int>{32, 32, 32, 32} << 18 << "R10x2 R12x2" << "1/4 1/4";
+    }
+
+    void widths_of_each_register()
+    {
+        QFETCH(QList<int>, addr_bits);
+        QFETCH(QList<int>, data_bits);
+        QFETCH(int, max_burst);
+        QFETCH(QString, steps);
+        QFETCH(QString, widths);
+        CRegisterSet set(QStringLiteral("10 11 12 13"));
+        for (int i = 0; i < set.list.size(); ++i) {
+            set.list.at(i)->set_addr_bits(quint8(addr_bits.at(i)));
+            set.list.at(i)->set_data_bits(quint8(data_bits.at(i)));
+        }
+        const QList<SQvCommStep> built = CQvRegRequestBuilder::build_steps(
+            set.list, 1, 1, 10, quint16(max_burst), QString(), 1, true, {}, nullptr, nullptr);
+        QCOMPARE(describe(built), steps);
+        QStringList seen;
+        for (const SQvCommStep &step : built) {
+            seen << QStringLiteral("%1/%2").arg(step.addr_bytes).arg(step.data_bytes);
+        }
+        QCOMPARE(seen.join(QLatin1Char(' ')), widths);
     }
 
     void write_steps_take_the_values_cached_when_built()

@@ -253,8 +253,10 @@ private slots:
 
     void widths_of_two_modules()
     {
-        // The current module's first register gives the widths of every
-        // request; each page's address boxes keep their own.
+        // The current module's first register gives the bar's widths (the
+        // address boxes' and those a launcher saves with); every request
+        // carries its registers' own. Each page's address boxes keep their
+        // own.
         QFETCH(QString, current);
         QFETCH(quint16, addr_bytes);
         QFETCH(quint16, data_bytes);
@@ -273,7 +275,14 @@ private slots:
         QCOMPARE(bar->get_read_steps().first().addr_bytes, quint8(addr_bytes));
         QCOMPARE(bar->get_read_steps().first().data_bytes, quint8(data_bytes));
         QCOMPARE(bar->get_write_steps().first().addr_bytes, quint8(addr_bytes));
-        QCOMPARE(bar->build_read_steps(bar->get_all_regs()).first().addr_bytes, quint8(addr_bytes));
+        // Steps of all modules carry each module's own widths, whichever is
+        // current: N (0x12) first, then W (0x1234).
+        const QList<SQvCommStep> all = bar->build_read_steps(bar->get_all_regs());
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.at(0).addr_bytes, quint8(1));
+        QCOMPARE(all.at(0).data_bytes, quint8(1));
+        QCOMPARE(all.at(1).addr_bytes, quint8(2));
+        QCOMPARE(all.at(1).data_bytes, quint8(4));
         const QList<CQvLabel *> boxes = bar->get_address_boxes();
         QCOMPARE(boxes.at(0)->text(), QStringLiteral("0x1234"));
         QCOMPARE(boxes.at(1)->text(), QStringLiteral("0x12"));

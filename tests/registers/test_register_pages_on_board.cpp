@@ -140,8 +140,8 @@ private slots:
         rig->board()->set_register_value(k_dev, 0x20, 0x11);
         rig->board()->set_register_value(k_dev, 0x21, 0x22);
         rig->board()->set_register_value(k_dev, 0x105, 0x33);
-        // Read All goes out in the current module's widths: with DSP current
-        // its 16-bit addresses reach 0x105 too.
+        // With DSP current the bar takes its widths; Read All reads every
+        // module in its own (AMP with one address byte, DSP with two).
         QVERIFY(rig->layout()->switch_module(rig->layout()->get_shown_modules().indexOf(QStringLiteral("DSP"))));
         CQvRegisterBar *bar = rig->layout()->get_register_bar();
         QCOMPARE(bar->get_addr_bytes(), quint16(2));

@@ -82,6 +82,7 @@ private slots:
     void failing_later_file_keeps_the_earlier_lists();
     void values_agree_after_reading();
     void links_by_name_in_file_order();
+    void sub_field_entries_keep_their_fields();
     void field_look_up_data();
     void field_look_up();
     void ownership_with_the_owner_s_page();
@@ -336,9 +337,10 @@ void CQvVirtualRegLayoutTest::values_agree_after_reading()
     QCOMPARE(subs.at(1)->get_last_value(), 2u);
     QCOMPARE(subs.at(1)->get_control_details().size(), 2);
     QCOMPARE(subs.at(2)->get_type(), 11);
-    // Segments naming no field leave the two lists apart.
+    // A segment naming no field keeps its place (a null entry), so that
+    // the two lists stay side by side.
     QCOMPARE(subs.at(2)->get_segments().size(), 2);
-    QCOMPARE(names_of(subs.at(2)->get_fields()), QStringList{"IN"});
+    QCOMPARE(names_of(subs.at(2)->get_fields()), (QStringList{"-", "IN"}));
     QCOMPARE(names_of(fields.at(0)->get_sub_fields()), (QStringList{"A", "B", "C"}));
 }
 
@@ -372,6 +374,52 @@ void CQvVirtualRegLayoutTest::links_by_name_in_file_order()
     QCOMPARE(names_of(fields.at(0)->get_sub_fields()), QStringList{"S2"});
     QCOMPARE(names_of(fields.at(1)->get_sub_fields()), (QStringList{"S1", "S2"}));
     QCOMPARE(names_of(fields.at(2)->get_sub_fields()), QStringList{"S2"});
+}
+
+// TWO takes two runs of bits from one field F; LOST's first entry names a
+// field the file lacks, its second one G.
+void CQvVirtualRegLayoutTest::sub_field_entries_keep_their_fields()
+{
+    CQvLogRecorder log;
+    const QString path =
+        write("<V><BasicCfg><Data_bits>16</Data_bits></BasicCfg>"
+              "<VirtualRegisters><R name=\"R\"/></VirtualRegisters>"
+              "<VirtualFields>"
+              "<F name=\"F\" len=\"16\"><VirtualRegister name=\"R\"/></F>"
+              "<F name=\"G\" len=\"16\"><VirtualRegister name=\"R\"/></F>"
+              "</VirtualFields>"
+              "<VirtualSubFields>"
+              "<S name=\"TWO\" len=\"8\" type=\"Spin\" writable=\"TRUE\">"
+              "<Fld name=\"F\" bitr=\"0\" bitf=\"0\" len=\"4\"/><Fld name=\"F\" bitr=\"8\" bitf=\"4\" len=\"4\"/></S>"
+              "<S name=\"LOST\" len=\"8\" type=\"Spin\" writable=\"TRUE\">"
+              "<Fld name=\"NOWHERE\" bitr=\"0\" bitf=\"0\" len=\"4\"/><Fld name=\"G\" bitr=\"8\" bitf=\"4\" len=\"4\"/></S>"
+              "</VirtualSubFields></V>");
+    CQvVirtualRegLayout layout(nullptr, false, true, 1, log.global());
+    QVERIFY(layout.load_virtual_reg_cfg({path}, {}, nullptr));
+    QCOMPARE(log.take(), QStringList{QStringLiteral("1|1|Subfield \"LOST\" names the virtual field \"NOWHERE\" that "
+                                                    "the virtual register configuration file does not describe: those "
+                                                    "bits of the subfield are left out.")});
+    const QMap<QString, CQvVirtualRegField *> fields = layout.get_flds_by_name({"F", "G"});
+    CQvVirtualRegSubField *two = layout.get_sub_fields().at(0);
+    CQvVirtualRegSubField *lost = layout.get_sub_fields().at(1);
+
+    // Field to sub-field: both runs of F reach TWO.
+    SQvControlSignal signal;
+    signal.value = 0x0305;
+    fields.value("F")->refresh_field(&signal);
+    QCOMPARE(two->get_value(), 0x35u);
+    signal.value = 0x0A00;
+    fields.value("G")->refresh_field(&signal);
+    QCOMPARE(lost->get_value(), 0xA0u);
+
+    // Sub-field to field: each run goes to its own bits.
+    signal.value = 0x5C;
+    two->update_field(&signal);
+    QCOMPARE(fields.value("F")->get_value(), 0x050Cu);
+    signal.value = 0x50;
+    lost->update_field(&signal);
+    QCOMPARE(fields.value("G")->get_value(), 0x0500u);
+    QCOMPARE(log.take(), QStringList());
 }
 
 void CQvVirtualRegLayoutTest::field_look_up_data()

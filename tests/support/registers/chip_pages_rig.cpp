@@ -2,6 +2,8 @@
 
 #include "comm/comm_operate.h"
 #include "registers/auto_layout.h"
+#include "registers/chip_reg_group.h"
+#include "registers/chip_register.h"
 #include "registers/register_bar.h"
 #include "support/comm/comm_drain.h"
 #include "support/comm/queue_rig.h"
@@ -64,4 +66,38 @@ void CQvChipPagesRig::apply_one_record()
     }
     m_layout->synchronize_registers(record, m_comm->addr_stride());
     ++applied_records;
+}
+
+CQvChipRegister *CQvChipPagesRig::reg_at(quint32 bus_address) const
+{
+    for (CQvChipRegister *reg : m_layout->get_registers()) {
+        if (reg->get_bus_addr() == bus_address) {
+            return reg;
+        }
+    }
+    return nullptr;
+}
+
+CQvChipRegField *CQvChipPagesRig::field(const QString &name) const
+{
+    return m_layout->get_flds_by_name({name}).value(name, nullptr);
+}
+
+void CQvChipPagesRig::build_pages() const
+{
+    for (SQvAutoLayoutData *module : m_layout->get_fld_map()) {
+        for (CQvChipRegGroup *group : module->groups) {
+            group->ensure_built();
+        }
+    }
+}
+
+bool CQvChipPagesRig::single_read(CQvChipRegister *reg, int timeout_ms)
+{
+    if (reg == nullptr) {
+        return false;
+    }
+    const int before = applied_records;
+    reg->read_on_clicked(false);
+    return qv_wait_until([&] { return applied_records > before; }, timeout_ms);
 }

@@ -10,6 +10,8 @@
 #include <memory>
 
 class CQvAutoLayout;
+class CQvChipRegField;
+class CQvChipRegister;
 class CQvCommOperate;
 class CQvGlobalFunction;
 class CQvSimBridgeBoard;
@@ -49,6 +51,14 @@ public:
     CQvSimBridgeBoard *board() const { return m_board.get(); }
     CQvCommOperate *comm() const { return m_comm.get(); }
     CQvAutoLayout *layout() const { return m_layout.get(); }
+
+    // The first register of the layout at a bus address, a field by name.
+    CQvChipRegister *reg_at(quint32 bus_address) const;
+    CQvChipRegField *field(const QString &name) const;
+    // Builds the widgets of every group page of every module.
+    void build_pages() const;
+    // Single Read of the register; true once its record was applied.
+    bool single_read(CQvChipRegister *reg, int timeout_ms = 10000);
 
     // The launcher's adapter parameters: the chip at k_dev_addr.
     QMap<QString, quint16> adapter_params;

@@ -1,0 +1,260 @@
+// Register maps whose modules differ in their widths, and fields whose
+// segments are easy to get wrong, against the simulated bridge board: what
+// the board holds after a request is compared with what was asked, and what
+// the registers and fields show with what the board holds.
+#include "comm/comm_operate.h"
+#include "log_recorder.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_register.h"
+#include "registers/register_bar.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/registers/chip_pages_rig.h"
+#include "widgets/line_edit.h"
+#include "widgets/value_control.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int k_wait_ms = 10000;
+constexpr quint16 k_dev = CQvChipPagesRig::k_dev_addr;
+
+// Board addresses that a request with too short an address would reach.
+constexpr quint32 k_narrow_n = 0x05;     // register N of NARROW
+constexpr quint32 k_wide_w = 0x105;      // register W of WIDE (base 0x100)
+constexpr quint32 k_twelve_t = 0x123;    // register T of TWELVE (12-bit)
+constexpr quint32 k_twelve_low = 0x23;   // 0x123 cut to one byte
+
+} // namespace
+
+class CQvRegisterMapsOnBoardTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvChipPagesRig> rig;
+
+    // Modules NARROW (8-bit, N at 0x05, loaded first), WIDE (16-bit
+    // addresses and values, W at 0x105) and TWELVE (12-bit addresses, T at
+    // 0x123).
+    void load_widths()
+    {
+        QVERIFY(rig->link());
+        QVERIFY(rig->load({QStringLiteral(QV_TEST_DATA_DIR "/narrow_low.xml"),
+                           QStringLiteral(QV_TEST_DATA_DIR "/wide_dsp.xml"),
+                           QStringLiteral(QV_TEST_DATA_DIR "/twelve_bit.xml")}));
+        // What a too short address would hit instead.
+        rig->board()->set_register_value(k_dev, k_narrow_n, 0x11);
+        rig->board()->set_register_value(k_dev, k_twelve_low, 0x99);
+    }
+
+private slots:
+    void init()
+    {
+        log = std::make_unique<CQvLogRecorder>();
+        rig = std::make_unique<CQvChipPagesRig>(log->global());
+    }
+
+    void cleanup()
+    {
+        rig.reset();
+        log.reset();
+    }
+
+    // Single Read, Single Write and Block Write go out with the widths of
+    // the register they are for, not those of the module loaded first.
+    void single_requests_carry_the_register_widths_data()
+    {
+        QTest::addColumn<quint32>("address");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<quint32>("value");
+
+        QTest::newRow("16-bit module, write") << k_wide_w << "write" << 0x1234u;
+        QTest::newRow("16-bit module, read") << k_wide_w << "read" << 0xBEEFu;
+        QTest::newRow("16-bit module, block write") << k_wide_w << "block" << 0xABCDu;
+        QTest::newRow("12-bit addresses, write") << k_twelve_t << "write" << 0x5Au;
+        QTest::newRow("12-bit addresses, read") << k_twelve_t << "read" << 0x66u;
+        QTest::newRow("12-bit addresses, block write") << k_twelve_t << "block" << 0x3Cu;
+        QTest::newRow("narrow module, write") << k_narrow_n << "write" << 0x5Au;
+    }
+
+    void single_requests_carry_the_register_widths()
+    {
+        QFETCH(quint32, address);
+        QFETCH(QString, request);
+        QFETCH(quint32, value);
+        load_widths();
+        CQvChipRegister *target = rig->reg_at(address);
+        QVERIFY(target != nullptr);
+        const quint32 narrow_before = rig->board()->register_value(k_dev, k_narrow_n);
+        if (request == QLatin1String("read")) {
+            rig->board()->set_register_value(k_dev, address, value);
+            QVERIFY(rig->single_read(target));
+            QCOMPARE(target->get_value(), value);
+            QCOMPARE(target->get_fields().first()->get_value(), value);
+        } else {
+            if (request == QLatin1String("write")) {
+                target->set_value(value, false);
+                target->write_on_clicked(false);
+            } else {
+                target->get_fields().first()->set_value(value);
+                QVERIFY(rig->layout()->write_fields(target->get_fields(), true));
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(rig->applied_records, 1, k_wait_ms);
+            QCOMPARE(rig->board()->register_value(k_dev, address), value);
+            QCOMPARE(target->get_last_value(), value);
+        }
+        // Nothing reached the registers that a cut address names.
+        if (address != k_narrow_n) {
+            QCOMPARE(rig->board()->register_value(k_dev, k_narrow_n), narrow_before);
+        }
+        QCOMPARE(rig->board()->register_value(k_dev, k_twelve_low), 0x99u);
+    }
+
+    // The register bar's four buttons, with each module current: every
+    // register is read and written at its own address with its own widths.
+    void bar_requests_carry_each_module_widths_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QList<quint32>>("reached");
+
+        const QList<quint32> all{k_narrow_n, k_wide_w, k_twelve_t};
+        for (const QString &current : {QStringLiteral("NARROW"), QStringLiteral("WIDE"), QStringLiteral("TWELVE")}) {
+            QTest::addRow("Read All, %s current", qPrintable(current)) << current << "Read All" << all;
+            QTest::addRow("Write All, %s current", qPrintable(current)) << current << "Write All" << all;
+        }
+        QTest::newRow("Write of the 12-bit module") << "TWELVE" << "Write" << QList<quint32>{k_twelve_t};
+        QTest::newRow("Read of the 12-bit module") << "TWELVE" << "Read" << QList<quint32>{k_twelve_t};
+        QTest::newRow("Write of the 16-bit module") << "WIDE" << "Write" << QList<quint32>{k_wide_w};
+    }
+
+    void bar_requests_carry_each_module_widths()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, button);
+        QFETCH(QList<quint32>, reached);
+        load_widths();
+        CQvAutoLayout *layout = rig->layout();
+        QVERIFY(layout->switch_module(layout->get_shown_modules().indexOf(current)));
+        CQvRegisterBar *bar = layout->get_register_bar();
+
+        // What the registers hold and what the board holds, each different.
+        const QMap<quint32, quint32> cached{{k_narrow_n, 0x5A}, {k_wide_w, 0x1234}, {k_twelve_t, 0x66}};
+        const QMap<quint32, quint32> on_board{{k_narrow_n, 0x11}, {k_wide_w, 0xBEEF}, {k_twelve_t, 0x77}};
+        for (auto it = cached.constBegin(); it != cached.constEnd(); ++it) {
+            rig->reg_at(it.key())->set_value(it.value(), false);
+            rig->board()->set_register_value(k_dev, it.key(), on_board.value(it.key()));
+        }
+        const bool write = button.startsWith(QLatin1String("Write"));
+        QPushButton *pressed = button == QLatin1String("Read All")    ? bar->get_read_all_button()
+                               : button == QLatin1String("Write All") ? bar->get_write_all_button()
+                               : write                                 ? bar->get_write_button()
+                                                                       : bar->get_read_button();
+        pressed->click();
+        QTRY_COMPARE_WITH_TIMEOUT(rig->bar_results, QList<bool>{true}, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
+        QCoreApplication::processEvents();
+
+        for (auto it = cached.constBegin(); it != cached.constEnd(); ++it) {
+            const quint32 address = it.key();
+            const bool in_request = reached.contains(address);
+            const quint32 board_value = rig->board()->register_value(k_dev, address);
+            const quint32 shown = rig->reg_at(address)->get_value();
+            if (write) {
+                QCOMPARE(board_value, in_request ? cached.value(address) : on_board.value(address));
+                QCOMPARE(shown, cached.value(address));
+            } else {
+                QCOMPARE(board_value, on_board.value(address));
+                QCOMPARE(shown, in_request ? on_board.value(address) : cached.value(address));
+            }
+        }
+        QCOMPARE(rig->board()->register_value(k_dev, k_twelve_low), 0x99u);
+    }
+
+    // A field with two runs of bits in one register (TWIN: bits 0..3 and
+    // 6..7 of R1, bits 4..5 from R2) reads and writes both runs.
+    void field_with_two_runs_in_one_register()
+    {
+        QVERIFY(rig->link());
+        QVERIFY(rig->load({QStringLiteral(QV_TEST_DATA_DIR "/field_segments.xml")}));
+        rig->build_pages();
+        CQvChipRegField *twin = rig->field(QStringLiteral("TWIN"));
+        rig->board()->set_register_value(k_dev, 0x30, 0xCA);
+        rig->board()->set_register_value(k_dev, 0x31, 0x02);
+        QVERIFY(rig->single_read(rig->reg_at(0x30)));
+        QVERIFY(rig->single_read(rig->reg_at(0x31)));
+        // 0xCA: bits 0..3 0xA, bits 6..7 3; 0x02: bits 0..1 2.
+        QCOMPARE(twin->get_value(), 0xEAu);
+        QCOMPARE(twin->get_value_control()->value(), 0xEAu);
+        // Read again in the other order: the same value.
+        QVERIFY(rig->single_read(rig->reg_at(0x30)));
+        QCOMPARE(twin->get_value(), 0xEAu);
+
+        twin->set_value(0x96);
+        QVERIFY(rig->layout()->write_fields({twin}, true));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->applied_records, 6, k_wait_ms);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x30), 0x86u);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x31), 0x01u);
+        QCOMPARE(twin->get_value_control()->value(), 0x96u);
+    }
+
+    // MISS names a register the file lacks in its first segment: the
+    // loader says so, and the segment after it stays with its register
+    // (R3 bits 0..3 carry MISS bits 4..7), beside NEIGH (R3 bits 4..7).
+    void segment_naming_a_missing_register()
+    {
+        QVERIFY(rig->link());
+        QVERIFY(rig->load({QStringLiteral(QV_TEST_DATA_DIR "/field_segments.xml")}));
+        QVERIFY(log->records().contains(
+            QStringLiteral("1|1|Field \"MISS\" names the register \"GHOST\" that the register configuration file "
+                           "does not describe: those bits of the field are left out.")));
+        rig->build_pages();
+        CQvChipRegField *miss = rig->field(QStringLiteral("MISS"));
+        CQvChipRegField *neigh = rig->field(QStringLiteral("NEIGH"));
+        QVERIFY(miss->get_value_control() != nullptr);
+
+        rig->board()->set_register_value(k_dev, 0x32, 0xC0);
+        QVERIFY(rig->single_read(rig->reg_at(0x32)));
+        QCOMPARE(neigh->get_value(), 0xCu);
+        miss->set_value(0xAB);
+        QVERIFY(rig->layout()->write_fields({miss}, true));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->applied_records, 2, k_wait_ms);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x32), 0xCAu);
+        QCOMPARE(neigh->get_value(), 0xCu);
+
+        rig->board()->set_register_value(k_dev, 0x32, 0x5D);
+        QVERIFY(rig->single_read(rig->reg_at(0x32)));
+        QCOMPARE(miss->get_value(), 0xDBu);  // bits 0..3 are nobody's: kept
+        QCOMPARE(miss->get_value_control()->value(), 0xDBu);
+        QCOMPARE(neigh->get_value(), 0x5u);
+    }
+
+    // Two registers named SAME (0x40, 0x41): DUPF writes the later one, so
+    // only the later one's reads reach it.
+    void field_in_a_register_name_that_two_registers_carry()
+    {
+        QVERIFY(rig->link());
+        QVERIFY(rig->load({QStringLiteral(QV_TEST_DATA_DIR "/field_segments.xml")}));
+        rig->build_pages();
+        CQvChipRegField *dup = rig->field(QStringLiteral("DUPF"));
+        rig->board()->set_register_value(k_dev, 0x40, 0x11);
+        rig->board()->set_register_value(k_dev, 0x41, 0x22);
+        QVERIFY(rig->single_read(rig->reg_at(0x41)));
+        QVERIFY(rig->single_read(rig->reg_at(0x40)));
+        QCOMPARE(dup->get_value(), 0x22u);
+        QCOMPARE(dup->get_value_control()->value(), 0x22u);
+
+        dup->set_value(0x5C);
+        QVERIFY(rig->layout()->write_fields({dup}, true));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->applied_records, 3, k_wait_ms);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x41), 0x5Cu);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x40), 0x11u);
+    }
+};
+
+QTEST_MAIN(CQvRegisterMapsOnBoardTest)
+#include "test_register_maps_on_board.moc"
