@@ -265,11 +265,15 @@ QWidget *CQvFieldControlFactory::create(const SQvFieldControlConfig &config, con
     QWidget *control = nullptr;
     bool editing = false;  // takes the rules' font
     switch (config.type) {
-    case QV_CONTROL_FLAG:
-        control = new CQvCheckBox(nullptr, QStringLiteral("Enabled"), config.checked_value, config.unchecked_value,
-                                  value, name);
+    case QV_CONTROL_FLAG: {
+        auto *box = new CQvCheckBox(nullptr, QStringLiteral("Enabled"), config.checked_value, config.unchecked_value,
+                                    value, name);
+        // A field value of neither state shows as such, not as unchecked.
+        box->set_show_other_values(true);
+        control = box;
         editing = true;
         break;
+    }
     case QV_CONTROL_COMBO:
         control = new CQvComboBox(nullptr, name, QString(), false, false, true, value, config.entries, config.formula,
                                   config.combo_start, config.combo_end, config.is_signed, config.len);

@@ -1,5 +1,7 @@
 #include "widgets/check_box.h"
 
+#include <QSignalBlocker>
+
 CQvCheckBox::CQvCheckBox(QWidget *parent, const QString &text, quint32 checked_value, quint32 value,
                          const QString &name)
     : CQvCheckBox(parent, text, checked_value, 0, value, name)
@@ -30,8 +32,58 @@ void CQvCheckBox::apply_settings()
 bool CQvCheckBox::set_value(quint32 value)
 {
     m_value = value;
-    setChecked(value == m_checked_value);
+    if (m_show_other_values && value != m_checked_value && value != m_unchecked_value) {
+        // Neither state stands for the value: the box shows itself partly
+        // checked and records the value, reporting nothing, instead of
+        // showing (and reporting) the unchecked value the chip does not
+        // hold.
+        {
+            const QSignalBlocker blocker(this);
+            setCheckState(Qt::PartiallyChecked);
+        }
+        m_record.value = value;
+        m_record.text = QString::number(value);
+        return true;
+    }
+    const Qt::CheckState state = value == m_checked_value ? Qt::Checked : Qt::Unchecked;
+    if (checkState() == Qt::PartiallyChecked) {
+        // Leaving the partly checked state is a change of state, also into
+        // the checked one (which Qt does not signal as a toggle).
+        {
+            const QSignalBlocker blocker(this);
+            setTristate(false);
+            setCheckState(state);
+        }
+        on_clicked(state == Qt::Checked);
+        return true;
+    }
+    setChecked(state == Qt::Checked);
     return true;
+}
+
+void CQvCheckBox::set_show_other_values(bool flag)
+{
+    m_show_other_values = flag;
+    if (flag && m_value != m_checked_value && m_value != m_unchecked_value) {
+        const QSignalBlocker blocker(this);
+        setCheckState(Qt::PartiallyChecked);
+    }
+}
+
+void CQvCheckBox::nextCheckState()
+{
+    // A click on a partly checked box checks it; the box offers two states
+    // to the user.
+    if (checkState() == Qt::PartiallyChecked) {
+        {
+            const QSignalBlocker blocker(this);
+            setTristate(false);
+            setCheckState(Qt::Checked);
+        }
+        on_clicked(true);
+        return;
+    }
+    QCheckBox::nextCheckState();
 }
 
 void CQvCheckBox::on_clicked(bool checked)
@@ -82,7 +134,7 @@ QString CQvCheckBox::name() const
 void CQvCheckBox::set_checked_value(quint32 checked_value)
 {
     m_checked_value = checked_value;
-    setChecked(m_value == checked_value);
+    set_value(m_value);
 }
 
 void CQvCheckBox::set_text(const QString &text)

@@ -11,7 +11,9 @@
 // "Flag"): checked exactly when the value equals the checked value. Every
 // change of the checked state, by a click or by set_value, records the
 // state's value with the text '1' or '0' and reports it while the signal
-// flag is on.
+// flag is on. A box that stands for a register field shows other values
+// (set_show_other_values): partly checked, recorded without a report; a
+// click then checks it.
 class CQvCheckBox : public QCheckBox, public CQvValueControl
 {
     Q_OBJECT
@@ -23,8 +25,15 @@ public:
                 quint32 value, const QString &name);
 
     // Checks the box exactly when the value is the checked value; only a
-    // change of state is recorded and reported. Always true.
+    // change of state is recorded and reported. With set_show_other_values
+    // a value that is neither the checked nor the unchecked one makes the
+    // box partly checked and is recorded as it stands, unreported. Always
+    // true.
     bool set_value(quint32 value) override;
+    // A value of neither state is shown (partly checked) instead of as
+    // unchecked: for a box that stands for what a chip holds. Off after
+    // construction.
+    void set_show_other_values(bool flag);
     bool emit_value() override;
     void set_signal_enabled(bool enabled) override;
     bool is_signal_enabled() const;
@@ -49,6 +58,9 @@ signals:
 public slots:
     void on_clicked(bool checked);
 
+protected:
+    void nextCheckState() override;
+
 private:
     void apply_settings();
 
@@ -58,6 +70,7 @@ private:
     quint32 m_unchecked_value = 0;
     quint32 m_value = 0;
     bool m_signal_enabled = true;
+    bool m_show_other_values = false;
     SQvControlSignal m_record;
 };
 

@@ -12,13 +12,11 @@ qint32 signed_32(double x)
     return static_cast<qint32>(low_32_bits(x));
 }
 
-// Decimals shown for an interval: the digits after the point of its
-// six-digit text, 1 when that text has no point (1 gives 1, 1.5e-05 gives 5).
+// Decimals shown for an interval: enough for every step to show (0.25
+// gives 2, 1e-05 gives 5, 1.5e-05 gives 6), at least 1 (1 gives 1).
 qint32 decimals_of_interval(double interval)
 {
-    const QString text = QString::number(interval, 'g', 6);
-    const int point = text.indexOf(QLatin1Char('.'));
-    return point < 0 ? 1 : text.size() - point - 1;
+    return std::max(1, step_decimals(interval));
 }
 
 } // namespace
@@ -63,7 +61,9 @@ double CQvDoubleSpinBox::shown_from_raw(quint32 raw) const
     if (has_formulas()) {
         return calc_formula_uint(m_forward_formula, raw);
     }
-    const quint32 steps = raw - m_start;
+    // Signed: a raw value below start (shown when the chip holds one) lies
+    // below the minimum, not far above the maximum.
+    const double steps = double(qint64(raw) - qint64(m_start));
     return steps * m_interval + m_minimum;
 }
 
@@ -72,9 +72,14 @@ quint32 CQvDoubleSpinBox::raw_from_shown(double number) const
     if (has_formulas()) {
         return low_32_bits(calc_formula_double(m_reverse_formula, number));
     }
-    // Six significant digits absorb the noise of the division: 0.3 / 0.1
-    // is slightly below 3 but gives raw 3.
-    const double steps = QString::number((number - m_minimum) / m_interval, 'g', 6).toDouble();
+    // A quotient within rounding noise of a whole number is that number:
+    // 0.3 / 0.1 is slightly below 3 but gives raw 3. Only the noise goes,
+    // so that a wide field keeps every raw value (617283.5 / 0.5 gives
+    // 1234567, not six digits of it).
+    const double quotient = (number - m_minimum) / m_interval;
+    const double nearest = std::floor(quotient + 0.5);
+    const double steps =
+        std::fabs(quotient - nearest) <= 1e-9 * std::max(1.0, std::fabs(quotient)) ? nearest : std::floor(quotient);
     if (!(steps >= 0)) {
         return m_start;
     }

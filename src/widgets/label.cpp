@@ -96,6 +96,11 @@ bool CQvLabel::set_value(quint32 value)
     m_record.value = value;
     m_record.text = form_text(value);
     if (m_record.text.isEmpty()) {
+        // No entry stands for the value (or it is too wide for its binary
+        // digits): the label shows the raw value itself rather than the
+        // text of a value it no longer holds, and reports nothing.
+        m_record.text = value_to_hex_text(m_bits, value, true);
+        setText(m_record.text);
         return false;
     }
     setText(m_record.text);

@@ -30,9 +30,11 @@ public:
                       const QString &formula = QString(), const QString &unit = QString(), bool complement = false,
                       quint32 value = 0, const QString &round = QString());
 
-    // Records the value with the text formed for it and shows that text;
-    // false, keeping the display, when the text is empty. Emits
-    // m_value_changed for a shown text while the signal flag is on.
+    // Records the value with the text formed for it and shows that text.
+    // When no text is formed (no entry for the value, too wide for its
+    // binary digits) it shows and records the value in "0x" hexadecimal
+    // instead and returns false. Emits m_value_changed for a formed text
+    // while the signal flag is on.
     bool set_value(quint32 value) override;
     // A label reports nothing here.
     bool emit_value() override;

@@ -78,8 +78,32 @@ bool CQvRadioGroupBox::set_value(quint32 value)
     }
     const bool found = std::any_of(m_buttons.cbegin(), m_buttons.cend(),
                                    [value](const QPair<CQvRadioButton *, quint32> &pair) { return pair.second == value; });
+    if (!found) {
+        // No button stands for the value: none stays checked (a checked
+        // one would show a value the chip does not hold, and a click on it
+        // would change nothing), and a click then reports its own value.
+        uncheck_all();
+        m_current_value = value;
+        m_record.value = value;
+        m_record.text = QStringLiteral("0");
+        return false;
+    }
     check_entries_of(value);
-    return found;
+    return true;
+}
+
+void CQvRadioGroupBox::uncheck_all()
+{
+    // Exclusive radio buttons cannot be unchecked one by one.
+    for (const auto &pair : qAsConst(m_buttons)) {
+        pair.first->setAutoExclusive(false);
+    }
+    for (const auto &pair : qAsConst(m_buttons)) {
+        pair.first->setChecked(false);
+    }
+    for (const auto &pair : qAsConst(m_buttons)) {
+        pair.first->setAutoExclusive(true);
+    }
 }
 
 bool CQvRadioGroupBox::emit_value()

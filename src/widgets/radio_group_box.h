@@ -29,7 +29,9 @@ public:
                      quint32 value);
 
     // Checks every entry with the value, in order, reporting each; true
-    // when an entry has it, or when it is the recorded value already.
+    // when an entry has it, or when it is the recorded value already. A
+    // value no entry has unchecks every button and is recorded without a
+    // report (false).
     bool set_value(quint32 value) override;
     bool emit_value() override;
     void set_signal_enabled(bool enabled) override;
@@ -54,6 +56,7 @@ private:
     void build_buttons(bool checkable, const Entries &entries);
     void connect_buttons();
     void check_entries_of(quint32 value);
+    void uncheck_all();
 
     QString m_name;
     Buttons m_buttons;

@@ -35,10 +35,14 @@ class CQvSpinBoxBase : public QtBox, public CQvValueControl
 {
 public:
     // Value-control contract. set_value refuses raw values outside
-    // start ... raw maximum; it emits only through the shown number's change.
+    // start ... raw maximum (false); the box then shows the number of that
+    // raw value all the same, outside its range, so that it never shows a
+    // value the chip does not hold, and reports nothing. It emits only
+    // through the shown number's change.
     bool set_value(quint32 value) override
     {
         if (value < m_start || value > m_raw_maximum) {
+            show_outside(value);
             return false;
         }
         return show_raw(value);
@@ -63,6 +67,7 @@ public:
         if (number < this->minimum() || number > this->maximum()) {
             return false;
         }
+        leave_outside();
         m_raw_value = raw_from_shown(number);
         update_record(m_raw_value);
         this->setValue(number);
@@ -72,11 +77,15 @@ public:
     // Shows a raw value without a range check.
     bool show_raw(quint32 raw)
     {
+        leave_outside();
         m_raw_value = raw;
         update_record(raw);
         this->setValue(shown_from_raw(raw));
         return true;
     }
+
+    // Whether the box shows a raw value outside its range (set_value).
+    bool is_outside_range() const { return m_outside; }
 
     // Settings as (value text, key text) pairs: "start", "single" (interval),
     // "min_val", "max_val" and "unit"; other keys are ignored.
@@ -122,8 +131,16 @@ public:
 
     void stepBy(int steps) override
     {
+        leave_outside();
         m_raw_value = step_raw_value(m_raw_value, steps, m_start, m_raw_maximum);
         this->setValue(shown_from_raw(m_raw_value));
+    }
+
+    // While a raw value outside the range is shown, the text field shows
+    // its number instead of the spin box's own (clamped) value.
+    QString textFromValue(Number number) const override
+    {
+        return QtBox::textFromValue(m_outside ? shown_from_raw(m_outside_raw) : number);
     }
 
 protected:
@@ -186,6 +203,7 @@ protected:
     // record follows it; the raw value stays until a commit.
     void record_shown(Number number)
     {
+        leave_outside();
         m_record.value = raw_from_shown(number);
         m_record.text = text_before_unit(this->text(), m_unit);
     }
@@ -210,6 +228,10 @@ protected:
     // typed number, by position on the number line.
     void snap_to_grid()
     {
+        // A value outside the range that the user did not change stays.
+        if (m_outside) {
+            return;
+        }
         const Number typed = QtBox::value();
         const quint32 raw = raw_from_shown(typed);
         if (raw > m_raw_maximum) {
@@ -224,6 +246,32 @@ protected:
         // from the grid value shown.
         m_raw_value = raw_from_shown(QtBox::value());
     }
+
+    // Shows raw, a value outside start ... raw maximum: the record takes it
+    // with the text shown; nothing is reported.
+    void show_outside(quint32 raw)
+    {
+        m_outside = true;
+        m_outside_raw = raw;
+        // Stepping goes on from it, towards the nearer end of the range.
+        m_raw_value = raw;
+        refresh_text();
+        update_record(raw);
+    }
+
+    // Back to the spin box's own number (the text follows with the value
+    // that is set next, or at once when none is).
+    void leave_outside()
+    {
+        if (m_outside) {
+            m_outside = false;
+            refresh_text();
+        }
+    }
+
+    // The text field shows textFromValue again (setting the suffix redraws
+    // it without a value change).
+    void refresh_text() { this->setSuffix(this->suffix()); }
 
     void commit_typed_text()
     {
@@ -271,6 +319,8 @@ protected:
     CQvLineEdit *m_line_edit = nullptr;
     bool m_no_double_click = false;
     bool m_edit_mode = false;
+    bool m_outside = false;
+    quint32 m_outside_raw = 0;
     bool m_signal_enabled = true;
     SQvControlSignal m_record;
     QString m_forward_formula;

@@ -94,14 +94,17 @@ qint32 step_decimals(double step)
 {
     const QString text = QString::number(step, 'g', 6);
     const int point = text.indexOf(QLatin1Char('.'));
+    const int exponent_at = text.indexOf(QLatin1String("e-"));
+    if (exponent_at >= 0) {
+        // "1e-07" gives 7 and "1.5e-05" 6: the digits after the point and
+        // the places the exponent moves them, so that every step shows.
+        const int fraction = point >= 0 ? exponent_at - point - 1 : 0;
+        return fraction + text.mid(exponent_at + 2).toInt();
+    }
     if (point >= 0) {
         return text.size() - point - 1;
     }
-    if (text.contains(QLatin1Char('e'))) {
-        // "1e-07" gives 7; an exponent without "-" ("1e+06") gives 0.
-        const int minus = text.indexOf(QLatin1Char('-'));
-        return minus < 0 ? 0 : text.mid(minus + 1).toInt();
-    }
+    // Whole steps and exponents without "-" ("1e+06").
     return 0;
 }
 

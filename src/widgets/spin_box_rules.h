@@ -52,8 +52,9 @@ QString spin_number_text(qint32 number);
 QString spin_number_text(double number);
 
 // Decimals that show a step: the digits after the point of its six-digit
-// text ("0.25" gives 2), or the exponent of a text like "1e-05" (5); 0 for
-// whole steps and for "1e+06".
+// text ("0.25" gives 2); for a text with a negative exponent those digits
+// plus the exponent ("1e-05" gives 5, "1.5e-05" 6); 0 for whole steps and
+// for "1e+06".
 qint32 step_decimals(double step);
 
 // Paints the text field in the edit-mode colour ("Yellow") or the normal

@@ -33,33 +33,45 @@ void TestCheckBox::construction_reports_nothing()
 
 void TestCheckBox::set_value_data()
 {
+    QTest::addColumn<bool>("show_other");
     QTest::addColumn<uint>("initial");
     QTest::addColumn<uint>("value");
-    QTest::addColumn<bool>("checked");
+    QTest::addColumn<int>("state");
     QTest::addColumn<uint>("recorded");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("reported");
-    QTest::newRow("unchecked to checked") << 0u << 1u << true << 1u << "1" << true;
-    QTest::newRow("checked again") << 1u << 1u << true << 1u << "" << false;
+    QTest::newRow("unchecked to checked") << false << 0u << 1u << int(Qt::Checked) << 1u << "1" << true;
+    QTest::newRow("checked again") << false << 1u << 1u << int(Qt::Checked) << 1u << "" << false;
     // Neither value: a checked box is unchecked and records the unchecked value.
-    QTest::newRow("checked, other value") << 1u << 5u << false << 0u << "0" << true;
+    QTest::newRow("checked, other value") << false << 1u << 5u << int(Qt::Unchecked) << 0u << "0" << true;
     // Neither value on an unchecked box: no change, the record stays.
-    QTest::newRow("unchecked, other value") << 0u << 5u << false << 0u << "" << false;
+    QTest::newRow("unchecked, other value") << false << 0u << 5u << int(Qt::Unchecked) << 0u << "" << false;
+    // A box that shows other values: partly checked, the value recorded as
+    // it stands, without a report.
+    QTest::newRow("shown, checked, other value") << true << 1u << 5u << int(Qt::PartiallyChecked) << 5u << "5"
+                                                 << false;
+    QTest::newRow("shown, unchecked, other value") << true << 0u << 5u << int(Qt::PartiallyChecked) << 5u << "5"
+                                                   << false;
+    // Out of the partly checked state into either one: a change, reported.
+    QTest::newRow("shown, other value to checked") << true << 5u << 1u << int(Qt::Checked) << 1u << "1" << true;
+    QTest::newRow("shown, other value to unchecked") << true << 5u << 0u << int(Qt::Unchecked) << 0u << "0" << true;
 }
 
 void TestCheckBox::set_value()
 {
+    QFETCH(bool, show_other);
     QFETCH(uint, initial);
     QFETCH(uint, value);
-    QFETCH(bool, checked);
+    QFETCH(int, state);
     QFETCH(uint, recorded);
     QFETCH(QString, text);
     QFETCH(bool, reported);
 
     CQvCheckBox box(nullptr, QStringLiteral("Enabled"), 1, 0, initial, QStringLiteral("f"));
+    box.set_show_other_values(show_other);
     CQvControlRecorder recorder(&box);
     QVERIFY(box.set_value(value));
-    QCOMPARE(box.isChecked(), checked);
+    QCOMPARE(int(box.checkState()), state);
     QCOMPARE(box.value(), quint32(recorded));
     QCOMPARE(box.value_text(), text);
     QCOMPARE(recorder.seen.size(), reported ? 1 : 0);
@@ -75,6 +87,16 @@ void TestCheckBox::click_reports_state_value()
     box.click();
     box.click();
     QCOMPARE(recorder.seen, (CQvControlRecorder::Seen{seen(3, "1"), seen(1, "0")}));
+    // From the partly checked state a click checks the box; the user has
+    // the two states only.
+    box.set_show_other_values(true);
+    QVERIFY(box.set_value(2));
+    QCOMPARE(box.checkState(), Qt::PartiallyChecked);
+    box.click();
+    QCOMPARE(box.checkState(), Qt::Checked);
+    box.click();
+    QCOMPARE(box.checkState(), Qt::Unchecked);
+    QCOMPARE(recorder.seen, (CQvControlRecorder::Seen{seen(3, "1"), seen(1, "0"), seen(3, "1"), seen(1, "0")}));
     QCOMPARE(recorder.addresses.at(0), recorder.addresses.at(1));
 }
 

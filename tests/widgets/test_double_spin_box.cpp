@@ -51,7 +51,12 @@ void TestDoubleSpinBox::range_and_decimals_data()
     QTest::newRow("whole steps show one decimal") << 1.0 << 0.0 << 10.0 << 3u << 1 << 10u << "3.0" << "[0.0, 10.0]";
     QTest::newRow("interval 0 acts as 0.5") << 0.0 << 0.0 << 10.0 << 3u << 1 << 20u << "1.5" << "[0.0, 10.0]";
     QTest::newRow("raw maximum rounds") << 0.3 << 0.0 << 1.0 << 3u << 1 << 3u << "0.9" << "[0.0, 1.0]";
-    QTest::newRow("exponent interval") << 1.5e-05 << 0.0 << 0.0003 << 2u << 5 << 20u << "0.00003" << "[0.00000, 0.00030]";
+    // Every step shows: written 1.5e-05 the interval needs 6 decimals, and
+    // 1e-05 (no point in its text) 5.
+    QTest::newRow("exponent interval") << 1.5e-05 << 0.0 << 0.0003 << 2u << 6 << 20u << "0.000030"
+                                       << "[0.000000, 0.000300]";
+    QTest::newRow("exponent interval without a point") << 1e-05 << 0.0 << 0.0003 << 3u << 5 << 30u << "0.00003"
+                                                       << "[0.00000, 0.00030]";
 }
 
 void TestDoubleSpinBox::range_and_decimals()
@@ -77,11 +82,16 @@ void TestDoubleSpinBox::range_and_decimals()
 void TestDoubleSpinBox::set_value_refuses_raw_outside_the_range()
 {
     auto box = make_box(0.5, 0, 10, 2, 2);
+    // Refused, but shown and recorded as what the chip holds.
     QVERIFY(!box->set_value(1));
+    QCOMPARE(box->text(), QStringLiteral("-0.5"));
     QVERIFY(!box->set_value(23));
+    QCOMPARE(box->text(), QStringLiteral("10.5"));
+    QCOMPARE(box->value(), 23u);
     QCOMPARE(box->QDoubleSpinBox::value(), 0.0);
     QVERIFY(box->set_value(22));
     QCOMPARE(box->QDoubleSpinBox::value(), 10.0);
+    QCOMPARE(box->text(), QStringLiteral("10.0"));
 }
 
 void TestDoubleSpinBox::shown_number_maps_back_without_float_noise_data()
@@ -92,6 +102,10 @@ void TestDoubleSpinBox::shown_number_maps_back_without_float_noise_data()
     QTest::newRow("0.3 / 0.1") << 0.1 << 0.3 << 3u;
     QTest::newRow("0.7 / 0.1") << 0.1 << 0.7 << 7u;
     QTest::newRow("below the minimum gives start") << 0.1 << -0.5 << 5u;
+    // Only the noise goes: a wide field keeps every raw value.
+    QTest::newRow("24-bit field in half steps") << 0.5 << 617283.5 << 1234567u;
+    QTest::newRow("just below a step is the step below") << 0.5 << 617283.49 << 1234566u;
+    QTest::newRow("0.00003 / 0.00001") << 1e-05 << 3e-05 << 3u;
 }
 
 void TestDoubleSpinBox::shown_number_maps_back_without_float_noise()
@@ -100,7 +114,7 @@ void TestDoubleSpinBox::shown_number_maps_back_without_float_noise()
     QFETCH(double, shown);
     QFETCH(quint32, raw);
     // start 5 only shows in the last row (a negative quotient).
-    auto box = make_box(interval, 0, 1, raw == 5u ? 5 : 0, raw == 5u ? 5 : 0);
+    auto box = make_box(interval, 0, 1e7, raw == 5u ? 5 : 0, raw == 5u ? 5 : 0);
     QCOMPARE(box->raw_from_shown(shown), raw);
 }
 

@@ -51,7 +51,8 @@ void TestDspDoubleSpinBox::decimals_from_step_data()
     QTest::addColumn<double>("step");
     QTest::addColumn<int>("decimals");
     QTest::newRow("1e-05") << 1e-05 << 5;
-    QTest::newRow("1.5e-05") << 1.5e-05 << 5;
+    // Enough for every step to show: 0.000015, not 0.00002.
+    QTest::newRow("1.5e-05") << 1.5e-05 << 6;
     QTest::newRow("0.25") << 0.25 << 2;
     QTest::newRow("2") << 2.0 << 0;
     QTest::newRow("1e+06") << 1e+06 << 0;

@@ -1,3 +1,4 @@
+#include "control_recorder.h"
 #include "spin_box_test_support.h"
 #include "widgets/int_spin_box.h"
 
@@ -31,6 +32,7 @@ class TestIntSpinBox : public QObject
 private slots:
     void set_value_maps_raw_to_shown_data();
     void set_value_maps_raw_to_shown();
+    void value_outside_the_range_until_the_next_change();
     void construction_emits_nothing_and_names_default();
     void tooltip_data();
     void tooltip();
@@ -59,15 +61,18 @@ void TestIntSpinBox::set_value_maps_raw_to_shown_data()
     QTest::addColumn<quint32>("raw");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("text");
 
-    QTest::newRow("step 5: raw 3") << 0u << 5 << 0 << 100 << 20u << 3u << true << 15;
-    QTest::newRow("step 5: raw 20 is the top") << 0u << 5 << 0 << 100 << 20u << 20u << true << 100;
-    QTest::newRow("step 5: raw 21 refused") << 0u << 5 << 0 << 100 << 20u << 21u << false << 0;
-    QTest::newRow("start 10: raw 15") << 10u << 10 << -50 << 50 << 20u << 15u << true << 0;
-    QTest::newRow("start 10: raw 9 refused") << 10u << 10 << -50 << 50 << 20u << 9u << false << -50;
-    QTest::newRow("start 10: raw 21 refused") << 10u << 10 << -50 << 50 << 20u << 21u << false << -50;
-    QTest::newRow("interval 0 acts as 1") << 0u << 0 << 0 << 10 << 10u << 7u << true << 7;
-    QTest::newRow("falling scale") << 0u << -2 << 10 << -10 << 10u << 3u << true << 4;
+    // A refused raw value keeps the box's own number but shows (and
+    // records) the number of the raw value, outside the range.
+    QTest::newRow("step 5: raw 3") << 0u << 5 << 0 << 100 << 20u << 3u << true << 15 << "15";
+    QTest::newRow("step 5: raw 20 is the top") << 0u << 5 << 0 << 100 << 20u << 20u << true << 100 << "100";
+    QTest::newRow("step 5: raw 21 refused") << 0u << 5 << 0 << 100 << 20u << 21u << false << 0 << "105";
+    QTest::newRow("start 10: raw 15") << 10u << 10 << -50 << 50 << 20u << 15u << true << 0 << "0";
+    QTest::newRow("start 10: raw 9 refused") << 10u << 10 << -50 << 50 << 20u << 9u << false << -50 << "-60";
+    QTest::newRow("start 10: raw 21 refused") << 10u << 10 << -50 << 50 << 20u << 21u << false << -50 << "60";
+    QTest::newRow("interval 0 acts as 1") << 0u << 0 << 0 << 10 << 10u << 7u << true << 7 << "7";
+    QTest::newRow("falling scale") << 0u << -2 << 10 << -10 << 10u << 3u << true << 4 << "4";
 }
 
 void TestIntSpinBox::set_value_maps_raw_to_shown()
@@ -80,12 +85,43 @@ void TestIntSpinBox::set_value_maps_raw_to_shown()
     QFETCH(quint32, raw);
     QFETCH(bool, accepted);
     QFETCH(int, shown);
+    QFETCH(QString, text);
 
     auto box = make_box({start, interval, minimum, maximum}, start);
     QCOMPARE(box->raw_maximum(), raw_maximum);
+    CQvControlRecorder recorder(box.get());
     QCOMPARE(box->set_value(raw), accepted);
     QCOMPARE(box->QSpinBox::value(), shown);
-    QCOMPARE(box->value(), accepted ? raw : start);
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->value(), raw);
+    QCOMPARE(box->value_text(), text);
+    QCOMPARE(box->is_outside_range(), !accepted);
+    if (!accepted) {
+        QVERIFY(recorder.seen.isEmpty());
+    }
+}
+
+void TestIntSpinBox::value_outside_the_range_until_the_next_change()
+{
+    // 0 to 100 on an 8-bit field that holds 200.
+    auto box = make_box({0, 1, 0, 100}, 40);
+    box->configure({{QStringLiteral("%"), QStringLiteral("unit")}});
+    CQvControlRecorder recorder(box.get());
+    QVERIFY(!box->set_value(200));
+    QCOMPARE(box->text(), QStringLiteral("200%"));
+    // Finishing an edit without a change keeps it.
+    emit box->editingFinished();
+    QCOMPARE(box->text(), QStringLiteral("200%"));
+    QCOMPARE(box->value(), 200u);
+    QVERIFY(recorder.seen.isEmpty());
+    // A step goes to the range's end and reports it.
+    box->stepBy(-1);
+    QCOMPARE(box->text(), QStringLiteral("100%"));
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen{qMakePair(100u, QStringLiteral("100"))});
+    QVERIFY(!box->set_value(200));
+    QVERIFY(box->set_value(40));
+    QCOMPARE(box->text(), QStringLiteral("40%"));
+    QVERIFY(!box->is_outside_range());
 }
 
 void TestIntSpinBox::construction_emits_nothing_and_names_default()

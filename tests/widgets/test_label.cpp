@@ -25,7 +25,7 @@ private slots:
     void plain_label();
     void number_texts_data();
     void number_texts();
-    void entry_without_text_keeps_display();
+    void entry_without_text_shows_the_raw_value();
     void formula_entries_data();
     void formula_entries();
     void formula_outside_range();
@@ -74,13 +74,15 @@ void TestLabel::number_texts()
     QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(value, text)});
 }
 
-void TestLabel::entry_without_text_keeps_display()
+// A value without a text of its own shows as the raw value in hexadecimal,
+// never as the text of the value shown before; it is not reported.
+void TestLabel::entry_without_text_shows_the_raw_value()
 {
     CQvLabel binary(nullptr, QStringLiteral("f"), QStringLiteral("BINARY"), true, 4, QvEntryList(), 0, 0,
                     QString(), QString(), false, 3, QString());
     QCOMPARE(binary.text(), QStringLiteral("0b0011"));
     QVERIFY(!binary.set_value(16));
-    QCOMPARE(binary.text(), QStringLiteral("0b0011"));
+    QCOMPARE(binary.text(), QStringLiteral("0x10"));
     QCOMPARE(binary.value(), 16u);
 
     const QvEntryList entries{{0, QStringLiteral("Off")}, {1, QStringLiteral("On")}};
@@ -90,7 +92,7 @@ void TestLabel::entry_without_text_keeps_display()
     QVERIFY(named.set_value(1));
     QCOMPARE(named.text(), QStringLiteral("On"));
     QVERIFY(!named.set_value(2));
-    QCOMPARE(named.text(), QStringLiteral("On"));
+    QCOMPARE(named.text(), QStringLiteral("0x02"));
     QCOMPARE(named.value(), 2u);
     QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(1, QStringLiteral("On"))});
 }
@@ -153,7 +155,7 @@ void TestLabel::formula_outside_range()
     QCOMPARE(label->text(), QStringLiteral("10"));
     QVERIFY(!label->set_value(9));
     QVERIFY(!label->set_value(13));
-    QCOMPARE(label->text(), QStringLiteral("10"));
+    QCOMPARE(label->text(), QStringLiteral("0x0D"));
 
     // The formula is used only for the type "SIGNIFICANT".
     CQvLabel hex(nullptr, QStringLiteral("f"), QStringLiteral("HEXADECIMAL"), true, 8, QvEntryList(), 0, 3,

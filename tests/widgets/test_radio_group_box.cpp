@@ -90,10 +90,18 @@ void TestRadioGroupBox::set_value()
     QVERIFY(group.set_value(2));
     QCOMPARE(checked_states(group), (QList<bool>{false, false, true}));
     QVERIFY(group.set_value(2));
+    // A value no entry has: no button stays checked, the value is recorded
+    // and nothing reported.
     QVERIFY(!group.set_value(7));
-    QCOMPARE(checked_states(group), (QList<bool>{false, false, true}));
-    QCOMPARE(group.value(), 2u);
+    QCOMPARE(checked_states(group), (QList<bool>{false, false, false}));
+    QCOMPARE(group.value(), 7u);
     QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(2, "1")});
+    // A click then reports its value, also the one checked before.
+    group.buttons().at(2).first->click();
+    QCOMPARE(checked_states(group), (QList<bool>{false, false, true}));
+    QCOMPARE(recorder.seen.last(), seen(2, "1"));
+    QVERIFY(group.set_value(0));
+    QCOMPARE(checked_states(group), (QList<bool>{true, false, false}));
 }
 
 void TestRadioGroupBox::click_reports_entry_value()
@@ -192,7 +200,7 @@ void TestRadioGroupBox::empty_group()
     QVERIFY(group.buttons().isEmpty());
     QVERIFY(group.set_value(3));
     QVERIFY(!group.set_value(4));
-    QCOMPARE(group.value(), 3u);
+    QCOMPARE(group.value(), 4u);
 }
 
 void TestRadioGroupBox::stand_alone_button_data()

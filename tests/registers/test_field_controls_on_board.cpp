@@ -1,0 +1,208 @@
+// Field controls on a register page against the simulated bridge board: a
+// value read from the chip is compared with what the control shows and
+// reports, and a change of the control with what the board then holds.
+#include "comm/comm_operate.h"
+#include "log_recorder.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_register.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/registers/chip_pages_rig.h"
+#include "support/wait_until.h"
+#include "widgets/check_box.h"
+#include "widgets/double_spin_box.h"
+#include "widgets/int_spin_box.h"
+#include "widgets/label.h"
+#include "widgets/radio_button.h"
+#include "widgets/radio_group_box.h"
+
+#include <QTest>
+
+namespace {
+
+constexpr int k_wait_ms = 10000;
+constexpr quint16 k_dev = CQvChipPagesRig::k_dev_addr;
+
+}  // namespace
+
+class CQvFieldControlsOnBoardTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvChipPagesRig> rig;
+
+    CQvChipRegister *reg(const QString &name) const
+    {
+        return rig->layout()->get_regs_by_name({name}).value(0, nullptr);
+    }
+
+    template <typename Control>
+    Control *control(const QString &field) const
+    {
+        CQvChipRegField *found = rig->field(field);
+        return found == nullptr ? nullptr : qobject_cast<Control *>(found->get_control());
+    }
+
+    // Modules WIDE24 (24-bit register D at 0x50) and NARROW (E, F, H, L at
+    // 0x51..0x54), their pages built.
+    void load()
+    {
+        QVERIFY(rig->link());
+        QVERIFY(rig->load({QStringLiteral(QV_TEST_DATA_DIR "/controls_wide.xml"),
+                           QStringLiteral(QV_TEST_DATA_DIR "/controls_narrow.xml")}));
+        rig->build_pages();
+    }
+
+    // The board's value of the register, read into the page.
+    void read(const QString &name, quint32 on_board)
+    {
+        CQvChipRegister *r = reg(name);
+        rig->board()->set_register_value(k_dev, r->get_bus_addr(), on_board);
+        QVERIFY(rig->single_read(r));
+        QCOMPARE(r->get_value(), on_board);
+    }
+
+    // Single Write of the register; the board's value afterwards.
+    quint32 write(const QString &name)
+    {
+        CQvChipRegister *r = reg(name);
+        const int before = rig->applied_records;
+        r->write_on_clicked(false);
+        if (!qv_wait_until([&] { return rig->applied_records == before + 1; }, k_wait_ms)) {
+            return 0xDEADDEADu;
+        }
+        return rig->board()->register_value(k_dev, r->get_bus_addr());
+    }
+
+private slots:
+    void init()
+    {
+        log = std::make_unique<CQvLogRecorder>();
+        rig = std::make_unique<CQvChipPagesRig>(log->global());
+    }
+
+    void cleanup()
+    {
+        rig.reset();
+        log.reset();
+    }
+
+    // A 24-bit field in half steps keeps every raw value: what the chip
+    // holds is what the box reports, and a step writes the next one.
+    void double_spin_box_on_a_wide_field()
+    {
+        load();
+        auto *box = control<CQvDoubleSpinBox>(QStringLiteral("HALF"));
+        QVERIFY(box != nullptr);
+        read(QStringLiteral("D"), 1234567);
+        QCOMPARE(box->text(), QStringLiteral("617283.5"));
+        QCOMPARE(box->value(), 1234567u);
+        box->stepBy(1);
+        QCOMPARE(box->text(), QStringLiteral("617284.0"));
+        QCOMPARE(box->value(), 1234568u);
+        QCOMPARE(write(QStringLiteral("D")), 1234568u);
+    }
+
+    // Steps of 0.00001 show as such and step.
+    void double_spin_box_of_tiny_steps()
+    {
+        load();
+        auto *box = control<CQvDoubleSpinBox>(QStringLiteral("FINE"));
+        QVERIFY(box != nullptr);
+        read(QStringLiteral("E"), 3);
+        QCOMPARE(box->text(), QStringLiteral("0.00003"));
+        box->stepBy(1);
+        QCOMPARE(box->text(), QStringLiteral("0.00004"));
+        QCOMPARE(write(QStringLiteral("E")), 4u);
+    }
+
+    // A value no button holds checks none; a click then writes its value.
+    void radio_group_with_a_value_no_button_holds()
+    {
+        load();
+        auto *group = control<CQvRadioGroupBox>(QStringLiteral("CHOICE"));
+        QVERIFY(group != nullptr);
+        const CQvRadioGroupBox::Buttons buttons = group->buttons();
+        read(QStringLiteral("F"), 1);
+        QVERIFY(buttons.at(1).first->isChecked());
+        read(QStringLiteral("F"), 3);
+        for (const auto &button : buttons) {
+            QVERIFY2(!button.first->isChecked(), qPrintable(button.first->text()));
+        }
+        QCOMPARE(group->value(), 3u);
+        buttons.at(0).first->click();
+        QVERIFY(buttons.at(0).first->isChecked());
+        QCOMPARE(reg(QStringLiteral("F"))->get_value(), 0u);
+        QCOMPARE(write(QStringLiteral("F")), 0u);
+    }
+
+    // A value that is neither the checked nor the unchecked one shows the
+    // box partly checked and reports nothing; a click checks it.
+    void check_box_with_a_value_of_neither_state()
+    {
+        load();
+        auto *box = control<CQvCheckBox>(QStringLiteral("ENABLE"));
+        QVERIFY(box != nullptr);
+        read(QStringLiteral("K"), 1);
+        QCOMPARE(box->checkState(), Qt::Checked);
+        read(QStringLiteral("K"), 5);
+        QCOMPARE(box->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(box->value(), 5u);
+        QCOMPARE(reg(QStringLiteral("K"))->get_value(), 5u);
+        box->click();
+        QCOMPARE(box->checkState(), Qt::Checked);
+        QCOMPARE(reg(QStringLiteral("K"))->get_value(), 1u);
+        QCOMPARE(write(QStringLiteral("K")), 1u);
+        read(QStringLiteral("K"), 0);
+        QCOMPARE(box->checkState(), Qt::Unchecked);
+    }
+
+    // Controls narrower than their field show what the chip holds, not the
+    // value they showed before.
+    void controls_show_values_beyond_their_range_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<quint32>("inside");
+        QTest::addColumn<QString>("inside_text");
+        QTest::addColumn<quint32>("outside");
+        QTest::addColumn<QString>("outside_text");
+
+        QTest::newRow("spin box of 0 to 100") << "PERCENT" << "H" << 40u << "40" << 200u << "200";
+        QTest::newRow("label of Off and On") << "SWITCH" << "L" << 1u << "On" << 2u << "0x02";
+    }
+
+    void controls_show_values_beyond_their_range()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(quint32, inside);
+        QFETCH(QString, inside_text);
+        QFETCH(quint32, outside);
+        QFETCH(QString, outside_text);
+        load();
+        CQvChipRegField *target = rig->field(field);
+        auto text = [&]() {
+            if (auto *spin = qobject_cast<CQvIntSpinBox *>(target->get_control())) {
+                return spin->text();
+            }
+            return qobject_cast<CQvLabel *>(target->get_control())->text();
+        };
+        read(reg_name, inside);
+        QCOMPARE(text(), inside_text);
+        read(reg_name, outside);
+        QCOMPARE(text(), outside_text);
+        QCOMPARE(target->get_value_control()->value(), outside);
+        // Nothing went back to the chip.
+        QCOMPARE(reg(reg_name)->get_value(), outside);
+        QCOMPARE(rig->board()->register_value(k_dev, reg(reg_name)->get_bus_addr()), outside);
+        // In range again, the control follows.
+        read(reg_name, inside);
+        QCOMPARE(text(), inside_text);
+    }
+};
+
+QTEST_MAIN(CQvFieldControlsOnBoardTest)
+#include "test_field_controls_on_board.moc"
