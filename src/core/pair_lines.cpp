@@ -93,12 +93,14 @@ bool parse_pair_lines(const QByteArray &text, const SQvPairLineOptions &options,
         ++physical;
         if (options.skip_contained_lines && options.skip_container.contains(raw))
             continue;
-        if (options.skip_brace_lines && raw.contains(QLatin1Char('}')))
-            continue;
         QString line = raw;
         const int comment = line.indexOf(QLatin1String("//"));
         if (comment >= 0)
             line.truncate(comment);
+        // Only a brace line that holds no number is the close of a block: a
+        // "}" in a comment, or around a pair, does not hide the pair.
+        if (options.skip_brace_lines && line.contains(QLatin1Char('}')) && !numbers.match(line).hasMatch())
+            continue;
         if (options.skip_blank_lines && only_blanks(line))
             continue;
 

@@ -29,7 +29,9 @@ struct SQvPairLineOptions
     // contained in every text, so this skips empty lines as well.
     bool skip_contained_lines = false;
     QString skip_container;
-    // Skip every line that contains "}" (the close of a block-mode file).
+    // Skip a line that, once its comment is cut off, contains "}" and no
+    // number (the close of a block-mode file). A line with a number is
+    // read (or refused) like any other.
     bool skip_brace_lines = false;
     // Skip a line that holds nothing but blanks and tabs once its comment
     // ("//" to the end) is cut off.

@@ -23,8 +23,13 @@ QByteArray build_pair_text(const QList<SQvPairTextEntry> &regs, const QList<SQvP
     const bool block = format.block_mode && !format.tag_mode;
     QString text;
     text.reserve((regs.size() + extras.size()) * 24 + format.header.size() + 4);
-    if (block)
+    if (block) {
         text += format.header;
+        // The first pair starts a line of its own, so that the reader skips
+        // the header's lines and reads the pair.
+        if (!format.header.isEmpty() && !format.header.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
+    }
     for (const SQvPairTextEntry &entry : regs) {
         const QString line = pair_line(entry);
         if (block) {

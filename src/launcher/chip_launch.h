@@ -10,6 +10,7 @@
 #include "widgets/control_signal.h"
 #include "widgets/tab.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -146,8 +147,14 @@ public:
     bool parse_reg_txt(const QString &path, QList<pair_addr_data> &pairs, QString &error);
     // Writes loaded values into the registers of those addresses (a later
     // pair of one address wins) and keeps the pairs of extra_regs'
-    // addresses in loaded_extra_regs.
+    // addresses in loaded_extra_regs. Refuses (false, nothing applied) the
+    // pairs that find_bad_reg_pair finds fault with.
     bool apply_reg_pairs(const QList<pair_addr_data> &pairs);
+    // The index of the first pair that cannot be applied as it stands, -1
+    // when there is none: its value is wider than its register, or its
+    // address belongs to more than one register of the map, so that the
+    // pair cannot say which one it means (then clash names them).
+    int find_bad_reg_pair(const QList<pair_addr_data> &pairs, QStringList *clash) const;
     // Save filters: only modified registers with save_modified_only; never
     // a register made on the fly, nor one in excluded_addr_ranges.
     bool is_reg_saved(CQvChipRegister *reg) const;
@@ -399,6 +406,12 @@ private:
     // The registers a save writes, in register-list order (text files also
     // leave out debug registers outside debug mode).
     QList<CQvChipRegister *> regs_to_save(bool text) const;
+    // The registers of the map at each bus address (registers made on the
+    // fly left out).
+    QHash<quint32, QList<CQvChipRegister *>> regs_by_bus_addr() const;
+    // False, with the reason, when two of the registers share a bus
+    // address: a file of (address, value) pairs could not tell them apart.
+    bool check_distinct_addresses(const QList<CQvChipRegister *> &regs, QString &error) const;
     // Address and data width in bytes of the register bar; 0 and 0 without.
     QPair<quint32, quint32> register_bar_widths() const;
     // The parameter map of CQvBinFile::load_bin for a file of this chip.

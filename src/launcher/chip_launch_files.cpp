@@ -107,6 +107,75 @@ bool CQvChipLaunch::is_reg_addr_valid(quint32 addr, CQvChipRegister *reg) const
     return true;
 }
 
+QHash<quint32, QList<CQvChipRegister *>> CQvChipLaunch::regs_by_bus_addr() const
+{
+    QHash<quint32, QList<CQvChipRegister *>> by_addr;
+    if (!auto_layout)
+        return by_addr;
+    const QList<CQvChipRegister *> regs = auto_layout->get_registers();
+    for (CQvChipRegister *reg : regs) {
+        if (reg && !reg->is_auto_created())
+            by_addr[bus_addr(reg)] << reg;
+    }
+    return by_addr;
+}
+
+namespace {
+
+QString register_names(const QList<CQvChipRegister *> &regs)
+{
+    QStringList names;
+    for (const CQvChipRegister *reg : regs)
+        names << QStringLiteral("\"%1\"").arg(reg->get_name());
+    return names.join(QStringLiteral(", "));
+}
+
+QString shared_address_text(quint32 address, const QList<CQvChipRegister *> &regs)
+{
+    return QStringLiteral("The registers %1 share the address %2")
+        .arg(register_names(regs), value_to_hex_text(regs.first()->get_addr_bits(), address, true));
+}
+
+} // namespace
+
+int CQvChipLaunch::find_bad_reg_pair(const QList<pair_addr_data> &pairs, QStringList *clash) const
+{
+    const QHash<quint32, QList<CQvChipRegister *>> by_addr = regs_by_bus_addr();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const QList<CQvChipRegister *> regs = by_addr.value(pairs.at(i).first);
+        if (regs.size() > 1) {
+            if (clash) {
+                clash->clear();
+                for (const CQvChipRegister *reg : regs)
+                    *clash << reg->get_name();
+            }
+            return i;
+        }
+        // A value wider than its register would be stored as it stands
+        // and shown in no field.
+        if (regs.size() == 1 && regs.first()->get_data_bits() < 32 &&
+            quint64(pairs.at(i).second) >> regs.first()->get_data_bits() != 0)
+            return i;
+    }
+    return -1;
+}
+
+bool CQvChipLaunch::check_distinct_addresses(const QList<CQvChipRegister *> &regs, QString &error) const
+{
+    QHash<quint32, QList<CQvChipRegister *>> by_addr;
+    for (CQvChipRegister *reg : regs)
+        by_addr[bus_addr(reg)] << reg;
+    for (CQvChipRegister *reg : regs) {
+        const QList<CQvChipRegister *> &same = by_addr[bus_addr(reg)];
+        if (same.size() > 1) {
+            error = shared_address_text(bus_addr(reg), same) +
+                    QStringLiteral(": a file of addresses and values cannot tell them apart");
+            return false;
+        }
+    }
+    return true;
+}
+
 QList<CQvChipRegister *> CQvChipLaunch::regs_to_save(bool text) const
 {
     QList<CQvChipRegister *> selected;
@@ -156,6 +225,8 @@ bool CQvChipLaunch::save_regs_to_txt(const QString &path, QString &error)
 
     QList<SQvPairTextEntry> regs;
     const QList<CQvChipRegister *> selected = regs_to_save(true);
+    if (!check_distinct_addresses(selected, error))
+        return false;
     regs.reserve(selected.size());
     for (const CQvChipRegister *reg : selected)
         regs << SQvPairTextEntry{bus_addr(reg), reg->get_value(), reg->get_addr_bits(), reg->get_data_bits()};
@@ -198,11 +269,26 @@ bool CQvChipLaunch::load_regs_from_txt(const QString &path, QString &error)
     QList<pair_addr_data> pairs;
     if (!parse_reg_txt(path, pairs, error))
         return false;
+    // Lines count as the parser counts them: the accepted pairs.
+    QStringList clash;
+    const int bad = find_bad_reg_pair(pairs, &clash);
+    if (bad >= 0) {
+        if (clash.isEmpty())
+            error = QStringLiteral("The data format is abnormal.  LINE:%0").arg(bad + 1);
+        else
+            error = QStringLiteral("The address %1 belongs to the registers \"%2\": the line cannot say which one "
+                                   "it means.  LINE:%0")
+                        .arg(bad + 1)
+                        .arg(value_to_hex_text(32, pairs.at(bad).first, true), clash.join(QStringLiteral("\", \"")));
+        return false;
+    }
     return apply_reg_pairs(pairs);
 }
 
 bool CQvChipLaunch::apply_reg_pairs(const QList<pair_addr_data> &pairs)
 {
+    if (find_bad_reg_pair(pairs, nullptr) >= 0)
+        return false;
     if (!extra_regs.isEmpty()) {
         QHash<quint32, int> first_of;
         for (int i = pairs.size() - 1; i >= 0; --i)
@@ -266,6 +352,8 @@ bool CQvChipLaunch::save_regs_to_bin(const QString &path, QString &error, const 
             list = *pairs;
         } else if (auto_layout) {
             const QList<CQvChipRegister *> selected = regs_to_save(false);
+            if (!check_distinct_addresses(selected, error))
+                return false;
             list.reserve(selected.size() + extra_regs.size());
             for (const CQvChipRegister *reg : selected)
                 list << qMakePair(bus_addr(reg), reg->get_value());
@@ -332,8 +420,18 @@ bool CQvChipLaunch::load_regs_from_bin(const QString &path, QString &error, quin
         error = QStringLiteral("No register data in bin file %1").arg(path);
         return false;
     }
-    if (!apply_reg_pairs(pairs)) {
+    QStringList clash;
+    const int bad = find_bad_reg_pair(pairs, &clash);
+    if (bad >= 0 || !apply_reg_pairs(pairs)) {
         error = QStringLiteral("Updating regs by bin file %1 error").arg(path);
+        if (bad >= 0) {
+            const pair_addr_data &pair = pairs.at(bad);
+            error += clash.isEmpty()
+                         ? QStringLiteral(": the value %1 is wider than the register at %2")
+                               .arg(value_to_hex_text(32, pair.second, true), value_to_hex_text(32, pair.first, true))
+                         : QStringLiteral(": the address %1 belongs to the registers \"%2\"")
+                               .arg(value_to_hex_text(32, pair.first, true), clash.join(QStringLiteral("\", \"")));
+        }
         return false;
     }
     return true;

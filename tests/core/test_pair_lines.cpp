@@ -80,6 +80,11 @@ void CTestPairLines::parse_data()
     QTest::newRow("empty text") << int(ChipConfig) << QByteArray() << true << "" << none;
     QTest::newRow("header and brace skipped")
         << int(ChipConfig) << (k_header.toUtf8() + "\t0x00,0x3A,\n\t0x01,0x3B,\n};\n") << true << "0=3a 1=3b" << none;
+    QTest::newRow("brace in a comment hides no pair")
+        << int(ChipConfig) << QByteArray("0x00,0x3A // gain {max}\n") << true << "0=3a" << none;
+    QTest::newRow("pair between braces is read, not skipped")
+        << int(ChipConfig) << QByteArray("{0x00,0x3A},\n") << false << ""
+        << k_symbol.arg(1).arg(QStringLiteral("{0x00,0x3A},"));
     QTest::newRow("last duplicate kept in order")
         << int(ChipConfig) << QByteArray("0x10,1\n0x10,2\n") << true << "10=1 10=2" << none;
     QTest::newRow("semicolon") << int(ChipConfig) << QByteArray("0x10;0x20\n") << false << ""
@@ -249,16 +254,19 @@ void CTestPairLines::build()
 void CTestPairLines::built_text_reads_back_data()
 {
     QTest::addColumn<bool>("block");
-    QTest::newRow("plain") << false;
-    QTest::newRow("block") << true;
+    QTest::addColumn<QString>("header");
+    QTest::newRow("plain") << false << k_header;
+    QTest::newRow("block") << true << k_header;
+    QTest::newRow("block, header without a line end") << true << k_header.trimmed();
 }
 
 void CTestPairLines::built_text_reads_back()
 {
     QFETCH(bool, block);
+    QFETCH(QString, header);
     SQvPairTextFormat format;
     format.block_mode = block;
-    format.header = k_header;
+    format.header = header;
     QList<SQvPairTextEntry> regs;
     QList<QPair<quint32, quint32>> expected;
     for (quint32 i = 0; i < 40; ++i) {

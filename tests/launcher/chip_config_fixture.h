@@ -8,7 +8,10 @@
 //     (debug, default 0x11), 0x03 STATUS (read-only), 0x04..0x07 (defaults
 //     0x20..0x23);
 //   module WIDE (16-bit addresses, 32-bit values): 0x0010 COEF_A (field
-//     COEF_A_VAL), 0x1234 COEF_B (default 0x12345678).
+//     COEF_A_VAL), 0x1234 COEF_B (default 0x12345678);
+//   on request (extra_files) further modules of data/chip_config, such as
+//     Config/shadow.xml: module SHADOW (8-bit), 0x05 SHADOW_EQ, at the
+//     address of NARROW's EQ_MID.
 // Files go to a temporary working folder; no link is needed.
 
 #include "chip_launch_fixture.h"
@@ -27,12 +30,17 @@ public:
         return launch;
     }
 
+    // Register configuration files loaded after NARROW and WIDE.
+    QStringList extra_files;
+
     // Constructed and configured, not started.
     CTestAudioLaunch *make(const QString &user_mode = QStringLiteral("User"))
     {
         CTestAudioLaunch *launch = base.make(user_mode);
         launch->reg_cfg_files.clear();
-        for (const QString &name : {QStringLiteral("Config/narrow.xml"), QStringLiteral("Config/wide.xml")}) {
+        const QStringList files =
+            QStringList{QStringLiteral("Config/narrow.xml"), QStringLiteral("Config/wide.xml")} + extra_files;
+        for (const QString &name : files) {
             const QString target = path(name);
             QDir().mkpath(QFileInfo(target).absolutePath());
             QFile::copy(QStringLiteral(QV_TEST_DATA_DIR "/chip_config/") + name, target);

@@ -23,6 +23,9 @@ private slots:
     void load_text_data();
     void load_text();
     void load_changes_exactly_the_named_registers();
+    void values_wider_than_their_register_are_refused();
+    void registers_sharing_an_address_data();
+    void registers_sharing_an_address();
     void loaded_values_are_shown_in_the_value_boxes();
     void reload_fields_emit_once_after_load();
     void bin_equals_container_writer();
@@ -123,23 +126,26 @@ void CTestChipConfigFiles::round_trip_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("block");
-    QTest::newRow("plain") << "cfg.txt" << false;
-    QTest::newRow("block") << "cfg.txt" << true;
-    QTest::newRow("tag") << "cfg_tag.txt" << false;
-    QTest::newRow("bin") << "cfg.bin" << false;
+    QTest::addColumn<QString>("header");
+    QTest::newRow("plain") << "cfg.txt" << false << k_header;
+    QTest::newRow("block") << "cfg.txt" << true << k_header;
+    QTest::newRow("block, header without a line end") << "cfg.txt" << true << k_header.trimmed();
+    QTest::newRow("tag") << "cfg_tag.txt" << false << k_header;
+    QTest::newRow("bin") << "cfg.bin" << false << k_header;
 }
 
 void CTestChipConfigFiles::round_trip()
 {
     QFETCH(QString, file);
     QFETCH(bool, block);
+    QFETCH(QString, header);
 
     CQvChipConfigFixture fixture;
     CTestAudioLaunch *launch = fixture.start();
     QVERIFY(launch);
     QVERIFY(fixture.show_wide());
     launch->txt_block_mode = block;
-    launch->txt_header = k_header;
+    launch->txt_header = header;
     // Tags the reader passes over: an indent before, a comment line after.
     launch->tag_prefix = QStringLiteral("\t");
     launch->tag_suffix = QStringLiteral("// end\n");
@@ -184,6 +190,10 @@ void CTestChipConfigFiles::load_text_data()
     QTest::newRow("empty and comment lines only") << QByteArray("\n// one\n\n// two\n") << true << "" << QString();
     QTest::newRow("header and brace lines skipped")
         << (k_header.toUtf8() + "\t0x00,0x3A,\n};\n") << true << "0=3a" << QString();
+    QTest::newRow("brace in the comment of a pair")
+        << QByteArray("0x00,0x3A // gain {max}\n") << true << "0=3a" << QString();
+    QTest::newRow("pair between braces") << QByteArray("{0x00,0x3A},\n") << false << ""
+                                         << symbol.arg(1).arg(QStringLiteral("{0x00,0x3A},"));
     QTest::newRow("semicolon") << QByteArray("0x10;0x20\n") << false << ""
                                << symbol.arg(1).arg(QStringLiteral("0x10;0x20"));
     QTest::newRow("upper-case prefix") << QByteArray("0X10,1\n") << false << ""
@@ -260,6 +270,69 @@ void CTestChipConfigFiles::load_changes_exactly_the_named_registers()
     expected[0x40] = 7;
     expected[0x99] = 2;
     QCOMPARE(fixture.values(), expected);
+}
+
+void CTestChipConfigFiles::values_wider_than_their_register_are_refused()
+{
+    CQvChipConfigFixture fixture;
+    CTestAudioLaunch *launch = fixture.start();
+    QVERIFY(launch);
+    const QMap<quint32, quint32> before = fixture.values();
+    // VOLUME (0x00) and MODE (0x01) hold 8 bits, COEF_A (0x10) 32.
+    const QString path = fixture.path(QStringLiteral("wide_value.txt"));
+    QVERIFY(CQvChipConfigFixture::write(path, "0x10,0xCAFEBABE\n0x00,0x3A\n0x01,0x1FF\n"));
+    QString error;
+    QVERIFY(!launch->load_file(path, error));
+    QCOMPARE(error, QStringLiteral("The data format is abnormal.  LINE:3"));
+    QCOMPARE(fixture.values(), before);
+    QVERIFY(!launch->apply_reg_pairs(pairs_of(QStringLiteral("0=1ff"))));
+    QCOMPARE(fixture.values(), before);
+}
+
+void CTestChipConfigFiles::registers_sharing_an_address_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("text") << "shared.txt";
+    QTest::newRow("bin") << "shared.bin";
+}
+
+// NARROW's EQ_MID and SHADOW's SHADOW_EQ sit at 0x05: a file of addresses
+// and values cannot say which one a pair means, so none is written and
+// none is read.
+void CTestChipConfigFiles::registers_sharing_an_address()
+{
+    QFETCH(QString, file);
+    CQvChipConfigFixture fixture;
+    fixture.extra_files << QStringLiteral("Config/shadow.xml");
+    CTestAudioLaunch *launch = fixture.start();
+    QVERIFY(launch);
+    const QString path = fixture.path(file);
+    QString error;
+    QVERIFY(!launch->save_file(path, error));
+    QCOMPARE(error, QStringLiteral("The registers \"EQ_MID\", \"SHADOW_EQ\" share the address 0x05: a file of "
+                                   "addresses and values cannot tell them apart"));
+    QVERIFY(!QFile::exists(path));
+
+    // A file from elsewhere naming 0x05.
+    const QList<pair_addr_data> pairs = pairs_of(QStringLiteral("0=3a 5=44"));
+    if (file.endsWith(QLatin1String(".bin"))) {
+        QVERIFY2(launch->save_regs_to_bin(path, error, &pairs, 1, 1), qPrintable(error));
+    } else {
+        QVERIFY(CQvChipConfigFixture::write(path, "0x00,0x3A\n0x05,0x44\n"));
+    }
+    const QMap<quint32, quint32> before = fixture.values();
+    QVERIFY(!launch->load_file(path, error));
+    QCOMPARE(error, file.endsWith(QLatin1String(".bin"))
+                        ? QStringLiteral("Updating regs by bin file %1 error: the address 0x00000005 belongs to the "
+                                         "registers \"EQ_MID\", \"SHADOW_EQ\"")
+                              .arg(path)
+                        : QStringLiteral("The address 0x00000005 belongs to the registers \"EQ_MID\", \"SHADOW_EQ\": "
+                                         "the line cannot say which one it means.  LINE:2"));
+    QCOMPARE(fixture.values(), before);
+    const QList<CQvChipRegister *> shared = launch->auto_layout->get_regs_by_name({"EQ_MID", "SHADOW_EQ"});
+    QCOMPARE(shared.size(), 2);
+    QCOMPARE(shared.at(0)->get_value(), 0x21u);
+    QCOMPARE(shared.at(1)->get_value(), 0u);
 }
 
 void CTestChipConfigFiles::loaded_values_are_shown_in_the_value_boxes()
