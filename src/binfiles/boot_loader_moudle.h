@@ -132,6 +132,10 @@ public:
     bool write_check_code(const QString &kind, const QList<quint32> &words);
     bool find_erase_region(quint32 address, quint32 count, QString *region_name, QString *range_name) const;
     bool address_in_range(quint32 address, const QString &name) const;
+    // Whether count words from start lie wholly in the range of their kind
+    // and, where they fall in flash, in the sectors the kind's image area
+    // erases.
+    bool image_fits(quint32 start, int count, const QString &kind, const SQvBootImageArea &area) const;
     static quint32 calc_check_value(const QList<quint32> &words, quint32 base);
 
     // --- jobs

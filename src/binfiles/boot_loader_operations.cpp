@@ -208,21 +208,28 @@ bool CQvBootLoaderMoudle::write_file(quint32 start, QList<quint32> words)
         return false;
     }
     QString kind;
-    if (!find_region_by_size(words.size(), &kind) || !address_in_range(start, kind)) {
+    const SQvBootImageArea *area = nullptr;
+    if (find_region_by_size(words.size(), &kind)) {
+        for (const SQvBootImageArea &candidate : qAsConst(m_image_areas)) {
+            if (candidate.kind == kind) {
+                area = &candidate;
+                break;
+            }
+        }
+    }
+    // The whole image, not only its start, lies in its kind's range and,
+    // where it is flash, in the sectors erased before it: words programmed
+    // over flash that was not erased come out wrong, and the check code
+    // written after them would mark that image valid. A kind without an
+    // image area has nothing erased and no check code.
+    if (area == nullptr || !address_in_range(start, kind) || !image_fits(start, words.size(), kind, *area)) {
         emit m_sig_print_log(
             QStringLiteral("The start address is not suitable for the updated file, please check the address."),
             QStringLiteral("red"));
         return false;
     }
-    quint32 erase_start = 0;
-    quint32 erase_count = 0;
-    for (const SQvBootImageArea &area : qAsConst(m_image_areas)) {
-        if (area.kind == kind) {
-            erase_start = area.erase_start;
-            erase_count = area.erase_count;
-            break;
-        }
-    }
+    const quint32 erase_start = area->erase_start;
+    const quint32 erase_count = area->erase_count;
     if (!find_erase_region(erase_start, erase_count, nullptr, nullptr)) {
         // Words written over flash that was not erased come out wrong.
         emit m_sig_print_log(QStringLiteral("[Error]: Write file stopped at addr = %1.").arg(value_hex(erase_start)),
@@ -243,6 +250,28 @@ bool CQvBootLoaderMoudle::write_file(quint32 start, QList<quint32> words)
         write_check_code(kind, words);
     queue_template(m_templates.value(15), false, QString(), false, {}, 0, 0, start);
     return true;
+}
+
+bool CQvBootLoaderMoudle::image_fits(quint32 start, int count, const QString &kind,
+                                     const SQvBootImageArea &area) const
+{
+    if (count <= 0)
+        return false;
+    // Worked out wide: an image that runs past the top of the address
+    // space does not wrap.
+    const quint64 last_word = quint64(start) + quint64(QV_BOOT_WORD_BYTES) * quint64(count - 1);
+    if (last_word > 0xFFFFFFFFu || !address_in_range(quint32(last_word), kind))
+        return false;
+    QString image_region;
+    find_erase_region(start, 0, &image_region, nullptr);
+    if (image_region != k_flash)
+        return true;
+    QString erase_region;
+    find_erase_region(area.erase_start, area.erase_count, &erase_region, nullptr);
+    if (erase_region != k_flash)
+        return false;
+    const quint64 erased_end = quint64(area.erase_start) + quint64(QV_BOOT_SECTOR_BYTES) * area.erase_count;
+    return start >= area.erase_start && last_word + QV_BOOT_WORD_BYTES <= erased_end;
 }
 
 bool CQvBootLoaderMoudle::write_check_code(const QString &kind, const QList<quint32> &words)

@@ -122,12 +122,19 @@ void TestBootLoaderJobs::file_write_refusals_data()
     QTest::addColumn<quint32>("start");
     QTest::addColumn<int>("words");
     QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("firmware_area");
 
     const QString unsuitable = "The start address is not suitable for the updated file, please check the address.";
-    QTest::newRow("2-byte data") << quint8(2) << 0u << 16 << "The data width 2 does not fit 4-byte flash words.";
-    QTest::newRow("no kind for the size") << quint8(4) << 0x1000u << 0x7C01 << unsuitable;
-    QTest::newRow("no words") << quint8(4) << 0x0u << 0 << unsuitable;
-    QTest::newRow("start outside the kind's range") << quint8(4) << 0x1000u << 16 << unsuitable;
+    QTest::newRow("2-byte data") << quint8(2) << 0u << 16 << "The data width 2 does not fit 4-byte flash words."
+                                 << true;
+    QTest::newRow("no kind for the size") << quint8(4) << 0x1000u << 0x7C01 << unsuitable << true;
+    QTest::newRow("no words") << quint8(4) << 0x0u << 0 << unsuitable << true;
+    QTest::newRow("start outside the kind's range") << quint8(4) << 0x1000u << 16 << unsuitable << true;
+    // The Boot range ends at 0xFFC; the Firmware area erases one sector.
+    QTest::newRow("boot image running into the firmware") << quint8(4) << 0xF80u << 64 << unsuitable << true;
+    QTest::newRow("two words from the last boot word") << quint8(4) << 0xFFCu << 2 << unsuitable << true;
+    QTest::newRow("firmware beyond its erased sector") << quint8(4) << 0x1000u << 0x401 << unsuitable << true;
+    QTest::newRow("firmware without an image area") << quint8(4) << 0x1000u << 0x401 << unsuitable << false;
 }
 
 void TestBootLoaderJobs::file_write_refusals()
@@ -136,9 +143,12 @@ void TestBootLoaderJobs::file_write_refusals()
     QFETCH(quint32, start);
     QFETCH(int, words);
     QFETCH(QString, line);
+    QFETCH(bool, firmware_area);
     SBootBench bench;
     QVERIFY(bench.link());
     CTestBootPage *page = bench.make_page(true, data_bytes);
+    if (!firmware_area)
+        page->m_image_areas.removeLast();
     QVERIFY(!page->write_file(start, image_words(words, 1)));
     BOOT_WAIT_COMPARE(page->pane_lines(), QStringList{line}, k_wait_ms);
     QVERIFY(bench.drain());
