@@ -6,6 +6,7 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/registers/chip_pages_rig.h"
 #include "support/wait_until.h"
@@ -196,6 +197,7 @@ private slots:
         QCOMPARE(text(), outside_text);
         QCOMPARE(target->get_value_control()->value(), outside);
         // Nothing went back to the chip.
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QCOMPARE(reg(reg_name)->get_value(), outside);
         QCOMPARE(rig->board()->register_value(k_dev, reg(reg_name)->get_bus_addr()), outside);
         // In range again, the control follows.

@@ -8,6 +8,7 @@
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/registers/chip_pages_rig.h"
 #include "widgets/line_edit.h"
@@ -155,9 +156,8 @@ private slots:
                                : write                                 ? bar->get_write_button()
                                                                        : bar->get_read_button();
         pressed->click();
-        QTRY_COMPARE_WITH_TIMEOUT(rig->bar_results, QList<bool>{true}, k_wait_ms);
-        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
-        QCoreApplication::processEvents();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QCOMPARE(rig->bar_results, QList<bool>{true});
 
         for (auto it = cached.constBegin(); it != cached.constEnd(); ++it) {
             const quint32 address = it.key();
