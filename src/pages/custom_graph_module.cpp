@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -104,9 +105,8 @@ struct CQvCustomGraphModule::SRecordJob
     QString file;
     QString folder;
     QString time;
-    QList<quint32> addresses;
+    QByteArray header;
     QList<std::optional<quint32>> values;
-    int addr_bits = 0;
     int data_bits = 0;
     int save_bit = 0;
     bool save_bit_shown = false;
@@ -332,6 +332,7 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
         }
         const QList<CQvChipRegister *> found =
             m_layout != nullptr ? m_layout->get_regs_by_addr(addresses) : QList<CQvChipRegister *>();
+        m_row_addresses = addresses;
         m_row_registers.clear();
         m_chart_entry.histories.clear();
         for (CQvLineEdit *edit : qAsConst(m_edits)) {
@@ -528,12 +529,9 @@ void CQvCustomGraphModule::record_and_redraw()
             m_shared->rows_in_file = 0;
         }
     } else {
-        // One cell per shown row: the newest value of the row's register.
+        // One cell per row read: the newest value of the row's register.
         QList<std::optional<quint32>> values;
-        for (int i = 0; i < m_edits.size(); ++i) {
-            if (m_edits.at(i)->isHidden()) {
-                break;
-            }
+        for (int i = 0; i < m_row_addresses.size(); ++i) {
             CQvChipRegister *reg = i < m_row_registers.size() ? m_row_registers.at(i) : nullptr;
             if (reg != nullptr && !reg->get_value_history()->isEmpty()) {
                 values << reg->get_value_history()->last();
@@ -550,8 +548,9 @@ void CQvCustomGraphModule::record_and_redraw()
             start = m_record_task.resultCount() == 0 || m_record_task.result();
         }
         if (start) {
-            update_record_path();
-            start_record_task(values);
+            const QByteArray header = address_record_header(m_row_addresses, 8 * m_addr_bytes);
+            update_record_path(header);
+            start_record_task(header, values);
         }
     }
     redraw();
@@ -576,7 +575,7 @@ void CQvCustomGraphModule::redraw_timer_on_timeout()
     m_panel->update_charts();
 }
 
-void CQvCustomGraphModule::update_record_path()
+void CQvCustomGraphModule::update_record_path(const QByteArray &header)
 {
     const QString root = qv_local_path(k_record_root);
     if (!QDir(root).exists() && !QDir().mkpath(root)) {
@@ -587,30 +586,43 @@ void CQvCustomGraphModule::update_record_path()
         m_record_folder = record_folder_path(k_record_root, k_record_word, k_record_part, stamp);
         const QString file = record_file_path(m_record_folder, k_record_word, k_record_part, stamp, k_record_suffix);
         if (file != m_record_file) {
-            // A new recording's file starts its own count.
+            // A new recording's file starts its own count and header.
             m_shared->rows_in_file = 0;
+            m_file_header.clear();
         }
         m_record_file = file;
         m_panel->set_record_label(m_record_folder, QStringLiteral("Black"));
     }
-    if (m_shared->rows_in_file > k_rows_per_file - 1) {
-        m_record_file = record_file_path(m_record_folder, k_record_word, k_record_part,
-                                         m_panel->get_current_time_text(), k_record_suffix);
+    // Other rows (or another address width) than the file was begun with:
+    // their values go to a file of their own, under their own header.
+    const bool other_rows = !m_file_header.isEmpty() && m_file_header != header;
+    if (other_rows || m_shared->rows_in_file > k_rows_per_file - 1) {
+        m_record_file = new_record_file(m_panel->get_current_time_text());
         m_shared->rows_in_file = 0;
     }
+    m_file_header = header;
 }
 
-void CQvCustomGraphModule::start_record_task(const QList<std::optional<quint32>> &values)
+QString CQvCustomGraphModule::new_record_file(const QString &time) const
+{
+    QString file = record_file_path(m_record_folder, k_record_word, k_record_part, time, k_record_suffix);
+    // Two files begun within one second (or within the stamp's second) are
+    // told apart by a running number.
+    for (int n = 2; file == m_record_file || QFileInfo::exists(file); ++n) {
+        file = record_file_path(m_record_folder, k_record_word, k_record_part, time + QStringLiteral("_%1").arg(n),
+                                k_record_suffix);
+    }
+    return file;
+}
+
+void CQvCustomGraphModule::start_record_task(const QByteArray &header, const QList<std::optional<quint32>> &values)
 {
     SRecordJob job;
     job.file = m_record_file;
     job.folder = m_record_folder;
     job.time = current_time_text(k_line_time_format);
+    job.header = header;
     job.values = values;
-    for (int i = 0; i < m_edits.size() && !m_edits.at(i)->isHidden(); ++i) {
-        job.addresses << text_to_value(m_edits.at(i)->text());
-    }
-    job.addr_bits = 8 * m_addr_bytes;
     job.data_bits = m_data_bits;
     job.save_bit = m_panel->get_save_bit();
     job.save_bit_shown = m_panel->is_save_bit_shown();
@@ -625,10 +637,9 @@ bool CQvCustomGraphModule::record_task(std::shared_ptr<SRecordShared> shared, SR
     if (!job.folder.isEmpty() && !QDir(job.folder).exists()) {
         QDir().mkpath(job.folder);
     }
-    const QByteArray header = address_record_header(job.addresses, job.addr_bits);
     const QByteArray line =
         address_record_line(job.time, job.values, job.data_bits, job.save_bit, job.save_bit_shown);
-    if (shared->appender.append(job.file, header, line) == CQvRecordAppender::EResult::Appended) {
+    if (shared->appender.append(job.file, job.header, line) == CQvRecordAppender::EResult::Appended) {
         ++shared->rows_in_file;
     } else {
         shared->file_busy = true;

@@ -123,12 +123,17 @@ private:
     void set_register_flags(bool storable, bool row_display, bool refreshable);
     QList<CQvChipRegister *> unique_registers() const;
     void record_and_redraw();
-    void update_record_path();
+    // header: the record header of the rows being read now; a file begun
+    // under another header is not continued.
+    void update_record_path(const QByteArray &header);
+    // A file of the record folder named after the time text that no file
+    // has yet.
+    QString new_record_file(const QString &time) const;
     // Redraws the chart now, or, while the loop runs, once the redraw time
     // is up.
     void redraw();
     void redraw_timer_on_timeout();
-    void start_record_task(const QList<std::optional<quint32>> &values);
+    void start_record_task(const QByteArray &header, const QList<std::optional<quint32>> &values);
     void show_busy_file();
     void record_switched(bool on);
     void sync_timer_on_timeout();
@@ -166,6 +171,11 @@ private:
     QList<QLabel *> m_labels;
     QList<CQvLineEdit *> m_edits;
     QList<CQvChipRegister *> m_row_registers;
+    // The addresses of the rows shown when the loop started, in row order:
+    // the columns of the record lines.
+    QList<quint32> m_row_addresses;
+    // The header of the current record file (empty before its first line).
+    QByteArray m_file_header;
     SQvGraphChartInfo m_chart;
     SQvGraphChartEntry m_chart_entry;
 };

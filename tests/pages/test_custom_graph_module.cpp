@@ -459,6 +459,54 @@ private slots:
         QCOMPARE(page->get_rows_in_file(), quint32(lines.size() - 1));
     }
 
+    void other_rows_start_a_file_of_their_own_data()
+    {
+        QTest::addColumn<quint32>("address");
+        QTest::addColumn<int>("addr_bytes");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("other address") << 0x11u << 2 << "Time,0x0011" << ",17";
+        QTest::newRow("other address width") << 0x10u << 1 << "Time,0x10" << ",16";
+    }
+
+    // Record stays on while the loop is stopped, a row is changed and the
+    // loop started again: the values of the new rows never stand under the
+    // old header.
+    void other_rows_start_a_file_of_their_own()
+    {
+        QFETCH(quint32, address);
+        QFETCH(int, addr_bytes);
+        QFETCH(QString, header);
+        QFETCH(QString, value);
+        make_page();
+        board()->set_register_value(k_dev, 0x10, 16);
+        board()->set_register_value(k_dev, 0x11, 17);
+        set_rows({0x10});
+        QString stamp;
+        CHECKED_STEP(record_lines(3, &stamp));
+        const QString first = record_file();
+
+        page->modify_bits_of_addr(uchar(addr_bytes));
+        page->get_address_edits().first()->set_value(address);
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(record_file() != first && lines_of(record_file()).size() >= 3, k_wait_ms);
+        stop();
+        QCOMPARE(panel()->get_record_time(), stamp);
+
+        const auto check_file = [](const QString &path, const QString &head, const QString &cell) {
+            const QStringList lines = lines_of(path);
+            QVERIFY(lines.size() >= 2);
+            QCOMPARE(lines.first(), head);
+            for (int i = 1; i < lines.size(); ++i)
+                QVERIFY2(lines.at(i).endsWith(cell) && lines.at(i).count(QLatin1Char(',')) == 1,
+                         qPrintable(path + QLatin1Char(':') + lines.at(i)));
+        };
+        CHECKED_STEP(check_file(first, QStringLiteral("Time,0x0010"), QStringLiteral(",16")));
+        CHECKED_STEP(check_file(record_file(), header, value));
+        QCOMPARE(QFileInfo(record_file()).absolutePath(), QFileInfo(first).absolutePath());
+        QCOMPARE(page->get_rows_in_file(), quint32(lines_of(record_file()).size() - 1));
+    }
+
     void a_missing_register_gives_an_empty_cell()
     {
         make_page();
