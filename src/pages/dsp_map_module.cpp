@@ -150,6 +150,7 @@ void CQvDspMapModule::read_settings()
 {
     m_font = QFont(QStringLiteral("times"), 8, 75, false);
     m_cfg_cells.clear();
+    m_cfg_order.clear();
     m_test_widgets.clear();
     m_dump_start = 0;
     m_cfg_box = nullptr;
@@ -224,6 +225,7 @@ void CQvDspMapModule::build_cfg_grid()
         row->addRow(label, edit);
         grid->addLayout(row, i / m_columns, i % m_columns);
         m_cfg_cells.insert(text, qMakePair(label, edit));
+        m_cfg_order.append(qMakePair(label, edit));
     }
 }
 
@@ -744,11 +746,10 @@ bool CQvDspMapModule::dsp_write_reg_refresh_interface(bool ok)
 
 void CQvDspMapModule::show_cfg_values(const QList<quint32> &values, bool reference)
 {
-    if (values.isEmpty() || values.size() > m_cfg_words || values.size() > m_cfg_cells.size())
+    if (values.isEmpty() || values.size() > m_cfg_words || values.size() > m_cfg_order.size())
         return;
-    int i = 0;
-    for (auto it = m_cfg_cells.constBegin(); it != m_cfg_cells.constEnd() && i < values.size(); ++it, ++i) {
-        CQvDspLineEdit *edit = it.value().second;
+    for (int i = 0; i < values.size(); ++i) {
+        CQvDspLineEdit *edit = m_cfg_order.at(i).second;
         const QString text = hex8(values.at(i));
         if (reference)
             edit->set_reference_text(text);
@@ -888,9 +889,10 @@ void CQvDspMapModule::on_test_save_map_clicked()
         log(QStringLiteral("Cancel save dsp map"), EQvLogType::Info);
         return;
     }
-    // The cells as they show now, in label order.
+    // The cells as they show now, in address order: a load writes the file's
+    // words to consecutive addresses.
     QStringList texts;
-    for (const QvCell &cell : qAsConst(m_cfg_cells))
+    for (const QvCell &cell : qAsConst(m_cfg_order))
         texts.append(cell.second != nullptr ? cell.second->text() : QString());
     if (!CQvDspMemoryFile::save_bytes(name, CQvDspMemoryFile::map_bytes(texts)))
         log(QStringLiteral("Write dsp map bin file %1 error!").arg(name), EQvLogType::Error);

@@ -89,7 +89,7 @@ public:
     // Reads count words from start into the words received.
     bool read_words(quint32 count, quint32 start, FQvCommHandler end_handler);
 
-    // Shows values in the cells, in label order; with reference, each cell
+    // Shows values in the cells, in address order; with reference, each cell
     // first takes its value as reference text.
     void show_cfg_values(const QList<quint32> &values, bool reference);
     bool find_cfg_cell(const QString &label, QvCell *cell) const;
@@ -228,6 +228,9 @@ private:
     QvKeyMap m_memory_map;
     QvKeyMap m_reg_map;
     QMap<QString, QvCell> m_cfg_cells;
+    // The same cells in address order: a label text of more digits than the
+    // others ("0x10000" after "0xFFFE") sorts before them in the map.
+    QList<QvCell> m_cfg_order;
     QMap<QString, QLineEdit *> m_test_widgets;
     QStringList m_read_edit_names;
     CQvGlobalFunction *m_global = nullptr;

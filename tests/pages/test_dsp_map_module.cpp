@@ -995,6 +995,44 @@ private slots:
         QTRY_VERIFY(logged("2|1|Write dsp map bin file " + path("missing/map.bin") + " error!"));
     }
 
+    // A configuration area that runs past 0xFFFF has labels of five digits
+    // ("0x10000"): the cells, the map file and a load of it keep address
+    // order all the same.
+    void an_area_across_0xffff_keeps_address_order()
+    {
+        const QvKeyMap map{{"start_addr", 0xFFFC}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F},
+                           {"rom_end_addr", 0x2}};
+        page = std::make_unique<CQvDspMapModule>(nullptr, log->global(), rig->comm(), &rig->adapter_params, true,
+                                                 0xFFFC, 16, 4, 2, iic_params(4), map, port_regs());
+        // The board's word pointer wraps at 16 bits: the area is 0xFFFC to
+        // 0xFFFF, then 0 to 3.
+        const QList<quint16> words{0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777, 0x8888};
+        fill_memory(0xFFFC, words.mid(0, 4));
+        fill_memory(0, words.mid(4));
+        QVERIFY(page->read_configuration());
+        wait_free();
+        const auto cells = page->cfg_cells();
+        QTRY_COMPARE(cells.value("0xFFFC").second->text(), QString("22221111"));
+        QCOMPARE(cells.value("0xFFFE").second->text(), QString("44443333"));
+        QCOMPARE(cells.value("0x10000").second->text(), QString("66665555"));
+        QCOMPARE(cells.value("0x10002").second->text(), QString("88887777"));
+
+        seam->answers << QStringList{path("map")};
+        button_of(page.get(), "test_save_map")->click();
+        edit_of(page.get(), "edit_test_load_data_ram_addr")->setText("8200");
+        seam->answers << path("map.bin");
+        button_of(page.get(), "test_load_data_ram")->click();
+        wait_free();
+        for (int i = 0; i < words.size(); ++i)
+            QTRY_COMPARE(board()->dsp_word(0x8200 + quint32(i)), words.at(i));
+
+        page->show_cfg_values({1, 2, 3}, false);
+        QCOMPARE(cells.value("0xFFFC").second->text(), QString("00000001"));
+        QCOMPARE(cells.value("0xFFFE").second->text(), QString("00000002"));
+        QCOMPARE(cells.value("0x10000").second->text(), QString("00000003"));
+        QCOMPARE(cells.value("0x10002").second->text(), QString("88887777"));
+    }
+
     void load_data_ram()
     {
         QFETCH(QByteArray, bytes);
