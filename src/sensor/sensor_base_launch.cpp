@@ -141,6 +141,8 @@ void CQvSensorBaseLaunch::reset_state()
     channel_status_labels.clear();
     loading_percents.clear();
     record_snapshot.clear();
+    record_empty_cells.clear();
+    record_line_empty_cells.clear();
     rx_handlers.clear();
     snapshot_extra_key = 255;
     comm_keywords = CQvSensorSequence::keyword_map();

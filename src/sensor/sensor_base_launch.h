@@ -276,6 +276,10 @@ public:
     quint16 record_save_bit = 32;
     quint8 snapshot_extra_key = 255;
     QvSensorSnapshot record_snapshot;
+    // The cells of record_snapshot without a value, and those of the line
+    // the record task writes.
+    QvSensorEmptyCells record_empty_cells;
+    QvSensorEmptyCells record_line_empty_cells;
     CQvSensorRecordPlan record_plan;
     CQvSensorRecordPlan::SFormat record_format;
     bool record_status_shown = false;

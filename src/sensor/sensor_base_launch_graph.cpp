@@ -308,21 +308,25 @@ void CQvSensorBaseLaunch::clear_graph_histories()
 
 bool CQvSensorBaseLaunch::take_group_snapshot(const QList<CQvChipRegister *> &registers, quint16 index)
 {
-    const QList<quint32> values = CQvSensorRecordPlan::take_values(CQvSensorRecordPlan::group_columns(
-        registers, graph_groups.split_set(), graph_groups.group_fields.value(index)));
+    QSet<int> empty;
+    const QList<quint32> values = CQvSensorRecordPlan::take_values(
+        CQvSensorRecordPlan::group_columns(registers, graph_groups.split_set(), graph_groups.group_fields.value(index)),
+        &empty);
     if (values.isEmpty())
         return false;
     record_snapshot.insert(index, values);
+    record_empty_cells.insert(index, empty);
     return true;
 }
 
 bool CQvSensorBaseLaunch::take_status_snapshot(const QMap<QString, CQvChipRegField *> &fields, quint16 key)
 {
-    const QList<quint32> values =
-        CQvSensorRecordPlan::take_values(CQvSensorRecordPlan::status_columns(fields));
+    QSet<int> empty;
+    const QList<quint32> values = CQvSensorRecordPlan::take_values(CQvSensorRecordPlan::status_columns(fields), &empty);
     if (values.isEmpty())
         return false;
     record_snapshot.insert(key, values);
+    record_empty_cells.insert(key, empty);
     return true;
 }
 
@@ -330,6 +334,7 @@ void CQvSensorBaseLaunch::record_reading()
 {
     const QString time = QDateTime::currentDateTime().toString(record_time_format);
     record_snapshot.clear();
+    record_empty_cells.clear();
     const QList<quint16> shown = data_graph_page->get_shown_charts();
     for (quint16 index : shown)
         take_group_snapshot(graph_groups.group_regs.value(index), index);
@@ -352,6 +357,7 @@ void CQvSensorBaseLaunch::record_reading()
     record_format.save_bit = record_save_bit;
     record_format.save_bit_shown = save_bit_shown;
     record_status_shown = data_graph_page->is_status_shown();
+    record_line_empty_cells = record_empty_cells;
     const QvSensorSnapshot snapshot = record_snapshot;
     record_future = QtConcurrent::run([this, snapshot, time]() { return record_task(snapshot, time); });
 
@@ -416,7 +422,8 @@ void CQvSensorBaseLaunch::write_record_header()
 
 QString CQvSensorBaseLaunch::build_record_line(const QMap<quint16, QList<quint32>> &snapshot, const QString &time)
 {
-    return QString::fromUtf8(record_plan.line(snapshot, time, record_format, record_status_shown));
+    return QString::fromUtf8(
+        record_plan.line(snapshot, time, record_format, record_status_shown, record_line_empty_cells));
 }
 
 QString CQvSensorBaseLaunch::format_record_value(quint32 raw, int width) const

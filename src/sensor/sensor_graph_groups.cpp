@@ -281,14 +281,14 @@ void CQvSensorGraphGroups::build_record_plan(CQvSensorRecordPlan *plan, quint16 
     plan->set_status(status_key, names);
 }
 
-QList<quint32> CQvSensorGraphGroups::take_group_values(int index) const
+QList<quint32> CQvSensorGraphGroups::take_group_values(int index, QSet<int> *empty) const
 {
-    return CQvSensorRecordPlan::take_values(group_columns(index));
+    return CQvSensorRecordPlan::take_values(group_columns(index), empty);
 }
 
-QList<quint32> CQvSensorGraphGroups::take_status_values() const
+QList<quint32> CQvSensorGraphGroups::take_status_values(QSet<int> *empty) const
 {
-    return CQvSensorRecordPlan::take_values(CQvSensorRecordPlan::status_columns(status_fields));
+    return CQvSensorRecordPlan::take_values(CQvSensorRecordPlan::status_columns(status_fields), empty);
 }
 
 int CQvSensorGraphGroups::record_value_bits() const

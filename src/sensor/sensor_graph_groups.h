@@ -81,9 +81,10 @@ public:
     // fields under status_key.
     void build_record_plan(CQvSensorRecordPlan *plan, quint16 status_key) const;
     // The values of group index (its registers in snapshot order); empty for
-    // an index without group.
-    QList<quint32> take_group_values(int index) const;
-    QList<quint32> take_status_values() const;
+    // an index without group. The cells without a value go to *empty
+    // (CQvSensorRecordPlan::take_values).
+    QList<quint32> take_group_values(int index, QSet<int> *empty = nullptr) const;
+    QList<quint32> take_status_values(QSet<int> *empty = nullptr) const;
     // Data width in bits of the first register of the first group, 0
     // without one.
     int record_value_bits() const;

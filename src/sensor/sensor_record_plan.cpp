@@ -6,12 +6,12 @@
 
 namespace {
 
-void append_cells(QString &text, const QList<quint32> *values, int count,
+void append_cells(QString &text, const QList<quint32> *values, const QSet<int> *empty, int count,
                   const CQvSensorRecordPlan::SFormat *format)
 {
     for (int i = 0; i < count; ++i) {
         text += QLatin1Char(',');
-        if (values == nullptr || i >= values->size())
+        if (values == nullptr || i >= values->size() || (empty != nullptr && empty->contains(i)))
             continue;
         const quint32 raw = values->at(i);
         text += format ? CQvSensorRecordPlan::format_record_value(raw, *format) : QString::number(raw);
@@ -56,14 +56,24 @@ QList<CQvSensorRecordPlan::SColumn> CQvSensorRecordPlan::status_columns(const QM
     return columns;
 }
 
-QList<quint32> CQvSensorRecordPlan::take_values(const QList<SColumn> &columns)
+QList<quint32> CQvSensorRecordPlan::take_values(const QList<SColumn> &columns, QSet<int> *empty)
 {
     QList<quint32> values;
+    QSet<int> missing;
     values.reserve(columns.size());
-    for (const SColumn &column : columns) {
-        if (column.history != nullptr && !column.history->isEmpty())
-            values.append(column.history->last());
+    for (int i = 0; i < columns.size(); ++i) {
+        const QList<quint32> *history = columns.at(i).history;
+        if (history != nullptr && !history->isEmpty()) {
+            values.append(history->last());
+        } else {
+            values.append(0);
+            missing.insert(i);
+        }
     }
+    if (missing.size() == values.size())
+        values.clear();
+    if (empty != nullptr)
+        *empty = values.isEmpty() ? QSet<int>() : missing;
     return values;
 }
 
@@ -119,16 +129,21 @@ QByteArray CQvSensorRecordPlan::header() const
 }
 
 QByteArray CQvSensorRecordPlan::line(const QvSensorSnapshot &snapshot, const QString &time, const SFormat &format,
-                                     bool status_shown) const
+                                     bool status_shown, const QvSensorEmptyCells &empty) const
 {
+    const auto empty_of = [&empty](quint16 key) {
+        const auto it = empty.constFind(key);
+        return it == empty.constEnd() ? nullptr : &it.value();
+    };
     QString text = time;
     for (const SGroup &group : m_groups) {
         const auto it = snapshot.constFind(group.key);
-        append_cells(text, it == snapshot.constEnd() ? nullptr : &it.value(), group.names.size(), &format);
+        append_cells(text, it == snapshot.constEnd() ? nullptr : &it.value(), empty_of(group.key),
+                     group.names.size(), &format);
     }
     const auto status = snapshot.constFind(m_status_key);
     append_cells(text, (status_shown && status != snapshot.constEnd()) ? &status.value() : nullptr,
-                 m_status_names.size(), nullptr);
+                 empty_of(m_status_key), m_status_names.size(), nullptr);
     text += QLatin1Char('\n');
     return text.toUtf8();
 }

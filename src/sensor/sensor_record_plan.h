@@ -15,6 +15,10 @@ class CQvChipRegister;
 // Newest values of the registers (or fields) behind each chart, by group
 // index, and of the status fields under one extra key.
 using QvSensorSnapshot = QMap<quint16, QList<quint32>>;
+// The cells of a snapshot that hold no value (a register or field whose
+// history is empty), by key: positions in that key's values, which hold 0
+// there so that every later value keeps its column.
+using QvSensorEmptyCells = QMap<quint16, QSet<int>>;
 
 // The columns of the sensor launcher's record files. One plan gives both the
 // header and every line, so a value always lands under its own name:
@@ -26,7 +30,8 @@ using QvSensorSnapshot = QMap<quint16, QList<quint32>>;
 // group's field map instead, in the register's field order: the order in
 // which the snapshot takes the values. The status columns are the status
 // fields in name order. A group (or the status) without a snapshot, or
-// with fewer values than columns, fills its columns with empty cells.
+// with fewer values than columns, fills its columns with empty cells, and
+// so does a column whose history held no value.
 //
 // The plan is built in the GUI thread and read by the record task, which
 // only reads it; it changes only while no task runs.
@@ -61,8 +66,10 @@ public:
     // The status columns, in name order; a null field ends the list.
     static QList<SColumn> status_columns(const QMap<QString, CQvChipRegField *> &fields);
 
-    // The newest value of each column whose history is not empty.
-    static QList<quint32> take_values(const QList<SColumn> &columns);
+    // One value per column: the newest entry of its history, or 0 for a
+    // column whose history is empty, whose position then goes to *empty.
+    // No value at all (an empty list) when every history is empty.
+    static QList<quint32> take_values(const QList<SColumn> &columns, QSet<int> *empty = nullptr);
 
     // A raw value as a whole decimal number: read as a signed number of
     // format.value_bits bits and, with the save-bit control shown, shifted
@@ -80,9 +87,10 @@ public:
     // "Time" and every column name, ended by "\n".
     QByteArray header() const;
     // The time text and one cell per column, ended by "\n". Status values
-    // are written plainly, and only when status_shown.
-    QByteArray line(const QvSensorSnapshot &snapshot, const QString &time, const SFormat &format,
-                    bool status_shown) const;
+    // are written plainly, and only when status_shown. The empty cells of
+    // the snapshot stay empty.
+    QByteArray line(const QvSensorSnapshot &snapshot, const QString &time, const SFormat &format, bool status_shown,
+                    const QvSensorEmptyCells &empty = QvSensorEmptyCells()) const;
 
 private:
     struct SGroup

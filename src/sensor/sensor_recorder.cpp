@@ -25,7 +25,12 @@ bool CQvSensorRecorder::update_record_path(const QString &stamp, const QString &
     bool rebuilt = false;
     if (folder_path.isEmpty() || !folder_path.contains(stamp)) {
         folder_path = record_folder_path(root, name, part, stamp);
-        file_path = record_file_path(folder_path, name, part, stamp, suffix);
+        const QString file = record_file_path(folder_path, name, part, stamp, suffix);
+        // A new recording's file counts its own lines (recording may have
+        // been switched off and on while no reading ended in between).
+        if (file != file_path)
+            line_count.store(0);
+        file_path = file;
         rebuilt = true;
     }
     if (line_count.load() > k_lines_per_file - 1) {

@@ -29,8 +29,8 @@ public:
     // ("./Record", ".\Record"); name: the launcher's name in lower case.
     void set_names(const QString &root, const QString &name, const QString &part, const QString &suffix);
 
-    // Follows the page's record stamp: a new folder and file when the stamp
-    // is not the current folder's, and a new file (named after now_stamp)
+    // Follows the page's record stamp: a new folder and file, counted from
+    // 0, when the stamp is not the current folder's, and a new file (named after now_stamp)
     // once the file holds more than k_lines_per_file - 1 lines. Nothing
     // without a root folder or when it cannot be made. True when the folder
     // path was built anew (the page then shows it).

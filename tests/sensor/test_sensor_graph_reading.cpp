@@ -15,6 +15,7 @@
 #include "widgets/line_edit.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -97,6 +98,33 @@ public:
         return true;
     }
 };
+
+// The same launcher whose lamps show the scan period as well as the
+// identity.
+class CTwoLampLaunch : public CGraphLaunch
+{
+public:
+    using CGraphLaunch::CGraphLaunch;
+
+    bool graph_module_check(SQvSensorGraphSettings &settings, SQvSensorGraphConfig &config) override
+    {
+        CGraphLaunch::graph_module_check(settings, config);
+        config.status_items[0].field_names << QStringLiteral("SCANPERIOD");
+        return true;
+    }
+};
+
+// The lines of a record file, the header first.
+QList<QByteArray> record_lines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
 
 CQvChipRegister *reg_at(CQvSensorBaseLaunch *launch, quint32 address)
 {
@@ -298,6 +326,109 @@ private slots:
         QCOMPARE(cells.at(5), QByteArray("3"));
         QCOMPARE(launch->recorder.get_line_count(), quint32(lines.size() - 1));
         QVERIFY(fixture.seam.asked.isEmpty());
+    }
+
+    // Recording switched off and on again in a later second while the loop
+    // is stopped: the new recording's file counts its own lines, also after
+    // a recording that filled its file.
+    void a_recording_switched_on_again_counts_its_own_lines()
+    {
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        QCheckBox *record = launch->data_graph_page->get_record_box();
+        record->click();
+        const QString first_stamp = launch->data_graph_page->get_record_time();
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+        launch->close_graph_module(false);
+        // The end of the reading in flight has been handled once it gave the
+        // registers back to the pages.
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        QVERIFY(fixture.wait([&] { return ch0->is_refreshable() && launch->comm->is_idle(); }));
+        launch->record_future.waitForFinished();
+        // A long first recording: its file is two lines short of full.
+        launch->recorder.set_line_count(CQvSensorRecorder::k_lines_per_file - 2);
+
+        record->click();
+        QVERIFY(fixture.wait(
+            [&] { return launch->data_graph_page->get_current_time_text() != first_stamp; }, 3000));
+        record->click();
+        const QString stamp = launch->data_graph_page->get_record_time();
+        // A further file would be named after a later second than the stamp.
+        QVERIFY(fixture.wait([&] { return launch->data_graph_page->get_current_time_text() != stamp; }, 3000));
+        const int readings = launch->readings;
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return launch->readings >= readings + 3; }));
+        launch->close_graph_module(false);
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }));
+        launch->record_future.waitForFinished();
+
+        QVERIFY(stamp != first_stamp);
+        const QString folder = launch->recorder.get_folder_path();
+        QVERIFY2(folder.endsWith(stamp), qPrintable(folder));
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 QStringList{QStringLiteral("qsr301_data_record_%1.csv").arg(stamp)});
+        const QList<QByteArray> lines = record_lines(launch->recorder.get_file_path());
+        QVERIFY(lines.size() >= 4);
+        QCOMPARE(launch->recorder.get_line_count(), quint32(lines.size()));
+    }
+
+    // The lamps are shown while the loop runs: the reading in flight has not
+    // read the identity, whose cell stays empty; every value the record
+    // holds is the board's value of the column's register or field.
+    void lamps_shown_while_reading_record_each_value_under_its_name()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CTwoLampLaunch>(QStringLiteral("QSR301"));
+        QVERIFY(launch != nullptr && launch->data_graph_page && fixture.link());
+        launch->comm->set_chip_connected(true);
+        CQvSimBridgeBoard *board = fixture.board();
+        QMap<QByteArray, QByteArray> expected;
+        for (quint32 a = 0x10; a <= 0x13; ++a) {
+            board->set_register_value(k_dev, a, 0x110 + a);
+            expected.insert(QByteArray("CH") + QByteArray::number(a - 0x10) + "_CFG", QByteArray::number(0x110 + a));
+        }
+        board->set_register_value(k_dev, 0x01, 3u << 7);
+        expected.insert("SCANPERIOD", "3");
+        board->set_register_value(k_dev, 0x00, 0x1234);
+        expected.insert("CHIP_ID", "4660");
+
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0};
+        page->get_record_box()->click();
+        page->get_start_button()->click();
+        QVERIFY(launch->refresh_running);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+        page->get_status_box()->click();
+        QVERIFY(page->is_status_shown());
+        const int readings = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= readings + 3; }));
+        page->get_start_button()->click();
+        QVERIFY(fixture.wait([&] { return !launch->refresh_running && launch->comm->is_idle(); }));
+        launch->record_future.waitForFinished();
+        // The lamp shows the identity field as the register model reads it
+        // from the register.
+        CQvChipRegField *id = launch->graph_groups.status_fields.value(QStringLiteral("ID"));
+        QVERIFY(id != nullptr && reg_at(launch, 0x00)->get_value() == 0x1234);
+        expected.insert("ID", QByteArray::number(id->get_value()));
+
+        const QList<QByteArray> lines = record_lines(launch->recorder.get_file_path());
+        QVERIFY(lines.size() >= 6);
+        const QList<QByteArray> names = lines.first().split(',');
+        QCOMPARE(names, (QList<QByteArray>{"Time", "CH0_CFG", "CH1_CFG", "CH2_CFG", "CH3_CFG", "SCANPERIOD",
+                                           "CHIP_ID", "ID", "SCANPERIOD"}));
+        bool identity_recorded = false;
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> cells = lines.at(i).split(',');
+            QCOMPARE(cells.size(), names.size());
+            for (int c = 1; c < cells.size(); ++c) {
+                QVERIFY2(cells.at(c).isEmpty() || cells.at(c) == expected.value(names.at(c)),
+                         qPrintable(QString::fromUtf8(lines.first() + '\n' + lines.at(i))));
+            }
+            identity_recorded = identity_recorded || cells.at(7) == expected.value("ID");
+        }
+        QVERIFY(identity_recorded);
     }
 
     void an_unwritable_record_file_shows_one_box()

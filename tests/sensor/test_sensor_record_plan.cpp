@@ -117,9 +117,24 @@ private slots:
         QCOMPARE(names_of(CQvSensorRecordPlan::group_columns({a, tail}, {}, map)), (QStringList{"A", "TAIL"}));
         // A missing register ends the group.
         QVERIFY(CQvSensorRecordPlan::group_columns({a, nullptr, b}, {}, map).isEmpty());
-        // An empty history gives no value.
-        b->get_value_history()->clear();
-        QCOMPARE(CQvSensorRecordPlan::take_values(columns), (QList<quint32>{1, 10, 20}));
+        // An empty history gives an empty cell: the values after it keep
+        // their columns.
+        a->get_value_history()->clear();
+        QSet<int> empty;
+        QCOMPARE(CQvSensorRecordPlan::take_values(columns, &empty), (QList<quint32>{0, 10, 20, 2}));
+        QCOMPARE(empty, QSet<int>{0});
+        CQvSensorRecordPlan plan;
+        plan.add_group(3, names_of(columns));
+        CQvSensorRecordPlan::SFormat format;
+        format.value_bits = 32;
+        QCOMPARE(plan.line({{3, CQvSensorRecordPlan::take_values(columns)}}, QStringLiteral("t"), format, true,
+                           {{3, empty}}),
+                 QByteArray("t,,10,20,2\n"));
+        // No value at all is no snapshot.
+        for (const auto &column : columns)
+            column.history->clear();
+        QVERIFY(CQvSensorRecordPlan::take_values(columns, &empty).isEmpty());
+        QVERIFY(empty.isEmpty());
     }
 
     // The record of a run whose tail fields sit on the first group, with a
