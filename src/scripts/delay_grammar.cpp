@@ -8,7 +8,12 @@ CQvDelayGrammar::CQvDelayGrammar(QWidget *parent, QObject *comm, quint8 addr_byt
 
 bool CQvDelayGrammar::set_params(QMap<QString, QString> *params)
 {
-    return take_delay_param(params, &m_delay);
+    return take_delay_param(params, &m_delay, &m_delay_fits);
+}
+
+bool CQvDelayGrammar::check_params()
+{
+    return m_delay_fits;
 }
 
 bool CQvDelayGrammar::execute()
@@ -20,4 +25,5 @@ bool CQvDelayGrammar::execute()
 void CQvDelayGrammar::reset_params()
 {
     m_delay = 0;
+    m_delay_fits = true;
 }

@@ -14,6 +14,8 @@ public:
         QvAdapterParams *adapter_params, QTextEdit *log_view);
 
     bool set_params(QMap<QString, QString> *params) override;
+    // False for a delay beyond 32 bits.
+    bool check_params() override;
     bool execute() override;
     // Delay 0.
     void reset_params();
@@ -22,6 +24,7 @@ public:
 
 private:
     quint16 m_delay = 0;  // milliseconds
+    bool m_delay_fits = true;
 };
 
 #endif

@@ -3,6 +3,7 @@
 
 #include "core/convert.h"
 #include "scripts/child_run.h"
+#include "scripts/script_language.h"
 
 #include <QList>
 #include <QMap>
@@ -40,6 +41,8 @@ public:
     Statement *last() const { return m_body.isEmpty() ? nullptr : m_body.last(); }
     int index() const { return m_index; }
     quint32 remaining() const { return m_remaining; }
+    // False once the count of the repeat line was beyond 32 bits.
+    bool count_fits() const { return m_count_fits; }
     void set_remaining(quint32 passes) { m_remaining = passes; }
 
     // Takes the parameters of a repeat line and its body lines: "count" (the
@@ -53,7 +56,7 @@ public:
             return false;
         auto it = params->constFind(QStringLiteral("count"));
         if (it != params->constEnd())
-            m_remaining = text_to_value(it.value()) & passes_mask;
+            m_remaining = qv_script_number_or_flag(it.value(), &m_count_fits) & passes_mask;
         it = params->constFind(QStringLiteral("repeat"));
         if (it != params->constEnd() && !parse_line(it.value())) {
             clear();
@@ -113,6 +116,7 @@ public:
     {
         m_index = 0;
         m_remaining = 0;
+        m_count_fits = true;
     }
 
     // Destroys the body statements: body index 0, no passes left.
@@ -143,6 +147,7 @@ private:
     QList<Statement *> m_body;
     int m_index = 0;
     quint32 m_remaining = 0;
+    bool m_count_fits = true;
     CQvChildRun<Statement, Context> m_child;
     std::function<void(int)> m_end;
 };

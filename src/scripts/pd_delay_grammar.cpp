@@ -8,7 +8,12 @@ CQvPDDelayGrammar::CQvPDDelayGrammar(QWidget *parent, QObject *comm, quint8 addr
 
 bool CQvPDDelayGrammar::set_params(QMap<QString, QString> *params)
 {
-    return take_delay_param(params, &m_delay);
+    return take_delay_param(params, &m_delay, &m_delay_fits);
+}
+
+bool CQvPDDelayGrammar::check_params()
+{
+    return m_delay_fits;
 }
 
 bool CQvPDDelayGrammar::execute()
@@ -20,4 +25,5 @@ bool CQvPDDelayGrammar::execute()
 void CQvPDDelayGrammar::reset_params()
 {
     m_delay = 0;
+    m_delay_fits = true;
 }

@@ -55,8 +55,9 @@ void CQvPDReadGrammar::on_comm_result(bool ok, SQvCommRxParam *answer)
         for (int i = 0; i < m_params.count; ++i)
             values.append(answer->data[answer_head_words + i] & 0xFF);
         bool equal = true;
-        const QStringList lines = qv_script_read_lines(m_params.address, m_data_bytes, m_addr_bytes, m_data_bytes,
-                                                       values, m_params.values, &equal);
+        // The frame carried the address in as many bytes as the data width.
+        const QStringList lines = qv_script_read_lines(qv_width_value(m_params.address, m_data_bytes), m_data_bytes,
+                                                       m_addr_bytes, m_data_bytes, values, m_params.values, &equal);
         for (const QString &line : lines)
             log_line(line, EQvLogType::Info);
         m_context.type = QV_PD_CONTEXT_CONTINUE;

@@ -23,7 +23,7 @@ CQvPDRepeatGrammar::~CQvPDRepeatGrammar()
 
 bool CQvPDRepeatGrammar::check_params()
 {
-    return true;
+    return m_loop.count_fits();
 }
 
 bool CQvPDRepeatGrammar::set_params(QMap<QString, QString> *params)

@@ -23,8 +23,14 @@ bool CQvPDWriteGrammar::execute()
 {
     if (m_adapter_params == nullptr)
         return false;
-    m_sent = m_params.values.mid(0, m_params.count);
-    const QList<quint32> frame = qv_pd_write_frame(m_target_byte, m_params.address, m_data_bytes, m_sent);
+    const QList<quint32> values = m_params.values.mid(0, m_params.count);
+    const QList<quint32> frame = qv_pd_write_frame(m_target_byte, m_params.address, m_data_bytes, values);
+    // What the frame carries: the low byte of each value and the address in
+    // as many bytes as the data width. The lines show what the chip got.
+    m_sent.clear();
+    for (quint32 value : values)
+        m_sent.append(value & 0xFFu);
+    m_sent_address = qv_width_value(m_params.address, m_data_bytes);
     const quint16 delay = take_pending_delay(QV_PD_CONTEXT_DELAY);
     post_job(make_job(QV_PARENT_PD_SCRIPT, frame_step(frame, 0, 0, delay)));
     return true;
@@ -34,7 +40,7 @@ void CQvPDWriteGrammar::on_comm_result(bool ok, SQvCommRxParam *answer)
 {
     if (ok) {
         const QStringList lines =
-            qv_script_write_lines(m_params.address, m_data_bytes, m_addr_bytes, m_data_bytes, m_sent);
+            qv_script_write_lines(m_sent_address, m_data_bytes, m_addr_bytes, m_data_bytes, m_sent);
         for (const QString &line : lines)
             log_line(line, EQvLogType::Info);
         m_context.type = QV_PD_CONTEXT_CONTINUE;

@@ -30,6 +30,7 @@ private:
     quint8 m_target_byte = 0;
     SQvRegisterParams m_params;  // values: the data values
     QList<quint32> m_sent;       // the values of the posted frame
+    quint32 m_sent_address = 0;  // its start address
 };
 
 #endif

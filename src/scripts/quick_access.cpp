@@ -1,5 +1,7 @@
 #include "scripts/quick_access.h"
 
+#include "scripts/register_lines.h"
+
 namespace {
 
 const char k_hex_digits[] = "0123456789ABCDEF";
@@ -66,7 +68,8 @@ QList<SQvCommStep> qv_split_block_access(const SQvCommStep &prototype, quint16 c
         SQvCommStep step = prototype;
         step.kind = QV_STEP_READ_REGS;
         step.count = parts == 1 ? total : qMin(per_frame, total - i * per_frame);
-        step.address = prototype.address + i * per_frame * quint32(interval);
+        // A step's address is carried at the address width like the first.
+        step.address = qv_width_value(prototype.address + i * per_frame * quint32(interval), prototype.addr_bytes);
         steps.append(step);
     }
     return steps;

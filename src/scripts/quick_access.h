@@ -19,7 +19,8 @@ quint32 qv_registers_per_frame(quint16 frame_size, quint16 frame_overhead, quint
 // address, each a copy of the prototype (kind 0) reading at most
 // per_frame registers: one step for them all when they fit, otherwise
 // step i reads per_frame registers (the last the rest) from
-// address + i * per_frame * interval. Empty when count is 0 or per_frame is
+// address + i * per_frame * interval, cut to the prototype's address
+// width as the request carries it. Empty when count is 0 or per_frame is
 // 0.
 QList<SQvCommStep> qv_split_block_access(const SQvCommStep &prototype, quint16 count, quint32 per_frame,
                                          qint32 interval);

@@ -9,6 +9,7 @@
 #include "scripts/plain_text_append.h"
 #include "scripts/quick_access.h"
 #include "scripts/quick_setting_items.h"
+#include "scripts/register_lines.h"
 #include "scripts/script_log.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/line_edit.h"
@@ -87,7 +88,7 @@ QList<SQvCommStep> CQvQuickSetting::split_block_access(quint16 count) const
     prototype.data_bytes = m_data_bytes;
     prototype.check_answer = &quick_setting_check_answer;
     prototype.kind = QV_STEP_READ_REGS;
-    prototype.address = m_start_addr;
+    prototype.address = qv_width_value(m_start_addr, m_addr_bytes);
     return qv_split_block_access(prototype, count, qv_registers_per_frame(frame_size, m_frame_overhead, m_data_bytes),
                                  address_interval());
 }
@@ -116,7 +117,9 @@ SQvCommQueueParam *CQvQuickSetting::build_access_job(bool read)
     single.data_bytes = m_data_bytes;
     single.check_answer = &quick_setting_check_answer;
     single.count = 1;
-    single.address = m_start_addr;
+    // What a request carries at the register's widths: the lines, made from
+    // the steps, show what the chip got.
+    single.address = qv_width_value(m_start_addr, m_addr_bytes);
 
     if (read && m_compare) {
         single.kind = QV_STEP_READ_REGS;
@@ -134,7 +137,7 @@ SQvCommQueueParam *CQvQuickSetting::build_access_job(bool read)
         lines->skip = skip_count(quint64(block) * repeat);
     } else {
         single.kind = QV_STEP_WRITE_REGS;
-        single.data.append(m_write_data);
+        single.data.append(qv_width_value(m_write_data, m_data_bytes));
         job->steps.reserve(int(repeat));
         for (quint64 i = 0; i < repeat; ++i)
             job->steps.append(single);

@@ -29,7 +29,7 @@ bool CQvReadGrammar::execute()
     step.addr_bytes = m_addr_bytes;
     step.data_bytes = m_data_bytes;
     step.count = m_params.count;
-    step.address = m_params.address;
+    step.address = qv_width_value(m_params.address, m_addr_bytes);
     step.kind = QV_STEP_READ_REGS;
     post_job(make_job(QV_PARENT_SCRIPT, step));
     return true;
@@ -38,7 +38,8 @@ bool CQvReadGrammar::execute()
 void CQvReadGrammar::on_comm_result(bool ok, SQvCommRxParam *answer)
 {
     SQvReadGrammarMsg message;
-    message.address = m_params.address;
+    // The address the request carried.
+    message.address = qv_width_value(m_params.address, m_addr_bytes);
     message.addr_bytes = m_addr_bytes;
     message.data_bytes = m_data_bytes;
     if (ok) {
@@ -48,7 +49,7 @@ void CQvReadGrammar::on_comm_result(bool ok, SQvCommRxParam *answer)
         message.count = static_cast<quint32>(words);
         bool equal = true;
         const QStringList lines =
-            qv_script_read_lines(m_params.address, static_cast<quint32>(m_addr_interval), m_addr_bytes, m_data_bytes,
+            qv_script_read_lines(message.address, static_cast<quint32>(m_addr_interval), m_addr_bytes, m_data_bytes,
                                  message.values, m_params.values, &equal);
         for (const QString &line : lines)
             log_line(line, EQvLogType::Info);

@@ -12,6 +12,11 @@ QString pair_text(quint32 address, quint32 value, quint8 addr_bytes, quint8 data
 
 }  // namespace
 
+quint32 qv_width_value(quint32 value, int bytes)
+{
+    return static_cast<quint32>(mask_bits(static_cast<qint64>(value), 8 * qBound(0, bytes, 4)));
+}
+
 QStringList qv_script_read_lines(quint32 start, quint32 step, quint8 addr_bytes, quint8 data_bytes,
                                  const QList<quint32> &values, const QList<quint32> &compares, bool *all_equal)
 {

@@ -10,6 +10,11 @@
 // with addr_bytes * 8 bits and values with data_bytes * 8 bits, "0x" and
 // upper-case hexadecimal digits.
 
+// The part of a value that a request carries in bytes bytes: its low
+// 8 * bytes bits (4 bytes and more carry all 32). The chip gets this part
+// only, so this is what the lines show.
+quint32 qv_width_value(quint32 value, int bytes);
+
 // One line per value: "Read: %0=%1", a blank, then "(Equal)" or "(Not equal
 // to %0)" when there is exactly one compare value per register read, else
 // nothing. all_equal, when given, becomes false when a compared value

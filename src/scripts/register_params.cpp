@@ -1,6 +1,5 @@
 #include "scripts/register_params.h"
 
-#include "core/convert.h"
 #include "scripts/script_language.h"
 
 bool SQvRegisterParams::take(const QMap<QString, QString> *params, const QString &values_key)
@@ -9,10 +8,10 @@ bool SQvRegisterParams::take(const QMap<QString, QString> *params, const QString
         return false;
     auto it = params->constFind(QStringLiteral("reg_addr"));
     if (it != params->constEnd())
-        address = text_to_value(it.value());
+        address = qv_script_number_or_flag(it.value(), &numbers_fit);
     it = params->constFind(QStringLiteral("reg_num"));
     if (it != params->constEnd())
-        count = qv_clamp_reg_count(text_to_value(it.value()));
+        count = qv_clamp_reg_count(qv_script_number_or_flag(it.value(), &numbers_fit));
     it = params->constFind(values_key);
     if (it != params->constEnd())
         value_text = it.value();
@@ -21,7 +20,7 @@ bool SQvRegisterParams::take(const QMap<QString, QString> *params, const QString
 
 bool SQvRegisterParams::check()
 {
-    return qv_parse_value_list(value_text, &values);
+    return numbers_fit && qv_parse_value_list(value_text, &values);
 }
 
 void SQvRegisterParams::reset()
@@ -29,4 +28,5 @@ void SQvRegisterParams::reset()
     count = 1;
     address = 0;
     value_text.clear();
+    numbers_fit = true;
 }

@@ -14,12 +14,13 @@ struct SQvRegisterParams {
     quint32 address = 0;    // first register
     QString value_text;     // the value list as written
     QList<quint32> values;  // read from value_text by check
+    bool numbers_fit = true; // address and count fit 32 bits
 
     // Takes "reg_addr", "reg_num" and the value list under values_key, each
     // when present. False for a null map.
     bool take(const QMap<QString, QString> *params, const QString &values_key);
     // Reads the value list; false when it is empty or holds a piece that is
-    // not a number.
+    // not a number, or when a number of the line is beyond 32 bits.
     bool check();
     // Count 1, address 0, no value text; the values stay.
     void reset();

@@ -23,7 +23,7 @@ CQvRepeatGrammar::~CQvRepeatGrammar()
 
 bool CQvRepeatGrammar::check_params()
 {
-    return true;
+    return m_loop.count_fits();
 }
 
 bool CQvRepeatGrammar::set_params(QMap<QString, QString> *params)

@@ -81,14 +81,52 @@ bool qv_is_number_text(const QString &text)
     return number_expression().exactMatch(text);
 }
 
+bool qv_script_number(const QString &text, quint32 *value)
+{
+    if (!qv_is_number_text(text))
+        return false;
+    int base = 10;
+    int first = 0;
+    if (text.startsWith(QLatin1String("0x"))) {
+        base = 16;
+        first = 2;
+    } else if (text.startsWith(QLatin1String("0b"))) {
+        base = 2;
+        first = 2;
+    }
+    quint64 sum = 0;
+    for (int i = first; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        sum = sum * quint64(base) + quint64(digit);
+        if (sum > 0xFFFFFFFFull)
+            return false;
+    }
+    if (value != nullptr)
+        *value = quint32(sum);
+    return true;
+}
+
+quint32 qv_script_number_or_flag(const QString &text, bool *fits)
+{
+    quint32 value = 0;
+    if (!qv_script_number(text, &value)) {
+        if (fits != nullptr)
+            *fits = false;
+        return text_to_value(text);
+    }
+    return value;
+}
+
 bool qv_parse_value_list(const QString &text, QList<quint32> *values)
 {
     QList<quint32> read;
     const QStringList pieces = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
     for (const QString &piece : pieces) {
-        if (piece.isEmpty() || !qv_is_number_text(piece))
+        quint32 value = 0;
+        if (piece.isEmpty() || !qv_script_number(piece, &value))
             return false;
-        read.append(text_to_value(piece));
+        read.append(value);
     }
     if (values != nullptr)
         *values = read;

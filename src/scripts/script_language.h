@@ -44,9 +44,19 @@ bool is_statement_line(const QString &text);
 // True when the whole text is one number form.
 bool qv_is_number_text(const QString &text);
 
+// Reads a number form whose value fits 32 bits (leading zeros are fine).
+// False, with value left as it was, for any other text: a number beyond
+// 32 bits would otherwise turn into 0 or lose its high bits.
+bool qv_script_number(const QString &text, quint32 *value);
+
+// The value of a number text that a line form has already matched, and
+// whether it fits 32 bits (*fits becomes false when it does not).
+quint32 qv_script_number_or_flag(const QString &text, bool *fits);
+
 // Reads a comma-separated value list. False, with values left as they
-// were, when the list is empty or a piece is empty or not a number form;
-// otherwise values holds one value per piece, in text order.
+// were, when the list is empty or a piece is empty, not a number form or
+// beyond 32 bits; otherwise values holds one value per piece, in text
+// order.
 bool qv_parse_value_list(const QString &text, QList<quint32> *values);
 
 // A register count as the scripts keep it: the low 8 bits of the value,

@@ -6,6 +6,7 @@
 #include "core/convert.h"
 #include "core/log_operate.h"
 #include "scripts/script_comm.h"
+#include "scripts/script_language.h"
 #include "scripts/script_log.h"
 #include "scripts/script_meta_types.h"
 
@@ -181,14 +182,14 @@ protected:
     }
 
     // Takes "delay_time" (its low 16 bits) when the map holds it; false for
-    // a null map.
-    static bool take_delay_param(const QMap<QString, QString> *params, quint16 *delay)
+    // a null map. *fits becomes false for a number beyond 32 bits.
+    static bool take_delay_param(const QMap<QString, QString> *params, quint16 *delay, bool *fits)
     {
         if (params == nullptr)
             return false;
         const auto it = params->constFind(QStringLiteral("delay_time"));
         if (it != params->constEnd())
-            *delay = static_cast<quint16>(text_to_value(it.value()) & 0xFFFF);
+            *delay = static_cast<quint16>(qv_script_number_or_flag(it.value(), fits) & 0xFFFF);
         return true;
     }
 

@@ -22,13 +22,18 @@ bool CQvWriteGrammar::execute()
 {
     if (m_adapter_params == nullptr)
         return false;
-    m_sent = m_params.values.mid(0, m_params.count);
+    // What the request carries at the register's widths: the lines show
+    // what the chip got.
+    m_sent.clear();
+    for (quint32 value : m_params.values.mid(0, m_params.count))
+        m_sent.append(qv_width_value(value, m_data_bytes));
+    m_sent_address = qv_width_value(m_params.address, m_addr_bytes);
     SQvCommStep step;
     step.delay = take_pending_delay(QV_CONTEXT_DELAY);
     step.addr_bytes = m_addr_bytes;
     step.data_bytes = m_data_bytes;
     step.count = static_cast<quint32>(m_sent.size());
-    step.address = m_params.address;
+    step.address = m_sent_address;
     step.kind = QV_STEP_WRITE_REGS;
     step.data = m_sent;
     post_job(make_job(QV_PARENT_SCRIPT, step));
@@ -38,7 +43,7 @@ bool CQvWriteGrammar::execute()
 void CQvWriteGrammar::on_comm_result(bool ok, SQvCommRxParam *answer)
 {
     if (ok) {
-        const QStringList lines = qv_script_write_lines(m_params.address, static_cast<quint32>(m_addr_interval),
+        const QStringList lines = qv_script_write_lines(m_sent_address, static_cast<quint32>(m_addr_interval),
                                                         m_addr_bytes, m_data_bytes, m_sent);
         for (const QString &line : lines)
             log_line(line, EQvLogType::Info);

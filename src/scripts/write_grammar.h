@@ -26,6 +26,7 @@ public:
 private:
     SQvRegisterParams m_params;  // values: the data values
     QList<quint32> m_sent;       // the values of the posted step
+    quint32 m_sent_address = 0;  // its start address
 };
 
 #endif

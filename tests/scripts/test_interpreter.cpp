@@ -147,6 +147,21 @@ void CQvInterpreterTest::syntax_data()
     QTest::newRow("three tabs in a loop's if")
         << QStringLiteral("repeat_2:\n\tif_read_regs_0x10_1_1:\n\t\tprint_a\n\telse:\n\t\tprint_b\n\t\t\tprint_c")
         << 6 << 0;
+    // A number beyond 32 bits would reach the chip as 0 or cut short.
+    QTest::newRow("address beyond 32 bits") << QStringLiteral("write_regs_0x123456780_1_0x5") << 1 << 0;
+    QTest::newRow("compare value beyond 32 bits") << QStringLiteral("read_regs_0x40_1_0x100000000") << 1 << 0;
+    QTest::newRow("decimal value beyond 32 bits") << QStringLiteral("delay_1\nwrite_regs_0x10_1_4294967296") << 2 << 0;
+    QTest::newRow("binary value beyond 32 bits")
+        << QStringLiteral("write_regs_0x10_1_0b1%1").arg(QString(32, QLatin1Char('0'))) << 1 << 0;
+    QTest::newRow("count beyond 32 bits") << QStringLiteral("read_regs_0x10_0x100000005_0x1") << 1 << 0;
+    QTest::newRow("delay beyond 32 bits") << QStringLiteral("delay_4294967297") << 1 << 0;
+    QTest::newRow("repeat beyond 32 bits") << QStringLiteral("repeat_4294967296:\n\tdelay_1") << 1 << 0;
+    QTest::newRow("if condition beyond 32 bits")
+        << QStringLiteral("if_read_regs_0x10_1_0x100000000:\n\tprint_x") << 1 << 0;
+    QTest::newRow("loop line beyond 32 bits") << QStringLiteral("repeat_2:\n\twrite_regs_0x10_1_0x100000000") << 2
+                                              << 0;
+    QTest::newRow("32 bits with leading zeros")
+        << QStringLiteral("write_regs_0x00000000FFFFFFFF_1_4294967295\ndelay_00004294967295") << 0 << 2;
     QTest::newRow("block closed by a top-level line")
         << QStringLiteral("repeat_2:\n\tprint_a\nprint_b\n\tprint_c") << 4 << 0;
     QTest::newRow("error after two valid lines") << QStringLiteral("delay_1\nprint_a\nbad") << 3 << 0;

@@ -89,6 +89,9 @@ void CQvPDInterpreterTest::syntax_data()
     QTest::newRow("body line after a read") << QStringLiteral("read_regs_1_1_1\n\tdelay_1") << 2;
     QTest::newRow("bad value list") << QStringLiteral("write_regs_1_1_1,") << 1;
     QTest::newRow("bad value list in a loop") << QStringLiteral("repeat_2:\n\tread_regs_1_1_0X1") << 2;
+    QTest::newRow("address beyond 32 bits") << QStringLiteral("write_regs_0x123456780_1_0x5") << 1;
+    QTest::newRow("value beyond 32 bits in a loop") << QStringLiteral("repeat_2:\n\tread_regs_1_1_0x100000000") << 2;
+    QTest::newRow("delay beyond 32 bits") << QStringLiteral("delay_4294967296") << 1;
 }
 
 void CQvPDInterpreterTest::syntax()

@@ -203,6 +203,52 @@ private slots:
         QCOMPARE(register_requests(*board), requests);
     }
 
+    void lines_show_what_the_board_got_data()
+    {
+        QTest::addColumn<int>("data_width");
+        QTest::addColumn<quint32>("address");
+        QTest::addColumn<quint32>("data");
+        QTest::addColumn<int>("count");  // 0: write
+        QTest::addColumn<QString>("first_line");
+
+        QTest::newRow("write wider than both widths") << 1 << 0x130u << 0x1FFu << 0 << "1 Write: 0x30=0xFF";
+        // Eight 4-byte registers a step: the second step starts at 0x100,
+        // which one address byte carries as 0x00.
+        QTest::newRow("block read past the address width") << 4 << 0xF8u << 0u << 16 << "1 Read: 0xF8=0x000000F8";
+    }
+
+    // Every line names a register and a value: the board holds that value
+    // in that register.
+    void lines_show_what_the_board_got()
+    {
+        QFETCH(int, data_width);
+        QFETCH(quint32, address);
+        QFETCH(quint32, data);
+        QFETCH(int, count);
+        QFETCH(QString, first_line);
+        link();
+        for (quint32 a = 0; a < 0x100; ++a)
+            board->set_register_value(k_device, a, a);
+        page->set_reg_data_bytes(quint8(data_width));
+        set(QStringLiteral("reg_addr"), address);
+        set(QStringLiteral("reg_data"), data);
+        if (count > 0) {
+            set(QStringLiteral("coutinue"), quint32(count));
+            check(QStringLiteral("active_coutinue"));
+        }
+        QVERIFY(press_and_wait(count > 0 ? QStringLiteral("read_reg") : QStringLiteral("write_reg")));
+        const QStringList shown = lines().mid(0, lines().size() - 1);
+        QCOMPARE(shown.size(), qMax(count, 1));
+        QCOMPARE(shown.first(), first_line);
+        const QRegularExpression pair(QStringLiteral("^\\d+ (?:Read|Write): 0x([0-9A-F]+)=0x([0-9A-F]+)$"));
+        for (const QString &line : shown) {
+            const QRegularExpressionMatch match = pair.match(line);
+            QVERIFY2(match.hasMatch(), qPrintable(line));
+            QCOMPARE(board->register_value(k_device, match.captured(1).toUInt(nullptr, 16)),
+                     match.captured(2).toUInt(nullptr, 16));
+        }
+    }
+
     // 65535 steps of two registers: 131070 lines are counted, and the log
     // keeps the last 65535 of them and the closing line.
     void only_the_last_lines_are_logged()

@@ -133,6 +133,61 @@ private slots:
                                        QStringLiteral("Finished")}));
     }
 
+    void lines_show_what_the_board_got_data()
+    {
+        QTest::addColumn<int>("addr_bytes");
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+
+        QTest::newRow("value wider than the register")
+            << 1 << 1 << QStringLiteral("write_regs_0x20_1_0x1FF") << QStringList{"Write: 0x20=0xFF"};
+        QTest::newRow("address wider than the address width")
+            << 1 << 1 << QStringLiteral("write_regs_0x130_1_0x5") << QStringList{"Write: 0x30=0x05"};
+        QTest::newRow("16-bit registers, both wider")
+            << 2 << 2 << QStringLiteral("write_regs_0x12345_2_0x12345,0x1")
+            << QStringList{"Write: 0x2345=0x2345", "Write: 0x2346=0x0001"};
+        QTest::newRow("read at an address wider than the address width")
+            << 1 << 1 << QStringLiteral("write_regs_0x31_1_0x7\nread_regs_0x131_1_0x7")
+            << QStringList{"Write: 0x31=0x07", "Read: 0x31=0x07 (Equal)"};
+    }
+
+    // Every line names a register and a value: the board holds that value
+    // in that register.
+    void lines_show_what_the_board_got()
+    {
+        QFETCH(int, addr_bytes);
+        QFETCH(int, data_bytes);
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        link();
+        full->set_addr_bytes(quint8(addr_bytes));
+        full->set_data_bytes(quint8(data_bytes));
+        QVERIFY(run_full(text));
+        QCOMPARE(this->lines(), QStringList{"Started"} + lines + QStringList{"Finished"});
+        const QRegularExpression pair(QStringLiteral("^(?:Read|Write): 0x([0-9A-F]+)=0x([0-9A-F]+)"));
+        for (const QString &line : lines) {
+            const QRegularExpressionMatch match = pair.match(line);
+            QVERIFY(match.hasMatch());
+            QCOMPARE(board->register_value(k_device, match.captured(1).toUInt(nullptr, 16)),
+                     match.captured(2).toUInt(nullptr, 16));
+        }
+    }
+
+    void numbers_beyond_32_bits_reach_no_register()
+    {
+        link();
+        board->set_register_value(k_device, 0x40, 0);
+        QString error;
+        QVERIFY(!full->parse_script(QStringLiteral("write_regs_0x123456780_1_0x5"), &error));
+        QCOMPARE(error, QStringLiteral("Syntax error: line-1."));
+        QVERIFY(!full->parse_script(QStringLiteral("print_a\nread_regs_0x40_1_0x100000000"), &error));
+        QCOMPARE(error, QStringLiteral("Syntax error: line-2."));
+        QVERIFY(!full->run_script());
+        QVERIFY(board->requests().isEmpty());
+        QCOMPARE(board->register_value(k_device, 0), 0u);
+    }
+
     void delay_goes_to_the_next_request()
     {
         link();
@@ -256,6 +311,46 @@ private slots:
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().sub_command, quint8(0x60));
         QCOMPARE(requests.first().payload, QByteArray::fromHex("60000000000200020000200000000102") + QByteArray(32, '\0'));
+    }
+
+    void reduced_write_lines_show_what_the_frame_carried_data()
+    {
+        QTest::addColumn<int>("addr_bytes");
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("value wider than a byte") << 2 << 2 << "write_regs_0x20_1_0x1234" << "Write: 0x0020=0x0034";
+        QTest::newRow("address wider than the data width")
+            << 2 << 1 << "write_regs_0x1234_1_0x5" << "Write: 0x0034=0x05";
+    }
+
+    // The frame carries the low byte of a value and the address in as many
+    // bytes as the data width: the line shows the frame's address and byte.
+    void reduced_write_lines_show_what_the_frame_carried()
+    {
+        QFETCH(int, addr_bytes);
+        QFETCH(int, data_bytes);
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        link();
+        board->set_reply(0x71, 0x60, 0x60, QByteArray());
+        reduced->set_addr_bytes(quint8(addr_bytes));
+        reduced->set_data_bytes(quint8(data_bytes));
+        QString error;
+        QVERIFY(reduced->parse_script(text, &error));
+        QVERIFY(reduced->run_script());
+        QVERIFY(wait_end(*reduced));
+        QCOMPARE(lines(), (QStringList{QStringLiteral("Started"), line, QStringLiteral("Finished")}));
+        const QList<SQvSimBridgeRequest> requests = board->requests();
+        QCOMPARE(requests.size(), 1);
+        const QByteArray payload = requests.first().payload;
+        quint32 address = 0;
+        for (int i = 0; i < data_bytes; ++i)
+            address |= quint32(quint8(payload.at(10 + i))) << (8 * i);
+        QCOMPARE(line, QStringLiteral("Write: 0x%1=0x%2")
+                           .arg(QString::number(address, 16).toUpper().rightJustified(2 * addr_bytes, '0'))
+                           .arg(QString::number(quint8(payload.at(14)), 16).toUpper().rightJustified(2 * data_bytes,
+                                                                                                      '0')));
     }
 
     void each_requester_takes_its_own_answer()
