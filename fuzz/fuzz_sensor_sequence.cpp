@@ -3,7 +3,9 @@
 // the deciphering path yields the input's text), through the "Connect" and
 // "Reset" sequences and the building of their steps. What must hold: no
 // crash, no hang, no more steps than elements, every step has at least as
-// many data words as registers and the launcher's widths.
+// many data words as registers and the launcher's widths; checked against
+// the widths, a sequence gives all its steps or none, and none of them
+// names a register or writes a value the widths cannot carry.
 #include "core/text_cipher.h"
 #include "core/xml_operate.h"
 #include "fuzz_file_input.h"
@@ -40,6 +42,21 @@ void run_sequences(const QString &path, const CQvSensorSequence::SContext &conte
             check(!step.data.isEmpty(), "at least one data word");
             check(step.addr_bytes == context.addr_bytes && step.data_bytes == context.data_bytes, "widths");
             check(step.check_answer == nullptr || step.check_answer == &answer_check, "known answer check");
+        }
+        // Checked against the widths: all steps or none, and every register
+        // step of an accepted sequence fits them.
+        QString error;
+        const QList<SQvCommStep> checked = CQvSensorSequence::build_steps(elements, context, &error);
+        check(error.isEmpty() ? checked.size() == steps.size() : checked.isEmpty(), "all steps or none");
+        const auto fits = [](quint32 value, quint8 bytes) {
+            return bytes == 0 || bytes >= 4 || value < (quint32(1) << (8 * bytes));
+        };
+        for (const SQvCommStep &step : checked) {
+            if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS)
+                continue;
+            check(fits(step.address, context.addr_bytes), "address fits");
+            for (int i = 0; step.kind == QV_STEP_WRITE_REGS && quint64(i) < quint64(step.count); ++i)
+                check(fits(step.data.at(i), context.data_bytes), "written value fits");
         }
     }
 }

@@ -344,8 +344,11 @@ public:
 
     // --- connect and reset sequences, control commands, linked controls
     QList<QDomElement> get_sequence_elements(CQvXmlOperate *file, const QString &tag);
-    // The steps of the sequence of this tag in the configuration file.
-    QList<SQvCommStep> sequence_steps(const QString &tag);
+    // The steps of the sequence of this tag in the configuration file. A
+    // step that names a register or writes a value the register widths
+    // cannot carry refuses the sequence: no step, the reason logged and
+    // *refused set.
+    QList<SQvCommStep> sequence_steps(const QString &tag, bool *refused = nullptr);
     // Hands a job of the launcher to the queue: whether the queue took it,
     // decided at once from the queue's state (no thread waits for another).
     bool hand_job_to_queue(SQvCommQueueParam *job);

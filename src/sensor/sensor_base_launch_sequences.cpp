@@ -54,14 +54,22 @@ QList<QDomElement> CQvSensorBaseLaunch::get_sequence_elements(CQvXmlOperate *fil
     return CQvSensorSequence::get_sequence_elements(file, tag);
 }
 
-QList<SQvCommStep> CQvSensorBaseLaunch::sequence_steps(const QString &tag)
+QList<SQvCommStep> CQvSensorBaseLaunch::sequence_steps(const QString &tag, bool *refused)
 {
     CQvSensorSequence::SContext context;
     context.keywords = comm_keywords;
     context.rx_handlers = rx_handlers;
     context.addr_bytes = reg_addr_bytes;
     context.data_bytes = reg_data_bytes;
-    return CQvSensorSequence::build_steps(get_sequence_elements(sensor_config, tag), context);
+    QString error;
+    const QList<SQvCommStep> steps =
+        CQvSensorSequence::build_steps(get_sequence_elements(sensor_config, tag), context, &error);
+    // A value the chip would get cut short is not sent at all.
+    if (!error.isEmpty())
+        log_line(QStringLiteral("Refused the \"%1\" sequence: %2.").arg(tag, error), EQvLogType::Error);
+    if (refused != nullptr)
+        *refused = !error.isEmpty();
+    return steps;
 }
 
 bool CQvSensorBaseLaunch::hand_job_to_queue(SQvCommQueueParam *job)
@@ -85,16 +93,21 @@ void CQvSensorBaseLaunch::connect_handler(bool connect)
     }
     if (comm == nullptr || sensor_config == nullptr)
         return;
-    auto *job = new SQvCommQueueParam;
-    job->run_without_chip = true;
-    job->parent = QV_PARENT_LAUNCHER;
-    job->by_signal = 0;
-    job->owner = this;
-    job->adapter_params = adapter_params;
-    job->error_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_connect_error_handler>;
-    job->end_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_connect_end_handler>;
-    job->steps = sequence_steps(QStringLiteral("Connect"));
-    if (!hand_job_to_queue(job)) {
+    bool refused = false;
+    const QList<SQvCommStep> steps = sequence_steps(QStringLiteral("Connect"), &refused);
+    SQvCommQueueParam *job = nullptr;
+    if (!refused) {
+        job = new SQvCommQueueParam;
+        job->run_without_chip = true;
+        job->parent = QV_PARENT_LAUNCHER;
+        job->by_signal = 0;
+        job->owner = this;
+        job->adapter_params = adapter_params;
+        job->error_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_connect_error_handler>;
+        job->end_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_connect_end_handler>;
+        job->steps = steps;
+    }
+    if (job == nullptr || !hand_job_to_queue(job)) {
         if (switch_connect != nullptr)
             switch_connect->set_on(false);
         if (lbl_mode_status != nullptr)
@@ -112,6 +125,10 @@ void CQvSensorBaseLaunch::reset_handler()
         reads = bar->build_read_steps(auto_layout->get_registers());
     if (comm == nullptr || sensor_config == nullptr)
         return;
+    bool refused = false;
+    const QList<SQvCommStep> steps = sequence_steps(QStringLiteral("Reset"), &refused);
+    if (refused)
+        return;
     auto *job = new SQvCommQueueParam;
     job->sync_regs = true;
     job->parent = QV_PARENT_LAUNCHER;
@@ -121,7 +138,7 @@ void CQvSensorBaseLaunch::reset_handler()
     job->owner_guard = job_owner;
     job->error_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_reset_error_handler>;
     job->end_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_reset_end_handler>;
-    job->steps = sequence_steps(QStringLiteral("Reset"));
+    job->steps = steps;
     if (!reset_to_defaults)
         job->steps += reads;
     emit m_start_comm(job, true);
@@ -292,8 +309,13 @@ void CQvSensorBaseLaunch::run_control_command(const QString &text, bool from_but
     job->end_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_mode_end_handler>;
     const QString name = command->name;
     // Only a job the queue took has an end to wait for.
-    if (hand_job_to_queue(job))
+    if (hand_job_to_queue(job)) {
         pending_commands.append(name);
+    } else if (!from_button) {
+        // The chip stays in the mode it was in: so does the combo box, as
+        // after a failed job (restoring it runs no command).
+        set_work_mode_combo(current_mode);
+    }
 }
 
 void CQvSensorBaseLaunch::control_button_on_clicked(QVariant)
@@ -417,7 +439,9 @@ bool CQvSensorBaseLaunch::apply_linked_combo(quint32 value, const SQvSensorLinkE
             }
             break;
         case QV_LINK_SELECT:
-            target->setCurrentIndex(linked_number_index(option->index, value));
+            // The index counts entries of the whole list: a long list shows
+            // only a window of it.
+            target->select_entry(linked_number_index(option->index, value));
             break;
         case QV_LINK_ENABLE:
             target->setEnabled(option->enable);
@@ -475,7 +499,7 @@ void CQvSensorBaseLaunch::channel_mode_on_changed(SQvControlSignal *value)
             }
             for (const SQvSensorChannelIndex &index : option.indexes) {
                 if (index.low <= value->value && value->value <= index.high) {
-                    target->setCurrentIndex(linked_number_index(index.index, value->value));
+                    target->select_entry(linked_number_index(index.index, value->value));
                     break;
                 }
             }

@@ -53,6 +53,62 @@ QList<QDomElement> CQvSensorSequence::get_sequence_elements(CQvXmlOperate *file,
     return elements;
 }
 
+namespace {
+
+// The value of a digit of base 16 or less; -1 for another character.
+int digit_of(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if ((u | 0x20) >= 'a' && (u | 0x20) <= 'f')
+        return (u | 0x20) - 'a' + 10;
+    return -1;
+}
+
+// A well-formed number of text_to_value's forms whose value needs more than
+// 32 bits (text_to_value gives 0 or its low bits for it).
+bool beyond_32_bits(const QString &text)
+{
+    int base = 10;
+    QString digits = text;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        digits = text.mid(2);
+    } else if (text.startsWith(QLatin1String("0b"), Qt::CaseInsensitive)) {
+        base = 2;
+        digits = text.mid(2);
+    } else if (text.startsWith(QLatin1Char('b'), Qt::CaseInsensitive)) {
+        base = 2;
+        digits = text.mid(1);
+    }
+    if (digits.isEmpty())
+        return false;
+    quint64 value = 0;
+    bool wide = false;
+    for (const QChar c : digits) {
+        const int digit = digit_of(c);
+        if (digit < 0 || digit >= base)
+            return false;
+        if (!wide) {
+            value = value * quint64(base) + quint64(digit);
+            wide = value > 0xFFFFFFFFull;
+        }
+    }
+    return wide;
+}
+
+// The value (read from text) goes out in bytes bytes unchanged. Widths of 0
+// (not known) and of 4 or more only need 32 bits.
+bool fits_bytes(const QString &text, quint32 value, quint8 bytes)
+{
+    if (beyond_32_bits(text.trimmed()))
+        return false;
+    return bytes == 0 || bytes >= 4 || value < (quint32(1) << (8 * bytes));
+}
+
+} // namespace
+
 bool CQvSensorSequence::build_step(const QDomElement &element, const SContext &context, SQvCommStep *step)
 {
     if (step == nullptr)
@@ -83,13 +139,44 @@ bool CQvSensorSequence::build_step(const QDomElement &element, const SContext &c
     return quint64(step->data.size()) >= quint64(step->count);
 }
 
-QList<SQvCommStep> CQvSensorSequence::build_steps(const QList<QDomElement> &elements, const SContext &context)
+QList<SQvCommStep> CQvSensorSequence::build_steps(const QList<QDomElement> &elements, const SContext &context,
+                                                  QString *error)
 {
     QList<SQvCommStep> steps;
     SQvCommStep step;
     for (int i = 0; i < elements.size(); ++i) {
-        if (build_step(elements.at(i), context, &step))
-            steps.append(step);
+        if (!build_step(elements.at(i), context, &step))
+            continue;
+        if (error != nullptr) {
+            const QString problem = width_problem(elements.at(i), step, context);
+            if (!problem.isEmpty()) {
+                *error = QStringLiteral("step %1 %2").arg(i + 1).arg(problem);
+                return {};
+            }
+        }
+        steps.append(step);
     }
     return steps;
+}
+
+QString CQvSensorSequence::width_problem(const QDomElement &element, const SQvCommStep &step,
+                                         const SContext &context)
+{
+    if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS)
+        return QString();
+    const auto attribute = [&element](const char *name) {
+        return element.isNull() ? QString() : element.attribute(QLatin1String(name));
+    };
+    const QString address = attribute("init_position");
+    if (!fits_bytes(address, step.address, context.addr_bytes))
+        return QStringLiteral("addresses %1, which does not fit %2 address bytes").arg(address).arg(context.addr_bytes);
+    if (step.kind != QV_STEP_WRITE_REGS)
+        return QString();
+    // The registers written take the first count words.
+    const QStringList parts = attribute("comm_data_lst").split(QLatin1Char(','), Qt::KeepEmptyParts);
+    for (int i = 0; i < parts.size() && quint64(i) < quint64(step.count); ++i) {
+        if (!fits_bytes(parts.at(i), step.data.value(i), context.data_bytes))
+            return QStringLiteral("writes %1, which does not fit %2 data bytes").arg(parts.at(i)).arg(context.data_bytes);
+    }
+    return QString();
 }

@@ -58,8 +58,18 @@ public:
     // words than registers (step then undefined).
     static bool build_step(const QDomElement &element, const SContext &context, SQvCommStep *step);
 
-    // One step per element that gives one, in element order.
-    static QList<SQvCommStep> build_steps(const QList<QDomElement> &elements, const SContext &context);
+    // One step per element that gives one, in element order. With error
+    // given, a register step that names a register or writes a value the
+    // widths cannot carry (or beyond 32 bits) refuses the whole sequence:
+    // no step, and *error says which step (counting every element from 1)
+    // and why, as "step 2 writes 0x12345, which does not fit 2 data bytes".
+    // A width of 0 (not known yet) or of 4 and more checks 32 bits only.
+    static QList<SQvCommStep> build_steps(const QList<QDomElement> &elements, const SContext &context,
+                                          QString *error = nullptr);
+
+    // Why the step of an element cannot reach the chip as written (see
+    // build_steps); empty when it can.
+    static QString width_problem(const QDomElement &element, const SQvCommStep &step, const SContext &context);
 };
 
 #endif

@@ -293,6 +293,21 @@ bool CQvComboBox::set_value(quint32 value)
     return true;
 }
 
+bool CQvComboBox::select_entry(int index)
+{
+    if (index < 0 || index >= m_entries.size()) {
+        return false;
+    }
+    if (!is_windowed()) {
+        setCurrentIndex(index);
+        return true;
+    }
+    // The window is built around the entry; the rebuild reports the value.
+    m_current_index = index;
+    refill(false);
+    return true;
+}
+
 bool CQvComboBox::emit_value()
 {
     if (m_signal_enabled) {

@@ -36,6 +36,10 @@ public:
     // nothing.
     bool set_value(quint32 value) override;
     bool emit_value() override;
+    // Selects the entry at index of the whole list (not of the window a long
+    // list is shown through), as a choice of the user would; false, and
+    // nothing changed, for an index outside the list.
+    bool select_entry(int index);
     void set_signal_enabled(bool enabled) override;
     bool is_signal_enabled() const;
     quint32 value() const override;

@@ -92,6 +92,30 @@ CQvComboBox *combo_of(CQvSensorBaseLaunch *launch, const QString &name)
     return field != nullptr ? qobject_cast<CQvComboBox *>(field->get_control()) : nullptr;
 }
 
+// The launcher started on chip QSR304 with every group page filled; null
+// when a start-up step failed.
+CLinkLaunch *start_links(CQvSensorRefFixture &fixture, bool cyclic = false)
+{
+    auto *launch = fixture.make<CLinkLaunch>(QStringLiteral("QSR304"));
+    launch->cyclic = cyclic;
+    if (!launch->start_log())
+        return nullptr;
+    launch->show_chip_dialog(true);
+    if (!launch->start_application() || launch->auto_layout == nullptr)
+        return nullptr;
+    fill_pages(launch);
+    return launch;
+}
+
+// Entries 0 to count - 1, each named after its value.
+QvEntryList numbered_entries(quint32 count)
+{
+    QvEntryList entries;
+    for (quint32 i = 0; i < count; ++i)
+        entries.append({i, QString::number(i)});
+    return entries;
+}
+
 } // namespace
 
 class TestSensorLinkedFields : public QObject
@@ -110,21 +134,13 @@ private slots:
     {
         QFETCH(bool, cyclic);
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.make<CLinkLaunch>(QStringLiteral("QSR304"));
-        launch->cyclic = cyclic;
-        QVERIFY(launch->start_log());
-        launch->show_chip_dialog(true);
-        QVERIFY(launch->start_application());
-        QVERIFY(launch->auto_layout != nullptr);
-        fill_pages(launch);
+        CLinkLaunch *launch = start_links(fixture, cyclic);
+        QVERIFY(launch != nullptr);
         CQvComboBox *source = combo_of(launch, QStringLiteral("SRC"));
         CQvComboBox *target = combo_of(launch, QStringLiteral("TGT"));
         QVERIFY(source != nullptr && target != nullptr);
-        QvEntryList entries;
-        for (quint32 i = 0; i < 16; ++i)
-            entries.append({i, QString::number(i)});
-        source->set_items(entries);
-        target->set_items(entries);
+        source->set_items(numbered_entries(16));
+        target->set_items(numbered_entries(16));
         // As when the engineer picks an entry: the control reports its value.
         source->set_value(6);
         // 6 lies in "4~15": entry 6 - 4 of the target.
@@ -137,25 +153,48 @@ private slots:
         QCOMPARE(source->currentIndex(), cyclic ? 15 : 1);
     }
 
+    // A target of more than 1024 entries shows a window of them around its
+    // current entry: the entry chosen is the one the table gives in the
+    // whole list, and the field takes its value.
+    void a_choice_in_a_long_list_takes_its_own_entry()
+    {
+        CQvSensorRefFixture fixture;
+        CLinkLaunch *launch = start_links(fixture);
+        QVERIFY(launch != nullptr);
+        CQvComboBox *source = combo_of(launch, QStringLiteral("SRC"));
+        CQvComboBox *target = combo_of(launch, QStringLiteral("TGT"));
+        QVERIFY(source != nullptr && target != nullptr);
+        source->set_items(numbered_entries(16));
+        QvEntryList long_list;
+        for (quint32 i = 0; i < 1100; ++i)
+            long_list.append({3 * i, QStringLiteral("e%1").arg(i)});
+        target->set_items(long_list);
+        target->set_value(45);  // entry 15
+        QVERIFY(target->count() < long_list.size());
+        QCOMPARE(target->currentText(), QStringLiteral("e15"));
+
+        // 6 lies in "4~15": entry 6 - 4, whose value is 6.
+        source->set_value(6);
+        QCOMPARE(target->currentText(), QStringLiteral("e2"));
+        QCOMPARE(target->value(), 6u);
+        CQvChipRegField *field = launch->auto_layout->get_flds_by_name({QStringLiteral("TGT")}).value("TGT");
+        QVERIFY(field != nullptr);
+        QCOMPARE(field->get_value(), 6u);
+    }
+
     void channel_mode_and_option_rebuild_the_channel()
     {
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.make<CLinkLaunch>(QStringLiteral("QSR304"));
-        QVERIFY(launch->start_log());
-        launch->show_chip_dialog(true);
-        QVERIFY(launch->start_application());
-        fill_pages(launch);
+        CLinkLaunch *launch = start_links(fixture);
+        QVERIFY(launch != nullptr);
         CQvComboBox *mode = combo_of(launch, QStringLiteral("MODE_CH0"));
         CQvComboBox *option = combo_of(launch, QStringLiteral("OPT_CH0"));
         CQvComboBox *gain = combo_of(launch, QStringLiteral("GAIN_CH0"));
         CQvComboBox *cap1 = combo_of(launch, QStringLiteral("CAP1_CH0"));
         CQvComboBox *cap2 = combo_of(launch, QStringLiteral("CAP2_CH0"));
         QVERIFY(mode && option && gain && cap1 && cap2);
-        QvEntryList entries;
-        for (quint32 i = 0; i < 16; ++i)
-            entries.append({i, QString::number(i)});
-        mode->set_items(entries);
-        option->set_items(entries);
+        mode->set_items(numbered_entries(16));
+        option->set_items(numbered_entries(16));
         const auto texts_of = [](QComboBox *box) {
             QStringList texts;
             for (int i = 0; i < box->count(); ++i)

@@ -13,6 +13,7 @@
 #include "widgets/tool_bar.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -293,6 +294,101 @@ private slots:
         for (const QString &line : fixture.log.lines())
             QVERIFY2(!line.contains(QStringLiteral("Switch to")), qPrintable(line));
         QVERIFY(!launch->sensor_base_mode_end_handler(launch, &answer));
+    }
+
+    // The chip is not connected: the queue refuses the job, the chip and
+    // the stored mode stay on the old mode, and so does the combo box.
+    void a_refused_mode_change_puts_the_combo_back()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CSequenceLaunch>(QStringLiteral("QSR301"));
+        SQvSensorControlCommand sleep;
+        sleep.control_name = QStringLiteral("cmb_work_mode");
+        sleep.name = QStringLiteral("Sleep");
+        sleep.steps = {write_step(0x01, 0x55)};
+        launch->control_commands = {sleep};
+        QVERIFY(launch->start_log());
+        fixture.log.attach(launch->global_function);
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        QVERIFY(!launch->comm->is_chip_connected());
+        auto *combo = qobject_cast<QComboBox *>(launch->tool_bar->control(QStringLiteral("cmb_work_mode")));
+        QVERIFY(combo != nullptr);
+        QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
+
+        combo->setCurrentText(QStringLiteral("Sleep"));
+        QVERIFY(fixture.log.has(QStringLiteral("0 Switch to \"Sleep\" mode.")));
+        QCOMPARE(combo->currentText(), QStringLiteral("Normal"));
+        QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
+        QVERIFY(launch->pending_commands.isEmpty());
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }));
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x01), 0u);
+        // Putting the combo back ran no command.
+        int switches = 0;
+        for (const QString &line : fixture.log.lines())
+            switches += line.contains(QStringLiteral("Switch to")) ? 1 : 0;
+        QCOMPARE(switches, 1);
+    }
+
+    void sequence_values_the_registers_cannot_hold_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<QString>("record");
+        const QString write = QStringLiteral("<Item comm_type=\"WRITE_REGS\" init_position=\"%1\" offset_num=\"%2\" "
+                                             "comm_data_lst=\"%3\" delay=\"0\"/>");
+        QTest::newRow("reset value wider than 16 bits")
+            << "Reset" << write.arg("0x01", "1", "0x12345")
+            << "2 Refused the \"Reset\" sequence: step 1 writes 0x12345, which does not fit 2 data bytes.";
+        QTest::newRow("reset register wider than 8 bits")
+            << "Reset" << write.arg("0x101", "1", "0x5")
+            << "2 Refused the \"Reset\" sequence: step 1 addresses 0x101, which does not fit 1 address bytes.";
+        QTest::newRow("second step of the reset")
+            << "Reset" << write.arg("0x02", "1", "0x7") + write.arg("0x01", "2", "0x1,70000")
+            << "2 Refused the \"Reset\" sequence: step 2 writes 70000, which does not fit 2 data bytes.";
+        QTest::newRow("connect value beyond 32 bits")
+            << "Connect" << write.arg("0x01", "1", "0x100000005")
+            << "2 Refused the \"Connect\" sequence: step 1 writes 0x100000005, which does not fit 2 data bytes.";
+    }
+
+    // A value the chip would get cut short is not sent: no register
+    // changes, no success is reported, and the step is named.
+    void sequence_values_the_registers_cannot_hold()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, items);
+        QFETCH(QString, record);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        QVERIFY(launch != nullptr);
+        QVERIFY(launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(tag == QLatin1String("Reset"));
+        // The file is read again at every click.
+        QFile file(fixture.work_path() + QStringLiteral("/Config/qsr301/qsr301_sensor_cfg.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><%1>%2</%1></SensorCfg>\n")
+                       .arg(tag, items)
+                       .toUtf8());
+        file.close();
+        launch->switch_connect->set_on(true);
+        const int requests = fixture.board()->requests().size();
+        if (tag == QLatin1String("Reset"))
+            launch->reset_handler();
+        else
+            launch->connect_handler(true);
+        QVERIFY2(fixture.log.has(record), qPrintable(fixture.log.lines().join(QLatin1Char('\n'))));
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }));
+        QCOMPARE(fixture.board()->requests().size(), requests);
+        for (quint32 address : {0x01u, 0x02u, 0x101u})
+            QCOMPARE(fixture.board()->register_value(k_dev, address), 0u);
+        QVERIFY(!fixture.log.has(QStringLiteral("0 Reseted successfully.")));
+        QVERIFY(!fixture.log.has(QStringLiteral("0 Connected successfully.")));
+        if (tag == QLatin1String("Connect")) {
+            QVERIFY(!launch->switch_connect->is_on());
+            QVERIFY(!launch->comm->is_chip_connected());
+        }
     }
 
     void linked_combo_options_data()
