@@ -342,10 +342,8 @@ private slots:
         launch->update_graph_regs(true);
         QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
         launch->close_graph_module(false);
-        // The end of the reading in flight has been handled once it gave the
-        // registers back to the pages.
-        CQvChipRegister *ch0 = reg_at(launch, 0x10);
-        QVERIFY(fixture.wait([&] { return ch0->is_refreshable() && launch->comm->is_idle(); }));
+        // The end of the reading in flight has been handled too.
+        QVERIFY(qv_drain_comm(launch->comm));
         launch->record_future.waitForFinished();
         // A long first recording: its file is two lines short of full.
         launch->recorder.set_line_count(CQvSensorRecorder::k_lines_per_file - 2);
@@ -361,7 +359,7 @@ private slots:
         launch->update_graph_regs(true);
         QVERIFY(fixture.wait([&] { return launch->readings >= readings + 3; }));
         launch->close_graph_module(false);
-        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }));
+        QVERIFY(qv_drain_comm(launch->comm));
         launch->record_future.waitForFinished();
 
         QVERIFY(stamp != first_stamp);
@@ -405,7 +403,8 @@ private slots:
         const int readings = launch->readings;
         QVERIFY(fixture.wait([&] { return launch->readings >= readings + 3; }));
         page->get_start_button()->click();
-        QVERIFY(fixture.wait([&] { return !launch->refresh_running && launch->comm->is_idle(); }));
+        QVERIFY(!launch->refresh_running);
+        QVERIFY(qv_drain_comm(launch->comm));
         launch->record_future.waitForFinished();
         // The lamp shows the identity field as the register model reads it
         // from the register.

@@ -7,6 +7,7 @@
 #include "registers/chip_register.h"
 #include "registers/dialog.h"
 #include "registers/register_bar.h"
+#include "support/comm/comm_drain.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "widgets/combo_box.h"
 #include "widgets/switch_button.h"
@@ -322,7 +323,7 @@ private slots:
         QCOMPARE(combo->currentText(), QStringLiteral("Normal"));
         QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
         QVERIFY(launch->pending_commands.isEmpty());
-        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }));
+        QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(fixture.board()->register_value(k_dev, 0x01), 0u);
         // Putting the combo back ran no command.
         int switches = 0;
@@ -379,7 +380,7 @@ private slots:
         else
             launch->connect_handler(true);
         QVERIFY2(fixture.log.has(record), qPrintable(fixture.log.lines().join(QLatin1Char('\n'))));
-        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }));
+        QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(fixture.board()->requests().size(), requests);
         for (quint32 address : {0x01u, 0x02u, 0x101u})
             QCOMPARE(fixture.board()->register_value(k_dev, address), 0u);
