@@ -270,6 +270,9 @@ public:
     // The launcher as the owner of its jobs: their handlers run on its
     // thread, and none once it is closing.
     std::shared_ptr<CQvJobOwner> job_owner;
+    // While comm_finished_handler runs: the user pointer of the job whose
+    // end it handles.
+    void *finished_job_user = nullptr;
     QMap<QString, quint16> adapter_params;
     CQvAutoLayout *auto_layout = nullptr;
     CQvBarLayout *bar_layout = nullptr;

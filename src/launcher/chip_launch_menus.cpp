@@ -135,8 +135,13 @@ QString CQvChipLaunch::get_save_file_path(const QString &caption, const QString 
     return qv_save_file_outside_system(this, caption, filter, &chosen);
 }
 
-void CQvChipLaunch::comm_on_finished(bool ok, EQvParentType requester, SQvCommRxParam *answer, void *)
+void CQvChipLaunch::comm_on_finished(bool ok, EQvParentType requester, SQvCommRxParam *answer, void *user)
 {
-    if (requester == QV_PARENT_LAUNCHER)
-        comm_finished_handler(ok, answer);
+    if (requester != QV_PARENT_LAUNCHER)
+        return;
+    // The hook may tell its own jobs from the others by their user pointer.
+    void *outer = finished_job_user;
+    finished_job_user = user;
+    comm_finished_handler(ok, answer);
+    finished_job_user = outer;
 }

@@ -259,6 +259,19 @@ public:
     CQvSensorGraphGroups graph_groups;
     QList<CQvChipRegister *> regs_to_read;
     QList<SQvCommStep> last_read_steps;
+    // The reading job the queue holds (its user pointer, 0 for none): one
+    // at a time, and only its end starts the next one. What its registers'
+    // and fields' histories held before it, put back when it fails, so
+    // that a reading lands whole or not at all.
+    quintptr reading_tag = 0;
+    quintptr reading_in_flight = 0;
+    struct SHistoryCopy
+    {
+        QPointer<CQvChipRegister> reg;
+        QPointer<CQvChipRegField> field;
+        QList<quint32> values;
+    };
+    QList<SHistoryCopy> reading_histories;
     QList<SQvRegListEntry> list_read_entries;
     QList<SQvCommStep> status_read_steps;
     QMap<QString, QTimer *> status_timers;
@@ -334,6 +347,10 @@ public:
     bool post_global_command(SQvCommQueueParam *job);
     void restore_graph_flags();
     void clear_graph_histories();
+    // Copies the histories a reading of the registers to read may extend;
+    // puts them back.
+    void keep_reading_histories(const QList<CQvChipRegister *> &registers);
+    void put_back_reading_histories();
     bool take_group_snapshot(const QList<CQvChipRegister *> &registers, quint16 index);
     bool take_status_snapshot(const QMap<QString, CQvChipRegField *> &fields, quint16 key);
     void update_record_path();

@@ -8,6 +8,7 @@
 #include "pages/data_graph_module.h"
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
+#include "registers/chip_register.h"
 #include "registers/register_bar.h"
 #include "widgets/dialog_seam.h"
 
@@ -127,6 +128,21 @@ void CQvSensorBaseLaunch::tab_changed_handler(int)
 
 void CQvSensorBaseLaunch::comm_finished_handler(bool ok, SQvCommRxParam *answer)
 {
+    // The end of the reading the queue held, or of another job of the
+    // launcher. Only the reading's end starts the next reading while one is
+    // held, so that Stop and Start (or a tab left and entered) while a
+    // reading runs never start a second loop.
+    const quintptr ended = reinterpret_cast<quintptr>(finished_job_user);
+    const bool reading_end = reading_in_flight != 0 && ended == reading_in_flight;
+    if (reading_end) {
+        reading_in_flight = 0;
+        // The steps that succeeded have extended their histories already:
+        // a failed reading takes all of them back.
+        if (!ok)
+            put_back_reading_histories();
+        reading_histories.clear();
+    }
+    const bool may_read_again = reading_end || reading_in_flight == 0;
     // A record file that could not be written: one box at a time, also when
     // readings end while it is open.
     if (recorder.take_busy() && !record_box_open) {
@@ -148,7 +164,7 @@ void CQvSensorBaseLaunch::comm_finished_handler(bool ok, SQvCommRxParam *answer)
         restore_graph_flags();
         return;
     }
-    if (ok || (comm != nullptr && !comm->is_device_absent()))
+    if (may_read_again && (ok || (comm != nullptr && !comm->is_device_absent())))
         refresh_regs();
 }
 
@@ -248,23 +264,35 @@ bool CQvSensorBaseLaunch::post_global_command(SQvCommQueueParam *job)
     job->no_status = true;
     // The command goes over the launcher's link like every reading.
     job->adapter_params = adapter_params;
-    emit m_start_comm(job, true);
-    return true;
+    // Whether the queue took it, decided at once.
+    return hand_job_to_queue(job);
 }
 
 void CQvSensorBaseLaunch::refresh_regs()
 {
     if (comm == nullptr)
         return;
+    // One reading at a time: the end of the one the queue holds starts the
+    // next. A reading the queue dropped unreported (a reset while it
+    // waited) holds nothing once the queue is idle.
+    if (reading_in_flight != 0 && !comm->is_idle())
+        return;
+    reading_in_flight = 0;
+    reading_histories.clear();
     auto *job = new SQvCommQueueParam;
+    job->user = reinterpret_cast<void *>(++reading_tag);
     if (refresh_requested) {
         refresh_requested = false;
+        // The status registers lead the registers to read, as many as
+        // there are registers at the status addresses.
         const int status_count =
-            (data_graph_page && data_graph_page->is_status_shown()) ? graph_config.status_addresses.size() : 0;
+            (data_graph_page && data_graph_page->is_status_shown()) ? graph_groups.status_regs.size() : 0;
         graph_groups.switch_refresh_flags(regs_to_read, status_count);
     }
+    const QList<CQvChipRegister *> registers = CQvSensorGraphGroups::unique_registers(regs_to_read);
     if (refresh_all_groups || global_reading) {
-        post_global_command(job);
+        if (post_global_command(job))
+            reading_in_flight = reading_tag;
         return;
     }
     if (link_kind == CQvSensorGraphGroups::k_link_adb && range_reading_off) {
@@ -278,8 +306,9 @@ void CQvSensorBaseLaunch::refresh_regs()
         job->steps.append(step);
     } else {
         CQvRegisterBar *bar = auto_layout != nullptr ? auto_layout->get_register_bar() : nullptr;
+        // Each register once per reading, however many places list it.
         if (bar != nullptr)
-            last_read_steps = bar->build_read_steps(regs_to_read);
+            last_read_steps = bar->build_read_steps(registers);
         job->steps = last_read_steps;
     }
     job->sync_regs = true;
@@ -290,7 +319,43 @@ void CQvSensorBaseLaunch::refresh_regs()
     job->by_signal = 1;
     job->owner = this;
     job->adapter_params = adapter_params;
-    emit m_start_comm(job, true);
+    keep_reading_histories(registers);
+    // Whether the queue took it, decided at once.
+    if (hand_job_to_queue(job))
+        reading_in_flight = reading_tag;
+    else
+        reading_histories.clear();
+}
+
+void CQvSensorBaseLaunch::keep_reading_histories(const QList<CQvChipRegister *> &registers)
+{
+    reading_histories.clear();
+    QList<CQvChipRegister *> all = registers;
+    all += graph_groups.split_regs;
+    for (CQvChipRegister *reg : CQvSensorGraphGroups::unique_registers(all)) {
+        SHistoryCopy copy;
+        copy.reg = reg;
+        copy.values = *reg->get_value_history();
+        reading_histories << copy;
+        for (CQvChipRegField *field : reg->get_fields()) {
+            if (field == nullptr)
+                continue;
+            SHistoryCopy field_copy;
+            field_copy.field = field;
+            field_copy.values = *field->get_value_history();
+            reading_histories << field_copy;
+        }
+    }
+}
+
+void CQvSensorBaseLaunch::put_back_reading_histories()
+{
+    for (const SHistoryCopy &copy : qAsConst(reading_histories)) {
+        if (copy.reg)
+            *copy.reg->get_value_history() = copy.values;
+        else if (copy.field)
+            *copy.field->get_value_history() = copy.values;
+    }
 }
 
 void CQvSensorBaseLaunch::restore_graph_flags()
@@ -300,6 +365,8 @@ void CQvSensorBaseLaunch::restore_graph_flags()
 
 void CQvSensorBaseLaunch::clear_graph_histories()
 {
+    // A reading that fails after the clearing puts back nothing.
+    reading_histories.clear();
     graph_groups.clear_histories();
     clear_cache_operation();
     if (data_graph_page)

@@ -3,6 +3,9 @@
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 
+#include <QHash>
+#include <QPair>
+
 namespace {
 
 // The last n entries of a list (all of them when it is shorter).
@@ -170,19 +173,29 @@ void CQvSensorGraphGroups::switch_refresh_flags(const QList<CQvChipRegister *> &
             field->set_refreshable(false);
         }
     }
+    // A register listed more than once (a status register that is also
+    // charted, a register of two shown charts) is read once and takes what
+    // each of its places needs: its fields follow for a lamp, its history
+    // for a curve.
+    QHash<CQvChipRegister *, QPair<bool, bool>> needs; // refreshable, storable
+    QList<CQvChipRegister *> order;
     for (int i = 0; i < to_read.size(); ++i) {
         CQvChipRegister *reg = to_read.at(i);
         if (reg == nullptr)
             continue;
-        if (i < status_count) {
-            reg->set_storable(false);
-            reg->row_display = false;
-            reg->set_refreshable(true);
-        } else {
-            reg->set_refreshable(false);
-            reg->set_storable(true);
-            reg->row_display = false;
-        }
+        if (!needs.contains(reg))
+            order << reg;
+        QPair<bool, bool> &need = needs[reg];
+        if (i < status_count)
+            need.first = true;
+        else
+            need.second = true;
+    }
+    for (CQvChipRegister *reg : qAsConst(order)) {
+        const QPair<bool, bool> need = needs.value(reg);
+        reg->set_storable(need.second);
+        reg->row_display = false;
+        reg->set_refreshable(need.first);
     }
     for (CQvChipRegister *reg : qAsConst(split_regs)) {
         if (reg == nullptr)
@@ -232,6 +245,19 @@ void CQvSensorGraphGroups::restore_flags(const QList<CQvChipRegister *> &to_read
         reg->set_storable(false);
         reg->row_display = true;
     }
+}
+
+QList<CQvChipRegister *> CQvSensorGraphGroups::unique_registers(const QList<CQvChipRegister *> &regs)
+{
+    QList<CQvChipRegister *> unique;
+    QSet<CQvChipRegister *> seen;
+    for (CQvChipRegister *reg : regs) {
+        if (reg != nullptr && !seen.contains(reg)) {
+            seen.insert(reg);
+            unique << reg;
+        }
+    }
+    return unique;
 }
 
 void CQvSensorGraphGroups::clear_histories()

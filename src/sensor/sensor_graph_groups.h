@@ -68,9 +68,13 @@ public:
 
     // Display flags while the graph refreshes: the first status_count
     // registers to read refresh their pages without history, the others
-    // keep histories only; split registers both; status and tail fields
-    // keep histories without following on the page.
+    // keep histories only (a register in both places does both); split
+    // registers both; status and tail fields keep histories without
+    // following on the page.
     void switch_refresh_flags(const QList<CQvChipRegister *> &to_read, int status_count);
+    // The registers of a list, each once, in the order of their first
+    // place (what one reading reads).
+    static QList<CQvChipRegister *> unique_registers(const QList<CQvChipRegister *> &regs);
     // Everything back to following the reads on the register pages, with
     // no history kept.
     void restore_flags(const QList<CQvChipRegister *> &to_read);

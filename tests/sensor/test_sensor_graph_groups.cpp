@@ -340,6 +340,24 @@ private slots:
         }
     }
 
+    // A register in a status place and in a chart place feeds its lamp's
+    // fields and keeps its history; a reading reads it once.
+    void a_register_in_two_places_does_what_each_needs()
+    {
+        SGraph graph;
+        CQvSensorGraphGroups groups = graph.build(false, 1);
+        CQvChipRegister *status = graph.model.reg(20);
+        CQvChipRegister *chart = graph.model.reg(1);
+        const QList<CQvChipRegister *> to_read{status, graph.model.reg(21), chart, status, chart};
+        groups.switch_refresh_flags(to_read, 2);
+        QVERIFY(status->is_refreshable());
+        QVERIFY(status->is_storable());
+        QVERIFY(!status->row_display);
+        QVERIFY(!chart->is_refreshable());
+        QVERIFY(chart->is_storable());
+        QCOMPARE(addresses_of(CQvSensorGraphGroups::unique_registers(to_read)), (QList<int>{20, 21, 1}));
+    }
+
     void clearing_empties_group_and_tail_histories()
     {
         SGraph graph;

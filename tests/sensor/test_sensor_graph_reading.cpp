@@ -114,6 +114,32 @@ public:
     }
 };
 
+// The same launcher with a register in two places of a reading: the
+// identity chart charts CH0 as well (variant 1), or the status addresses
+// begin with one that has no register (variant 2).
+class CVariantLaunch : public CGraphLaunch
+{
+public:
+    using CGraphLaunch::CGraphLaunch;
+
+    static inline int variant = 0;
+
+    bool graph_module_check(SQvSensorGraphSettings &settings, SQvSensorGraphConfig &config) override
+    {
+        CGraphLaunch::graph_module_check(settings, config);
+        if (variant == 1) {
+            config.groups[1].addresses << 0x10;
+            SQvGraphCurveInfo again;
+            again.source_number = 0x10;
+            again.plot_item.name = QStringLiteral("CH0 again");
+            config.charts[1].curves << again;
+        } else if (variant == 2) {
+            config.status_addresses.prepend(0x20);
+        }
+        return true;
+    }
+};
+
 // The lines of a record file, the header first.
 QList<QByteArray> record_lines(const QString &path)
 {
@@ -428,6 +454,145 @@ private slots:
             identity_recorded = identity_recorded || cells.at(7) == expected.value("ID");
         }
         QVERIFY(identity_recorded);
+    }
+
+    // A register in two places of one reading (a status register that is
+    // also charted, a register of two shown charts) is read once a reading
+    // and serves each place: every curve takes one sample a reading and the
+    // identity lamp lights. A status address without register takes no
+    // chart register's place.
+    void a_register_in_two_places_is_read_once_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::newRow("status register also charted") << 0;
+        QTest::newRow("register in two shown charts") << 1;
+        QTest::newRow("status address without register") << 2;
+    }
+
+    void a_register_in_two_places_is_read_once()
+    {
+        QFETCH(int, variant);
+        CVariantLaunch::variant = variant;
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CVariantLaunch>(QStringLiteral("QSR301"));
+        QVERIFY(launch != nullptr && launch->data_graph_page && fixture.link());
+        launch->comm->set_chip_connected(true);
+        for (quint32 a = 0x10; a <= 0x13; ++a)
+            fixture.board()->set_register_value(k_dev, a, 0x110 + a);
+        fixture.board()->set_register_value(k_dev, 0x01, 3u << 7);
+        fixture.board()->set_register_value(k_dev, 0x00, 0x1234);
+
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        page->get_status_box()->click();
+        QVERIFY(page->is_status_shown());
+        page->get_start_button()->click();
+        QVERIFY(launch->refresh_running);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 4; }));
+        page->get_start_button()->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        for (quint32 a : {0x00u, 0x10u, 0x11u, 0x12u, 0x13u}) {
+            const QList<quint32> history = *reg_at(launch, a)->get_value_history();
+            QVERIFY2(history.size() == launch->readings,
+                     qPrintable(QStringLiteral("0x%1: %2 samples in %3 readings")
+                                    .arg(a, 2, 16, QLatin1Char('0'))
+                                    .arg(history.size())
+                                    .arg(launch->readings)));
+            QCOMPARE(history.last(), reg_at(launch, a)->get_value());
+        }
+        QCOMPARE(reg_at(launch, 0x10)->get_value(), 0x120u);
+        QCOMPARE(reg_at(launch, 0x00)->get_value(), 0x1234u);
+        CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
+        QVERIFY(scan != nullptr);
+        QCOMPARE(scan->get_value_history()->size(), launch->readings);
+        // The lamp follows the identity field, as the register model reads
+        // it from the register, at every reading.
+        CQvChipRegField *id = launch->graph_groups.status_fields.value(QStringLiteral("ID"));
+        QVERIFY(id != nullptr);
+        QCOMPARE(id->get_value_history()->size(), launch->readings);
+        QCOMPARE(id->get_value_history()->last(), id->get_value());
+    }
+
+    // A reading whose second step fails (the board goes after it took the
+    // request) puts nothing into the histories: the values its first step
+    // read are taken back, so every curve keeps one sample per good
+    // reading and the channels stay in step.
+    void a_reading_that_fails_half_way_lands_nothing()
+    {
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+        const int first_requests = fixture.board()->request_count();
+
+        // A reading reads 0x00-0x01, then 0x10-0x13: the board is pulled
+        // out right after it took the second request.
+        fixture.board()->unplug_after_reports(2);
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return !fixture.board()->is_plugged(); }));
+        emit launch->plug_detect->m_device_plug(false);
+        QVERIFY(fixture.wait([&] { return launch->comm->is_device_absent() && launch->comm->is_idle(); }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(fixture.board()->request_count(), first_requests + 2);
+
+        const int readings = launch->readings;
+        for (quint32 a : {0x00u, 0x10u, 0x11u, 0x12u, 0x13u})
+            QCOMPARE(reg_at(launch, a)->get_value_history()->size(), readings);
+        CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
+        QVERIFY(scan != nullptr);
+        QCOMPARE(scan->get_value_history()->size(), readings);
+    }
+
+    // Stop and Start, or leaving the graph tab and coming back, while a
+    // reading runs goes on with one loop: once stopped, only the one
+    // reading in flight still ends.
+    void a_restart_while_reading_keeps_one_loop_data()
+    {
+        QTest::addColumn<bool>("by_tab");
+        QTest::newRow("Stop and Start") << false;
+        QTest::newRow("tab left and entered") << true;
+    }
+
+    void a_restart_while_reading_keeps_one_loop()
+    {
+        QFETCH(bool, by_tab);
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        fixture.board()->set_latency(5);
+        CQvDataGraphModule *page = launch->data_graph_page;
+        const int graph_index = launch->central_tabs->indexOf(page);
+        QVERIFY(graph_index > 0);
+        launch->central_tabs->setCurrentIndex(graph_index);
+        launch->tab_changed_handler(graph_index);
+        page->get_start_button()->click();
+        QVERIFY(launch->refresh_running);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 1; }));
+
+        for (int i = 0; i < 3; ++i) {
+            // While the loop runs, a reading is always in flight.
+            if (by_tab) {
+                launch->central_tabs->setCurrentIndex(0);
+                launch->tab_changed_handler(0);
+                launch->central_tabs->setCurrentIndex(graph_index);
+                launch->tab_changed_handler(graph_index);
+            } else {
+                page->get_start_button()->click();
+                page->get_start_button()->click();
+            }
+            QVERIFY(launch->refresh_running);
+            const int readings = launch->readings;
+            QVERIFY(fixture.wait([&] { return launch->readings > readings; }));
+        }
+        page->get_start_button()->click();
+        QVERIFY(!launch->refresh_running);
+        const int readings = launch->readings;
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(launch->readings, readings + 1);
     }
 
     void an_unwritable_record_file_shows_one_box()
