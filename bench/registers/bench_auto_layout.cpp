@@ -1,6 +1,8 @@
 // The register layout with a large register map: loading it until the
-// module tab and the register bar exist, the first showing of its largest
-// group page, and writing a Read All answer into every register.
+// module tab and the register bar exist (beside a bare streaming pass over
+// the same files into plain records, the yardstick of the load), the first
+// showing of its largest group page, and writing a Read All answer into
+// every register.
 #include "core/global_function.h"
 #include "core/log_operate.h"
 #include "registers/auto_layout.h"
@@ -15,7 +17,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPair>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
+#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -33,13 +39,14 @@ public:
     CQvGlobalFunction services{nullptr, &writer, false};
     QMap<QString, quint16> adapter_params;
 
-    CQvBigMap()
+    // registers in all, a quarter in each module.
+    explicit CQvBigMap(int registers = k_modules * k_groups * k_group_registers)
     {
         for (int m = 0; m < k_modules; ++m) {
             const QString path = folder.path() + QStringLiteral("/m%1.xml").arg(m);
             QFile file(path);
             if (file.open(QIODevice::WriteOnly)) {
-                file.write(module_file(m).toUtf8());
+                file.write(module_file(m, registers / k_modules).toUtf8());
             }
             paths << path;
         }
@@ -73,9 +80,177 @@ void drain_log()
     QCoreApplication::processEvents();
 }
 
+// The yardstick of the load: the same files read and parsed by a bare
+// QXmlStreamReader pass into plain records, with nothing more (no objects,
+// pages or links, no digest, no enciphered form, no nesting limit).
+struct SBareSegment
+{
+    QString reg;
+    uint bitr = 0;
+    uint bitf = 0;
+    uint len = 0;
+};
+
+struct SBareField
+{
+    QString name;
+    QString block;
+    QString type;
+    uint len = 8;
+    QVector<SBareSegment> segments;
+    QVector<QVector<QPair<QString, QString>>> settings;
+};
+
+struct SBareRegister
+{
+    QString name;
+    QString group;
+    uint addr = 0;
+    uint default_value = 0;
+};
+
+struct SBareGroup
+{
+    QString name;
+    QString description;
+    QStringList blocks;
+};
+
+struct SBareModule
+{
+    QMap<QString, QString> basic;
+    QVector<SBareGroup> groups;
+    QVector<SBareRegister> registers;
+    QVector<SBareField> fields;
+};
+
+uint bare_number(const QStringRef &text)
+{
+    bool ok = false;
+    const uint value = text.startsWith(QLatin1String("0x")) ? text.mid(2).toUInt(&ok, 16) : text.toUInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+SBareModule bare_stream_pass(const QString &path)
+{
+    SBareModule module;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return module;
+    }
+    QXmlStreamReader reader(file.readAll());
+    enum class Section { other, basic, groups, registers, fields };
+    Section section = Section::other;
+    int depth = 0; // 1 the root, 2 a section, 3 an entry, 4 an entry's child
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        ++depth;
+        const QStringRef name = reader.name();
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (depth == 2) {
+            section = name == QLatin1String("BasicCfg")    ? Section::basic
+                      : name == QLatin1String("Groups")    ? Section::groups
+                      : name == QLatin1String("Registers") ? Section::registers
+                      : name == QLatin1String("Fields")    ? Section::fields
+                                                           : Section::other;
+        } else if (depth == 3 && section == Section::basic) {
+            const QString key = name.toString();
+            module.basic.insert(key, reader.readElementText(QXmlStreamReader::IncludeChildElements));
+            --depth;
+        } else if (depth == 3 && section == Section::groups) {
+            SBareGroup group;
+            group.name = attributes.value(QLatin1String("name")).toString();
+            group.description = attributes.value(QLatin1String("description")).toString();
+            module.groups.append(group);
+        } else if (depth == 4 && section == Section::groups && !module.groups.isEmpty()) {
+            module.groups.last().blocks.append(attributes.value(QLatin1String("name")).toString());
+        } else if (depth == 3 && section == Section::registers) {
+            SBareRegister reg;
+            for (const QXmlStreamAttribute &attribute : attributes) {
+                const QStringRef key = attribute.name();
+                if (key == QLatin1String("name")) {
+                    reg.name = attribute.value().toString();
+                } else if (key == QLatin1String("group")) {
+                    reg.group = attribute.value().toString();
+                } else if (key == QLatin1String("addr")) {
+                    reg.addr = bare_number(attribute.value());
+                } else if (key == QLatin1String("default")) {
+                    reg.default_value = bare_number(attribute.value());
+                }
+            }
+            module.registers.append(reg);
+        } else if (depth == 3 && section == Section::fields) {
+            SBareField field;
+            for (const QXmlStreamAttribute &attribute : attributes) {
+                const QStringRef key = attribute.name();
+                if (key == QLatin1String("name")) {
+                    field.name = attribute.value().toString();
+                } else if (key == QLatin1String("block")) {
+                    field.block = attribute.value().toString();
+                } else if (key == QLatin1String("type")) {
+                    field.type = attribute.value().toString();
+                } else if (key == QLatin1String("len")) {
+                    field.len = bare_number(attribute.value());
+                }
+            }
+            module.fields.append(field);
+        } else if (depth == 4 && section == Section::fields && !module.fields.isEmpty()) {
+            SBareField &field = module.fields.last();
+            if (name == QLatin1String("Reg")) {
+                SBareSegment segment;
+                segment.reg = attributes.value(QLatin1String("name")).toString();
+                segment.bitr = bare_number(attributes.value(QLatin1String("bitr")));
+                segment.bitf = bare_number(attributes.value(QLatin1String("bitf")));
+                segment.len = bare_number(attributes.value(QLatin1String("len")));
+                field.segments.append(segment);
+            } else if (name == QLatin1String("Det")) {
+                QVector<QPair<QString, QString>> settings;
+                for (const QXmlStreamAttribute &attribute : attributes) {
+                    settings.append({attribute.name().toString(), attribute.value().toString()});
+                }
+                field.settings.append(settings);
+            }
+        }
+    }
+    return module;
+}
+
+void BM_bare_stream_pass(benchmark::State &state)
+{
+    const int registers = int(state.range(0));
+    CQvBigMap map(registers);
+    for (auto _ : state) {
+        int read = 0;
+        for (const QString &path : qAsConst(map.paths)) {
+            const SBareModule module = bare_stream_pass(path);
+            read += module.registers.size();
+            benchmark::DoNotOptimize(module.fields.size());
+        }
+        if (read != registers) {
+            state.SkipWithError("the files did not parse");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_bare_stream_pass)
+    ->ArgName("registers")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 void BM_load_register_map(benchmark::State &state)
 {
-    CQvBigMap map;
+    const int registers = int(state.range(0));
+    CQvBigMap map(registers);
     // Once beforehand: the program has made widgets (styles, fonts) before
     // it loads a map.
     {
@@ -89,7 +264,7 @@ void BM_load_register_map(benchmark::State &state)
         QString message;
         const bool loaded = layout->load_reg_cfg(map.paths, {}, message, true, false);
         if (!loaded || layout->get_module_tab() == nullptr || layout->get_register_bar() == nullptr ||
-            layout->get_registers().size() != k_modules * k_groups * k_group_registers) {
+            layout->get_registers().size() != registers) {
             state.SkipWithError("the map did not load");
             break;
         }
@@ -99,7 +274,13 @@ void BM_load_register_map(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_load_register_map)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_load_register_map)
+    ->ArgName("registers")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The module tab is on screen with its first page; the time is that of
 // turning to the largest group page (all are equally large here), whose

@@ -1,11 +1,13 @@
 #ifndef QV_BENCH_REGISTERS_BIG_REGISTER_MAP_H
 #define QV_BENCH_REGISTERS_BIG_REGISTER_MAP_H
 
-// A generated register map of 4000 registers in four modules, for the
-// benchmarks of the register pages and of the launchers that show them.
+// A generated register map of four modules (4000 registers in all unless
+// told otherwise), for the benchmarks of the register pages and of the
+// launchers that show them.
 
 #include <QLatin1String>
 #include <QString>
+#include <QtGlobal>
 
 namespace qv_bench {
 
@@ -19,23 +21,24 @@ inline const char *const k_types[k_register_fields] = {"Spin", "Flag", "Combo", 
 
 // One module's register configuration file: groups of 100 registers, each
 // register with four 2-bit fields of four kinds, ten registers per block.
-inline QString module_file(int module)
+inline QString module_file(int module, int count = k_groups * k_group_registers)
 {
+    const int groups = (count + k_group_registers - 1) / k_group_registers;
     QString text;
     text += QStringLiteral("<Chip><BasicCfg><module>M%1</module><showable>True</showable>"
                            "<base_addr>0x%2</base_addr><reg_addr_bits>16</reg_addr_bits><reg_bits>8</reg_bits>"
                            "</BasicCfg>\n<Groups>\n")
                 .arg(module)
                 .arg(module * 0x1000, 0, 16);
-    for (int g = 0; g < k_groups; ++g) {
+    for (int g = 0; g < groups; ++g) {
         text += QStringLiteral("<Group name=\"G%1\" description=\"Group %1\">").arg(g);
-        for (int b = 0; b < k_group_registers / k_block_registers; ++b) {
+        const int in_group = qMin(k_group_registers, count - g * k_group_registers);
+        for (int b = 0; b < (in_group + k_block_registers - 1) / k_block_registers; ++b) {
             text += QStringLiteral("<Block name=\"B%1_%2\"/>").arg(g).arg(b);
         }
         text += QStringLiteral("</Group>\n");
     }
     text += QStringLiteral("</Groups>\n<Registers>\n");
-    const int count = k_groups * k_group_registers;
     for (int r = 0; r < count; ++r) {
         text += QStringLiteral("<Reg name=\"R%1_%2\" group=\"G%3\" addr=\"0x%4\" default=\"0x%5\"/>\n")
                     .arg(module)

@@ -6,15 +6,13 @@
 #include <QDomNamedNodeMap>
 #include <QDomProcessingInstruction>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QTextCodec>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
 #include "core/global_consts.h"
 #include "core/path_util.h"
-#include "core/text_cipher.h"
+#include "core/xml_text.h"
 
 CQvXmlOperate::CQvXmlOperate(const QString &path)
     : QObject(nullptr), xml_path(path)
@@ -23,31 +21,8 @@ CQvXmlOperate::CQvXmlOperate(const QString &path)
 
 namespace {
 
-// Deeper element nesting than any configuration file needs; the DOM parser
-// is never given more, as its recursion would run out of stack.
-constexpr int k_max_xml_depth = 256;
-
-// The text of an XML file as the DOM parser reads it: a byte order mark, or
-// else the encoding of the XML declaration, chooses the codec (UTF-8 when
-// there is neither); bytes that the codec cannot read become replacement
-// characters.
-QString decode_xml_bytes(const QByteArray &bytes)
-{
-    QTextCodec *codec = QTextCodec::codecForUtfText(bytes, nullptr);
-    if (codec == nullptr) {
-        static const QRegularExpression declaration(
-            QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
-        const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(bytes.left(256)));
-        if (match.hasMatch())
-            codec = QTextCodec::codecForName(match.captured(1).toLatin1());
-    }
-    if (codec == nullptr)
-        codec = QTextCodec::codecForName("UTF-8");
-    return codec->toUnicode(bytes);
-}
-
 // True when the text is well-formed XML whose elements nest at most
-// k_max_xml_depth deep. A streaming pass, so it needs no stack of its own;
+// k_qv_max_xml_depth deep. A streaming pass, so it needs no stack of its own;
 // on false, message, line and column say where it stopped.
 bool xml_depth_within_limit(const QString &text, QString *message, int *line, int *column)
 {
@@ -56,8 +31,8 @@ bool xml_depth_within_limit(const QString &text, QString *message, int *line, in
     while (!reader.atEnd() && !reader.hasError()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (++depth > k_max_xml_depth) {
-                reader.raiseError(QStringLiteral("elements nested deeper than %1").arg(k_max_xml_depth));
+            if (++depth > k_qv_max_xml_depth) {
+                reader.raiseError(QStringLiteral("elements nested deeper than %1").arg(k_qv_max_xml_depth));
                 break;
             }
         } else if (token == QXmlStreamReader::EndElement) {
@@ -92,9 +67,6 @@ bool CQvXmlOperate::load_xml()
 
 bool CQvXmlOperate::load_bytes(const QByteArray &bytes)
 {
-    const int zero = bytes.indexOf('\0');
-    const QString file_text = QString::fromUtf8(zero >= 0 ? bytes.left(zero) : bytes);
-
     // A file that parses plain is never deciphered. Either text first goes
     // through the nesting check, and the parse goes into a fresh document so
     // that a failed load leaves the last one in place.
@@ -102,10 +74,9 @@ bool CQvXmlOperate::load_bytes(const QByteArray &bytes)
     QString message;
     int line = 0;
     int column = 0;
-    if (!xml_depth_within_limit(decode_xml_bytes(bytes), &message, &line, &column)
+    if (!xml_depth_within_limit(qv_decode_xml_bytes(bytes), &message, &line, &column)
         || !doc.setContent(bytes, false)) {
-        QString plain;
-        cipher_text(false, file_text, plain);
+        const QString plain = qv_decipher_xml_bytes(bytes);
         doc = QDomDocument();
         if (!xml_depth_within_limit(plain, &message, &line, &column)
             || !doc.setContent(plain, false, &message, &line, &column)) {

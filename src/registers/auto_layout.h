@@ -22,7 +22,7 @@ class CQvCommOperate;
 class CQvGlobalFunction;
 class CQvRegisterBar;
 class CQvTab;
-class CQvXmlOperate;
+class CQvXmlTree;
 
 // The register layout of a chip launcher: loads the chip's register
 // configuration files (one module per file: "BasicCfg", "Groups",
@@ -64,12 +64,16 @@ public:
     // The steps of loading, public for the launcher's own checks.
     bool parse_reg_cfg_files(const QStringList &paths, const QMap<QString, QString> &digest_table, QString &message,
                              bool block_write, bool show_base_addr);
+    // True when the table is empty or has no entry for the path; else
+    // whether the digest of the file (or of the bytes read from it, which
+    // the load compares) equals the entry.
     static bool check_reg_cfg_digest(const QString &path, const QMap<QString, QString> &digest_table);
-    static bool read_basic_cfg(const CQvXmlOperate *document, QMap<QString, QString> *basic_cfg);
-    QList<CQvChipRegGroup *> read_groups(const CQvXmlOperate *document);
-    QList<CQvChipRegister *> read_registers(const CQvXmlOperate *document,
-                                            const QMap<QString, QString> &basic_cfg);
-    QList<CQvChipRegField *> read_fields(const CQvXmlOperate *document);
+    static bool check_reg_cfg_digest(const QString &path, const QByteArray &bytes,
+                                     const QMap<QString, QString> &digest_table);
+    static bool read_basic_cfg(const CQvXmlTree *document, QMap<QString, QString> *basic_cfg);
+    QList<CQvChipRegGroup *> read_groups(const CQvXmlTree *document);
+    QList<CQvChipRegister *> read_registers(const CQvXmlTree *document, const QMap<QString, QString> &basic_cfg);
+    QList<CQvChipRegField *> read_fields(const CQvXmlTree *document);
     QList<CQvChipRegGroup *> assign_registers_to_groups(QList<CQvChipRegGroup *> groups,
                                                         const QList<CQvChipRegister *> &registers);
     // A segment naming a register the file lacks keeps its place in the

@@ -6,14 +6,16 @@
 #include "core/file_check.h"
 #include "core/global_function.h"
 #include "core/path_util.h"
-#include "core/xml_operate.h"
+#include "core/xml_tree.h"
+#include "registers/attribute_reader.h"
 #include "registers/chip_fld_block.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
 
-#include <QDomElement>
+#include <QFile>
 #include <QSet>
+#include <QVector>
 
 namespace {
 
@@ -37,20 +39,29 @@ quint32 decimal_value(const QString &text)
 }
 
 // The elements among the children of each section element of this tag,
-// in document order (comments and text left out).
-QList<QDomElement> section_entries(const CQvXmlOperate *document, const QString &tag)
+// in document order.
+QVector<int> section_entries(const CQvXmlTree *document, const QString &tag)
 {
-    QList<QDomElement> entries;
-    const QList<QDomElement> sections = document->get_elements_by_tag(tag);
-    for (const QDomElement &section : sections) {
-        const QList<QDomElement> children = document->get_child_elements(section);
-        for (const QDomElement &child : children) {
-            if (!child.isNull()) {
-                entries.append(child);
-            }
+    QVector<int> entries;
+    const int root = document->root();
+    for (int section = document->first_child(root, tag); section >= 0;
+         section = document->next_sibling(section, tag)) {
+        for (int child = document->first_child(section); child >= 0; child = document->next_sibling(child)) {
+            entries.append(child);
         }
     }
     return entries;
+}
+
+// The file's bytes; false when it cannot be read.
+bool read_file(const QString &path, QByteArray &bytes)
+{
+    QFile file(qv_local_path(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    bytes = file.readAll();
+    return true;
 }
 
 } // namespace
@@ -64,36 +75,42 @@ bool CQvAutoLayout::check_reg_cfg_digest(const QString &path, const QMap<QString
     return check_file_md5(qv_local_path(path), found.value());
 }
 
-bool CQvAutoLayout::read_basic_cfg(const CQvXmlOperate *document, QMap<QString, QString> *basic_cfg)
+bool CQvAutoLayout::check_reg_cfg_digest(const QString &path, const QByteArray &bytes,
+                                         const QMap<QString, QString> &digest_table)
+{
+    const auto found = digest_table.constFind(path);
+    if (digest_table.isEmpty() || found == digest_table.constEnd()) {
+        return true;
+    }
+    return get_bytes_md5(bytes) == found.value();
+}
+
+bool CQvAutoLayout::read_basic_cfg(const CQvXmlTree *document, QMap<QString, QString> *basic_cfg)
 {
     if (document == nullptr || basic_cfg == nullptr) {
         return false;
     }
-    const QList<QDomElement> settings = section_entries(document, k_basic_cfg);
-    for (const QDomElement &setting : settings) {
-        basic_cfg->insert(document->get_tag_name(setting), document->get_element_text(setting));
+    const QVector<int> settings = section_entries(document, k_basic_cfg);
+    for (const int setting : settings) {
+        basic_cfg->insert(document->tag(setting), document->text(setting));
     }
     return true;
 }
 
-QList<CQvChipRegGroup *> CQvAutoLayout::read_groups(const CQvXmlOperate *document)
+QList<CQvChipRegGroup *> CQvAutoLayout::read_groups(const CQvXmlTree *document)
 {
     QList<CQvChipRegGroup *> groups;
-    const QList<QDomElement> elements = section_entries(document, k_groups);
-    for (const QDomElement &element : elements) {
+    const QVector<int> elements = section_entries(document, k_groups);
+    for (const int element : elements) {
         auto *group = new CQvChipRegGroup(nullptr, global_function, page_columns);
         all_groups.append(group);
-        const QMap<QString, QString> attributes = document->get_attributes(element);
+        const QMap<QString, QString> attributes = document->attribute_map(element);
         group->set_attributes(&attributes);
-        const QList<QDomElement> children = document->get_child_elements(element);
-        for (const QDomElement &child : children) {
-            if (child.isNull()) {
-                continue;
-            }
+        for (int child = document->first_child(element); child >= 0; child = document->next_sibling(child)) {
             auto *block = new CQvChipFldBlock(nullptr, global_function, fold_icon, unfold_icon);
             connect(block, &CQvChipFldBlock::m_read_clicked, this, &CQvAutoLayout::block_read_on_clicked);
             connect(block, &CQvChipFldBlock::m_write_clicked, this, &CQvAutoLayout::block_write_on_clicked);
-            const QMap<QString, QString> block_attributes = document->get_attributes(child);
+            const QMap<QString, QString> block_attributes = document->attribute_map(child);
             block->set_attributes(&block_attributes);
             if (!group->add_block(block)) {
                 // A group holds at most 255 blocks.
@@ -105,19 +122,18 @@ QList<CQvChipRegGroup *> CQvAutoLayout::read_groups(const CQvXmlOperate *documen
     return groups;
 }
 
-QList<CQvChipRegister *> CQvAutoLayout::read_registers(const CQvXmlOperate *document,
+QList<CQvChipRegister *> CQvAutoLayout::read_registers(const CQvXmlTree *document,
                                                        const QMap<QString, QString> &basic_cfg)
 {
     const quint32 base = text_to_value(basic_cfg.value(k_base_addr, QStringLiteral("0")));
     const quint8 addr_bits = quint8(decimal_value(basic_cfg.value(k_reg_addr_bits, QStringLiteral("8"))));
     const quint8 data_bits = quint8(decimal_value(basic_cfg.value(k_reg_bits, QStringLiteral("8"))));
     QList<CQvChipRegister *> list;
-    const QList<QDomElement> elements = section_entries(document, k_registers);
+    const QVector<int> elements = section_entries(document, k_registers);
     list.reserve(elements.size());
-    for (const QDomElement &element : elements) {
+    for (const int element : elements) {
         auto *reg = new CQvChipRegister(nullptr, global_function, debug_mode != 0, fold_icon, unfold_icon);
-        const QMap<QString, QString> attributes = document->get_attributes(element);
-        reg->load_attributes(&attributes);
+        reg->load_attributes(CQvAttributeReader(document->attributes(element), document->attribute_count(element)));
         // The file's settings win over what the element says.
         reg->set_base_addr(base);
         reg->set_addr_bits(addr_bits);
@@ -130,28 +146,23 @@ QList<CQvChipRegister *> CQvAutoLayout::read_registers(const CQvXmlOperate *docu
     return list;
 }
 
-QList<CQvChipRegField *> CQvAutoLayout::read_fields(const CQvXmlOperate *document)
+QList<CQvChipRegField *> CQvAutoLayout::read_fields(const CQvXmlTree *document)
 {
     QList<CQvChipRegField *> list;
-    const QList<QDomElement> elements = section_entries(document, k_fields);
+    const QVector<int> elements = section_entries(document, k_fields);
     list.reserve(elements.size());
     const QString reg_tag = QStringLiteral("Reg");
     const QString det_tag = QStringLiteral("Det");
-    for (const QDomElement &element : elements) {
+    for (const int element : elements) {
         // Fields that no register lists are freed with the layout.
         auto *field = new CQvChipRegField(this, global_function);
-        const QMap<QString, QString> attributes = document->get_attributes(element);
-        field->load_attributes(&attributes);
-        const QList<QDomElement> children = document->get_child_elements(element);
-        for (const QDomElement &child : children) {
-            if (child.isNull()) {
-                continue;
-            }
-            const QString tag = document->get_tag_name(child);
+        field->load_attributes(CQvAttributeReader(document->attributes(element), document->attribute_count(element)));
+        for (int child = document->first_child(element); child >= 0; child = document->next_sibling(child)) {
+            const QString tag = document->tag(child);
             if (tag == reg_tag) {
-                field->add_segment(document->get_attributes(child));
+                field->add_segment(document->attribute_map(child));
             } else if (tag == det_tag) {
-                field->add_control_settings(document->get_attributes(child));
+                field->add_control_settings(document->attribute_map(child));
             }
         }
         field->settle_values();
@@ -287,14 +298,16 @@ bool CQvAutoLayout::parse_reg_cfg_files(const QStringList &paths, const QMap<QSt
     const int step = 100 / (n + 1);
     for (int i = 0; i < n; ++i) {
         const QString &path = paths.at(i);
-        CQvXmlOperate document(path);
-        if (!document.load_xml()) {
+        // The digest is taken of the very bytes that are parsed.
+        QByteArray bytes;
+        CQvXmlTree document;
+        if (!read_file(path, bytes) || !document.load_bytes(bytes)) {
             log(QStringLiteral("Failed to parse the register configuration file in \"%1\": illegal format.").arg(path),
                 2);
             message = path;
             return false;
         }
-        if (!check_reg_cfg_digest(path, digest_table)) {
+        if (!check_reg_cfg_digest(path, bytes, digest_table)) {
             log(QStringLiteral("Failed to parse the register configuration file in %1: checksum mismatch.").arg(path),
                 2);
             message = path;

@@ -68,8 +68,11 @@ bool CQvChipRegField::load_attributes(const QMap<QString, QString> *attributes)
     if (attributes == nullptr) {
         return false;
     }
-    const QMap<QString, QString> &map = *attributes;
-    const CQvAttributeReader read(map);
+    return load_attributes(CQvAttributeReader(*attributes));
+}
+
+bool CQvChipRegField::load_attributes(const CQvAttributeReader &read)
+{
     read.text("block", block);
     read.text("name", name);
     read.text("unit", unit);
@@ -83,9 +86,11 @@ bool CQvChipRegField::load_attributes(const QMap<QString, QString> *attributes)
     read.number("last_value", last_value);
     read.number("value", value);
     read.width("len", len);
-    const auto found = g_control_types.constFind(map.value(QStringLiteral("type")));
-    if (map.contains(QStringLiteral("type")) && found != g_control_types.constEnd()) {
-        type = found.value();
+    if (const QString *type_name = read.find("type")) {
+        const auto found = g_control_types.constFind(*type_name);
+        if (found != g_control_types.constEnd()) {
+            type = found.value();
+        }
     }
     return true;
 }

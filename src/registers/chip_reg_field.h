@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class CQvAttributeReader;
 class CQvChipRegister;
 class CQvGlobalFunction;
 class CQvLabel;
@@ -54,6 +55,8 @@ public:
     // Takes the attributes of a field element that are present. False only
     // without a map.
     bool load_attributes(const QMap<QString, QString> *attributes);
+    // The same from a reader (straight from a loaded element); true.
+    bool load_attributes(const CQvAttributeReader &read);
     bool add_segment(const Segment &segment);
     bool add_control_settings(const QMap<QString, QString> &settings);
     bool add_register(CQvChipRegister *reg);

@@ -111,7 +111,11 @@ bool CQvChipRegister::load_attributes(const QMap<QString, QString> *attributes)
     if (attributes == nullptr) {
         return false;
     }
-    const CQvAttributeReader read(*attributes);
+    return load_attributes(CQvAttributeReader(*attributes));
+}
+
+bool CQvChipRegister::load_attributes(const CQvAttributeReader &read)
+{
     read.text("name", name);
     read.text("group", group);
     read.flag("enable", enable);

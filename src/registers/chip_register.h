@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class CQvAttributeReader;
 class CQvChipRegField;
 class CQvGlobalFunction;
 class CQvLabel;
@@ -50,6 +51,8 @@ public:
     // they stand, flags true for "TRUE" in any case, numbers as "0x"/"0b"/
     // decimal text, widths cut to 8 bits. False only without a map.
     bool load_attributes(const QMap<QString, QString> *attributes);
+    // The same from a reader (straight from a loaded element); true.
+    bool load_attributes(const CQvAttributeReader &read);
 
     QString get_name() const { return name; }
     bool set_name(const QString &text);
