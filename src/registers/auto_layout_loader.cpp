@@ -14,8 +14,12 @@
 #include "registers/chip_register.h"
 
 #include <QFile>
+#include <QFuture>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 #include <QVector>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -62,6 +66,23 @@ bool read_file(const QString &path, QByteArray &bytes)
     }
     bytes = file.readAll();
     return true;
+}
+
+// One register configuration file read and parsed: its bytes and the tree
+// made of them; parsed false when it cannot be read or is no XML.
+struct SParsedFile
+{
+    bool parsed = false;
+    QByteArray bytes;
+    CQvXmlTree document;
+};
+
+// Pure work on bytes, safe away from the GUI thread.
+SParsedFile read_and_parse(const QString &path)
+{
+    SParsedFile file;
+    file.parsed = read_file(path, file.bytes) && file.document.load_bytes(file.bytes);
+    return file;
 }
 
 } // namespace
@@ -296,12 +317,26 @@ bool CQvAutoLayout::parse_reg_cfg_files(const QStringList &paths, const QMap<QSt
     }
     const int n = paths.size();
     const int step = 100 / (n + 1);
+    // The files are read and parsed side by side on a pool of their own and
+    // taken here one after the other, in their order, each as soon as its
+    // own parse is done; everything else happens here, as before. When the
+    // load stops at a file, the files after it are still parsed (the pool
+    // waits for them as it goes) and nothing is made of them.
+    QThreadPool pool;
+    pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), n));
+    QVector<QFuture<SParsedFile>> parses;
+    parses.reserve(n);
+    for (const QString &path : paths) {
+        parses.append(QtConcurrent::run(&pool, read_and_parse, path));
+    }
     for (int i = 0; i < n; ++i) {
         const QString &path = paths.at(i);
         // The digest is taken of the very bytes that are parsed.
-        QByteArray bytes;
-        CQvXmlTree document;
-        if (!read_file(path, bytes) || !document.load_bytes(bytes)) {
+        const SParsedFile file = parses.at(i).result();
+        parses[i] = QFuture<SParsedFile>();
+        const QByteArray &bytes = file.bytes;
+        const CQvXmlTree &document = file.document;
+        if (!file.parsed) {
             log(QStringLiteral("Failed to parse the register configuration file in \"%1\": illegal format.").arg(path),
                 2);
             message = path;

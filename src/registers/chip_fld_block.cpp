@@ -75,24 +75,25 @@ bool CQvChipFldBlock::create_layout(const QString &read_icon, const QString &wri
     }
     layout_built = true;
     layout_result = true;
+    // Built from the outside in: each widget joins the block (and the page
+    // the block may already stand on) once, as it is placed, instead of
+    // again with every enclosing layout.
     outer_grid = new QGridLayout(this);
     header_grid = new QGridLayout;
     header_grid->setHorizontalSpacing(5);
     create_header(write_icon, block_write);
-
-    field_form = new QFormLayout;
-    field_form->setVerticalSpacing(3);
-    add_field_rows();
+    outer_grid->addLayout(header_grid, 0, 0);
 
     auto *separator = new QFrame;
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Plain);
+    outer_grid->addWidget(separator, 1, 0);
 
     field_area = new QWidget;
-    field_area->setLayout(field_form);
-    outer_grid->addLayout(header_grid, 0, 0);
-    outer_grid->addWidget(separator, 1, 0);
     outer_grid->addWidget(field_area, 2, 0, 98, 1);
+    field_form = new QFormLayout(field_area);
+    field_form->setVerticalSpacing(3);
+    add_field_rows();
     // A fold chosen before the block was built.
     field_area->setVisible(rows_shown);
     return true;

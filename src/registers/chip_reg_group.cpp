@@ -236,15 +236,23 @@ void CQvChipRegGroup::fill()
 {
     filled = true;
     setUpdatesEnabled(false);
+    // The content box goes on the page first, and each block onto it
+    // before it builds its rows: a widget that joins a page built so takes
+    // the page's style once, not again with every enclosing box.
+    // It is hidden meanwhile, and shown with all it holds when complete.
     make_content_box();
+    setWidget(content_box.data());
+    content_box->hide();
     int counter = 0;
     QGridLayout *row = nullptr;
     if (due == Way::blocks) {
         for (const QPointer<CQvChipFldBlock> &block : qAsConst(blocks)) {
-            if (block.isNull() || !block->ensure_layout()) {
+            // A block builds exactly when it has fields.
+            if (block.isNull() || block->get_fields().isEmpty()) {
                 continue;
             }
             place(block.data(), false, counter, row);
+            block->ensure_layout();
             const QList<CQvChipRegField *> fields = block->get_fields();
             for (CQvChipRegField *field : fields) {
                 show_field_value(field);
@@ -266,7 +274,7 @@ void CQvChipRegGroup::fill()
             }
         }
     }
-    setWidget(content_box.data());
+    content_box->show();
     setUpdatesEnabled(true);
 }
 

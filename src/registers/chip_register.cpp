@@ -277,6 +277,12 @@ CQvLineEdit *CQvChipRegister::get_value_edit() const
 
 CQvLineEdit *CQvChipRegister::get_value_box() const
 {
+    if (value_box.isNull() && value_box_wanted) {
+        // Made now, with the text and colour it was last asked to show.
+        const SPendingLook look = value_box_pending;
+        const_cast<CQvChipRegister *>(this)->make_value_box();
+        value_box_pending = look;
+    }
     if (!value_box.isNull()) {
         show_pending_value_box();
         value_box_handed_out = true;
@@ -288,8 +294,11 @@ bool CQvChipRegister::value_box_unseen() const
 {
     // A box that reports edits back, sits on a page or went to a caller is
     // always kept up to date.
-    return !value_box.isNull() && !value_box_reports && !value_box_handed_out &&
-           value_box->parentWidget() == nullptr && !value_box->isVisible();
+    if (value_box.isNull()) {
+        return value_box_wanted;
+    }
+    return !value_box_reports && !value_box_handed_out && value_box->parentWidget() == nullptr &&
+           !value_box->isVisible();
 }
 
 void CQvChipRegister::show_pending_value_box() const
@@ -477,7 +486,7 @@ void CQvChipRegister::set_fields_emit_flag(bool flag)
 
 void CQvChipRegister::update_value_display(bool set_boxes)
 {
-    if (value_box.isNull() && plain_value_box.isNull()) {
+    if (value_box.isNull() && !value_box_wanted && plain_value_box.isNull()) {
         return;
     }
     const QColor colour = value == last_value ? QColor(Qt::lightGray) : QColor(Qt::yellow);
@@ -648,7 +657,11 @@ bool CQvChipRegister::create_value_boxes()
     if (fields.isEmpty()) {
         return false;
     }
-    if (value_box.isNull()) {
+    // Most title boxes of a bulk load are never seen: the title's box is
+    // made when it is asked for, unless it takes typed values, which it
+    // reports back with every value it is given.
+    value_box_wanted = true;
+    if (value_box.isNull() && value_editable && writable) {
         make_value_box();
     }
     if (plain_value_box.isNull()) {

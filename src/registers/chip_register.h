@@ -166,10 +166,11 @@ public:
     // whether create_layout would build the box, without building it, and
     // logs the warnings of the fields whose rows could not be built.
     bool check_layout();
-    // The two value boxes alone (made when missing), showing the current
-    // value and colour. False, making nothing, for a register without
-    // fields, which never gets a box. create_layout keeps a plain box that
-    // a page already holds.
+    // The two value boxes alone, showing the current value and colour: the
+    // plain box is made when missing, the title's box when it is first
+    // asked for (get_value_box) or placed. False, making nothing, for a
+    // register without fields, which never gets a box. create_layout keeps
+    // a plain box that a page already holds.
     bool create_value_boxes();
     // A page that is not filled yet will give the register its value boxes.
     void set_value_boxes_due(bool due) { value_boxes_due = due; }
@@ -229,6 +230,8 @@ private:
     bool debug_mode = false;
     bool show_base_addr = false;
     bool value_boxes_due = false;
+    // create_value_boxes ran: the title's box is made when first asked for.
+    bool value_box_wanted = false;
     qint32 history_capacity = k_history_capacity;
     quint32 default_value = 0;
     quint32 last_value = 0;

@@ -15,15 +15,16 @@ QWidget *CQvLazyPage::ensure_built()
     if (content != nullptr) {
         return content;
     }
-    // Filled while it has no parent: nothing is drawn or laid out before
-    // the content is complete.
+    // The content joins the page before it is filled, so that what it
+    // holds takes the page's style once, as it is placed; it stays hidden
+    // and undrawn until it is complete.
     content = new QWidget;
     content->setUpdatesEnabled(false);
+    layout()->addWidget(content);
     if (builder) {
         builder(content);
     }
     content->setUpdatesEnabled(true);
-    layout()->addWidget(content);
     if (isVisible()) {
         content->show();
     }

@@ -248,9 +248,12 @@ void CQvRegisterBar::fill_module_page(SPageLayout &layout)
     auto *grid = new QGridLayout(content);
     grid->setVerticalSpacing(2);
     grid->setHorizontalSpacing(2);
+    // The forms are in place before their rows come, so that each box
+    // joins the page once.
     QList<QFormLayout *> forms;
     for (int i = 0; i < columns; ++i) {
         forms.append(new QFormLayout);
+        grid->addLayout(forms.last(), 0, i);
     }
     const quint8 bits = quint8(layout.addr_bytes * 8);
     int k = 0;
@@ -280,9 +283,6 @@ void CQvRegisterBar::fill_module_page(SPageLayout &layout)
         form->addRow(address, edit);
         form->setHorizontalSpacing(screen_width_percent(0));
         ++k;
-    }
-    for (int i = 0; i < forms.size(); ++i) {
-        grid->addLayout(forms.at(i), 0, i);
     }
 }
 

@@ -554,10 +554,12 @@ private slots:
         CQvTab *modules = rig.layout->get_module_tab();
         modules->resize(600, 400);
         modules->show();
-        QVERIFY(QTest::qWaitForWindowExposed(modules));
+        // Made as the page is shown, and shown with it, row by row.
         auto *group = qobject_cast<CQvChipRegGroup *>(qobject_cast<CQvTab *>(modules->widget(0))->widget(0));
         QVERIFY(group->is_filled());
         auto *spin = qobject_cast<CQvIntSpinBox *>(rig.field(QStringLiteral("GAIN_L"))->get_control());
+        QVERIFY(spin->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(modules));
         QCOMPARE(spin->value(), 0x20 >> 2);
         QVERIFY(spin->isVisible());
         QCOMPARE(ctrl->get_value_edit()->text(), QStringLiteral("24"));
