@@ -75,6 +75,7 @@ private slots:
     void reads_like_the_dom_data();
     void reads_like_the_dom();
     void walks_and_look_ups();
+    void characters_beyond_16_bits();
     void later_load_replaces_earlier();
 };
 
@@ -178,6 +179,23 @@ void TestXmlTree::walks_and_look_ups()
         QCOMPARE(tree.attribute_count(nothing), 0);
         QVERIFY(tree.attribute_map(nothing).isEmpty());
     }
+}
+
+// Character references above U+FFFF give the whole character (a surrogate
+// pair), also where a value is taken again from the text as written.
+void TestXmlTree::characters_beyond_16_bits()
+{
+    const char32_t codes[] = {0x1F600, 0x10FFFF};
+    const QString face = QString::fromUcs4(&codes[0], 1);
+    const QString last = QString::fromUcs4(&codes[1], 1);
+    CQvXmlTree tree;
+    QVERIFY(tree.load_bytes(QByteArray("<r a=\"&#x1F600;&#128512;\" b=\"&#x1F600;\t&#1114111;\">"
+                                       "<s>&#x1F600;\xf0\x9f\x98\x80</s><t>&#x10FFFF;\r</t></r>")));
+    const int root = tree.root();
+    QCOMPARE(*tree.attribute(root, QLatin1String("a")), face + face);
+    QCOMPARE(*tree.attribute(root, QLatin1String("b")), face + QLatin1Char('\t') + last);
+    QCOMPARE(tree.text(tree.first_child(root, QStringLiteral("s"))), face + face);
+    QCOMPARE(tree.text(tree.first_child(root, QStringLiteral("t"))), last + QLatin1Char('\r'));
 }
 
 void TestXmlTree::later_load_replaces_earlier()
