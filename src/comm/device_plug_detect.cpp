@@ -58,8 +58,8 @@ CQvDevicePlugDetect *CQvDevicePlugDetect::make()
     return new CQvDevicePlugDetect(nullptr);
 }
 
-CQvDevicePlugDetect::CQvDevicePlugDetect(QWidget *parent)
-    : QWidget(parent)
+CQvDevicePlugDetect::CQvDevicePlugDetect(QObject *parent)
+    : QObject(parent)
 {
     const int fd = open_uevent_socket();
     if (fd < 0) {
@@ -70,8 +70,8 @@ CQvDevicePlugDetect::CQvDevicePlugDetect(QWidget *parent)
     listen(fd, true);
 }
 
-CQvDevicePlugDetect::CQvDevicePlugDetect(int socket_fd, QWidget *parent)
-    : QWidget(parent)
+CQvDevicePlugDetect::CQvDevicePlugDetect(int socket_fd, QObject *parent)
+    : QObject(parent)
 {
     if (socket_fd < 0)
         return;

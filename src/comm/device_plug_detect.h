@@ -1,19 +1,19 @@
 #ifndef QV_COMM_DEVICE_PLUG_DETECT_H
 #define QV_COMM_DEVICE_PLUG_DETECT_H
 
-#include <QWidget>
+#include <QObject>
 
 #include <functional>
 
 class QSocketNotifier;
 
 // Tells the communication object that some USB device or disk came or
-// went, so that the adapter logs in to or out of its link. A widget that is
-// never shown, as the launchers expect; on this platform it listens to the
-// kernel's device events on a netlink socket (NETLINK_KOBJECT_UEVENT, the
-// kernel's group, which needs no privileges) read through a socket
-// notifier in the thread that owns it. Only the kernel's own datagrams
-// count. One device gives one event: see CQvUeventParser::plug_event.
+// went, so that the adapter logs in to or out of its link. On this
+// platform it listens to the kernel's device events on a netlink socket
+// (NETLINK_KOBJECT_UEVENT, the kernel's group, which needs no privileges)
+// read through a socket notifier in the thread that owns it. Only the
+// kernel's own datagrams count. One device gives one event: see
+// CQvUeventParser::plug_event.
 //
 // Connect m_device_plug to the communication object's device_on_changed
 // with a queued connection.
@@ -21,7 +21,7 @@ class QSocketNotifier;
 // Launchers make their detector through make(): by default one on the
 // kernel's device events; the tests install a maker of detectors on a
 // socket of their own (set_maker), so that no test listens to the machine.
-class CQvDevicePlugDetect : public QWidget
+class CQvDevicePlugDetect : public QObject
 {
     Q_OBJECT
 
@@ -35,11 +35,11 @@ public:
 
     // Listens to the kernel's device events. Without a netlink socket (a
     // system that offers none) it stays silent.
-    explicit CQvDevicePlugDetect(QWidget *parent = nullptr);
+    explicit CQvDevicePlugDetect(QObject *parent = nullptr);
     // Listens on a datagram socket of the caller's instead, which it takes
     // over and closes (one end of a socket pair in tests). A netlink socket
     // is read as the kernel's: only the kernel's own datagrams count.
-    CQvDevicePlugDetect(int socket_fd, QWidget *parent);
+    CQvDevicePlugDetect(int socket_fd, QObject *parent);
     ~CQvDevicePlugDetect() override;
 
     // A socket is being listened to.

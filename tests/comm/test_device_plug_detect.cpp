@@ -201,7 +201,6 @@ private slots:
         CQvDevicePlugDetect detect;
         QVERIFY(detect.is_listening());
         QVERIFY(detect.netlink_port() != 0);
-        QVERIFY(!detect.isVisible());
     }
 
     void a_netlink_socket_takes_the_kernels_datagrams_only()
@@ -273,5 +272,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CQvDevicePlugDetectTest)
+QTEST_GUILESS_MAIN(CQvDevicePlugDetectTest)
 #include "test_device_plug_detect.moc"
