@@ -5,9 +5,17 @@
 // call returns, and a failed call leaves the caller's output untouched.
 
 #include <cstring>
+#include <type_traits>
 
 #include "bridge/bridge_os.h"
 #include "bridge/regio_relay.h"
+
+// The exports have the types the loader resolves them as.
+static_assert(std::is_same_v<decltype(&qv_init), qv_init_fn>);
+static_assert(std::is_same_v<decltype(&qv_uninit), qv_uninit_fn>);
+static_assert(std::is_same_v<decltype(&qv_read_regs), qv_read_regs_fn>);
+static_assert(std::is_same_v<decltype(&qv_write_regs), qv_write_regs_fn>);
+static_assert(std::is_same_v<decltype(&qv_send_ioctl), qv_send_ioctl_fn>);
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
-#include "bridge/regio_relay.h"
 #include "comm/bridge_framing.h"
 #include "comm/comm_types.h"
+#include "comm/regio_relay_api.h"
 #include "core/global_function.h"
 
 class QThread;

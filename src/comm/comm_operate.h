@@ -12,8 +12,8 @@
 #include <atomic>
 #include <memory>
 
-#include "bridge/regio_relay.h"
 #include "comm/comm_types.h"
+#include "comm/regio_relay_api.h"
 #include "core/global_function.h"
 
 class QThread;

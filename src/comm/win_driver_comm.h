@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QString>
 
-#include "bridge/regio_relay.h"
 #include "comm/comm_types.h"
+#include "comm/regio_relay_api.h"
 #include "core/global_function.h"
 
 class QLibrary;
