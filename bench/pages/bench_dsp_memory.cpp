@@ -76,13 +76,13 @@ struct SPageBench
     // The words of a whole read, as its answers bring them.
     void receive_all_words()
     {
-        SQvCommRxParam answer;
-        answer.ok = true;
-        answer.len = QV_RX_DATA_WORDS;
+        SQvCommRxParam words;
+        words.ok = true;
+        words.len = QV_RX_DATA_WORDS;
         for (int block = 0; block < k_dsp_words / QV_RX_DATA_WORDS; ++block) {
             for (int i = 0; i < QV_RX_DATA_WORDS; ++i)
-                answer.data[i] = (quint32(block * QV_RX_DATA_WORDS + i) * 40503u) & 0xFFFFu;
-            CQvDspMapModule::dsp_map_read_data(page.get(), &answer);
+                words.data[i] = (quint32(block * QV_RX_DATA_WORDS + i) * 40503u) & 0xFFFFu;
+            CQvDspMapModule::dsp_map_read_data(page.get(), &words);
         }
     }
 

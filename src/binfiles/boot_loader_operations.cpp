@@ -96,13 +96,13 @@ bool CQvBootLoaderMoudle::read_step(quint32 address)
     return true;
 }
 
-bool CQvBootLoaderMoudle::write_step(quint32 address, quint32 data)
+bool CQvBootLoaderMoudle::write_step(quint32 address, quint32 data_arg)
 {
     COperationScope scope(this, QStringLiteral("Single write"));
     // The sector is erased first when the address lies in flash.
     const bool ok = erase_sectors(address, 1);
     if (ok)
-        queue_template(m_templates.value(4), true, k_write, true, {address, data}, 0, 0, address);
+        queue_template(m_templates.value(4), true, k_write, true, {address, data_arg}, 0, 0, address);
     return ok;
 }
 

@@ -21,15 +21,15 @@ thread_local std::vector<const CQvGlobalFunction *> t_quiet_scopes;
 
 }  // namespace
 
-CQvGlobalFunction::CQvGlobalFunction(QObject *parent, CQvLogOperate *log_object,
-                                     bool debug_mode)
-    : QObject(parent), debug_mode(debug_mode), log_object(log_object)
+CQvGlobalFunction::CQvGlobalFunction(QObject *parent, CQvLogOperate *log_object_arg,
+                                     bool debug_mode_arg)
+    : QObject(parent), debug_mode(debug_mode_arg), log_object(log_object_arg)
 {
     // The writer's slot is safe from any thread and only hands the record to
     // the logger thread, which takes records in batches; a direct call spares
     // the sender a queued event per record.
-    if (log_object != nullptr)
-        connect(this, &CQvGlobalFunction::m_print_log, log_object, &CQvLogOperate::append_log,
+    if (log_object_arg != nullptr)
+        connect(this, &CQvGlobalFunction::m_print_log, log_object_arg, &CQvLogOperate::append_log,
                 Qt::DirectConnection);
 }
 

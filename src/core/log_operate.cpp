@@ -342,8 +342,8 @@ constexpr int idle_close_ms = 1000;
 class CQvLogSink
 {
 public:
-    CQvLogSink(bool debug_mode, const QString &name, const QString &version, const QString &base_folder)
-        : debug_mode(debug_mode), app_name(name), app_version(version), base_folder(base_folder)
+    CQvLogSink(bool debug_mode_arg, const QString &name, const QString &version, const QString &base_folder_arg)
+        : debug_mode(debug_mode_arg), app_name(name), app_version(version), base_folder(base_folder_arg)
     {
     }
 

@@ -37,8 +37,8 @@ CQvK58340Launch *create_launcher()
 }
 
 CQvK58340Launch::CQvK58340Launch(QWidget *parent, const QString &name, const QString &version,
-                                 const QString &edition, const QString &user_mode, const QString &extra)
-    : CQvChipLaunch(parent, name, version, edition, user_mode, extra, 64, 1)
+                                 const QString &edition, const QString &user_mode_arg, const QString &extra)
+    : CQvChipLaunch(parent, name, version, edition, user_mode_arg, extra, 64, 1)
 {
     init_instructions();
     merge_menu_slots();

@@ -50,15 +50,15 @@ const QMap<bool, QPair<QString, QString>> CQvChipLaunch::reg_toggle_texts = {
 };
 
 CQvChipLaunch::CQvChipLaunch(QWidget *parent, const QString &name, const QString &version,
-                             const QString &edition, const QString &user_mode, const QString &extra,
-                             quint16 usb_report_size, quint16 usb_follow_up_wait)
+                             const QString &edition, const QString &user_mode_arg, const QString &extra,
+                             quint16 usb_report_size_arg, quint16 usb_follow_up_wait_arg)
     : QMainWindow(parent)
-    , usb_report_size(usb_report_size)
-    , usb_follow_up_wait(usb_follow_up_wait)
+    , usb_report_size(usb_report_size_arg)
+    , usb_follow_up_wait(usb_follow_up_wait_arg)
     , app_name(name)
     , app_version(version)
     , app_edition(edition)
-    , user_mode(user_mode)
+    , user_mode(user_mode_arg)
     , app_extra(extra)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -263,10 +263,10 @@ void CQvChipLaunch::invoke_control_slot(const QString &name, const QVariant &val
         (this->*slot)(value);
 }
 
-void CQvChipLaunch::set_toolbar_visible(const QString &title, bool visible)
+void CQvChipLaunch::set_toolbar_visible(const QString &title_arg, bool visible)
 {
     if (tool_bar)
-        tool_bar->set_toolbar_visible(title, visible);
+        tool_bar->set_toolbar_visible(title_arg, visible);
 }
 
 void CQvChipLaunch::print_log(const QString &text, EQvLogType type, bool display)

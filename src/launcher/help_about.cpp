@@ -42,9 +42,9 @@ QString CQvHelpAbout::make_version_text(const QString &user_mode, const QString 
 CQvHelpAbout::CQvHelpAbout(QWidget *parent, const QString &name, const QString &user_mode,
                            const QString &version, const QString &header_picture, const QString &logo_picture,
                            const QString &corner_picture, const QString &motto, const QString &copy_picture,
-                           const QString &web_picture, const QString &copy_right, const QString &link)
+                           const QString &web_picture, const QString &copy_right, const QString &link_arg)
     : QWidget(parent)
-    , link(link)
+    , link(link_arg)
 {
     // The about pictures are compiled into this library.
     Q_INIT_RESOURCE(launcher);

@@ -14,31 +14,31 @@
 #include <QMetaMethod>
 #include <QSet>
 
-CQvAutoLayout::CQvAutoLayout(QObject *parent, CQvCommOperate *comm_object, QMap<QString, quint16> *adapter_params,
-                             quint16 max_burst_bytes, quint16 overhead_bytes, quint16 addr_step, quint8 bar_columns,
-                             quint8 page_columns, quint8 debug_mode, CQvGlobalFunction *global_function,
-                             const QString &fold_icon, const QString &unfold_icon, const QString &settings_icon,
-                             const QString &read_icon, const QString &write_icon, quint8 create_missing,
-                             quint8 show_bit_range)
+CQvAutoLayout::CQvAutoLayout(QObject *parent, CQvCommOperate *comm_object_arg, QMap<QString, quint16> *adapter_params_arg,
+                             quint16 max_burst_bytes_arg, quint16 overhead_bytes_arg, quint16 addr_step_arg, quint8 bar_columns_arg,
+                             quint8 page_columns_arg, quint8 debug_mode_arg, CQvGlobalFunction *global_function_arg,
+                             const QString &fold_icon_arg, const QString &unfold_icon_arg, const QString &settings_icon_arg,
+                             const QString &read_icon_arg, const QString &write_icon_arg, quint8 create_missing_arg,
+                             quint8 show_bit_range_arg)
     : QObject(parent),
-      fold_icon(fold_icon),
-      unfold_icon(unfold_icon),
-      settings_icon(settings_icon),
-      read_icon(read_icon),
-      write_icon(write_icon),
-      comm_object(comm_object),
-      adapter_params(adapter_params),
-      max_burst_bytes(max_burst_bytes),
-      overhead_bytes(overhead_bytes),
-      addr_step(addr_step),
-      bar_columns(bar_columns),
-      page_columns(page_columns == 0 ? 1 : page_columns),
-      debug_mode(debug_mode),
-      global_function(global_function),
-      create_missing(create_missing),
-      show_bit_range(show_bit_range)
+      fold_icon(fold_icon_arg),
+      unfold_icon(unfold_icon_arg),
+      settings_icon(settings_icon_arg),
+      read_icon(read_icon_arg),
+      write_icon(write_icon_arg),
+      comm_object(comm_object_arg),
+      adapter_params(adapter_params_arg),
+      max_burst_bytes(max_burst_bytes_arg),
+      overhead_bytes(overhead_bytes_arg),
+      addr_step(addr_step_arg),
+      bar_columns(bar_columns_arg),
+      page_columns(page_columns_arg == 0 ? 1 : page_columns_arg),
+      debug_mode(debug_mode_arg),
+      global_function(global_function_arg),
+      create_missing(create_missing_arg),
+      show_bit_range(show_bit_range_arg)
 {
-    if (comm_object != nullptr) {
+    if (comm_object_arg != nullptr) {
         connect_comm();
     }
 }

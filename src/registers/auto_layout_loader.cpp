@@ -213,13 +213,13 @@ QHash<QString, CQvChipRegister *> CQvAutoLayout::map_registers_by_name(const QLi
 }
 
 QList<CQvChipRegGroup *> CQvAutoLayout::assign_registers_to_groups(QList<CQvChipRegGroup *> groups,
-                                                                   const QList<CQvChipRegister *> &registers)
+                                                                   const QList<CQvChipRegister *> &registers_arg)
 {
     if (groups.isEmpty()) {
         return groups;
     }
     QMap<QString, CQvChipRegGroup *> by_name = map_groups_by_name(groups);
-    for (CQvChipRegister *reg : registers) {
+    for (CQvChipRegister *reg : registers_arg) {
         CQvChipRegGroup *group = by_name.value(reg->get_group(), nullptr);
         if (group == nullptr) {
             // The default group, made on first need and found by the empty

@@ -12,9 +12,9 @@
 #include <QToolButton>
 #include <QWidget>
 
-CQvChipFldBlock::CQvChipFldBlock(QWidget *parent, CQvGlobalFunction *global_function, const QString &fold_icon,
-                                 const QString &unfold_icon)
-    : QGroupBox(parent), fold_icon(fold_icon), unfold_icon(unfold_icon), global_function(global_function)
+CQvChipFldBlock::CQvChipFldBlock(QWidget *parent, CQvGlobalFunction *global_function_arg, const QString &fold_icon_arg,
+                                 const QString &unfold_icon_arg)
+    : QGroupBox(parent), fold_icon(fold_icon_arg), unfold_icon(unfold_icon_arg), global_function(global_function_arg)
 {
 }
 

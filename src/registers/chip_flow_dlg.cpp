@@ -10,10 +10,10 @@
 #include <QPen>
 #include <QVBoxLayout>
 
-CQvChipFlowDlg::CQvChipFlowDlg(QWidget *parent, const QString &name, CQvChipFldBlock *block, const QString &icon)
-    : QWidget(parent), name(name)
+CQvChipFlowDlg::CQvChipFlowDlg(QWidget *parent, const QString &name_arg, CQvChipFldBlock *block, const QString &icon)
+    : QWidget(parent), name(name_arg)
 {
-    dialog = new CQvDialog(nullptr, name, name, block);
+    dialog = new CQvDialog(nullptr, name_arg, name_arg, block);
     setAutoFillBackground(true);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_QuitOnClose, false);

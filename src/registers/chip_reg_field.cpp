@@ -21,8 +21,8 @@ const QString k_underscore = QStringLiteral("_");
 
 } // namespace
 
-CQvChipRegField::CQvChipRegField(QObject *parent, CQvGlobalFunction *global_function)
-    : QObject(parent), global_function(global_function)
+CQvChipRegField::CQvChipRegField(QObject *parent, CQvGlobalFunction *global_function_arg)
+    : QObject(parent), global_function(global_function_arg)
 {
 }
 

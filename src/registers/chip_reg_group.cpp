@@ -27,8 +27,8 @@ void show_field_value(CQvChipRegField *field)
 
 } // namespace
 
-CQvChipRegGroup::CQvChipRegGroup(QWidget *parent, CQvGlobalFunction *global_function, quint8 columns)
-    : QScrollArea(parent), columns(columns == 0 ? 1 : columns), global_function(global_function)
+CQvChipRegGroup::CQvChipRegGroup(QWidget *parent, CQvGlobalFunction *global_function_arg, quint8 columns_arg)
+    : QScrollArea(parent), columns(columns_arg == 0 ? 1 : columns_arg), global_function(global_function_arg)
 {
     init_view();
 }

@@ -62,13 +62,13 @@ void delete_alive(QPointer<Widget> &widget)
 
 } // namespace
 
-CQvChipRegister::CQvChipRegister(QObject *parent, CQvGlobalFunction *global_function, bool debug_mode,
-                                 const QString &fold_icon, const QString &unfold_icon)
+CQvChipRegister::CQvChipRegister(QObject *parent, CQvGlobalFunction *global_function_arg, bool debug_mode_arg,
+                                 const QString &fold_icon_arg, const QString &unfold_icon_arg)
     : QObject(parent),
-      fold_icon(fold_icon),
-      unfold_icon(unfold_icon),
-      debug_mode(debug_mode),
-      global_function(global_function)
+      fold_icon(fold_icon_arg),
+      unfold_icon(unfold_icon_arg),
+      debug_mode(debug_mode_arg),
+      global_function(global_function_arg)
 {
 }
 

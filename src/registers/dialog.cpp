@@ -66,8 +66,8 @@ bool take_out(QLayout *layout, QWidget *widget)
 
 } // namespace
 
-CQvDialog::CQvDialog(QWidget *parent, const QString &name, const QString &title, CQvChipFldBlock *block)
-    : QDialog(parent), name(name), title(title), block(block)
+CQvDialog::CQvDialog(QWidget *parent, const QString &name_arg, const QString &title_arg, CQvChipFldBlock *block_arg)
+    : QDialog(parent), name(name_arg), title(title_arg), block(block_arg)
 {
     init_window();
 }

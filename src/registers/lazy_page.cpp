@@ -3,7 +3,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-CQvLazyPage::CQvLazyPage(Builder builder, QWidget *parent) : QWidget(parent), builder(std::move(builder))
+CQvLazyPage::CQvLazyPage(Builder builder_arg, QWidget *parent) : QWidget(parent), builder(std::move(builder_arg))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

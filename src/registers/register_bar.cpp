@@ -28,34 +28,34 @@ QFont bar_font(int weight)
 
 } // namespace
 
-CQvRegisterBar::CQvRegisterBar(QWidget *parent, CQvGlobalFunction *global_function, const QString &title,
-                               bool checkable, CQvCommOperate *comm_object, QMap<QString, quint16> *adapter_params,
-                               QMap<QString, QList<CQvChipRegister *> *> *modules, quint16 columns,
-                               quint16 max_burst_bytes, quint16 overhead_bytes, quint16 addr_step,
-                               bool show_debug_regs, QList<SQvRegBlock *> *prefix_blocks,
-                               QList<SQvRegBlock *> *suffix_blocks, bool show_addr_prefix,
+CQvRegisterBar::CQvRegisterBar(QWidget *parent, CQvGlobalFunction *global_function_arg, const QString &title,
+                               bool checkable, CQvCommOperate *comm_object_arg, QMap<QString, quint16> *adapter_params_arg,
+                               QMap<QString, QList<CQvChipRegister *> *> *modules_arg, quint16 columns_arg,
+                               quint16 max_burst_bytes_arg, quint16 overhead_bytes_arg, quint16 addr_step_arg,
+                               bool show_debug_regs_arg, QList<SQvRegBlock *> *prefix_blocks_arg,
+                               QList<SQvRegBlock *> *suffix_blocks_arg, bool show_addr_prefix_arg,
                                const QString &read_caption, const QString &write_caption,
-                               const QString &write_filter)
+                               const QString &write_filter_arg)
     : QGroupBox(parent),
-      global_function(global_function),
-      show_debug_regs(show_debug_regs),
-      comm_object(comm_object),
-      adapter_params(adapter_params),
-      columns(columns == 0 ? 1 : columns),
-      max_burst_bytes(max_burst_bytes),
-      overhead_bytes(overhead_bytes),
-      show_addr_prefix(show_addr_prefix),
-      addr_step(addr_step),
-      write_filter(write_filter)
+      global_function(global_function_arg),
+      show_debug_regs(show_debug_regs_arg),
+      comm_object(comm_object_arg),
+      adapter_params(adapter_params_arg),
+      columns(columns_arg == 0 ? 1 : columns_arg),
+      max_burst_bytes(max_burst_bytes_arg),
+      overhead_bytes(overhead_bytes_arg),
+      show_addr_prefix(show_addr_prefix_arg),
+      addr_step(addr_step_arg),
+      write_filter(write_filter_arg)
 {
-    if (modules != nullptr) {
-        this->modules = *modules;
+    if (modules_arg != nullptr) {
+        this->modules = *modules_arg;
     }
-    if (prefix_blocks != nullptr) {
-        this->prefix_blocks = *prefix_blocks;
+    if (prefix_blocks_arg != nullptr) {
+        this->prefix_blocks = *prefix_blocks_arg;
     }
-    if (suffix_blocks != nullptr) {
-        this->suffix_blocks = *suffix_blocks;
+    if (suffix_blocks_arg != nullptr) {
+        this->suffix_blocks = *suffix_blocks_arg;
     }
     job_owner = CQvJobOwner::create(this);
     build_buttons(read_caption, write_caption);
@@ -319,15 +319,15 @@ QList<QWidget *> CQvRegisterBar::get_value_boxes()
     return boxes;
 }
 
-QList<SQvCommStep> CQvRegisterBar::build_steps(QList<CQvChipRegister *> registers, quint16 addr_bytes,
-                                               quint16 data_bytes, quint16 overhead_bytes, quint16 max_burst_bytes,
-                                               const QString &filter, quint16 addr_step, bool read,
-                                               const QList<quint32> &skip_list, QList<SQvRegBlock *> *prefix_blocks,
-                                               QList<SQvRegBlock *> *suffix_blocks) const
+QList<SQvCommStep> CQvRegisterBar::build_steps(QList<CQvChipRegister *> registers, quint16 addr_bytes_arg,
+                                               quint16 data_bytes_arg, quint16 overhead_bytes_arg, quint16 max_burst_bytes_arg,
+                                               const QString &filter, quint16 addr_step_arg, bool read,
+                                               const QList<quint32> &skip_list, QList<SQvRegBlock *> *prefix_blocks_arg,
+                                               QList<SQvRegBlock *> *suffix_blocks_arg) const
 {
-    return CQvRegRequestBuilder::build_steps(std::move(registers), addr_bytes, data_bytes, overhead_bytes,
-                                             max_burst_bytes, filter, addr_step, read, skip_list, prefix_blocks,
-                                             suffix_blocks);
+    return CQvRegRequestBuilder::build_steps(std::move(registers), addr_bytes_arg, data_bytes_arg, overhead_bytes_arg,
+                                             max_burst_bytes_arg, filter, addr_step_arg, read, skip_list, prefix_blocks_arg,
+                                             suffix_blocks_arg);
 }
 
 QList<SQvCommStep> CQvRegisterBar::make_steps(const QList<CQvChipRegister *> &registers, const QString &filter,

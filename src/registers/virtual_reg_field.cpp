@@ -63,8 +63,8 @@ void fill_base(QWidget *widget, const QColor &colour)
 
 } // namespace
 
-CQvVirtualRegField::CQvVirtualRegField(QObject *parent, bool header, CQvGlobalFunction *global_function)
-    : QObject(parent), header(header), global_function(global_function)
+CQvVirtualRegField::CQvVirtualRegField(QObject *parent, bool header_arg, CQvGlobalFunction *global_function_arg)
+    : QObject(parent), header(header_arg), global_function(global_function_arg)
 {
 }
 

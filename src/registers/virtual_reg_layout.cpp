@@ -82,13 +82,13 @@ void CQvVirtualRegLayout::Parsed::release()
     registers.clear();
 }
 
-CQvVirtualRegLayout::CQvVirtualRegLayout(QObject *parent, bool detail, bool header, quint8 columns,
-                                         CQvGlobalFunction *global_function)
+CQvVirtualRegLayout::CQvVirtualRegLayout(QObject *parent, bool detail_arg, bool header_arg, quint8 columns_arg,
+                                         CQvGlobalFunction *global_function_arg)
     : QObject(parent),
-      detail(detail),
-      header(header),
-      columns(qMax<quint8>(columns, 1)),
-      global_function(global_function)
+      detail(detail_arg),
+      header(header_arg),
+      columns(qMax<quint8>(columns_arg, 1)),
+      global_function(global_function_arg)
 {
 }
 

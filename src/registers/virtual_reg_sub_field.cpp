@@ -40,8 +40,8 @@ bool show_in(QWidget *control, quint32 value)
 
 } // namespace
 
-CQvVirtualRegSubField::CQvVirtualRegSubField(QObject *parent, CQvGlobalFunction *global_function)
-    : QObject(parent), global_function(global_function)
+CQvVirtualRegSubField::CQvVirtualRegSubField(QObject *parent, CQvGlobalFunction *global_function_arg)
+    : QObject(parent), global_function(global_function_arg)
 {
 }
 

@@ -80,8 +80,8 @@ const QMap<qint32, QList<QPair<QString, QString>>> g_widget_threshold_members = 
     {4, k_one_d_members},
     {5, {}}};
 
-CQvCFile::CQvCFile(QObject *parent, CQvAutoLayout *layout, const QList<SQvSensorWidgetCfg> &widgets)
-    : QObject(parent), layout(layout), widgets(widgets)
+CQvCFile::CQvCFile(QObject *parent, CQvAutoLayout *layout_arg, const QList<SQvSensorWidgetCfg> &widgets_arg)
+    : QObject(parent), layout(layout_arg), widgets(widgets_arg)
 {
     read_fields();
 }

@@ -48,18 +48,18 @@ bool is_plain(const QString &text)
 
 } // namespace
 
-CQvJsonFile::CQvJsonFile(const QString &hw_platform, const QString &soc_id, const QString &chip_name,
-                         const QString &sensor_name, const QString &version, quint16 addr_bits,
-                         quint16 data_bits, const QString &type, const QString &enable_data)
-    : addr_bits(addr_bits),
-      data_bits(data_bits),
-      hw_platform(hw_platform),
-      soc_id(soc_id),
-      chip_name(chip_name.toLower()),
-      sensor_name(sensor_name),
-      version(version),
-      type(type),
-      enable_data(enable_data)
+CQvJsonFile::CQvJsonFile(const QString &hw_platform_arg, const QString &soc_id_arg, const QString &chip_name_arg,
+                         const QString &sensor_name_arg, const QString &version_arg, quint16 addr_bits_arg,
+                         quint16 data_bits_arg, const QString &type_arg, const QString &enable_data_arg)
+    : addr_bits(addr_bits_arg),
+      data_bits(data_bits_arg),
+      hw_platform(hw_platform_arg),
+      soc_id(soc_id_arg),
+      chip_name(chip_name_arg.toLower()),
+      sensor_name(sensor_name_arg),
+      version(version_arg),
+      type(type_arg),
+      enable_data(enable_data_arg)
 {
 }
 

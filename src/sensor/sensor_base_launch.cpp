@@ -75,9 +75,9 @@ void find_user_level(const QString &user_mode, quint8 &level, quint32 &mask)
 }
 
 CQvSensorBaseLaunch::CQvSensorBaseLaunch(QWidget *parent, const QString &name, const QString &version,
-                                         const QString &release, const QString &user_mode, const QString &extra,
-                                         quint16 usb_report_size, quint16 usb_follow_up_wait)
-    : CQvChipLaunch(parent, name, version, release, user_mode, extra, usb_report_size, usb_follow_up_wait)
+                                         const QString &release, const QString &user_mode_arg, const QString &extra,
+                                         quint16 usb_report_size_arg, quint16 usb_follow_up_wait_arg)
+    : CQvChipLaunch(parent, name, version, release, user_mode_arg, extra, usb_report_size_arg, usb_follow_up_wait_arg)
 {
     // A default future counts as started, finished and canceled: waiting
     // for the record task returns at once until one runs.

@@ -47,9 +47,9 @@
 class CTestAudioLaunch : public CQvAudioChipLaunch
 {
 public:
-    explicit CTestAudioLaunch(const QString &user_mode = QStringLiteral("User"))
+    explicit CTestAudioLaunch(const QString &user_mode_arg = QStringLiteral("User"))
         : CQvAudioChipLaunch(nullptr, QStringLiteral("AMPLAB"), QStringLiteral("1.2.3"), QStringLiteral("Normal"),
-                             user_mode, QString())
+                             user_mode_arg, QString())
     {
     }
 

@@ -38,9 +38,9 @@ const QString k_control_layout = k_data_dir + "/Layout/qv_control_layout.XML";
 class CTestLaunch : public CQvChipLaunch
 {
 public:
-    explicit CTestLaunch(const QString &user_mode = "User", const QString &name = "VERBOLAN",
+    explicit CTestLaunch(const QString &user_mode_arg = "User", const QString &name = "VERBOLAN",
                          const QString &edition = "Normal", const QString &extra = QString())
-        : CQvChipLaunch(nullptr, name, "0.1.0", edition, user_mode, extra, 64, 1)
+        : CQvChipLaunch(nullptr, name, "0.1.0", edition, user_mode_arg, extra, 64, 1)
     {
     }
 

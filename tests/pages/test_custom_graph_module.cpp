@@ -446,10 +446,10 @@ private slots:
         QString stamp;
         CHECKED_STEP(record_lines(4, &stamp));
 
-        const QString folder = QStringLiteral("./Record/custom_graph_data_record_") + stamp;
-        QCOMPARE(page->get_record_folder(), folder);
-        QCOMPARE(record_file(), folder + QStringLiteral("/custom_graph_data_record_") + stamp + QStringLiteral(".csv"));
-        QCOMPARE(panel()->get_record_label()->text(), folder);
+        const QString record_folder = QStringLiteral("./Record/custom_graph_data_record_") + stamp;
+        QCOMPARE(page->get_record_folder(), record_folder);
+        QCOMPARE(record_file(), record_folder + QStringLiteral("/custom_graph_data_record_") + stamp + QStringLiteral(".csv"));
+        QCOMPARE(panel()->get_record_label()->text(), record_folder);
         QCOMPARE(panel()->get_record_label()->styleSheet(), QStringLiteral("color: Black"));
         const QStringList lines = lines_of(record_file());
         QCOMPARE(lines.first(), QStringLiteral("Time,0x0010,0x0011"));

@@ -29,7 +29,7 @@ constexpr quint16 k_dev = CQvSensorRefFixture::k_dev_addr;
 class CGraphLaunch : public CQvSensorRefLaunch
 {
 public:
-    CGraphLaunch(const QString &name, const QString &user_mode) : CQvSensorRefLaunch(name, user_mode)
+    CGraphLaunch(const QString &name, const QString &user_mode_arg) : CQvSensorRefLaunch(name, user_mode_arg)
     {
         record_folder = QStringLiteral("./Record");
         record_name_part = QStringLiteral("_data_record_");

@@ -18,7 +18,7 @@ namespace {
 class CLinkLaunch : public CQvSensorRefLaunch
 {
 public:
-    CLinkLaunch(const QString &name, const QString &user_mode) : CQvSensorRefLaunch(name, user_mode)
+    CLinkLaunch(const QString &name, const QString &user_mode_arg) : CQvSensorRefLaunch(name, user_mode_arg)
     {
         chip_choices.append({1, 0x3004, QStringLiteral("QSR304"), family});
         select_low.range = QStringLiteral("0~3");

@@ -29,7 +29,7 @@ namespace {
 class CHookedLaunch : public CQvSensorRefLaunch
 {
 public:
-    CHookedLaunch(const QString &name, const QString &user_mode) : CQvSensorRefLaunch(name, user_mode)
+    CHookedLaunch(const QString &name, const QString &user_mode_arg) : CQvSensorRefLaunch(name, user_mode_arg)
     {
         custom_graph_wanted = want_custom_graph;
     }

@@ -114,7 +114,7 @@ SQvCommStep write_step(quint32 address, quint32 value)
 class CBusyLaunch : public CQvSensorRefLaunch
 {
 public:
-    CBusyLaunch(const QString &name, const QString &user_mode) : CQvSensorRefLaunch(name, user_mode)
+    CBusyLaunch(const QString &name, const QString &user_mode_arg) : CQvSensorRefLaunch(name, user_mode_arg)
     {
         record_folder = QStringLiteral("./Record");
         record_name_part = QStringLiteral("_data_record_");

@@ -81,8 +81,8 @@ void change_by_user(QObject *control)
         button->click();
     } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
         edit->setText(edit->text() + QLatin1Char('1'));
-    } else if (auto *box = qobject_cast<QGroupBox *>(control)) {
-        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    } else if (auto *group_box = qobject_cast<QGroupBox *>(control)) {
+        QTest::mouseClick(group_box, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
     }
 }
 

@@ -8,8 +8,8 @@
 
 const QString CQvSensorRefLaunch::family = QStringLiteral("QSR30");
 
-CQvSensorRefLaunch::CQvSensorRefLaunch(const QString &name, const QString &user_mode, QWidget *parent)
-    : CQvSensorBaseLaunch(parent, name, QStringLiteral("1.0.0"), QStringLiteral("Normal"), user_mode, QString(), 64,
+CQvSensorRefLaunch::CQvSensorRefLaunch(const QString &name, const QString &user_mode_arg, QWidget *parent)
+    : CQvSensorBaseLaunch(parent, name, QStringLiteral("1.0.0"), QStringLiteral("Normal"), user_mode_arg, QString(), 64,
                           1)
 {
     chip_choices = {

@@ -168,9 +168,9 @@ void TestPolyfitAccuracy::exact_polynomials_come_back()
     for (int k = 0; k <= degree; ++k) {
         const double expected = polynomial.value(k);
         fitted << coefficients[k + 1];
-        const double error = std::fabs(coefficients[k + 1] - expected);
+        const double deviation = std::fabs(coefficients[k + 1] - expected);
         const bool good =
-            error <= std::pow(10.0, -digits) * std::max(std::fabs(expected), largest_term / std::pow(reach, k));
+            deviation <= std::pow(10.0, -digits) * std::max(std::fabs(expected), largest_term / std::pow(reach, k));
         QVERIFY2(good, qPrintable(QStringLiteral("x^%1: %2 for %3").arg(k).arg(coefficients[k + 1], 0, 'g', 17).arg(expected)));
     }
     const auto [low, high] = std::minmax_element(y.cbegin(), y.cend());

@@ -35,9 +35,9 @@ void append_byte_lines(QByteArray &text, const QByteArray &bytes)
 
 }  // namespace
 
-CQvBinHeaderExport::CQvBinHeaderExport(const QString &name, const QString &chip_name, quint8 addr_bytes,
-                                       quint8 data_bytes)
-    : name(name), chip_name(chip_name), addr_bytes(addr_bytes), data_bytes(data_bytes)
+CQvBinHeaderExport::CQvBinHeaderExport(const QString &name_arg, const QString &chip_name_arg, quint8 addr_bytes_arg,
+                                       quint8 data_bytes_arg)
+    : name(name_arg), chip_name(chip_name_arg), addr_bytes(addr_bytes_arg), data_bytes(data_bytes_arg)
 {
 }
 
