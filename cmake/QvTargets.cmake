@@ -7,6 +7,12 @@ function(qv_add_library folder)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  # A subfolder with a CMakeLists.txt of its own is a library of its own.
+  file(GLOB_RECURSE _own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(_c ${_own})
+    get_filename_component(_d ${_c} DIRECTORY)
+    list(FILTER _src EXCLUDE REGEX "^${_d}/")
+  endforeach()
   set(_has_cpp FALSE)
   foreach(_f ${_src})
     if(_f MATCHES "\\.cpp$")
@@ -43,8 +49,12 @@ endfunction()
 
 # Every tests/<folder>/test_*.cpp is one Qt Test program linked against
 # qv_<folder> (plus extra LIBS) and the shared simulated peers in tests/support.
+# The tests read their files from DATA (default: the data folder beside them).
 function(qv_add_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DATA" "LIBS" ${ARGN})
+  if(NOT ARG_DATA)
+    set(ARG_DATA ${CMAKE_CURRENT_SOURCE_DIR}/data)
+  endif()
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   foreach(_t ${_tests})
     get_filename_component(_name ${_t} NAME_WE)
@@ -52,7 +62,7 @@ function(qv_add_tests folder)
     add_executable(${_exe} ${_t})
     target_link_libraries(${_exe} PRIVATE qv_${folder} qv_testsupport Qt5::Test ${ARG_LIBS})
     target_compile_definitions(${_exe} PRIVATE
-      QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+      QV_TEST_DATA_DIR="${ARG_DATA}"
       QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       QV_PROGRAM_DIR="${QV_PROGRAM_DIR}")
     set_target_properties(${_exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

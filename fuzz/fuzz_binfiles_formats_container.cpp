@@ -6,10 +6,10 @@
 // front (so that the later steps are reached), bits 1-2 the register widths
 // of the load map, bit 3 a version check against a reference file, bit 4
 // accepts any data version.
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_file.h"
-#include "binfiles/reg_bin.h"
-#include "binfiles/soc_app_bin.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_file.h"
+#include "binfiles/formats/reg_bin.h"
+#include "binfiles/formats/soc_app_bin.h"
 
 #include <QStringList>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the Intel HEX reader: every input is refused or
 // read into blocks without reading outside a line, without a sanitizer
 // report and without a hang; the blocks never overlap.
-#include "binfiles/hex_file.h"
+#include "binfiles/formats/hex_file.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 //
 // Bit 0 of the first byte puts the right check sum in front, so that the
 // version, chip and table checks are reached.
-#include "binfiles/bin_bytes.h"
-#include "binfiles/monitor_bin_file.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/monitor_bin_file.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 //
 // Bit 0 of the first byte puts the right check sum in front, bit 1 picks
 // the byte order.
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_packer.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_packer.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // their numbers' 6-significant-digit form. Each line is also checked
 // against the record pattern as a regular expression: the reader accepts a
 // line exactly when the pattern does.
-#include "datafit/data_file_reader.h"
+#include "datafit/fit/data_file_reader.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

@@ -3,8 +3,8 @@
 // input without a crash, a sanitizer report or a hang. Input that is no
 // compound file is taken as a workbook stream and put into a well-formed
 // compound file first, so that the record reader is reached directly too.
-#include "datafit/data_file_reader.h"
-#include "../tests/datafit/xls_fixture.h"
+#include "../tests/datafit/fit/xls_fixture.h"
+#include "datafit/fit/data_file_reader.h"
 
 #include <QByteArray>
 #include <QString>

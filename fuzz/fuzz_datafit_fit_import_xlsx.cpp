@@ -4,8 +4,8 @@
 // shared strings part, the cell formats and the number formats of the
 // styles part, and put into a well-formed archive first, so that the XML
 // readers are reached past the archive's checksums too.
-#include "datafit/data_file_reader.h"
-#include "../tests/datafit/xlsx_fixture.h"
+#include "../tests/datafit/fit/xlsx_fixture.h"
+#include "datafit/fit/data_file_reader.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // C-header export of a 64 KiB application image (application form), from the
 // list of byte values to the written file, and the text alone.
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_header_export.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_header_export.h"
 
 #include <QTemporaryDir>
 

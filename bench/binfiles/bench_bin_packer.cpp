@@ -1,5 +1,5 @@
 // Record packer: save and load of a total bin of 16 data bins of 64 KiB.
-#include "binfiles/bin_packer.h"
+#include "binfiles/formats/bin_packer.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 // Intel HEX load of a 16 MB image (one million 16-byte records, an extended
 // address every 64 KiB) with and without building the block map of byte
 // lists, against srec_cat converting the same file to a binary image.
-#include "binfiles/bin_bytes.h"
-#include "binfiles/hex_file.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/hex_file.h"
 
 #include <QFile>
 #include <QProcess>

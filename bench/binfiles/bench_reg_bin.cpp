@@ -1,7 +1,7 @@
 // Register bins of many registers at widths 2/4: pack (values to item bytes)
 // and load (item bytes to pairs), in memory and through a file.
-#include "binfiles/bin_file.h"
-#include "binfiles/reg_bin.h"
+#include "binfiles/formats/bin_file.h"
+#include "binfiles/formats/reg_bin.h"
 
 #include <QTemporaryDir>
 

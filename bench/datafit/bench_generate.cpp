@@ -3,9 +3,9 @@
 // C code and the calculated column are shown, and a pick on the chart of
 // such a line. The counter max_stall_ms is the longest time the event loop
 // did not come round during the work.
-#include "datafit/calc_points.h"
 #include "datafit/code_widget.h"
 #include "datafit/data_input.h"
+#include "datafit/fit/calc_points.h"
 #include "datafit/fitting_widget.h"
 #include "datafit/formula_widget.h"
 #include "datafit/k58340_main_widget.h"

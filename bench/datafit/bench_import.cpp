@@ -3,11 +3,11 @@
 // grow with rows times columns), and a 100k-row .xlsx workbook; the file
 // alone, and the whole import through the data page (read on the thread
 // pool, then the table filled), with the memory the process holds after it.
-#include "datafit/data_file_reader.h"
+#include "../../tests/datafit/fit/xlsx_fixture.h"
 #include "datafit/data_input.h"
+#include "datafit/fit/data_file_reader.h"
 #include "datafit/k58340_main_widget.h"
 #include "widgets/dialog_seam.h"
-#include "../../tests/datafit/xlsx_fixture.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

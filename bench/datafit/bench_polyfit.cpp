@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "datafit/polyfit_algo.h"
+#include "datafit/fit/polyfit_algo.h"
 
 // Least-squares fit at degree 5 over a smooth measured-like curve.
 static void bm_polyfit_degree5(benchmark::State &state)

@@ -4,11 +4,11 @@
 // C header and of a bin container into a C header.
 #include "binfiles/boot_loader_moudle.h"
 
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_file.h"
-#include "binfiles/bin_header_export.h"
-#include "binfiles/hex_file.h"
-#include "binfiles/soc_app_bin.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_file.h"
+#include "binfiles/formats/bin_header_export.h"
+#include "binfiles/formats/hex_file.h"
+#include "binfiles/formats/soc_app_bin.h"
 #include "comm/comm_operate.h"
 #include "core/convert.h"
 #include "core/pair_lines.h"

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "binfiles/boot_types.h"
-#include "binfiles/pair_addr_data.h"
+#include "binfiles/formats/pair_addr_data.h"
 #include "comm/comm_types.h"
 #include "core/log_operate.h"
 

@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "datafit/code_text.h"
+#include "datafit/fit/code_text.h"
 
 CQvCodeWidget::CQvCodeWidget(QWidget *parent)
     : QWidget(parent)

@@ -24,10 +24,10 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "datafit/data_file_reader.h"
-#include "datafit/formula_text.h"
+#include "datafit/fit/data_file_reader.h"
+#include "datafit/fit/formula_text.h"
+#include "datafit/fit/number_text.h"
 #include "datafit/number_item.h"
-#include "datafit/number_text.h"
 #include "datafit/paint_pump.h"
 #include "widgets/dialog_seam.h"
 

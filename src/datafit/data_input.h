@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "core/log_operate.h"
-#include "datafit/import_result.h"
+#include "datafit/fit/import_result.h"
 
 class QAction;
 class QCheckBox;

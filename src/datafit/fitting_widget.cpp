@@ -20,7 +20,7 @@
 
 #include "core/global_consts.h"
 #include "datafit/code_widget.h"
-#include "datafit/formula_text.h"
+#include "datafit/fit/formula_text.h"
 #include "datafit/formula_widget.h"
 #include "widgets/line_edit.h"
 #include "widgets/widget_pictures.h"

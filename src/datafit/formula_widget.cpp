@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "datafit/formula_text.h"
-#include "datafit/polyfit_algo.h"
+#include "datafit/fit/formula_text.h"
+#include "datafit/fit/polyfit_algo.h"
 
 CQvFormulaWidget::CQvFormulaWidget(QWidget *parent)
     : QWidget(parent)

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "core/log_operate.h"
-#include "datafit/code_text.h"
+#include "datafit/fit/code_text.h"
 
 class QPlainTextEdit;
 class QPushButton;

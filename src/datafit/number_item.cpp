@@ -1,6 +1,6 @@
 #include "datafit/number_item.h"
 
-#include "datafit/number_text.h"
+#include "datafit/fit/number_text.h"
 
 CQvNumberItem::CQvNumberItem(double value, EForm form)
     : QTableWidgetItem(k_type), m_form(form == EForm::Given ? EForm::Fixed6 : form), m_value(value)

@@ -1,6 +1,6 @@
 #include "launcher/chip_launch.h"
 
-#include "binfiles/bin_header_export.h"
+#include "binfiles/formats/bin_header_export.h"
 #include "comm/comm_operate.h"
 #include "comm/device_plug_detect.h"
 #include "comm/job_owner.h"

@@ -1,8 +1,8 @@
 #ifndef QV_LAUNCHER_CHIP_LAUNCH_H
 #define QV_LAUNCHER_CHIP_LAUNCH_H
 
-#include "binfiles/bin_file.h"
-#include "binfiles/pair_addr_data.h"
+#include "binfiles/formats/bin_file.h"
+#include "binfiles/formats/pair_addr_data.h"
 #include "comm/comm_types.h"
 #include "core/log_operate.h"
 #include "registers/reg_block.h"

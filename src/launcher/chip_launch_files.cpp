@@ -3,9 +3,9 @@
 
 #include "launcher/chip_launch.h"
 
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_header_export.h"
-#include "binfiles/reg_bin.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_header_export.h"
+#include "binfiles/formats/reg_bin.h"
 #include "core/convert.h"
 #include "core/global_function.h"
 #include "core/pair_lines.h"

@@ -1,7 +1,7 @@
 #ifndef QV_PAGES_MONITOR_MODULE_H
 #define QV_PAGES_MONITOR_MODULE_H
 
-#include "binfiles/monitor_bin_file.h"
+#include "binfiles/formats/monitor_bin_file.h"
 #include "core/log_operate.h"
 
 #include <QDomElement>

@@ -4,10 +4,10 @@
 // the image and text readers.
 #include "boot_page_fixture.h"
 
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_file.h"
-#include "binfiles/bin_header_export.h"
-#include "binfiles/soc_app_bin.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_file.h"
+#include "binfiles/formats/bin_header_export.h"
+#include "binfiles/formats/soc_app_bin.h"
 
 #include <QComboBox>
 #include <QDir>

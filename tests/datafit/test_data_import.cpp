@@ -10,10 +10,10 @@
 
 #include <new>
 
-#include "datafit/data_file_reader.h"
 #include "datafit/data_input.h"
+#include "datafit/fit/data_file_reader.h"
+#include "fit/xlsx_fixture.h"
 #include "widgets/dialog_seam.h"
-#include "xlsx_fixture.h"
 
 using Lines = QList<QList<QPointF>>;
 Q_DECLARE_METATYPE(Lines)

@@ -4,9 +4,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "datafit/calc_points.h"
+#include "datafit/fit/calc_points.h"
+#include "datafit/fit/polyfit_algo.h"
 #include "datafit/formula_widget.h"
-#include "datafit/polyfit_algo.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 // or as a register bin container and loaded back into the register model.
 #include "chip_config_fixture.h"
 
-#include "binfiles/reg_bin.h"
+#include "binfiles/formats/reg_bin.h"
+#include "binfiles/formats/soc_app_bin.h"
 #include "support/seam_script.h"
-#include "binfiles/soc_app_bin.h"
 #include "widgets/line_edit.h"
 
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 // container, and register bin container to C header.
 #include "chip_config_fixture.h"
 
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_header_export.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_header_export.h"
 #include "support/seam_script.h"
 
 class CTestConversionTools : public QObject

@@ -15,7 +15,7 @@
 #include <limits>
 #include <memory>
 
-#include "binfiles/monitor_bin_file.h"
+#include "binfiles/formats/monitor_bin_file.h"
 #include "pages/monitor_module.h"
 #include "support/comm/log_recorder.h"
 #include "widgets/check_box.h"

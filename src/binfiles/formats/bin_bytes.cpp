@@ -1,4 +1,4 @@
-#include "binfiles/bin_bytes.h"
+#include "binfiles/formats/bin_bytes.h"
 
 #include <QStringList>
 

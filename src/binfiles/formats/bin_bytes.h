@@ -1,5 +1,5 @@
-#ifndef QV_BINFILES_BIN_BYTES_H
-#define QV_BINFILES_BIN_BYTES_H
+#ifndef QV_BINFILES_FORMATS_BIN_BYTES_H
+#define QV_BINFILES_FORMATS_BIN_BYTES_H
 
 #include <QByteArray>
 #include <QChar>

@@ -1,9 +1,9 @@
-#include "binfiles/bin_file.h"
+#include "binfiles/formats/bin_file.h"
 
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_param.h"
-#include "binfiles/reg_bin.h"
-#include "binfiles/soc_app_bin.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_param.h"
+#include "binfiles/formats/reg_bin.h"
+#include "binfiles/formats/soc_app_bin.h"
 
 #include <QFile>
 #include <QFileInfo>

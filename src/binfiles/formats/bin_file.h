@@ -1,5 +1,5 @@
-#ifndef QV_BINFILES_BIN_FILE_H
-#define QV_BINFILES_BIN_FILE_H
+#ifndef QV_BINFILES_FORMATS_BIN_FILE_H
+#define QV_BINFILES_FORMATS_BIN_FILE_H
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "binfiles/bin_header_export.h"
+#include "binfiles/formats/bin_header_export.h"
 
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_file.h"
-#include "binfiles/reg_bin.h"
-#include "binfiles/soc_app_bin.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_file.h"
+#include "binfiles/formats/reg_bin.h"
+#include "binfiles/formats/soc_app_bin.h"
 #include "core/convert.h"
 
 #include <QSaveFile>

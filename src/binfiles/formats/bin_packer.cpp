@@ -1,7 +1,7 @@
-#include "binfiles/bin_packer.h"
+#include "binfiles/formats/bin_packer.h"
 
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_file.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_file.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,7 +1,7 @@
-#ifndef QV_BINFILES_BIN_PACKER_H
-#define QV_BINFILES_BIN_PACKER_H
+#ifndef QV_BINFILES_FORMATS_BIN_PACKER_H
+#define QV_BINFILES_FORMATS_BIN_PACKER_H
 
-#include "binfiles/pair_addr_data.h"
+#include "binfiles/formats/pair_addr_data.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "binfiles/bin_param.h"
+#include "binfiles/formats/bin_param.h"
 
 qint32 param_to_i32(const QVariant &value)
 {

@@ -1,5 +1,5 @@
-#ifndef QV_BINFILES_BIN_PARAM_H
-#define QV_BINFILES_BIN_PARAM_H
+#ifndef QV_BINFILES_FORMATS_BIN_PARAM_H
+#define QV_BINFILES_FORMATS_BIN_PARAM_H
 
 #include <QString>
 #include <QVariant>

@@ -1,6 +1,6 @@
-#include "binfiles/hex_file.h"
+#include "binfiles/formats/hex_file.h"
 
-#include "binfiles/bin_bytes.h"
+#include "binfiles/formats/bin_bytes.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "binfiles/monitor_bin_file.h"
+#include "binfiles/formats/monitor_bin_file.h"
 
-#include "binfiles/bin_bytes.h"
+#include "binfiles/formats/bin_bytes.h"
 
 #include <QFile>
 #include <QFileInfo>

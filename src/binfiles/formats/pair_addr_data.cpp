@@ -1,4 +1,4 @@
-#include "binfiles/pair_addr_data.h"
+#include "binfiles/formats/pair_addr_data.h"
 
 #include <QSequentialIterable>
 

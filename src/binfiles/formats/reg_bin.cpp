@@ -1,7 +1,7 @@
-#include "binfiles/reg_bin.h"
+#include "binfiles/formats/reg_bin.h"
 
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_param.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_param.h"
 
 #include <algorithm>
 #include <limits>

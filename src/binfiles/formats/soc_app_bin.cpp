@@ -1,7 +1,7 @@
-#include "binfiles/soc_app_bin.h"
+#include "binfiles/formats/soc_app_bin.h"
 
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_param.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_param.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#ifndef QV_BINFILES_SOC_APP_BIN_H
-#define QV_BINFILES_SOC_APP_BIN_H
+#ifndef QV_BINFILES_FORMATS_SOC_APP_BIN_H
+#define QV_BINFILES_FORMATS_SOC_APP_BIN_H
 
-#include "binfiles/bin_file.h"
+#include "binfiles/formats/bin_file.h"
 
 #include <QByteArray>
 #include <QMap>

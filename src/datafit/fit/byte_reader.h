@@ -1,5 +1,5 @@
-#ifndef QV_DATAFIT_BYTE_READER_H
-#define QV_DATAFIT_BYTE_READER_H
+#ifndef QV_DATAFIT_FIT_BYTE_READER_H
+#define QV_DATAFIT_FIT_BYTE_READER_H
 
 #include <QByteArray>
 #include <QtEndian>

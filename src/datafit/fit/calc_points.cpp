@@ -1,7 +1,7 @@
-#include "datafit/calc_points.h"
+#include "datafit/fit/calc_points.h"
 
 #include "core/formula.h"
-#include "datafit/number_text.h"
+#include "datafit/fit/number_text.h"
 
 QList<QPointF> calc_formula_points(const QString &polynomial, const QList<double> &values, bool reverse,
                                    quint8 decimals)

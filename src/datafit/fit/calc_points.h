@@ -1,5 +1,5 @@
-#ifndef QV_DATAFIT_CALC_POINTS_H
-#define QV_DATAFIT_CALC_POINTS_H
+#ifndef QV_DATAFIT_FIT_CALC_POINTS_H
+#define QV_DATAFIT_FIT_CALC_POINTS_H
 
 #include <QList>
 #include <QPointF>

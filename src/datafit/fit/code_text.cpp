@@ -1,4 +1,4 @@
-#include "datafit/code_text.h"
+#include "datafit/fit/code_text.h"
 
 #include <algorithm>
 #include <charconv>

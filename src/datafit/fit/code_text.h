@@ -1,5 +1,5 @@
-#ifndef QV_DATAFIT_CODE_TEXT_H
-#define QV_DATAFIT_CODE_TEXT_H
+#ifndef QV_DATAFIT_FIT_CODE_TEXT_H
+#define QV_DATAFIT_FIT_CODE_TEXT_H
 
 #include <QList>
 #include <QPointF>

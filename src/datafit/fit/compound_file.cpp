@@ -1,6 +1,6 @@
-#include "datafit/compound_file.h"
+#include "datafit/fit/compound_file.h"
 
-#include "datafit/byte_reader.h"
+#include "datafit/fit/byte_reader.h"
 
 #include <QBitArray>
 #include <QtEndian>

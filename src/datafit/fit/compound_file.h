@@ -1,5 +1,5 @@
-#ifndef QV_DATAFIT_COMPOUND_FILE_H
-#define QV_DATAFIT_COMPOUND_FILE_H
+#ifndef QV_DATAFIT_FIT_COMPOUND_FILE_H
+#define QV_DATAFIT_FIT_COMPOUND_FILE_H
 
 #include <QByteArray>
 #include <QString>

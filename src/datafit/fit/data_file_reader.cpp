@@ -1,8 +1,8 @@
-#include "datafit/data_file_reader.h"
+#include "datafit/fit/data_file_reader.h"
 
-#include "datafit/import_limits.h"
-#include "datafit/number_text.h"
-#include "datafit/sheet_reader.h"
+#include "datafit/fit/import_limits.h"
+#include "datafit/fit/number_text.h"
+#include "datafit/fit/sheet_reader.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#ifndef QV_DATAFIT_DATA_FILE_READER_H
-#define QV_DATAFIT_DATA_FILE_READER_H
+#ifndef QV_DATAFIT_FIT_DATA_FILE_READER_H
+#define QV_DATAFIT_FIT_DATA_FILE_READER_H
 
-#include "datafit/import_result.h"
+#include "datafit/fit/import_result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "datafit/formula_text.h"
+#include "datafit/fit/formula_text.h"
 
-#include "datafit/number_text.h"
+#include "datafit/fit/number_text.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
-#ifndef QV_DATAFIT_FORMULA_TEXT_H
-#define QV_DATAFIT_FORMULA_TEXT_H
+#ifndef QV_DATAFIT_FIT_FORMULA_TEXT_H
+#define QV_DATAFIT_FIT_FORMULA_TEXT_H
 
 #include <QString>
 #include <QStringList>

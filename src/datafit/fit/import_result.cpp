@@ -1,6 +1,6 @@
-#include "datafit/import_result.h"
+#include "datafit/fit/import_result.h"
 
-#include "datafit/number_text.h"
+#include "datafit/fit/number_text.h"
 
 double SQvImportResult::cell_value(int row, int column) const
 {

@@ -1,5 +1,5 @@
-#ifndef QV_DATAFIT_IMPORT_RESULT_H
-#define QV_DATAFIT_IMPORT_RESULT_H
+#ifndef QV_DATAFIT_FIT_IMPORT_RESULT_H
+#define QV_DATAFIT_FIT_IMPORT_RESULT_H
 
 #include <QList>
 #include <QMetaType>

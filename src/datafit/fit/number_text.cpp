@@ -1,4 +1,4 @@
-#include "datafit/number_text.h"
+#include "datafit/fit/number_text.h"
 
 #include <QLocale>
 

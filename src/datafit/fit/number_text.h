@@ -1,5 +1,5 @@
-#ifndef QV_DATAFIT_NUMBER_TEXT_H
-#define QV_DATAFIT_NUMBER_TEXT_H
+#ifndef QV_DATAFIT_FIT_NUMBER_TEXT_H
+#define QV_DATAFIT_FIT_NUMBER_TEXT_H
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "datafit/polyfit_algo.h"
+#include "datafit/fit/polyfit_algo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#ifndef QV_DATAFIT_POLYFIT_ALGO_H
-#define QV_DATAFIT_POLYFIT_ALGO_H
+#ifndef QV_DATAFIT_FIT_POLYFIT_ALGO_H
+#define QV_DATAFIT_FIT_POLYFIT_ALGO_H
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "datafit/sheet_reader.h"
-#include "datafit/number_text.h"
+#include "datafit/fit/sheet_reader.h"
+#include "datafit/fit/number_text.h"
 
-#include "datafit/import_limits.h"
-#include "datafit/xls_reader.h"
+#include "datafit/fit/import_limits.h"
+#include "datafit/fit/xls_reader.h"
 
 #include <QBuffer>
 #include <QDate>

@@ -1,8 +1,8 @@
-#include "datafit/xls_reader.h"
+#include "datafit/fit/xls_reader.h"
 
-#include "datafit/byte_reader.h"
-#include "datafit/compound_file.h"
-#include "datafit/import_limits.h"
+#include "datafit/fit/byte_reader.h"
+#include "datafit/fit/compound_file.h"
+#include "datafit/fit/import_limits.h"
 
 #include <QHash>
 #include <QPair>

@@ -1,7 +1,7 @@
-#ifndef QV_DATAFIT_XLS_READER_H
-#define QV_DATAFIT_XLS_READER_H
+#ifndef QV_DATAFIT_FIT_XLS_READER_H
+#define QV_DATAFIT_FIT_XLS_READER_H
 
-#include "datafit/sheet_reader.h"
+#include "datafit/fit/sheet_reader.h"
 
 #include <QByteArray>
 #include <QString>

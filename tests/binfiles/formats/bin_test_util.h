@@ -1,10 +1,10 @@
 #ifndef QV_TESTS_BINFILES_BIN_TEST_UTIL_H
 #define QV_TESTS_BINFILES_BIN_TEST_UTIL_H
 
-#include "binfiles/bin_bytes.h"
-#include "binfiles/bin_file.h"
-#include "binfiles/pair_addr_data.h"
-#include "binfiles/reg_bin.h"
+#include "binfiles/formats/bin_bytes.h"
+#include "binfiles/formats/bin_file.h"
+#include "binfiles/formats/pair_addr_data.h"
+#include "binfiles/formats/reg_bin.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "bin_test_util.h"
 
-#include "binfiles/bin_header_export.h"
+#include "binfiles/formats/bin_header_export.h"
 
 #include <QDir>
 #include <QProcess>

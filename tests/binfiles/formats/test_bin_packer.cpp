@@ -1,6 +1,6 @@
 #include "bin_test_util.h"
 
-#include "binfiles/bin_packer.h"
+#include "binfiles/formats/bin_packer.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "bin_test_util.h"
 
-#include "binfiles/hex_file.h"
+#include "binfiles/formats/hex_file.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

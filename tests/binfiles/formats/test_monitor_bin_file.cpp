@@ -1,6 +1,6 @@
 #include "bin_test_util.h"
 
-#include "binfiles/monitor_bin_file.h"
+#include "binfiles/formats/monitor_bin_file.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "bin_test_util.h"
 
-#include "binfiles/soc_app_bin.h"
+#include "binfiles/formats/soc_app_bin.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

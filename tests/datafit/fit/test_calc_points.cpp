@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "datafit/calc_points.h"
+#include "datafit/fit/calc_points.h"
 
 // Points computed from a fitted polynomial text at the values of a range.
 class TestCalcPoints : public QObject

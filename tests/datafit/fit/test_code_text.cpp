@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "datafit/code_text.h"
-#include "datafit/formula_text.h"
+#include "datafit/fit/code_text.h"
+#include "datafit/fit/formula_text.h"
 
 // The C function text of the code pane, and that the text is C that
 // computes the formulas.

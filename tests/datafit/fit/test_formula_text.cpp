@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "datafit/formula_text.h"
+#include "datafit/fit/formula_text.h"
 
 // Number texts, polynomial texts and range prefixes of the formula pane.
 class TestFormulaText : public QObject

@@ -2,7 +2,7 @@
 // machinery, against the texts Qt's number formatting gives: the same
 // characters for every value, ties and signs included; and a value rounded
 // to 6 decimals as its text reads back.
-#include "datafit/number_text.h"
+#include "datafit/fit/number_text.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

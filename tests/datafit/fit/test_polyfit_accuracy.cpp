@@ -2,7 +2,7 @@
 // coefficients (the Pontius and Wampler sets of the NIST statistical
 // reference data, in tests/datafit/data), and on exact polynomials.
 
-#include "datafit/polyfit_algo.h"
+#include "datafit/fit/polyfit_algo.h"
 
 #include <QFile>
 #include <QtTest>

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "datafit/formula_text.h"
-#include "datafit/polyfit_algo.h"
+#include "datafit/fit/formula_text.h"
+#include "datafit/fit/polyfit_algo.h"
 
 // Fit coefficients and the formula text the fitting tool writes from them.
 class TestPolyfitAlgo : public QObject

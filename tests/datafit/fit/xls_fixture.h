@@ -7,7 +7,9 @@
 // 4096 bytes goes into the mini stream, as spreadsheet writers do).
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtEndian>
 
 #include <cstring>
