@@ -239,10 +239,10 @@ QList<CQvChipRegGroup *> CQvAutoLayout::assign_registers_to_groups(QList<CQvChip
     return groups;
 }
 
-void CQvAutoLayout::link_fields_to_registers(const QList<CQvChipRegister *> &registers,
+void CQvAutoLayout::link_fields_to_registers(const QList<CQvChipRegister *> &registers_arg,
                                              const QList<CQvChipRegField *> &fields)
 {
-    const QHash<QString, CQvChipRegister *> by_name = map_registers_by_name(registers);
+    const QHash<QString, CQvChipRegister *> by_name = map_registers_by_name(registers_arg);
     for (CQvChipRegField *field : fields) {
         const QList<CQvChipRegField::Segment> segments = field->get_reg_segments();
         for (const CQvChipRegField::Segment &segment : segments) {
