@@ -18,8 +18,10 @@ namespace {
 
 void check_lines(const QByteArray &content)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^-?\\d+(\\.\\d+)?:\\s*[-+]?\\d+(\\.\\d+)?(\\s+[-+]?\\d+(\\.\\d+)?)*\\s*$"));
+    // A Y value may leave out the digits on one side of its point.
+    static const QString y = QStringLiteral("[-+]?(\\d+(\\.\\d*)?|\\.\\d+)");
+    static const QRegularExpression pattern(QStringLiteral("^-?\\d+(\\.\\d+)?:\\s*") + y + QStringLiteral("(\\s+") +
+                                            y + QStringLiteral(")*\\s*$"));
     int start = 0;
     while (start < content.size()) {
         int end = start;
