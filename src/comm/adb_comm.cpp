@@ -336,18 +336,20 @@ QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limi
                 break;
         }
     } else {
-        // Up to first_limit cycles of 10 ms for the command's first output;
-        // once it comes, up to its marker, or a quiet spell when the marker
-        // stays away (quiet_limit cycles, or 10 when none is given). The
-        // waits are times: a busy machine's slow cycles do not lengthen them.
+        // Up to first_limit cycles of 10 ms for the command's first output.
+        // A listing (quiet_limit given) then ends at its marker or after
+        // quiet_limit quiet cycles. A register answer (quiet_limit 0) ends
+        // only at its marker, within the same first_limit from the send: a
+        // pause between its pieces, long on a busy machine, does not cut
+        // it. The waits are times: slow cycles do not lengthen them.
         QDeadlineTimer idle(qint64(first_limit) * k_cycle_ms);
         while (!ended) {
             m_shell->waitForReadyRead(int(qBound<qint64>(1, idle.remainingTime(), k_cycle_ms)));
             const bool more = take();
             if (ended || (!more && m_shell->state() == QProcess::NotRunning))
                 break;
-            if (more) {
-                idle.setRemainingTime(qint64(quiet_limit > 0 ? quiet_limit : k_list_quiet_cycles) * k_cycle_ms);
+            if (more && quiet_limit > 0) {
+                idle.setRemainingTime(qint64(quiet_limit) * k_cycle_ms);
                 continue;
             }
             if (idle.hasExpired())

@@ -183,8 +183,9 @@ private:
     // command's end marker, and returns the command's own output: nothing
     // that an earlier command printed after its wait ended is taken.
     // Without wait at most 100 ms; with wait up to first_limit cycles of
-    // 10 ms for the first output, then up to the marker (or quiet_limit
-    // quiet cycles, 10 for 0, when it does not come).
+    // 10 ms for the first output, then up to the marker: with quiet_limit
+    // 0 (a register answer) within the same first_limit, otherwise until
+    // quiet_limit quiet cycles pass without it.
     QString send_shell(const QString &command, bool wait, int quiet_limit, int first_limit);
     void lost_device();
     void clear_device_state();

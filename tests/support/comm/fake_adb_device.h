@@ -28,7 +28,7 @@
 //                   is a write), addr_endian (big, the default, or
 //                   little), write_echo (1: a write prints the written
 //                   bytes), push (ok, fail, kill), abi, split_output
-//                   (1: a node prints its answer in two pieces, 50 ms
+//                   (1: a node prints its answer in two pieces, 300 ms
 //                   apart)
 //   record          "adb <arguments>" per invocation, "$ <line>" per line
 //                   an interactive shell received

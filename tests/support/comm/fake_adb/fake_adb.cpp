@@ -391,9 +391,9 @@ void run_line(const std::string &line)
             const std::string text =
                 node && fs::exists(g_state / "answer") ? read_file(g_state / "answer") : read_file(where.real);
             if (node && option("split_output", "0") == "1" && text.size() > 1) {
-                // The answer in two pieces, the second a little later.
+                // The answer in two pieces, the second 300 ms later.
                 node_out(text.substr(0, text.size() / 2));
-                ::usleep(50000);
+                ::usleep(300000);
                 out(text.substr(text.size() / 2));
             } else if (node) {
                 node_out(text);
