@@ -101,6 +101,21 @@ private:
         return adb->set_comm_param(&param);
     }
 
+    // The single adb commands the link ran, as it logged them, oldest
+    // first. A command whose 500 ms pass before the started program got as
+    // far as its record (a busy machine) is killed unrecorded by the fake:
+    // what the link ran is read from its own log.
+    QStringList adb_runs() const
+    {
+        const QString tx = QStringLiteral("3|0|tx:adb ");
+        QStringList runs;
+        for (const QString &record : log->records()) {
+            if (record.startsWith(tx) && !record.startsWith(tx + QStringLiteral("shell ")))
+                runs.append(record.mid(tx.size()));
+        }
+        return runs;
+    }
+
     // The shell lines after the last change of folder.
     QStringList node_lines() const
     {
@@ -230,7 +245,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("four items") << QByteArray("0x01,0x02,0x03,0x04,\n") << false << 2
                                     << QByteArray::fromHex("01020304");
-        QTest::newRow("four items in two pieces") << QByteArray("0x01,0x02,0x03,0x04,\n") << true << 2
+        QTest::newRow("four items in two pieces 300 ms apart") << QByteArray("0x01,0x02,0x03,0x04,\n") << true << 2
                                                   << QByteArray::fromHex("01020304");
         QTest::newRow("two items") << QByteArray("0x01,0x02,\n") << false << 3 << QByteArray();
         QTest::newRow("five items") << QByteArray("0x01,0x02,0x03,0x04,0x05,\n") << false << 3 << QByteArray();
@@ -766,7 +781,7 @@ private slots:
         QVERIFY(!adb->enter_wired_mode());
         QVERIFY(!adb->matched());
         QVERIFY(log->records().contains(QStringLiteral("2|0|Cannot support more then one adb device.")));
-        QCOMPARE(device->commands().count(QStringLiteral("disconnect")), 1);
+        QCOMPARE(adb_runs(), (QStringList{"disconnect", "devices"}));
     }
 
     // ------------------------------------------------------------ push
@@ -869,11 +884,11 @@ private slots:
         QVERIFY(adb);
         const qint64 own = device->shell_pid();
         QVERIFY(own != outside.processId());
-        device->clear_record();
+        log->take();
         adb.reset();
         QVERIFY(!process_alive(own));
         QCOMPARE(outside.state(), QProcess::Running);
-        QCOMPARE(device->commands(), QStringList{"disconnect"});
+        QCOMPARE(adb_runs(), QStringList{"disconnect"});
         outside.closeWriteChannel();
         QVERIFY(outside.waitForFinished(5000));
     }

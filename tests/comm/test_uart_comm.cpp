@@ -341,10 +341,16 @@ private slots:
         QVERIFY2(uart, qPrintable(pair.error()));
         take_log();
         std::atomic<bool> stop{false};
+        // The longest pause between two bytes the device made.
+        qint64 longest_pause_ms = 0;
         std::thread device([&]() {
             pair.device_read_until("\r\n", 3000);
+            QElapsedTimer since_last;
             for (int i = 0; i < 1600 && !stop.load(); ++i) {
+                if (i > 0)
+                    longest_pause_ms = qMax(longest_pause_ms, since_last.elapsed());
                 pair.device_write("x");
+                since_last.start();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
@@ -359,6 +365,32 @@ private slots:
         QCOMPARE(answer_bytes(answer), QByteArray(answer->len, 'x'));
         // Far below the 8 s the device talks, with room for a loaded machine.
         QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        const QStringList cut{"1|1|The answer did not end within the request's time; only what came until then is "
+                              "kept.",
+                              "0|1|Uart Communication OK"};
+        const QStringList records = take_log();
+        // A device that a busy machine held back for 50 ms fell quiet: its
+        // answer ended there, within the time. The cut itself is checked on
+        // the scripted clock below.
+        if (longest_pause_ms >= 30 && records == QStringList{cut.last()})
+            return;
+        QCOMPARE(records, cut);
+    }
+
+    // The same on the link's own clock: the answer is cut at 250 ms, with
+    // the bytes that came until then.
+    void a_device_that_keeps_sending_is_cut_at_the_requests_time()
+    {
+        QList<CScriptedPort::SBurst> bursts;
+        for (int at = 5; at < 8000; at += 5)
+            bursts.append({at, "x"});
+        prepare = [&](CScriptedPort *port) { port->bursts = bursts; };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("log?", 200).get());
+        QVERIFY(rx->ok);
+        QCOMPARE(answer_bytes(rx), QByteArray(50, 'x'));
+        QCOMPARE(scripted->clock_ms(), qint64(250));
         QCOMPARE(take_log(), (QStringList{"1|1|The answer did not end within the request's time; only what came "
                                           "until then is kept.",
                                           "0|1|Uart Communication OK"}));

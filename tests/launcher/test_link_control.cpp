@@ -590,15 +590,17 @@ void TestLinkControl::wire_or_wireless_question()
 
     // "Wire": the wired device is taken again.
     adb->set_devices({QStringLiteral("R58M\tdevice")});
-    adb->clear_record();
+    fixture->log.clear();
     seam->answers << int(QMessageBox::Yes);
     launch->slot_wire_enter_in_wireless_mode();
     QCOMPARE(seam->asked.size(), 1);
     QCOMPARE(seam->asked.first().title, QStringLiteral("Tips"));
     QCOMPARE(seam->asked.first().text, QStringLiteral("Wire and wireless both detected.\nPlease select ADB mode."));
     QVERIFY(!launch->wireless_box);
-    // (adb runs as processes of their own: slow on a loaded machine)
-    QTRY_VERIFY_WITH_TIMEOUT(adb->commands().contains(QStringLiteral("disconnect")), 30000);
+    // What the link ran, from its log: the fake adb records a command only
+    // once it runs, which on a busy machine may come after the link's
+    // 500 ms for "adb disconnect" have passed and the fake was killed.
+    QTRY_VERIFY_WITH_TIMEOUT(fixture->log.has(QStringLiteral("3 tx:adb disconnect")), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(launch->lbl_mode_status->text(), QStringLiteral("ADB"), 30000);
 
     // "Wireless": the wireless check, with an error box for its failures.
