@@ -265,6 +265,10 @@ public:
     // that a reading lands whole or not at all.
     quintptr reading_tag = 0;
     quintptr reading_in_flight = 0;
+    // Whether the reading held was dropped unreported: asked of the
+    // communication thread, one question at a time.
+    void check_dropped_reading();
+    bool drop_check_posted = false;
     struct SHistoryCopy
     {
         QPointer<CQvChipRegister> reg;

@@ -273,11 +273,11 @@ void CQvSensorBaseLaunch::refresh_regs()
     if (comm == nullptr)
         return;
     // One reading at a time: the end of the one the queue holds starts the
-    // next. A reading the queue dropped unreported (a reset while it
-    // waited) holds nothing once the queue is idle.
-    if (reading_in_flight != 0 && !comm->is_idle())
+    // next. One the queue dropped unreported is found by asking its thread.
+    if (reading_in_flight != 0) {
+        check_dropped_reading();
         return;
-    reading_in_flight = 0;
+    }
     reading_histories.clear();
     auto *job = new SQvCommQueueParam;
     job->user = reinterpret_cast<void *>(++reading_tag);
@@ -325,6 +325,40 @@ void CQvSensorBaseLaunch::refresh_regs()
         reading_in_flight = reading_tag;
     else
         reading_histories.clear();
+}
+
+void CQvSensorBaseLaunch::check_dropped_reading()
+{
+    if (drop_check_posted || comm == nullptr)
+        return;
+    drop_check_posted = true;
+    const quintptr tag = reading_in_flight;
+    CQvCommOperate *target = comm;
+    // The queue's idle flag read here cannot tell a reading handed to it
+    // but not yet taken, or one whose end is on its way here, from one it
+    // dropped (a reset while it waited). In the communication thread,
+    // after the events posted there before (the reading was taken), an
+    // idle queue means the reading ended or was dropped; an end was posted
+    // here before this answer, so a reading still held when the answer
+    // comes was dropped. The launcher outlives the communication thread.
+    QMetaObject::invokeMethod(
+        target,
+        [this, target, tag]() {
+            const bool idle = target->is_idle();
+            QMetaObject::invokeMethod(
+                this,
+                [this, tag, idle]() {
+                    drop_check_posted = false;
+                    if (!idle || reading_in_flight != tag)
+                        return;
+                    reading_in_flight = 0;
+                    reading_histories.clear();
+                    if (refresh_running)
+                        refresh_regs();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void CQvSensorBaseLaunch::keep_reading_histories(const QList<CQvChipRegister *> &registers)

@@ -595,6 +595,40 @@ private slots:
         QCOMPARE(launch->readings, readings + 1);
     }
 
+    // Start, Stop and Start again before the communication thread took the
+    // first reading: the queue still looks idle from here, but that reading
+    // is held, and no second one goes out beside it.
+    void a_restart_before_the_queue_took_the_reading_sends_no_second()
+    {
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        CQvDataGraphModule *page = launch->data_graph_page;
+        const int graph_index = launch->central_tabs->indexOf(page);
+        QVERIFY(graph_index > 0);
+        launch->central_tabs->setCurrentIndex(graph_index);
+        launch->tab_changed_handler(graph_index);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(launch->readings, 0);
+        // The communication thread is held (bounded) until released.
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            launch->comm,
+            [release]() {
+                const QDeadlineTimer deadline(10000);
+                while (!release->load() && !deadline.hasExpired())
+                    QThread::msleep(1);
+            },
+            Qt::QueuedConnection);
+        for (int click = 0; click < 4; ++click)
+            page->get_start_button()->click();
+        QVERIFY(!launch->refresh_running);
+        QVERIFY(launch->comm->is_idle());
+        release->store(true);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(launch->readings, 1);
+    }
+
     void an_unwritable_record_file_shows_one_box()
     {
         CQvSensorRefFixture fixture;
