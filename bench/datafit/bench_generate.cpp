@@ -16,7 +16,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QEventLoop>
-#include <QTableWidget>
+#include "datafit/data_table_model.h"
 #include <QTimer>
 #include <QtCharts/QLineSeries>
 #include <benchmark/benchmark.h>
@@ -44,16 +44,15 @@ QList<QList<QPointF>> measured_lines(int count, int lines)
 // Fills the data page's table and lines as an import does.
 void fill_page(CQvK58340MainWidget &page, const QList<QList<QPointF>> &lines)
 {
-    QTableWidget *table = page.data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    CQvDataTableModel *table = page.data_page()->findChild<CQvDataTableModel *>();
     const int rows = lines.first().size();
-    table->blockSignals(true);
-    table->setRowCount(0);
-    table->setColumnCount(lines.size() + 1);
-    table->setRowCount(rows);
+    table->set_row_count(0);
+    table->set_column_count(lines.size() + 1);
+    table->set_row_count(rows);
     QStringList headers{QStringLiteral("X")};
     for (int j = 0; j < lines.size(); ++j)
         headers << QStringLiteral("Y%1").arg(j);
-    table->setHorizontalHeaderLabels(headers);
+    table->set_header_labels(headers);
     for (int r = 0; r < rows; ++r) {
         page.data_page()->set_number_cell(r, 0, QString::number(lines.first().at(r).x(), 'g', 6),
                                           lines.first().at(r).x());
@@ -61,7 +60,6 @@ void fill_page(CQvK58340MainWidget &page, const QList<QList<QPointF>> &lines)
             page.data_page()->set_number_cell(r, j + 1, QString::number(lines.at(j).at(r).y(), 'g', 6),
                                               lines.at(j).at(r).y());
     }
-    table->blockSignals(false);
     page.data_page()->on_tableWidget_data_cellChanged(0, 0);
 }
 
@@ -103,7 +101,7 @@ void BM_generate_main_page(benchmark::State &state)
     formula->m_y2_lst[0] = lines.first().last().y();
     formula->m_x1_selected_lst[0] = formula->m_y1_selected_lst[0] = true;
     formula->m_x2_selected_lst[0] = formula->m_y2_selected_lst[0] = true;
-    QTableWidget *table = page.data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    CQvDataTableModel *table = page.data_page()->findChild<CQvDataTableModel *>();
 
     qint64 max_stall_ns = 0;
     for (auto _ : state) {
@@ -112,7 +110,7 @@ void BM_generate_main_page(benchmark::State &state)
         QTimer done;
         done.setInterval(1);
         QObject::connect(&done, &QTimer::timeout, [&] {
-            if (table->columnCount() == 7 && table->item(count - 1, 2) != nullptr)
+            if (table->columnCount() == 7 && table->has_text(count - 1, 2))
                 loop.quit();
         });
         done.start();

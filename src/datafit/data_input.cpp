@@ -14,20 +14,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 
 #include "datafit/fit/data_file_reader.h"
 #include "datafit/fit/formula_text.h"
-#include "datafit/fit/number_text.h"
-#include "datafit/number_item.h"
 #include "datafit/paint_pump.h"
 #include "widgets/dialog_seam.h"
 
@@ -40,31 +37,19 @@ const QString k_calac = QStringLiteral("Calac");
 
 const QString k_import_filter = QStringLiteral("Excel file(*.xls *.xlsx);;Txt file(*.txt)");
 
-// Longest stretch the GUI thread spends writing an imported table before it
-// lets the event loop run again.
-constexpr qint64 k_fill_slice_ms = 15;
-// Cells of the replaced table deleted between two looks at the clock.
-constexpr int k_empty_cells_per_step = 20000;
-// Rows an imported table grows by at a time while it is filled.
-constexpr int k_rows_per_growth = 16384;
+// Longest stretch the GUI thread spends showing the rows of an imported
+// table before it lets the event loop run again, and the rows shown in one
+// step.
+constexpr qint64 k_show_slice_ms = 15;
+constexpr int k_rows_per_step = 65536;
 
-bool has_text(const QTableWidgetItem *item)
-{
-    if (const CQvNumberItem *number = CQvNumberItem::of(item))
-        return number->has_text();
-    return item != nullptr && !item->text().isEmpty();
-}
-
-// Item changes that the table's model would report one by one (a repaint
-// request of the view, a cellChanged) are not wanted while the program
-// writes many cells; the viewport is repainted once afterwards.
 // Marks the table as being rebuilt or written by the program, which may let
 // the window paint meanwhile (CQvPaintPump): an import that arrives then
 // waits, and the table itself is not repainted half-built.
 class CQvTableWork
 {
 public:
-    CQvTableWork(int *depth, QTableWidget *table) : m_depth(depth), m_table(table), m_updates(table->updatesEnabled())
+    CQvTableWork(int *depth, QTableView *table) : m_depth(depth), m_table(table), m_updates(table->updatesEnabled())
     {
         ++*m_depth;
         m_table->setUpdatesEnabled(false);
@@ -79,25 +64,8 @@ public:
 
 private:
     int *m_depth;
-    QTableWidget *m_table;
+    QTableView *m_table;
     bool m_updates;
-};
-
-class CQvQuietModel
-{
-public:
-    explicit CQvQuietModel(QTableWidget *table) : m_table(table), m_was(table->model()->blockSignals(true)) {}
-    ~CQvQuietModel()
-    {
-        m_table->model()->blockSignals(m_was);
-        m_table->viewport()->update();
-    }
-    CQvQuietModel(const CQvQuietModel &) = delete;
-    CQvQuietModel &operator=(const CQvQuietModel &) = delete;
-
-private:
-    QTableWidget *m_table;
-    bool m_was;
 };
 
 QString data_header(int line)
@@ -130,7 +98,7 @@ CQvDataInput::~CQvDataInput()
     // widgets still report: hiding a window takes the focus from a unit box,
     // which then finishes its editing. None of that may reach the page.
     for (QObject *sender : std::initializer_list<QObject *>{m_edit_target_unit, m_edit_v_unit, m_combo_target_unit,
-                                                           m_combo_v_unit, m_check_reverse, m_table,
+                                                           m_combo_v_unit, m_check_reverse, m_table, m_model,
                                                            m_table->horizontalHeader(), m_table->verticalHeader(),
                                                            m_table->horizontalScrollBar()}) {
         disconnect(sender, nullptr, this, nullptr);
@@ -187,8 +155,11 @@ void CQvDataInput::setup_form()
     button_layout->addWidget(m_pbtn_file_import);
     button_layout->addWidget(m_pbtn_clear);
 
-    m_table = new QTableWidget(16, 3, this);
+    m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("tableWidget_data"));
+    m_model = new CQvDataTableModel(16, 3, m_table);
+    m_model->setObjectName(QStringLiteral("table_model"));
+    m_table->setModel(m_model);
     m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_table->setTextElideMode(Qt::ElideMiddle);
@@ -198,7 +169,14 @@ void CQvDataInput::setup_form()
     layout->addWidget(button_row);
     layout->addWidget(m_table, 1);
 
-    QMetaObject::connectSlotsByName(this);
+    // The form's slots by their names; the table's edits are connected with
+    // the others (init_connections).
+    connect(m_combo_target_unit, &QComboBox::currentTextChanged, this,
+            &CQvDataInput::on_combo_target_unit_currentTextChanged);
+    connect(m_combo_v_unit, &QComboBox::currentTextChanged, this, &CQvDataInput::on_combo_v_unit_currentTextChanged);
+    connect(m_check_reverse, &QCheckBox::clicked, this, &CQvDataInput::on_checkBox_reverse_clicked);
+    connect(m_pbtn_file_import, &QPushButton::clicked, this, &CQvDataInput::on_pbtn_file_import_clicked);
+    connect(m_pbtn_clear, &QPushButton::clicked, this, &CQvDataInput::on_pbtn_clear_clicked);
 }
 
 void CQvDataInput::init_units()
@@ -219,7 +197,7 @@ void CQvDataInput::init_units()
 
 void CQvDataInput::init_table()
 {
-    m_table->setHorizontalHeaderLabels({QStringLiteral("X"), data_header(0), data_header(1)});
+    m_model->set_header_labels({QStringLiteral("X"), data_header(0), data_header(1)});
 }
 
 void CQvDataInput::init_wait_box()
@@ -235,6 +213,12 @@ void CQvDataInput::init_connections()
     qRegisterMetaType<EQvLogType>("EQvLogType");
     connect(m_edit_target_unit, &QLineEdit::editingFinished, this, &CQvDataInput::slot_change_unit_option);
     connect(m_edit_v_unit, &QLineEdit::editingFinished, this, &CQvDataInput::slot_change_unit_option);
+    // A user's edit rebuilds the lines, except while an import fills the table.
+    connect(m_model, &CQvDataTableModel::sig_cell_edited, this, [this](int row, int column) {
+        if (!m_edits_held) {
+            on_tableWidget_data_cellChanged(row, column);
+        }
+    });
     connect(m_table->verticalHeader(), &QHeaderView::sectionClicked, this, &CQvDataInput::slot_insert_row);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &CQvDataInput::slot_insert_column);
     connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CQvDataInput::size_shown_columns);
@@ -249,7 +233,7 @@ void CQvDataInput::size_shown_columns()
     // precision), so a table of a million rows costs what a small one does.
     QHeaderView *header = m_table->horizontalHeader();
     const int width = m_table->viewport()->width();
-    for (int c = std::max(0, m_table->columnAt(0)); c < m_table->columnCount(); ++c) {
+    for (int c = std::max(0, m_table->columnAt(0)); c < m_model->columnCount(); ++c) {
         if (header->sectionViewportPosition(c) > width) {
             break;
         }
@@ -277,7 +261,7 @@ bool CQvDataInput::is_reverse() const
 
 void CQvDataInput::set_number_cell(int row, int column, const QString &text, double value)
 {
-    m_table->setItem(row, column, new CQvNumberItem(value, text));
+    m_model->set_number(row, column, value, text);
 }
 
 void CQvDataInput::hold_imports(bool hold)
@@ -285,33 +269,19 @@ void CQvDataInput::hold_imports(bool hold)
     m_table_work += hold ? 1 : -1;
 }
 
-double CQvDataInput::cell_number(const QTableWidgetItem *item)
-{
-    if (item == nullptr) {
-        return 0.0;
-    }
-    const CQvNumberItem *number = CQvNumberItem::of(item);
-    if (number != nullptr && number->holds_number()) {
-        const double value = number->number();
-        return std::isfinite(value) ? value : 0.0;
-    }
-    return finite_number(item->text()); // 0 when the text is no finite number
-}
-
 QString CQvDataInput::header_text(int column) const
 {
-    const QTableWidgetItem *item = m_table->horizontalHeaderItem(column);
-    return item ? item->text() : QString();
+    return m_model->header_text(column);
 }
 
 void CQvDataInput::set_header_text(int column, const QString &text)
 {
-    m_table->setHorizontalHeaderItem(column, new QTableWidgetItem(text));
+    m_model->set_header_text(column, text);
 }
 
 bool CQvDataInput::has_calac_column() const
 {
-    for (int c = 0; c < m_table->columnCount(); ++c) {
+    for (int c = 0; c < m_model->columnCount(); ++c) {
         if (header_text(c).contains(k_calac)) {
             return true;
         }
@@ -322,12 +292,12 @@ bool CQvDataInput::has_calac_column() const
 void CQvDataInput::remove_columns_containing(const QString &part)
 {
     QVector<int> kept;
-    for (int c = 0; c < m_table->columnCount(); ++c) {
+    for (int c = 0; c < m_model->columnCount(); ++c) {
         if (!header_text(c).contains(part)) {
             kept << c;
         }
     }
-    if (kept.size() != m_table->columnCount()) {
+    if (kept.size() != m_model->columnCount()) {
         relayout_columns(kept);
     }
 }
@@ -335,7 +305,7 @@ void CQvDataInput::remove_columns_containing(const QString &part)
 void CQvDataInput::remove_column(int column)
 {
     QVector<int> sources;
-    for (int c = 0; c < m_table->columnCount(); ++c) {
+    for (int c = 0; c < m_model->columnCount(); ++c) {
         if (c != column) {
             sources << c;
         }
@@ -343,60 +313,9 @@ void CQvDataInput::remove_column(int column)
     relayout_columns(sources);
 }
 
-void CQvDataInput::relayout_columns(const QVector<int> &sources, const QStringList &new_headers)
+void CQvDataInput::relayout_columns(const QVector<int> &sources, const QStringList &headers)
 {
-    const int rows = m_table->rowCount();
-    const int old_columns = m_table->columnCount();
-    QStringList headers;
-    for (int c = 0; c < sources.size(); ++c) {
-        const int source = sources.at(c);
-        headers << (c < new_headers.size() ? new_headers.at(c) : source >= 0 ? header_text(source) : QString());
-    }
-
-    const CQvTableWork work(&m_table_work, m_table);
-    CQvPaintPump pump;
-    const bool blocked = m_table->blockSignals(true);
-    std::vector<QTableWidgetItem *> items(static_cast<size_t>(rows) * static_cast<size_t>(old_columns), nullptr);
-    {
-        const CQvQuietModel quiet(m_table);
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < old_columns; ++c) {
-                items[static_cast<size_t>(r) * old_columns + c] = m_table->takeItem(r, c);
-            }
-            pump.tick();
-        }
-    }
-    pump.tick_now();
-    m_table->setRowCount(0);
-    m_table->setColumnCount(sources.size());
-    m_table->setRowCount(rows);
-    pump.tick_now();
-    {
-        const CQvQuietModel quiet(m_table);
-        for (int c = 0; c < sources.size(); ++c) {
-            const int source = sources.at(c);
-            if (source < 0 || source >= old_columns) {
-                continue;
-            }
-            for (int r = 0; r < rows; ++r) {
-                QTableWidgetItem *&item = items[static_cast<size_t>(r) * old_columns + source];
-                if (item != nullptr) {
-                    m_table->setItem(r, c, item);
-                    item = nullptr;
-                }
-                pump.tick();
-            }
-        }
-    }
-    for (QTableWidgetItem *item : items) {
-        delete item;  // of a column that no new column took
-    }
-    for (int c = 0; c < headers.size(); ++c) {
-        if (!headers.at(c).isNull()) {  // a column without a header item keeps none
-            set_header_text(c, headers.at(c));
-        }
-    }
-    m_table->blockSignals(blocked);
+    m_model->relayout_columns(sources, headers);
     m_sized_columns.clear();  // the columns start at the default width again
 }
 
@@ -408,8 +327,8 @@ void CQvDataInput::relayout_columns(const QVector<int> &sources, const QStringLi
 void CQvDataInput::read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>> *chart_lines) const
 {
     const bool reverse = is_reverse();
-    const int rows = m_table->rowCount();
-    const int columns = m_table->columnCount();
+    const int rows = m_model->rowCount();
+    const int columns = m_model->columnCount();
     if (columns < 2) {
         return;
     }
@@ -417,23 +336,20 @@ void CQvDataInput::read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>
     for (int c = 1; c < columns; ++c) {
         calculated[c] = header_text(c).contains(k_calac);
     }
-    // Row by row (each item is looked up once), into one list per column.
+    // Row by row, into one list per column.
     QVector<QList<QPointF>> points(columns);
-    QVector<const QTableWidgetItem *> row_items(columns);
     QVector<bool> row_texts(columns);
     CQvPaintPump pump;
     for (int r = 0; r < rows; ++r) {
         pump.tick();
-        row_items[0] = m_table->item(r, 0);
-        if (!has_text(row_items[0])) {
+        if (!m_model->has_text(r, 0)) {
             continue;
         }
         row_texts[0] = true;
         for (int c = 1; c < columns; ++c) {
-            row_items[c] = m_table->item(r, c);
-            row_texts[c] = has_text(row_items[c]);
+            row_texts[c] = m_model->has_text(r, c);
         }
-        const double x = cell_number(row_items[0]);
+        const double x = m_model->number(r, 0);
         for (int c = 1; c < columns; ++c) {
             if (!row_texts[c]) {
                 continue;
@@ -441,10 +357,10 @@ void CQvDataInput::read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>
             if (calculated[c] && reverse) {
                 // (cell, Y) with the Y of the column before, when it holds text
                 if (row_texts[c - 1]) {
-                    points[c] << QPointF(cell_number(row_items[c]), cell_number(row_items[c - 1]));
+                    points[c] << QPointF(m_model->number(r, c), m_model->number(r, c - 1));
                 }
             } else {
-                points[c] << QPointF(x, cell_number(row_items[c]));
+                points[c] << QPointF(x, m_model->number(r, c));
             }
         }
     }
@@ -472,7 +388,7 @@ void CQvDataInput::rebuild_lines()
 {
     m_chart_lines.clear();
     m_lines.clear();
-    if (m_table->columnCount() == 0) {
+    if (m_model->columnCount() == 0) {
         emit_lines(false);
         return;
     }
@@ -500,15 +416,15 @@ void CQvDataInput::slot_insert_row(int row)
     const bool calculated_view = has_calac_column();
     QAction *chosen = exec_menu(&menu);
     if (chosen == add) {
-        m_table->insertRow(row);
+        m_model->insert_row(row);
     } else if (chosen == del) {
-        if (m_table->rowCount() < 2) {
+        if (m_model->rowCount() < 2) {
             emit sig_print_log(QStringLiteral("The data table only has one row, please do not delete it."),
                                EQvLogType::Warning);
         } else {
             // The lines follow the table: a point's index is not its row once
             // a row is partial or was added, so they are read again.
-            m_table->removeRow(row);
+            m_model->remove_row(row);
             rebuild_lines();
             return;
         }
@@ -526,7 +442,7 @@ void CQvDataInput::slot_insert_column(int column)
     }
     const int k = column - 1;
     QList<int> calculated;
-    for (int c = 0; c < m_table->columnCount(); ++c) {
+    for (int c = 0; c < m_model->columnCount(); ++c) {
         if (header_text(c).contains(k_calac)) {
             calculated << c;
         }
@@ -558,7 +474,7 @@ void CQvDataInput::slot_insert_column(int column)
         if (chosen == add) {
             QVector<int> sources;
             QStringList headers;
-            for (int c = 0; c <= m_table->columnCount(); ++c) {
+            for (int c = 0; c <= m_model->columnCount(); ++c) {
                 sources << (c < column ? c : c == column ? -1 : c - 1);
                 headers << (c < column ? header_text(c) : data_header(c - 1));
             }
@@ -566,12 +482,12 @@ void CQvDataInput::slot_insert_column(int column)
             m_chart_lines.insert(std::min(k, static_cast<int>(m_chart_lines.size())), QList<QPointF>());
             m_lines.insert(std::min(k, static_cast<int>(m_lines.size())), QList<QPointF>());
         } else if (chosen == del) {
-            if (m_table->columnCount() < 3) {
+            if (m_model->columnCount() < 3) {
                 emit sig_print_log(QStringLiteral("The data table only has one 'Y' column, please do not delete it."),
                                    EQvLogType::Warning);
             } else {
                 remove_column(column);
-                for (int c = column; c < m_table->columnCount(); ++c) {
+                for (int c = column; c < m_model->columnCount(); ++c) {
                     set_header_text(c, data_header(c - 1));
                 }
                 if (k < m_chart_lines.size()) {
@@ -592,7 +508,7 @@ void CQvDataInput::slot_insert_column(int column)
 
 void CQvDataInput::on_pbtn_clear_clicked()
 {
-    m_table->clearContents();
+    m_model->clear_contents();
     m_chart_lines.clear();
     m_lines.clear();
     emit sig_update_chart(m_chart_lines);
@@ -608,7 +524,6 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
     const CQvTableWork work(&m_table_work, m_table);
     const bool reverse = is_reverse();
     m_chart_lines.clear();
-    m_table->blockSignals(true);
 
     remove_columns_containing(reverse ? QStringLiteral("Calac_Y") : QStringLiteral("Calac_X"));
     if (!has_calac_column()) {
@@ -617,7 +532,7 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
         // of the table takes none).
         QVector<int> sources;
         QStringList headers;
-        for (int c = 0; c < m_table->columnCount(); ++c) {
+        for (int c = 0; c < m_model->columnCount(); ++c) {
             sources << c;
             headers << header_text(c);
         }
@@ -632,7 +547,7 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
 
     int target = -1;
     const QString name = calac_header(line, reverse);
-    for (int c = 0; c < m_table->columnCount() && target < 0; ++c) {
+    for (int c = 0; c < m_model->columnCount() && target < 0; ++c) {
         if (header_text(c) == name) {
             target = c;
         }
@@ -643,20 +558,17 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
         // the calculated one) both hold text: each value goes into the row
         // of the point it was computed from.
         const QVector<int> rows = line_rows(target - 1, range.first, range.second);
-        const CQvQuietModel quiet(m_table);
-        CQvPaintPump pump;
         const int count = std::min(static_cast<int>(rows.size()), static_cast<int>(points.size()));
+        QVector<double> values(count);
         for (int i = 0; i < count; ++i) {
-            const double value = reverse ? points.at(i).x() : points.at(i).y();
-            m_table->setItem(rows.at(i), target, new CQvNumberItem(value, CQvNumberItem::EForm::Fixed6));
-            pump.tick();
+            values[i] = reverse ? points.at(i).x() : points.at(i).y();
         }
+        m_model->set_numbers(target, rows, values, CQvDataTableModel::EKind::Fixed6);
     }
 
     size_shown_columns();
     read_table(nullptr, &m_chart_lines);
     CQvPaintPump(0).tick_now();  // the chart takes a while: paint before it
-    m_table->blockSignals(false);
     emit sig_update_calac_chart(m_chart_lines);
     emit sig_set_formula_data(m_lines);
 }
@@ -669,9 +581,9 @@ QVector<int> CQvDataInput::line_rows(int column, int first, int last) const
     }
     int index = 0;
     CQvPaintPump pump;
-    for (int r = 0; r < m_table->rowCount() && index <= last; ++r) {
+    for (int r = 0; r < m_model->rowCount() && index <= last; ++r) {
         pump.tick();
-        if (!has_text(m_table->item(r, 0)) || !has_text(m_table->item(r, column))) {
+        if (!m_model->has_text(r, 0) || !m_model->has_text(r, column)) {
             continue;
         }
         if (index >= first) {
@@ -685,23 +597,12 @@ QVector<int> CQvDataInput::line_rows(int column, int first, int last) const
 void CQvDataInput::clear_calac_column(int line)
 {
     const QString number = QString::number(line);
-    for (int c = 0; c < m_table->columnCount(); ++c) {
+    for (int c = 0; c < m_model->columnCount(); ++c) {
         const QString header = header_text(c);
         if (header.contains(k_calac) && header.contains(number)) {
             // Emptied in place: what removing the column and inserting an
             // empty one with the same header leaves.
-            const CQvTableWork work(&m_table_work, m_table);
-            const bool blocked = m_table->blockSignals(true);
-            {
-                const CQvQuietModel quiet(m_table);
-                CQvPaintPump pump;
-                for (int r = 0; r < m_table->rowCount(); ++r) {
-                    delete m_table->takeItem(r, c);
-                    pump.tick();
-                }
-            }
-            set_header_text(c, header);
-            m_table->blockSignals(blocked);
+            m_model->clear_column(c);
             return;
         }
     }
@@ -796,10 +697,18 @@ bool CQvDataInput::run_import(const QString &path, SQvImportOutcome (*read)(cons
         emit sig_print_log(outcome.message, static_cast<EQvLogType>(outcome.level));
     }
     if (outcome.ok && outcome.result.column_count > 0) {
+        // The chart's points and the table's columns are made here: walked
+        // and written in the GUI thread, a million rows of them kept the
+        // window from painting for a large part of a second.
         outcome.result.make_chart_points();
-        // The page closes the box once the table is written.
+        QVector<CQvDataTableModel::SColumn> columns = CQvDataTableModel::columns_of(outcome.result);
+        outcome.result.cells.clear();  // the columns share the texts
+        // The page closes the box once the table is taken over.
         QMetaObject::invokeMethod(
-            this, [this, result = std::move(outcome.result)]() mutable { apply_import_result(std::move(result)); },
+            this,
+            [this, result = std::move(outcome.result), columns = std::move(columns)]() mutable {
+                apply_import_result(std::move(result), std::move(columns));
+            },
             Qt::QueuedConnection);
     } else {
         emit sig_show_box(false);
@@ -807,113 +716,47 @@ bool CQvDataInput::run_import(const QString &path, SQvImportOutcome (*read)(cons
     return outcome.ok;
 }
 
-void CQvDataInput::apply_import_result(SQvImportResult result)
+void CQvDataInput::apply_import_result(SQvImportResult result, QVector<CQvDataTableModel::SColumn> columns)
 {
     if (m_table_work > 0) {
         // The table is being rebuilt (and the window paints meanwhile):
         // this import goes on once that is done.
-        QTimer::singleShot(1, this, [this, result = std::move(result)]() mutable {
-            apply_import_result(std::move(result));
+        QTimer::singleShot(1, this, [this, result = std::move(result), columns = std::move(columns)]() mutable {
+            apply_import_result(std::move(result), std::move(columns));
         });
         return;
     }
     m_wait_box->setText(QStringLiteral("Processing data, please wait..."));
-    m_import_fill = std::move(result);
-    m_import_fill_row = 0;
-    empty_table_for_import();
-}
-
-// The rows of the table that the import replaces go first, from the end, a
-// slice at a time: deleting the items of a large table takes a while.
-void CQvDataInput::empty_table_for_import()
-{
-    if (m_table_work > 0) {
-        QTimer::singleShot(1, this, &CQvDataInput::empty_table_for_import);
-        return;
-    }
-    QElapsedTimer slice;
-    slice.start();
-    const int rows_per_step = std::max(1, k_empty_cells_per_step / std::max(1, m_table->columnCount()));
-    while (m_table->rowCount() > 0) {
-        m_table->setRowCount(std::max(0, m_table->rowCount() - rows_per_step));
-        if (m_table->rowCount() > 0 && slice.elapsed() >= k_fill_slice_ms) {
-            QTimer::singleShot(0, this, &CQvDataInput::empty_table_for_import);
-            return;
-        }
-    }
-
-    const SQvImportResult &result = m_import_fill;
-    // Columns are set while the table has no rows: adding a column to a
-    // table of N rows moves every row. The rows grow with the fill, a
-    // slice at a time: a million rows made at once allocated and cleared
-    // the table's whole storage in one step of the event loop.
-    m_table->setColumnCount(result.column_count);
-    QStringList headers{QStringLiteral("X")};
-    for (int c = 1; c < result.column_count; ++c) {
-        headers << data_header(c - 1);
-    }
-    m_table->setHorizontalHeaderLabels(headers);
-
-    m_lines.clear();
+    m_edits_held = true;  // until the box closes
+    m_lines = QList<QList<QPointF>>();
     for (int c = 1; c < result.column_count; ++c) {
         m_lines << QList<QPointF>();
     }
     emit sig_set_line(static_cast<int>(m_lines.size()));
 
-    m_table->blockSignals(true);  // until the box closes
-    m_lines = result.lines;
-    fill_import_rows();
+    QVector<CQvDataTableModel::SColumn> old =
+        m_model->take_columns(std::move(columns), result.row_count, k_rows_per_step);
+    m_lines = std::move(result.lines);
+    m_chart_points = std::move(result.chart_points);
+    m_sized_columns.clear();
+    // The replaced table is let go in a turn of its own.
+    QTimer::singleShot(0, this, [old = std::move(old)]() mutable { old = QVector<CQvDataTableModel::SColumn>(); });
+    QTimer::singleShot(0, this, &CQvDataInput::show_import_rows);
 }
 
-// Writes rows of the imported table until the slice's time is used up, then
-// lets the event loop paint and comes back. Each cell keeps the full value
-// of its point behind its text; the cells of a text file make their texts
-// from it when shown. The texts of a written row are let go at once, so the
-// end of the fill does not free the whole table in one go.
-void CQvDataInput::fill_import_rows()
+// Shows the rows of the imported table a step at a time until the slice's
+// time is used up, then lets the event loop paint and comes back; the chart
+// gets the lines once every row is shown.
+void CQvDataInput::show_import_rows()
 {
-    if (m_table_work > 0) {
-        QTimer::singleShot(1, this, &CQvDataInput::fill_import_rows);
-        return;
-    }
-    SQvImportResult &result = m_import_fill;
-    const bool from_numbers = result.texts_from_numbers();
-    const int rows = from_numbers ? result.row_count
-                                  : std::min(result.row_count, static_cast<qint32>(result.cells.size()));
     QElapsedTimer slice;
     slice.start();
-    while (m_import_fill_row < rows) {
-        m_table->setRowCount(std::min(rows, m_import_fill_row + k_rows_per_growth));
-        const int grown = m_table->rowCount();
-        const CQvQuietModel quiet(m_table);
-        while (m_import_fill_row < grown) {
-            const int r = m_import_fill_row++;
-            if (from_numbers) {
-                for (int c = 0; c < result.column_count; ++c) {
-                    m_table->setItem(r, c, new CQvNumberItem(result.cell_value(r, c), CQvNumberItem::EForm::General6));
-                }
-            } else {
-                QStringList &texts = result.cells[r];
-                const int columns = std::min(result.column_count, static_cast<qint32>(texts.size()));
-                for (int c = 0; c < columns; ++c) {
-                    m_table->setItem(r, c, new CQvNumberItem(result.cell_value(r, c), texts.at(c)));
-                }
-                texts = QStringList();
-            }
-            // The clock is read every 256 rows, or after each row of a wide table.
-            if (((m_import_fill_row & 0xff) == 0 || result.column_count > 0xff) && slice.elapsed() >= k_fill_slice_ms) {
-                QTimer::singleShot(0, this, &CQvDataInput::fill_import_rows);
-                return;
-            }
+    while (m_model->show_rows(k_rows_per_step)) {
+        if (slice.elapsed() >= k_show_slice_ms) {
+            QTimer::singleShot(0, this, &CQvDataInput::show_import_rows);
+            return;
         }
     }
-    // Rows the sheet's range counts beyond its cells stay empty.
-    if (m_table->rowCount() != result.row_count) {
-        m_table->setRowCount(result.row_count);
-    }
-
-    // The chart and the formula page get the lines in a turn of the event
-    // loop of their own.
     QTimer::singleShot(0, this, &CQvDataInput::finish_import);
 }
 
@@ -923,9 +766,6 @@ void CQvDataInput::fill_import_rows()
 // for longer than each of them apart.
 void CQvDataInput::finish_import()
 {
-    m_chart_points = std::move(m_import_fill.chart_points);
-    m_import_fill = SQvImportResult();
-    m_sized_columns.clear();
     size_shown_columns();
     QTimer::singleShot(0, this, &CQvDataInput::chart_import);
 }
@@ -977,7 +817,7 @@ void CQvDataInput::slot_show_box(bool show)
         }
     } else {
         m_wait_box->close();
-        m_table->blockSignals(false);
+        m_edits_held = false;
         m_pbtn_file_import->setEnabled(true);
     }
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "core/log_operate.h"
+#include "datafit/data_table_model.h"
 #include "datafit/fit/import_result.h"
 
 class QAction;
@@ -19,8 +20,8 @@ class QLineEdit;
 class QMenu;
 class QMessageBox;
 class QPushButton;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
+class CQvDataTableModel;
 struct SQvImportOutcome;
 
 // "Data" tab of the fitting tool: the measurement table (column 0 X, one Y
@@ -30,13 +31,14 @@ struct SQvImportOutcome;
 // rebuilds them from the table after every edit. It never logs itself: its
 // messages leave through sig_print_log.
 //
-// Numbers written by the program (imported or calculated) keep their full
-// value in the cell's item data while the cell shows a short text; a cell
-// reads back as that value until its text is edited.
+// The table shows a CQvDataTableModel. Numbers written by the program
+// (imported or calculated) keep their full value while the cell shows a
+// short text; a cell reads back as that value until its text is edited.
 //
 // File Import reads the chosen file on the global thread pool while the wait
-// box is up, then fills the table in the GUI thread. One import runs at a
-// time: the button stays disabled until the import has ended.
+// box is up, builds the table's columns there too, and the GUI thread takes
+// them over whole. One import runs at a time: the button stays disabled
+// until the import has ended.
 class CQvDataInput : public QWidget
 {
     Q_OBJECT
@@ -67,14 +69,9 @@ public:
     void clear_calac_column(int line);
 
     // Writes a program-made number into a cell: `text` is shown, `value` is
-    // what the cell reads as until its text changes. Table signals are not
-    // touched; block them around the call when no rebuild is wanted.
+    // what the cell reads as until its text changes. The lines are not
+    // rebuilt.
     void set_number_cell(int row, int column, const QString &text, double value);
-
-    // The number a cell stands for: its kept value while the text is the one
-    // written with it, else the text read as a number (0 when it is none or
-    // not finite: "nan", "inf", "1e309").
-    static double cell_number(const QTableWidgetItem *item);
 
     // The import tasks, run on the global thread pool by File Import (any
     // thread will do). Each opens the wait box, reads the file, reports
@@ -133,12 +130,9 @@ private:
     // Removes every column whose header contains `part`.
     void remove_columns_containing(const QString &part);
     void remove_column(int column);
-    // Rebuilds the table's columns: new column c takes the items (and, when
+    // Rebuilds the table's columns: new column c takes the cells (and, when
     // `headers` has no entry c, the header) of old column sources[c], or is
-    // empty for -1. The items of old columns that no new column takes are
-    // deleted. Linear in the number of cells, where inserting or removing a
-    // column of a QTableWidget moves the rest of the table once per row.
-    // The table's signals are blocked meanwhile.
+    // empty for -1.
     void relayout_columns(const QVector<int> &sources, const QStringList &headers = QStringList());
 
     // The rows of the points `first` to `last` of the line that `column`
@@ -150,13 +144,11 @@ private:
     void rebuild_lines();
     void emit_lines(bool calculated_view);
 
-    // GUI thread: replaces table and lines by a read table. The old rows are
-    // deleted and large tables written in slices between which the event
-    // loop runs; the lines reach the chart once the table is complete, then
-    // the wait box closes.
-    void apply_import_result(SQvImportResult result);
-    void empty_table_for_import();
-    void fill_import_rows();
+    // GUI thread: replaces table and lines by a read table and its columns;
+    // the lines reach the chart in a later turn of the event loop, then the
+    // wait box closes.
+    void apply_import_result(SQvImportResult result, QVector<CQvDataTableModel::SColumn> columns);
+    void show_import_rows();
     void finish_import();
     void chart_import();
 
@@ -170,13 +162,13 @@ private:
     QCheckBox *m_check_reverse = nullptr;
     QPushButton *m_pbtn_file_import = nullptr;
     QPushButton *m_pbtn_clear = nullptr;
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
+    CQvDataTableModel *m_model = nullptr;
     QMessageBox *m_wait_box = nullptr;
 
     QFuture<bool> m_import_task;
-    SQvImportResult m_import_fill;  // the table being written
-    int m_import_fill_row = 0;      // its next row
     int m_table_work = 0;           // the program rebuilds or writes the table
+    bool m_edits_held = false;      // an import fills the table: edits rebuild nothing
     QSet<int> m_sized_columns;      // columns made as wide as their texts
     // The chart's copy of the lines of the last import, made by its task,
     // and the lines it belongs to.

@@ -2,7 +2,7 @@
 #include <QScrollBar>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QThreadPool>
@@ -11,6 +11,7 @@
 #include <new>
 
 #include "datafit/data_input.h"
+#include "datafit/data_table_model.h"
 #include "datafit/fit/data_file_reader.h"
 #include "fit/xlsx_fixture.h"
 #include "widgets/dialog_seam.h"
@@ -68,10 +69,14 @@ private:
     void fill_user_table();
     QStringList headers() const;
     QList<QStringList> cells() const;
+    // What the view shows in a cell; as the view's editor writes a text.
+    QString cell(int row, int column) const;
+    void edit_cell(int row, int column, const QString &text);
 
     QTemporaryDir m_dir;
     CQvDataInput *m_page = nullptr;
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
+    CQvDataTableModel *m_model = nullptr;
     QPushButton *m_import = nullptr;
     QObject *m_context = nullptr;
     SRecord m_rec;
@@ -81,16 +86,18 @@ private:
 void TestDataImport::init()
 {
     m_page = new CQvDataInput();
-    m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    m_table = m_page->findChild<QTableView *>(QStringLiteral("tableWidget_data"));
     m_import = m_page->findChild<QPushButton *>(QStringLiteral("pbtn_file_import"));
     QVERIFY(m_table && m_import);
+    m_model = qobject_cast<CQvDataTableModel *>(m_table->model());
+    QVERIFY(m_model != nullptr);
     m_rec = SRecord();
     m_requests.clear();
 
     // A context object in the GUI thread: cross-thread signals are queued to it.
     m_context = new QObject();
     SRecord *rec = &m_rec;
-    QTableWidget *table = m_table;
+    CQvDataTableModel *table = m_model;
     connect(m_page, &CQvDataInput::sig_show_box, m_context,
             [rec](bool show) { rec->events << QStringLiteral("box:%1").arg(show); });
     connect(m_page, &CQvDataInput::sig_print_log, m_context, [rec](const QString &text, EQvLogType type) {
@@ -102,8 +109,7 @@ void TestDataImport::init()
         rec->events << QStringLiteral("chart");
         rec->chart = lines;
         rec->rows_at_chart = table->rowCount();
-        const QTableWidgetItem *last = table->item(table->rowCount() - 1, table->columnCount() - 1);
-        rec->last_cell_at_chart = last ? last->text() : QString();
+        rec->last_cell_at_chart = table->text(table->rowCount() - 1, table->columnCount() - 1);
     });
     connect(m_page, &CQvDataInput::sig_set_formula_data, m_context, [rec](const Lines &lines) {
         rec->events << QStringLiteral("formula");
@@ -163,7 +169,7 @@ void TestDataImport::fill_user_table()
 {
     for (int r = 0; r < 2; ++r) {
         for (int c = 0; c < 3; ++c) {
-            m_table->setItem(r, c, new QTableWidgetItem(QString::number(10 * (r + 1) + c)));
+            edit_cell(r, c, QString::number(10 * (r + 1) + c));
         }
     }
 }
@@ -171,8 +177,8 @@ void TestDataImport::fill_user_table()
 QStringList TestDataImport::headers() const
 {
     QStringList texts;
-    for (int c = 0; c < m_table->columnCount(); ++c) {
-        texts << m_table->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        texts << m_model->headerData(c, Qt::Horizontal).toString();
     }
     return texts;
 }
@@ -180,15 +186,24 @@ QStringList TestDataImport::headers() const
 QList<QStringList> TestDataImport::cells() const
 {
     QList<QStringList> rows;
-    for (int r = 0; r < m_table->rowCount(); ++r) {
+    for (int r = 0; r < m_model->rowCount(); ++r) {
         QStringList row;
-        for (int c = 0; c < m_table->columnCount(); ++c) {
-            const QTableWidgetItem *item = m_table->item(r, c);
-            row << (item ? item->text() : QString());
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            row << cell(r, c);
         }
         rows << row;
     }
     return rows;
+}
+
+QString TestDataImport::cell(int row, int column) const
+{
+    return m_model->data(m_model->index(row, column)).toString();
+}
+
+void TestDataImport::edit_cell(int row, int column, const QString &text)
+{
+    QVERIFY(m_model->setData(m_model->index(row, column), text, Qt::EditRole));
 }
 
 void TestDataImport::cancelled_dialog_starts_nothing()
@@ -266,7 +281,7 @@ void TestDataImport::import_replaces_table()
 
     // The table reports user edits again: the rebuild reads the new table.
     m_rec.events.clear();
-    m_table->item(0, 1)->setText(QStringLiteral("5"));
+    edit_cell(0, 1, QStringLiteral("5"));
     QVERIFY(m_rec.events.contains(QStringLiteral("formula")));
     QCOMPARE(m_rec.formula.first().first().y(), 5.0);
 }
@@ -327,7 +342,7 @@ void TestDataImport::failed_import_changes_nothing()
     QCOMPARE(cells(), before);
     QCOMPARE(headers(), (QStringList{"X", "Y0", "Y1"}));
 
-    m_table->item(0, 1)->setText(QStringLiteral("7"));
+    edit_cell(0, 1, QStringLiteral("7"));
     QCOMPARE(m_rec.formula.first().first(), QPointF(10, 7));
 }
 
@@ -337,7 +352,7 @@ void TestDataImport::empty_file_closes_box_silently()
     click_import();
     wait_for_end();
     QCOMPARE(m_rec.events, (QStringList{QStringLiteral("callout"), QStringLiteral("box:1"), QStringLiteral("box:0")}));
-    QCOMPARE(m_table->rowCount(), 16);
+    QCOMPARE(m_model->rowCount(), 16);
 }
 
 // Cells show six significant digits but stand for the full values read.
@@ -346,24 +361,24 @@ void TestDataImport::imported_cells_keep_full_values()
     answer_dialog(write_file(QStringLiteral("precise.txt"), "0.1234567891:1234567.25 2\n2:3 4\n"));
     click_import();
     wait_for_end();
-    QCOMPARE(m_table->item(0, 0)->text(), QStringLiteral("0.123457"));
-    QCOMPARE(m_table->item(0, 1)->text(), QStringLiteral("1.23457e+06"));
-    QCOMPARE(CQvDataInput::cell_number(m_table->item(0, 0)), 0.1234567891);
-    QCOMPARE(CQvDataInput::cell_number(m_table->item(0, 1)), 1234567.25);
+    QCOMPARE(cell(0, 0), QStringLiteral("0.123457"));
+    QCOMPARE(cell(0, 1), QStringLiteral("1.23457e+06"));
+    QCOMPARE(m_model->number(0, 0), 0.1234567891);
+    QCOMPARE(m_model->number(0, 1), 1234567.25);
     // Its own text typed again keeps the full value.
-    m_table->item(0, 1)->setData(Qt::EditRole, QStringLiteral("1.23457e+06"));
-    QCOMPARE(CQvDataInput::cell_number(m_table->item(0, 1)), 1234567.25);
+    edit_cell(0, 1, QStringLiteral("1.23457e+06"));
+    QCOMPARE(m_model->number(0, 1), 1234567.25);
 
     // An edit elsewhere rebuilds the lines with the full values.
-    m_table->item(1, 2)->setText(QStringLiteral("5"));
+    edit_cell(1, 2, QStringLiteral("5"));
     QCOMPARE(m_rec.formula, (Lines{{{0.1234567891, 1234567.25}, {2, 3}}, {{0.1234567891, 2}, {2, 5}}}));
 }
 
-// A table too large for one pass of the event loop reaches the chart only
-// once every row is written.
+// A table whose rows are shown over several passes of the event loop
+// reaches the chart only once every row is shown.
 void TestDataImport::large_table_is_complete_before_the_chart()
 {
-    const int count = 20000;
+    const int count = 150000;
     QByteArray content;
     for (int i = 0; i < count; ++i) {
         content += QByteArray::number(i) + ':' + QByteArray::number(i * 2) + ' ' + QByteArray::number(i * 3) + '\n';
@@ -403,17 +418,15 @@ void TestDataImport::import_button_disabled_while_running()
 void TestDataImport::import_waits_for_a_table_rebuild()
 {
     const int rows = 100000;
-    m_table->blockSignals(true);
-    m_table->setRowCount(0);
-    m_table->setColumnCount(2);
-    m_table->setRowCount(rows);
+    m_model->set_row_count(0);
+    m_model->set_column_count(2);
+    m_model->set_row_count(rows);
     QList<QPointF> calculated;
     for (int r = 0; r < rows; ++r) {
         m_page->set_number_cell(r, 0, QString::number(r), r);
         m_page->set_number_cell(r, 1, QString::number(2 * r), 2 * r);
         calculated << QPointF(r, 2 * r + 1);
     }
-    m_table->blockSignals(false);
     m_page->on_tableWidget_data_cellChanged(0, 0);
 
     // The import's table is handed over (queued) before the column is written.
@@ -422,8 +435,8 @@ void TestDataImport::import_waits_for_a_table_rebuild()
     QTimer::singleShot(0, m_context, [&loop_ran] { loop_ran = true; });
     m_page->slot_add_calac_table_data(0, calculated, qMakePair(0, rows - 1));
     QVERIFY(loop_ran);  // the event loop came round while the column was written
-    QCOMPARE(m_table->rowCount(), rows);
-    QCOMPARE(m_table->item(rows - 1, 2)->text(), QString::number(2 * rows - 1));
+    QCOMPARE(m_model->rowCount(), rows);
+    QCOMPARE(cell(rows - 1, 2), QString::number(2 * rows - 1));
 
     wait_for_end();
     QCOMPARE(headers(), (QStringList{"X", "Y0"}));
@@ -477,23 +490,22 @@ void TestDataImport::columns_fit_their_texts()
 
     const auto fits = [this](int column) {
         const QFontMetrics metrics = m_table->fontMetrics();
-        for (int r = 0; r < m_table->rowCount(); ++r) {
-            const QTableWidgetItem *item = m_table->item(r, column);
-            if (item != nullptr && m_table->columnWidth(column) < metrics.horizontalAdvance(item->text()))
+        for (int r = 0; r < m_model->rowCount(); ++r) {
+            if (m_table->columnWidth(column) < metrics.horizontalAdvance(cell(r, column)))
                 return false;
         }
         return true;
     };
-    QCOMPARE(m_table->item(0, 0)->text(), QStringLiteral("1.23457e+06"));
+    QCOMPARE(cell(0, 0), QStringLiteral("1.23457e+06"));
     QVERIFY(fits(0));
     QVERIFY(fits(1));
-    const int last = m_table->columnCount() - 1;
+    const int last = m_model->columnCount() - 1;
     m_table->horizontalScrollBar()->setValue(m_table->horizontalScrollBar()->maximum());
     QVERIFY(fits(last));
 
     m_page->slot_add_calac_table_data(0, {QPointF(1234567.25, -2469134.123456)}, qMakePair(0, 0));
     m_table->horizontalScrollBar()->setValue(0);
-    QCOMPARE(m_table->horizontalHeaderItem(2)->text(), QStringLiteral("Calac_Y0"));
+    QCOMPARE(m_model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Calac_Y0"));
     QVERIFY(fits(2));
 }
 

@@ -7,12 +7,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
 
 #include "datafit/data_input.h"
+#include "datafit/data_table_model.h"
 
 using Lines = QList<QList<QPointF>>;
 Q_DECLARE_METATYPE(Lines)
@@ -94,6 +95,7 @@ private slots:
 
     void cell_edit_rebuilds_lines_data();
     void cell_edit_rebuilds_lines();
+    void text_typed_in_the_view_is_kept();
     void row_delete_after_added_row_keeps_the_right_points();
     void row_menu_refuses_deleting_the_only_row();
     void edits_keep_full_values_of_other_cells();
@@ -116,11 +118,15 @@ private slots:
 
 private:
     void set_cell(int row, int column, const QString &text);
+    // What the view shows in a cell, and whether it shows anything.
+    QString cell(int row, int column) const;
+    bool has_cell(int row, int column) const;
     QStringList headers() const;
     Lines last_formula_data() const;
 
     CQvDataInput *m_page = nullptr;
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
+    CQvDataTableModel *m_model = nullptr;
     QSignalSpy *m_formula_spy = nullptr;
     QSignalSpy *m_log_spy = nullptr;
 };
@@ -130,8 +136,10 @@ void TestDataInput::init()
     qRegisterMetaType<Lines>("QList<QList<QPointF> >");
     qRegisterMetaType<EQvLogType>("EQvLogType");
     m_page = new CQvDataInput();
-    m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    m_table = m_page->findChild<QTableView *>(QStringLiteral("tableWidget_data"));
     QVERIFY(m_table != nullptr);
+    m_model = qobject_cast<CQvDataTableModel *>(m_table->model());
+    QVERIFY(m_model != nullptr);
     m_formula_spy = new QSignalSpy(m_page, &CQvDataInput::sig_set_formula_data);
     m_log_spy = new QSignalSpy(m_page, &CQvDataInput::sig_print_log);
 }
@@ -144,16 +152,27 @@ void TestDataInput::cleanup()
     delete m_page;
 }
 
+// As the view's editor writes a typed text.
 void TestDataInput::set_cell(int row, int column, const QString &text)
 {
-    m_table->setItem(row, column, new QTableWidgetItem(text));
+    QVERIFY(m_model->setData(m_model->index(row, column), text, Qt::EditRole));
+}
+
+QString TestDataInput::cell(int row, int column) const
+{
+    return m_model->data(m_model->index(row, column)).toString();
+}
+
+bool TestDataInput::has_cell(int row, int column) const
+{
+    return m_model->data(m_model->index(row, column)).isValid();
 }
 
 QStringList TestDataInput::headers() const
 {
     QStringList texts;
-    for (int c = 0; c < m_table->columnCount(); ++c) {
-        texts << m_table->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        texts << m_model->headerData(c, Qt::Horizontal).toString();
     }
     return texts;
 }
@@ -194,6 +213,34 @@ void TestDataInput::cell_edit_rebuilds_lines()
     QCOMPARE(last_formula_data(), lines);
 }
 
+// Typed through the view's own editor, a text stays as typed and the lines
+// take the number it spells.
+void TestDataInput::text_typed_in_the_view_is_kept()
+{
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    const auto type = [this](int row, int column, const QString &text) {
+        // Making the cell current opens its editor (every edit trigger is on).
+        const QModelIndex index = m_model->index(row, column);
+        m_table->setCurrentIndex(index);
+        QLineEdit *editor = nullptr;  // the open one over the cell
+        for (QLineEdit *open : m_table->viewport()->findChildren<QLineEdit *>()) {
+            if (open->isVisible() && open->geometry().contains(m_table->visualRect(index).center()))
+                editor = open;
+        }
+        QVERIFY(editor != nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), 5000);  // committed and closed
+    };
+    type(0, 0, QStringLiteral("2.50"));
+    type(0, 1, QStringLiteral("1e3"));
+    QCOMPARE(cell(0, 0), QStringLiteral("2.50"));
+    QCOMPARE(cell(0, 1), QStringLiteral("1e3"));
+    QCOMPARE(last_formula_data(), (Lines{{{2.5, 1000}}, {}}));
+}
+
 void TestDataInput::row_delete_after_added_row_keeps_the_right_points()
 {
     for (int r = 0; r < 4; ++r) {
@@ -207,7 +254,7 @@ void TestDataInput::row_delete_after_added_row_keeps_the_right_points()
         m_page->slot_insert_row(1);
         QVERIFY(answer.answered());
     }
-    QCOMPARE(m_table->rowCount(), 17);
+    QCOMPARE(m_model->rowCount(), 17);
 
     // Row 3 now holds the point (2, 20).
     {
@@ -228,7 +275,7 @@ void TestDataInput::row_delete_after_added_row_keeps_the_right_points()
 
 void TestDataInput::row_menu_refuses_deleting_the_only_row()
 {
-    m_table->setRowCount(1);
+    m_model->set_row_count(1);
     set_cell(0, 0, QStringLiteral("1"));
     set_cell(0, 1, QStringLiteral("2"));
     {
@@ -236,7 +283,7 @@ void TestDataInput::row_menu_refuses_deleting_the_only_row()
         m_page->slot_insert_row(0);
         QVERIFY(answer.answered());
     }
-    QCOMPARE(m_table->rowCount(), 1);
+    QCOMPARE(m_model->rowCount(), 1);
     QCOMPARE(m_log_spy->last().at(0).toString(),
              QStringLiteral("The data table only has one row, please do not delete it."));
     QCOMPARE(last_formula_data(), (Lines{{{1, 2}}, {}}));
@@ -252,17 +299,18 @@ void TestDataInput::row_menu_refuses_deleting_the_only_row()
 
 void TestDataInput::edits_keep_full_values_of_other_cells()
 {
-    m_table->blockSignals(true);
+    const int rebuilds = m_formula_spy->count();
     m_page->set_number_cell(0, 0, QStringLiteral("1.234568"), 1.23456789);
     m_page->set_number_cell(0, 1, QStringLiteral("1234567.123457"), 1234567.1234567);
-    m_table->blockSignals(false);
+    QCOMPARE(m_formula_spy->count(), rebuilds);  // the program's writes rebuild nothing
+    QCOMPARE(cell(0, 0), QStringLiteral("1.234568"));
     set_cell(1, 0, QStringLiteral("2"));
     set_cell(1, 1, QStringLiteral("5"));
     QCOMPARE(last_formula_data().at(0), (QList<QPointF>{{1.23456789, 1234567.1234567}, {2, 5}}));
     QCOMPARE(last_formula_data().at(0).at(0).x(), 1.23456789); // exactly, not fuzzily
 
     // Once the user types into the cell, its text counts.
-    m_table->item(0, 0)->setText(QStringLiteral("1.5"));
+    set_cell(0, 0, QStringLiteral("1.5"));
     QCOMPARE(last_formula_data().at(0).at(0).x(), 1.5);
     QCOMPARE(last_formula_data().at(0).at(0).y(), 1234567.1234567);
 }
@@ -308,12 +356,12 @@ void TestDataInput::column_delete_and_refusals()
     QFETCH(QString, message);
     QFETCH(QStringList, headers);
 
-    m_table->setColumnCount(columns);
+    m_model->set_column_count(columns);
     QStringList labels{QStringLiteral("X")};
     for (int c = 1; c < columns; ++c) {
         labels << QStringLiteral("Y%1").arg(c - 1);
     }
-    m_table->setHorizontalHeaderLabels(labels);
+    m_model->set_header_labels(labels);
     for (int c = 0; c < columns; ++c) {
         set_cell(0, c, QString::number(c + 1));
     }
@@ -354,12 +402,11 @@ void TestDataInput::calculated_column_rows()
     m_page->slot_add_calac_table_data(1, calculated, qMakePair(3, 7));
     QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_Y0", "Y1", "Calac_Y1"}));
     for (int r = 0; r < 10; ++r) {
-        QTableWidgetItem *item = m_table->item(r, 4);
-        QCOMPARE(item != nullptr, r >= 3 && r <= last_row);
-        if (item != nullptr) {
-            QCOMPARE(item->text(), QString::number(2.5 * r));
+        QCOMPARE(has_cell(r, 4), r >= 3 && r <= last_row);
+        if (has_cell(r, 4)) {
+            QCOMPARE(cell(r, 4), QString::number(2.5 * r));
         }
-        QVERIFY(m_table->item(r, 2) == nullptr);
+        QVERIFY(!has_cell(r, 2));
     }
     QCOMPARE(chart_spy.count(), 1);
     const Lines chart = chart_spy.last().at(0).value<Lines>();
@@ -406,7 +453,7 @@ void TestDataInput::calculated_values_sit_beside_their_points()
     QFETCH(int, first);
     QFETCH(QStringList, column);
 
-    m_table->setRowCount(rows.size());
+    m_model->set_row_count(rows.size());
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < 3; ++c) {
             if (!rows.at(r).at(c).isEmpty())
@@ -420,7 +467,7 @@ void TestDataInput::calculated_values_sit_beside_their_points()
     const int calculated = 2 * line + 2;
     QStringList texts;
     for (int r = 0; r < rows.size(); ++r)
-        texts << (m_table->item(r, calculated) ? m_table->item(r, calculated)->text() : QString());
+        texts << cell(r, calculated);
     QCOMPARE(texts, column);
     // The chart's calculated line holds the points handed over.
     QCOMPARE(chart_spy.last().at(0).value<Lines>().at(calculated - 1), points);
@@ -431,8 +478,8 @@ void TestDataInput::calculated_values_keep_full_precision()
     set_cell(0, 0, QStringLiteral("1"));
     set_cell(0, 1, QStringLiteral("2"));
     m_page->slot_add_calac_table_data(0, {QPointF(1, 0.00000012345)}, qMakePair(0, 0));
-    QCOMPARE(m_table->item(0, 2)->text(), QStringLiteral("0"));
-    QCOMPARE(CQvDataInput::cell_number(m_table->item(0, 2)), 0.00000012345);
+    QCOMPARE(cell(0, 2), QStringLiteral("0"));
+    QCOMPARE(m_model->number(0, 2), 0.00000012345);
 }
 
 void TestDataInput::reverse_calculation_replaces_the_other_kind()
@@ -446,7 +493,7 @@ void TestDataInput::reverse_calculation_replaces_the_other_kind()
     QSignalSpy chart_spy(m_page, &CQvDataInput::sig_update_calac_chart);
     m_page->slot_add_calac_table_data(0, {QPointF(0.9, 2)}, qMakePair(0, 0));
     QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_X0", "Y1", "Calac_X1"}));
-    QCOMPARE(m_table->item(0, 2)->text(), QStringLiteral("0.9"));
+    QCOMPARE(cell(0, 2), QStringLiteral("0.9"));
     // A reversed calculated point is (calculated X, Y).
     QCOMPARE(chart_spy.last().at(0).value<Lines>().at(1), (QList<QPointF>{{0.9, 2}}));
 }
@@ -484,8 +531,8 @@ void TestDataInput::clear_removes_calculated_columns()
     QSignalSpy code_spy(m_page, &CQvDataInput::sig_clear_formula_code);
     m_page->findChild<QPushButton *>(QStringLiteral("pbtn_clear"))->click();
     QCOMPARE(headers(), (QStringList{"X", "Y0", "Y1"}));
-    QCOMPARE(m_table->rowCount(), 16);
-    QVERIFY(m_table->item(0, 0) == nullptr);
+    QCOMPARE(m_model->rowCount(), 16);
+    QVERIFY(!has_cell(0, 0));
     QCOMPARE(last_formula_data(), Lines());
     QCOMPARE(callout_spy.count(), 1);
     QCOMPARE(code_spy.count(), 1);
@@ -501,8 +548,8 @@ void TestDataInput::clear_calac_column_keeps_header()
     m_page->slot_add_calac_table_data(1, {QPointF(1, 6)}, qMakePair(0, 0));
     m_page->clear_calac_column(1);
     QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_Y0", "Y1", "Calac_Y1"}));
-    QVERIFY(m_table->item(0, 4) == nullptr);
-    QCOMPARE(m_table->item(0, 2)->text(), QStringLiteral("5"));
+    QVERIFY(!has_cell(0, 4));
+    QCOMPARE(cell(0, 2), QStringLiteral("5"));
 }
 
 void TestDataInput::typed_unit_is_added_once()
@@ -541,10 +588,12 @@ void TestDataInput::wait_box_shows_without_button_and_unblocks()
     QVERIFY(box->isVisible());
     QAbstractButton *ok = box->button(QMessageBox::Ok);
     QVERIFY(ok == nullptr || ok->isHidden());
-    m_table->blockSignals(true);
     emit m_page->sig_show_box(false);
     QVERIFY(!box->isVisible());
-    QVERIFY(!m_table->signalsBlocked());
+    // Edits rebuild the lines.
+    set_cell(0, 0, QStringLiteral("1"));
+    set_cell(0, 1, QStringLiteral("2"));
+    QCOMPARE(last_formula_data(), (Lines{{{1, 2}}, {}}));
 }
 
 // Closing the window takes the focus from a unit box being typed in, which

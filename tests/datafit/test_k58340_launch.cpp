@@ -32,7 +32,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QTableWidget>
+#include "datafit/data_table_model.h"
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -430,17 +430,15 @@ void TestK58340Launch::point_edits_show_whole_values_and_three_ranges()
     m_launcher.reset(create_launcher());
     CQvK58340MainWidget *page = m_launcher->main_widget();
     QVERIFY(page != nullptr);
-    auto *table = page->data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    auto *table = page->data_page()->findChild<CQvDataTableModel *>();
     QVERIFY(table != nullptr);
     const QStringList longest{QStringLiteral("-1700.123456"), QStringLiteral("0000000000")};
     const QList<QStringList> rows{{"-1700.123456", "1.025", "2.5"}, {"1800", "2.518", "3"}, {"1900", "3.689", "4"}};
-    table->blockSignals(true);
-    table->setRowCount(rows.size());
+    table->set_row_count(rows.size());
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows.at(r).size(); ++c)
-            table->setItem(r, c, new QTableWidgetItem(rows.at(r).at(c)));
+            table->set_text(r, c, rows.at(r).at(c));
     }
-    table->blockSignals(false);
     page->data_page()->on_tableWidget_data_cellChanged(0, 0);
     page->fitting_page()->on_pbtn_add_clicked();
     page->fitting_page()->on_pbtn_add_clicked();

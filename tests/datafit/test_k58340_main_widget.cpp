@@ -20,7 +20,7 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QSpinBox>
-#include <QTableWidget>
+#include "datafit/data_table_model.h"
 #include <QTemporaryDir>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
@@ -119,15 +119,13 @@ void TestK58340MainWidget::cleanup()
 
 void TestK58340MainWidget::load_sample()
 {
-    auto *table = m_page->data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    auto *table = m_page->data_page()->findChild<CQvDataTableModel *>();
     QVERIFY(table);
-    table->blockSignals(true);
-    table->setRowCount(sample_rows.size());
+    table->set_row_count(sample_rows.size());
     for (int row = 0; row < sample_rows.size(); ++row) {
         for (int column = 0; column < 3; ++column)
-            table->setItem(row, column, new QTableWidgetItem(QString::number(sample_rows[row][column])));
+            table->set_text(row, column, QString::number(sample_rows[row][column]));
     }
-    table->blockSignals(false);
     m_page->data_page()->on_tableWidget_data_cellChanged(0, 0);
     QCOMPARE(m_page->shown_lines().size(), 2);
 }
@@ -488,16 +486,14 @@ void TestK58340MainWidget::generate_draws_calculated_view()
 // row 4 got 11 and the chart drew (4, 11)).
 void TestK58340MainWidget::generate_over_a_gap_keeps_rows_and_points_together()
 {
-    auto *table = m_page->data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
-    table->blockSignals(true);
-    table->setRowCount(6);
+    auto *table = m_page->data_page()->findChild<CQvDataTableModel *>();
+    table->set_row_count(6);
     for (int row = 0; row < 6; ++row) {
         if (row == 3)
             continue;
-        table->setItem(row, 0, new QTableWidgetItem(QString::number(row)));
-        table->setItem(row, 1, new QTableWidgetItem(QString::number(2 * row + 1)));
+        table->set_text(row, 0, QString::number(row));
+        table->set_text(row, 1, QString::number(2 * row + 1));
     }
-    table->blockSignals(false);
     m_page->data_page()->on_tableWidget_data_cellChanged(0, 0);
 
     mark("edit_x1_1");
@@ -506,10 +502,10 @@ void TestK58340MainWidget::generate_over_a_gap_keeps_rows_and_points_together()
     m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(5, 11));
     m_page->fitting_page()->get_formula_widget()->on_pbtn_gen_formula_clicked();
 
-    QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Calac_Y0"));
+    QCOMPARE(table->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Calac_Y0"));
     QStringList column;
     for (int row = 0; row < 6; ++row)
-        column << (table->item(row, 2) ? table->item(row, 2)->text() : QString());
+        column << table->text(row, 2);
     QCOMPARE(column, (QStringList{"1", "3", "5", "", "9", "11"}));
     QCOMPARE(m_page->shown_lines().at(1), (QList<QPointF>{{0, 1}, {1, 3}, {2, 5}, {4, 9}, {5, 11}}));
 }
@@ -668,16 +664,14 @@ void TestK58340MainWidget::clear_after_added_column_rebuilds_pens_and_series()
 void TestK58340MainWidget::legend_names_stay_whole_after_generate()
 {
     // Three data lines; the window made larger and back before Generate.
-    auto *table = m_page->data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
-    table->blockSignals(true);
-    table->setColumnCount(4);
-    table->setRowCount(sample_rows.size());
+    auto *table = m_page->data_page()->findChild<CQvDataTableModel *>();
+    table->set_column_count(4);
+    table->set_row_count(sample_rows.size());
     for (int row = 0; row < sample_rows.size(); ++row) {
         for (int column = 0; column < 3; ++column)
-            table->setItem(row, column, new QTableWidgetItem(QString::number(sample_rows[row][column])));
-        table->setItem(row, 3, new QTableWidgetItem(QString::number(row * 0.5)));
+            table->set_text(row, column, QString::number(sample_rows[row][column]));
+        table->set_text(row, 3, QString::number(row * 0.5));
     }
-    table->blockSignals(false);
     m_page->data_page()->on_tableWidget_data_cellChanged(0, 0);
     m_page->tab_widget()->setCurrentIndex(1);
     m_page->resize(1900, 900);
@@ -738,9 +732,9 @@ void TestK58340MainWidget::wide_table_imports_and_goes()
     QVERIFY(m_page->data_page()->import_txt_file(path));
     QTRY_VERIFY_WITH_TIMEOUT(closed, 120000);
 
-    auto *table = m_page->data_page()->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    auto *table = m_page->data_page()->findChild<CQvDataTableModel *>();
     QCOMPARE(table->columnCount(), columns + 1);
-    QCOMPARE(table->item(1, columns)->text(), QString::number(columns % 10));
+    QCOMPARE(table->text(1, columns), QString::number(columns % 10));
     auto *combo = m_page->fitting_page()->findChild<QComboBox *>(QStringLiteral("combo_line_name"));
     QCOMPARE(combo->count(), columns);
     QCOMPARE(m_page->chart_view()->series_list().size(), 256);
@@ -753,7 +747,7 @@ void TestK58340MainWidget::wide_table_imports_and_goes()
     QCOMPARE(logged(EQvLogType::Warning).count(note), 1);
 
     // Redrawn after an edit: the same, and said no second time.
-    table->item(0, 1)->setText(QStringLiteral("5"));
+    table->setData(table->index(0, 1), QStringLiteral("5"));
     QCOMPARE(m_page->chart_view()->series_list().size(), 256);
     QCOMPARE(logged(EQvLogType::Warning).count(note), 1);
 

@@ -35,7 +35,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
+#include "datafit/data_table_model.h"
 #include <QTextDocument>
 #include <QTextStream>
 #include <QThread>
@@ -87,20 +87,18 @@ QStringList read_lines(const QString &path)
 // import would, and lets the page rebuild its lines.
 void load_table(CQvDataInput *page, const QString &path)
 {
-    auto *table = page->findChild<QTableWidget *>(QStringLiteral("tableWidget_data"));
+    auto *table = page->findChild<CQvDataTableModel *>();
     if (table == nullptr)
         fail(QStringLiteral("the data table is missing"));
     const QStringList lines = read_lines(path);
-    table->blockSignals(true);
-    table->setRowCount(lines.size());
+    table->set_row_count(lines.size());
     for (int row = 0; row < lines.size(); ++row) {
         const QStringList parts = lines.at(row).split(QLatin1Char(':'));
         const QStringList ys = parts.value(1).split(QLatin1Char(' '));
-        table->setItem(row, 0, new QTableWidgetItem(parts.value(0)));
+        table->set_text(row, 0, parts.value(0));
         for (int column = 0; column < ys.size() && column + 1 < table->columnCount(); ++column)
-            table->setItem(row, column + 1, new QTableWidgetItem(ys.at(column)));
+            table->set_text(row, column + 1, ys.at(column));
     }
-    table->blockSignals(false);
     page->on_tableWidget_data_cellChanged(0, 0);
 }
 

@@ -1,0 +1,119 @@
+#ifndef QV_DATAFIT_DATA_TABLE_MODEL_H
+#define QV_DATAFIT_DATA_TABLE_MODEL_H
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct SQvImportResult;
+
+// The cells of the data page's table, column by column: per column the
+// number behind each cell, what kind of cell it is, and the texts of the
+// cells that show a text of their own. A cell is empty, a number the
+// program wrote (its text made from the number when it is shown, or given
+// with it), or a text the user typed (it reads as the number it spells, 0
+// when it is none). A cell of a million-row table costs 9 bytes and no
+// allocation of its own, and an imported table is built away from the GUI
+// thread (columns_of) and taken over whole (take_columns).
+//
+// Only a user's edit (setData, as the view's editor writes) emits
+// sig_cell_edited; the program's own writes only tell the views.
+class CQvDataTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // How a cell's text is made.
+    enum class EKind : quint8 {
+        Empty,     // no text
+        General6,  // from the number, 6 significant digits ("1.23457e+06")
+        Fixed6,    // from the number, 6 decimals, trailing zeros removed ("2.5")
+        Given,     // a text written with the number
+        Typed,     // a text typed by the user; the number is what it reads as
+    };
+
+    struct SColumn
+    {
+        QString header;  // null: the column shows its number
+        QVector<double> values;
+        QVector<EKind> kinds;
+        QHash<int, QString> texts;  // rows of kind Given or Typed
+    };
+
+    explicit CQvDataTableModel(int rows, int columns, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // New rows and columns are empty; rows and columns beyond the new
+    // count go.
+    void set_row_count(int rows);
+    void set_column_count(int columns);
+    void insert_row(int row);
+    void remove_row(int row);
+
+    // The header text of a column; empty for one that shows its number.
+    QString header_text(int column) const;
+    void set_header_text(int column, const QString &text);
+    // The headers of the first columns, as many as there are texts.
+    void set_header_labels(const QStringList &texts);
+
+    // The text a cell shows, and whether it shows one.
+    QString text(int row, int column) const;
+    bool has_text(int row, int column) const;
+    // The number a cell stands for: the number the program wrote with it,
+    // else its text read as a number (0 when it is none or not finite:
+    // "nan", "inf", "1e309").
+    double number(int row, int column) const;
+
+    // Writes a cell as the user's edit does, without sig_cell_edited.
+    void set_text(int row, int column, const QString &text);
+    // Writes a program-made number, shown as `kind` makes it.
+    void set_number(int row, int column, double value, EKind kind);
+    // Writes a program-made number that shows `text`.
+    void set_number(int row, int column, double value, const QString &text);
+    // Writes the numbers values[i] into the rows rows[i] of a column, as
+    // many as both hold, the views told once.
+    void set_numbers(int column, const QVector<int> &rows, const QVector<double> &values, EKind kind);
+
+    // Empties every cell; rows, columns and headers stay.
+    void clear_contents();
+    void clear_column(int column);
+
+    // Rebuilds the columns: new column c is old column sources[c] (with
+    // header headers[c] when there is one), or an empty one for -1.
+    void relayout_columns(const QVector<int> &sources, const QStringList &headers = QStringList());
+
+    // The columns of an imported table, headers "X", "Y0", "Y1", ...: plain
+    // work on values that any thread may do.
+    static QVector<SColumn> columns_of(const SQvImportResult &result);
+    // Replaces the whole table, of which the first `shown` rows are shown
+    // (show_rows shows the others); the old columns are handed back.
+    QVector<SColumn> take_columns(QVector<SColumn> columns, int rows, int shown);
+    // Shows up to `count` more of the rows that take_columns kept back;
+    // false when none is left. A view lays out each row it is told of: a
+    // million rows told at once kept the window from painting for most of
+    // a tenth of a second.
+    bool show_rows(int count);
+
+signals:
+    void sig_cell_edited(int row, int column);
+
+private:
+    bool valid(int row, int column) const;
+    void store(int row, int column, EKind kind, double value, const QString &text);
+    void cell_changed(int row, int column);
+    static void resize_column(SColumn *column, int rows);
+
+    int m_rows = 0;       // the rows shown
+    int m_data_rows = 0;  // the rows the columns hold: the shown ones, then those kept back
+    QVector<SColumn> m_columns;
+};
+
+#endif
