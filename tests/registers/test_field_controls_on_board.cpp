@@ -2,14 +2,12 @@
 // value read from the chip is compared with what the control shows and
 // reports, and a change of the control with what the board then holds.
 #include "comm/comm_operate.h"
-#include "log_recorder.h"
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "support/comm/comm_drain.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/registers/chip_pages_rig.h"
-#include "support/wait_until.h"
 #include "widgets/check_box.h"
 #include "widgets/double_spin_box.h"
 #include "widgets/int_spin_box.h"
@@ -31,13 +29,7 @@ class CQvFieldControlsOnBoardTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQvLogRecorder> log;
     std::unique_ptr<CQvChipPagesRig> rig;
-
-    CQvChipRegister *reg(const QString &name) const
-    {
-        return rig->layout()->get_regs_by_name({name}).value(0, nullptr);
-    }
 
     template <typename Control>
     Control *control(const QString &field) const
@@ -50,16 +42,15 @@ private:
     // 0x51..0x54), their pages built.
     void load()
     {
-        QVERIFY(rig->link());
-        QVERIFY(rig->load({QStringLiteral(QV_TEST_DATA_DIR "/controls_wide.xml"),
-                           QStringLiteral(QV_TEST_DATA_DIR "/controls_narrow.xml")}));
+        QVERIFY(rig->link_and_load({QStringLiteral(QV_TEST_DATA_DIR "/controls_wide.xml"),
+                                    QStringLiteral(QV_TEST_DATA_DIR "/controls_narrow.xml")}));
         rig->build_pages();
     }
 
     // The board's value of the register, read into the page.
     void read(const QString &name, quint32 on_board)
     {
-        CQvChipRegister *r = reg(name);
+        CQvChipRegister *r = rig->reg(name);
         rig->board()->set_register_value(k_dev, r->get_bus_addr(), on_board);
         QVERIFY(rig->single_read(r));
         QCOMPARE(r->get_value(), on_board);
@@ -68,10 +59,8 @@ private:
     // Single Write of the register; the board's value afterwards.
     quint32 write(const QString &name)
     {
-        CQvChipRegister *r = reg(name);
-        const int before = rig->applied_records;
-        r->write_on_clicked(false);
-        if (!qv_wait_until([&] { return rig->applied_records == before + 1; }, k_wait_ms)) {
+        CQvChipRegister *r = rig->reg(name);
+        if (!rig->single_write(r, k_wait_ms)) {
             return 0xDEADDEADu;
         }
         return rig->board()->register_value(k_dev, r->get_bus_addr());
@@ -80,14 +69,12 @@ private:
 private slots:
     void init()
     {
-        log = std::make_unique<CQvLogRecorder>();
-        rig = std::make_unique<CQvChipPagesRig>(log->global());
+        rig = std::make_unique<CQvChipPagesRig>();
     }
 
     void cleanup()
     {
         rig.reset();
-        log.reset();
     }
 
     // A 24-bit field in half steps keeps every raw value: what the chip
@@ -135,7 +122,7 @@ private slots:
         QCOMPARE(group->value(), 3u);
         buttons.at(0).first->click();
         QVERIFY(buttons.at(0).first->isChecked());
-        QCOMPARE(reg(QStringLiteral("F"))->get_value(), 0u);
+        QCOMPARE(rig->reg(QStringLiteral("F"))->get_value(), 0u);
         QCOMPARE(write(QStringLiteral("F")), 0u);
     }
 
@@ -151,10 +138,10 @@ private slots:
         read(QStringLiteral("K"), 5);
         QCOMPARE(box->checkState(), Qt::PartiallyChecked);
         QCOMPARE(box->value(), 5u);
-        QCOMPARE(reg(QStringLiteral("K"))->get_value(), 5u);
+        QCOMPARE(rig->reg(QStringLiteral("K"))->get_value(), 5u);
         box->click();
         QCOMPARE(box->checkState(), Qt::Checked);
-        QCOMPARE(reg(QStringLiteral("K"))->get_value(), 1u);
+        QCOMPARE(rig->reg(QStringLiteral("K"))->get_value(), 1u);
         QCOMPARE(write(QStringLiteral("K")), 1u);
         read(QStringLiteral("K"), 0);
         QCOMPARE(box->checkState(), Qt::Unchecked);
@@ -198,8 +185,8 @@ private slots:
         QCOMPARE(target->get_value_control()->value(), outside);
         // Nothing went back to the chip.
         QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
-        QCOMPARE(reg(reg_name)->get_value(), outside);
-        QCOMPARE(rig->board()->register_value(k_dev, reg(reg_name)->get_bus_addr()), outside);
+        QCOMPARE(rig->reg(reg_name)->get_value(), outside);
+        QCOMPARE(rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr()), outside);
         // In range again, the control follows.
         read(reg_name, inside);
         QCOMPARE(text(), inside_text);

@@ -35,7 +35,6 @@ class CQvRegisterMapsOnBoardTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQvLogRecorder> log;
     std::unique_ptr<CQvChipPagesRig> rig;
 
     // Modules NARROW (8-bit, N at 0x05, loaded first), WIDE (16-bit
@@ -43,10 +42,9 @@ private:
     // 0x123).
     void load_widths()
     {
-        QVERIFY(rig->link());
-        QVERIFY(rig->load({QStringLiteral(QV_TEST_DATA_DIR "/narrow_low.xml"),
-                           QStringLiteral(QV_TEST_DATA_DIR "/wide_dsp.xml"),
-                           QStringLiteral(QV_TEST_DATA_DIR "/twelve_bit.xml")}));
+        QVERIFY(rig->link_and_load({QStringLiteral(QV_TEST_DATA_DIR "/narrow_low.xml"),
+                                    QStringLiteral(QV_TEST_DATA_DIR "/wide_dsp.xml"),
+                                    QStringLiteral(QV_TEST_DATA_DIR "/twelve_bit.xml")}));
         // What a too short address would hit instead.
         rig->board()->set_register_value(k_dev, k_narrow_n, 0x11);
         rig->board()->set_register_value(k_dev, k_twelve_low, 0x99);
@@ -55,14 +53,12 @@ private:
 private slots:
     void init()
     {
-        log = std::make_unique<CQvLogRecorder>();
-        rig = std::make_unique<CQvChipPagesRig>(log->global());
+        rig = std::make_unique<CQvChipPagesRig>();
     }
 
     void cleanup()
     {
         rig.reset();
-        log.reset();
     }
 
     // Single Read, Single Write and Block Write go out with the widths of
@@ -179,8 +175,7 @@ private slots:
     // 6..7 of R1, bits 4..5 from R2) reads and writes both runs.
     void field_with_two_runs_in_one_register()
     {
-        QVERIFY(rig->link());
-        QVERIFY(rig->load({QStringLiteral(QV_TEST_DATA_DIR "/field_segments.xml")}));
+        QVERIFY(rig->link_and_load({QStringLiteral(QV_TEST_DATA_DIR "/field_segments.xml")}));
         rig->build_pages();
         CQvChipRegField *twin = rig->field(QStringLiteral("TWIN"));
         rig->board()->set_register_value(k_dev, 0x30, 0xCA);
@@ -207,9 +202,8 @@ private slots:
     // (R3 bits 0..3 carry MISS bits 4..7), beside NEIGH (R3 bits 4..7).
     void segment_naming_a_missing_register()
     {
-        QVERIFY(rig->link());
-        QVERIFY(rig->load({QStringLiteral(QV_TEST_DATA_DIR "/field_segments.xml")}));
-        QVERIFY(log->records().contains(
+        QVERIFY(rig->link_and_load({QStringLiteral(QV_TEST_DATA_DIR "/field_segments.xml")}));
+        QVERIFY(rig->log()->records().contains(
             QStringLiteral("1|1|Field \"MISS\" names the register \"GHOST\" that the register configuration file "
                            "does not describe: those bits of the field are left out.")));
         rig->build_pages();
@@ -237,8 +231,7 @@ private slots:
     // only the later one's reads reach it.
     void field_in_a_register_name_that_two_registers_carry()
     {
-        QVERIFY(rig->link());
-        QVERIFY(rig->load({QStringLiteral(QV_TEST_DATA_DIR "/field_segments.xml")}));
+        QVERIFY(rig->link_and_load({QStringLiteral(QV_TEST_DATA_DIR "/field_segments.xml")}));
         rig->build_pages();
         CQvChipRegField *dup = rig->field(QStringLiteral("DUPF"));
         rig->board()->set_register_value(k_dev, 0x40, 0x11);

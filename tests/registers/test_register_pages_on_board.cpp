@@ -29,23 +29,7 @@ class CQvRegisterPagesOnBoardTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQvLogRecorder> log;
     std::unique_ptr<CQvChipPagesRig> rig;
-
-    CQvChipRegister *reg(const QString &name) const
-    {
-        for (CQvChipRegister *r : rig->layout()->get_registers()) {
-            if (r->get_name() == name) {
-                return r;
-            }
-        }
-        return nullptr;
-    }
-
-    CQvChipRegField *field(const QString &name) const
-    {
-        return rig->layout()->get_flds_by_name({name}).value(name, nullptr);
-    }
 
     // The first group page of a module, filled.
     CQvChipRegGroup *page(const QString &module) const
@@ -61,22 +45,19 @@ private:
     // with fields LOW, HIGH and GAIN.
     void load_maps()
     {
-        QVERIFY(rig->link());
-        QVERIFY(rig->load(
+        QVERIFY(rig->link_and_load(
             {QStringLiteral(QV_TEST_DATA_DIR "/split_amp.xml"), QStringLiteral(QV_TEST_DATA_DIR "/pair_dsp.xml")}));
     }
 
 private slots:
     void init()
     {
-        log = std::make_unique<CQvLogRecorder>();
-        rig = std::make_unique<CQvChipPagesRig>(log->global());
+        rig = std::make_unique<CQvChipPagesRig>();
     }
 
     void cleanup()
     {
         rig.reset();
-        log.reset();
     }
 
     void single_read_reaches_the_controls()
@@ -84,22 +65,22 @@ private slots:
         load_maps();
         page(QStringLiteral("AMP"));
         rig->board()->set_register_value(k_dev, 0x21, 0x8C);
-        CQvChipRegister *b = reg(QStringLiteral("B"));
+        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
         b->read_on_clicked(false);
         QTRY_COMPARE_WITH_TIMEOUT(b->get_value(), 0x8Cu, k_wait_ms);
         QCOMPARE(rig->applied_records, 1);
         QCOMPARE(b->get_last_value(), 0x8Cu);
         QCOMPARE(b->get_value_edit()->text(), QStringLiteral("8C"));
         // GAIN = bits 6..7 of 0x8C; SPLIT's high nibble = 0xC.
-        auto *gain = qobject_cast<CQvIntSpinBox *>(field(QStringLiteral("GAIN"))->get_control());
+        auto *gain = qobject_cast<CQvIntSpinBox *>(rig->field(QStringLiteral("GAIN"))->get_control());
         QCOMPARE(gain->value(), 2);
-        QCOMPARE(qobject_cast<CQvIntSpinBox *>(field(QStringLiteral("SPLIT"))->get_control())->value(), 0xC0);
+        QCOMPARE(qobject_cast<CQvIntSpinBox *>(rig->field(QStringLiteral("SPLIT"))->get_control())->value(), 0xC0);
     }
 
     void single_write_reaches_the_chip()
     {
         load_maps();
-        CQvChipRegister *a = reg(QStringLiteral("A"));
+        CQvChipRegister *a = rig->reg(QStringLiteral("A"));
         a->set_value(0x5A, false);
         a->write_on_clicked(false);
         QTRY_COMPARE_WITH_TIMEOUT(rig->board()->register_value(k_dev, 0x20), 0x5Au, k_wait_ms);
@@ -110,27 +91,27 @@ private slots:
     {
         load_maps();
         page(QStringLiteral("AMP"));
-        field(QStringLiteral("SPLIT"))->set_value(0xAB);
+        rig->field(QStringLiteral("SPLIT"))->set_value(0xAB);
         CQvChipFldBlock *split = rig->layout()->get_fld_map().value(QStringLiteral("AMP"))->groups.first()->get_blocks().first();
         split->write_on_clicked(false);
         QTRY_COMPARE_WITH_TIMEOUT(rig->applied_records, 2, k_wait_ms);
         QCOMPARE(rig->board()->register_value(k_dev, 0x20), 0xB0u);
         QCOMPARE(rig->board()->register_value(k_dev, 0x21), 0x0Au);
-        QCOMPARE(reg(QStringLiteral("A"))->get_last_value(), 0xB0u);
-        QCOMPARE(reg(QStringLiteral("B"))->get_last_value(), 0x0Au);
+        QCOMPARE(rig->reg(QStringLiteral("A"))->get_last_value(), 0xB0u);
+        QCOMPARE(rig->reg(QStringLiteral("B"))->get_last_value(), 0x0Au);
     }
 
     void refused_block_write_commits_nothing()
     {
         load_maps();
         rig->comm()->set_chip_connected(false);
-        field(QStringLiteral("LOW"))->set_value(0x3);
-        QVERIFY(rig->layout()->write_fields({field(QStringLiteral("LOW"))}, true));
+        rig->field(QStringLiteral("LOW"))->set_value(0x3);
+        QVERIFY(rig->layout()->write_fields({rig->field(QStringLiteral("LOW"))}, true));
         QTRY_VERIFY_WITH_TIMEOUT(
-            log->records().contains(QStringLiteral(
+            rig->log()->records().contains(QStringLiteral(
                 "1|1|Failed to add communication to the queue(0): chip connection not established.")),
             k_wait_ms);
-        QCOMPARE(reg(QStringLiteral("C"))->get_last_value(), 0xFFu);
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0xFFu);
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0u);
     }
 
@@ -147,13 +128,13 @@ private slots:
         QCOMPARE(bar->get_addr_bytes(), quint16(2));
         bar->get_read_all_button()->click();
         QTRY_COMPARE_WITH_TIMEOUT(rig->bar_results, QList<bool>{true}, k_wait_ms);
-        QTRY_COMPARE_WITH_TIMEOUT(reg(QStringLiteral("C"))->get_value(), 0x33u, k_wait_ms);
-        QCOMPARE(reg(QStringLiteral("A"))->get_value(), 0x11u);
-        QCOMPARE(reg(QStringLiteral("B"))->get_value(), 0x22u);
-        QCOMPARE(reg(QStringLiteral("B"))->get_last_value(), 0x22u);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->reg(QStringLiteral("C"))->get_value(), 0x33u, k_wait_ms);
+        QCOMPARE(rig->reg(QStringLiteral("A"))->get_value(), 0x11u);
+        QCOMPARE(rig->reg(QStringLiteral("B"))->get_value(), 0x22u);
+        QCOMPARE(rig->reg(QStringLiteral("B"))->get_last_value(), 0x22u);
         // The bar's box shows it once its page is made.
         QCOMPARE(bar->get_value_boxes().size(), 3);
-        QCOMPARE(reg(QStringLiteral("A"))->get_value_edit()->text(), QStringLiteral("11"));
+        QCOMPARE(rig->reg(QStringLiteral("A"))->get_value_edit()->text(), QStringLiteral("11"));
     }
 
     void bar_results_data()
@@ -180,7 +161,7 @@ private slots:
         CQvRegisterBar *bar = rig->layout()->get_register_bar();
         bar->click_write();
         if (results.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(log->records().filter(QStringLiteral("Failed to add communication")).size() == 1,
+            QTRY_VERIFY_WITH_TIMEOUT(rig->log()->records().filter(QStringLiteral("Failed to add communication")).size() == 1,
                                      k_wait_ms);
             QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
             QCoreApplication::processEvents();
@@ -199,7 +180,7 @@ private slots:
         connect(rig->comm(), &CQvCommOperate::m_comm_finished, &context,
                 [&](bool ok, EQvParentType parent, SQvCommRxParam *, void *) {
                     if (ok && parent == QV_PARENT_LAUNCHER) {
-                        seen_at_end << reg(QStringLiteral("A"))->get_value() << reg(QStringLiteral("B"))->get_value();
+                        seen_at_end << rig->reg(QStringLiteral("A"))->get_value() << rig->reg(QStringLiteral("B"))->get_value();
                     }
                 });
         auto *job = new SQvCommQueueParam;
@@ -235,7 +216,7 @@ private slots:
         QFETCH(bool, quiet);
         load_maps();
         rig->board()->set_register_value(k_dev, 0x21, 0x8C);
-        CQvChipRegister *b = reg(QStringLiteral("B"));
+        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
         QVERIFY(b != nullptr);
         auto *job = new SQvCommQueueParam;
         job->parent = QV_PARENT_LAUNCHER;
@@ -249,19 +230,19 @@ private slots:
         step.count = 1;
         step.address = 0x21;
         job->steps << step;
-        log->take();
+        rig->log()->take();
         QVERIFY(QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
                                           Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true)));
         QTRY_COMPARE_WITH_TIMEOUT(b->get_value(), 0x8Cu, k_wait_ms);
         QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
         QCoreApplication::processEvents();
         bool modified = false;
-        for (const QString &line : log->take())
+        for (const QString &line : rig->log()->take())
             modified = modified || line.contains(QStringLiteral("Modified register \"B"));
         QCOMPARE(modified, !quiet);
         // Logging is back for everyone afterwards.
         QVERIFY(rig->comm()->is_idle());
-        QVERIFY(log->global()->log_enabled.load());
+        QVERIFY(rig->log()->global()->log_enabled.load());
     }
 };
 

@@ -161,8 +161,8 @@ CQvChipRegister *reg_at(CQvSensorBaseLaunch *launch, quint32 address)
 // A started launcher on a linked board with a connected chip.
 CGraphLaunch *start_linked(CQvSensorRefFixture &fixture)
 {
-    auto *launch = fixture.start<CGraphLaunch>(QStringLiteral("QSR301"));
-    if (launch == nullptr || !launch->data_graph_page || !fixture.link())
+    auto *launch = fixture.start_linked<CGraphLaunch>();
+    if (launch == nullptr || !launch->data_graph_page)
         return nullptr;
     launch->comm->set_chip_connected(true);
     launch->data_graph_page->get_shown_charts() = {0, 1};
@@ -404,8 +404,8 @@ private slots:
     void lamps_shown_while_reading_record_each_value_under_its_name()
     {
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.start<CTwoLampLaunch>(QStringLiteral("QSR301"));
-        QVERIFY(launch != nullptr && launch->data_graph_page && fixture.link());
+        auto *launch = fixture.start_linked<CTwoLampLaunch>();
+        QVERIFY(launch != nullptr && launch->data_graph_page);
         launch->comm->set_chip_connected(true);
         CQvSimBridgeBoard *board = fixture.board();
         QMap<QByteArray, QByteArray> expected;
@@ -474,8 +474,8 @@ private slots:
         QFETCH(int, variant);
         CVariantLaunch::variant = variant;
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.start<CVariantLaunch>(QStringLiteral("QSR301"));
-        QVERIFY(launch != nullptr && launch->data_graph_page && fixture.link());
+        auto *launch = fixture.start_linked<CVariantLaunch>();
+        QVERIFY(launch != nullptr && launch->data_graph_page);
         launch->comm->set_chip_connected(true);
         for (quint32 a = 0x10; a <= 0x13; ++a)
             fixture.board()->set_register_value(k_dev, a, 0x110 + a);

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr quint16 k_dev = CQvSensorRefFixture::k_dev_addr;
+const QString k_register_config = QStringLiteral("qsr301_sensor_cfg.xml");
 
 // The reference launcher with hooks and commands a test sets.
 class CSequenceLaunch : public CQvSensorRefLaunch
@@ -78,10 +79,8 @@ private slots:
     void connect_accepted_sets_the_chip_connection()
     {
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        auto *launch = fixture.start_linked<CSequenceLaunch>(k_register_config);
         QVERIFY(launch != nullptr);
-        QVERIFY(launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
-        QVERIFY(fixture.link());
         launch->connect_handler(true);
         QVERIFY(fixture.wait([&] { return fixture.log.has(QStringLiteral("0 Connected successfully.")); }));
         QVERIFY(launch->comm->is_chip_connected());
@@ -98,7 +97,7 @@ private slots:
         fixture.board()->unplug();
         auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
         QVERIFY(launch != nullptr);
-        QVERIFY(launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
+        QVERIFY(launch->load_register_config(k_register_config));
         QVERIFY(launch->switch_connect != nullptr);
         launch->switch_connect->set_on(true);
         launch->lbl_mode_status->setText(QStringLiteral("IIC"));
@@ -129,10 +128,8 @@ private slots:
     void reset_sends_the_sequence_and_reads_back()
     {
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        auto *launch = fixture.start_linked<CSequenceLaunch>(k_register_config);
         QVERIFY(launch != nullptr);
-        QVERIFY(launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
-        QVERIFY(fixture.link());
         launch->comm->set_chip_connected(true);
         fixture.board()->set_register_value(k_dev, 0x12, 0x0055);
         launch->reset_handler();
@@ -147,10 +144,8 @@ private slots:
     void reset_to_defaults_sends_only_the_sequence()
     {
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        auto *launch = fixture.start_linked<CSequenceLaunch>(k_register_config);
         QVERIFY(launch != nullptr);
-        QVERIFY(launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
-        QVERIFY(fixture.link());
         launch->comm->set_chip_connected(true);
         launch->reset_to_defaults = true;
         const QList<CQvChipRegister *> regs = launch->auto_layout->get_register_bar()->get_all_regs();
@@ -225,9 +220,8 @@ private slots:
         QFETCH(bool, connected);
         QFETCH(bool, failing);
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        auto *launch = fixture.start_linked<CSequenceLaunch>();
         QVERIFY(launch != nullptr);
-        QVERIFY(fixture.link());
         launch->comm->set_chip_connected(connected);
         SQvSensorControlCommand first;
         first.name = QStringLiteral("Scan");
@@ -361,10 +355,8 @@ private slots:
         QFETCH(QString, items);
         QFETCH(QString, record);
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
+        auto *launch = fixture.start_linked<CSequenceLaunch>(k_register_config);
         QVERIFY(launch != nullptr);
-        QVERIFY(launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
-        QVERIFY(fixture.link());
         launch->comm->set_chip_connected(tag == QLatin1String("Reset"));
         // The file is read again at every click.
         QFile file(fixture.work_path() + QStringLiteral("/Config/qsr301/qsr301_sensor_cfg.xml"));

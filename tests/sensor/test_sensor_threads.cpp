@@ -195,10 +195,8 @@ public:
 // sequence and its reading loop running; null when a step failed.
 CBusyLaunch *start_reading(CQvSensorRefFixture &fixture)
 {
-    auto *launch = fixture.start<CBusyLaunch>(QStringLiteral("QSR301"));
+    auto *launch = fixture.start_linked<CBusyLaunch>(QStringLiteral("qsr301_sensor_cfg.xml"));
     if (launch == nullptr || !launch->data_graph_page || launch->findChildren<CQvBootLoaderMoudle *>().size() != 1)
-        return nullptr;
-    if (!launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")) || !fixture.link())
         return nullptr;
     launch->switch_connect->set_on(true);
     launch->connect_on_clicked(true);

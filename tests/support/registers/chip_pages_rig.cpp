@@ -6,12 +6,24 @@
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
 #include "support/comm/comm_drain.h"
+#include "support/comm/log_recorder.h"
 #include "support/comm/queue_rig.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/wait_until.h"
 
-CQvChipPagesRig::CQvChipPagesRig(CQvGlobalFunction *global) : m_global(global)
+CQvChipPagesRig::CQvChipPagesRig() : m_own_log(std::make_unique<CQvLogRecorder>())
 {
+    set_up(m_own_log->global());
+}
+
+CQvChipPagesRig::CQvChipPagesRig(CQvGlobalFunction *global)
+{
+    set_up(global);
+}
+
+void CQvChipPagesRig::set_up(CQvGlobalFunction *global)
+{
+    m_global = global;
     adapter_params.insert(QStringLiteral("dev_addr"), k_dev_addr);
     m_board = std::make_unique<CQvSimBridgeBoard>();
     m_board->install();
@@ -58,6 +70,11 @@ bool CQvChipPagesRig::load(const QStringList &paths, QString *message)
     return true;
 }
 
+bool CQvChipPagesRig::link_and_load(const QStringList &paths)
+{
+    return link() && load(paths);
+}
+
 void CQvChipPagesRig::apply_one_record()
 {
     SQvRegSyncRecord record;
@@ -73,6 +90,16 @@ CQvChipRegister *CQvChipPagesRig::reg_at(quint32 bus_address) const
     for (CQvChipRegister *reg : m_layout->get_registers()) {
         if (reg->get_bus_addr() == bus_address) {
             return reg;
+        }
+    }
+    return nullptr;
+}
+
+CQvChipRegister *CQvChipPagesRig::reg(const QString &name) const
+{
+    for (CQvChipRegister *found : m_layout->get_registers()) {
+        if (found->get_name() == name) {
+            return found;
         }
     }
     return nullptr;
@@ -94,10 +121,24 @@ void CQvChipPagesRig::build_pages() const
 
 bool CQvChipPagesRig::single_read(CQvChipRegister *reg, int timeout_ms)
 {
+    return single_request(reg, false, timeout_ms);
+}
+
+bool CQvChipPagesRig::single_write(CQvChipRegister *reg, int timeout_ms)
+{
+    return single_request(reg, true, timeout_ms);
+}
+
+bool CQvChipPagesRig::single_request(CQvChipRegister *reg, bool write, int timeout_ms)
+{
     if (reg == nullptr) {
         return false;
     }
     const int before = applied_records;
-    reg->read_on_clicked(false);
+    if (write) {
+        reg->write_on_clicked(false);
+    } else {
+        reg->read_on_clicked(false);
+    }
     return qv_wait_until([&] { return applied_records > before; }, timeout_ms);
 }

@@ -14,16 +14,18 @@ class CQvChipRegField;
 class CQvChipRegister;
 class CQvCommOperate;
 class CQvGlobalFunction;
+class CQvLogRecorder;
 class CQvSimBridgeBoard;
 
 // Does for the register pages what a chip launcher does, against the
 // simulated bridge board:
 //
-//     CQvLogRecorder log;
-//     CQvChipPagesRig rig(log.global());
-//     QVERIFY(rig.link());
-//     QVERIFY(rig.load({path}));
+//     CQvChipPagesRig rig;                      // with a log of its own
+//     QVERIFY(rig.link_and_load({path}));
 //     rig.board()->set_register_value(CQvChipPagesRig::k_dev_addr, 0x10, 0x5A);
+//     QVERIFY(rig.single_read(rig.reg("A")));
+//
+// (CQvChipPagesRig rig(global) logs to a services object of the caller's.)
 //
 // The board is installed as the process-wide HID device interface; the
 // communication object is linked to it with the chip reported connected;
@@ -38,8 +40,12 @@ class CQvChipPagesRig
 public:
     static constexpr quint16 k_dev_addr = 0x34;
 
+    CQvChipPagesRig();
     explicit CQvChipPagesRig(CQvGlobalFunction *global);
     ~CQvChipPagesRig();
+
+    // The log the rig made (null when it was given a services object).
+    CQvLogRecorder *log() const { return m_own_log.get(); }
 
     // Plugs the board in and waits (bounded) until the link is established
     // and the queue idle; then the chip counts as connected.
@@ -47,6 +53,8 @@ public:
     // Makes the register layout and loads the files into it (block write on,
     // base addresses not shown).
     bool load(const QStringList &paths, QString *message = nullptr);
+    // Both, link first.
+    bool link_and_load(const QStringList &paths);
 
     CQvSimBridgeBoard *board() const { return m_board.get(); }
     CQvCommOperate *comm() const { return m_comm.get(); }
@@ -54,11 +62,14 @@ public:
 
     // The first register of the layout at a bus address, a field by name.
     CQvChipRegister *reg_at(quint32 bus_address) const;
+    CQvChipRegister *reg(const QString &name) const;
     CQvChipRegField *field(const QString &name) const;
     // Builds the widgets of every group page of every module.
     void build_pages() const;
     // Single Read of the register; true once its record was applied.
     bool single_read(CQvChipRegister *reg, int timeout_ms = 10000);
+    // Single Write of the register; true once its record was applied.
+    bool single_write(CQvChipRegister *reg, int timeout_ms = 10000);
 
     // The launcher's adapter parameters: the chip at k_dev_addr.
     QMap<QString, quint16> adapter_params;
@@ -68,9 +79,13 @@ public:
     int applied_records = 0;
 
 private:
+    void set_up(CQvGlobalFunction *global);
+    bool single_request(CQvChipRegister *reg, bool write, int timeout_ms);
     void apply_one_record();
 
-    CQvGlobalFunction *m_global;
+    // Made first, gone last: the link and the pages log into it.
+    std::unique_ptr<CQvLogRecorder> m_own_log;
+    CQvGlobalFunction *m_global = nullptr;
     QObject m_context;
     std::unique_ptr<CQvSimBridgeBoard> m_board;
     std::unique_ptr<CQvCommOperate> m_comm;

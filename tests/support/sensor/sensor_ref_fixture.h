@@ -6,6 +6,8 @@
 //     CQvSensorRefFixture fixture;                     // working folder, board
 //     auto *launch = fixture.start<CQvSensorRefLaunch>("QSR301");
 //     QVERIFY(launch && fixture.link());
+//     // or, the same with the chip's register file loaded first:
+//     auto *launch = fixture.start_linked<CQvSensorRefLaunch>("qsr301_sensor_cfg.xml");
 //
 // The working folder is a temporary copy of the reference chip files; the
 // dialog seam answers from `seam`; quitting the application and starting
@@ -88,6 +90,18 @@ public:
         log.attach(launch->global_function);
         launch->show_chip_dialog(true);
         return launch->start_application() ? launch : nullptr;
+    }
+
+    // The reference chip's launcher started, the register configuration
+    // file loaded when one is named, and the board linked; null when a
+    // step failed.
+    template <typename L = CQvSensorRefLaunch>
+    L *start_linked(const QString &register_config = QString(), const QString &name = QStringLiteral("QSR301"))
+    {
+        L *launch = start<L>(name);
+        if (launch == nullptr || (!register_config.isEmpty() && !launch->load_register_config(register_config)))
+            return nullptr;
+        return link() ? launch : nullptr;
     }
 
     // The board plugged in, its device event read by the launcher's plug
