@@ -94,11 +94,16 @@ void shift_texts(QHash<int, QString> *texts, int from, int delta)
 
 void CQvDataTableModel::resize_column(SColumn *column, int rows)
 {
+    if (rows == column->values.size()) {
+        return;
+    }
+    if (rows < column->values.size() && !column->texts.isEmpty()) {
+        for (auto it = column->texts.begin(); it != column->texts.end();) {
+            it = it.key() >= rows ? column->texts.erase(it) : std::next(it);
+        }
+    }
     column->values.resize(rows);
     column->kinds.resize(rows);  // new cells are empty
-    for (auto it = column->texts.begin(); it != column->texts.end();) {
-        it = it.key() >= rows ? column->texts.erase(it) : std::next(it);
-    }
 }
 
 void CQvDataTableModel::set_row_count(int rows)

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QComboBox>
 #include <QHeaderView>
@@ -223,7 +224,7 @@ void TestDataInput::text_typed_in_the_view_is_kept()
         // Making the cell current opens its editor (every edit trigger is on).
         const QModelIndex index = m_model->index(row, column);
         m_table->setCurrentIndex(index);
-        QLineEdit *editor = nullptr;  // the open one over the cell
+        QPointer<QLineEdit> editor;  // the open one over the cell
         for (QLineEdit *open : m_table->viewport()->findChildren<QLineEdit *>()) {
             if (open->isVisible() && open->geometry().contains(m_table->visualRect(index).center()))
                 editor = open;
@@ -232,7 +233,8 @@ void TestDataInput::text_typed_in_the_view_is_kept()
         editor->selectAll();
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), 5000);  // committed and closed
+        // Committed and closed (and deleted, later).
+        QTRY_VERIFY_WITH_TIMEOUT(editor.isNull() || !editor->isVisible(), 5000);
     };
     type(0, 0, QStringLiteral("2.50"));
     type(0, 1, QStringLiteral("1e3"));

@@ -86,6 +86,11 @@ void TestDataTableModel::rows_keep_their_cells()
     // A given text still stands for its number.
     QCOMPARE(model.number(static_cast<int>(given.indexOf(QStringLiteral("g4"))), 2), 104.0);
     QVERIFY(!insert || !model.has_text(row, 0));
+    // Rows cut off take their texts with them.
+    model.set_row_count(1);
+    model.set_row_count(3);
+    QCOMPARE(column_texts(model, 0), (QStringList{typed.first(), "", ""}));
+    QCOMPARE(column_texts(model, 2), (QStringList{given.first(), "", ""}));
 }
 
 void TestDataTableModel::edits_keep_numbers_until_the_text_changes()
