@@ -749,6 +749,12 @@ void CQvDataInput::apply_import_result(SQvImportResult result, QVector<CQvDataTa
 // gets the lines once every row is shown.
 void CQvDataInput::show_import_rows()
 {
+    if (m_table_work > 0) {
+        // The table is being rebuilt or read meanwhile: its rows stay as
+        // they are until that is done.
+        QTimer::singleShot(1, this, &CQvDataInput::show_import_rows);
+        return;
+    }
     QElapsedTimer slice;
     slice.start();
     while (m_model->show_rows(k_rows_per_step)) {

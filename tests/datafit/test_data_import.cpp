@@ -57,6 +57,7 @@ private slots:
     void large_table_is_complete_before_the_chart();
     void import_button_disabled_while_running();
     void import_waits_for_a_table_rebuild();
+    void rows_wait_while_the_table_is_held();
     void reader_exception_ends_import();
     void columns_fit_their_texts();
 
@@ -442,6 +443,39 @@ void TestDataImport::import_waits_for_a_table_rebuild()
     QCOMPARE(headers(), (QStringList{"X", "Y0"}));
     QCOMPARE(cells(), (QList<QStringList>{{"1", "2"}, {"2", "3"}}));
     QCOMPARE(m_rec.formula, (Lines{{{1, 2}, {2, 3}}}));
+}
+
+// Rows of an import still being shown stay as they are while the main page
+// holds the table (it computes from it and lets the window paint), and
+// follow once it lets go.
+void TestDataImport::rows_wait_while_the_table_is_held()
+{
+    const int count = 200000;
+    QByteArray content;
+    for (int i = 0; i < count; ++i)
+        content += QByteArray::number(i) + ':' + QByteArray::number(i * 2) + '\n';
+    const QString path = write_file(QStringLiteral("held.txt"), content);
+    // The table is taken over (and its line count told) before its rows show.
+    int shown_at_hold = -1;
+    connect(m_page, &CQvDataInput::sig_set_line, m_context, [this, &shown_at_hold] {
+        QTimer::singleShot(0, m_context, [this, &shown_at_hold] {
+            m_page->hold_imports(true);
+            shown_at_hold = m_model->rowCount();
+        });
+    });
+    QVERIFY(m_page->import_txt_file(path));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_at_hold >= 0, 30000);
+    QVERIFY(shown_at_hold < count);
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(m_model->rowCount(), shown_at_hold);
+    QVERIFY(!m_rec.events.contains(QStringLiteral("chart")));
+
+    m_page->hold_imports(false);
+    wait_for_end();
+    QCOMPARE(m_rec.rows_at_chart, count);
+    QCOMPARE(m_model->text(count - 1, 1), QString::number(2 * (count - 1)));
 }
 
 // Whatever a reader throws, memory running out included, ends the import
