@@ -29,6 +29,11 @@ inline void qv_fuzz_start_offscreen(const char *name)
     new QApplication(argc, argv);
     qInstallMessageHandler(qv_fuzz_quiet);
     qv_fuzz_folder = new QTemporaryDir;
+    // A run that ends normally leaves no folder behind.
+    std::atexit([] {
+        delete qv_fuzz_folder;
+        qv_fuzz_folder = nullptr;
+    });
 }
 
 // The path of a file (named name in the folder) that holds the input.

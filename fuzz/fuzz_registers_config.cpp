@@ -4,6 +4,7 @@
 // module pages and the field dialogs of the blocks. Then it writes a read
 // answer into all registers and a block's fields back into a job. Nothing
 // may crash, hang or grow without bound.
+#include "fuzz_file_input.h"
 #include "core/global_function.h"
 #include "core/log_operate.h"
 #include "registers/auto_layout.h"
@@ -13,27 +14,17 @@
 #include "registers/dialog.h"
 #include "registers/register_bar.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <cstdint>
 
 namespace {
 
-QTemporaryDir *g_folder = nullptr;
 CQvGlobalFunction *g_services = nullptr;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "fuzz_registers_config";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    g_folder = new QTemporaryDir;
+    qv_fuzz_start_offscreen("fuzz_registers_config");
     // No log writer: records are dropped, which keeps memory flat.
     g_services = new CQvGlobalFunction(nullptr, nullptr, false);
     return 0;
@@ -43,13 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 16384)
         return 0;
-    const QString path = g_folder->path() + QStringLiteral("/map.xml");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    const QString path = qv_fuzz_write_input("map.xml", data, size);
     QMap<QString, quint16> adapter_params;
     // The last byte picks debug mode, so that both ways of building rows
     // and value boxes are taken.
