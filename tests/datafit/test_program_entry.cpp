@@ -182,7 +182,6 @@ QProcess *TestProgramEntry::start(bool auto_answer)
     m_processes << process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     if (auto_answer)
         environment.insert(QStringLiteral("QV_AUTO_ANSWER_DIALOGS"), QStringLiteral("1"));
     else
