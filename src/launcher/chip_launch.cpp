@@ -89,7 +89,7 @@ CQvChipLaunch::~CQvChipLaunch()
     auto_layout = nullptr;
     delete quick_setting.data();
     quick_setting = nullptr;
-    QList<QPointer<QWidget>> widgets = {central_tabs, reg_toggle, bottom_tabs, log_view};
+    QList<QPointer<QWidget>> widgets = {central_tabs, register_page, reg_toggle, bottom_tabs, log_view};
     for (QPointer<QWidget> &widget : widgets)
         delete widget.data();
     central_tabs = nullptr;

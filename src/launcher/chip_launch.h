@@ -301,6 +301,9 @@ public:
     bool reg_hidden = false;
     CQvTab *central_tabs = nullptr;
     QList<SQvTabPage> central_pages;
+    // The "Registers" page: the central tabs own it once the window is
+    // built; until then (or if it never is) the launcher frees it.
+    QPointer<QWidget> register_page;
 
     // Link and device state.
     QComboBox *cmb_comm_mode = nullptr;

@@ -674,6 +674,7 @@ bool CQvChipLaunch::build_register_page()
     if (!bar || !module_tab)
         return false;
     auto *page = new QWidget();
+    register_page = page;
     auto *grid = new QGridLayout(page);
     grid->addWidget(bar, 0, 0);
     grid->addWidget(reg_toggle, 0, 1);
