@@ -23,14 +23,19 @@ fuzz_targets() {
 
 # For a subshell that runs a target: its own working and temporary folder
 # (whatever it writes stays there), leak checks with the suppressions of
-# the system's libraries.
+# the system's libraries. The folder's last part is the target's name.
 fuzz_enter() {  # folder
   mkdir -p "$1"
   cd "$1"
   export TMPDIR="$1"
-  # Whole allocation stacks (Qt is built without frame pointers), so that
-  # the suppressions of Qt's own leaks match their frames inside Qt.
-  export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0
+  export ASAN_OPTIONS=detect_leaks=1
+  # Qt's JSON parser loses memory of its own, and Qt is built without frame
+  # pointers: only whole allocation stacks reach its frames for the
+  # suppression to match. They make every allocation several times slower,
+  # so only the target that parses JSON takes them.
+  case "$(basename "$1")" in
+    fuzz_sensor_json_file) ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0 ;;
+  esac
   export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 }
 
