@@ -131,8 +131,16 @@ QString format_value(long double value, int digits)
     char head[64];
     const std::to_chars_result scientific =
         std::to_chars(head, head + sizeof head, value, std::chars_format::scientific, digits - 1);
+    if (scientific.ec != std::errc()) {
+        return format_value(static_cast<double>(value));
+    }
+    // The digits hold no terminating zero: the exponent is read within them.
     const char *e = std::find(head, scientific.ptr, 'e');
-    const int exponent = (e == scientific.ptr) ? 0 : std::atoi(e + 1);
+    const char *exponent_digits = (e != scientific.ptr && e + 1 != scientific.ptr && e[1] == '+') ? e + 2 : e + 1;
+    int exponent = 0;
+    if (e != scientific.ptr) {
+        std::from_chars(exponent_digits, scientific.ptr, exponent);
+    }
     const int decimals = std::max({0, count_decimals(static_cast<double>(value)), digits - 1 - exponent});
     // A sign, the integer digits of a value of the double range and the decimals.
     std::vector<char> buffer(static_cast<size_t>(decimals) + 400);
