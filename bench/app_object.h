@@ -21,6 +21,6 @@ T &app_object()
     return *object;
 }
 
-} // namespace qv_bench
+}  // namespace qv_bench
 
 #endif

@@ -31,7 +31,7 @@ bool is_page_callback(FQvCommHandler handler, EQvBootCallbackRole role)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(is_page_callback(job.on_end, EQvBootCallbackRole::End), "an end handler out of place");
         for (const SQvBootOperation &operation : job.operations) {
             check(operation.kind <= QV_STEP_READ_LIST, "a step kind above 5");
-            check(operation.control_type.isEmpty() || operation.control_type == QLatin1String("edit") ||
-                      operation.control_type == QLatin1String("spin"),
+            check(operation.control_type.isEmpty() || operation.control_type == QLatin1String("edit")
+                      || operation.control_type == QLatin1String("spin"),
                   "an unknown control type");
             check(is_page_callback(operation.on_answer, EQvBootCallbackRole::Note), "a note out of place");
         }

@@ -19,8 +19,8 @@ quint16 le16(const uint8_t *bytes)
 
 quint32 le32(const uint8_t *bytes)
 {
-    return static_cast<quint32>(bytes[0]) | (static_cast<quint32>(bytes[1]) << 8) |
-           (static_cast<quint32>(bytes[2]) << 16) | (static_cast<quint32>(bytes[3]) << 24);
+    return static_cast<quint32>(bytes[0]) | (static_cast<quint32>(bytes[1]) << 8)
+           | (static_cast<quint32>(bytes[2]) << 16) | (static_cast<quint32>(bytes[3]) << 24);
 }
 
 void unpack_global(const uint8_t *data, size_t size)
@@ -51,9 +51,9 @@ void unpack_global(const uint8_t *data, size_t size)
         std::memcpy(wrapped.data + 12, data, body);
         const quint16 after_length = static_cast<quint16>(body + 6);
         const quint16 crc = CQvGlobalCodec::crc16_calc(wrapped.data + 12, static_cast<quint16>(body));
-        const quint8 head[12] = {0x5A, 0x5A, 0x04, 0x01, static_cast<quint8>(after_length & 0xFF),
-                                 static_cast<quint8>(after_length >> 8), 0, 0, 0, 0,
-                                 static_cast<quint8>(crc & 0xFF), static_cast<quint8>(crc >> 8)};
+        const quint8 head[12] = {
+            0x5A, 0x5A, 0x04, 0x01, static_cast<quint8>(after_length & 0xFF), static_cast<quint8>(after_length >> 8),
+            0,    0,    0,    0,    static_cast<quint8>(crc & 0xFF),          static_cast<quint8>(crc >> 8)};
         std::memcpy(wrapped.data, head, sizeof(head));
         wrapped.length = static_cast<quint16>(body + 12 + (claimed & 0x0F));
         codec.unpack(&wrapped);
@@ -108,7 +108,7 @@ void boot_codecs(const uint8_t *data, size_t size)
     codec.check_jump_reply(claimed.data);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

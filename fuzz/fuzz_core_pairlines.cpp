@@ -27,7 +27,7 @@ void round_trip(const QList<QPair<quint32, quint32>> &pairs, const SQvPairLineOp
     check(again == pairs);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

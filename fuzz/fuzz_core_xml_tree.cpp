@@ -42,7 +42,7 @@ void load(const QByteArray &bytes)
     walk(tree, tree.root(), 1);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -20,8 +20,8 @@ void check_lines(const QByteArray &content)
 {
     // A Y value may leave out the digits on one side of its point.
     static const QString y = QStringLiteral("[-+]?(\\d+(\\.\\d*)?|\\.\\d+)");
-    static const QRegularExpression pattern(QStringLiteral("^-?\\d+(\\.\\d+)?:\\s*") + y + QStringLiteral("(\\s+") +
-                                            y + QStringLiteral(")*\\s*$"));
+    static const QRegularExpression pattern(QStringLiteral("^-?\\d+(\\.\\d+)?:\\s*") + y + QStringLiteral("(\\s+") + y
+                                            + QStringLiteral(")*\\s*$"));
     int start = 0;
     while (start < content.size()) {
         int end = start;
@@ -34,7 +34,7 @@ void check_lines(const QByteArray &content)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -16,9 +16,7 @@
 
 inline QTemporaryDir *qv_fuzz_folder = nullptr;
 
-inline void qv_fuzz_quiet(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
+inline void qv_fuzz_quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 // Call from LLVMFuzzerInitialize with the program's name.
 inline void qv_fuzz_start_offscreen(const char *name)
@@ -41,8 +39,8 @@ inline QString qv_fuzz_write_input(const char *name, const uint8_t *data, size_t
 {
     const QString path = qv_fuzz_folder->filePath(QLatin1String(name));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size)) {
         std::abort();
     }
     return path;

@@ -19,13 +19,18 @@ namespace {
 
 CQvGlobalFunction *services = nullptr;
 
-const char *const k_slots[] = {"on_save_btn_clicked",           "on_load_btn_clicked",
-                               "on_monitor_flag_m_value_changed", "on_ipeak_flag_m_value_changed",
-                               "on_volume_flag_m_value_changed",  "on_vmax_flag_m_value_changed",
-                               "on_temp_flag_m_value_changed",    "on_vol_flag_m_value_changed",
-                               "on_temp_table_num_m_value_changed", "on_vol_table_num_m_value_changed"};
+const char *const k_slots[] = {"on_save_btn_clicked",
+                               "on_load_btn_clicked",
+                               "on_monitor_flag_m_value_changed",
+                               "on_ipeak_flag_m_value_changed",
+                               "on_volume_flag_m_value_changed",
+                               "on_vmax_flag_m_value_changed",
+                               "on_temp_flag_m_value_changed",
+                               "on_vol_flag_m_value_changed",
+                               "on_temp_table_num_m_value_changed",
+                               "on_vol_table_num_m_value_changed"};
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -20,7 +20,7 @@ namespace {
 
 CQvGlobalFunction *g_services = nullptr;
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

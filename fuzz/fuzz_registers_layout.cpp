@@ -40,7 +40,7 @@ void check_placed(const QMap<QString, T *> &controls, const QWidget *page)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_placed(generator->get_combo_boxes(), page.get());
     for (CQvMoudleBlock *block : generator->get_blocks()) {
         const QGridLayout *grid = block->get_grid_layout();
-        check(grid->rowCount() <= 2 * int(CQvModuleGenerator::k_position_limit) + 1 &&
-                  grid->columnCount() <= 2 * int(CQvModuleGenerator::k_position_limit) + 1,
+        check(grid->rowCount() <= 2 * int(CQvModuleGenerator::k_position_limit) + 1
+                  && grid->columnCount() <= 2 * int(CQvModuleGenerator::k_position_limit) + 1,
               "grid beyond the position limit");
         block->get_fold_button()->click();
         check(block->is_folded(), "fold did not fold");

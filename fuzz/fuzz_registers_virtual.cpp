@@ -30,7 +30,7 @@ void check(bool condition, const char *what)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

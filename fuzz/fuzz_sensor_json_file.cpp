@@ -29,9 +29,7 @@ namespace {
 
 QTemporaryDir *g_folder = nullptr;
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 void check(bool condition, const char *what)
 {
@@ -51,7 +49,7 @@ QString data_of(const QJsonObject &block, const QString &key)
     return block.value(key).toObject().value(QStringLiteral("data")).toString();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -24,10 +24,10 @@
 namespace {
 
 const std::array<QString, 16> k_templates = {
-    QStringLiteral("IE0"),     QStringLiteral("IE1"),     QStringLiteral("IE2"),      QStringLiteral("IE3"),
-    QStringLiteral("IE4"),     QStringLiteral("S%0_5"),   QStringLiteral("S%0_6"),    QStringLiteral("S%0_7"),
-    QStringLiteral("S%0_8"),   QStringLiteral("S%0_9"),   QStringLiteral("S%0_10"),   QStringLiteral("S%0_11"),
-    QStringLiteral("P%0_C%1"), QStringLiteral("C%0_13"),  QStringLiteral("C%0_14"),   QStringLiteral("C%0_15")};
+    QStringLiteral("IE0"),     QStringLiteral("IE1"),    QStringLiteral("IE2"),    QStringLiteral("IE3"),
+    QStringLiteral("IE4"),     QStringLiteral("S%0_5"),  QStringLiteral("S%0_6"),  QStringLiteral("S%0_7"),
+    QStringLiteral("S%0_8"),   QStringLiteral("S%0_9"),  QStringLiteral("S%0_10"), QStringLiteral("S%0_11"),
+    QStringLiteral("P%0_C%1"), QStringLiteral("C%0_13"), QStringLiteral("C%0_14"), QStringLiteral("C%0_15")};
 
 [[noreturn]] void fail(const char *what)
 {
@@ -102,7 +102,7 @@ QWidget *card_of(const CQvSensorGraphicModule &page, int index)
     return page.entries().at(index).title_label->parentWidget();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

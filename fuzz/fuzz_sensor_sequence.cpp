@@ -61,7 +61,7 @@ void run_sequences(const QString &path, const CQvSensorSequence::SContext &conte
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -19,9 +19,7 @@
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 // Every element below `element`, without recursion, touching the attributes
 // the builders read.

@@ -66,7 +66,8 @@ bool run_until(Condition condition)
     return true;
 }
 
-struct SBench {
+struct SBench
+{
     CQvSimBridgeBoard board;
     QTemporaryDir folder;
     std::unique_ptr<CQvLogOperate> writer;
@@ -87,8 +88,8 @@ struct SBench {
         writer = std::make_unique<CQvLogOperate>(nullptr, false, QStringLiteral("bench"), QStringLiteral("1"),
                                                  folder.path() + QStringLiteral("/Log"));
         global = std::make_unique<CQvGlobalFunction>(nullptr, writer.get(), false);
-        comm = std::make_unique<CQvCommOperate>(nullptr, global.get(), QvFirmwareTable(), 1, 64, 1, QString(),
-                                                GUID{}, SQvBridgeConfig{});
+        comm = std::make_unique<CQvCommOperate>(nullptr, global.get(), QvFirmwareTable(), 1, 64, 1, QString(), GUID{},
+                                                SQvBridgeConfig{});
         comm->device_on_changed(true);
         linked = run_until([this]() { return comm->is_link_established() && comm->is_idle(); });
         comm->set_chip_connected(true);
@@ -178,4 +179,4 @@ void BM_WriteFileDirect(benchmark::State &state)
 }
 BENCHMARK(BM_WriteFileDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-} // namespace
+}  // namespace

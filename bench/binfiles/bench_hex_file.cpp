@@ -104,8 +104,8 @@ void BM_SrecCatToBinary(benchmark::State &state)
     const QString out = dir.filePath("image.bin");
     for (auto _ : state) {
         QProcess process;
-        process.start(srec_cat, {file, "-Intel", "-offset", QStringLiteral("-0x%1").arg(k_base, 0, 16), "-o", out,
-                                 "-Binary"});
+        process.start(srec_cat,
+                      {file, "-Intel", "-offset", QStringLiteral("-0x%1").arg(k_base, 0, 16), "-o", out, "-Binary"});
         if (!process.waitForFinished(120000) || process.exitCode() != 0)
             state.SkipWithError("srec_cat failed");
     }

@@ -19,14 +19,10 @@ QMap<int, QVariantMap> save_items(int count)
     request.dev_addr = 0x2C;
     request.versions = CQvBinFile().compare_data_version();
     const SQvRegBinParam param = make_reg_bin_param(request);
-    QVariantMap values{{"header_ver", param.header_ver},
-                       {"data_type", 0u},
-                       {"data_ver", param.data_ver},
-                       {"addr_bytes", param.addr_bytes},
-                       {"data_bytes", param.data_bytes},
-                       {"dev_addr", param.dev_addr},
-                       {"reg_nums", param.reg_nums},
-                       {"regs_info", pair_list_to_variant(param.regs)}};
+    QVariantMap values{{"header_ver", param.header_ver}, {"data_type", 0u},
+                       {"data_ver", param.data_ver},     {"addr_bytes", param.addr_bytes},
+                       {"data_bytes", param.data_bytes}, {"dev_addr", param.dev_addr},
+                       {"reg_nums", param.reg_nums},     {"regs_info", pair_list_to_variant(param.regs)}};
     return {{0x00, values}};
 }
 

@@ -95,4 +95,4 @@ void bm_unpack_write_frame(benchmark::State &state)
 }
 BENCHMARK(bm_unpack_write_frame);
 
-} // namespace
+}  // namespace

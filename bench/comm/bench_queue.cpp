@@ -68,8 +68,8 @@ struct SBench
         writer = std::make_unique<CQvLogOperate>(nullptr, false, QStringLiteral("bench"), QStringLiteral("1"),
                                                  folder.path() + QStringLiteral("/Log"));
         global = std::make_unique<CQvGlobalFunction>(nullptr, writer.get(), false);
-        comm = std::make_unique<CQvCommOperate>(nullptr, global.get(), QvFirmwareTable(), 1, 64, 1, QString(),
-                                                GUID{}, SQvBridgeConfig{});
+        comm = std::make_unique<CQvCommOperate>(nullptr, global.get(), QvFirmwareTable(), 1, 64, 1, QString(), GUID{},
+                                                SQvBridgeConfig{});
         QObject::connect(
             comm.get(), &CQvCommOperate::m_comm_finished, comm.get(),
             [this](bool ok, EQvParentType, SQvCommRxParam *, void *) { end.mark(ok); }, Qt::DirectConnection);

@@ -80,4 +80,4 @@ void bm_nested_round(benchmark::State &state)
 }
 BENCHMARK(bm_nested_round)->Arg(3000)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -30,17 +30,16 @@ void bm_print_log_to_file(benchmark::State &state)
     ensure_application();
     const auto type = static_cast<EQvLogType>(state.range(0));
     QTemporaryDir dir;
-    auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("VERBOLAN"),
-                                     QStringLiteral("0.1.0"), dir.path());
+    auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("VERBOLAN"), QStringLiteral("0.1.0"), dir.path());
     CQvGlobalFunction global(nullptr, writer, false);
-    const QString message =
-        QStringLiteral("Requested to read registers: address(0x0010) count(4) protocol(IIC).");
+    const QString message = QStringLiteral("Requested to read registers: address(0x0010) count(4) protocol(IIC).");
 
     for (auto _ : state) {
         for (int i = 0; i < batch; ++i)
             global.print_log(message, type, true);
         // Timed until the logger thread has written the whole batch.
-        QMetaObject::invokeMethod(writer, [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            writer, [] {}, Qt::BlockingQueuedConnection);
     }
     state.SetItemsProcessed(state.iterations() * batch);
     delete writer;
@@ -57,8 +56,8 @@ void bm_log_drain_records(benchmark::State &state)
     double sender_ms = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
-        auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("VERBOLAN"),
-                                         QStringLiteral("0.1.0"), dir.path());
+        auto *writer =
+            new CQvLogOperate(nullptr, false, QStringLiteral("VERBOLAN"), QStringLiteral("0.1.0"), dir.path());
         CQvGlobalFunction global(nullptr, writer, false);
         QElapsedTimer sender;
         sender.start();

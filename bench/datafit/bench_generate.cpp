@@ -164,7 +164,7 @@ void BM_pick_main_page(benchmark::State &state)
 }
 BENCHMARK(BM_pick_main_page)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -181,4 +181,4 @@ void BM_calc_formula_points(benchmark::State &state)
 }
 BENCHMARK(BM_calc_formula_points)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -42,8 +42,8 @@ QString text_file(int lines, int y_count)
         QByteArray chunk;
         for (int i = 0; i < lines; ++i) {
             // Fixed notation: the record format has no exponents.
-            chunk += QByteArray::number(i * 0.5, 'f', 1) + ':' + QByteArray::number(i * 1.25 + 0.125, 'f', 3)
-                     + ' ' + QByteArray::number(-i * 3.5, 'f', 1);
+            chunk += QByteArray::number(i * 0.5, 'f', 1) + ':' + QByteArray::number(i * 1.25 + 0.125, 'f', 3) + ' '
+                     + QByteArray::number(-i * 3.5, 'f', 1);
             if (y_count > 2)
                 chunk += ' ' + QByteArray::number(1000.0 + i % 977 * 0.0625, 'f', 4);
             chunk += '\n';

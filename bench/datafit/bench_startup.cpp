@@ -33,7 +33,8 @@ QTemporaryDir &program_copy()
     if (!filled) {
         filled = true;
         const QDir source(QStringLiteral(QV_PROGRAM_DIR));
-        for (const QString &folder : {QStringLiteral("Layout"), QStringLiteral("Resource"), QStringLiteral("Document")}) {
+        for (const QString &folder :
+             {QStringLiteral("Layout"), QStringLiteral("Resource"), QStringLiteral("Document")}) {
             QDirIterator it(source.filePath(folder), QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString file = it.next();
@@ -111,4 +112,4 @@ void BM_first_frame_launcher(benchmark::State &state)
 }
 BENCHMARK(BM_first_frame_launcher)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
-} // namespace
+}  // namespace

@@ -37,8 +37,8 @@ public:
                                                       QStringLiteral("Normal"), QStringLiteral("User"), QString());
         launch->reg_cfg_files = QStringList{QStringLiteral("big.xml")};
         QString error;
-        ok = launch->init_log(&error) && launch->init_register_layout(&error) && launch->build_register_page() &&
-             launch->init_splitter();
+        ok = launch->init_log(&error) && launch->init_register_layout(&error) && launch->build_register_page()
+             && launch->init_splitter();
         launch->resize(1200, 800);
         launch->show();
     }
@@ -63,8 +63,8 @@ private:
     QString m_start_dir;
 };
 
-
-void run_save(benchmark::State &state, const QString &name, const std::function<bool(CQvChipLaunch *, const QString &, QString &)> &save)
+void run_save(benchmark::State &state, const QString &name,
+              const std::function<bool(CQvChipLaunch *, const QString &, QString &)> &save)
 {
     CQvConfigBench bench;
     if (!bench.ok) {
@@ -109,15 +109,17 @@ void run_load(benchmark::State &state, const QString &suffix)
 
 void BM_save_text(benchmark::State &state)
 {
-    run_save(state, QStringLiteral("regs.txt"),
-             [](CQvChipLaunch *launch, const QString &file, QString &error) { return launch->save_regs_to_txt(file, error); });
+    run_save(state, QStringLiteral("regs.txt"), [](CQvChipLaunch *launch, const QString &file, QString &error) {
+        return launch->save_regs_to_txt(file, error);
+    });
 }
 BENCHMARK(BM_save_text)->Unit(benchmark::kMillisecond);
 
 void BM_save_bin(benchmark::State &state)
 {
-    run_save(state, QStringLiteral("regs.bin"),
-             [](CQvChipLaunch *launch, const QString &file, QString &error) { return launch->save_regs_to_bin(file, error); });
+    run_save(state, QStringLiteral("regs.bin"), [](CQvChipLaunch *launch, const QString &file, QString &error) {
+        return launch->save_regs_to_bin(file, error);
+    });
 }
 BENCHMARK(BM_save_bin)->Unit(benchmark::kMillisecond);
 
@@ -154,4 +156,4 @@ void BM_parse_text(benchmark::State &state)
 }
 BENCHMARK(BM_parse_text)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -94,15 +94,14 @@ void BM_synchronise_read_job(benchmark::State &state)
         launch->reg_cfg_files = QStringList{QStringLiteral("big.xml")};
         launch->adapter_params.insert(QStringLiteral("dev_addr"), k_dev_addr);
         QString error;
-        const bool made = launch->init_log(&error) && launch->init_comm(&error) &&
-                          launch->init_register_layout(&error) && launch->build_register_page() &&
-                          launch->init_splitter();
+        const bool made = launch->init_log(&error) && launch->init_comm(&error) && launch->init_register_layout(&error)
+                          && launch->build_register_page() && launch->init_splitter();
         launch->resize(1200, 800);
         launch->show();
         emit launch->plug_detect->m_device_plug(true);
         const bool linked =
-            made &&
-            wait_for([&] { return launch->comm->is_link_established() && launch->comm->is_idle(); }, 15000, true);
+            made
+            && wait_for([&] { return launch->comm->is_link_established() && launch->comm->is_idle(); }, 15000, true);
         if (!linked) {
             state.SkipWithError("the launcher did not link to the board");
         } else {
@@ -110,8 +109,9 @@ void BM_synchronise_read_job(benchmark::State &state)
             // Records kept by the communication object, counted as it
             // announces them.
             std::atomic<int> announced{0};
-            QObject::connect(launch->comm, &CQvCommOperate::m_synchronize_regs, launch->comm,
-                             [&announced]() { ++announced; }, Qt::DirectConnection);
+            QObject::connect(
+                launch->comm, &CQvCommOperate::m_synchronize_regs, launch->comm, [&announced]() { ++announced; },
+                Qt::DirectConnection);
             quint32 round = 0;
             for (auto _ : state) {
                 state.PauseTiming();
@@ -138,4 +138,4 @@ void BM_synchronise_read_job(benchmark::State &state)
 }
 BENCHMARK(BM_synchronise_read_job)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-} // namespace
+}  // namespace

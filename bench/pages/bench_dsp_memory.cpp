@@ -44,22 +44,21 @@ struct SPageBench
         writer = std::make_unique<CQvLogOperate>(nullptr, false, QStringLiteral("bench"), QStringLiteral("1"),
                                                  folder.path() + QStringLiteral("/Log"));
         global = std::make_unique<CQvGlobalFunction>(nullptr, writer.get(), false);
-        comm = std::make_unique<CQvCommOperate>(nullptr, global.get(), QvFirmwareTable(), 1, 64, 1, QString(),
-                                                GUID{}, SQvBridgeConfig{});
-        const CQvDspMapModule::QvKeyMap comm_params{{"iic_write_data_num", burst}, {"iic_read_data_num", burst},
-                                                    {"addr_size_byte", 1}, {"data_size_byte", 2}};
-        const CQvDspMapModule::QvKeyMap memory_map{{"start_addr", 0x8080}, {"exec_addr", 0x8400},
-                                                   {"ram_end_addr", 0xFFFF}, {"rom_end_addr", 0x7FFF}};
-        page = std::make_unique<CQvDspMapModule>(nullptr, global.get(), comm.get(), &adapter_params, true, 0x8080,
-                                                 16, 64, 4, comm_params, memory_map,
-                                                 CQvDspMapModule::QvKeyMap{{"addr_reg_addr", 0x70},
-                                                                           {"data_reg_addr", 0x72}},
-                                                 [](const QList<quint32> &values) {
-                                                     quint32 sum = 0;
-                                                     for (const quint32 v : values)
-                                                         sum += v;
-                                                     return sum;
-                                                 });
+        comm = std::make_unique<CQvCommOperate>(nullptr, global.get(), QvFirmwareTable(), 1, 64, 1, QString(), GUID{},
+                                                SQvBridgeConfig{});
+        const CQvDspMapModule::QvKeyMap comm_params{
+            {"iic_write_data_num", burst}, {"iic_read_data_num", burst}, {"addr_size_byte", 1}, {"data_size_byte", 2}};
+        const CQvDspMapModule::QvKeyMap memory_map{
+            {"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0xFFFF}, {"rom_end_addr", 0x7FFF}};
+        page = std::make_unique<CQvDspMapModule>(
+            nullptr, global.get(), comm.get(), &adapter_params, true, 0x8080, 16, 64, 4, comm_params, memory_map,
+            CQvDspMapModule::QvKeyMap{{"addr_reg_addr", 0x70}, {"data_reg_addr", 0x72}},
+            [](const QList<quint32> &values) {
+                quint32 sum = 0;
+                for (const quint32 v : values)
+                    sum += v;
+                return sum;
+            });
         CQvDialogSeam::set_handler([this](const CQvDialogSeam::SRequest &) { return QVariant(answer); });
     }
 

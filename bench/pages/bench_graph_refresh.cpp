@@ -44,14 +44,14 @@ QString graph_map(const QString &folder)
     QString registers;
     for (int i = 0; i < k_rows; ++i)
         registers += QStringLiteral("<Reg name=\"R%1\" group=\"G\" addr=\"0x%2\"/>\n").arg(i).arg(0x10 + i, 0, 16);
-    const QString text = QStringLiteral(
-                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Chip>\n<BasicCfg><module>GRAPH</module>"
-                             "<showable>true</showable><base_addr>0x0</base_addr><reg_addr_bits>16</reg_addr_bits>"
-                             "<reg_bits>32</reg_bits></BasicCfg>\n<Groups><Group name=\"G\"><Block name=\"C\"/>"
-                             "</Group></Groups>\n<Registers>\n%1<Reg name=\"CTRL\" group=\"G\" addr=\"0x40\"/>\n"
-                             "</Registers>\n<Fields><Field name=\"EN\" block=\"C\" type=\"Flag\" len=\"1\">"
-                             "<Reg name=\"CTRL\" bitr=\"0\" bitf=\"0\" len=\"1\"/></Field></Fields>\n</Chip>\n")
-                             .arg(registers);
+    const QString text =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Chip>\n<BasicCfg><module>GRAPH</module>"
+                       "<showable>true</showable><base_addr>0x0</base_addr><reg_addr_bits>16</reg_addr_bits>"
+                       "<reg_bits>32</reg_bits></BasicCfg>\n<Groups><Group name=\"G\"><Block name=\"C\"/>"
+                       "</Group></Groups>\n<Registers>\n%1<Reg name=\"CTRL\" group=\"G\" addr=\"0x40\"/>\n"
+                       "</Registers>\n<Fields><Field name=\"EN\" block=\"C\" type=\"Flag\" len=\"1\">"
+                       "<Reg name=\"CTRL\" bitr=\"0\" bitf=\"0\" len=\"1\"/></Field></Fields>\n</Chip>\n")
+            .arg(registers);
     const QString path = folder + QStringLiteral("/graph_map.xml");
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
@@ -114,11 +114,6 @@ void BM_GraphRefresh(benchmark::State &state)
     }
     QDir::setCurrent(saved);
 }
-BENCHMARK(BM_GraphRefresh)
-    ->Args({4, 30})
-    ->Args({0, 30})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_GraphRefresh)->Args({4, 30})->Args({0, 30})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -141,7 +141,7 @@ SBareModule bare_stream_pass(const QString &path)
     QXmlStreamReader reader(file.readAll());
     enum class Section { other, basic, groups, registers, fields };
     Section section = Section::other;
-    int depth = 0; // 1 the root, 2 a section, 3 an entry, 4 an entry's child
+    int depth = 0;  // 1 the root, 2 a section, 3 an entry, 4 an entry's child
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::EndElement) {
@@ -263,8 +263,8 @@ void BM_load_register_map(benchmark::State &state)
         std::unique_ptr<CQvAutoLayout> layout = map.make_layout();
         QString message;
         const bool loaded = layout->load_reg_cfg(map.paths, {}, message, true, false);
-        if (!loaded || layout->get_module_tab() == nullptr || layout->get_register_bar() == nullptr ||
-            layout->get_registers().size() != registers) {
+        if (!loaded || layout->get_module_tab() == nullptr || layout->get_register_bar() == nullptr
+            || layout->get_registers().size() != registers) {
             state.SkipWithError("the map did not load");
             break;
         }
@@ -297,8 +297,8 @@ void BM_first_show_of_largest_group(benchmark::State &state)
         int largest = 1;
         for (int i = 1; i < pages->count(); ++i) {
             const auto *group = qobject_cast<CQvChipRegGroup *>(pages->widget(i));
-            if (group->get_registers().size() >
-                qobject_cast<CQvChipRegGroup *>(pages->widget(largest))->get_registers().size()) {
+            if (group->get_registers().size()
+                > qobject_cast<CQvChipRegGroup *>(pages->widget(largest))->get_registers().size()) {
                 largest = i;
             }
         }
@@ -353,4 +353,4 @@ void BM_read_all_synchronisation(benchmark::State &state)
 }
 BENCHMARK(BM_read_all_synchronisation)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
+}  // namespace

@@ -101,4 +101,4 @@ void BM_distribute_read(benchmark::State &state)
 }
 BENCHMARK(BM_distribute_read)->ArgName("widgets")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

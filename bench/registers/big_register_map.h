@@ -12,10 +12,10 @@
 namespace qv_bench {
 
 constexpr int k_modules = 4;
-constexpr int k_groups = 10;           // per module
-constexpr int k_group_registers = 100; // 4000 registers in all
-constexpr int k_register_fields = 4;   // 16000 fields in all
-constexpr int k_block_registers = 10;  // registers whose fields share a block
+constexpr int k_groups = 10;            // per module
+constexpr int k_group_registers = 100;  // 4000 registers in all
+constexpr int k_register_fields = 4;    // 16000 fields in all
+constexpr int k_block_registers = 10;   // registers whose fields share a block
 
 inline const char *const k_types[k_register_fields] = {"Spin", "Flag", "Combo", "Edit"};
 
@@ -71,6 +71,6 @@ inline QString module_file(int module, int count = k_groups * k_group_registers)
     return text;
 }
 
-} // namespace qv_bench
+}  // namespace qv_bench
 
 #endif

@@ -29,7 +29,8 @@ constexpr quint16 k_device = 0x34;
 
 // A linked queue on a simulated board with no latency, for the whole
 // benchmark program.
-struct SQvBenchQueue {
+struct SQvBenchQueue
+{
     CQvSimBridgeBoard board;
     QTemporaryDir folder;
     std::unique_ptr<CQvLogOperate> writer;
@@ -45,8 +46,8 @@ struct SQvBenchQueue {
         writer = std::make_unique<CQvLogOperate>(nullptr, false, QStringLiteral("bench"), QStringLiteral("1"),
                                                  folder.path() + QStringLiteral("/Log"));
         global = std::make_unique<CQvGlobalFunction>(nullptr, writer.get(), false);
-        comm = std::make_unique<CQvCommOperate>(nullptr, global.get(), QvFirmwareTable(), 1, 64, 1, QString(),
-                                                GUID{}, SQvBridgeConfig{});
+        comm = std::make_unique<CQvCommOperate>(nullptr, global.get(), QvFirmwareTable(), 1, 64, 1, QString(), GUID{},
+                                                SQvBridgeConfig{});
         comm->device_on_changed(true);
         QElapsedTimer clock;
         clock.start();
@@ -91,12 +92,8 @@ QString full_script(int lines)
                  << QStringLiteral("\tif_read_regs_0x21_1_0x01:") << QStringLiteral("\t\tprint_ready")
                  << QStringLiteral("\t\tbreak") << QStringLiteral("\telse:") << QStringLiteral("\t\tprint_waiting");
             break;
-        case 7:
-            text << QStringLiteral("// a comment line");
-            break;
-        case 8:
-            text << QStringLiteral("delay_100");
-            break;
+        case 7: text << QStringLiteral("// a comment line"); break;
+        case 8: text << QStringLiteral("delay_100"); break;
         default:
             text << (i % 2 == 0 ? QStringLiteral("read_regs_0x%1_2_0x5A,0x3C").arg(i % 256, 0, 16)
                                 : QStringLiteral("print_line %1 // comment").arg(i));
@@ -111,18 +108,10 @@ QString reduced_script(int lines)
     QStringList text;
     for (int i = 0; i < lines; ++i) {
         switch (i % 4) {
-        case 0:
-            text << QStringLiteral("read_regs_0x%1_2_0x5A,0x3C").arg(i % 256, 0, 16);
-            break;
-        case 1:
-            text << QStringLiteral("write_regs_0x20_3_1,2,3");
-            break;
-        case 2:
-            text << QStringLiteral("repeat_3:");
-            break;
-        default:
-            text << QStringLiteral("\tdelay_1");
-            break;
+        case 0: text << QStringLiteral("read_regs_0x%1_2_0x5A,0x3C").arg(i % 256, 0, 16); break;
+        case 1: text << QStringLiteral("write_regs_0x20_3_1,2,3"); break;
+        case 2: text << QStringLiteral("repeat_3:"); break;
+        default: text << QStringLiteral("\tdelay_1"); break;
         }
     }
     return text.join(QLatin1Char('\n'));

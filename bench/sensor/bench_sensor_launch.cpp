@@ -32,8 +32,8 @@ public:
     CQvBigSensorFolder()
     {
         const QString data = QStringLiteral(QV_SENSOR_REF_DATA_DIR);
-        for (const QString &name : {QStringLiteral("Layout/qv_bar_layout.XML"),
-                                    QStringLiteral("Layout/qv_control_layout.XML")}) {
+        for (const QString &name :
+             {QStringLiteral("Layout/qv_bar_layout.XML"), QStringLiteral("Layout/qv_control_layout.XML")}) {
             QFile source(data + QLatin1Char('/') + name);
             if (source.open(QIODevice::ReadOnly))
                 add(name, source.readAll());
@@ -100,4 +100,4 @@ void BM_chip_chosen_to_pages_shown(benchmark::State &state)
 }
 BENCHMARK(BM_chip_chosen_to_pages_shown)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
+}  // namespace

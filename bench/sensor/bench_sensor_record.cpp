@@ -90,6 +90,6 @@ void BM_RecordSoak(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * readings);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_RecordSoak)->Arg(900000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -101,6 +101,11 @@ void BM_SensorGraphRefresh(benchmark::State &state)
     CQvHidDeviceInterface::install(fixture.board());
 }
 
-} // namespace
+}  // namespace
 
-BENCHMARK(BM_SensorGraphRefresh)->Args({4, 30})->Args({0, 30})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SensorGraphRefresh)
+    ->Args({4, 30})
+    ->Args({0, 30})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);

@@ -41,6 +41,6 @@ void build_status_bar(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(build_status_bar)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);

@@ -57,7 +57,7 @@ void BM_ChartUpdate(benchmark::State &state)
     state.counters["points"] = static_cast<double>(series) * points;
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_ChartUpdate)
     ->ArgNames({"series", "points"})

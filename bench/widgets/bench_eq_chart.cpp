@@ -14,8 +14,8 @@
 
 namespace {
 
-const QStringList kTypes{QStringLiteral("Peak"),      QStringLiteral("LowShelf"), QStringLiteral("HighShelf"),
-                         QStringLiteral("HighPass"),  QStringLiteral("LowPass"),  QStringLiteral("AllPass")};
+const QStringList kTypes{QStringLiteral("Peak"),     QStringLiteral("LowShelf"), QStringLiteral("HighShelf"),
+                         QStringLiteral("HighPass"), QStringLiteral("LowPass"),  QStringLiteral("AllPass")};
 
 std::unique_ptr<CQvEqChart> make_chart(int bands)
 {
@@ -74,7 +74,7 @@ void BM_EqDragUpdateAndRender(benchmark::State &state)
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_EqDragUpdate)->ArgName("bands")->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EqDragUpdateAndRender)->ArgName("bands")->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();

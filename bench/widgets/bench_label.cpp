@@ -15,8 +15,7 @@ void build_formula_label(benchmark::State &state)
     const quint32 end = bits >= 32 ? 0xFFFFFFFFu : (quint32(1) << bits) - 1;
     for (auto _ : state) {
         CQvLabel label(nullptr, QStringLiteral("field"), QStringLiteral("SIGNIFICANT"), true, quint8(bits),
-                       QvEntryList(), 0, end, QStringLiteral("val*0.5-3"), QStringLiteral("dB"), false, 0,
-                       QString());
+                       QvEntryList(), 0, end, QStringLiteral("val*0.5-3"), QStringLiteral("dB"), false, 0, QString());
         benchmark::DoNotOptimize(label.value());
     }
 }
@@ -32,7 +31,7 @@ void build_formula_combo(benchmark::State &state)
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(build_formula_label)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(build_formula_combo)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -26,12 +26,9 @@ constexpr quint32 k_last_step_kind = QV_STEP_READ_LIST;
 QString role_name(EQvBootCallbackRole role)
 {
     switch (role) {
-    case EQvBootCallbackRole::Note:
-        return QStringLiteral("answer note");
-    case EQvBootCallbackRole::Error:
-        return QStringLiteral("error handler");
-    case EQvBootCallbackRole::End:
-        return QStringLiteral("end handler");
+    case EQvBootCallbackRole::Note: return QStringLiteral("answer note");
+    case EQvBootCallbackRole::Error: return QStringLiteral("error handler");
+    case EQvBootCallbackRole::End: return QStringLiteral("end handler");
     }
     return QString();
 }
@@ -65,11 +62,9 @@ bool parse_unsigned(const QString &text, quint32 &value)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-CQvBootConfigReader::CQvBootConfigReader(const QvBootCallbackTable &callbacks) : m_callbacks(callbacks)
-{
-}
+CQvBootConfigReader::CQvBootConfigReader(const QvBootCallbackTable &callbacks) : m_callbacks(callbacks) { }
 
 bool CQvBootConfigReader::read_bytes(const QByteArray &bytes, SQvBootConfig *config)
 {
@@ -125,16 +120,16 @@ bool CQvBootConfigReader::read(const QDomElement &root, SQvBootConfig *config)
 
 bool CQvBootConfigReader::read_template(const QDomElement &element, SQvBootConfig &config)
 {
-    if (!check_attributes(element, {QStringLiteral("id"), QStringLiteral("by_signal"),
-                                    QStringLiteral("run_without_chip"), QStringLiteral("on_error"),
-                                    QStringLiteral("on_end")}))
+    if (!check_attributes(element,
+                          {QStringLiteral("id"), QStringLiteral("by_signal"), QStringLiteral("run_without_chip"),
+                           QStringLiteral("on_error"), QStringLiteral("on_end")}))
         return false;
     SQvBootJobTemplate job;
     quint32 id = 0;
-    if (!number(element, QStringLiteral("id"), true, id) || !flag(element, QStringLiteral("by_signal"), job.by_signal) ||
-        !flag(element, QStringLiteral("run_without_chip"), job.run_without_chip) ||
-        !callback(element, QStringLiteral("on_error"), EQvBootCallbackRole::Error, job.on_error) ||
-        !callback(element, QStringLiteral("on_end"), EQvBootCallbackRole::End, job.on_end))
+    if (!number(element, QStringLiteral("id"), true, id) || !flag(element, QStringLiteral("by_signal"), job.by_signal)
+        || !flag(element, QStringLiteral("run_without_chip"), job.run_without_chip)
+        || !callback(element, QStringLiteral("on_error"), EQvBootCallbackRole::Error, job.on_error)
+        || !callback(element, QStringLiteral("on_end"), EQvBootCallbackRole::End, job.on_end))
         return false;
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (child.tagName() != k_op)
@@ -152,25 +147,24 @@ bool CQvBootConfigReader::read_operation(const QDomElement &element, SQvBootOper
 {
     if (!check_attributes(element, {QStringLiteral("enabled"), QStringLiteral("from_value_table"),
                                     QStringLiteral("from_address_table"), QStringLiteral("address"),
-                                    QStringLiteral("kind"), QStringLiteral("on_answer"),
-                                    QStringLiteral("control_type"), QStringLiteral("control_name"),
-                                    QStringLiteral("data")}) ||
-        !check_no_children(element))
+                                    QStringLiteral("kind"), QStringLiteral("on_answer"), QStringLiteral("control_type"),
+                                    QStringLiteral("control_name"), QStringLiteral("data")})
+        || !check_no_children(element))
         return false;
-    if (!flag(element, QStringLiteral("enabled"), operation.enabled) ||
-        !flag(element, QStringLiteral("from_value_table"), operation.from_value_table) ||
-        !flag(element, QStringLiteral("from_address_table"), operation.from_address_table) ||
-        !number(element, QStringLiteral("address"), false, operation.address) ||
-        !number(element, QStringLiteral("kind"), false, operation.kind) ||
-        !callback(element, QStringLiteral("on_answer"), EQvBootCallbackRole::Note, operation.on_answer) ||
-        !text(element, QStringLiteral("control_type"), false, operation.control_type) ||
-        !text(element, QStringLiteral("control_name"), false, operation.control_name) ||
-        !words(element, QStringLiteral("data"), operation.data))
+    if (!flag(element, QStringLiteral("enabled"), operation.enabled)
+        || !flag(element, QStringLiteral("from_value_table"), operation.from_value_table)
+        || !flag(element, QStringLiteral("from_address_table"), operation.from_address_table)
+        || !number(element, QStringLiteral("address"), false, operation.address)
+        || !number(element, QStringLiteral("kind"), false, operation.kind)
+        || !callback(element, QStringLiteral("on_answer"), EQvBootCallbackRole::Note, operation.on_answer)
+        || !text(element, QStringLiteral("control_type"), false, operation.control_type)
+        || !text(element, QStringLiteral("control_name"), false, operation.control_name)
+        || !words(element, QStringLiteral("data"), operation.data))
         return false;
     if (operation.kind > k_last_step_kind)
         return fail(element, QStringLiteral("the step kind must be 0 to %1").arg(k_last_step_kind));
-    if (!operation.control_type.isEmpty() && operation.control_type != QLatin1String("edit") &&
-        operation.control_type != QLatin1String("spin"))
+    if (!operation.control_type.isEmpty() && operation.control_type != QLatin1String("edit")
+        && operation.control_type != QLatin1String("spin"))
         return fail(element, QStringLiteral("the control type must be \"edit\" or \"spin\""));
     return true;
 }
@@ -178,19 +172,19 @@ bool CQvBootConfigReader::read_operation(const QDomElement &element, SQvBootOper
 bool CQvBootConfigReader::read_region(const QDomElement &element, SQvBootConfig &config)
 {
     SQvBootRegion region;
-    if (!check_attributes(element, {QStringLiteral("name"), QStringLiteral("start"), QStringLiteral("end")}) ||
-        !text(element, QStringLiteral("name"), true, region.name) ||
-        !number(element, QStringLiteral("start"), true, region.start) ||
-        !number(element, QStringLiteral("end"), true, region.end))
+    if (!check_attributes(element, {QStringLiteral("name"), QStringLiteral("start"), QStringLiteral("end")})
+        || !text(element, QStringLiteral("name"), true, region.name)
+        || !number(element, QStringLiteral("start"), true, region.start)
+        || !number(element, QStringLiteral("end"), true, region.end))
         return false;
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (child.tagName() != k_range)
             return fail(child, QStringLiteral("a region holds Range elements only"));
         SQvBootRange range;
-        if (!check_attributes(child, {QStringLiteral("name"), QStringLiteral("start"), QStringLiteral("end")}) ||
-            !check_no_children(child) || !text(child, QStringLiteral("name"), true, range.name) ||
-            !number(child, QStringLiteral("start"), true, range.start) ||
-            !number(child, QStringLiteral("end"), true, range.end))
+        if (!check_attributes(child, {QStringLiteral("name"), QStringLiteral("start"), QStringLiteral("end")})
+            || !check_no_children(child) || !text(child, QStringLiteral("name"), true, range.name)
+            || !number(child, QStringLiteral("start"), true, range.start)
+            || !number(child, QStringLiteral("end"), true, range.end))
             return false;
         region.ranges.append(range);
     }
@@ -201,17 +195,17 @@ bool CQvBootConfigReader::read_region(const QDomElement &element, SQvBootConfig 
 bool CQvBootConfigReader::read_value_table(const QDomElement &element, SQvBootConfig &config)
 {
     SQvBootValueTable table;
-    if (!check_attributes(element, {QStringLiteral("name")}) ||
-        !text(element, QStringLiteral("name"), true, table.name))
+    if (!check_attributes(element, {QStringLiteral("name")})
+        || !text(element, QStringLiteral("name"), true, table.name))
         return false;
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (child.tagName() != k_range)
             return fail(child, QStringLiteral("a value table holds Range elements only"));
         SQvBootValueRange range;
-        if (!check_attributes(child, {QStringLiteral("lower"), QStringLiteral("upper"), QStringLiteral("value")}) ||
-            !check_no_children(child) || !number(child, QStringLiteral("lower"), true, range.lower) ||
-            !number(child, QStringLiteral("upper"), true, range.upper) ||
-            !number(child, QStringLiteral("value"), true, range.value))
+        if (!check_attributes(child, {QStringLiteral("lower"), QStringLiteral("upper"), QStringLiteral("value")})
+            || !check_no_children(child) || !number(child, QStringLiteral("lower"), true, range.lower)
+            || !number(child, QStringLiteral("upper"), true, range.upper)
+            || !number(child, QStringLiteral("value"), true, range.value))
             return false;
         table.ranges.append(range);
     }
@@ -223,11 +217,11 @@ bool CQvBootConfigReader::read_address_range(const QDomElement &element, SQvBoot
 {
     SQvBootAddressRange range;
     if (!check_attributes(element, {QStringLiteral("lower"), QStringLiteral("upper"), QStringLiteral("address"),
-                                    QStringLiteral("data")}) ||
-        !check_no_children(element) || !number(element, QStringLiteral("lower"), true, range.lower) ||
-        !number(element, QStringLiteral("upper"), true, range.upper) ||
-        !number(element, QStringLiteral("address"), true, range.address) ||
-        !number(element, QStringLiteral("data"), true, range.data))
+                                    QStringLiteral("data")})
+        || !check_no_children(element) || !number(element, QStringLiteral("lower"), true, range.lower)
+        || !number(element, QStringLiteral("upper"), true, range.upper)
+        || !number(element, QStringLiteral("address"), true, range.address)
+        || !number(element, QStringLiteral("data"), true, range.data))
         return false;
     config.address_ranges.append(range);
     return true;
@@ -236,10 +230,10 @@ bool CQvBootConfigReader::read_address_range(const QDomElement &element, SQvBoot
 bool CQvBootConfigReader::read_size_class(const QDomElement &element, SQvBootConfig &config)
 {
     SQvBootSizeClass size_class;
-    if (!check_attributes(element, {QStringLiteral("kind"), QStringLiteral("lower"), QStringLiteral("upper")}) ||
-        !check_no_children(element) || !text(element, QStringLiteral("kind"), true, size_class.kind) ||
-        !signed_number(element, QStringLiteral("lower"), true, size_class.lower) ||
-        !signed_number(element, QStringLiteral("upper"), true, size_class.upper))
+    if (!check_attributes(element, {QStringLiteral("kind"), QStringLiteral("lower"), QStringLiteral("upper")})
+        || !check_no_children(element) || !text(element, QStringLiteral("kind"), true, size_class.kind)
+        || !signed_number(element, QStringLiteral("lower"), true, size_class.lower)
+        || !signed_number(element, QStringLiteral("upper"), true, size_class.upper))
         return false;
     config.size_classes.append(size_class);
     return true;
@@ -249,9 +243,9 @@ bool CQvBootConfigReader::read_kind_value(const QDomElement &element, QMap<QStri
 {
     QString kind;
     qint32 value = 0;
-    if (!check_attributes(element, {QStringLiteral("kind"), QStringLiteral("value")}) ||
-        !check_no_children(element) || !text(element, QStringLiteral("kind"), true, kind) ||
-        !signed_number(element, QStringLiteral("value"), true, value))
+    if (!check_attributes(element, {QStringLiteral("kind"), QStringLiteral("value")}) || !check_no_children(element)
+        || !text(element, QStringLiteral("kind"), true, kind)
+        || !signed_number(element, QStringLiteral("value"), true, value))
         return false;
     if (table.contains(kind))
         return fail(element, QStringLiteral("the kind \"%1\" is given twice").arg(kind));
@@ -264,9 +258,9 @@ bool CQvBootConfigReader::read_boot_check(const QDomElement &element, SQvBootCon
     if (seen)
         return fail(element, QStringLiteral("the boot check value is given twice"));
     seen = true;
-    if (!check_attributes(element, {QStringLiteral("value"), QStringLiteral("base")}) ||
-        !check_no_children(element) || !number(element, QStringLiteral("value"), true, config.boot_check) ||
-        !number(element, QStringLiteral("base"), false, config.boot_check_base))
+    if (!check_attributes(element, {QStringLiteral("value"), QStringLiteral("base")}) || !check_no_children(element)
+        || !number(element, QStringLiteral("value"), true, config.boot_check)
+        || !number(element, QStringLiteral("base"), false, config.boot_check_base))
         return false;
     config.boot_check_base_set = element.hasAttribute(QStringLiteral("base"));
     return true;
@@ -339,8 +333,7 @@ bool CQvBootConfigReader::number(const QDomElement &element, const QString &name
     return true;
 }
 
-bool CQvBootConfigReader::signed_number(const QDomElement &element, const QString &name, bool required,
-                                        qint32 &value)
+bool CQvBootConfigReader::signed_number(const QDomElement &element, const QString &name, bool required, qint32 &value)
 {
     if (!element.hasAttribute(name)) {
         if (required)
@@ -351,9 +344,9 @@ bool CQvBootConfigReader::signed_number(const QDomElement &element, const QStrin
     if (text.startsWith(QLatin1Char('-'))) {
         quint32 magnitude = 0;
         const QString digits = text.mid(1);
-        const bool decimal = !digits.isEmpty() && digits.at(0).isDigit() && parse_unsigned(digits, magnitude) &&
-                             !digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) &&
-                             !digits.startsWith(QLatin1String("0b"), Qt::CaseInsensitive);
+        const bool decimal = !digits.isEmpty() && digits.at(0).isDigit() && parse_unsigned(digits, magnitude)
+                             && !digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                             && !digits.startsWith(QLatin1String("0b"), Qt::CaseInsensitive);
         if (!decimal || magnitude > quint32(std::numeric_limits<qint32>::max()) + 1u)
             return fail(element, QStringLiteral("\"%1\" is no signed 32-bit number: \"%2\"").arg(name, text));
         value = qint32(-qint64(magnitude));
@@ -391,8 +384,8 @@ bool CQvBootConfigReader::callback(const QDomElement &element, const QString &na
     if (found == m_callbacks.constEnd())
         return fail(element, QStringLiteral("\"%1\" names no %2: \"%3\"").arg(name, role_name(role), handler));
     if (found->role != role)
-        return fail(element, QStringLiteral("\"%1\" is no %2 but an %3").arg(handler, role_name(role),
-                                                                               role_name(found->role)));
+        return fail(element,
+                    QStringLiteral("\"%1\" is no %2 but an %3").arg(handler, role_name(role), role_name(found->role)));
     value = found->handler;
     return true;
 }

@@ -103,8 +103,7 @@ private:
     bool signed_number(const QDomElement &element, const QString &name, bool required, qint32 &value);
     bool text(const QDomElement &element, const QString &name, bool required, QString &value);
     bool words(const QDomElement &element, const QString &name, QList<quint32> &value);
-    bool callback(const QDomElement &element, const QString &name, EQvBootCallbackRole role,
-                  FQvCommHandler &value);
+    bool callback(const QDomElement &element, const QString &name, EQvBootCallbackRole role, FQvCommHandler &value);
     bool fail(const QDomElement &element, const QString &reason);
 
     QvBootCallbackTable m_callbacks;

@@ -78,7 +78,7 @@ QVariantMap app_bin_load_param(const QString &path, const QString &chip_model)
             {QStringLiteral("load_bin_type_list"), QVariant::fromValue(QList<int>{g_bin_type_soc_app})}};
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- recent files
 
@@ -448,8 +448,9 @@ void CQvBootLoaderMoudle::on_btn_transform_file_clicked()
     const QString caption = QStringLiteral("Save transformed file");
     const QString ending = ending_of(source);
     if (ending == QLatin1String("hex")) {
-        m_transform_save_path = get_save_file_name(
-            this, caption, QStringLiteral("Bin file(*.bin)") + QStringLiteral(";;") + QStringLiteral("Header file(*.h)"));
+        m_transform_save_path = get_save_file_name(this, caption,
+                                                   QStringLiteral("Bin file(*.bin)") + QStringLiteral(";;")
+                                                       + QStringLiteral("Header file(*.h)"));
         const QString target = ending_of(m_transform_save_path);
         if (m_transform_save_path.isEmpty())
             emit m_sig_print_log(k_no_save_name, k_orange);
@@ -594,8 +595,7 @@ bool CQvBootLoaderMoudle::read_word_lines(const QString &path, QList<quint32> *w
     return !read.isEmpty();
 }
 
-bool CQvBootLoaderMoudle::read_pair_lines(const QString &path, QList<pair_addr_data> *pairs,
-                                          QString *message) const
+bool CQvBootLoaderMoudle::read_pair_lines(const QString &path, QList<pair_addr_data> *pairs, QString *message) const
 {
     if (pairs != nullptr)
         pairs->clear();

@@ -38,7 +38,7 @@ QString bracket_text(const QString &text)
     return text.mid(open + 1, close - open - 1);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- operations
 
@@ -210,9 +210,8 @@ void CQvBootLoaderMoudle::post_to_page(std::function<void()> call)
 void CQvBootLoaderMoudle::finish_later(SJobContext *context, ENext next, const SQvBootJobTemplate &job_template,
                                        bool with_record)
 {
-    post_to_page([this, context, next, job_template, with_record]() {
-        job_finished(context, next, job_template, with_record);
-    });
+    post_to_page(
+        [this, context, next, job_template, with_record]() { job_finished(context, next, job_template, with_record); });
 }
 
 void CQvBootLoaderMoudle::job_finished(SJobContext *context, ENext next, const SQvBootJobTemplate &job_template,
@@ -234,12 +233,9 @@ void CQvBootLoaderMoudle::job_finished(SJobContext *context, ENext next, const S
         ++it->next;
         start_next(id);
         return;
-    case ENext::Failed:
-        stop_operation(id, context->address);
-        return;
+    case ENext::Failed: stop_operation(id, context->address); return;
     case ENext::Poll:
-    case ENext::Final:
-        break;
+    case ENext::Final: break;
     }
 
     // The status check goes on: the first operation alone polls the status
@@ -307,8 +303,7 @@ void CQvBootLoaderMoudle::show_pending()
 // ---------------------------------------------------------------- templates
 
 void CQvBootLoaderMoudle::run_template(const SQvBootJobTemplate &job_template, bool fill, const QString &name,
-                                       bool use_controls, const QVector<quint32> &record, quint32 value,
-                                       quint32 value2)
+                                       bool use_controls, const QVector<quint32> &record, quint32 value, quint32 value2)
 {
     quint32 address = value;
     if (use_controls) {
@@ -340,8 +335,8 @@ void CQvBootLoaderMoudle::send_template_job(const SQvBootJobTemplate &job_templa
     queue_template(job_template, false, QString(), false, record, 0, 0, 0);
 }
 
-void CQvBootLoaderMoudle::fill_operations(QList<SQvBootOperation> &operations, const QString &name,
-                                          bool use_controls, quint32 value, quint32 value2)
+void CQvBootLoaderMoudle::fill_operations(QList<SQvBootOperation> &operations, const QString &name, bool use_controls,
+                                          quint32 value, quint32 value2)
 {
     // No value until the first control is found (or the given value): an
     // operation before it stays as it is. A value of 0x80000000 or more is
@@ -531,8 +526,7 @@ bool CQvBootLoaderMoudle::write_pairs(const QList<QPair<quint32, quint32>> &pair
     return false;
 }
 
-bool CQvBootLoaderMoudle::send_soc_commands(const QList<SQvBootSocCommand> &commands,
-                                            const QVector<quint32> &record)
+bool CQvBootLoaderMoudle::send_soc_commands(const QList<SQvBootSocCommand> &commands, const QVector<quint32> &record)
 {
     COperationScope scope(this, QStringLiteral("SoC command"));
     auto job = std::make_shared<SQvCommQueueParam>();
@@ -626,12 +620,13 @@ void CQvBootLoaderMoudle::take_note(SJobContext *context)
 
 namespace {
 
-struct SCheckHandler {
+struct SCheckHandler
+{
     FQvCommHandler handler;
     int number;
 };
 
-} // namespace
+}  // namespace
 
 int CQvBootLoaderMoudle::check_number_of(FQvCommHandler handler)
 {
@@ -654,14 +649,38 @@ bool CQvBootLoaderMoudle::run_check(void *owner, SQvCommRxParam *answer, int che
     return page->start_check(answer, check_number);
 }
 
-bool CQvBootLoaderMoudle::check_1(void *owner, SQvCommRxParam *answer) { return run_check(owner, answer, 1); }
-bool CQvBootLoaderMoudle::check_3(void *owner, SQvCommRxParam *answer) { return run_check(owner, answer, 3); }
-bool CQvBootLoaderMoudle::check_5(void *owner, SQvCommRxParam *answer) { return run_check(owner, answer, 5); }
-bool CQvBootLoaderMoudle::check_7(void *owner, SQvCommRxParam *answer) { return run_check(owner, answer, 7); }
-bool CQvBootLoaderMoudle::check_9(void *owner, SQvCommRxParam *answer) { return run_check(owner, answer, 9); }
-bool CQvBootLoaderMoudle::check_11(void *owner, SQvCommRxParam *answer) { return run_check(owner, answer, 11); }
-bool CQvBootLoaderMoudle::check_17(void *owner, SQvCommRxParam *answer) { return run_check(owner, answer, 17); }
-bool CQvBootLoaderMoudle::check_19(void *owner, SQvCommRxParam *answer) { return run_check(owner, answer, 19); }
+bool CQvBootLoaderMoudle::check_1(void *owner, SQvCommRxParam *answer)
+{
+    return run_check(owner, answer, 1);
+}
+bool CQvBootLoaderMoudle::check_3(void *owner, SQvCommRxParam *answer)
+{
+    return run_check(owner, answer, 3);
+}
+bool CQvBootLoaderMoudle::check_5(void *owner, SQvCommRxParam *answer)
+{
+    return run_check(owner, answer, 5);
+}
+bool CQvBootLoaderMoudle::check_7(void *owner, SQvCommRxParam *answer)
+{
+    return run_check(owner, answer, 7);
+}
+bool CQvBootLoaderMoudle::check_9(void *owner, SQvCommRxParam *answer)
+{
+    return run_check(owner, answer, 9);
+}
+bool CQvBootLoaderMoudle::check_11(void *owner, SQvCommRxParam *answer)
+{
+    return run_check(owner, answer, 11);
+}
+bool CQvBootLoaderMoudle::check_17(void *owner, SQvCommRxParam *answer)
+{
+    return run_check(owner, answer, 17);
+}
+bool CQvBootLoaderMoudle::check_19(void *owner, SQvCommRxParam *answer)
+{
+    return run_check(owner, answer, 19);
+}
 
 bool CQvBootLoaderMoudle::check_13(void *owner, SQvCommRxParam *answer)
 {
@@ -845,8 +864,14 @@ bool CQvBootLoaderMoudle::note_single_read(void *owner, SQvCommRxParam *answer)
 {
     return note(owner, answer, ENote::SingleRead);
 }
-bool CQvBootLoaderMoudle::note_read(void *owner, SQvCommRxParam *answer) { return note(owner, answer, ENote::Read); }
-bool CQvBootLoaderMoudle::note_erase(void *owner, SQvCommRxParam *answer) { return note(owner, answer, ENote::Erase); }
+bool CQvBootLoaderMoudle::note_read(void *owner, SQvCommRxParam *answer)
+{
+    return note(owner, answer, ENote::Read);
+}
+bool CQvBootLoaderMoudle::note_erase(void *owner, SQvCommRxParam *answer)
+{
+    return note(owner, answer, ENote::Erase);
+}
 bool CQvBootLoaderMoudle::note_pair_write(void *owner, SQvCommRxParam *answer)
 {
     return note(owner, answer, ENote::PairWrite);
@@ -926,8 +951,7 @@ bool CQvBootLoaderMoudle::update_result(void *owner, bool ok)
             emit page->m_sig_print_log(QStringLiteral("Update %1 file sucessfully").arg(suffix),
                                        QStringLiteral("black"));
         else
-            emit page->m_sig_print_log(QStringLiteral("Failed to update %1 file").arg(suffix),
-                                       QStringLiteral("red"));
+            emit page->m_sig_print_log(QStringLiteral("Failed to update %1 file").arg(suffix), QStringLiteral("red"));
         break;
     }
     return true;

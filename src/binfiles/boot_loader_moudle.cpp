@@ -67,8 +67,8 @@ CQvBootLoaderMoudle::~CQvBootLoaderMoudle()
 
 void CQvBootLoaderMoudle::init_settings(bool direct_write, bool check_code, quint8 addr_bytes, quint8 data_bytes,
                                         quint16 frame_limit, const QString &user_mode, const QString &ui_version,
-                                        const QString &chip_model, const QString &layout_file,
-                                        CQvCommOperate *comm, QMap<QString, quint16> *adapter_params,
+                                        const QString &chip_model, const QString &layout_file, CQvCommOperate *comm,
+                                        QMap<QString, quint16> *adapter_params,
                                         const QList<SQvBootImageArea> &image_areas)
 {
     m_addr_bytes = addr_bytes;
@@ -176,8 +176,8 @@ void CQvBootLoaderMoudle::load_config()
     CQvBootConfigReader reader(callback_table());
     SQvBootConfig config;
     if (!reader.read(xml->get_root(), &config)) {
-        const QString failure =
-            QStringLiteral("Failed to parse the bootloader configuration in \"%1\": %2.").arg(m_layout_file, reader.error());
+        const QString failure = QStringLiteral("Failed to parse the bootloader configuration in \"%1\": %2.")
+                                    .arg(m_layout_file, reader.error());
         log(failure, EQvLogType::Error);
         print_log(failure, QStringLiteral("red"));
         return;
@@ -291,8 +291,8 @@ void CQvBootLoaderMoudle::change_max_num(SQvControlSignal *)
     if (edit == nullptr)
         return;
     const bool erase = edit->name().contains(QLatin1String("erase"));
-    CQvIntSpinBox *box = m_spin_boxes.value(erase ? QStringLiteral("spin_erase_num")
-                                                  : QStringLiteral("spin_block_operation_num"));
+    CQvIntSpinBox *box =
+        m_spin_boxes.value(erase ? QStringLiteral("spin_erase_num") : QStringLiteral("spin_block_operation_num"));
     if (box == nullptr)
         return;
     const qint64 unit = erase ? QV_BOOT_SECTOR_BYTES : QV_BOOT_WORD_BYTES;
@@ -300,8 +300,8 @@ void CQvBootLoaderMoudle::change_max_num(SQvControlSignal *)
     // rounded up; worked out wide, so that a range up to 0xFFFFFFFF neither
     // wraps nor gives a count the spin box cannot hold.
     const qint64 upper = qint64(quint32(edit->maximum()));
-    const qint64 count = qBound<qint64>(0, (upper - qint64(edit->value()) + unit - 1) / unit,
-                                        std::numeric_limits<int>::max());
+    const qint64 count =
+        qBound<qint64>(0, (upper - qint64(edit->value()) + unit - 1) / unit, std::numeric_limits<int>::max());
     box->setMaximum(int(count));
     box->setToolTip(QStringLiteral("[1, %1]").arg(count));
 }

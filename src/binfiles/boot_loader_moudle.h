@@ -121,8 +121,7 @@ public:
     bool pack_image(const QList<int> &bytes, QList<quint32> *words) const;
     // Whether an image of kind "Boot" or "Firmware" suits the chip; a
     // firmware image gets the kind's start address.
-    bool check_boot_image(const QString &kind, quint32 *start, quint32 first_address,
-                          const QList<quint32> &words);
+    bool check_boot_image(const QString &kind, quint32 *start, quint32 first_address, const QList<quint32> &words);
     // One word per line, eight hexadecimal digits.
     bool read_word_lines(const QString &path, QList<quint32> *words);
     // One register address and value per line.
@@ -141,8 +140,8 @@ public:
     // --- jobs
     void run_template(const SQvBootJobTemplate &job_template, bool fill, const QString &name, bool use_controls,
                       const QVector<quint32> &record, quint32 value = 0, quint32 value2 = 0);
-    void fill_operations(QList<SQvBootOperation> &operations, const QString &name, bool use_controls,
-                         quint32 value, quint32 value2);
+    void fill_operations(QList<SQvBootOperation> &operations, const QString &name, bool use_controls, quint32 value,
+                         quint32 value2);
     void send_template_job(const SQvBootJobTemplate &job_template, const QVector<quint32> &record);
     bool fill_job_header(SQvCommQueueParam *job, const SQvBootJobTemplate &job_template) const;
     void fill_step(SQvCommStep &step, const SQvBootOperation &operation) const;
@@ -217,32 +216,35 @@ protected:
     // One job in flight: its user record and what the page needs to go on
     // with the operation once it ends. The job's user pointer points here.
     enum class EStage { Action, Poll, Final };
-    struct SJobContext {
-        QVector<quint32> record;        // the user record
-        quint64 operation = 0;          // the operation the job belongs to
+    struct SJobContext
+    {
+        QVector<quint32> record;  // the user record
+        quint64 operation = 0;    // the operation the job belongs to
         EStage stage = EStage::Action;
-        quint32 address = 0;            // named when the operation stops here
-        bool address_from_step = false; // a failed step names its own address
-        std::atomic<bool> stopped{false};  // the operation stopped; the job's end is ignored
+        quint32 address = 0;                // named when the operation stops here
+        bool address_from_step = false;     // a failed step names its own address
+        std::atomic<bool> stopped{false};   // the operation stopped; the job's end is ignored
         FQvCommHandler on_error = nullptr;  // the job's own handlers
         FQvCommHandler on_end = nullptr;
         SQvBootJobTemplate check_template;  // the whole check template of a poll
-        bool with_record = true;        // the check's jobs carry the record
-        QString note;                   // the last answer note of the job (communication thread)
+        bool with_record = true;            // the check's jobs carry the record
+        QString note;                       // the last answer note of the job (communication thread)
     };
     // One job of an operation that waits for its turn.
-    struct SPendingJob {
+    struct SPendingJob
+    {
         SQvBootJobTemplate job_template;
         QVector<quint32> record;
         quint32 address = 0;
         bool address_from_step = false;
         std::shared_ptr<SQvCommQueueParam> prebuilt;  // a whole job built beforehand
     };
-    struct SOperation {
+    struct SOperation
+    {
         QString name;
         QList<SPendingJob> jobs;
         int next = 0;
-        SJobContext *live = nullptr;    // the job in flight
+        SJobContext *live = nullptr;  // the job in flight
         QTimer *watchdog = nullptr;
     };
 
@@ -300,10 +302,10 @@ protected:
     void apply_config(const SQvBootConfig &config);
 
 private:
-    void init_settings(bool direct_write, bool check_code, quint8 addr_bytes, quint8 data_bytes,
-                       quint16 frame_limit, const QString &user_mode, const QString &ui_version,
-                       const QString &chip_model, const QString &layout_file, CQvCommOperate *comm,
-                       QMap<QString, quint16> *adapter_params, const QList<SQvBootImageArea> &image_areas);
+    void init_settings(bool direct_write, bool check_code, quint8 addr_bytes, quint8 data_bytes, quint16 frame_limit,
+                       const QString &user_mode, const QString &ui_version, const QString &chip_model,
+                       const QString &layout_file, CQvCommOperate *comm, QMap<QString, quint16> *adapter_params,
+                       const QList<SQvBootImageArea> &image_areas);
     void create_layout();
     void create_log_pane(QGroupBox *group);
     void load_config();
@@ -318,10 +320,7 @@ private:
     class COperationScope
     {
     public:
-        COperationScope(CQvBootLoaderMoudle *page, const QString &name) : m_page(page)
-        {
-            page->begin_operation(name);
-        }
+        COperationScope(CQvBootLoaderMoudle *page, const QString &name) : m_page(page) { page->begin_operation(name); }
         ~COperationScope() { m_page->end_operation(); }
         COperationScope(const COperationScope &) = delete;
         COperationScope &operator=(const COperationScope &) = delete;
@@ -330,8 +329,17 @@ private:
         CQvBootLoaderMoudle *m_page;
     };
     enum class ENext { Done, Failed, Poll, Final };
-    enum class ENote { SingleWrite, SingleRead, Read, Erase, PairWrite, WriteProgress, EraseProgress,
-                       CheckEnable, CheckCode };
+    enum class ENote {
+        SingleWrite,
+        SingleRead,
+        Read,
+        Erase,
+        PairWrite,
+        WriteProgress,
+        EraseProgress,
+        CheckEnable,
+        CheckCode
+    };
     void begin_operation(const QString &name);
     void end_operation();
     void add_pending(SPendingJob pending);
@@ -344,10 +352,8 @@ private:
     void finish_operation(quint64 id);
     // The end of a job, on the GUI thread: the operation goes on, stops or
     // continues its status check with job_template.
-    void job_finished(SJobContext *context, ENext next, const SQvBootJobTemplate &job_template,
-                      bool with_record);
-    void finish_later(SJobContext *context, ENext next, const SQvBootJobTemplate &job_template,
-                      bool with_record);
+    void job_finished(SJobContext *context, ENext next, const SQvBootJobTemplate &job_template, bool with_record);
+    void finish_later(SJobContext *context, ENext next, const SQvBootJobTemplate &job_template, bool with_record);
     void show_pending();
     int watchdog_ms(const SQvCommQueueParam *job) const;
     QString value_hex(quint32 value) const;

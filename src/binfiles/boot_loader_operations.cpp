@@ -21,7 +21,7 @@ QString banner(const char *title)
     return stars + QLatin1String(title) + stars;
 }
 
-} // namespace
+}  // namespace
 
 quint32 CQvBootLoaderMoudle::edit_value(const QString &name) const
 {
@@ -115,8 +115,7 @@ bool CQvBootLoaderMoudle::read_words(quint32 address, quint32 count)
     }
     for (quint32 i = 0; i < count; ++i) {
         const quint32 word_address = address + QV_BOOT_WORD_BYTES * i;
-        queue_template(m_templates.value(2), true, k_read, false, {i + 1, word_address}, word_address, 0,
-                       word_address);
+        queue_template(m_templates.value(2), true, k_read, false, {i + 1, word_address}, word_address, 0, word_address);
     }
     return true;
 }
@@ -202,9 +201,8 @@ bool CQvBootLoaderMoudle::write_file(quint32 start, QList<quint32> words)
     if (m_data_bytes != QV_BOOT_WORD_BYTES) {
         // The jobs step by 4-byte flash words: any other width would write a
         // byte image at 4-byte strides.
-        emit m_sig_print_log(
-            QStringLiteral("The data width %1 does not fit 4-byte flash words.").arg(m_data_bytes),
-            QStringLiteral("red"));
+        emit m_sig_print_log(QStringLiteral("The data width %1 does not fit 4-byte flash words.").arg(m_data_bytes),
+                             QStringLiteral("red"));
         return false;
     }
     QString kind;
@@ -243,8 +241,8 @@ bool CQvBootLoaderMoudle::write_file(quint32 start, QList<quint32> words)
     const quint32 total = quint32(words.size());
     for (quint32 i = 0; i < total; ++i) {
         const quint32 address = start + QV_BOOT_WORD_BYTES * i;
-        queue_template(m_templates.value(6), true, k_write, false, {start, i + 1, total}, address,
-                       words.at(int(i)), address);
+        queue_template(m_templates.value(6), true, k_write, false, {start, i + 1, total}, address, words.at(int(i)),
+                       address);
     }
     if (m_check_code)
         write_check_code(kind, words);
@@ -252,8 +250,7 @@ bool CQvBootLoaderMoudle::write_file(quint32 start, QList<quint32> words)
     return true;
 }
 
-bool CQvBootLoaderMoudle::image_fits(quint32 start, int count, const QString &kind,
-                                     const SQvBootImageArea &area) const
+bool CQvBootLoaderMoudle::image_fits(quint32 start, int count, const QString &kind, const SQvBootImageArea &area) const
 {
     if (count <= 0)
         return false;

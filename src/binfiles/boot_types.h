@@ -32,20 +32,22 @@ constexpr quint16 QV_BOOT_FRAME_OVERHEAD = 10;
 constexpr int QV_BOOT_LOG_ROWS = 65535;
 
 // One register access of a job template.
-struct SQvBootOperation {
-    bool enabled = false;             // only enabled operations become steps
-    bool from_value_table = false;    // data word from a named value table
-    bool from_address_table = false;  // register address and data word from the address table
-    quint32 address = 0;              // register address of the step
-    quint32 kind = QV_STEP_READ_REGS; // step kind (SQvCommStep::kind)
+struct SQvBootOperation
+{
+    bool enabled = false;                // only enabled operations become steps
+    bool from_value_table = false;       // data word from a named value table
+    bool from_address_table = false;     // register address and data word from the address table
+    quint32 address = 0;                 // register address of the step
+    quint32 kind = QV_STEP_READ_REGS;    // step kind (SQvCommStep::kind)
     FQvCommHandler on_answer = nullptr;  // the step's answer check, null for none
-    QString control_type;             // "edit" or "spin": kind of the control that supplies the value
-    QString control_name;             // object name of that control; also tested for "addr" and "data"
-    QList<quint32> data;              // preset words first, filled words appended
+    QString control_type;                // "edit" or "spin": kind of the control that supplies the value
+    QString control_name;                // object name of that control; also tested for "addr" and "data"
+    QList<quint32> data;                 // preset words first, filled words appended
 };
 
 // The description of one job.
-struct SQvBootJobTemplate {
+struct SQvBootJobTemplate
+{
     bool by_signal = false;              // end reported by m_comm_finished, else by the handlers
     FQvCommHandler on_error = nullptr;   // error handler of the job
     FQvCommHandler on_end = nullptr;     // end handler of the job
@@ -54,7 +56,8 @@ struct SQvBootJobTemplate {
 };
 
 // One range of a named value table: value for lower <= x <= upper.
-struct SQvBootValueRange {
+struct SQvBootValueRange
+{
     quint32 lower = 0;
     quint32 upper = 0;
     quint32 value = 0;
@@ -62,13 +65,15 @@ struct SQvBootValueRange {
 
 // A named table that turns an address into a data word (an erase command
 // by address, say).
-struct SQvBootValueTable {
+struct SQvBootValueTable
+{
     QString name;
     QList<SQvBootValueRange> ranges;
 };
 
 // An address range that selects a register and its data word.
-struct SQvBootAddressRange {
+struct SQvBootAddressRange
+{
     quint32 lower = 0;
     quint32 upper = 0;
     quint32 address = 0;  // register address
@@ -76,14 +81,16 @@ struct SQvBootAddressRange {
 };
 
 // A named sub-range of a memory region (an image kind).
-struct SQvBootRange {
+struct SQvBootRange
+{
     QString name;
     quint32 start = 0;
     quint32 end = 0;
 };
 
 // One region of the chip's memory map; "FLASH" marks erasable flash.
-struct SQvBootRegion {
+struct SQvBootRegion
+{
     QString name;
     quint32 start = 0;  // first byte address
     quint32 end = 0;    // address of the last 32-bit word
@@ -91,7 +98,8 @@ struct SQvBootRegion {
 };
 
 // Per image kind: where it is erased and where its check code goes.
-struct SQvBootImageArea {
+struct SQvBootImageArea
+{
     QString kind;
     quint32 erase_start = 0;
     quint32 check_base = 0;
@@ -102,22 +110,25 @@ struct SQvBootImageArea {
 };
 
 // The kind of an image by its size in bytes: lower < size <= upper.
-struct SQvBootSizeClass {
+struct SQvBootSizeClass
+{
     QString kind;  // "Boot" or "Firmware"
     qint32 lower = 0;
     qint32 upper = 0;
 };
 
 // One recent-file list of the file tools.
-struct SQvBootFileRecord {
-    QComboBox *combo = nullptr;        // not owned
-    CQvPushButton *button = nullptr;   // the tool's button, not owned; the key of the record
+struct SQvBootFileRecord
+{
+    QComboBox *combo = nullptr;       // not owned
+    CQvPushButton *button = nullptr;  // the tool's button, not owned; the key of the record
     QString current_path;
-    QStringList recent_paths;          // at most 10, oldest first
+    QStringList recent_paths;  // at most 10, oldest first
 };
 
 // One step of a SoC command job.
-struct SQvBootSocCommand {
+struct SQvBootSocCommand
+{
     quint16 module = 0;
     quint16 event = 0;
     quint32 address = 0;
@@ -134,7 +145,8 @@ enum class EQvBootCallbackRole {
     End     // a template's end handler (on_end), the status checks included
 };
 
-struct SQvBootCallback {
+struct SQvBootCallback
+{
     EQvBootCallbackRole role = EQvBootCallbackRole::Note;
     FQvCommHandler handler = nullptr;
 };
@@ -144,7 +156,8 @@ using QvBootCallbackTable = QMap<QString, SQvBootCallback>;
 
 // Everything the page's configuration gives: the twenty job templates and
 // the tables of the jobs, the memory operations and the file tools.
-struct SQvBootConfig {
+struct SQvBootConfig
+{
     QVector<SQvBootJobTemplate> templates = QVector<SQvBootJobTemplate>(QV_BOOT_TEMPLATE_COUNT);
     QList<SQvBootRegion> regions;
     QList<SQvBootValueTable> value_tables;

@@ -137,9 +137,7 @@ QV_BRIDGE_EXPORT int32_t qv_read_regs(const SQvWinDriverCommRegOperateCfg *reque
         else
             result = QV_BRIDGE_READ_ERROR;
         break;
-    default:
-        result = QV_BRIDGE_INVALID_OPERATE;
-        break;
+    default: result = QV_BRIDGE_INVALID_OPERATE; break;
     }
 
     os.release(reply);
@@ -167,15 +165,12 @@ QV_BRIDGE_EXPORT int32_t qv_write_regs(const SQvWinDriverCommRegOperateCfg *requ
 
     int32_t result = QV_BRIDGE_OK;
     switch (s_config.mode) {
-    case 0:
-        break;  // accepted and dropped
+    case 0: break;  // accepted and dropped
     case 1:
         if (!os.device_io_control(s_device, s_config.write_ioctl_code, buffer, total, nullptr, 0))
             result = QV_BRIDGE_WRITE_ERROR;
         break;
-    default:
-        result = QV_BRIDGE_INVALID_OPERATE;
-        break;
+    default: result = QV_BRIDGE_INVALID_OPERATE; break;
     }
 
     os.release(buffer);

@@ -107,8 +107,8 @@ intptr_t CQvBridgeLinuxOs::open_device(const char *path) noexcept
     return static_cast<intptr_t>(fd) + 1;
 }
 
-bool CQvBridgeLinuxOs::device_io_control(intptr_t device, uint32_t code, const void *in, uint32_t in_len,
-                                         void *out, uint32_t out_len) noexcept
+bool CQvBridgeLinuxOs::device_io_control(intptr_t device, uint32_t code, const void *in, uint32_t in_len, void *out,
+                                         uint32_t out_len) noexcept
 {
     if (device <= 0)
         return false;

@@ -28,7 +28,8 @@ extern "C" {
  * input bytes are and how many, where the reply goes and how much room it
  * has. Pointers travel as 64-bit numbers so that the layout is the same for
  * 32-bit and 64-bit callers. */
-typedef struct SQvBridgeIoctlDescriptor {
+typedef struct SQvBridgeIoctlDescriptor
+{
     uint64_t in_ptr;
     uint64_t in_len;
     uint64_t out_ptr;

@@ -86,8 +86,8 @@ QByteArray bytes_of(const quint8 *bytes, quint32 count)
 
 }  // namespace
 
-CQvAdbComm::CQvAdbComm(QObject *parent, CQvGlobalFunction *global, const QString &chip_dir,
-                       const QString &dev_addr, const QString &drv_dir, const QString &adb_dir)
+CQvAdbComm::CQvAdbComm(QObject *parent, CQvGlobalFunction *global, const QString &chip_dir, const QString &dev_addr,
+                       const QString &drv_dir, const QString &adb_dir)
     : QObject(parent),
       m_adb_dir(adb_dir),
       m_global(global),
@@ -178,13 +178,9 @@ void CQvAdbComm::emit_events()
     }
 }
 
-void CQvAdbComm::readoutput_on_handle()
-{
-}
+void CQvAdbComm::readoutput_on_handle() { }
 
-void CQvAdbComm::readerror_on_handle()
-{
-}
+void CQvAdbComm::readerror_on_handle() { }
 
 // ---------------------------------------------------------------- processes
 
@@ -303,8 +299,7 @@ QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limi
             lost_device();
         return QString();
     }
-    while (m_shell->waitForReadyRead(0)) {
-    }
+    while (m_shell->waitForReadyRead(0)) { }
     m_shell->readAllStandardOutput();
     // The shell prints a marker line of this command's own after it: what
     // comes before an earlier command's marker is that command's (an answer

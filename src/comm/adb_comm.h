@@ -20,26 +20,16 @@ class QProcess;
 
 // Result code of the adb link -> message. 9 to 16 are never set by the link.
 inline const QMap<int, QString> adb_result_map = {
-    {0, QStringLiteral("Adb device found")},
-    {1, QStringLiteral("Adb device lost")},
-    {2, QStringLiteral("Read regs OK")},
-    {3, QStringLiteral("Read regs error")},
-    {4, QStringLiteral("Write regs OK")},
-    {5, QStringLiteral("Write regs error")},
-    {6, QStringLiteral("Adb response timeout")},
-    {7, QStringLiteral("Adb invalid args")},
-    {8, QStringLiteral("Adb more devices")},
-    {9, QStringLiteral("Exti config OK")},
-    {10, QStringLiteral("Exti config error")},
-    {11, QStringLiteral("Switch exti OK")},
-    {12, QStringLiteral("Switch exti error")},
-    {13, QStringLiteral("Request cache OK")},
-    {14, QStringLiteral("Request cache error")},
-    {15, QStringLiteral("Gpio control OK")},
-    {16, QStringLiteral("Gpio control error")},
-    {17, QStringLiteral("Invalid access path")},
-    {18, QStringLiteral("Push bridge file OK")},
-    {19, QStringLiteral("Push bridge file error")},
+    {0, QStringLiteral("Adb device found")},     {1, QStringLiteral("Adb device lost")},
+    {2, QStringLiteral("Read regs OK")},         {3, QStringLiteral("Read regs error")},
+    {4, QStringLiteral("Write regs OK")},        {5, QStringLiteral("Write regs error")},
+    {6, QStringLiteral("Adb response timeout")}, {7, QStringLiteral("Adb invalid args")},
+    {8, QStringLiteral("Adb more devices")},     {9, QStringLiteral("Exti config OK")},
+    {10, QStringLiteral("Exti config error")},   {11, QStringLiteral("Switch exti OK")},
+    {12, QStringLiteral("Switch exti error")},   {13, QStringLiteral("Request cache OK")},
+    {14, QStringLiteral("Request cache error")}, {15, QStringLiteral("Gpio control OK")},
+    {16, QStringLiteral("Gpio control error")},  {17, QStringLiteral("Invalid access path")},
+    {18, QStringLiteral("Push bridge file OK")}, {19, QStringLiteral("Push bridge file error")},
 };
 
 // Access type -> code: the kernel driver's register node, or the device's
@@ -97,8 +87,7 @@ public:
     // data_bytes x count bytes of a write, entries entry_count rows of one
     // count byte followed by addr_bytes address bytes. The time-out is not
     // used: the waits are the link's own. Answers at most 1024 bytes.
-    SQvAdbRxParam *read_regs(quint8 addr_bytes, quint8 data_bytes, quint32 count, const quint8 *addr,
-                             quint16 timeout);
+    SQvAdbRxParam *read_regs(quint8 addr_bytes, quint8 data_bytes, quint32 count, const quint8 *addr, quint16 timeout);
     SQvAdbRxParam *write_regs(quint8 addr_bytes, quint8 data_bytes, quint32 count, const quint8 *addr,
                               const quint8 *data, quint16 timeout);
     SQvAdbRxParam *read_reg_list(quint8 addr_bytes, quint8 data_bytes, quint32 entry_count, const quint8 *entries,
@@ -212,10 +201,10 @@ private:
     bool do_enter_wired_mode();
 
     // too_long: the caller's data or table did not fit its 1024-byte buffer.
-    SQvAdbRxParam *operate(int operation, quint8 addr_bytes, quint8 data_bytes, quint32 count,
-                           const QByteArray &addr, const QByteArray &body, bool too_long);
-    QString register_command(int operation, quint8 addr_bytes, quint8 data_bytes, quint32 count,
-                             const QByteArray &addr, const QByteArray &body);
+    SQvAdbRxParam *operate(int operation, quint8 addr_bytes, quint8 data_bytes, quint32 count, const QByteArray &addr,
+                           const QByteArray &body, bool too_long);
+    QString register_command(int operation, quint8 addr_bytes, quint8 data_bytes, quint32 count, const QByteArray &addr,
+                             const QByteArray &body);
     SQvAdbRxParam *do_push(const QByteArray &text);
     QString result_text() const { return adb_result_map.value(m_result); }
 

@@ -18,8 +18,7 @@ const QRegularExpression &device_pattern()
 
 const QRegularExpression &wireless_pattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}:\\d{1,4}$"));
+    static const QRegularExpression pattern(QStringLiteral("^\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}:\\d{1,4}$"));
     return pattern;
 }
 

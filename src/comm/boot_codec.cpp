@@ -10,21 +10,15 @@ inline void write_le32(quint8 *bytes, quint32 value)
         bytes[i] = static_cast<quint8>((value >> (8 * i)) & 0xFF);
 }
 
-} // namespace
+}  // namespace
 
 const QMap<int, QString> CQvBootCodec::boot_result_map = {
-    {0, QStringLiteral("Invalid args")},
-    {1, QStringLiteral("Invalid protocol command")},
-    {2, QStringLiteral("Boot handshake OK")},
-    {3, QStringLiteral("Boot handshake error")},
-    {4, QStringLiteral("Boot erase OK")},
-    {5, QStringLiteral("Boot erase error")},
-    {6, QStringLiteral("Boot write OK")},
-    {7, QStringLiteral("Boot write error")},
-    {8, QStringLiteral("Boot check app valid")},
-    {9, QStringLiteral("Boot check app invalid")},
-    {10, QStringLiteral("Boot jump app OK")},
-    {11, QStringLiteral("Boot jump app error")},
+    {0, QStringLiteral("Invalid args")},         {1, QStringLiteral("Invalid protocol command")},
+    {2, QStringLiteral("Boot handshake OK")},    {3, QStringLiteral("Boot handshake error")},
+    {4, QStringLiteral("Boot erase OK")},        {5, QStringLiteral("Boot erase error")},
+    {6, QStringLiteral("Boot write OK")},        {7, QStringLiteral("Boot write error")},
+    {8, QStringLiteral("Boot check app valid")}, {9, QStringLiteral("Boot check app invalid")},
+    {10, QStringLiteral("Boot jump app OK")},    {11, QStringLiteral("Boot jump app error")},
 };
 
 bool CQvBootCodec::is_boot_command(quint8 command)
@@ -126,9 +120,7 @@ bool CQvBootCodec::unpack(SQvBootFrame *frame)
         m_status = JUMP_OK;
         ok = true;
         break;
-    default:
-        m_status = INVALID_COMMAND;
-        break;
+    default: m_status = INVALID_COMMAND; break;
     }
     frame->message = status_text();
     return ok;

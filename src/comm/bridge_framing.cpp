@@ -222,12 +222,11 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_frame(quint8 ui_protocol, quint8 comman
     tx->timeout = timeout;
     QString refusal;
     const QString too_long = invalid_args_text(ui_protocol);
-    const bool packed =
-        ui_protocol == k_ui_builtin
-            ? pack_into<SQvGlobalFrame>(m_global_codec, command, sub_command, payload, length, too_long, tx.get(),
-                                        &refusal)
-            : pack_into<SQvLibraryFrame>(m_protocol_library, command, sub_command, payload, length, too_long,
-                                         tx.get(), &refusal);
+    const bool packed = ui_protocol == k_ui_builtin
+                            ? pack_into<SQvGlobalFrame>(m_global_codec, command, sub_command, payload, length, too_long,
+                                                        tx.get(), &refusal)
+                            : pack_into<SQvLibraryFrame>(m_protocol_library, command, sub_command, payload, length,
+                                                         too_long, tx.get(), &refusal);
     if (!packed)
         return refuse_packing(refusal, display, answer);
     m_expected.known = true;
@@ -248,8 +247,8 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_register_request(const SQvRegBaseParam 
     const quint8 ui_protocol = static_cast<quint8>(param.ui_protocol);
     const bool library = ui_protocol == k_ui_library;
     quint8 payload[QV_LIBRARY_FRAME_BYTES];
-    const int length = register_payload(request, param, library, payload,
-                                        library ? QV_LIBRARY_FRAME_BYTES : QV_GLOBAL_FRAME_BYTES);
+    const int length =
+        register_payload(request, param, library, payload, library ? QV_LIBRARY_FRAME_BYTES : QV_GLOBAL_FRAME_BYTES);
     if (length < 0)
         return has_packer(ui_protocol) ? refuse_packing(invalid_args_text(ui_protocol), false, answer) : nullptr;
     const quint8 sub_command = request.kind == k_read ? (library ? k_library_read : k_builtin_read)
@@ -266,8 +265,8 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_register_request(const SQvRegBaseParam 
     return tx;
 }
 
-SQvUsbHidTxParam *CQvBridgeFraming::pack_global_command(const QList<quint32> &data,
-                                                        const SQvGlobalAdapterParam &param, SQvCommRxParam *answer)
+SQvUsbHidTxParam *CQvBridgeFraming::pack_global_command(const QList<quint32> &data, const SQvGlobalAdapterParam &param,
+                                                        SQvCommRxParam *answer)
 {
     m_expected = SQvBridgeExpectedReply();
     if (param.ui_protocol != k_ui_builtin && param.ui_protocol != k_ui_library)
@@ -296,8 +295,8 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_soc_command(const SQvSocBaseParam &requ
     return pack_frame(ui_protocol, k_soc_command, k_soc_sub_command, payload, length, 1, param.timeout, true, answer);
 }
 
-SQvUsbHidTxParam *CQvBridgeFraming::pack_boot_command(const SQvBootBaseParam &request,
-                                                      const SQvBootAdapterParam &param, SQvCommRxParam *answer)
+SQvUsbHidTxParam *CQvBridgeFraming::pack_boot_command(const SQvBootBaseParam &request, const SQvBootAdapterParam &param,
+                                                      SQvCommRxParam *answer)
 {
     // Boot replies are checked by the boot codec alone.
     m_expected = SQvBridgeExpectedReply();
@@ -345,8 +344,8 @@ bool CQvBridgeFraming::frame_incomplete(const SQvUsbHidRxParam *rx, const SQvBri
     if (state.ui_protocol == k_ui_builtin) {
         if (received < k_builtin_length_offset || rx->data[0] != 0x5A || rx->data[1] != 0x5A)
             return false;
-        const int total = (rx->data[k_builtin_length_byte] | (rx->data[k_builtin_length_byte + 1] << 8))
-                          + k_builtin_length_offset;
+        const int total =
+            (rx->data[k_builtin_length_byte] | (rx->data[k_builtin_length_byte + 1] << 8)) + k_builtin_length_offset;
         // A frame the answer cannot hold is not read on: it fails unpacking.
         return total > received && total <= QV_USB_FRAME_BYTES;
     }
@@ -362,8 +361,7 @@ bool CQvBridgeFraming::frame_incomplete(const SQvUsbHidRxParam *rx, const SQvBri
 
 void CQvBridgeFraming::complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterState &state)
 {
-    while (frame_incomplete(usb->rx_param(), state) && usb->receive_more()) {
-    }
+    while (frame_incomplete(usb->rx_param(), state) && usb->receive_more()) { }
 }
 
 bool CQvBridgeFraming::builtin_reply_matches(const SQvUsbHidRxParam *rx, int kept_bytes) const
@@ -426,17 +424,10 @@ void CQvBridgeFraming::unpack_usb_answer(const SQvUsbHidRxParam *rx, const SQvBr
     if (rx->ok != 0) {
         bool ok = true;
         switch (state.ui_protocol) {
-        case k_ui_builtin:
-            ok = unpack_global_answer(rx, state, answer);
-            break;
-        case k_ui_library:
-            ok = unpack_library_answer(rx, state, answer);
-            break;
-        case k_ui_boot:
-            ok = unpack_boot_answer(rx, answer);
-            break;
-        default:
-            break;
+        case k_ui_builtin: ok = unpack_global_answer(rx, state, answer); break;
+        case k_ui_library: ok = unpack_library_answer(rx, state, answer); break;
+        case k_ui_boot: ok = unpack_boot_answer(rx, answer); break;
+        default: break;
         }
         answer->plug = false;
         answer->ok = ok;
@@ -466,25 +457,21 @@ bool CQvBridgeFraming::take_reply(const quint8 *bytes, int length, bool word_mod
         for (int i = 0; i < answer->len; ++i)
             answer->data[i] = bytes[i];
         return true;
-    case k_write:
-        answer->len = 0;
-        return true;
+    case k_write: answer->len = 0; return true;
     case k_soc:
         if (soc_code != 0)
             return false;
-        bytes_to_values(bytes, static_cast<quint16>(qMin(length, QV_RX_DATA_WORDS * soc_word_bytes)),
-                        soc_word_bytes, &words, answer->data, false);
+        bytes_to_values(bytes, static_cast<quint16>(qMin(length, QV_RX_DATA_WORDS * soc_word_bytes)), soc_word_bytes,
+                        &words, answer->data, false);
         answer->len = words;
         return true;
-    case k_boot:
-        return true;
+    case k_boot: return true;
     case k_global:
         answer->len = static_cast<quint16>(qMin(length, QV_RX_DATA_WORDS));
         for (int i = 0; i < answer->len; ++i)
             answer->data[i] = bytes[i];
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -534,9 +521,8 @@ bool CQvBridgeFraming::unpack_library_answer(const SQvUsbHidRxParam *rx, const S
     const bool word_mode = rx->word_mode != 0;
     // The library's frames have a head of their own: the SoC result code is
     // byte 18 of the payload it unpacked.
-    const int soc_code = state.operate_kind == k_soc && length > k_soc_code_in_payload
-                             ? frame.data[k_soc_code_in_payload]
-                             : 0;
+    const int soc_code =
+        state.operate_kind == k_soc && length > k_soc_code_in_payload ? frame.data[k_soc_code_in_payload] : 0;
     // A register read reply carries 8 bytes in front of the register data;
     // raw reads keep them.
     const int skipped = state.operate_kind == k_read && word_mode ? qMin(length, k_library_read_head) : 0;

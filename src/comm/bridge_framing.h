@@ -30,14 +30,14 @@ struct SQvBridgeAdapterState
 // late, or a board that answered something else) and fails.
 struct SQvBridgeExpectedReply
 {
-    bool known = false;         // a request was packed and not yet exchanged
+    bool known = false;  // a request was packed and not yet exchanged
     quint8 ui_protocol = 3;
-    quint8 command = 0;         // the request's command and sub-command
+    quint8 command = 0;  // the request's command and sub-command
     quint8 sub_command = 0;
     bool register_read = false;
     bool register_write = false;
-    quint8 echo[10] = {};       // built-in register requests: the payload head
-    int data_bytes = 0;         // register reads: count x data width
+    quint8 echo[10] = {};  // built-in register requests: the payload head
+    int data_bytes = 0;    // register reads: count x data width
 };
 
 // The 21 bytes in front of the data of every SoC command (little endian):
@@ -92,8 +92,7 @@ public:
     static SQvSocHeader soc_header(const SQvSocBaseParam &request, const SQvSocAdapterParam &param);
     // The SoC header followed by the data words into out; the byte count,
     // or -1 (nothing written) when it does not fit capacity bytes.
-    static int soc_payload(const SQvSocBaseParam &request, const SQvSocAdapterParam &param, quint8 *out,
-                           int capacity);
+    static int soc_payload(const SQvSocBaseParam &request, const SQvSocAdapterParam &param, quint8 *out, int capacity);
 
     // The send records. Null when the request cannot be sent: no packer
     // for the ui_protocol (the answer untouched), or a codec refusal
@@ -125,26 +124,23 @@ public:
     // into the adapter's answer.
     void unpack_usb_answer(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state, SQvCommRxParam *answer);
     // The received bytes of a successful exchange, by ui_protocol 3, 4, 1.
-    bool unpack_global_answer(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
-                              SQvCommRxParam *answer);
-    bool unpack_library_answer(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
-                               SQvCommRxParam *answer);
+    bool unpack_global_answer(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state, SQvCommRxParam *answer);
+    bool unpack_library_answer(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state, SQvCommRxParam *answer);
     bool unpack_boot_answer(const SQvUsbHidRxParam *rx, SQvCommRxParam *answer);
 
 private:
     // Command, sub-command and payload -> frame by the built-in codec or
     // the frame library, into a send record.
     SQvUsbHidTxParam *pack_frame(quint8 ui_protocol, quint8 command, quint8 sub_command, const quint8 *payload,
-                                 int length, quint8 word_mode, quint16 timeout, bool display,
-                                 SQvCommRxParam *answer);
+                                 int length, quint8 word_mode, quint16 timeout, bool display, SQvCommRxParam *answer);
     SQvUsbHidTxParam *refuse_packing(const QString &message, bool display, SQvCommRxParam *answer);
     // A codec packs frames of this ui_protocol (3 or 4).
     bool has_packer(quint8 ui_protocol) const;
     // The codec's "Invalid args" for a request it cannot take.
     static QString invalid_args_text(quint8 ui_protocol);
     // Unpacked data of a successful reply into the answer, by kind.
-    bool take_reply(const quint8 *bytes, int length, bool word_mode, int soc_code,
-                    const SQvBridgeAdapterState &state, SQvCommRxParam *answer);
+    bool take_reply(const quint8 *bytes, int length, bool word_mode, int soc_code, const SQvBridgeAdapterState &state,
+                    SQvCommRxParam *answer);
     // Reads further reports while the answer holds the first part of a
     // longer reply frame.
     void complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterState &state);

@@ -17,14 +17,7 @@
 
 namespace {
 
-enum {
-    IIC = 0,
-    SPI = 1,
-    ADB = 2,
-    MIPI = 3,
-    UART = 4,
-    WIN = 5
-};
+enum { IIC = 0, SPI = 1, ADB = 2, MIPI = 3, UART = 4, WIN = 5 };
 
 constexpr quint8 k_read = QV_STEP_READ_REGS;
 constexpr quint8 k_write = QV_STEP_WRITE_REGS;
@@ -75,9 +68,9 @@ quint32 le32(const quint8 *bytes)
 
 }  // namespace
 
-CQvCommAdapter::CQvCommAdapter(QObject *parent, QObject *comm_operate, quint32 comm_type,
-                               CQvGlobalFunction *global, quint16 max_payload, quint16 next_timeout,
-                               const QString &dll_path, GUID guid, SQvBridgeConfig config)
+CQvCommAdapter::CQvCommAdapter(QObject *parent, QObject *comm_operate, quint32 comm_type, CQvGlobalFunction *global,
+                               quint16 max_payload, quint16 next_timeout, const QString &dll_path, GUID guid,
+                               SQvBridgeConfig config)
     : QObject(nullptr), m_global(global), m_comm_operate(comm_operate), m_comm_type(comm_type)
 {
     // The adapter moves into its own thread, which an object with a parent
@@ -89,8 +82,8 @@ CQvCommAdapter::CQvCommAdapter(QObject *parent, QObject *comm_operate, quint32 c
     m_global_codec = std::make_unique<CQvGlobalCodec>();
     m_protocol_library = std::make_unique<CQvProtocolLibrary>();
     m_boot_codec = std::make_unique<CQvBootCodec>();
-    m_framing = std::make_unique<CQvBridgeFraming>(global, m_global_codec.get(), m_protocol_library.get(),
-                                                   m_boot_codec.get());
+    m_framing =
+        std::make_unique<CQvBridgeFraming>(global, m_global_codec.get(), m_protocol_library.get(), m_boot_codec.get());
     m_answer_by_signal.store(false);
     qv_register_comm_meta_types();
 
@@ -120,8 +113,8 @@ CQvCommAdapter::~CQvCommAdapter()
         m_thread->quit();
         if (QThread::currentThread() != m_thread) {
             if (!m_thread->wait(k_thread_stop_ms)) {
-                log(QStringLiteral("Waiting for the communication adapter to finish its request."),
-                    EQvLogType::Warning, false);
+                log(QStringLiteral("Waiting for the communication adapter to finish its request."), EQvLogType::Warning,
+                    false);
                 m_thread->wait();
             }
             delete m_thread;
@@ -273,14 +266,11 @@ bool CQvCommAdapter::is_device_open() const
     switch (m_comm_type.load()) {
     case IIC:
     case SPI:
-    case MIPI:
-        return m_usb_open.load();
+    case MIPI: return m_usb_open.load();
     case ADB:
     case UART:
-    case WIN:
-        return true;
-    default:
-        return false;
+    case WIN: return true;
+    default: return false;
     }
 }
 
@@ -335,15 +325,9 @@ SQvCommRxParam *CQvCommAdapter::operate_regs(SQvRegBaseParam *p_request, QvAdapt
     bool done = false;
     switch (m_comm_type.load()) {
     case IIC:
-    case SPI:
-        done = usb_regs(*request, p_params);
-        break;
-    case ADB:
-        done = adb_regs(*request, p_params);
-        break;
-    case WIN:
-        done = win_regs(*request, p_params);
-        break;
+    case SPI: done = usb_regs(*request, p_params); break;
+    case ADB: done = adb_regs(*request, p_params); break;
+    case WIN: done = win_regs(*request, p_params); break;
     default:
         // MIPI, UART and unknown interfaces.
         break;
@@ -416,9 +400,8 @@ bool CQvCommAdapter::win_regs(const SQvRegBaseParam &request, const QvAdapterPar
     }
     m_state.operate_kind = request.kind;
     m_word_mode = request.word_mode;
-    SQvWinDriverCommRegOperateCfg cfg{adapter.dev_addr,    request.addr_bytes, adapter.addr_endian,
-                                      request.data_bytes,  adapter.data_endian, request.address,
-                                      request.count};
+    SQvWinDriverCommRegOperateCfg cfg{adapter.dev_addr,    request.addr_bytes, adapter.addr_endian, request.data_bytes,
+                                      adapter.data_endian, request.address,    request.count};
     SQvWinDriverCommRxParam *rx = nullptr;
     if (request.kind == k_read) {
         rx = m_win_comm->read_regs(&cfg);
@@ -668,8 +651,7 @@ SQvCommRxParam *CQvCommAdapter::send_soc_command(SQvSocBaseParam *p_request, SQv
         }
         return win_ioctl(ioctl, true);
     }
-    default:
-        return fail();
+    default: return fail();
     }
 }
 
@@ -778,15 +760,9 @@ bool CQvCommAdapter::log_in(bool mode_change)
     switch (m_comm_type.load()) {
     case IIC:
     case SPI:
-    case MIPI:
-        result = m_usb_comm->log_in(mode_change);
-        break;
-    case ADB:
-        result = m_adb_comm->log_in();
-        break;
-    case WIN:
-        result = m_win_comm->log_in();
-        break;
+    case MIPI: result = m_usb_comm->log_in(mode_change); break;
+    case ADB: result = m_adb_comm->log_in(); break;
+    case WIN: result = m_win_comm->log_in(); break;
     default:
         // UART and unknown interfaces.
         break;

@@ -144,8 +144,8 @@ public:
     // grouped by data_bytes in data_endian order (0 little endian) and len
     // counting words, otherwise one byte per word; at most 256 words.
     // state becomes 0, plug and ok come from the link. Pure.
-    static void unpack_adb_answer(const SQvAdbRxParam &rx, quint8 operate_kind, quint8 data_bytes,
-                                  quint8 data_endian, SQvCommRxParam *answer);
+    static void unpack_adb_answer(const SQvAdbRxParam &rx, quint8 operate_kind, quint8 data_bytes, quint8 data_endian,
+                                  SQvCommRxParam *answer);
 
     // The last request's kind and the framing state it left.
     SQvBridgeAdapterState bridge_state() const;

@@ -15,12 +15,7 @@
 
 namespace {
 
-enum {
-    IIC = 0,
-    SPI = 1,
-    MIPI = 3,
-    WIN = 5
-};
+enum { IIC = 0, SPI = 1, MIPI = 3, WIN = 5 };
 
 // Jobs with more steps than this reach the adapter by queued signal.
 constexpr quint32 k_direct_steps = 999;
@@ -88,8 +83,8 @@ struct CQvCommOperate::SAnswerPost
 };
 
 CQvCommOperate::CQvCommOperate(QObject *parent, CQvGlobalFunction *global, const QvFirmwareTable &fw_table,
-                               quint8 addr_stride, quint16 max_payload, quint16 next_timeout,
-                               const QString &dll_path, GUID guid, SQvBridgeConfig config)
+                               quint8 addr_stride, quint16 max_payload, quint16 next_timeout, const QString &dll_path,
+                               GUID guid, SQvBridgeConfig config)
     : QObject(nullptr), m_global(global), m_fw_table(fw_table), m_addr_stride(addr_stride)
 {
     // An object with a parent cannot move into its own thread.
@@ -113,10 +108,8 @@ CQvCommOperate::CQvCommOperate(QObject *parent, CQvGlobalFunction *global, const
     connect(this, &CQvCommOperate::m_operate_regs, m_adapter, &CQvCommAdapter::operate_regs, Qt::QueuedConnection);
     connect(this, &CQvCommOperate::m_control_global, m_adapter, &CQvCommAdapter::send_global_command,
             Qt::QueuedConnection);
-    connect(this, &CQvCommOperate::m_control_boot, m_adapter, &CQvCommAdapter::send_boot_command,
-            Qt::QueuedConnection);
-    connect(this, &CQvCommOperate::m_control_soc, m_adapter, &CQvCommAdapter::send_soc_command,
-            Qt::QueuedConnection);
+    connect(this, &CQvCommOperate::m_control_boot, m_adapter, &CQvCommAdapter::send_boot_command, Qt::QueuedConnection);
+    connect(this, &CQvCommOperate::m_control_soc, m_adapter, &CQvCommAdapter::send_soc_command, Qt::QueuedConnection);
     // The adapter's record changes with its next request: the answer is
     // copied in the thread that emits it and posted to the communication
     // thread with where it came from (the adapter's own thread runs only
@@ -407,7 +400,8 @@ void CQvCommOperate::start_next_job()
 void CQvCommOperate::send_comm_command()
 {
     if (!in_comm_thread()) {
-        QMetaObject::invokeMethod(this, [this]() { send_comm_command(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this]() { send_comm_command(); }, Qt::QueuedConnection);
         return;
     }
     schedule(ENext::SendStep);
@@ -469,8 +463,8 @@ void CQvCommOperate::dispatch_step()
             emit m_operate_regs(request, &job->adapter_params);
             return;
         }
-        answered = m_adapter->copy_answer([&]() { return m_adapter->operate_regs(request, &job->adapter_params); },
-                                          &m_answer);
+        answered =
+            m_adapter->copy_answer([&]() { return m_adapter->operate_regs(request, &job->adapter_params); }, &m_answer);
         break;
     }
     case QV_STEP_CONTROL_SOC: {
@@ -484,8 +478,8 @@ void CQvCommOperate::dispatch_step()
             emit m_control_soc(request, &step.soc_param);
             return;
         }
-        answered = m_adapter->copy_answer([&]() { return m_adapter->send_soc_command(request, &step.soc_param); },
-                                          &m_answer);
+        answered =
+            m_adapter->copy_answer([&]() { return m_adapter->send_soc_command(request, &step.soc_param); }, &m_answer);
         break;
     }
     case QV_STEP_CONTROL_BOOT: {
@@ -501,8 +495,7 @@ void CQvCommOperate::dispatch_step()
         if (logging)
             log(QStringLiteral("Requested to control global: protocol(%1) module(%2) event(%3) timeout(%4) len(%5).")
                     .arg(dec(step.global_param.ui_protocol), dec(step.global_param.module),
-                         dec(step.global_param.event), dec(step.global_param.timeout),
-                         dec(quint64(step.data.size()))),
+                         dec(step.global_param.event), dec(step.global_param.timeout), dec(quint64(step.data.size()))),
                 EQvLogType::Process, true);
         if (by_signal) {
             expect_signal_answer();
@@ -825,8 +818,8 @@ void CQvCommOperate::set_chip_connected(bool connected)
 {
     m_chip_connected.store(connected);
     if (!in_comm_thread())
-        QMetaObject::invokeMethod(this, [this, connected]() { m_chip_connected.store(connected); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, connected]() { m_chip_connected.store(connected); }, Qt::QueuedConnection);
 }
 
 bool CQvCommOperate::set_auto_layout(CQvRegSyncTarget *layout)
@@ -864,7 +857,8 @@ bool CQvCommOperate::append_steps(const QList<SQvCommStep> &steps)
 {
     if (!in_comm_thread()) {
         const bool running = !m_idle.load();
-        QMetaObject::invokeMethod(this, [this, steps]() { append_steps(steps); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, steps]() { append_steps(steps); }, Qt::QueuedConnection);
         return running;
     }
     if (!m_job_running || m_current_job == nullptr)
@@ -877,7 +871,8 @@ bool CQvCommOperate::append_steps(const QList<SQvCommStep> &steps)
 void CQvCommOperate::start_poll_timer()
 {
     if (!in_comm_thread()) {
-        QMetaObject::invokeMethod(this, [this]() { start_poll_timer(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this]() { start_poll_timer(); }, Qt::QueuedConnection);
         return;
     }
     // Nothing sets a poll interval: an interval of 0 would post a job on
@@ -889,7 +884,8 @@ void CQvCommOperate::start_poll_timer()
 void CQvCommOperate::stop_poll_timer()
 {
     if (!in_comm_thread()) {
-        QMetaObject::invokeMethod(this, [this]() { stop_poll_timer(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this]() { stop_poll_timer(); }, Qt::QueuedConnection);
         return;
     }
     if (m_poll_timer != nullptr)
@@ -899,7 +895,8 @@ void CQvCommOperate::stop_poll_timer()
 void CQvCommOperate::reset(bool emit_dev)
 {
     if (!in_comm_thread()) {
-        QMetaObject::invokeMethod(this, [this, emit_dev]() { reset(emit_dev); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, emit_dev]() { reset(emit_dev); }, Qt::QueuedConnection);
         return;
     }
     do_reset(emit_dev);
@@ -948,8 +945,8 @@ bool CQvCommOperate::set_comm_param(QMap<QString, QString> *params)
 bool CQvCommOperate::change_comm_type(int comm_type)
 {
     if (!in_comm_thread()) {
-        QMetaObject::invokeMethod(this, [this, comm_type]() { change_comm_type(comm_type); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, comm_type]() { change_comm_type(comm_type); }, Qt::QueuedConnection);
         return true;
     }
     do_reset(true);
@@ -978,7 +975,8 @@ bool CQvCommOperate::enable_adb_logout(bool enabled)
 void CQvCommOperate::device_on_changed(bool plugged)
 {
     if (!in_comm_thread()) {
-        QMetaObject::invokeMethod(this, [this, plugged]() { device_on_changed(plugged); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, plugged]() { device_on_changed(plugged); }, Qt::QueuedConnection);
         return;
     }
     m_device_absent.store(!plugged);
@@ -1057,7 +1055,8 @@ bool CQvCommOperate::check_firmware(SQvCommRxParam *answer)
     }
     if (result.known_mcu)
         return ask_to_upgrade(m_fw_version, answer);
-    log(QStringLiteral("The UI do not suit for the hardware platform.Current mcu type is: %1.The mcu type should be: %2.")
+    log(QStringLiteral(
+            "The UI do not suit for the hardware platform.Current mcu type is: %1.The mcu type should be: %2.")
             .arg(result.mcu_type, result.mcu_types.join(QLatin1Char(' '))),
         EQvLogType::Error, true);
     return false;
@@ -1084,7 +1083,8 @@ bool CQvCommOperate::ask_to_upgrade(const QString &name, SQvCommRxParam *answer)
 void CQvCommOperate::get_cache_data()
 {
     if (!in_comm_thread()) {
-        QMetaObject::invokeMethod(this, [this]() { get_cache_data(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this]() { get_cache_data(); }, Qt::QueuedConnection);
         return;
     }
     SQvCommStep step;

@@ -262,8 +262,7 @@ private:
     SQvFirmwareEntry chosen_firmware() const;
     void choose_firmware(const SQvFirmwareEntry &entry);
     bool check_firmware_file(SQvFirmwareImage *image);
-    void request_message(EQvMessageType type, const QString &title, const QString &text,
-                         SQvCommRxParam *answer);
+    void request_message(EQvMessageType type, const QString &title, const QString &text, SQvCommRxParam *answer);
     void firmware_not_matched();
     SQvCommQueueParam *new_boot_job();
     void run_boot_sequence();

@@ -104,8 +104,7 @@ void CQvCommOperate::give_up_upgrade()
     do_reset(true);
     log(QStringLiteral("Failed to upgrade firmware: Maximum number of times exceeded."), EQvLogType::Error, true);
     request_message(QV_MESSAGE_ERROR, QStringLiteral("Error"),
-                    QStringLiteral("Failed to upgrade firmware.\nPlease contact a professional for help."),
-                    nullptr);
+                    QStringLiteral("Failed to upgrade firmware.\nPlease contact a professional for help."), nullptr);
 }
 
 void CQvCommOperate::message_on_changed(EQvMessageValue value, SQvCommRxParam *answer)
@@ -150,7 +149,8 @@ bool CQvCommOperate::select_firmware(const QString &name)
         if (const SQvFirmwareEntry *entry = find_version(m_fw_table, name))
             chosen = *entry;
         const bool passes = CQvFirmwareImage::check_file(chosen.file, chosen.md5, nullptr).isEmpty();
-        QMetaObject::invokeMethod(this, [this, name]() { select_firmware(name); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, name]() { select_firmware(name); }, Qt::QueuedConnection);
         return passes;
     }
     if (name == m_fw_version)

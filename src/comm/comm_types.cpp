@@ -24,9 +24,7 @@ SQvRegBaseParam::SQvRegBaseParam(const SQvCommStep &step)
 }
 
 SQvSocBaseParam::SQvSocBaseParam(const SQvCommStep &step)
-    : address(step.address), count(step.count), data(step.data)
-{
-}
+    : address(step.address), count(step.count), data(step.data) { }
 
 SQvBootBaseParam::SQvBootBaseParam(const SQvCommStep &step)
     : command(step.boot_command), length(step.count), address(step.address), word(step.boot_word)
@@ -83,8 +81,8 @@ int qv_answer_pointer_meta_type()
     static const int id = QMetaType::registerNormalizedType(
         QByteArrayLiteral("SQvCommRxParam*"), destruct_answer_pointer, construct_answer_pointer,
         int(sizeof(SQvCommRxParam *)),
-        QMetaType::TypeFlags(QMetaType::NeedsConstruction | QMetaType::NeedsDestruction | QMetaType::MovableType |
-                             QMetaType::WasDeclaredAsMetaType),
+        QMetaType::TypeFlags(QMetaType::NeedsConstruction | QMetaType::NeedsDestruction | QMetaType::MovableType
+                             | QMetaType::WasDeclaredAsMetaType),
         nullptr);
     return id;
 }

@@ -33,18 +33,10 @@ enum EQvParentType {
 };
 
 // Kind of a message box requested by the communication object.
-enum EQvMessageType {
-    QV_MESSAGE_QUESTION = 0,
-    QV_MESSAGE_ERROR = 1,
-    QV_MESSAGE_INFORMATION = 2
-};
+enum EQvMessageType { QV_MESSAGE_QUESTION = 0, QV_MESSAGE_ERROR = 1, QV_MESSAGE_INFORMATION = 2 };
 
 // The user's answer to a requested message box.
-enum EQvMessageValue {
-    QV_MESSAGE_ACCEPTED = 0,
-    QV_MESSAGE_DECLINED = 1,
-    QV_MESSAGE_NO_ANSWER = 2
-};
+enum EQvMessageValue { QV_MESSAGE_ACCEPTED = 0, QV_MESSAGE_DECLINED = 1, QV_MESSAGE_NO_ANSWER = 2 };
 
 class CQvChipRegister;  // register model; the queue only carries the pointers
 class CQvCommOperate;
@@ -61,10 +53,8 @@ constexpr quint32 QV_STEP_READ_LIST = 5;       // read several (count, address) 
 
 // Key names of the step kinds 0 to 4 as the sensor tool's files write them.
 inline const QMap<QString, quint32> g_step_kind_names = {
-    {QStringLiteral("READ_REGS"), QV_STEP_READ_REGS},
-    {QStringLiteral("WRITE_REGS"), QV_STEP_WRITE_REGS},
-    {QStringLiteral("CONTROL_SOC"), QV_STEP_CONTROL_SOC},
-    {QStringLiteral("CONTROL_BOOT"), QV_STEP_CONTROL_BOOT},
+    {QStringLiteral("READ_REGS"), QV_STEP_READ_REGS},           {QStringLiteral("WRITE_REGS"), QV_STEP_WRITE_REGS},
+    {QStringLiteral("CONTROL_SOC"), QV_STEP_CONTROL_SOC},       {QStringLiteral("CONTROL_BOOT"), QV_STEP_CONTROL_BOOT},
     {QStringLiteral("CONTROL_GLOBAL"), QV_STEP_CONTROL_GLOBAL},
 };
 
@@ -82,54 +72,58 @@ using FQvCommHandler = bool (*)(void *owner, SQvCommRxParam *answer);
 using QvAdapterParams = QMap<QString, quint16>;
 
 // One register run of a list read (kind 5).
-struct SQvRegListEntry {
+struct SQvRegListEntry
+{
     quint8 num = 0;    // number of registers
     quint32 addr = 0;  // first register address
 };
 
 // Parameters of a global command (kind 4).
-struct SQvGlobalAdapterParam {
+struct SQvGlobalAdapterParam
+{
     quint16 ui_protocol = 3;
     quint16 module = 0;
     quint16 event = 0;
     quint16 ack = 0;
-    quint16 timeout = 500;  // milliseconds
-    quint32 ioctl_code = 0; // I/O control code on the driver bridge
-    quint32 out_count = 0;  // answer length asked of the driver bridge
+    quint16 timeout = 500;   // milliseconds
+    quint32 ioctl_code = 0;  // I/O control code on the driver bridge
+    quint32 out_count = 0;   // answer length asked of the driver bridge
 };
 
 // Parameters of a SoC command (kind 2).
-struct SQvSocAdapterParam {
+struct SQvSocAdapterParam
+{
     quint8 dev_addr = 0;
     quint8 ack = 0;
-    quint8 dev_comm = 0;    // device interface number
+    quint8 dev_comm = 0;  // device interface number
     quint16 module = 0;
     quint16 event = 0;
-    quint16 word = 0;       // first word of the SoC header
-    quint16 timeout = 0;    // milliseconds
-    quint32 ioctl_code = 0; // driver-bridge path
-    qint32 out_count = 0;   // driver-bridge path
+    quint16 word = 0;        // first word of the SoC header
+    quint16 timeout = 0;     // milliseconds
+    quint32 ioctl_code = 0;  // driver-bridge path
+    qint32 out_count = 0;    // driver-bridge path
 };
 
 // One step of a job. A new step reads 0 registers at address 0 in word
 // mode; its global parameters carry ui_protocol 3 and timeout 500.
 // Copies are whole copies (the lists by value; the register pointers are
 // not owned).
-struct SQvCommStep {
-    bool word_mode = true;    // registers as words of data_bytes, else raw bytes
-    quint8 addr_bytes = 0;    // register address width in bytes
-    quint8 data_bytes = 0;    // register data width in bytes
-    quint8 entry_count = 0;   // entries that count (kind 5)
-    quint16 delay = 0;        // milliseconds before each sending
-    quint16 boot_command = 0; // kind 3: 0xE0 to 0xE5
-    quint32 count = 0;        // registers (0, 1), SoC words (2), boot length word (3)
-    quint32 address = 0;      // first register (0, 1), SoC address (2), boot address word (3)
-    quint32 boot_word = 0;    // kind 3: further word (image checksum for 0xE4)
-    quint32 hold = 0;         // the step is sent only while this is 0
+struct SQvCommStep
+{
+    bool word_mode = true;     // registers as words of data_bytes, else raw bytes
+    quint8 addr_bytes = 0;     // register address width in bytes
+    quint8 data_bytes = 0;     // register data width in bytes
+    quint8 entry_count = 0;    // entries that count (kind 5)
+    quint16 delay = 0;         // milliseconds before each sending
+    quint16 boot_command = 0;  // kind 3: 0xE0 to 0xE5
+    quint32 count = 0;         // registers (0, 1), SoC words (2), boot length word (3)
+    quint32 address = 0;       // first register (0, 1), SoC address (2), boot address word (3)
+    quint32 boot_word = 0;     // kind 3: further word (image checksum for 0xE4)
+    quint32 hold = 0;          // the step is sent only while this is 0
     FQvCommHandler check_answer = nullptr;
     quint32 kind = QV_STEP_READ_REGS;
-    QList<quint32> data;      // values (1), SoC words (2), boot bytes (3), command words (4)
-    QList<quint32> expected;  // expected answer words when check_answer is null
+    QList<quint32> data;                 // values (1), SoC words (2), boot bytes (3), command words (4)
+    QList<quint32> expected;             // expected answer words when check_answer is null
     QList<CQvChipRegister *> registers;  // registers synchronisation updates
     QList<SQvRegListEntry> entries;      // kind 5
     SQvGlobalAdapterParam global_param;  // kind 4
@@ -139,22 +133,23 @@ struct SQvCommStep {
 // One communication job. A requester allocates it, fills it and posts its
 // pointer to the queue, which owns it from then on (it copies an accepted
 // job and deletes the posted record in every case).
-struct SQvCommQueueParam {
-    bool run_without_link = false;   // accepted while no link is established
-    bool run_without_chip = false;   // accepted while no chip connection is reported
-    bool sync_regs = false;          // update register objects after good register steps
-    bool quiet = false;              // the job's own records are not logged
-    bool no_progress = false;        // no progress signals for this job
-    bool no_status = false;          // no status signals for its answers
-    bool mute_field_signals = false; // field controls silent while registers are written
+struct SQvCommQueueParam
+{
+    bool run_without_link = false;    // accepted while no link is established
+    bool run_without_chip = false;    // accepted while no chip connection is reported
+    bool sync_regs = false;           // update register objects after good register steps
+    bool quiet = false;               // the job's own records are not logged
+    bool no_progress = false;         // no progress signals for this job
+    bool no_status = false;           // no status signals for its answers
+    bool mute_field_signals = false;  // field controls silent while registers are written
     EQvParentType parent = QV_PARENT_COMM;
-    qint32 by_signal = 0;            // non-zero: end reported by signal, else by the handlers
+    qint32 by_signal = 0;  // non-zero: end reported by signal, else by the handlers
     QList<SQvCommStep> steps;
     FQvCommHandler error_handler = nullptr;
     FQvCommHandler end_handler = nullptr;
     QvAdapterParams adapter_params;
-    void *owner = nullptr;           // first argument of the handlers and answer checks
-    void *user = nullptr;            // returned with the end-of-job signal
+    void *owner = nullptr;  // first argument of the handlers and answer checks
+    void *user = nullptr;   // returned with the end-of-job signal
     // The object the job belongs to (CQvJobOwner). With it the handlers run
     // on that object's thread with a copy of the answer, and neither they nor
     // the answer checks run once the object is gone (the job then ends
@@ -165,7 +160,8 @@ struct SQvCommQueueParam {
 
 // One answer. The adapter owns exactly one and every answer pointer refers
 // to it: a receiver that keeps an answer copies it before the next request.
-struct SQvCommRxParam {
+struct SQvCommRxParam
+{
     bool plug = false;  // answer to a plug, log-in or log-out event
     bool ok = false;    // link and codec report success
     quint16 len = 0;    // valid words in data
@@ -177,14 +173,16 @@ struct SQvCommRxParam {
 
 // What a handler of a job that names its owner's guard learns besides the
 // answer, while it runs on the owner's thread (CQvCommOperate::ended_job).
-struct SQvJobEnd {
-    void *user = nullptr;      // the job's user pointer
-    quint32 step_index = 0;    // the step the job ended at: its last, or the one that failed
-    SQvCommStep step;          // a copy of that step
+struct SQvJobEnd
+{
+    void *user = nullptr;    // the job's user pointer
+    quint32 step_index = 0;  // the step the job ended at: its last, or the one that failed
+    SQvCommStep step;        // a copy of that step
 };
 
 // A finished step kept for the launcher's register synchronisation.
-struct SQvRegSyncRecord {
+struct SQvRegSyncRecord
+{
     bool emit_field_signals = true;  // the inverse of the job's mute_field_signals
     bool quiet = false;              // the job's quiet flag: applying it logs nothing
     SQvCommStep step;
@@ -192,14 +190,16 @@ struct SQvRegSyncRecord {
 };
 
 // A message box the communication object asks the launcher to show.
-struct SQvMessageParam {
+struct SQvMessageParam
+{
     EQvMessageType type = QV_MESSAGE_QUESTION;
     QString title;
     QString text;
 };
 
 // One firmware image a launcher accepts.
-struct SQvFirmwareEntry {
+struct SQvFirmwareEntry
+{
     QString version;  // version text the chip reports
     QString file;     // image file path
     QString md5;      // expected MD5 digest as hexadecimal text, empty for no check
@@ -211,7 +211,8 @@ using QvFirmwareTable = QList<QPair<QString, QList<SQvFirmwareEntry>>>;
 // Register request (kinds 0, 1 and 5) from the queue to the adapter. count
 // carries the step's whole count, so that the adapter can refuse a request
 // wider than its link takes instead of sending part of it.
-struct SQvRegBaseParam {
+struct SQvRegBaseParam
+{
     bool word_mode = true;
     quint8 kind = 0;
     quint8 addr_bytes = 0;
@@ -230,7 +231,8 @@ struct SQvRegBaseParam {
 };
 
 // SoC command (kind 2) from the queue to the adapter.
-struct SQvSocBaseParam {
+struct SQvSocBaseParam
+{
     quint32 address = 0;
     quint32 count = 0;
     QList<quint32> data;
@@ -240,7 +242,8 @@ struct SQvSocBaseParam {
 };
 
 // Boot command (kind 3) from the queue to the adapter, zero-filled.
-struct SQvBootBaseParam {
+struct SQvBootBaseParam
+{
     quint16 command = 0;
     quint32 length = 0;
     quint32 address = 0;
@@ -265,7 +268,8 @@ constexpr int QV_BOOT_FRAME_BYTES = 256;
 // the payload and length its size; after packing the frame. Before
 // unpacking, data holds the received bytes and length their count; after
 // it the reply's data part.
-struct SQvGlobalFrame {
+struct SQvGlobalFrame
+{
     quint8 command = 0;
     quint8 sub_command = 0;
     quint16 length = 0;
@@ -274,7 +278,8 @@ struct SQvGlobalFrame {
 };
 
 // Record of the frame library binding, used like SQvGlobalFrame.
-struct SQvLibraryFrame {
+struct SQvLibraryFrame
+{
     quint8 command = 0;
     quint8 sub_command = 0;
     quint16 length = 0;
@@ -286,7 +291,8 @@ struct SQvLibraryFrame {
 // address words, the boot word and the data bytes; packing leaves the
 // frame in data and its size in length. A reply holds the received bytes in
 // data and their count in length; unpacking leaves the data part there.
-struct SQvBootFrame {
+struct SQvBootFrame
+{
     quint8 command = 0;
     quint32 length = 0;
     quint32 address = 0;
@@ -367,21 +373,21 @@ Q_DECLARE_METATYPE(SQvWinDriverCommRxParam *)
 // the job's parameter map (missing keys take their defaults).
 struct SQvRegAdapterParam
 {
-    quint16 ui_protocol = 3;  // 3 built-in frames, 4 frame library
-    quint16 dev_protocol = 0; // 0 plain register access, 1 as a SoC command
-    quint16 dev_comm = 1;     // device interface number behind the bridge
-    quint16 dev_addr = 0;     // device address behind the bridge
-    quint16 addr_endian = 0;  // 0 little endian, else big endian
-    quint16 data_endian = 0;  // 0 little endian, else big endian
+    quint16 ui_protocol = 3;   // 3 built-in frames, 4 frame library
+    quint16 dev_protocol = 0;  // 0 plain register access, 1 as a SoC command
+    quint16 dev_comm = 1;      // device interface number behind the bridge
+    quint16 dev_addr = 0;      // device address behind the bridge
+    quint16 addr_endian = 0;   // 0 little endian, else big endian
+    quint16 data_endian = 0;   // 0 little endian, else big endian
     quint16 ack = 0;
-    quint16 timeout = 500;    // milliseconds
+    quint16 timeout = 500;  // milliseconds
 };
 
 // Adapter parameters of a boot command.
 struct SQvBootAdapterParam
 {
     quint16 ui_protocol = 3;
-    quint16 timeout = 500;    // milliseconds
+    quint16 timeout = 500;  // milliseconds
 };
 
 // Bytes of one USB HID output report: the report ID 0 and 64 data bytes.
@@ -404,14 +410,14 @@ struct SQvUsbHidTxParam
 // The USB HID bridge link's one answer record.
 struct SQvUsbHidRxParam
 {
-    quint8 word_mode = 1;   // from the last send record
-    quint8 plug = 0;        // plug and loss answers, and whenever the device is lost
+    quint8 word_mode = 1;  // from the last send record
+    quint8 plug = 0;       // plug and loss answers, and whenever the device is lost
     quint8 ok = 0;
-    quint16 length = 0;     // bytes received, 64 per report
-    qint32 kind = 3;        // kind of the matched board; 3 when none is known
+    quint16 length = 0;  // bytes received, 64 per report
+    qint32 kind = 3;     // kind of the matched board; 3 when none is known
     quint16 vendor_id = 0;
     quint16 product_id = 0;
-    quint32 release = 0;    // release number (bcdDevice) of the matched board
+    quint32 release = 0;  // release number (bcdDevice) of the matched board
     quint8 data[QV_USB_FRAME_BYTES] = {};
     QString message;
 };

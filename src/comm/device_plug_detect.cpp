@@ -58,8 +58,7 @@ CQvDevicePlugDetect *CQvDevicePlugDetect::make()
     return new CQvDevicePlugDetect(nullptr);
 }
 
-CQvDevicePlugDetect::CQvDevicePlugDetect(QObject *parent)
-    : QObject(parent)
+CQvDevicePlugDetect::CQvDevicePlugDetect(QObject *parent) : QObject(parent)
 {
     const int fd = open_uevent_socket();
     if (fd < 0) {
@@ -70,8 +69,7 @@ CQvDevicePlugDetect::CQvDevicePlugDetect(QObject *parent)
     listen(fd, true);
 }
 
-CQvDevicePlugDetect::CQvDevicePlugDetect(int socket_fd, QObject *parent)
-    : QObject(parent)
+CQvDevicePlugDetect::CQvDevicePlugDetect(int socket_fd, QObject *parent) : QObject(parent)
 {
     if (socket_fd < 0)
         return;
@@ -82,8 +80,8 @@ CQvDevicePlugDetect::CQvDevicePlugDetect(int socket_fd, QObject *parent)
     }
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
-    const bool netlink =
-        ::getsockname(socket_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 && address.ss_family == AF_NETLINK;
+    const bool netlink = ::getsockname(socket_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0
+                         && address.ss_family == AF_NETLINK;
     listen(socket_fd, netlink);
 }
 
@@ -151,14 +149,9 @@ void CQvDevicePlugDetect::read_datagrams()
         if (m_netlink && (message.msg_namelen < sizeof(sender) || sender.nl_pid != 0))
             continue;
         switch (CQvUeventParser::plug_event(buffer, received)) {
-        case EQvPlugEvent::Arrival:
-            emit m_device_plug(true);
-            break;
-        case EQvPlugEvent::Removal:
-            emit m_device_plug(false);
-            break;
-        case EQvPlugEvent::None:
-            break;
+        case EQvPlugEvent::Arrival: emit m_device_plug(true); break;
+        case EQvPlugEvent::Removal: emit m_device_plug(false); break;
+        case EQvPlugEvent::None: break;
         }
     }
 }

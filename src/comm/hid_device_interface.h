@@ -9,11 +9,11 @@
 // One HID device as an enumeration lists it.
 struct SQvHidDeviceInfo
 {
-    QByteArray path;              // platform path of the device node
+    QByteArray path;  // platform path of the device node
     quint16 vendor_id = 0;
     quint16 product_id = 0;
-    quint16 release_number = 0;   // bcdDevice
-    QString serial_number;        // null when the device reports none
+    quint16 release_number = 0;  // bcdDevice
+    QString serial_number;       // null when the device reports none
     QString manufacturer;
     QString product;
     int interface_number = -1;

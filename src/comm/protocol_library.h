@@ -12,12 +12,13 @@
 class QLibrary;
 
 // The block handed to the frame library (1032 bytes, little endian).
-struct SQvProtocolBlock {
+struct SQvProtocolBlock
+{
     quint8 command;
     quint8 sub_command;
-    quint16 length;     // bytes of data that count
+    quint16 length;  // bytes of data that count
     quint8 data[1024];
-    qint32 result;      // a key of protocol_library_result_map
+    qint32 result;  // a key of protocol_library_result_map
 };
 static_assert(sizeof(SQvProtocolBlock) == 1032, "frame library block layout");
 static_assert(offsetof(SQvProtocolBlock, length) == 2, "frame library block layout");
@@ -37,11 +38,7 @@ static_assert(offsetof(SQvProtocolBlock, result) == 1028, "frame library block l
 class CQvProtocolLibrary
 {
 public:
-    enum {
-        INCOMPLETE = 3,
-        INVALID_ARGS = 5,
-        NOT_INITIALIZED = 41
-    };
+    enum { INCOMPLETE = 3, INVALID_ARGS = 5, NOT_INITIALIZED = 41 };
 
     // Largest frame a packed block may hold (one send record).
     static constexpr int max_frame_bytes = 256;

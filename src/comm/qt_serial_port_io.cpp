@@ -8,11 +8,8 @@ bool to_data_bits(qint32 value, QSerialPort::DataBits *bits)
     case QSerialPort::Data5:
     case QSerialPort::Data6:
     case QSerialPort::Data7:
-    case QSerialPort::Data8:
-        *bits = static_cast<QSerialPort::DataBits>(value);
-        return true;
-    default:
-        return false;
+    case QSerialPort::Data8: *bits = static_cast<QSerialPort::DataBits>(value); return true;
+    default: return false;
     }
 }
 
@@ -23,11 +20,8 @@ bool to_parity(qint32 value, QSerialPort::Parity *parity)
     case QSerialPort::EvenParity:
     case QSerialPort::OddParity:
     case QSerialPort::SpaceParity:
-    case QSerialPort::MarkParity:
-        *parity = static_cast<QSerialPort::Parity>(value);
-        return true;
-    default:
-        return false;
+    case QSerialPort::MarkParity: *parity = static_cast<QSerialPort::Parity>(value); return true;
+    default: return false;
     }
 }
 
@@ -36,11 +30,8 @@ bool to_stop_bits(qint32 value, QSerialPort::StopBits *stop_bits)
     switch (value) {
     case QSerialPort::OneStop:
     case QSerialPort::OneAndHalfStop:
-    case QSerialPort::TwoStop:
-        *stop_bits = static_cast<QSerialPort::StopBits>(value);
-        return true;
-    default:
-        return false;
+    case QSerialPort::TwoStop: *stop_bits = static_cast<QSerialPort::StopBits>(value); return true;
+    default: return false;
     }
 }
 

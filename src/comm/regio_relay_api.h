@@ -23,7 +23,8 @@ extern "C" {
 #endif
 
 /* Identifier of a device-interface class: 32-bit, two 16-bit, 8 bytes. */
-typedef struct GUID {
+typedef struct GUID
+{
     uint32_t Data1;
     uint16_t Data2;
     uint16_t Data3;
@@ -31,7 +32,8 @@ typedef struct GUID {
 } GUID;
 
 /* What qv_init copies: the register mode and the two register codes. */
-typedef struct SQvBridgeConfig {
+typedef struct SQvBridgeConfig
+{
     /* 0: register calls do no device I/O (reads give zeros, writes are
      * dropped); 1: register calls go to the driver; other: they fail with
      * QV_BRIDGE_INVALID_OPERATE. Pass-through requests ignore the mode. */
@@ -42,7 +44,8 @@ typedef struct SQvBridgeConfig {
 
 /* A register request from the caller. Only dev_addr, reg_address and count
  * travel on to the driver; the widths and byte orders are the caller's. */
-typedef struct SQvWinDriverCommRegOperateCfg {
+typedef struct SQvWinDriverCommRegOperateCfg
+{
     uint32_t dev_addr;    /* device address */
     uint32_t addr_bytes;  /* register address width in bytes */
     uint32_t addr_endian; /* address byte order */
@@ -70,8 +73,7 @@ typedef int32_t (*qv_init_fn)(const GUID *class_guid, const SQvBridgeConfig *con
 typedef int32_t (*qv_uninit_fn)(void);
 typedef int32_t (*qv_read_regs_fn)(const SQvWinDriverCommRegOperateCfg *request, uint32_t *values);
 typedef int32_t (*qv_write_regs_fn)(const SQvWinDriverCommRegOperateCfg *request, const uint32_t *values);
-typedef int32_t (*qv_send_ioctl_fn)(uint32_t code, uint32_t in_len, uint32_t out_len, const uint8_t *in,
-                                    uint8_t *out);
+typedef int32_t (*qv_send_ioctl_fn)(uint32_t code, uint32_t in_len, uint32_t out_len, const uint8_t *in, uint8_t *out);
 
 #ifdef __cplusplus
 }

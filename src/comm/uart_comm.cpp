@@ -49,8 +49,8 @@ const QMap<qint32, QString> CQvUartComm::uart_result_map = {
     {k_receive_timeout, QStringLiteral("Communication receive timeout")},
 };
 
-CQvUartComm::CQvUartComm(QObject *parent, CQvGlobalFunction *global, qint32 baud_rate, qint32 data_bits,
-                         qint32 parity, qint32 stop_bits)
+CQvUartComm::CQvUartComm(QObject *parent, CQvGlobalFunction *global, qint32 baud_rate, qint32 data_bits, qint32 parity,
+                         qint32 stop_bits)
     : QObject(parent),
       m_name_pattern(QStringLiteral("^(COM)(\\d+)$")),
       m_local_pattern(QStringLiteral("^tty(USB|ACM|S)(\\d+)$"), QRegularExpression::CaseInsensitiveOption),

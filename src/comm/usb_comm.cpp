@@ -8,14 +8,7 @@
 
 namespace {
 
-enum {
-    FOUND = 0,
-    LOST = 1,
-    SENDING_TIMEOUT = 3,
-    RECEIVED = 4,
-    RECEIVING_TIMEOUT = 5,
-    INVALID_ARGS = 6
-};
+enum { FOUND = 0, LOST = 1, SENDING_TIMEOUT = 3, RECEIVED = 4, RECEIVING_TIMEOUT = 5, INVALID_ARGS = 6 };
 
 constexpr int k_no_board = 3;
 // Reports of the longest answer.

@@ -23,13 +23,8 @@ struct SQvUsbBridgeEntry
 // The recognised boards in search order. Boards with release 0x2001 speak
 // the frame library's format.
 inline const QList<SQvUsbBridgeEntry> usb_bridge_table = {
-    {0, 0x0483, 0x5750, 0x1000},
-    {0, 0x5D17, 0x1001, 0x1000},
-    {0, 0x5D17, 0x1001, 0x2001},
-    {0, 0x5D17, 0x1002, 0x2001},
-    {1, 0x0483, 0x5750, 0x0100},
-    {1, 0x5D17, 0x1000, 0x0100},
-    {2, 0x0451, 0x0310, 0x0100},
+    {0, 0x0483, 0x5750, 0x1000}, {0, 0x5D17, 0x1001, 0x1000}, {0, 0x5D17, 0x1001, 0x2001}, {0, 0x5D17, 0x1002, 0x2001},
+    {1, 0x0483, 0x5750, 0x0100}, {1, 0x5D17, 0x1000, 0x0100}, {2, 0x0451, 0x0310, 0x0100},
 };
 
 // Release number of the boards that speak the frame library's format.
@@ -37,14 +32,10 @@ constexpr quint16 QV_USB_LIBRARY_RELEASE = 0x2001;
 
 // Result code of the USB bridge link -> message. 2 and 7 are never set.
 inline const QMap<int, QString> usb_result_map = {
-    {0, QStringLiteral("Usb device found")},
-    {1, QStringLiteral("Usb device lost")},
-    {2, QStringLiteral("Usb send OK")},
-    {3, QStringLiteral("Usb sending timeout")},
-    {4, QStringLiteral("Usb received OK")},
-    {5, QStringLiteral("Usb receiving timeout")},
-    {6, QStringLiteral("Usb invalid args")},
-    {7, QStringLiteral("Usb communicating...")},
+    {0, QStringLiteral("Usb device found")}, {1, QStringLiteral("Usb device lost")},
+    {2, QStringLiteral("Usb send OK")},      {3, QStringLiteral("Usb sending timeout")},
+    {4, QStringLiteral("Usb received OK")},  {5, QStringLiteral("Usb receiving timeout")},
+    {6, QStringLiteral("Usb invalid args")}, {7, QStringLiteral("Usb communicating...")},
 };
 
 // The link to the USB HID bridge board that carries I2C and SPI traffic to

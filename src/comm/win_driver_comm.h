@@ -14,16 +14,11 @@ class QLibrary;
 // Result code of the driver-bridge client -> message. 0 to 7 are the bridge
 // library's own codes; 8 and 9 belong to the client.
 inline const QMap<int, QString> win_driver_result_map = {
-    {0, QStringLiteral("Communication success")},
-    {1, QStringLiteral("Invalid operate")},
-    {2, QStringLiteral("Invalid parameter")},
-    {3, QStringLiteral("Invalid handle")},
-    {4, QStringLiteral("Shortage of resources")},
-    {5, QStringLiteral("Read register error")},
-    {6, QStringLiteral("Write register error")},
-    {7, QStringLiteral("Iocontrol error")},
-    {8, QStringLiteral("Load dll error")},
-    {9, QStringLiteral("Device not found")},
+    {0, QStringLiteral("Communication success")}, {1, QStringLiteral("Invalid operate")},
+    {2, QStringLiteral("Invalid parameter")},     {3, QStringLiteral("Invalid handle")},
+    {4, QStringLiteral("Shortage of resources")}, {5, QStringLiteral("Read register error")},
+    {6, QStringLiteral("Write register error")},  {7, QStringLiteral("Iocontrol error")},
+    {8, QStringLiteral("Load dll error")},        {9, QStringLiteral("Device not found")},
 };
 
 // The link behind interface "WIN": the program's side of the driver bridge

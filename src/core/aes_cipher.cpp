@@ -24,8 +24,7 @@ QByteArray run_ecb(bool encrypt, const QByteArray &data, const QByteArray &key)
     if (!ctx)
         return QByteArray();
     const auto *raw_key = reinterpret_cast<const unsigned char *>(key.constData());
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, raw_key, nullptr,
-                          encrypt ? 1 : 0) != 1)
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, raw_key, nullptr, encrypt ? 1 : 0) != 1)
         return QByteArray();
     if (EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
         return QByteArray();
@@ -33,9 +32,9 @@ QByteArray run_ecb(bool encrypt, const QByteArray &data, const QByteArray &key)
     QByteArray out(data.size() + CQvAesCipher::block_size, Qt::Uninitialized);
     auto *dst = reinterpret_cast<unsigned char *>(out.data());
     int written = 0;
-    if (EVP_CipherUpdate(ctx.get(), dst, &written,
-                         reinterpret_cast<const unsigned char *>(data.constData()),
-                         data.size()) != 1)
+    if (EVP_CipherUpdate(ctx.get(), dst, &written, reinterpret_cast<const unsigned char *>(data.constData()),
+                         data.size())
+        != 1)
         return QByteArray();
     int tail = 0;
     if (EVP_CipherFinal_ex(ctx.get(), dst + written, &tail) != 1)
@@ -46,8 +45,7 @@ QByteArray run_ecb(bool encrypt, const QByteArray &data, const QByteArray &key)
 
 }  // namespace
 
-QByteArray CQvAesCipher::encode(const QByteArray &plain, const QByteArray &key,
-                                const QByteArray &iv) const
+QByteArray CQvAesCipher::encode(const QByteArray &plain, const QByteArray &key, const QByteArray &iv) const
 {
     Q_UNUSED(iv)
     QByteArray padded = plain;
@@ -57,8 +55,7 @@ QByteArray CQvAesCipher::encode(const QByteArray &plain, const QByteArray &key,
     return run_ecb(true, padded, key);
 }
 
-QByteArray CQvAesCipher::decode(const QByteArray &cipher, const QByteArray &key,
-                                const QByteArray &iv) const
+QByteArray CQvAesCipher::decode(const QByteArray &cipher, const QByteArray &key, const QByteArray &iv) const
 {
     Q_UNUSED(iv)
     const int whole = cipher.size() - cipher.size() % block_size;

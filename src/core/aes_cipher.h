@@ -18,15 +18,13 @@ public:
     // already is one, so empty stays empty) and enciphers every block by
     // itself. Returns an empty array when the key is not 16 bytes long or
     // the library fails.
-    QByteArray encode(const QByteArray &plain, const QByteArray &key,
-                      const QByteArray &iv = QByteArray()) const;
+    QByteArray encode(const QByteArray &plain, const QByteArray &key, const QByteArray &iv = QByteArray()) const;
 
     // Deciphers every whole 16-byte block by itself; the zero padding stays.
     // A trailing partial block is not cipher output and is left out.
     // Returns an empty array when the key is not 16 bytes long or the
     // library fails.
-    QByteArray decode(const QByteArray &cipher, const QByteArray &key,
-                      const QByteArray &iv = QByteArray()) const;
+    QByteArray decode(const QByteArray &cipher, const QByteArray &key, const QByteArray &iv = QByteArray()) const;
 };
 
 #endif

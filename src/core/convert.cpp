@@ -27,7 +27,7 @@ inline int byte_shift(int i, int width, bool big_endian)
     return 8 * (j % 4);
 }
 
-} // namespace
+}  // namespace
 
 const QList<quint16> g_crc16_table = build_crc16_table();
 

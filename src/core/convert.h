@@ -27,8 +27,8 @@ bool values_to_bytes(const QList<quint32> *values, quint8 width, quint8 *buffer,
 // Joins groups of width bytes into values; bytes after the last whole value
 // are ignored. *value_count receives the number of values written. False for
 // a null source, destination or zero width.
-bool bytes_to_values(const quint8 *bytes, quint16 count, quint8 width, quint16 *value_count,
-                     quint32 *values, bool big_endian);
+bool bytes_to_values(const quint8 *bytes, quint16 count, quint8 width, quint16 *value_count, quint32 *values,
+                     bool big_endian);
 
 // True when the text upper-cased is "TRUE".
 bool is_true_text(const QString &text);

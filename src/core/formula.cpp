@@ -30,10 +30,17 @@ constexpr signed char precedence_entry(int c)
     case '|': return 1;
     case '^': return 2;
     case '&': return 3;
-    case '<': case '>': return 4;
-    case '+': case '-': return 5;
-    case '*': case '/': case '%': case 'd': return 6;
-    case 'l': case 'p': case 'r': return 7;
+    case '<':
+    case '>': return 4;
+    case '+':
+    case '-': return 5;
+    case '*':
+    case '/':
+    case '%':
+    case 'd': return 6;
+    case 'l':
+    case 'p':
+    case 'r': return 7;
     default: return 0;
     }
 }
@@ -59,11 +66,21 @@ int precedence(char c)
 bool is_operator_char(ushort c)
 {
     switch (c) {
-    case '%': case '&': case '*': case '+': case '-': case '/': case '<': case '>':
-    case '^': case 'd': case 'l': case 'p': case 'r': case '|':
-        return true;
-    default:
-        return false;
+    case '%':
+    case '&':
+    case '*':
+    case '+':
+    case '-':
+    case '/':
+    case '<':
+    case '>':
+    case '^':
+    case 'd':
+    case 'l':
+    case 'p':
+    case 'r':
+    case '|': return true;
+    default: return false;
     }
 }
 
@@ -163,12 +180,12 @@ bool starts_round_call(const QString &text, int i)
 // nest.
 struct SRoundIndex
 {
-    QVector<int> close;        // per "(": the ")" that closes it, or -1
-    QVector<int> first_comma;  // per "(": the first comma directly inside it, or -1
-    QVector<int> next_round;   // per position: the next "round(" at or after it, or -1
-    QVector<int> balance;      // per position: count of "(" minus count of ")" before it
+    QVector<int> close;               // per "(": the ")" that closes it, or -1
+    QVector<int> first_comma;         // per "(": the first comma directly inside it, or -1
+    QVector<int> next_round;          // per position: the next "round(" at or after it, or -1
+    QVector<int> balance;             // per position: count of "(" minus count of ")" before it
     QHash<int, QVector<int>> commas;  // balance -> commas at that balance, ascending
-    int last_close = -1;       // the last ")" of the text
+    int last_close = -1;              // the last ")" of the text
 
     explicit SRoundIndex(const QString &text)
     {
@@ -221,11 +238,7 @@ struct SRoundIndex
 class CPreprocessor
 {
 public:
-    explicit CPreprocessor(const QString &text)
-        : m_src(text)
-    {
-        m_out.reserve(text.size() + text.size() / 4);
-    }
+    explicit CPreprocessor(const QString &text) : m_src(text) { m_out.reserve(text.size() + text.size() / 4); }
 
     QString run()
     {
@@ -287,10 +300,7 @@ public:
     }
 
 private:
-    bool next_is(QChar c) const
-    {
-        return m_i + 1 < m_src.size() && m_src.at(m_i + 1) == c;
-    }
+    bool next_is(QChar c) const { return m_i + 1 < m_src.size() && m_src.at(m_i + 1) == c; }
 
     void insert_zero_before_sign()
     {
@@ -411,18 +421,14 @@ double apply_operator(char op, double a, double b)
             throw QV_FORMULA_SHIFT_FLOAT;
         // Shifted as unsigned so that the bits leaving the top are dropped
         // without undefined behaviour.
-        return static_cast<double>(
-            static_cast<qint64>(static_cast<quint64>(to_int64(a)) << (to_int64(b) & 63)));
+        return static_cast<double>(static_cast<qint64>(static_cast<quint64>(to_int64(a)) << (to_int64(b) & 63)));
     case '>':
         if (!integral_operands())
             throw QV_FORMULA_SHIFT_FLOAT;
         return static_cast<double>(to_int64(a) >> (to_int64(b) & 63));
-    case '+':
-        return a + b;
-    case '-':
-        return a - b;
-    case '*':
-        return a * b;
+    case '+': return a + b;
+    case '-': return a - b;
+    case '*': return a * b;
     case '/':
         if (b == 0)
             throw QV_FORMULA_DIVIDE_BY_ZERO;
@@ -445,12 +451,9 @@ double apply_operator(char op, double a, double b)
         if (!(a != 1 && a > 0 && b > 0))
             throw QV_FORMULA_LOG_OPERANDS;
         return std::log10(b) / std::log10(a);
-    case 'p':
-        return std::pow(a, b);
-    case 'r':
-        return round_value(a, static_cast<qint32>(static_cast<quint32>(to_int64(b) & 0xFFFFFFFF)));
-    default:
-        return 0;
+    case 'p': return std::pow(a, b);
+    case 'r': return round_value(a, static_cast<qint32>(static_cast<quint32>(to_int64(b) & 0xFFFFFFFF)));
+    default: return 0;
     }
 }
 
@@ -464,7 +467,7 @@ double evaluate_reporting_errors(const QString &expression, const QStringList &t
     }
 }
 
-} // namespace
+}  // namespace
 
 bool is_integral_value(double v)
 {
@@ -511,7 +514,8 @@ bool check_postfix(const QStringList &tokens)
         return false;
     int count = 0;
     for (const QString &token : tokens) {
-        const bool value = !token.isEmpty() && (is_ascii_digit(token.at(0).unicode()) || token.at(0) == QLatin1Char('e'));
+        const bool value =
+            !token.isEmpty() && (is_ascii_digit(token.at(0).unicode()) || token.at(0) == QLatin1Char('e'));
         count += value ? 1 : -1;
         if (count < 1)
             return false;
@@ -593,8 +597,8 @@ constexpr ushort k_value_mark = 0xE000;
 
 bool is_plain_formula_char(ushort c)
 {
-    return is_ascii_digit(c) || c == '.' || c == ' ' || c == '(' || c == ')' || c == '+' || c == '-' || c == '*' ||
-           c == '/';
+    return is_ascii_digit(c) || c == '.' || c == ' ' || c == '(' || c == ')' || c == '+' || c == '-' || c == '*'
+           || c == '/';
 }
 
 // The postfix steps of a formula whose "val" words stand alone, as
@@ -610,8 +614,8 @@ bool compile_formula(const QString &formula, std::vector<SFormulaStep> *steps)
         if (!word.isEmpty() && formula.midRef(i, word.size()) == word) {
             // A digit or point next to it would join the number put in.
             const auto joins = [&formula](int at) {
-                return at >= 0 && at < formula.size() &&
-                       (is_ascii_digit(formula.at(at).unicode()) || formula.at(at) == QLatin1Char('.'));
+                return at >= 0 && at < formula.size()
+                       && (is_ascii_digit(formula.at(at).unicode()) || formula.at(at) == QLatin1Char('.'));
             };
             if (joins(i - 1) || joins(i + word.size()))
                 return false;
@@ -682,12 +686,8 @@ double run_formula(const std::vector<SFormulaStep> &steps, double value, std::ve
     stack.clear();
     for (const SFormulaStep &step : steps) {
         switch (step.kind) {
-        case SFormulaStep::Number:
-            stack.push_back(step.number);
-            break;
-        case SFormulaStep::Value:
-            stack.push_back(value);
-            break;
+        case SFormulaStep::Number: stack.push_back(step.number); break;
+        case SFormulaStep::Value: stack.push_back(value); break;
         case SFormulaStep::Operator: {
             const double b = stack.back();
             stack.pop_back();
@@ -699,7 +699,7 @@ double run_formula(const std::vector<SFormulaStep> &steps, double value, std::ve
     return stack.back();
 }
 
-} // namespace
+}  // namespace
 
 QVector<double> calc_formula_results(const QString &formula, const QVector<double> &values, quint8 decimals)
 {

@@ -14,10 +14,10 @@
 // opened.
 
 // Style sheets.
-inline const QString g_qss_progress_bar = QStringLiteral(
-    "QProgressBar{border:2px solid grey;border-radius:5px;background-color:#FFFFFF;}"
-    "QProgressBar::chunk{background-color:#85D7D1;width:20px;}"
-    "QProgressBar{border:2px solid grey;border-radius:5px;text-align:center;}");
+inline const QString g_qss_progress_bar =
+    QStringLiteral("QProgressBar{border:2px solid grey;border-radius:5px;background-color:#FFFFFF;}"
+                   "QProgressBar::chunk{background-color:#85D7D1;width:20px;}"
+                   "QProgressBar{border:2px solid grey;border-radius:5px;text-align:center;}");
 inline const QString g_qss_group_box = QStringLiteral(
     "QGroupBox{background-color:transparent;border-top-left-radius:5px;border-top-right-radius:5px;"
     "border-bottom-left-radius:5px;border-bottom-right-radius:5px;border:2px solid #acacac;margin-top:10px;}"
@@ -30,19 +30,20 @@ inline const QString g_qss_progress_bar_2 = g_qss_progress_bar;
 inline const QString g_qss_lightgray_background = QStringLiteral("background-color:lightgray");
 inline const QString g_qss_gradient_dialog = QStringLiteral(
     "QWidget{border:1px solid lightgray;"
-    "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #70c1b8,stop:0.75 #ffffee,stop:1 #70c1b8);border-radius:20px;}"
+    "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #70c1b8,stop:0.75 #ffffee,stop:1 "
+    "#70c1b8);border-radius:20px;}"
     "QPushButton{border:none;margin:4px;background-color:#a1a1a1;width:110px;height:50px;font-size:20px;}"
     "QPushButton:hover{border:1px solid #ffff66;margin:0px;background-color:#e4e4e4;font-size:20px;}");
-inline const QString g_qss_loading_white = QStringLiteral(
-    "QWidget{background-color:rgb(255,255,255);}"
-    "QProgressBar{border:1px solid #FFFFFF;height:30;background:lightgray;text-align:center;"
-    "color:rgb(0,0,0);border-radius:10px;}"
-    "QProgressBar::chunk{border-radius:4px;background:cyan;width:8px;margin:0.8px;}");
-inline const QString g_qss_loading_transparent = QStringLiteral(
-    "QWidget{background-color:transparent;}"
-    "QProgressBar{border:1px solid #FFFFFF;height:30;background:lightgray;text-align:center;"
-    "color:rgb(0,0,0);border-radius:10px;}"
-    "QProgressBar::chunk{border-radius:4px;background:cyan;width:8px;margin:0.8px;}");
+inline const QString g_qss_loading_white =
+    QStringLiteral("QWidget{background-color:rgb(255,255,255);}"
+                   "QProgressBar{border:1px solid #FFFFFF;height:30;background:lightgray;text-align:center;"
+                   "color:rgb(0,0,0);border-radius:10px;}"
+                   "QProgressBar::chunk{border-radius:4px;background:cyan;width:8px;margin:0.8px;}");
+inline const QString g_qss_loading_transparent =
+    QStringLiteral("QWidget{background-color:transparent;}"
+                   "QProgressBar{border:1px solid #FFFFFF;height:30;background:lightgray;text-align:center;"
+                   "color:rgb(0,0,0);border-radius:10px;}"
+                   "QProgressBar::chunk{border-radius:4px;background:cyan;width:8px;margin:0.8px;}");
 
 // Layout-file keys (attribute and element names).
 inline const QString g_xml_enable = QStringLiteral("Enable");
@@ -186,21 +187,21 @@ inline const QString g_xml_threshold_param = QStringLiteral("ThresholdParam");
 
 // Fonts: family "times", 8 points, not italic; built on first use (they
 // need the application object). Use them wherever a QFont is expected.
-extern const CQvLazyFont g_font_caption;   // bold: control captions and labels
+extern const CQvLazyFont g_font_caption;  // bold: control captions and labels
 extern const CQvLazyFont g_font_normal_2;
 extern const CQvLazyFont g_font_normal_3;
 extern const CQvLazyFont g_font_normal_4;
-extern const CQvLazyFont g_font_item;      // radio group items, register bar
+extern const CQvLazyFont g_font_item;  // radio group items, register bar
 extern const CQvLazyFont g_font_normal_6;
-extern const CQvLazyFont g_font_spin;      // the double spin box
+extern const CQvLazyFont g_font_spin;  // the double spin box
 extern const CQvLazyFont g_font_normal_8;
-extern const CQvLazyFont g_font_bar;       // bold: the bar builder's default font
+extern const CQvLazyFont g_font_bar;  // bold: the bar builder's default font
 
 // Lower-case font-weight name -> QFont weight (Qt 5 values).
 inline const QMap<QString, int> g_font_weights = {
-    {QStringLiteral("thin"), 0},      {QStringLiteral("extralight"), 12}, {QStringLiteral("light"), 25},
-    {QStringLiteral("normal"), 50},   {QStringLiteral("medium"), 57},     {QStringLiteral("demibold"), 63},
-    {QStringLiteral("bold"), 75},     {QStringLiteral("extrabold"), 81},  {QStringLiteral("black"), 87},
+    {QStringLiteral("thin"), 0},    {QStringLiteral("extralight"), 12}, {QStringLiteral("light"), 25},
+    {QStringLiteral("normal"), 50}, {QStringLiteral("medium"), 57},     {QStringLiteral("demibold"), 63},
+    {QStringLiteral("bold"), 75},   {QStringLiteral("extrabold"), 81},  {QStringLiteral("black"), 87},
 };
 
 #endif

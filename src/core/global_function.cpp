@@ -21,8 +21,7 @@ thread_local std::vector<const CQvGlobalFunction *> t_quiet_scopes;
 
 }  // namespace
 
-CQvGlobalFunction::CQvGlobalFunction(QObject *parent, CQvLogOperate *log_object_arg,
-                                     bool debug_mode_arg)
+CQvGlobalFunction::CQvGlobalFunction(QObject *parent, CQvLogOperate *log_object_arg, bool debug_mode_arg)
     : QObject(parent), debug_mode(debug_mode_arg), log_object(log_object_arg)
 {
     // The writer's slot is safe from any thread and only hands the record to
@@ -39,8 +38,7 @@ CQvGlobalFunction::~CQvGlobalFunction()
     debug_files.clear();
 }
 
-void CQvGlobalFunction::print_log(const QString &message, EQvLogType type, bool display,
-                                  bool force)
+void CQvGlobalFunction::print_log(const QString &message, EQvLogType type, bool display, bool force)
 {
     if (log_object == nullptr)
         return;
@@ -88,14 +86,12 @@ namespace {
 
 QString debug_time_name(const QString &head)
 {
-    return head + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmsszzz")) +
-           QStringLiteral(".txt");
+    return head + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmsszzz")) + QStringLiteral(".txt");
 }
 
 }  // namespace
 
-void CQvGlobalFunction::save_debug_msg(const QString &text, const QString &key,
-                                       const QString &subfolder)
+void CQvGlobalFunction::save_debug_msg(const QString &text, const QString &key, const QString &subfolder)
 {
     if (!debug_mode)
         return;
@@ -143,8 +139,7 @@ bool CQvGlobalFunction::count_debug_record(const QString &key)
             ++record->count;
         } else {
             record->count = 0;
-            const QString head =
-                key.isEmpty() ? QStringLiteral("save_file_") : key.section(QLatin1Char('.'), 0, 0);
+            const QString head = key.isEmpty() ? QStringLiteral("save_file_") : key.section(QLatin1Char('.'), 0, 0);
             record->file_name = debug_time_name(head);
         }
         return true;

@@ -56,27 +56,24 @@ inline const QMap<int, QString> g_soc_result_msgs = {
 // Colour name -> opaque RGB colour (blue, green and red keep 0x33 in their
 // weaker channel).
 inline const QMap<QString, QColor> g_color_names = {
-    {QStringLiteral("black"), QColor(0, 0, 0)},
-    {QStringLiteral("white"), QColor(255, 255, 255)},
-    {QStringLiteral("blue"), QColor(51, 0, 255)},
-    {QStringLiteral("green"), QColor(0, 255, 51)},
+    {QStringLiteral("black"), QColor(0, 0, 0)},   {QStringLiteral("white"), QColor(255, 255, 255)},
+    {QStringLiteral("blue"), QColor(51, 0, 255)}, {QStringLiteral("green"), QColor(0, 255, 51)},
     {QStringLiteral("red"), QColor(255, 0, 51)},
 };
 
 // Display format name -> code.
 inline const QMap<QString, int> g_display_formats = {
-    {QStringLiteral("NORMAL"), 0},      {QStringLiteral("FLOAT"), 1},
-    {QStringLiteral("DECIMAL"), 2},     {QStringLiteral("HEXADECIMAL"), 3},
-    {QStringLiteral("BINARY"), 4},      {QStringLiteral("SIGNIFICANT"), 5},
+    {QStringLiteral("NORMAL"), 0},      {QStringLiteral("FLOAT"), 1},  {QStringLiteral("DECIMAL"), 2},
+    {QStringLiteral("HEXADECIMAL"), 3}, {QStringLiteral("BINARY"), 4}, {QStringLiteral("SIGNIFICANT"), 5},
     {QStringLiteral("SPIN_NORMAL"), 6},
 };
 
 // Control type name -> control kind. "Value" and "Combo" share kind 4,
 // "Slide" and "Spin" share kind 8.
 inline const QMap<QString, int> g_control_types = {
-    {QStringLiteral("Memory"), 0}, {QStringLiteral("Flag"), 1},       {QStringLiteral("Value"), 4},
-    {QStringLiteral("Slide"), 8},  {QStringLiteral("Combo"), 4},      {QStringLiteral("Label"), 5},
-    {QStringLiteral("Status"), 6}, {QStringLiteral("Edit"), 7},       {QStringLiteral("Spin"), 8},
+    {QStringLiteral("Memory"), 0},    {QStringLiteral("Flag"), 1},        {QStringLiteral("Value"), 4},
+    {QStringLiteral("Slide"), 8},     {QStringLiteral("Combo"), 4},       {QStringLiteral("Label"), 5},
+    {QStringLiteral("Status"), 6},    {QStringLiteral("Edit"), 7},        {QStringLiteral("Spin"), 8},
     {QStringLiteral("SpinSlide"), 9}, {QStringLiteral("RadioGroup"), 10},
 };
 

@@ -71,8 +71,8 @@ const std::array<unsigned char, key_period> &mix_keys()
     static const std::array<unsigned char, key_period> keys = [] {
         std::array<unsigned char, key_period> k{};
         for (int i = 0; i < key_period; ++i)
-            k[size_t(i)] = static_cast<unsigned char>(scramble_key1[i % scramble_len1] ^
-                                                      scramble_key2[i % scramble_len2]);
+            k[size_t(i)] =
+                static_cast<unsigned char>(scramble_key1[i % scramble_len1] ^ scramble_key2[i % scramble_len2]);
         return k;
     }();
     return keys;
@@ -124,8 +124,8 @@ struct SQvTypeForm
     bool shown = true;
     QString name;
     QString colour;
-    QByteArray file_middle;   // "\t[name]\t"
-    QString display_middle;   // "\t[name] "
+    QByteArray file_middle;  // "\t[name]\t"
+    QString display_middle;  // "\t[name] "
 };
 
 SQvTypeForm make_form(bool shown, const QString &name, const QString &colour)
@@ -375,12 +375,12 @@ public:
     std::vector<SQvLogRecord> pending;
     qint64 pending_bytes = 0;
     bool wake_posted = false;
-    bool thread_ended = false;  // senders write their records themselves
-    bool abandoned = false;     // a drain gave up on the disk: records are dropped
-    bool overflowing = false;   // records are being dropped for want of room
-    quint64 dropped_unsaid = 0; // dropped records the log view has not heard of
+    bool thread_ended = false;   // senders write their records themselves
+    bool abandoned = false;      // a drain gave up on the disk: records are dropped
+    bool overflowing = false;    // records are being dropped for want of room
+    quint64 dropped_unsaid = 0;  // dropped records the log view has not heard of
     std::atomic<quint64> posted{0};
-    std::atomic<quint64> settled{0};  // written or lost
+    std::atomic<quint64> settled{0};    // written or lost
     std::atomic<quint64> bytes_out{0};  // bytes the file has taken
     std::atomic<quint64> lost{0};
     std::atomic<bool> stop_requested{false};
@@ -411,7 +411,7 @@ private:
 #endif
     bool failing = false;
     bool defer_display = false;  // keep display copies for the caller to emit
-    bool mid_line = false;  // the file ends inside a record that could not be cut off
+    bool mid_line = false;       // the file ends inside a record that could not be cut off
 };
 
 void CQvLogSink::post(const QString &text, EQvLogType type, bool display)
@@ -479,7 +479,8 @@ void CQvLogSink::write_late(const SQvLogRecord &record)
 void CQvLogSink::post_job(void (CQvLogSink::*job)())
 {
     std::shared_ptr<CQvLogSink> keep = self.lock();
-    QMetaObject::invokeMethod(pump, [keep, job] { ((*keep).*job)(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        pump, [keep, job] { ((*keep).*job)(); }, Qt::QueuedConnection);
 }
 
 // Logger thread: writes what waits, batch by batch, until nothing does.
@@ -561,11 +562,11 @@ void CQvLogSink::report_dropped()
     }
     if (dropped == 0)
         return;
-    std::vector<SQvLogRecord> notice{SQvLogRecord{
-        QStringLiteral("Log records are being lost: %1 records were dropped because the log file "
-                       "did not keep up.")
-            .arg(dropped),
-        QDateTime::currentMSecsSinceEpoch(), EQvLogType::Error, true}};
+    std::vector<SQvLogRecord> notice{
+        SQvLogRecord{QStringLiteral("Log records are being lost: %1 records were dropped because the log file "
+                                    "did not keep up.")
+                         .arg(dropped),
+                     QDateTime::currentMSecsSinceEpoch(), EQvLogType::Error, true}};
     ++posted;
     write_records(notice);
 }
@@ -576,8 +577,7 @@ void CQvLogSink::write_records(std::vector<SQvLogRecord> &records)
     for (const SQvLogRecord &record : records) {
         append_line(record);
         ++in_buffer;
-        if (record_count + quint32(in_buffer) >= CQvLogOperate::records_per_file ||
-            buffer.size() >= flush_bytes) {
+        if (record_count + quint32(in_buffer) >= CQvLogOperate::records_per_file || buffer.size() >= flush_bytes) {
             flush(in_buffer);
             in_buffer = 0;
             if (record_count >= CQvLogOperate::records_per_file)
@@ -641,8 +641,7 @@ void CQvLogSink::flush(int records)
 qint64 CQvLogSink::write_buffer(int *error)
 {
     if (fd < 0) {
-        fd = ::open(QFile::encodeName(log_file_path).constData(),
-                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open(QFile::encodeName(log_file_path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
             *error = errno;
             return 0;
@@ -723,9 +722,8 @@ void CQvLogSink::close_file()
 void CQvLogSink::report_failure(const QString &reason)
 {
     failing = true;
-    const QString message =
-        QStringLiteral("Log records are being lost: the log file \"%1\" cannot be written (%2).")
-            .arg(QDir::toNativeSeparators(log_file_path), reason);
+    const QString message = QStringLiteral("Log records are being lost: the log file \"%1\" cannot be written (%2).")
+                                .arg(QDir::toNativeSeparators(log_file_path), reason);
     say_on_stderr(message);
     const char *stamp = stamps.text(QDateTime::currentMSecsSinceEpoch());
     const SQvTypeForm &form = type_form(EQvLogType::Error);
@@ -770,10 +768,9 @@ QString CQvLogSink::make_log_path(const QString &name, const QString &version, c
     return path;
 }
 
-CQvLogOperate::CQvLogOperate(QObject *parent, bool debug_mode, const QString &name,
-                             const QString &version, const QString &base_folder)
-    : QObject(parent),
-      sink(std::make_shared<CQvLogSink>(debug_mode, name, version, base_folder))
+CQvLogOperate::CQvLogOperate(QObject *parent, bool debug_mode, const QString &name, const QString &version,
+                             const QString &base_folder)
+    : QObject(parent), sink(std::make_shared<CQvLogSink>(debug_mode, name, version, base_folder))
 {
     sink->self = sink;
     sink->owner = this;
@@ -796,8 +793,8 @@ CQvLogOperate::CQvLogOperate(QObject *parent, bool debug_mode, const QString &na
     moveToThread(thread);
     // Runs in the quitting (GUI) thread, before the event loop is gone.
     if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { drain_and_stop(); },
-                Qt::DirectConnection);
+        connect(
+            app, &QCoreApplication::aboutToQuit, this, [this] { drain_and_stop(); }, Qt::DirectConnection);
     thread->start(QThread::InheritPriority);
 }
 
@@ -858,8 +855,7 @@ quint64 CQvLogOperate::lost_records() const
     return sink->lost.load();
 }
 
-QString CQvLogOperate::make_log_path(const QString &name, const QString &version,
-                                     const QString &base_folder)
+QString CQvLogOperate::make_log_path(const QString &name, const QString &version, const QString &base_folder)
 {
     return sink->make_log_path(name, version, base_folder);
 }

@@ -67,15 +67,14 @@ public:
 
     // base_folder is a Windows-form path text such as ".\Log"; the first log
     // file exists when the constructor returns.
-    CQvLogOperate(QObject *parent, bool debug_mode, const QString &name,
-                  const QString &version, const QString &base_folder);
+    CQvLogOperate(QObject *parent, bool debug_mode, const QString &name, const QString &version,
+                  const QString &base_folder);
     ~CQvLogOperate() override;
 
     // Returns the path of a new, empty log file, making the run's folder on
     // first use. A name already taken (same second) gets "_1", "_2", ...
     // Called by the logger thread (and by the constructor for the first file).
-    QString make_log_path(const QString &name, const QString &version,
-                          const QString &base_folder);
+    QString make_log_path(const QString &name, const QString &version, const QString &base_folder);
 
     // The stored form of a hidden record's message, and (applied again) the
     // message back from its stored form: every text comes back, also one
@@ -100,8 +99,7 @@ signals:
     void m_append_log(const QString &colour, const QString &text);
 
 public slots:
-    void append_log(const QString &log_info, EQvLogType log_type = EQvLogType::Info,
-                    bool display = true);
+    void append_log(const QString &log_info, EQvLogType log_type = EQvLogType::Info, bool display = true);
 
 private:
     // Shared with the logger thread, which may outlive this object when a

@@ -46,7 +46,7 @@ bool only_blanks(const QString &text)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 quint32 pair_line_number(const QString &token, bool *ok)
 {
@@ -66,8 +66,8 @@ quint32 pair_line_number(const QString &token, bool *ok)
     return digits_to_value(token, 10, ok);
 }
 
-bool parse_pair_lines(const QByteArray &text, const SQvPairLineOptions &options,
-                      QList<QPair<quint32, quint32>> *pairs, QString *message)
+bool parse_pair_lines(const QByteArray &text, const SQvPairLineOptions &options, QList<QPair<quint32, quint32>> *pairs,
+                      QString *message)
 {
     const QRegularExpression symbols(options.symbol_pattern.isEmpty() ? g_pair_line_symbol_pattern
                                                                       : options.symbol_pattern);

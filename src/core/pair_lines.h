@@ -55,8 +55,8 @@ struct SQvPairLineOptions
 //   "The data format is abnormal.  LINE:%0"
 //   (not exactly two numbers, or a number that does not convert exactly).
 // pairs keeps the pairs accepted before a failure.
-bool parse_pair_lines(const QByteArray &text, const SQvPairLineOptions &options,
-                      QList<QPair<quint32, quint32>> *pairs, QString *message);
+bool parse_pair_lines(const QByteArray &text, const SQvPairLineOptions &options, QList<QPair<quint32, quint32>> *pairs,
+                      QString *message);
 
 // Converts one number token as parse_pair_lines does; *ok false when the
 // token does not stand for exactly one 32-bit value.

@@ -6,8 +6,8 @@ namespace {
 
 QString pair_line(const SQvPairTextEntry &entry)
 {
-    return QStringLiteral("%1,%2\n")
-        .arg(value_to_hex_text(entry.addr_bits, entry.addr, true), value_to_hex_text(entry.data_bits, entry.value, true));
+    return QStringLiteral("%1,%2\n").arg(value_to_hex_text(entry.addr_bits, entry.addr, true),
+                                         value_to_hex_text(entry.data_bits, entry.value, true));
 }
 
 QString framed(const QString &line, const SQvPairTextFormat &format)
@@ -15,7 +15,7 @@ QString framed(const QString &line, const SQvPairTextFormat &format)
     return format.tag_mode ? format.tag_prefix + line + format.tag_suffix : line;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray build_pair_text(const QList<SQvPairTextEntry> &regs, const QList<SQvPairTextEntry> &extras,
                            const SQvPairTextFormat &format)

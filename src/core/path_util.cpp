@@ -27,9 +27,8 @@ bool is_system_save_folder(const QString &folder)
 {
     if (folder == QLatin1String("C:/"))
         return true;
-    static const QStringList windows_parts = {
-        QStringLiteral("C:/Program Files"), QStringLiteral("C:/Program Files (x86)"),
-        QStringLiteral("C:/Windows")};
+    static const QStringList windows_parts = {QStringLiteral("C:/Program Files"),
+                                              QStringLiteral("C:/Program Files (x86)"), QStringLiteral("C:/Windows")};
     for (const QString &part : windows_parts) {
         if (folder.contains(part))
             return true;
@@ -38,9 +37,9 @@ bool is_system_save_folder(const QString &folder)
     const QString clean = QDir::cleanPath(folder);
     if (clean == QLatin1String("/"))
         return true;
-    static const QStringList unix_folders = {
-        QStringLiteral("/bin"), QStringLiteral("/boot"), QStringLiteral("/etc"), QStringLiteral("/lib"),
-        QStringLiteral("/proc"), QStringLiteral("/sbin"), QStringLiteral("/sys"), QStringLiteral("/usr")};
+    static const QStringList unix_folders = {QStringLiteral("/bin"), QStringLiteral("/boot"), QStringLiteral("/etc"),
+                                             QStringLiteral("/lib"), QStringLiteral("/proc"), QStringLiteral("/sbin"),
+                                             QStringLiteral("/sys"), QStringLiteral("/usr")};
     for (const QString &root : unix_folders) {
         if (clean == root || clean.startsWith(root + QLatin1Char('/')))
             return true;

@@ -15,8 +15,7 @@ QString xml_passphrase()
 
 void cipher_text(bool encipher, const QString &text, QString &result)
 {
-    const QByteArray key =
-        QCryptographicHash::hash(xml_passphrase().toUtf8(), QCryptographicHash::Md5);
+    const QByteArray key = QCryptographicHash::hash(xml_passphrase().toUtf8(), QCryptographicHash::Md5);
     const CQvAesCipher aes;
 
     if (encipher) {

@@ -14,10 +14,7 @@
 #include "core/path_util.h"
 #include "core/xml_text.h"
 
-CQvXmlOperate::CQvXmlOperate(const QString &path)
-    : QObject(nullptr), xml_path(path)
-{
-}
+CQvXmlOperate::CQvXmlOperate(const QString &path) : QObject(nullptr), xml_path(path) { }
 
 namespace {
 
@@ -80,8 +77,7 @@ bool CQvXmlOperate::load_bytes(const QByteArray &bytes)
         doc = QDomDocument();
         if (!xml_depth_within_limit(plain, &message, &line, &column)
             || !doc.setContent(plain, false, &message, &line, &column)) {
-            qDebug().noquote() << QStringLiteral("%1 row %2 column %3!")
-                                      .arg(message).arg(line).arg(column);
+            qDebug().noquote() << QStringLiteral("%1 row %2 column %3!").arg(message).arg(line).arg(column);
             return false;
         }
     }
@@ -115,8 +111,7 @@ QList<QDomElement> CQvXmlOperate::get_elements_by_tag(const QString &tag) const
     QList<QDomElement> list;
     if (tag.isEmpty() || root.isNull())
         return list;
-    for (QDomElement e = root.firstChildElement(tag); !e.isNull();
-         e = e.nextSiblingElement(tag))
+    for (QDomElement e = root.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag))
         list.append(e);
     return list;
 }
@@ -163,8 +158,7 @@ QString CQvXmlOperate::find_grandchild_text(const QString &tag) const
 {
     if (tag.isEmpty() || root.isNull())
         return QString();
-    for (QDomElement child = root.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
+    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QDomElement found = child.firstChildElement(tag);
         if (!found.isNull())
             return found.text();
@@ -190,8 +184,7 @@ QDomElement CQvXmlOperate::create_root(const QString &tag)
     return element;
 }
 
-QDomElement CQvXmlOperate::add_text_element(QDomNode parent, const QString &tag,
-                                            const QString &text)
+QDomElement CQvXmlOperate::add_text_element(QDomNode parent, const QString &tag, const QString &text)
 {
     if (parent.isNull())
         return QDomElement();
@@ -201,8 +194,7 @@ QDomElement CQvXmlOperate::add_text_element(QDomNode parent, const QString &tag,
     return element;
 }
 
-bool CQvXmlOperate::add_text_elements(QDomNode parent, const QStringList &tags,
-                                      const QStringList &texts)
+bool CQvXmlOperate::add_text_elements(QDomNode parent, const QStringList &tags, const QStringList &texts)
 {
     if (parent.isNull() || tags.size() != texts.size())
         return false;
@@ -223,8 +215,8 @@ QDomElement CQvXmlOperate::add_attr_element(QDomNode parent, const QString &tag,
     return element;
 }
 
-QList<QDomElement> CQvXmlOperate::add_attr_elements(
-    QDomNode parent, const QString &tag, const QList<QMap<QString, QString>> &attributes)
+QList<QDomElement> CQvXmlOperate::add_attr_elements(QDomNode parent, const QString &tag,
+                                                    const QList<QMap<QString, QString>> &attributes)
 {
     QList<QDomElement> list;
     if (parent.isNull())

@@ -45,8 +45,7 @@ public:
     QDomElement create_root(const QString &tag);
     QDomElement add_text_element(QDomNode parent, const QString &tag, const QString &text);
     bool add_text_elements(QDomNode parent, const QStringList &tags, const QStringList &texts);
-    QDomElement add_attr_element(QDomNode parent, const QString &tag,
-                                 const QMap<QString, QString> &attributes);
+    QDomElement add_attr_element(QDomNode parent, const QString &tag, const QMap<QString, QString> &attributes);
     QList<QDomElement> add_attr_elements(QDomNode parent, const QString &tag,
                                          const QList<QMap<QString, QString>> &attributes);
 

@@ -178,7 +178,7 @@ bool raw_attributes(QStringView tag, QVector<QPair<QStringView, QString>> &out)
     }
 }
 
-} // namespace
+}  // namespace
 
 void CQvXmlTree::clear()
 {
@@ -264,9 +264,8 @@ bool CQvXmlTree::parse(const QString &text)
             const QXmlStreamNamespaceDeclarations declarations = reader.namespaceDeclarations();
             for (const QXmlStreamNamespaceDeclaration &declaration : declarations) {
                 const QStringRef prefix = declaration.prefix();
-                attribute_list.append(
-                    SAttribute{prefix.isEmpty() ? xmlns : xmlns + QLatin1Char(':') + prefix,
-                               declaration.namespaceUri().toString()});
+                attribute_list.append(SAttribute{prefix.isEmpty() ? xmlns : xmlns + QLatin1Char(':') + prefix,
+                                                 declaration.namespaceUri().toString()});
             }
             const QXmlStreamAttributes attributes = reader.attributes();
             for (const QXmlStreamAttribute &attribute : attributes) {
@@ -317,8 +316,7 @@ bool CQvXmlTree::parse(const QString &text)
                         if (written.startsWith(QLatin1String("<![CDATA[")) && written.endsWith(QLatin1String("]]>"))) {
                             node.name = written.mid(9, written.size() - 12).toString();
                         }
-                    } else if (written.endsWith(QLatin1Char('<')) &&
-                               resolve_references(written.chopped(1), raw_text)) {
+                    } else if (written.endsWith(QLatin1Char('<')) && resolve_references(written.chopped(1), raw_text)) {
                         node.name = raw_text;
                     }
                 }
@@ -328,11 +326,8 @@ bool CQvXmlTree::parse(const QString &text)
             place(index);
             break;
         }
-        case QXmlStreamReader::DTD:
-            as_written = false;
-            break;
-        default:
-            break;
+        case QXmlStreamReader::DTD: as_written = false; break;
+        default: break;
         }
     }
     if (reader.hasError() || root_element < 0) {

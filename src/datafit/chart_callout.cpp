@@ -11,10 +11,7 @@
 
 using QtCharts::QChart;
 
-CQvChartCallout::CQvChartCallout(QChart *chart)
-    : QGraphicsItem(chart), m_chart(chart)
-{
-}
+CQvChartCallout::CQvChartCallout(QChart *chart) : QGraphicsItem(chart), m_chart(chart) { }
 
 CQvChartCallout::~CQvChartCallout() = default;
 

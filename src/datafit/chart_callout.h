@@ -66,7 +66,7 @@ private:
     QPointF m_anchor;
     QFont m_font;
     QtCharts::QChart *m_chart = nullptr;
-    QPointF m_press_pos;             // the item's position at the last press
+    QPointF m_press_pos;  // the item's position at the last press
     ClickHandler m_click_handler;
 };
 

@@ -6,8 +6,7 @@
 
 #include "datafit/fit/code_text.h"
 
-CQvCodeWidget::CQvCodeWidget(QWidget *parent)
-    : QWidget(parent)
+CQvCodeWidget::CQvCodeWidget(QWidget *parent) : QWidget(parent)
 {
     setup_form();
     m_reverse = false;
@@ -24,7 +23,7 @@ void CQvCodeWidget::setup_form()
     setWindowTitle(QStringLiteral("Form"));
 
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0); // a tab page: the tab widget has the margins
+    outer->setContentsMargins(0, 0, 0, 0);  // a tab page: the tab widget has the margins
     outer->setObjectName(QStringLiteral("verticalLayout_2"));
     auto *group = new QGroupBox(QStringLiteral("Generate Code"), this);
     group->setObjectName(QStringLiteral("groupBox"));
@@ -33,7 +32,7 @@ void CQvCodeWidget::setup_form()
     inner->setObjectName(QStringLiteral("verticalLayout"));
     m_text = new QPlainTextEdit(group);
     m_text->setObjectName(QStringLiteral("plainTextEdit"));
-    m_text->setMinimumHeight(40); // room for the range area at the window's first size
+    m_text->setMinimumHeight(40);  // room for the range area at the window's first size
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     inner->addWidget(m_text);
 

@@ -25,9 +25,9 @@ public:
     void clear_code_text();
     bool has_code_text() const;
 
-    bool m_reverse = false;       // formulas give x from y
-    QStringList m_formula_lst;    // polynomial text per range
-    QList<QPointF> m_bounds;      // the two bounds of each range, either order
+    bool m_reverse = false;     // formulas give x from y
+    QStringList m_formula_lst;  // polynomial text per range
+    QList<QPointF> m_bounds;    // the two bounds of each range, either order
     // Per range: how near its C function comes to the fit in float; the
     // code says so above the function where it misses.
     QList<SQvFloatReach> m_float_reach;

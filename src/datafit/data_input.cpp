@@ -78,10 +78,9 @@ QString calac_header(int line, bool reverse)
     return (reverse ? QStringLiteral("Calac_X%1") : QStringLiteral("Calac_Y%1")).arg(line);
 }
 
-} // namespace
+}  // namespace
 
-CQvDataInput::CQvDataInput(QWidget *parent)
-    : QWidget(parent)
+CQvDataInput::CQvDataInput(QWidget *parent) : QWidget(parent)
 {
     setup_form();
     m_lines = {QList<QPointF>(), QList<QPointF>()};
@@ -97,10 +96,9 @@ CQvDataInput::~CQvDataInput()
     // The page is no CQvDataInput any more once this body has run, but its
     // widgets still report: hiding a window takes the focus from a unit box,
     // which then finishes its editing. None of that may reach the page.
-    for (QObject *sender : std::initializer_list<QObject *>{m_edit_target_unit, m_edit_v_unit, m_combo_target_unit,
-                                                           m_combo_v_unit, m_check_reverse, m_table, m_model,
-                                                           m_table->horizontalHeader(), m_table->verticalHeader(),
-                                                           m_table->horizontalScrollBar()}) {
+    for (QObject *sender : std::initializer_list<QObject *>{
+             m_edit_target_unit, m_edit_v_unit, m_combo_target_unit, m_combo_v_unit, m_check_reverse, m_table, m_model,
+             m_table->horizontalHeader(), m_table->verticalHeader(), m_table->horizontalScrollBar()}) {
         disconnect(sender, nullptr, this, nullptr);
     }
     m_import_task.waitForFinished();
@@ -202,9 +200,9 @@ void CQvDataInput::init_table()
 
 void CQvDataInput::init_wait_box()
 {
-    m_wait_box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tip"),
-                                 QStringLiteral("Opening file, please wait..."), QMessageBox::NoButton, this,
-                                 Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_wait_box =
+        new QMessageBox(QMessageBox::Information, QStringLiteral("Tip"), QStringLiteral("Opening file, please wait..."),
+                        QMessageBox::NoButton, this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 }
 
 void CQvDataInput::init_connections()
@@ -648,8 +646,8 @@ void CQvDataInput::slot_change_unit_option()
 
 void CQvDataInput::on_pbtn_file_import_clicked()
 {
-    const QString chosen = CQvDialogSeam::open_file_name(this, QStringLiteral("Select file:"), QString(),
-                                                         k_import_filter);
+    const QString chosen =
+        CQvDialogSeam::open_file_name(this, QStringLiteral("Select file:"), QString(), k_import_filter);
     const QString path = chosen.isEmpty() ? QString() : QFileInfo(chosen).absoluteFilePath();
     if (path.isEmpty()) {
         emit sig_print_log(QStringLiteral("The file path is empty."), EQvLogType::Warning);

@@ -167,9 +167,9 @@ private:
     QMessageBox *m_wait_box = nullptr;
 
     QFuture<bool> m_import_task;
-    int m_table_work = 0;           // the program rebuilds or writes the table
-    bool m_edits_held = false;      // an import fills the table: edits rebuild nothing
-    QSet<int> m_sized_columns;      // columns made as wide as their texts
+    int m_table_work = 0;       // the program rebuilds or writes the table
+    bool m_edits_held = false;  // an import fills the table: edits rebuild nothing
+    QSet<int> m_sized_columns;  // columns made as wide as their texts
     // The chart's copy of the lines of the last import, made by its task,
     // and the lines it belongs to.
     QVector<QVector<QPointF>> m_chart_points;

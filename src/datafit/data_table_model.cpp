@@ -90,7 +90,7 @@ void shift_texts(QHash<int, QString> *texts, int from, int delta)
     *texts = std::move(moved);
 }
 
-} // namespace
+}  // namespace
 
 void CQvDataTableModel::resize_column(SColumn *column, int rows)
 {
@@ -213,15 +213,11 @@ QString CQvDataTableModel::text(int row, int column) const
     }
     const SColumn &cells = m_columns.at(column);
     switch (cells.kinds.at(row)) {
-    case EKind::Empty:
-        return QString();
-    case EKind::General6:
-        return general_number_text(cells.values.at(row));
-    case EKind::Fixed6:
-        return fixed_number_text(cells.values.at(row));
+    case EKind::Empty: return QString();
+    case EKind::General6: return general_number_text(cells.values.at(row));
+    case EKind::Fixed6: return fixed_number_text(cells.values.at(row));
     case EKind::Given:
-    case EKind::Typed:
-        break;
+    case EKind::Typed: break;
     }
     return cells.texts.value(row);
 }

@@ -89,10 +89,7 @@ class CQvPointEdit : public CQvLineEdit
 {
 public:
     CQvPointEdit(QWidget *parent, const int *chars)
-        : CQvLineEdit(parent, QString(), QString(), 0, 0)
-        , m_chars(chars)
-    {
-    }
+        : CQvLineEdit(parent, QString(), QString(), 0, 0), m_chars(chars) { }
 
     QSize minimumSizeHint() const override
     {
@@ -100,10 +97,10 @@ public:
         const QFontMetrics metrics = fontMetrics();
         const QMargins text = textMargins();
         const QMargins contents = contentsMargins();
-        constexpr int k_line_edit_margin = 2; // QLineEdit's own, on either side
-        const int width = metrics.horizontalAdvance(QString(*m_chars, QLatin1Char('0'))) +
-                          metrics.horizontalAdvance(QLatin1Char('-')) + 2 * k_line_edit_margin + text.left() +
-                          text.right() + contents.left() + contents.right();
+        constexpr int k_line_edit_margin = 2;  // QLineEdit's own, on either side
+        const int width = metrics.horizontalAdvance(QString(*m_chars, QLatin1Char('0')))
+                          + metrics.horizontalAdvance(QLatin1Char('-')) + 2 * k_line_edit_margin + text.left()
+                          + text.right() + contents.left() + contents.right();
         QStyleOptionFrame option;
         option.initFrom(this);
         option.lineWidth = hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this) : 0;
@@ -132,9 +129,7 @@ class CQvRangeArea : public QScrollArea
 {
 public:
     CQvRangeArea(QWidget *parent, const QGridLayout *const *grid, std::function<int()> ranges)
-        : QScrollArea(parent)
-        , m_grid(grid)
-        , m_ranges(std::move(ranges))
+        : QScrollArea(parent), m_grid(grid), m_ranges(std::move(ranges))
     {
     }
 
@@ -165,8 +160,8 @@ private:
         const int spacing = std::max(0, grid->verticalSpacing());
         const int frame = 2 * frameWidth();
         const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        const int height = frame + contents.top() + contents.bottom() + margins.top() + margins.bottom() +
-                           title_height + rows * (row_height + spacing);
+        const int height = frame + contents.top() + contents.bottom() + margins.top() + margins.bottom() + title_height
+                           + rows * (row_height + spacing);
         const int width = frame + widget()->minimumSizeHint().width() + scroll_bar;
         return QSize(width, height);
     }
@@ -175,12 +170,11 @@ private:
     std::function<int()> m_ranges;
 };
 
-} // namespace
+}  // namespace
 
-CQvFittingWidget::CQvFittingWidget(QWidget *parent)
-    : QWidget(parent)
+CQvFittingWidget::CQvFittingWidget(QWidget *parent) : QWidget(parent)
 {
-    qv_init_widget_pictures(); // the pictures of the two range buttons
+    qv_init_widget_pictures();  // the pictures of the two range buttons
     setup_form();
     m_pbtn_add->setIcon(QIcon(g_icon_unfold));
     m_pbtn_reduce->setIcon(QIcon(g_icon_fold));
@@ -196,7 +190,7 @@ void CQvFittingWidget::setup_form()
     setWindowTitle(QStringLiteral("Form"));
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0); // a tab page: the tab widget has the margins
+    layout->setContentsMargins(0, 0, 0, 0);  // a tab page: the tab widget has the margins
 
     auto *group = new QGroupBox(QStringLiteral("Select Interval"), this);
     group->setObjectName(QStringLiteral("groupBox"));
@@ -228,7 +222,7 @@ void CQvFittingWidget::setup_form()
     auto *contents = new QWidget();
     contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
     auto *contents_layout = new QVBoxLayout(contents);
-    contents_layout->setContentsMargins(0, 0, 0, 0); // the grid keeps its own
+    contents_layout->setContentsMargins(0, 0, 0, 0);  // the grid keeps its own
     m_widget_interval = new QWidget(contents);
     m_widget_interval->setObjectName(QStringLiteral("widget_interval"));
     m_grid = new QGridLayout(m_widget_interval);
@@ -468,7 +462,7 @@ void CQvFittingWidget::store_sender_value(EPointValue which, const QString &pref
         store_value(which, sender_range(prefix) - 1, edit->property(k_picked_value).toDouble());
         return;
     }
-    store_value(which, sender_range(prefix) - 1, edit->text().toDouble()); // 0 when the text is no number
+    store_value(which, sender_range(prefix) - 1, edit->text().toDouble());  // 0 when the text is no number
 }
 
 int CQvFittingWidget::sender_range(const QString &prefix) const
@@ -545,7 +539,8 @@ void CQvFittingWidget::slot_set_point(QPointF point, CQvLineEdit *edit)
     const int k = number.toInt() - 1;
     if (k >= 0 && k < range_count()) {
         // The edit takes one coordinate, its partner of the same endpoint the other.
-        struct SPairing {
+        struct SPairing
+        {
             QString edit_part;
             QString partner_part;
             bool edit_takes_x;

@@ -120,8 +120,8 @@ private:
     QTabWidget *m_tab_widget = nullptr;
     CQvFormulaWidget *m_formula = nullptr;
     CQvCodeWidget *m_code = nullptr;
-    QPointer<CQvLineEdit> m_marked_edit;   // the edit with the focus mark
-    int m_point_edit_chars = 10;           // the digits a point edit has room for
+    QPointer<CQvLineEdit> m_marked_edit;  // the edit with the focus mark
+    int m_point_edit_chars = 10;          // the digits a point edit has room for
 };
 
 #endif

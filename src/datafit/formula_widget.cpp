@@ -15,8 +15,7 @@
 #include "datafit/fit/formula_text.h"
 #include "datafit/fit/polyfit_algo.h"
 
-CQvFormulaWidget::CQvFormulaWidget(QWidget *parent)
-    : QWidget(parent)
+CQvFormulaWidget::CQvFormulaWidget(QWidget *parent) : QWidget(parent)
 {
     append_point_range();
     setup_form();
@@ -33,7 +32,7 @@ void CQvFormulaWidget::setup_form()
     setWindowTitle(QStringLiteral("Form"));
 
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0); // a tab page: the tab widget has the margins
+    outer->setContentsMargins(0, 0, 0, 0);  // a tab page: the tab widget has the margins
     outer->setObjectName(QStringLiteral("verticalLayout_2"));
     auto *group = new QGroupBox(QStringLiteral("Generate Formula"), this);
     group->setObjectName(QStringLiteral("groupBox"));
@@ -51,7 +50,7 @@ void CQvFormulaWidget::setup_form()
     button_row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_text = new QPlainTextEdit(group);
     m_text->setObjectName(QStringLiteral("plainTextEdit"));
-    m_text->setMinimumHeight(40); // room for the range area at the window's first size
+    m_text->setMinimumHeight(40);  // room for the range area at the window's first size
     inner->addLayout(button_row, 1);
     inner->addWidget(m_text, 4);
 
@@ -126,7 +125,7 @@ int first_unpicked(const QList<bool> &x_flags, const QList<bool> &y_flags)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 void CQvFormulaWidget::on_pbtn_gen_formula_clicked()
 {
@@ -183,12 +182,12 @@ void CQvFormulaWidget::generate()
             return;
         }
         const QString number = QString::number(i + 1);
-        emit sig_show_chart_tooltip(number + QStringLiteral("-1"),
-                                    QStringLiteral("%1-1: (%2, %3)").arg(number).arg(first_point.x()).arg(first_point.y()),
-                                    first_point);
-        emit sig_show_chart_tooltip(number + QStringLiteral("-2"),
-                                    QStringLiteral("%1-2: (%2, %3)").arg(number).arg(last_point.x()).arg(last_point.y()),
-                                    last_point);
+        emit sig_show_chart_tooltip(
+            number + QStringLiteral("-1"),
+            QStringLiteral("%1-1: (%2, %3)").arg(number).arg(first_point.x()).arg(first_point.y()), first_point);
+        emit sig_show_chart_tooltip(
+            number + QStringLiteral("-2"),
+            QStringLiteral("%1-2: (%2, %3)").arg(number).arg(last_point.x()).arg(last_point.y()), last_point);
         ranges << qMakePair(first, last);
         gen_formula_line(degree, fit);
     }
@@ -197,8 +196,7 @@ void CQvFormulaWidget::generate()
 }
 
 bool CQvFormulaWidget::fit_range(const QList<QList<QPointF>> &lines, const QPointF &first_point,
-                                 const QPointF &last_point, quint8 degree, qint32 &first, qint32 &last,
-                                 SRangeFit *fit)
+                                 const QPointF &last_point, quint8 degree, qint32 &first, qint32 &last, SRangeFit *fit)
 {
     if (lines.isEmpty()) {
         emit sig_print_log(QStringLiteral("The original data list is empty."), EQvLogType::Warning);

@@ -34,23 +34,23 @@ public:
     void clear_formula_text();
     bool has_formula_text() const;
 
-    int m_line = 0;                   // index of the current data line
-    QList<quint8> m_degree_lst;       // polynomial degree per range, 1 to 5
-    QList<double> m_x1_lst;           // first endpoint
+    int m_line = 0;              // index of the current data line
+    QList<quint8> m_degree_lst;  // polynomial degree per range, 1 to 5
+    QList<double> m_x1_lst;      // first endpoint
     QList<double> m_y1_lst;
-    QList<double> m_x2_lst;           // second endpoint
+    QList<double> m_x2_lst;  // second endpoint
     QList<double> m_y2_lst;
-    QList<bool> m_x1_selected_lst;    // whether the edit holds a picked value
+    QList<bool> m_x1_selected_lst;  // whether the edit holds a picked value
     QList<bool> m_y1_selected_lst;
     QList<bool> m_x2_selected_lst;
     QList<bool> m_y2_selected_lst;
-    QStringList m_formula_lst;        // polynomial text per range, last generation
+    QStringList m_formula_lst;  // polynomial text per range, last generation
     // Per range of the last generation: the lowest and the highest value
     // fitted against (x, or y with Reverse), which bound the range's
     // formula, and how near its C function comes to the fit in float.
     QList<QPointF> m_bounds_lst;
     QList<SQvFloatReach> m_float_reach_lst;
-    bool m_reverse = false;           // fit x as a function of y
+    bool m_reverse = false;  // fit x as a function of y
 
 signals:
     void sig_update_code_cfg(QList<QPair<qint32, qint32>> ranges);
@@ -80,8 +80,8 @@ private:
 
     bool fit_range(const QList<QList<QPointF>> &lines, const QPointF &first_point, const QPointF &last_point,
                    quint8 degree, qint32 &first, qint32 &last, SRangeFit *fit);
-    bool select_range_points(const QList<QList<QPointF>> &lines, const QPointF &first_point,
-                             const QPointF &last_point, QList<QPointF> &points, qint32 &first, qint32 &last) const;
+    bool select_range_points(const QList<QList<QPointF>> &lines, const QPointF &first_point, const QPointF &last_point,
+                             QList<QPointF> &points, qint32 &first, qint32 &last) const;
     void gen_formula_line(quint8 degree, const SRangeFit &fit);
 
     QPushButton *m_gen_button = nullptr;

@@ -28,16 +28,16 @@ const QString en_guide_name = QStringLiteral("UG_Verbolan_GUI_User's_Guide_EN_V0
 const QString central_page_title = QStringLiteral("Verbolan");
 const QString start_failed = QStringLiteral("Failed to start the application: ");
 
-} // namespace
+}  // namespace
 
 CQvK58340Launch *create_launcher()
 {
-    return new CQvK58340Launch(nullptr, QStringLiteral("VERBOLAN"), QStringLiteral("0.1.0"),
-                               QStringLiteral("Normal"), QStringLiteral("User"), QString());
+    return new CQvK58340Launch(nullptr, QStringLiteral("VERBOLAN"), QStringLiteral("0.1.0"), QStringLiteral("Normal"),
+                               QStringLiteral("User"), QString());
 }
 
-CQvK58340Launch::CQvK58340Launch(QWidget *parent, const QString &name, const QString &version,
-                                 const QString &edition, const QString &user_mode_arg, const QString &extra)
+CQvK58340Launch::CQvK58340Launch(QWidget *parent, const QString &name, const QString &version, const QString &edition,
+                                 const QString &user_mode_arg, const QString &extra)
     : CQvChipLaunch(parent, name, version, edition, user_mode_arg, extra, 64, 1)
 {
     init_instructions();
@@ -84,8 +84,8 @@ bool CQvK58340Launch::start_application()
     central_pages.append(SQvTabPage{m_main_widget, central_page_title, QString()});
 
     if (!init_splitter()) {
-        global_function->print_log(start_failed + QStringLiteral("failed to create central layout"),
-                                   EQvLogType::Error, true);
+        global_function->print_log(start_failed + QStringLiteral("failed to create central layout"), EQvLogType::Error,
+                                   true);
         return false;
     }
     global_function->print_log(QStringLiteral("Welcome to start the application: Name-%0 Version-%1 Release-%2.")

@@ -27,16 +27,16 @@
 using namespace QtCharts;
 
 const QStringList g_chart_colors = {
-    QStringLiteral("red"),          QStringLiteral("green"),
-    QStringLiteral("blue"),         QStringLiteral("orange"),
-    QStringLiteral("black"),        QStringLiteral("crimson"),
-    QStringLiteral("lime"),         QStringLiteral("chocolate"),
-    QStringLiteral("purple"),       QStringLiteral("deeppink"),
-    QStringLiteral("dodgerblue"),   QStringLiteral("yellowgreen"),
-    QStringLiteral("limegreen"),    QStringLiteral("mediumspringgreen"),
-    QStringLiteral("cyan"),         QStringLiteral("aquamarine"),
-    QStringLiteral("blueviolet"),   QStringLiteral("lightseagreen"),
-    QStringLiteral("maroon"),       QStringLiteral("gold"),
+    QStringLiteral("red"),        QStringLiteral("green"),
+    QStringLiteral("blue"),       QStringLiteral("orange"),
+    QStringLiteral("black"),      QStringLiteral("crimson"),
+    QStringLiteral("lime"),       QStringLiteral("chocolate"),
+    QStringLiteral("purple"),     QStringLiteral("deeppink"),
+    QStringLiteral("dodgerblue"), QStringLiteral("yellowgreen"),
+    QStringLiteral("limegreen"),  QStringLiteral("mediumspringgreen"),
+    QStringLiteral("cyan"),       QStringLiteral("aquamarine"),
+    QStringLiteral("blueviolet"), QStringLiteral("lightseagreen"),
+    QStringLiteral("maroon"),     QStringLiteral("gold"),
     QStringLiteral("magenta"),
 };
 
@@ -94,10 +94,9 @@ QPen line_pen(const QColor &color, Qt::PenStyle style, int width)
     return pen;
 }
 
-} // namespace
+}  // namespace
 
-CQvK58340MainWidget::CQvK58340MainWidget(QWidget *parent, CQvGlobalFunction *global_function)
-    : QWidget(parent)
+CQvK58340MainWidget::CQvK58340MainWidget(QWidget *parent, CQvGlobalFunction *global_function) : QWidget(parent)
 {
     setup_form();
     m_global_function = global_function;
@@ -277,8 +276,9 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
     const QList<QList<QPointF>> lines = all_lines.mid(0, k_max_chart_series);
     const int left_out = all_lines.size() - lines.size();
     if (left_out != m_lines_left_out && left_out > 0) {
-        slot_print_log(QStringLiteral("The chart shows the first %0 of %1 lines.").arg(lines.size()).arg(all_lines.size()),
-                       EQvLogType::Warning);
+        slot_print_log(
+            QStringLiteral("The chart shows the first %0 of %1 lines.").arg(lines.size()).arg(all_lines.size()),
+            EQvLogType::Warning);
     }
     m_lines_left_out = left_out;
 
@@ -481,8 +481,7 @@ void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
     emit sig_set_point(picked, m_fitting_page->get_focused_edit());
 }
 
-bool CQvK58340MainWidget::find_data_point_at(const QPointF &chart_position, QXYSeries **series,
-                                             QPointF *point) const
+bool CQvK58340MainWidget::find_data_point_at(const QPointF &chart_position, QXYSeries **series, QPointF *point) const
 {
     const QList<QLineSeries *> all = m_chart->series_list();
     double best = k_pick_radius * k_pick_radius;
@@ -521,8 +520,7 @@ void CQvK58340MainWidget::show_point_callout(const QPointF &point)
     const uint range = object_name.mid(8).toUInt();
     const int endpoint = object_name.size() > 6 ? object_name.at(6).digitValue() : -1;
     const QString name = QStringLiteral("%0-%1").arg(range).arg(endpoint);
-    const QString text =
-        QStringLiteral("%0: (%1, %2)").arg(name, format_number(point.x()), format_number(point.y()));
+    const QString text = QStringLiteral("%0: (%1, %2)").arg(name, format_number(point.x()), format_number(point.y()));
     slot_show_chart_tooltip(name, text, point);
 }
 

@@ -58,7 +58,7 @@ void finish_log(CQvK58340Launch *launcher)
         launcher->log->drain_and_stop();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

@@ -3,8 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-CQvPaintPump::CQvPaintPump(int interval_ms)
-    : m_interval_ms(interval_ms)
+CQvPaintPump::CQvPaintPump(int interval_ms) : m_interval_ms(interval_ms)
 {
     m_clock.start();
 }

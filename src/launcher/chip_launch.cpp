@@ -33,7 +33,7 @@ namespace {
 
 constexpr int k_log_view_max_blocks = 1000;
 
-} // namespace
+}  // namespace
 
 const QMap<int, quint16> CQvChipLaunch::link_frame_sizes = {
     {0, 42},   // IIC
@@ -49,17 +49,17 @@ const QMap<bool, QPair<QString, QString>> CQvChipLaunch::reg_toggle_texts = {
     {true, {QStringLiteral(">"), QStringLiteral("Show register bar")}},
 };
 
-CQvChipLaunch::CQvChipLaunch(QWidget *parent, const QString &name, const QString &version,
-                             const QString &edition, const QString &user_mode_arg, const QString &extra,
-                             quint16 usb_report_size_arg, quint16 usb_follow_up_wait_arg)
-    : QMainWindow(parent)
-    , usb_report_size(usb_report_size_arg)
-    , usb_follow_up_wait(usb_follow_up_wait_arg)
-    , app_name(name)
-    , app_version(version)
-    , app_edition(edition)
-    , user_mode(user_mode_arg)
-    , app_extra(extra)
+CQvChipLaunch::CQvChipLaunch(QWidget *parent, const QString &name, const QString &version, const QString &edition,
+                             const QString &user_mode_arg, const QString &extra, quint16 usb_report_size_arg,
+                             quint16 usb_follow_up_wait_arg)
+    : QMainWindow(parent),
+      usb_report_size(usb_report_size_arg),
+      usb_follow_up_wait(usb_follow_up_wait_arg),
+      app_name(name),
+      app_version(version),
+      app_edition(edition),
+      user_mode(user_mode_arg),
+      app_extra(extra)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -127,9 +127,8 @@ void CQvChipLaunch::init_ui()
     bridge_library_path = g_bridge_library_path;
     load_bin_types = {0};
     save_bin_types = {0};
-    txt_symbol_pattern =
-        QStringLiteral("0x[0-9a-fA-F]+|0b[0-1]+|-?[0-9]+/.[0-9]+|-?[0-9]+|,| |") + QLatin1Char('\n') +
-        QLatin1Char('|') + QLatin1Char('\t');
+    txt_symbol_pattern = QStringLiteral("0x[0-9a-fA-F]+|0b[0-1]+|-?[0-9]+/.[0-9]+|-?[0-9]+|,| |") + QLatin1Char('\n')
+                         + QLatin1Char('|') + QLatin1Char('\t');
     txt_number_pattern = QStringLiteral("(0x[0-9a-fA-F]+)|(0b[0-1]+)|(-?[0-9]+(/.[0-9]+)?)");
     debug_mode = user_mode.toUpper() == QLatin1String("DEBUG");
 
@@ -139,16 +138,15 @@ void CQvChipLaunch::init_ui()
     reg_toggle->setFixedWidth(10);
     // A background alone leaves the frame to the platform style, which
     // fills the 10-pixel button: no frame, no padding, only the glyph.
-    reg_toggle->setStyleSheet(
-        QStringLiteral("QToolButton { background: transparent; border: none; padding: 0px; }"
-                       "QToolButton:hover { background-color: #EAF2FB; }"));
+    reg_toggle->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 0px; }"
+                                             "QToolButton:hover { background-color: #EAF2FB; }"));
 
-    central_tabs = new CQvTab(nullptr, QString(), 35, 35, QStringLiteral("North"),
-                              QStringLiteral("TRIANGULAR"), QString(), QList<SQvTabPage>(), false, nullptr);
+    central_tabs = new CQvTab(nullptr, QString(), 35, 35, QStringLiteral("North"), QStringLiteral("TRIANGULAR"),
+                              QString(), QList<SQvTabPage>(), false, nullptr);
     central_tabs->setMovable(false);
 
-    bottom_tabs = new CQvTab(nullptr, QString(), 25, 25, QStringLiteral("North"),
-                             QStringLiteral("TRIANGULAR"), QString(), QList<SQvTabPage>(), false, nullptr);
+    bottom_tabs = new CQvTab(nullptr, QString(), 25, 25, QStringLiteral("North"), QStringLiteral("TRIANGULAR"),
+                             QString(), QList<SQvTabPage>(), false, nullptr);
 
     log_view = new CQvTextEdit(nullptr, QString(), g_filter_txt, qv_local_path(g_launcher_clear_icon),
                                qv_local_path(g_launcher_save_icon));
@@ -225,9 +223,9 @@ bool CQvChipLaunch::event(QEvent *event)
 CQvHelpAbout *CQvChipLaunch::about_window()
 {
     if (m_about == nullptr)
-        m_about = new CQvHelpAbout(nullptr, m_about_name, user_mode, app_version, g_image_help_head,
-                                   g_image_help_logo, g_image_help_people, g_about_motto, g_image_help_copy,
-                                   g_image_help_web, copy_right_text, g_about_web_link);
+        m_about = new CQvHelpAbout(nullptr, m_about_name, user_mode, app_version, g_image_help_head, g_image_help_logo,
+                                   g_image_help_people, g_about_motto, g_image_help_copy, g_image_help_web,
+                                   copy_right_text, g_about_web_link);
     return m_about;
 }
 
@@ -378,21 +376,21 @@ void CQvChipLaunch::menu_exit_on_clicked(QVariant)
 
 // Hooks: the base answers yes to every check and does nothing otherwise.
 
-void CQvChipLaunch::tab_changed_handler(int) {}
+void CQvChipLaunch::tab_changed_handler(int) { }
 
 bool CQvChipLaunch::close_handler(QString &)
 {
     return true;
 }
 
-void CQvChipLaunch::connect_handler(bool) {}
+void CQvChipLaunch::connect_handler(bool) { }
 
 bool CQvChipLaunch::comm_switch_check(int, QString &)
 {
     return true;
 }
 
-void CQvChipLaunch::comm_switched_handler(int) {}
+void CQvChipLaunch::comm_switched_handler(int) { }
 
 bool CQvChipLaunch::spare_check(int, QString &)
 {
@@ -404,24 +402,24 @@ bool CQvChipLaunch::device_addr_check(quint8, QString &)
     return true;
 }
 
-void CQvChipLaunch::device_changed_handler(bool, quint16) {}
-void CQvChipLaunch::init_handler() {}
-void CQvChipLaunch::reset_handler() {}
-void CQvChipLaunch::comm_finished_handler(bool, SQvCommRxParam *) {}
-void CQvChipLaunch::message_begin_handler(EQvMessageType) {}
-void CQvChipLaunch::message_end_handler(EQvMessageType, EQvMessageValue) {}
-void CQvChipLaunch::booting_handler() {}
-void CQvChipLaunch::register_bar_handler() {}
-void CQvChipLaunch::progress_handler(qlonglong) {}
-void CQvChipLaunch::file_loaded_handler() {}
-void CQvChipLaunch::regs_synchronized_handler(SQvCommStep *, SQvCommRxParam *) {}
+void CQvChipLaunch::device_changed_handler(bool, quint16) { }
+void CQvChipLaunch::init_handler() { }
+void CQvChipLaunch::reset_handler() { }
+void CQvChipLaunch::comm_finished_handler(bool, SQvCommRxParam *) { }
+void CQvChipLaunch::message_begin_handler(EQvMessageType) { }
+void CQvChipLaunch::message_end_handler(EQvMessageType, EQvMessageValue) { }
+void CQvChipLaunch::booting_handler() { }
+void CQvChipLaunch::register_bar_handler() { }
+void CQvChipLaunch::progress_handler(qlonglong) { }
+void CQvChipLaunch::file_loaded_handler() { }
+void CQvChipLaunch::regs_synchronized_handler(SQvCommStep *, SQvCommRxParam *) { }
 
 bool CQvChipLaunch::save_json_handler(const QString &, QString &)
 {
     return true;
 }
 
-void CQvChipLaunch::device_addr_switched_handler() {}
+void CQvChipLaunch::device_addr_switched_handler() { }
 
 void CQvChipLaunch::progress_on_changed(qlonglong progress)
 {

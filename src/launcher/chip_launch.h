@@ -72,8 +72,7 @@ public:
     using control_slot = void (CQvChipLaunch::*)(QVariant);
 
     CQvChipLaunch(QWidget *parent, const QString &name, const QString &version, const QString &edition,
-                  const QString &user_mode, const QString &extra, quint16 usb_report_size,
-                  quint16 usb_follow_up_wait);
+                  const QString &user_mode, const QString &extra, quint16 usb_report_size, quint16 usb_follow_up_wait);
     ~CQvChipLaunch() override;
 
     // Frame.

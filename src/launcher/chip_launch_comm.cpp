@@ -83,7 +83,7 @@ void strip_window_buttons(QMessageBox *box)
     box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
 
-} // namespace
+}  // namespace
 
 template <typename R>
 void CQvChipLaunch::in_comm_thread(std::function<R(CQvCommOperate *)> work, std::function<void(R)> done)
@@ -109,8 +109,8 @@ bool CQvChipLaunch::init_comm(QString *message)
     plug_detect = CQvDevicePlugDetect::make();
     const std::array<quint32, 7> &words = driver_config;
     SQvBridgeConfig config{qint32(words[4]), words[5], words[6]};
-    comm = new CQvCommOperate(nullptr, global_function, comm_list, reg_addr_step, usb_report_size,
-                              usb_follow_up_wait, bridge_library_path, guid_of(words), config);
+    comm = new CQvCommOperate(nullptr, global_function, comm_list, reg_addr_step, usb_report_size, usb_follow_up_wait,
+                              bridge_library_path, guid_of(words), config);
 
     // Log-in and log-out run in the communication thread.
     connect(plug_detect, &CQvDevicePlugDetect::m_device_plug, comm, &CQvCommOperate::device_on_changed,
@@ -183,8 +183,7 @@ void CQvChipLaunch::comm_status_on_changed(bool ok, const QString &status)
     if (!lbl_comm_status)
         return;
     lbl_comm_status->setText(QLatin1Char(' ') + status);
-    lbl_comm_status->setStyleSheet(QStringLiteral("color:") +
-                                   (ok ? QStringLiteral("Green") : QStringLiteral("Red")));
+    lbl_comm_status->setStyleSheet(QStringLiteral("color:") + (ok ? QStringLiteral("Green") : QStringLiteral("Red")));
 }
 
 void CQvChipLaunch::comm_schedule_on_changed(uchar progress)
@@ -487,18 +486,14 @@ void CQvChipLaunch::message_on_handled(SQvMessageParam *message, SQvCommRxParam 
     EQvMessageValue value = QV_MESSAGE_NO_ANSWER;
     switch (request->type) {
     case QV_MESSAGE_QUESTION: {
-        const int button = CQvDialogSeam::question(nullptr, request->title, request->text,
-                                                   QMessageBox::Yes | QMessageBox::No);
+        const int button =
+            CQvDialogSeam::question(nullptr, request->title, request->text, QMessageBox::Yes | QMessageBox::No);
         value = button == QMessageBox::Yes ? QV_MESSAGE_ACCEPTED : QV_MESSAGE_DECLINED;
         emit m_message_changed(value, answer);
         break;
     }
-    case QV_MESSAGE_ERROR:
-        CQvDialogSeam::critical(nullptr, request->title, request->text, QMessageBox::Ok);
-        break;
-    default:
-        CQvDialogSeam::information(nullptr, request->title, request->text, QMessageBox::Ok);
-        break;
+    case QV_MESSAGE_ERROR: CQvDialogSeam::critical(nullptr, request->title, request->text, QMessageBox::Ok); break;
+    default: CQvDialogSeam::information(nullptr, request->title, request->text, QMessageBox::Ok); break;
     }
     message_end_handler(request->type, value);
     message_box_open = false;
@@ -587,7 +582,8 @@ void CQvChipLaunch::connect_wireless_adb(QMessageBox *box, std::function<void()>
         finish();
         return;
     }
-    struct SCheck {
+    struct SCheck
+    {
         bool ok = false;
         bool final_failure = false;
         QString error;

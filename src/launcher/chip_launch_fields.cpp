@@ -21,8 +21,8 @@ void CQvChipLaunch::instant_writing_operation(CQvChipRegField *field, SQvControl
 
 void CQvChipLaunch::write_field(CQvChipRegField *field, SQvControlSignal *value)
 {
-    if (!started || !comm || !comm->is_link_established() || !field || !field->is_instant_write() || !value ||
-        !global_function)
+    if (!started || !comm || !comm->is_link_established() || !field || !field->is_instant_write() || !value
+        || !global_function)
         return;
     QList<CQvChipRegister *> registers = field->get_registers();
     // A segment whose register the map does not describe has nothing to
@@ -125,7 +125,8 @@ bool CQvChipLaunch::build_field_write_job(const QList<CQvChipRegField *> &fields
             if (!reg)
                 continue;
             const CQvChipRegField::SegmentBits bits = field->segment_bits_at(i);
-            const quint32 cleared = reg->clear_segment(reg->get_last_value(), reg->get_data_bits(), bits.bitr, bits.len);
+            const quint32 cleared =
+                reg->clear_segment(reg->get_last_value(), reg->get_data_bits(), bits.bitr, bits.len);
             const quint32 piece = reg->get_segment(field_value, field->get_len(), bits.bitf, bits.len);
             add_step(reg, cleared | qv_shift_left(piece, bits.bitr));
         }

@@ -42,7 +42,7 @@ QVariantList type_list(const QList<quint32> &types)
     return list;
 }
 
-} // namespace
+}  // namespace
 
 // Hooks.
 
@@ -136,7 +136,7 @@ QString shared_address_text(quint32 address, const QList<CQvChipRegister *> &reg
         .arg(register_names(regs), value_to_hex_text(regs.first()->get_addr_bits(), address, true));
 }
 
-} // namespace
+}  // namespace
 
 int CQvChipLaunch::find_bad_reg_pair(const QList<pair_addr_data> &pairs, QStringList *clash) const
 {
@@ -153,8 +153,8 @@ int CQvChipLaunch::find_bad_reg_pair(const QList<pair_addr_data> &pairs, QString
         }
         // A value wider than its register would be stored as it stands
         // and shown in no field.
-        if (regs.size() == 1 && regs.first()->get_data_bits() < 32 &&
-            quint64(pairs.at(i).second) >> regs.first()->get_data_bits() != 0)
+        if (regs.size() == 1 && regs.first()->get_data_bits() < 32
+            && quint64(pairs.at(i).second) >> regs.first()->get_data_bits() != 0)
             return i;
     }
     return -1;
@@ -168,8 +168,8 @@ bool CQvChipLaunch::check_distinct_addresses(const QList<CQvChipRegister *> &reg
     for (CQvChipRegister *reg : regs) {
         const QList<CQvChipRegister *> &same = by_addr[bus_addr(reg)];
         if (same.size() > 1) {
-            error = shared_address_text(bus_addr(reg), same) +
-                    QStringLiteral(": a file of addresses and values cannot tell them apart");
+            error = shared_address_text(bus_addr(reg), same)
+                    + QStringLiteral(": a file of addresses and values cannot tell them apart");
             return false;
         }
     }
@@ -401,8 +401,7 @@ QVariantMap CQvChipLaunch::bin_load_param(const QString &path, quint32 addr_byte
     return param;
 }
 
-bool CQvChipLaunch::load_regs_from_bin(const QString &path, QString &error, quint32 addr_bytes,
-                                       quint32 data_bytes)
+bool CQvChipLaunch::load_regs_from_bin(const QString &path, QString &error, quint32 addr_bytes, quint32 data_bytes)
 {
     const QPair<quint32, quint32> bar = register_bar_widths();
     QVariantMap param =

@@ -200,9 +200,9 @@ bool CQvChipLaunch::init_quick_setting(QString *error)
 bool CQvChipLaunch::start_application()
 {
     QString error;
-    const bool ok = init_log(&error) && init_comm(&error) && init_control_layout(&error) &&
-                    init_bar_layout(&error) && init_register_layout(&error) && init_quick_setting(&error) &&
-                    init_style_sheet(g_launcher_style_sheet);
+    const bool ok = init_log(&error) && init_comm(&error) && init_control_layout(&error) && init_bar_layout(&error)
+                    && init_register_layout(&error) && init_quick_setting(&error)
+                    && init_style_sheet(g_launcher_style_sheet);
     if (!ok) {
         // A style sheet that cannot be applied says nothing itself.
         if (error.isEmpty())

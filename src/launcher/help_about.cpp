@@ -29,7 +29,7 @@ QIcon scaled_icon(const QString &picture, int width, int height)
     return QIcon(QPixmap(picture).scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
-} // namespace
+}  // namespace
 
 QString CQvHelpAbout::make_version_text(const QString &user_mode, const QString &version)
 {
@@ -39,12 +39,11 @@ QString CQvHelpAbout::make_version_text(const QString &user_mode, const QString 
     return QStringLiteral("GUI ") + mode + QLatin1Char(' ') + version;
 }
 
-CQvHelpAbout::CQvHelpAbout(QWidget *parent, const QString &name, const QString &user_mode,
-                           const QString &version, const QString &header_picture, const QString &logo_picture,
-                           const QString &corner_picture, const QString &motto, const QString &copy_picture,
-                           const QString &web_picture, const QString &copy_right, const QString &link_arg)
-    : QWidget(parent)
-    , link(link_arg)
+CQvHelpAbout::CQvHelpAbout(QWidget *parent, const QString &name, const QString &user_mode, const QString &version,
+                           const QString &header_picture, const QString &logo_picture, const QString &corner_picture,
+                           const QString &motto, const QString &copy_picture, const QString &web_picture,
+                           const QString &copy_right, const QString &link_arg)
+    : QWidget(parent), link(link_arg)
 {
     // The about pictures are compiled into this library.
     Q_INIT_RESOURCE(launcher);

@@ -6,8 +6,8 @@
 // Texts of the launcher frame that are ours to choose.
 
 // The running line of the about window.
-inline const QString g_about_motto = QStringLiteral(
-    "Measure carefully, fit honestly, and let the data speak for the chip.");
+inline const QString g_about_motto =
+    QStringLiteral("Measure carefully, fit honestly, and let the data speak for the chip.");
 // The page that the about window's web button opens.
 inline const QString g_about_web_link = QStringLiteral("https://www.qelvan.example/");
 // The rights holder written after the years of the copy-right text.

@@ -5,8 +5,8 @@
 
 #include <QFile>
 
-bool find_file_path(const QMap<QString, QString> &digests, const QString &name, QString *path,
-                    QString *digest, Qt::CaseSensitivity sensitivity)
+bool find_file_path(const QMap<QString, QString> &digests, const QString &name, QString *path, QString *digest,
+                    Qt::CaseSensitivity sensitivity)
 {
     if (name.isEmpty())
         return false;

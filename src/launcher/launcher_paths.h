@@ -9,8 +9,8 @@
 // name with the given case sensitivity. On success the key goes to path and
 // its value to digest; otherwise (also for an empty name) both outputs are
 // left untouched and the result is false. Null outputs are allowed.
-bool find_file_path(const QMap<QString, QString> &digests, const QString &name, QString *path,
-                    QString *digest, Qt::CaseSensitivity sensitivity);
+bool find_file_path(const QMap<QString, QString> &digests, const QString &name, QString *path, QString *digest,
+                    Qt::CaseSensitivity sensitivity);
 
 // Why a user guide may not be opened: "File path is empty.", "File is not
 // exist." (at the local form of the path) or "File has been modified." (its

@@ -8,9 +8,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
-CQvColorSelectModule::CQvColorSelectModule(QWidget *parent)
-    : QWidget(parent)
-    , ui(new Ui_CQvColorSelectModule)
+CQvColorSelectModule::CQvColorSelectModule(QWidget *parent) : QWidget(parent), ui(new Ui_CQvColorSelectModule)
 {
     ui->setupUi(this);
     signal_enabled = true;
@@ -25,8 +23,8 @@ CQvColorSelectModule::~CQvColorSelectModule()
 
 void CQvColorSelectModule::init_controls()
 {
-    ui->edt_color_value->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^[0-9a-fA-F]{1,6}$")), ui->edt_color_value));
+    ui->edt_color_value->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9a-fA-F]{1,6}$")), ui->edt_color_value));
     ui->lbl_color_show->setStyleSheet(QStringLiteral("QLabel{background-color: #000000}"));
 }
 

@@ -77,7 +77,7 @@ quint32 address_maximum(int bits)
     return bits >= 32 ? 0xFFFFFFFFu : static_cast<quint32>((quint64(1) << bits) - 1);
 }
 
-} // namespace
+}  // namespace
 
 const QList<SQvGraphConversion> &custom_graph_value_kinds()
 {
@@ -115,24 +115,23 @@ struct CQvCustomGraphModule::SRecordJob
 CQvCustomGraphModule::CQvCustomGraphModule(quint8 addr_bytes, quint8 data_bytes,
                                            const QMap<QString, quint16> &adapter_params, CQvCommOperate *comm,
                                            CQvAutoLayout *layout, CQvGlobalFunction *global,
-                                           CQvRegisterBar *register_bar, QWidget *locked_first,
-                                           QWidget *locked_second, QWidget *parent)
-    : QWidget(parent)
-    , m_addr_bytes(addr_bytes)
-    , m_data_bytes(data_bytes)
-    , m_data_bits(static_cast<quint16>(8 * data_bytes))
-    , m_adapter_params(adapter_params)
-    , m_comm(comm)
-    , m_layout(layout)
-    , m_global(global)
-    , m_register_bar(register_bar)
-    , m_locked_first(locked_first)
-    , m_locked_second(locked_second)
-    , m_shared(std::make_shared<SRecordShared>())
+                                           CQvRegisterBar *register_bar, QWidget *locked_first, QWidget *locked_second,
+                                           QWidget *parent)
+    : QWidget(parent),
+      m_addr_bytes(addr_bytes),
+      m_data_bytes(data_bytes),
+      m_data_bits(static_cast<quint16>(8 * data_bytes)),
+      m_adapter_params(adapter_params),
+      m_comm(comm),
+      m_layout(layout),
+      m_global(global),
+      m_register_bar(register_bar),
+      m_locked_first(locked_first),
+      m_locked_second(locked_second),
+      m_shared(std::make_shared<SRecordShared>())
 {
     if (m_comm != nullptr) {
-        connect(this, &CQvCustomGraphModule::m_start_comm, m_comm, &CQvCommOperate::start_comm,
-                Qt::QueuedConnection);
+        connect(this, &CQvCustomGraphModule::m_start_comm, m_comm, &CQvCommOperate::start_comm, Qt::QueuedConnection);
         // Queued by member pointer: the slot reads its own copy of the answer.
         connect(m_comm, &CQvCommOperate::m_comm_finished, this, &CQvCustomGraphModule::comm_on_finished,
                 Qt::QueuedConnection);
@@ -192,8 +191,7 @@ void CQvCustomGraphModule::build_panel()
                                      32, false, true, 0x06060606, 0x0606, g_icon_show, g_icon_hide,
                                      QStringLiteral("background-color:cyan"),
                                      QStringLiteral("background-color:lightgray"), false, false, false);
-    connect(m_panel, &CQvDataGraphModule::m_emit_update_graph_regs, this,
-            [this](bool on) { update_graph_regs(on); });
+    connect(m_panel, &CQvDataGraphModule::m_emit_update_graph_regs, this, [this](bool on) { update_graph_regs(on); });
     connect(m_panel, &CQvDataGraphModule::m_emit_clear_cache, this, [this](bool on) { clear_cache(on); });
     connect(m_panel, &CQvDataGraphModule::m_emit_close_graph_module, this, [this](bool) { stop_loop(true); });
     connect(m_panel, &CQvDataGraphModule::m_emit_record_clicked, this, &CQvCustomGraphModule::record_switched);
@@ -637,8 +635,7 @@ bool CQvCustomGraphModule::record_task(std::shared_ptr<SRecordShared> shared, SR
     if (!job.folder.isEmpty() && !QDir(job.folder).exists()) {
         QDir().mkpath(job.folder);
     }
-    const QByteArray line =
-        address_record_line(job.time, job.values, job.data_bits, job.save_bit, job.save_bit_shown);
+    const QByteArray line = address_record_line(job.time, job.values, job.data_bits, job.save_bit, job.save_bit_shown);
     if (shared->appender.append(job.file, job.header, line) == CQvRecordAppender::EResult::Appended) {
         ++shared->rows_in_file;
     } else {

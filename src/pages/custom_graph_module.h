@@ -67,8 +67,7 @@ public:
     // stay disabled while the graph refreshes.
     CQvCustomGraphModule(quint8 addr_bytes, quint8 data_bytes, const QMap<QString, quint16> &adapter_params,
                          CQvCommOperate *comm, CQvAutoLayout *layout, CQvGlobalFunction *global,
-                         CQvRegisterBar *register_bar, QWidget *locked_first, QWidget *locked_second,
-                         QWidget *parent);
+                         CQvRegisterBar *register_bar, QWidget *locked_first, QWidget *locked_second, QWidget *parent);
     ~CQvCustomGraphModule() override;
 
     // The owner's tab left the page / came back to it.

@@ -59,39 +59,38 @@ SQvStatisticsPrecision precision_of(int precisions, quint16 more_precisions)
     return digits;
 }
 
-} // namespace
+}  // namespace
 
 CQvDataGraphModule::CQvDataGraphModule(QWidget *parent, CQvGlobalFunction *global, const QString &name,
                                        const QList<SQvGraphChartInfo> &charts,
                                        const QList<SQvGraphStatusInfo> &status_infos, const SQvChartAxisCfg &x_axis,
                                        quint16 data_bits, bool mode_control, bool expand_buttons,
-                                       quint16 statistics_limit, bool unused, bool save_bit_control,
-                                       quint16 save_bit, bool signed_display, bool channel_column, int precisions,
-                                       quint16 more_precisions, const QString &shown_icon,
-                                       const QString &hidden_icon, const QString &shown_style,
-                                       const QString &hidden_style, bool all_curves_box, bool chart_area_only,
-                                       bool open_button)
-    : QWidget(parent)
-    , m_owner(parent)
-    , m_global(global)
-    , m_name(name.isEmpty() ? g_text_default_state : name)
-    , m_chart_infos(charts)
-    , m_status_infos(status_infos)
-    , m_x_axis(x_axis)
-    , m_data_bits(data_bits)
-    , m_mode_control(mode_control)
-    , m_expand_buttons(expand_buttons)
-    , m_statistics_limit(statistics_limit)
-    , m_save_bit_control(save_bit_control)
-    , m_signed_display(signed_display)
-    , m_channel_column(channel_column)
-    , m_digits(precision_of(precisions, more_precisions))
-    , m_shown_icon(shown_icon)
-    , m_hidden_icon(hidden_icon)
-    , m_all_curves_box(all_curves_box)
-    , m_chart_area_only(chart_area_only)
-    , m_open_button(open_button)
-    , m_save_bit(save_bit)
+                                       quint16 statistics_limit, bool unused, bool save_bit_control, quint16 save_bit,
+                                       bool signed_display, bool channel_column, int precisions,
+                                       quint16 more_precisions, const QString &shown_icon, const QString &hidden_icon,
+                                       const QString &shown_style, const QString &hidden_style, bool all_curves_box,
+                                       bool chart_area_only, bool open_button)
+    : QWidget(parent),
+      m_owner(parent),
+      m_global(global),
+      m_name(name.isEmpty() ? g_text_default_state : name),
+      m_chart_infos(charts),
+      m_status_infos(status_infos),
+      m_x_axis(x_axis),
+      m_data_bits(data_bits),
+      m_mode_control(mode_control),
+      m_expand_buttons(expand_buttons),
+      m_statistics_limit(statistics_limit),
+      m_save_bit_control(save_bit_control),
+      m_signed_display(signed_display),
+      m_channel_column(channel_column),
+      m_digits(precision_of(precisions, more_precisions)),
+      m_shown_icon(shown_icon),
+      m_hidden_icon(hidden_icon),
+      m_all_curves_box(all_curves_box),
+      m_chart_area_only(chart_area_only),
+      m_open_button(open_button),
+      m_save_bit(save_bit)
 {
     // The owners pass a style for shown and for hidden charts; the buttons
     // tell the two apart by their icons.
@@ -291,7 +290,8 @@ void CQvDataGraphModule::style_controls()
             bool found = false;
             for (QtCharts::QLineSeries *series : entry.group->chart()->series_list()) {
                 if (series->name() == box->text()) {
-                    box->setStyleSheet(QStringLiteral("QCheckBox { color: %1 }").arg(color_to_hex_text(series->color())));
+                    box->setStyleSheet(
+                        QStringLiteral("QCheckBox { color: %1 }").arg(color_to_hex_text(series->color())));
                     found = true;
                     break;
                 }
@@ -326,9 +326,7 @@ QWidget *CQvDataGraphModule::build_control_bar()
     auto *row = new QGridLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     int column = 0;
-    auto place = [row, &column](QWidget *widget) {
-        row->addWidget(widget, 0, column++, Qt::AlignCenter);
-    };
+    auto place = [row, &column](QWidget *widget) { row->addWidget(widget, 0, column++, Qt::AlignCenter); };
     if (m_mode_control) {
         place(new QLabel(QStringLiteral("Mode"), bar));
         place(m_cmb_mode);
@@ -681,8 +679,8 @@ void CQvDataGraphModule::on_clicked()
     const bool shown = button->is_checked() != 0;
     emit m_btn_chart_on_clicked(shown);
     if (m_log_chart_toggles) {
-        log_action(QStringLiteral("%1 \"%2\"").arg(shown ? QStringLiteral("Show") : QStringLiteral("Hide"),
-                                                   button->name()));
+        log_action(
+            QStringLiteral("%1 \"%2\"").arg(shown ? QStringLiteral("Show") : QStringLiteral("Hide"), button->name()));
     }
     m_log_chart_toggles = true;
     relayout_charts();
@@ -854,8 +852,8 @@ void CQvDataGraphModule::chk_channels_on_clicked()
     }
     connect_group_channels(true);
     sync_channels_all_box();
-    log_action(QStringLiteral("%1 \"%2\" curve.")
-                   .arg(checked ? QStringLiteral("Select") : QStringLiteral("Deselect"), name));
+    log_action(
+        QStringLiteral("%1 \"%2\" curve.").arg(checked ? QStringLiteral("Select") : QStringLiteral("Deselect"), name));
 }
 
 bool CQvDataGraphModule::log_curve_report(QObject *origin, const SQvControlSignal *signal) const

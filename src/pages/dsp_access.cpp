@@ -1,8 +1,7 @@
 #include "pages/dsp_access.h"
 
 QList<SQvDspAccess> SQvDspAccess::transfer(bool write, quint32 count, quint32 start, const QList<quint32> &words,
-                                           quint32 burst, quint32 addr_reg, quint32 data_reg,
-                                           FQvCommHandler read_check)
+                                           quint32 burst, quint32 addr_reg, quint32 data_reg, FQvCommHandler read_check)
 {
     QList<SQvDspAccess> records;
     for_each_access(write, count, start, words, burst, addr_reg, data_reg, read_check,
@@ -10,8 +9,8 @@ QList<SQvDspAccess> SQvDspAccess::transfer(bool write, quint32 count, quint32 st
     return records;
 }
 
-void SQvDspAccess::for_each_access(bool write, quint32 count, quint32 start, const QList<quint32> &words,
-                                   quint32 burst, quint32 addr_reg, quint32 data_reg, FQvCommHandler read_check,
+void SQvDspAccess::for_each_access(bool write, quint32 count, quint32 start, const QList<quint32> &words, quint32 burst,
+                                   quint32 addr_reg, quint32 data_reg, FQvCommHandler read_check,
                                    const std::function<void(const SQvDspAccess &)> &visit)
 {
     const quint64 total = write ? qMin<quint64>(count, quint64(words.size())) : quint64(count);

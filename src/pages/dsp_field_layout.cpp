@@ -459,8 +459,8 @@ QWidget *CQvDspFieldLayout::create_chart(const QDomElement &element, int)
             else if (key == QLatin1String("axisy"))
                 y_axis = axis_from_text(value);
         }
-        chart = new CQvChart(nullptr, name, QStringList{QString()}, false, false, false, false, x_axis, y_axis,
-                             false, false);
+        chart = new CQvChart(nullptr, name, QStringList{QString()}, false, false, false, false, x_axis, y_axis, false,
+                             false);
     }
     chart->setObjectName(info.name);
     chart->setGeometry(info.geometry);

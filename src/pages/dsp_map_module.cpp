@@ -32,8 +32,7 @@ constexpr quint32 k_ram_start = CQvDspMemoryFile::k_ram_start;
 constexpr quint32 k_default_cfg_addr = 0x9B00;
 
 const QString k_success = QStringLiteral("Successfully communication operation.");
-const QString k_dump_filters =
-    QStringLiteral("bin files (*.bin);;form files (*.csv);;data files (*.bin&csv)");
+const QString k_dump_filters = QStringLiteral("bin files (*.bin);;form files (*.csv);;data files (*.bin&csv)");
 const QString k_map_filter = QStringLiteral("bin file (*.bin)");
 const QString k_write_error = QStringLiteral("An error was encountered while writing to %1");
 
@@ -92,8 +91,8 @@ const QMap<QString, FButtonSlot> &button_slots()
 
 CQvDspMapModule::CQvDspMapModule(QWidget *parent, CQvGlobalFunction *global, CQvCommOperate *comm,
                                  QvAdapterParams *adapter_params, bool show_test, quint32 cfg_start, int addr_bits,
-                                 int cfg_words, int columns, const QvKeyMap &comm_params,
-                                 const QvKeyMap &memory_map, const QvKeyMap &reg_map, const QvDspTrailerFn &trailer)
+                                 int cfg_words, int columns, const QvKeyMap &comm_params, const QvKeyMap &memory_map,
+                                 const QvKeyMap &reg_map, const QvDspTrailerFn &trailer)
     : QScrollArea(parent)
 {
     m_cfg_start = cfg_start;
@@ -295,8 +294,7 @@ void CQvDspMapModule::init_connections()
     }
     connect(this, &CQvDspMapModule::m_refresh_map_configuration, this,
             &CQvDspMapModule::dsp_map_save_data_to_map_display_refresh_interface);
-    connect(this, &CQvDspMapModule::m_refresh_dsp_write_reg, this,
-            &CQvDspMapModule::dsp_write_reg_refresh_interface);
+    connect(this, &CQvDspMapModule::m_refresh_dsp_write_reg, this, &CQvDspMapModule::dsp_write_reg_refresh_interface);
     if (m_comm != nullptr) {
         // The queue takes the job in its own thread; a job it refuses calls
         // no handler, so the refusal comes back here to free the page.
@@ -305,7 +303,8 @@ void CQvDspMapModule::init_connections()
         connect(this, &CQvDspMapModule::m_start_comm, comm, [comm, self](SQvCommQueueParam *job, bool start) {
             if (!comm->start_comm(job, start))
                 QMetaObject::invokeMethod(
-                    qApp, [self]() {
+                    qApp,
+                    [self]() {
                         if (self)
                             self->job_over();
                     },
@@ -410,13 +409,9 @@ void CQvDspMapModule::log(const QString &text, EQvLogType type) const
         m_global->print_log(text, type, true);
 }
 
-void CQvDspMapModule::save_test_cfg()
-{
-}
+void CQvDspMapModule::save_test_cfg() { }
 
-void CQvDspMapModule::load_test_cfg()
-{
-}
+void CQvDspMapModule::load_test_cfg() { }
 
 // ---------------------------------------------------------------- jobs
 
@@ -444,8 +439,7 @@ SQvCommStep CQvDspMapModule::step_of(const SQvDspAccess &access) const
     return step;
 }
 
-bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, FQvCommHandler end_handler,
-                               bool check)
+bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, FQvCommHandler end_handler, bool check)
 {
     if (m_busy)
         return false;
@@ -511,14 +505,13 @@ bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, F
     return true;
 }
 
-bool CQvDspMapModule::write_words(quint32 count, quint32 start, const QList<quint32> &words,
-                                  FQvCommHandler end_handler, bool check)
+bool CQvDspMapModule::write_words(quint32 count, quint32 start, const QList<quint32> &words, FQvCommHandler end_handler,
+                                  bool check)
 {
     if (count == 0 || m_busy)
         return false;
     const auto records = [&](const FRecordVisit &visit) {
-        SQvDspAccess::for_each_access(true, count, start, words, m_write_burst, m_addr_reg, m_data_reg, nullptr,
-                                      visit);
+        SQvDspAccess::for_each_access(true, count, start, words, m_write_burst, m_addr_reg, m_data_reg, nullptr, visit);
     };
     if (!post_job(records, record_count(qMin<quint32>(count, quint32(words.size())), m_write_burst), end_handler,
                   check))
@@ -527,8 +520,8 @@ bool CQvDspMapModule::write_words(quint32 count, quint32 start, const QList<quin
     return true;
 }
 
-bool CQvDspMapModule::write_words(quint32 count, quint32 start, const QList<quint32> *words,
-                                  FQvCommHandler end_handler, bool check)
+bool CQvDspMapModule::write_words(quint32 count, quint32 start, const QList<quint32> *words, FQvCommHandler end_handler,
+                                  bool check)
 {
     return words != nullptr && write_words(count, start, *words, end_handler, check);
 }
@@ -841,8 +834,8 @@ bool CQvDspMapModule::dump_to_file(const QString &title, quint32 start, quint32 
     return read_words(count, m_dump_start, &CQvDspMapModule::dsp_map_save_data_to_file);
 }
 
-void CQvDspMapModule::dump_typed_area(const QString &size_edit, const QString &start_edit,
-                                      const QString &zero_warning, const QString &title)
+void CQvDspMapModule::dump_typed_area(const QString &size_edit, const QString &start_edit, const QString &zero_warning,
+                                      const QString &title)
 {
     const QString size = test_text(size_edit);
     const QString start = test_text(start_edit);
@@ -883,8 +876,8 @@ void CQvDspMapModule::on_test_read_data_ram_clicked()
 void CQvDspMapModule::on_test_save_map_clicked()
 {
     QString filter;
-    const QString name = CQvDialogSeam::save_file_name(this, QStringLiteral("Save Map"), QString(), k_map_filter,
-                                                       &filter);
+    const QString name =
+        CQvDialogSeam::save_file_name(this, QStringLiteral("Save Map"), QString(), k_map_filter, &filter);
     if (name.isEmpty()) {
         log(QStringLiteral("Cancel save dsp map"), EQvLogType::Info);
         return;
@@ -921,13 +914,11 @@ void CQvDspMapModule::on_test_load_data_ram_clicked()
     file.close();
     QList<quint32> words;
     switch (CQvDspMemoryFile::load_words(bytes, m_trailer_fn, &words)) {
-    case CQvDspMemoryFile::ELoad::Empty:
-        return;
+    case CQvDspMemoryFile::ELoad::Empty: return;
     case CQvDspMemoryFile::ELoad::NotMultiple:
         log(QStringLiteral("The bytes of the bin file are not a multiple of 4."), EQvLogType::Error);
         return;
-    case CQvDspMemoryFile::ELoad::Words:
-        break;
+    case CQvDspMemoryFile::ELoad::Words: break;
     }
     write_words(quint32(words.size()), start, words, &CQvDspMapModule::dsp_map_end_handler, false);
 }

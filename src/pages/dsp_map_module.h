@@ -63,16 +63,15 @@ public:
     // Memory-map form: cfg_start is the DSP address of the configuration
     // area; the memory map gives "start_addr", "exec_addr", "ram_end_addr"
     // and "rom_end_addr".
-    CQvDspMapModule(QWidget *parent, CQvGlobalFunction *global, CQvCommOperate *comm,
-                    QvAdapterParams *adapter_params, bool show_test, quint32 cfg_start, int addr_bits,
-                    int cfg_words, int columns, const QvKeyMap &comm_params, const QvKeyMap &memory_map,
-                    const QvKeyMap &reg_map, const QvDspTrailerFn &trailer = QvDspTrailerFn());
-    // Size form: byte addresses and sizes; the memory map stays empty.
-    CQvDspMapModule(QWidget *parent, CQvGlobalFunction *global, CQvCommOperate *comm,
-                    QvAdapterParams *adapter_params, bool show_test, quint32 cfg_start_byte, quint32 code_addr,
-                    int addr_bits, quint32 cfg_bytes, quint32 ram_bytes, quint32 rom_bytes, int columns,
-                    const QvKeyMap &comm_params, const QvKeyMap &reg_map,
+    CQvDspMapModule(QWidget *parent, CQvGlobalFunction *global, CQvCommOperate *comm, QvAdapterParams *adapter_params,
+                    bool show_test, quint32 cfg_start, int addr_bits, int cfg_words, int columns,
+                    const QvKeyMap &comm_params, const QvKeyMap &memory_map, const QvKeyMap &reg_map,
                     const QvDspTrailerFn &trailer = QvDspTrailerFn());
+    // Size form: byte addresses and sizes; the memory map stays empty.
+    CQvDspMapModule(QWidget *parent, CQvGlobalFunction *global, CQvCommOperate *comm, QvAdapterParams *adapter_params,
+                    bool show_test, quint32 cfg_start_byte, quint32 code_addr, int addr_bits, quint32 cfg_bytes,
+                    quint32 ram_bytes, quint32 rom_bytes, int columns, const QvKeyMap &comm_params,
+                    const QvKeyMap &reg_map, const QvDspTrailerFn &trailer = QvDspTrailerFn());
     ~CQvDspMapModule() override;
 
     // Reads the configuration area into the cells. False when nothing was
@@ -82,10 +81,8 @@ public:
     // check, the SRAM check steps come first when the maps allow it. The end
     // handler is called with this page as owner. False when nothing was
     // posted (no word, a job of the page still running).
-    bool write_words(quint32 count, quint32 start, const QList<quint32> &words, FQvCommHandler end_handler,
-                     bool check);
-    bool write_words(quint32 count, quint32 start, const QList<quint32> *words, FQvCommHandler end_handler,
-                     bool check);
+    bool write_words(quint32 count, quint32 start, const QList<quint32> &words, FQvCommHandler end_handler, bool check);
+    bool write_words(quint32 count, quint32 start, const QList<quint32> *words, FQvCommHandler end_handler, bool check);
     // Reads count words from start into the words received.
     bool read_words(quint32 count, quint32 start, FQvCommHandler end_handler);
 
@@ -159,9 +156,8 @@ public slots:
     bool dsp_write_reg_refresh_interface(bool ok = true);
 
 private:
-    void init_members(CQvGlobalFunction *global, CQvCommOperate *comm, QvAdapterParams *adapter_params,
-                      bool show_test, int columns, const QvKeyMap &comm_params, const QvKeyMap &reg_map,
-                      const QvDspTrailerFn &trailer);
+    void init_members(CQvGlobalFunction *global, CQvCommOperate *comm, QvAdapterParams *adapter_params, bool show_test,
+                      int columns, const QvKeyMap &comm_params, const QvKeyMap &reg_map, const QvDspTrailerFn &trailer);
     void read_settings();
     void build_page();
     void build_cfg_grid();

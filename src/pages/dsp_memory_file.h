@@ -27,9 +27,9 @@ class CQvDspMemoryFile
 {
 public:
     enum class ELoad {
-        Words,        // words were read
-        Empty,        // the file holds no byte: nothing to load
-        NotMultiple   // its length is not a multiple of 4
+        Words,       // words were read
+        Empty,       // the file holds no byte: nothing to load
+        NotMultiple  // its length is not a multiple of 4
     };
 
     // First DSP address of RAM.

@@ -8,11 +8,11 @@
 // edits behind a label ("edit").
 struct SQvDspPanelItem
 {
-    QString kind;         // "edit" or "btn"
+    QString kind;  // "edit" or "btn"
     QString button_text;
     QString button_name;  // object name of the button
     QString edit_label;
-    QString edit_name;    // object name of the edit(s)
+    QString edit_name;  // object name of the edit(s)
     int edit_count = 0;
     bool read_only = false;
     QString address_key;  // "Code Addr", "Data Addr" or empty: the edit's first value

@@ -9,11 +9,11 @@
 struct SQvFormWidgetInfo
 {
     QString name;
-    QString title;          // "title" or "windowTitle"
-    QString text;           // "text"
-    bool checkable = false; // "checkable"
-    bool enabled = true;    // "enabled"
-    QRect geometry;         // "geometry"; the empty rectangle at 0, 0 when absent
+    QString title;           // "title" or "windowTitle"
+    QString text;            // "text"
+    bool checkable = false;  // "checkable"
+    bool enabled = true;     // "enabled"
+    QRect geometry;          // "geometry"; the empty rectangle at 0, 0 when absent
 };
 
 #endif

@@ -64,11 +64,11 @@ const std::array<QString, 13> k_scalar_names = {
 
 // Entry prefixes of a table, in the order of the entry's fields.
 const std::array<QString, 5> k_temp_prefixes = {QStringLiteral("temp_mini_"), QStringLiteral("temp_max_"),
-                                                 QStringLiteral("temp_ipeak_"), QStringLiteral("temp_volume_"),
-                                                 QStringLiteral("temp_vmax_pct_")};
+                                                QStringLiteral("temp_ipeak_"), QStringLiteral("temp_volume_"),
+                                                QStringLiteral("temp_vmax_pct_")};
 const std::array<QString, 5> k_vol_prefixes = {QStringLiteral("vol_mini_"), QStringLiteral("vol_max_"),
-                                                QStringLiteral("vol_ipeak_"), QStringLiteral("vol_volume_"),
-                                                QStringLiteral("vol_vmax_pct_")};
+                                               QStringLiteral("vol_ipeak_"), QStringLiteral("vol_volume_"),
+                                               QStringLiteral("vol_vmax_pct_")};
 
 const qint32 k_group_count = 8;
 const qint32 k_last_group = 8;
@@ -217,15 +217,11 @@ void unpack_table(CQvMonitorModule *page, const QList<SQvMonitorTableEntry> &tab
     }
 }
 
-} // namespace
+}  // namespace
 
 CQvMonitorModule::CQvMonitorModule(const QString &layout_path, const QString &digest, QWidget *parent,
-                                   CQvGlobalFunction *global_function, const QString &chip_name,
-                                   const QString &version)
-    : QWidget(parent)
-    , m_global_function(global_function)
-    , m_chip_name(chip_name)
-    , m_version(version)
+                                   CQvGlobalFunction *global_function, const QString &chip_name, const QString &version)
+    : QWidget(parent), m_global_function(global_function), m_chip_name(chip_name), m_version(version)
 {
     create_xml(layout_path);
     build_page(layout_path, digest);
@@ -732,11 +728,10 @@ SQvMonitorParam CQvMonitorModule::pack_config(bool *complete) const
 
 bool CQvMonitorModule::unpack_config(const SQvMonitorParam &config)
 {
-    const std::array<quint32, 13> values = {config.monitor_time, config.monitor_count, config.temp_alpha,
-                                            config.vol_alpha,    config.monitor_flag,  config.monitor_mode,
-                                            config.ipeak_flag,   config.volume_flag,   config.vmax_flag,
-                                            config.temp_flag,    config.vol_flag,      config.temp_table_num,
-                                            config.vol_table_num};
+    const std::array<quint32, 13> values = {
+        config.monitor_time, config.monitor_count,  config.temp_alpha,   config.vol_alpha, config.monitor_flag,
+        config.monitor_mode, config.ipeak_flag,     config.volume_flag,  config.vmax_flag, config.temp_flag,
+        config.vol_flag,     config.temp_table_num, config.vol_table_num};
     for (std::size_t i = 0; i < k_scalar_names.size(); ++i) {
         if (!set_control_value(k_scalar_names[i], values[i])) {
             return false;

@@ -27,12 +27,9 @@ void close_file(int fd)
     ::close(fd);
 }
 
-} // namespace
+}  // namespace
 
-CQvRecordAppender::CQvRecordAppender(qint64 sync_interval_ms)
-    : m_interval_ms(sync_interval_ms)
-{
-}
+CQvRecordAppender::CQvRecordAppender(qint64 sync_interval_ms) : m_interval_ms(sync_interval_ms) { }
 
 CQvRecordAppender::~CQvRecordAppender()
 {
@@ -61,7 +58,9 @@ CQvRecordAppender::EResult CQvRecordAppender::append(const QString &path, const 
     if (fd < 0) {
         return EResult::OpenFailed;
     }
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         close_file(fd);
         return EResult::OpenFailed;

@@ -16,9 +16,9 @@
 class CQvAttributeReader
 {
 public:
-    explicit CQvAttributeReader(const QMap<QString, QString> &attributes) : m_map(&attributes) {}
+    explicit CQvAttributeReader(const QMap<QString, QString> &attributes) : m_map(&attributes) { }
     // count attributes from list (the element's, in document order).
-    CQvAttributeReader(const CQvXmlTree::SAttribute *list, int count) : m_list(list), m_count(count) {}
+    CQvAttributeReader(const CQvXmlTree::SAttribute *list, int count) : m_list(list), m_count(count) { }
 
     // The text as it stands.
     bool text(const char *key, QString &member) const

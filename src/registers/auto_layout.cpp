@@ -14,12 +14,13 @@
 #include <QMetaMethod>
 #include <QSet>
 
-CQvAutoLayout::CQvAutoLayout(QObject *parent, CQvCommOperate *comm_object_arg, QMap<QString, quint16> *adapter_params_arg,
-                             quint16 max_burst_bytes_arg, quint16 overhead_bytes_arg, quint16 addr_step_arg, quint8 bar_columns_arg,
+CQvAutoLayout::CQvAutoLayout(QObject *parent, CQvCommOperate *comm_object_arg,
+                             QMap<QString, quint16> *adapter_params_arg, quint16 max_burst_bytes_arg,
+                             quint16 overhead_bytes_arg, quint16 addr_step_arg, quint8 bar_columns_arg,
                              quint8 page_columns_arg, quint8 debug_mode_arg, CQvGlobalFunction *global_function_arg,
-                             const QString &fold_icon_arg, const QString &unfold_icon_arg, const QString &settings_icon_arg,
-                             const QString &read_icon_arg, const QString &write_icon_arg, quint8 create_missing_arg,
-                             quint8 show_bit_range_arg)
+                             const QString &fold_icon_arg, const QString &unfold_icon_arg,
+                             const QString &settings_icon_arg, const QString &read_icon_arg,
+                             const QString &write_icon_arg, quint8 create_missing_arg, quint8 show_bit_range_arg)
     : QObject(parent),
       fold_icon(fold_icon_arg),
       unfold_icon(unfold_icon_arg),
@@ -103,8 +104,8 @@ void CQvAutoLayout::report_progress()
     emit m_emit_progress(qlonglong(progress));
 }
 
-bool CQvAutoLayout::load_reg_cfg(const QStringList &paths, const QMap<QString, QString> &digest_table,
-                                 QString &message, bool block_write, bool show_base_addr)
+bool CQvAutoLayout::load_reg_cfg(const QStringList &paths, const QMap<QString, QString> &digest_table, QString &message,
+                                 bool block_write, bool show_base_addr)
 {
     progress = 0;
     if (!parse_reg_cfg_files(paths, digest_table, message, block_write, show_base_addr)) {
@@ -199,8 +200,8 @@ QString CQvAutoLayout::module_tool_tip(int index) const
     const quint32 base = text_to_value(basic.value(QStringLiteral("base_addr"), QStringLiteral("0")));
     // The width as registers take it: its low 8 bits.
     const int bits = int(text_to_value(basic.value(QStringLiteral("reg_addr_bits"), QStringLiteral("0"))) & 0xFFu);
-    return QStringLiteral("Module name: ") + name + QLatin1Char('\n') + QStringLiteral("Base address: ") +
-           value_to_hex_text(bits, base, true);
+    return QStringLiteral("Module name: ") + name + QLatin1Char('\n') + QStringLiteral("Base address: ")
+           + value_to_hex_text(bits, base, true);
 }
 
 bool CQvAutoLayout::create_module_pages()
@@ -240,10 +241,10 @@ bool CQvAutoLayout::create_module_pages()
         bar_modules.insert(name, &record->registers);
     }
 
-    register_bar = new CQvRegisterBar(nullptr, global_function, QString(), false, comm_object, adapter_params,
-                                      &bar_modules, bar_columns, max_burst_bytes, overhead_bytes, addr_step,
-                                      debug_mode != 0, &prefix_blocks, nullptr, true, QStringLiteral("Read"),
-                                      QStringLiteral("Write"), QString());
+    register_bar =
+        new CQvRegisterBar(nullptr, global_function, QString(), false, comm_object, adapter_params, &bar_modules,
+                           bar_columns, max_burst_bytes, overhead_bytes, addr_step, debug_mode != 0, &prefix_blocks,
+                           nullptr, true, QStringLiteral("Read"), QStringLiteral("Write"), QString());
     register_bar->set_current_module(shown_modules.first());
 
     module_tab = new CQvTab(nullptr, QString(), 35, 35, QStringLiteral("WEST"), QStringLiteral("TRIANGULAR"));
@@ -412,8 +413,8 @@ bool CQvAutoLayout::write_fields(const QList<CQvChipRegField *> &fields, bool sy
             // Only the field's own bits: a value wider than the field does
             // not reach the register's neighbouring bits.
             const quint32 own = field->get_value() & qv_bit_mask(field->get_len());
-            const quint32 value = reg->clear_segment(base_of(reg), reg->get_data_bits(), bits.bitr, field->get_len()) |
-                                  qv_shift_left(own, bits.bitr);
+            const quint32 value = reg->clear_segment(base_of(reg), reg->get_data_bits(), bits.bitr, field->get_len())
+                                  | qv_shift_left(own, bits.bitr);
             add_step(reg, value);
             continue;
         }

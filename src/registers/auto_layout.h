@@ -49,10 +49,9 @@ class CQvAutoLayout : public QObject, public CQvRegSyncTarget
 public:
     CQvAutoLayout(QObject *parent, CQvCommOperate *comm_object, QMap<QString, quint16> *adapter_params,
                   quint16 max_burst_bytes, quint16 overhead_bytes, quint16 addr_step, quint8 bar_columns,
-                  quint8 page_columns, quint8 debug_mode, CQvGlobalFunction *global_function,
-                  const QString &fold_icon, const QString &unfold_icon, const QString &settings_icon,
-                  const QString &read_icon, const QString &write_icon, quint8 create_missing,
-                  quint8 show_bit_range);
+                  quint8 page_columns, quint8 debug_mode, CQvGlobalFunction *global_function, const QString &fold_icon,
+                  const QString &unfold_icon, const QString &settings_icon, const QString &read_icon,
+                  const QString &write_icon, quint8 create_missing, quint8 show_bit_range);
     ~CQvAutoLayout() override;
 
     // Reads the files (in order; digest_table: path to lower-case MD5
@@ -78,8 +77,7 @@ public:
                                                         const QList<CQvChipRegister *> &registers);
     // A segment naming a register the file lacks keeps its place in the
     // field's register list (a null entry) and is reported as a warning.
-    void link_fields_to_registers(const QList<CQvChipRegister *> &registers,
-                                  const QList<CQvChipRegField *> &fields);
+    void link_fields_to_registers(const QList<CQvChipRegister *> &registers, const QList<CQvChipRegField *> &fields);
     static void link_registers_to_fields(const QList<CQvChipRegister *> &registers,
                                          const QList<CQvChipRegField *> &fields);
     static QMap<QString, CQvChipRegGroup *> map_groups_by_name(const QList<CQvChipRegGroup *> &groups);

@@ -48,8 +48,7 @@ QVector<int> section_entries(const CQvXmlTree *document, const QString &tag)
 {
     QVector<int> entries;
     const int root = document->root();
-    for (int section = document->first_child(root, tag); section >= 0;
-         section = document->next_sibling(section, tag)) {
+    for (int section = document->first_child(root, tag); section >= 0; section = document->next_sibling(section, tag)) {
         for (int child = document->first_child(section); child >= 0; child = document->next_sibling(child)) {
             entries.append(child);
         }
@@ -85,7 +84,7 @@ SParsedFile read_and_parse(const QString &path)
     return file;
 }
 
-} // namespace
+}  // namespace
 
 bool CQvAutoLayout::check_reg_cfg_digest(const QString &path, const QMap<QString, QString> &digest_table)
 {

@@ -41,8 +41,8 @@ inline quint8 qv_segment_number(const QMap<QString, QString> &segment, const QSt
 inline QString qv_bit_range_text(const QMap<QString, QString> &segment)
 {
     const QString first = segment.value(QStringLiteral("bitr"));
-    const int last = int(qv_segment_number(segment, QStringLiteral("bitr"))) +
-                     int(qv_segment_number(segment, QStringLiteral("len"))) - 1;
+    const int last = int(qv_segment_number(segment, QStringLiteral("bitr")))
+                     + int(qv_segment_number(segment, QStringLiteral("len"))) - 1;
     const QString last_text = QString::number(last);
     if (first == last_text) {
         return QStringLiteral("Bit") + first;

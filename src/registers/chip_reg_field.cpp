@@ -19,7 +19,7 @@ namespace {
 
 const QString k_underscore = QStringLiteral("_");
 
-} // namespace
+}  // namespace
 
 CQvChipRegField::CQvChipRegField(QObject *parent, CQvGlobalFunction *global_function_arg)
     : QObject(parent), global_function(global_function_arg)
@@ -373,8 +373,8 @@ void CQvChipRegField::update_value_label()
     // Set only what changed: a new palette or tooltip makes the label
     // polish and repaint again.
     const QColor colour = value == last_value ? QColor(Qt::black) : QColor(Qt::red);
-    if (!value_label->testAttribute(Qt::WA_SetPalette) ||
-        value_label->palette().color(QPalette::Active, QPalette::Text) != colour) {
+    if (!value_label->testAttribute(Qt::WA_SetPalette)
+        || value_label->palette().color(QPalette::Active, QPalette::Text) != colour) {
         QPalette palette;
         palette.setBrush(QPalette::All, QPalette::Text, colour);
         value_label->setPalette(palette);
@@ -405,8 +405,7 @@ QString CQvChipRegField::display_name() const
 
 bool CQvChipRegField::create_control()
 {
-    const SQvFieldControlConfig config =
-        CQvFieldControlFactory::read_config(type, len, control_settings, unit);
+    const SQvFieldControlConfig config = CQvFieldControlFactory::read_config(type, len, control_settings, unit);
     if (!config.legal) {
         return false;
     }

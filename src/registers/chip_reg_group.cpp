@@ -25,7 +25,7 @@ void show_field_value(CQvChipRegField *field)
     field->set_ctrl_emit_flag(true);
 }
 
-} // namespace
+}  // namespace
 
 CQvChipRegGroup::CQvChipRegGroup(QWidget *parent, CQvGlobalFunction *global_function_arg, quint8 columns_arg)
     : QScrollArea(parent), columns(columns_arg == 0 ? 1 : columns_arg), global_function(global_function_arg)
@@ -180,8 +180,7 @@ bool CQvChipRegGroup::create_block_layout(const QString &read_icon, const QStrin
     return true;
 }
 
-bool CQvChipRegGroup::create_register_layout(const QString &read_icon, const QString &write_icon,
-                                             bool show_base_addr)
+bool CQvChipRegGroup::create_register_layout(const QString &read_icon, const QString &write_icon, bool show_base_addr)
 {
     due = Way::registers;
     due_read_icon = read_icon;

@@ -45,9 +45,9 @@ void show_box_look(QWidget *box, const QColor &colour, const QFont *font)
     if (!box->autoFillBackground()) {
         box->setAutoFillBackground(true);
     }
-    if (!box->testAttribute(Qt::WA_SetPalette) || box->palette().brush(QPalette::Active, QPalette::Base) != colour ||
-        box->palette().brush(QPalette::Disabled, QPalette::Base) != colour ||
-        box->palette().brush(QPalette::Inactive, QPalette::Base) != colour) {
+    if (!box->testAttribute(Qt::WA_SetPalette) || box->palette().brush(QPalette::Active, QPalette::Base) != colour
+        || box->palette().brush(QPalette::Disabled, QPalette::Base) != colour
+        || box->palette().brush(QPalette::Inactive, QPalette::Base) != colour) {
         box->setPalette(base_palette(colour));
     }
 }
@@ -60,7 +60,7 @@ void delete_alive(QPointer<Widget> &widget)
     }
 }
 
-} // namespace
+}  // namespace
 
 CQvChipRegister::CQvChipRegister(QObject *parent, CQvGlobalFunction *global_function_arg, bool debug_mode_arg,
                                  const QString &fold_icon_arg, const QString &unfold_icon_arg)
@@ -264,7 +264,6 @@ bool CQvChipRegister::set_data_bits(quint8 bits)
     return true;
 }
 
-
 QGroupBox *CQvChipRegister::get_group_box() const
 {
     return group_box.data();
@@ -297,8 +296,8 @@ bool CQvChipRegister::value_box_unseen() const
     if (value_box.isNull()) {
         return value_box_wanted;
     }
-    return !value_box_reports && !value_box_handed_out && value_box->parentWidget() == nullptr &&
-           !value_box->isVisible();
+    return !value_box_reports && !value_box_handed_out && value_box->parentWidget() == nullptr
+           && !value_box->isVisible();
 }
 
 void CQvChipRegister::show_pending_value_box() const
@@ -389,8 +388,8 @@ void CQvChipRegister::log_modification(quint32 from, quint32 to) const
 
 bool CQvChipRegister::set_value(quint32 v, bool log_flag)
 {
-    if (log_flag && global_function != nullptr && global_function->logs_here() && !fields.isEmpty() &&
-        (debug_mode || !debug)) {
+    if (log_flag && global_function != nullptr && global_function->logs_here() && !fields.isEmpty()
+        && (debug_mode || !debug)) {
         log_modification(value, v);
     }
     value = v;
@@ -437,8 +436,8 @@ void CQvChipRegister::update_fields(bool update_last)
                 }
                 const CQvChipRegField::SegmentBits bits = field->segment_bits_at(i);
                 const quint32 part = get_segment(value, data_bits, bits.bitr, bits.len);
-                field->set_value(clear_segment(field->get_value(), field->get_len(), bits.bitf, bits.len) |
-                                 qv_shift_left(part, bits.bitf));
+                field->set_value(clear_segment(field->get_value(), field->get_len(), bits.bitf, bits.len)
+                                 | qv_shift_left(part, bits.bitf));
             }
         }
         if (update_last) {
@@ -550,8 +549,8 @@ bool CQvChipRegister::create_layout(const QString &read_icon, const QString &wri
     name_label = new CQvLabel(nullptr, QString(), QStringLiteral("Normal"));
     name_label->setText(title_text());
     name_label->setFont(QFont(QStringLiteral("times"), 10, QFont::Bold));
-    name_label->setToolTip(QStringLiteral("Address: ") + value_to_hex_text(addr_bits, addr, true) +
-                           QStringLiteral("\nDefault: ") + data_text(default_value));
+    name_label->setToolTip(QStringLiteral("Address: ") + value_to_hex_text(addr_bits, addr, true)
+                           + QStringLiteral("\nDefault: ") + data_text(default_value));
     name_label->set_style_sheet(QStringLiteral("color:purple"));
 
     // Value boxes.
@@ -609,8 +608,8 @@ void CQvChipRegister::make_value_box()
     value_box_pending = SPendingLook();
     value_box_handed_out = false;
     value_box_reports = value_editable && writable;
-    value_box = new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, true, false,
-                                0, 0);
+    value_box =
+        new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, true, false, 0, 0);
     value_box->setMinimumWidth(data_bits / 4 * 10);
     value_box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     value_box->setAutoFillBackground(true);
@@ -626,8 +625,8 @@ void CQvChipRegister::make_value_box()
 
 void CQvChipRegister::make_plain_value_box()
 {
-    plain_value_box = new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, false,
-                                      false, 0, 0);
+    plain_value_box =
+        new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, false, false, 0, 0);
     plain_value_box->setFont(normal_font());
     plain_value_box->setAutoFillBackground(true);
     plain_value_box->setPalette(base_palette(Qt::lightGray));

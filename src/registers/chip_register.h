@@ -43,8 +43,8 @@ class CQvChipRegister : public QObject
 public:
     static constexpr qint32 k_history_capacity = 200;
 
-    CQvChipRegister(QObject *parent, CQvGlobalFunction *global_function, bool debug_mode,
-                    const QString &fold_icon, const QString &unfold_icon);
+    CQvChipRegister(QObject *parent, CQvGlobalFunction *global_function, bool debug_mode, const QString &fold_icon,
+                    const QString &unfold_icon);
     ~CQvChipRegister() override;
 
     // Takes the attributes of a register element that are present: texts as

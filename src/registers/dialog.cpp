@@ -24,23 +24,17 @@ QWidget *typed_control(const CQvChipRegField *field)
 {
     QWidget *control = field->get_control();
     switch (field->get_type()) {
-    case QV_CONTROL_FLAG:
-        return qobject_cast<CQvCheckBox *>(control);
-    case QV_CONTROL_COMBO:
-        return qobject_cast<CQvComboBox *>(control);
-    case QV_CONTROL_LABEL:
-        return qobject_cast<CQvLabel *>(control);
-    case QV_CONTROL_STATUS:
-        return qobject_cast<CQvStatusButton *>(control);
-    case QV_CONTROL_EDIT:
-        return qobject_cast<CQvLineEdit *>(control);
+    case QV_CONTROL_FLAG: return qobject_cast<CQvCheckBox *>(control);
+    case QV_CONTROL_COMBO: return qobject_cast<CQvComboBox *>(control);
+    case QV_CONTROL_LABEL: return qobject_cast<CQvLabel *>(control);
+    case QV_CONTROL_STATUS: return qobject_cast<CQvStatusButton *>(control);
+    case QV_CONTROL_EDIT: return qobject_cast<CQvLineEdit *>(control);
     case QV_CONTROL_SPIN:
         if (field->is_integer_control()) {
             return qobject_cast<CQvIntSpinBox *>(control);
         }
         return qobject_cast<CQvDoubleSpinBox *>(control);
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -64,7 +58,7 @@ bool take_out(QLayout *layout, QWidget *widget)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 CQvDialog::CQvDialog(QWidget *parent, const QString &name_arg, const QString &title_arg, CQvChipFldBlock *block_arg)
     : QDialog(parent), name(name_arg), title(title_arg), block(block_arg)

@@ -187,7 +187,7 @@ void read_edit(SQvFieldControlConfig &config, const Settings &first, const SQvFi
     }
 }
 
-} // namespace
+}  // namespace
 
 double CQvFieldControlFactory::full_scale(quint8 len)
 {
@@ -204,9 +204,7 @@ SQvFieldControlConfig CQvFieldControlFactory::read_config(qint32 type, quint8 le
     const Settings first = settings.isEmpty() ? Settings() : settings.first();
 
     switch (type) {
-    case QV_CONTROL_MEMORY:
-        config.legal = true;
-        break;
+    case QV_CONTROL_MEMORY: config.legal = true; break;
     case QV_CONTROL_FLAG:
         config.legal = true;
         config.checked_value = read_unsigned(first, k_checked_value, 1);
@@ -249,9 +247,7 @@ SQvFieldControlConfig CQvFieldControlFactory::read_config(qint32 type, quint8 le
             }
         }
         break;
-    default:
-        config.legal = false;
-        break;
+    default: config.legal = false; break;
     }
     return config;
 }
@@ -281,26 +277,26 @@ QWidget *CQvFieldControlFactory::create(const SQvFieldControlConfig &config, con
         break;
     case QV_CONTROL_LABEL: {
         auto *label = new CQvLabel(nullptr, name, config.value_type, config.prefix, config.len, config.entries,
-                                   config.start, config.end, config.formula,
-                                   rules.label_unit ? config.unit : QString(), config.complement, value, config.round);
+                                   config.start, config.end, config.formula, rules.label_unit ? config.unit : QString(),
+                                   config.complement, value, config.round);
         label->set_style_sheet(g_qss_lightgray_background);
         control = label;
         break;
     }
     case QV_CONTROL_STATUS:
         if (config.coloured) {
-            control = new CQvStatusButton(nullptr, name, config.size, config.checked_value, config.on_centre,
-                                          config.on_edge, config.off_centre, config.off_edge, value,
-                                          QStringLiteral("status"), 0, 32, 255);
+            control =
+                new CQvStatusButton(nullptr, name, config.size, config.checked_value, config.on_centre, config.on_edge,
+                                    config.off_centre, config.off_edge, value, QStringLiteral("status"), 0, 32, 255);
         } else {
             control = new CQvStatusButton(nullptr, name, config.size, config.checked_value, value,
                                           QStringLiteral("status"), 0, 32, 255);
         }
         break;
     case QV_CONTROL_EDIT:
-        control = new CQvLineEdit(nullptr, name, config.unit, value, config.display_format, config.len,
-                                  config.is_signed, true, true, config.edit_range, config.edit_minimum,
-                                  config.edit_maximum);
+        control =
+            new CQvLineEdit(nullptr, name, config.unit, value, config.display_format, config.len, config.is_signed,
+                            true, true, config.edit_range, config.edit_minimum, config.edit_maximum);
         editing = true;
         break;
     case QV_CONTROL_SPIN:
@@ -315,12 +311,10 @@ QWidget *CQvFieldControlFactory::create(const SQvFieldControlConfig &config, con
         editing = true;
         break;
     case QV_CONTROL_SPIN_SLIDE:
-        control = new CQvDoubleSpinSliderBox(config.interval, config.minimum, config.maximum, config.start, value,
-                                             name, true, QString(), nullptr);
+        control = new CQvDoubleSpinSliderBox(config.interval, config.minimum, config.maximum, config.start, value, name,
+                                             true, QString(), nullptr);
         break;
-    case QV_CONTROL_RADIO_GROUP:
-        control = new CQvRadioGroupBox(nullptr, name, false, 1, config.buttons, value);
-        break;
+    case QV_CONTROL_RADIO_GROUP: control = new CQvRadioGroupBox(nullptr, name, false, 1, config.buttons, value); break;
     default:
         // "Memory" has no control.
         return nullptr;

@@ -24,8 +24,7 @@ public:
     // The settings of a control of this kind for a field of len bits whose
     // unit is unit, from its "Det" maps in file order. Most kinds read the
     // first map only; "Combo", "RadioGroup" and "Label" read all of them.
-    static SQvFieldControlConfig read_config(qint32 type, quint8 len, const SettingList &settings,
-                                             const QString &unit,
+    static SQvFieldControlConfig read_config(qint32 type, quint8 len, const SettingList &settings, const QString &unit,
                                              const SQvFieldControlRules &rules = SQvFieldControlRules());
 
     // A new control without parent, named name, showing value first, with

@@ -56,7 +56,7 @@ void merge(QMap<QString, T> &into, const QMap<QString, T> &from)
     }
 }
 
-} // namespace
+}  // namespace
 
 CQvModuleGenerator::CQvModuleGenerator(QWidget *parent, const QString &path, const QString &digest,
                                        CQvGlobalFunction *global)
@@ -106,13 +106,15 @@ void CQvModuleGenerator::load_layout(const QString &path, const QString &digest)
 
     m_xml = std::make_unique<CQvXmlOperate>(path);
     if (!m_xml->load_xml()) {
-        m_load_error = QStringLiteral("Failed to parse the layout configuration file in \"%0\": illegal format.").arg(path);
+        m_load_error =
+            QStringLiteral("Failed to parse the layout configuration file in \"%0\": illegal format.").arg(path);
         log(m_load_error);
         m_xml.reset();
         return;
     }
     if (!digest.isEmpty() && !check_file_md5(path, digest)) {
-        m_load_error = QStringLiteral("Failed to parse the layout configuration file in %0: checksum mismatch.").arg(path);
+        m_load_error =
+            QStringLiteral("Failed to parse the layout configuration file in %0: checksum mismatch.").arg(path);
         log(m_load_error);
         m_xml.reset();
         return;
@@ -131,8 +133,8 @@ void CQvModuleGenerator::load_layout(const QString &path, const QString &digest)
             } else if (tag == k_ctl) {
                 attributes = m_xml->get_attributes(child);
             }
-            if (!title.isEmpty() && !attributes.isEmpty() &&
-                parse_control(attributes, m_xml->get_child_elements(child), info)) {
+            if (!title.isEmpty() && !attributes.isEmpty()
+                && parse_control(attributes, m_xml->get_child_elements(child), info)) {
                 controls.append(info);
             }
         }
@@ -162,8 +164,7 @@ bool CQvModuleGenerator::parse_control(const QMap<QString, QString> &attributes,
     return parse_control_settings(children, info);
 }
 
-bool CQvModuleGenerator::parse_control_attributes(const QMap<QString, QString> &attributes,
-                                                  SQvBlockControlInfo &info)
+bool CQvModuleGenerator::parse_control_attributes(const QMap<QString, QString> &attributes, SQvBlockControlInfo &info)
 {
     bool result = true;
     for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it) {

@@ -29,9 +29,9 @@ inline const QMap<QString, int> g_ctl_keys = {
     {QStringLiteral("limit"), 6},
 };
 inline const QMap<QString, int> g_cfg_keys = {
-    {QStringLiteral("bits"), 0},   {QStringLiteral("min"), 1},        {QStringLiteral("max"), 2},
-    {QStringLiteral("start"), 3},  {QStringLiteral("single"), 4},     {QStringLiteral("type"), 5},
-    {QStringLiteral("signed"), 6}, {QStringLiteral("select_all"), 7}, {QStringLiteral("prefix"), 8},
+    {QStringLiteral("bits"), 0},     {QStringLiteral("min"), 1},        {QStringLiteral("max"), 2},
+    {QStringLiteral("start"), 3},    {QStringLiteral("single"), 4},     {QStringLiteral("type"), 5},
+    {QStringLiteral("signed"), 6},   {QStringLiteral("select_all"), 7}, {QStringLiteral("prefix"), 8},
     {QStringLiteral("editable"), 9},
 };
 inline const QMap<QString, int> g_position_keys = {

@@ -64,7 +64,7 @@ quint32 unsigned_hexadecimal(const QString &text)
     return ok ? quint32(number) : 0u;
 }
 
-} // namespace
+}  // namespace
 
 CQvMoudleBlock::CQvMoudleBlock(QWidget *parent, const QString &title, const QList<SQvBlockControlInfo> &controls)
     : QWidget(parent)
@@ -187,8 +187,8 @@ void CQvMoudleBlock::create_controls(const QList<SQvBlockControlInfo> &controls)
             break;
         }
         case QV_BLOCK_DOUBLE_SPIN: {
-            auto *box = new CQvDoubleSpinBox(nullptr, QString(), true, QString(), QString(), 0, 0.5, 0.0, 10.0, 0,
-                                             false);
+            auto *box =
+                new CQvDoubleSpinBox(nullptr, QString(), true, QString(), QString(), 0, 0.5, 0.0, 10.0, 0, false);
             add_full(box, info);
             break;
         }

@@ -22,8 +22,8 @@ class QToolButton;
 
 // Control type name of a layout file (exact case) -> kind of control.
 inline const QMap<QString, int> g_block_control_types = {
-    {QStringLiteral("check"), 0}, {QStringLiteral("intspinbox"), 1}, {QStringLiteral("doublespinbox"), 2},
-    {QStringLiteral("label"), 3}, {QStringLiteral("edit"), 4},       {QStringLiteral("combo"), 5},
+    {QStringLiteral("check"), 0},  {QStringLiteral("intspinbox"), 1}, {QStringLiteral("doublespinbox"), 2},
+    {QStringLiteral("label"), 3},  {QStringLiteral("edit"), 4},       {QStringLiteral("combo"), 5},
     {QStringLiteral("button"), 6},
 };
 

@@ -17,9 +17,7 @@ quint32 bus_addr(const CQvChipRegister *reg)
 class COpenBlock
 {
 public:
-    COpenBlock(QList<SQvRegBlock> &blocks, quint16 overhead_bytes) : m_blocks(blocks), m_overhead(overhead_bytes)
-    {
-    }
+    COpenBlock(QList<SQvRegBlock> &blocks, quint16 overhead_bytes) : m_blocks(blocks), m_overhead(overhead_bytes) { }
 
     bool is_open() const { return m_open; }
     quint32 bytes() const { return m_bytes; }
@@ -103,12 +101,12 @@ QList<CQvChipRegister *> without_skipped(const QList<CQvChipRegister *> &registe
     return kept;
 }
 
-} // namespace
+}  // namespace
 
 QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> registers, quint16 addr_bytes,
                                                      quint16 data_bytes, quint16 overhead_bytes,
-                                                     quint16 max_burst_bytes, const QString &filter,
-                                                     quint16 addr_step, bool read, const QList<quint32> &skip_list,
+                                                     quint16 max_burst_bytes, const QString &filter, quint16 addr_step,
+                                                     bool read, const QList<quint32> &skip_list,
                                                      const QList<SQvRegBlock *> *prefix_blocks,
                                                      const QList<SQvRegBlock *> *suffix_blocks)
 {
@@ -134,9 +132,9 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
             open_block.close();
             continue;
         }
-        if (filtered &&
-            (!pattern_valid ||
-             !pattern.match(value_to_hex_text(reg->get_addr_bytes() * 8, reg->get_addr(), true)).hasMatch())) {
+        if (filtered
+            && (!pattern_valid
+                || !pattern.match(value_to_hex_text(reg->get_addr_bytes() * 8, reg->get_addr(), true)).hasMatch())) {
             open_block.close();
             continue;
         }

@@ -34,10 +34,9 @@ public:
     // skip_list: bus addresses left out, one register per entry.
     // prefix_blocks, suffix_blocks: fixed blocks put before and after the
     //   register blocks (null for none); copied, never changed.
-    static QList<SQvCommStep> build_steps(QList<CQvChipRegister *> registers, quint16 addr_bytes,
-                                          quint16 data_bytes, quint16 overhead_bytes, quint16 max_burst_bytes,
-                                          const QString &filter, quint16 addr_step, bool read,
-                                          const QList<quint32> &skip_list,
+    static QList<SQvCommStep> build_steps(QList<CQvChipRegister *> registers, quint16 addr_bytes, quint16 data_bytes,
+                                          quint16 overhead_bytes, quint16 max_burst_bytes, const QString &filter,
+                                          quint16 addr_step, bool read, const QList<quint32> &skip_list,
                                           const QList<SQvRegBlock *> *prefix_blocks,
                                           const QList<SQvRegBlock *> *suffix_blocks);
 

@@ -26,10 +26,11 @@ QFont bar_font(int weight)
     return QFont(QStringLiteral("times"), 8, weight);
 }
 
-} // namespace
+}  // namespace
 
 CQvRegisterBar::CQvRegisterBar(QWidget *parent, CQvGlobalFunction *global_function_arg, const QString &title,
-                               bool checkable, CQvCommOperate *comm_object_arg, QMap<QString, quint16> *adapter_params_arg,
+                               bool checkable, CQvCommOperate *comm_object_arg,
+                               QMap<QString, quint16> *adapter_params_arg,
                                QMap<QString, QList<CQvChipRegister *> *> *modules_arg, quint16 columns_arg,
                                quint16 max_burst_bytes_arg, quint16 overhead_bytes_arg, quint16 addr_step_arg,
                                bool show_debug_regs_arg, QList<SQvRegBlock *> *prefix_blocks_arg,
@@ -222,8 +223,8 @@ void CQvRegisterBar::build_module_page(QList<CQvChipRegister *> *registers)
     layout.label_width = qMax(70, 22 * shown_bytes);
     int widest = 0;
     for (CQvChipRegister *reg : qAsConst(module_regs)) {
-        if (reg == nullptr || !(reg->is_readable() || reg->is_writable()) || !reg->has_value_edit() ||
-            (!show_debug_regs && reg->is_debug())) {
+        if (reg == nullptr || !(reg->is_readable() || reg->is_writable()) || !reg->has_value_edit()
+            || (!show_debug_regs && reg->is_debug())) {
             continue;
         }
         layout.rows.append(reg);
@@ -320,22 +321,23 @@ QList<QWidget *> CQvRegisterBar::get_value_boxes()
 }
 
 QList<SQvCommStep> CQvRegisterBar::build_steps(QList<CQvChipRegister *> registers, quint16 addr_bytes_arg,
-                                               quint16 data_bytes_arg, quint16 overhead_bytes_arg, quint16 max_burst_bytes_arg,
-                                               const QString &filter, quint16 addr_step_arg, bool read,
-                                               const QList<quint32> &skip_list, QList<SQvRegBlock *> *prefix_blocks_arg,
+                                               quint16 data_bytes_arg, quint16 overhead_bytes_arg,
+                                               quint16 max_burst_bytes_arg, const QString &filter,
+                                               quint16 addr_step_arg, bool read, const QList<quint32> &skip_list,
+                                               QList<SQvRegBlock *> *prefix_blocks_arg,
                                                QList<SQvRegBlock *> *suffix_blocks_arg) const
 {
     return CQvRegRequestBuilder::build_steps(std::move(registers), addr_bytes_arg, data_bytes_arg, overhead_bytes_arg,
-                                             max_burst_bytes_arg, filter, addr_step_arg, read, skip_list, prefix_blocks_arg,
-                                             suffix_blocks_arg);
+                                             max_burst_bytes_arg, filter, addr_step_arg, read, skip_list,
+                                             prefix_blocks_arg, suffix_blocks_arg);
 }
 
 QList<SQvCommStep> CQvRegisterBar::make_steps(const QList<CQvChipRegister *> &registers, const QString &filter,
                                               bool read, const QList<quint32> &skip_list,
                                               const QList<SQvRegBlock *> *prefix) const
 {
-    return CQvRegRequestBuilder::build_steps(registers, addr_bytes, data_bytes, overhead_bytes, max_burst_bytes,
-                                             filter, addr_step, read, skip_list, prefix, &suffix_blocks);
+    return CQvRegRequestBuilder::build_steps(registers, addr_bytes, data_bytes, overhead_bytes, max_burst_bytes, filter,
+                                             addr_step, read, skip_list, prefix, &suffix_blocks);
 }
 
 QList<SQvCommStep> CQvRegisterBar::build_read_steps(QList<CQvChipRegister *> registers)
@@ -345,9 +347,9 @@ QList<SQvCommStep> CQvRegisterBar::build_read_steps(QList<CQvChipRegister *> reg
         return last_read_steps;
     }
     sort_by_bus_addr(registers);
-    last_read_steps = CQvRegRequestBuilder::build_steps(registers, addr_bytes, data_bytes, overhead_bytes,
-                                                        max_burst_bytes, QString(), addr_step, true, {}, nullptr,
-                                                        nullptr);
+    last_read_steps =
+        CQvRegRequestBuilder::build_steps(registers, addr_bytes, data_bytes, overhead_bytes, max_burst_bytes, QString(),
+                                          addr_step, true, {}, nullptr, nullptr);
     return last_read_steps;
 }
 
@@ -358,9 +360,9 @@ QList<SQvCommStep> CQvRegisterBar::build_write_steps(QList<CQvChipRegister *> re
         return last_write_steps;
     }
     sort_by_bus_addr(registers);
-    last_write_steps = CQvRegRequestBuilder::build_steps(registers, addr_bytes, data_bytes, overhead_bytes,
-                                                         max_burst_bytes, write_filter, addr_step, false, {},
-                                                         nullptr, nullptr);
+    last_write_steps =
+        CQvRegRequestBuilder::build_steps(registers, addr_bytes, data_bytes, overhead_bytes, max_burst_bytes,
+                                          write_filter, addr_step, false, {}, nullptr, nullptr);
     return last_write_steps;
 }
 
@@ -519,8 +521,7 @@ void CQvRegisterBar::read_request(bool all)
 void CQvRegisterBar::write_request(bool all)
 {
     if (all && btn_read_all != nullptr) {
-        const QList<SQvCommStep> steps =
-            make_steps(all_regs, write_filter, false, write_all_skip_list, &prefix_blocks);
+        const QList<SQvCommStep> steps = make_steps(all_regs, write_filter, false, write_all_skip_list, &prefix_blocks);
         if (!steps.isEmpty()) {
             write_steps = steps;
             post_write_request();

@@ -45,9 +45,9 @@ public:
     CQvRegisterBar(QWidget *parent, CQvGlobalFunction *global_function, const QString &title, bool checkable,
                    CQvCommOperate *comm_object, QMap<QString, quint16> *adapter_params,
                    QMap<QString, QList<CQvChipRegister *> *> *modules, quint16 columns, quint16 max_burst_bytes,
-                   quint16 overhead_bytes, quint16 addr_step, bool show_debug_regs,
-                   QList<SQvRegBlock *> *prefix_blocks, QList<SQvRegBlock *> *suffix_blocks, bool show_addr_prefix,
-                   const QString &read_caption, const QString &write_caption, const QString &write_filter);
+                   quint16 overhead_bytes, quint16 addr_step, bool show_debug_regs, QList<SQvRegBlock *> *prefix_blocks,
+                   QList<SQvRegBlock *> *suffix_blocks, bool show_addr_prefix, const QString &read_caption,
+                   const QString &write_caption, const QString &write_filter);
     ~CQvRegisterBar() override;
 
     // Makes a module current: its page is shown, its first register gives

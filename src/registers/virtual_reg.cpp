@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-CQvVirtualReg::CQvVirtualReg(QObject *parent, bool header_arg, quint8 columns_arg, CQvGlobalFunction *global_function_arg)
+CQvVirtualReg::CQvVirtualReg(QObject *parent, bool header_arg, quint8 columns_arg,
+                             CQvGlobalFunction *global_function_arg)
     : QObject(parent), header(header_arg), columns(columns_arg), global_function(global_function_arg)
 {
 }

@@ -61,7 +61,7 @@ void fill_base(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
-} // namespace
+}  // namespace
 
 CQvVirtualRegField::CQvVirtualRegField(QObject *parent, bool header_arg, CQvGlobalFunction *global_function_arg)
     : QObject(parent), header(header_arg), global_function(global_function_arg)
@@ -197,10 +197,10 @@ void CQvVirtualRegField::log_segment(const char *action, quint8 start, quint8 le
     if (global_function == nullptr) {
         return;
     }
-    global_function->print_log(QStringLiteral("Failed to %1 segment of field \"%2\": start(%3) + len(%4) > bits(%5).")
-                                   .arg(QLatin1String(action), name, QString::number(start),
-                                        QString::number(length), QString::number(bits)),
-                               EQvLogType::Error, true);
+    global_function->print_log(
+        QStringLiteral("Failed to %1 segment of field \"%2\": start(%3) + len(%4) > bits(%5).")
+            .arg(QLatin1String(action), name, QString::number(start), QString::number(length), QString::number(bits)),
+        EQvLogType::Error, true);
 }
 
 quint32 CQvVirtualRegField::get_segment(quint32 v, quint16 bits, quint8 start, quint8 length) const

@@ -70,7 +70,7 @@ QHash<QString, QList<Item *>> items_by_reference(const QList<Item *> &items, Ref
     return by_name;
 }
 
-} // namespace
+}  // namespace
 
 void CQvVirtualRegLayout::Parsed::release()
 {
@@ -223,8 +223,8 @@ void CQvVirtualRegLayout::parse_virtual_sub_fields(const CQvXmlOperate &xml, Par
 void CQvVirtualRegLayout::link_fields_to_registers(const Parsed &parsed) const
 {
     // Each register takes, in file order, every field that names it, once.
-    const QHash<QString, QList<CQvVirtualRegField *>> fields_by_name =
-        items_by_reference(parsed.fields, [](const CQvVirtualRegField *field) { return field->get_register_references(); });
+    const QHash<QString, QList<CQvVirtualRegField *>> fields_by_name = items_by_reference(
+        parsed.fields, [](const CQvVirtualRegField *field) { return field->get_register_references(); });
     for (CQvVirtualReg *reg : parsed.registers) {
         for (CQvVirtualRegField *field : fields_by_name.value(reg->get_name())) {
             reg->add_field(field);
@@ -279,8 +279,8 @@ void CQvVirtualRegLayout::link_fields_to_sub_fields(const Parsed &parsed) const
 void CQvVirtualRegLayout::link_sub_fields_to_fields(const Parsed &parsed) const
 {
     // Each field takes, in file order, every sub-field that names it, once.
-    const QHash<QString, QList<CQvVirtualRegSubField *>> sub_fields_by_name =
-        items_by_reference(parsed.sub_fields, [](const CQvVirtualRegSubField *sub_field) { return sub_field->get_segments(); });
+    const QHash<QString, QList<CQvVirtualRegSubField *>> sub_fields_by_name = items_by_reference(
+        parsed.sub_fields, [](const CQvVirtualRegSubField *sub_field) { return sub_field->get_segments(); });
     for (CQvVirtualRegField *field : parsed.fields) {
         for (CQvVirtualRegSubField *sub_field : sub_fields_by_name.value(field->get_name())) {
             field->add_sub_field(sub_field);

@@ -46,20 +46,17 @@ class CQvVirtualRegLayout : public QObject
     Q_OBJECT
 
 public:
-    CQvVirtualRegLayout(QObject *parent, bool detail, bool header, quint8 columns,
-                        CQvGlobalFunction *global_function);
+    CQvVirtualRegLayout(QObject *parent, bool detail, bool header, quint8 columns, CQvGlobalFunction *global_function);
     ~CQvVirtualRegLayout() override;
 
     // parse_virtual_reg_cfg, then create_virtual_page; true when both do.
-    bool load_virtual_reg_cfg(const QStringList &paths, const QMap<QString, QString> &digests,
-                              QString *failing_path);
+    bool load_virtual_reg_cfg(const QStringList &paths, const QMap<QString, QString> &digests, QString *failing_path);
     // Reads the files in order. digests maps a path to its expected MD5
     // text; a path without an entry is not checked. False, with the path in
     // failing_path, at the first file that fails its digest or format (the
     // lists of earlier files stay); false too when no file yielded
     // registers and fields.
-    bool parse_virtual_reg_cfg(const QStringList &paths, const QMap<QString, QString> &digests,
-                               QString *failing_path);
+    bool parse_virtual_reg_cfg(const QStringList &paths, const QMap<QString, QString> &digests, QString *failing_path);
     // A new tab widget with one page per register; false without registers.
     bool create_virtual_page();
     // Fields of the current list whose names are listed, by name.

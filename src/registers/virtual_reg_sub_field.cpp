@@ -38,7 +38,7 @@ bool show_in(QWidget *control, quint32 value)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 CQvVirtualRegSubField::CQvVirtualRegSubField(QObject *parent, CQvGlobalFunction *global_function_arg)
     : QObject(parent), global_function(global_function_arg)
@@ -58,8 +58,8 @@ void CQvVirtualRegSubField::release_widgets(bool placed_too)
     const bool placed = !layout.isNull() && layout->parent() != nullptr;
     if (placed_too || !placed) {
         delete layout.data();
-        for (QWidget *widget : {static_cast<QWidget *>(name_label.data()), static_cast<QWidget *>(bit_label.data()),
-                                control.data()}) {
+        for (QWidget *widget :
+             {static_cast<QWidget *>(name_label.data()), static_cast<QWidget *>(bit_label.data()), control.data()}) {
             if (widget != nullptr && (placed_too || widget->parentWidget() == nullptr)) {
                 delete widget;
             }
@@ -237,8 +237,7 @@ bool CQvVirtualRegSubField::create_control()
 bool CQvVirtualRegSubField::create_layout()
 {
     if (segments.isEmpty()) {
-        log(QStringLiteral("Failed to create layout of subfield \"%1\": missing register description info.")
-                .arg(name));
+        log(QStringLiteral("Failed to create layout of subfield \"%1\": missing register description info.").arg(name));
         return false;
     }
     // A further build (the sub-field shown in one more field) replaces the
@@ -258,8 +257,8 @@ bool CQvVirtualRegSubField::create_layout()
     row->setHorizontalSpacing(5);
     int column = 0;
     if (bit_label_on) {
-        bit_label = new CQvLabel(nullptr, QString(), QStringLiteral("Normal"), true, 8, QvEntryList(), 0, 20,
-                                 QString(), QString(), false, 0, QString());
+        bit_label = new CQvLabel(nullptr, QString(), QStringLiteral("Normal"), true, 8, QvEntryList(), 0, 20, QString(),
+                                 QString(), false, 0, QString());
         bit_label->setText(qv_bit_range_text(segments.first()));
         bit_label->setFont(g_font_caption);
         bit_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -296,20 +295,14 @@ bool CQvVirtualRegSubField::set_control_value()
         return false;
     }
     switch (control_type) {
-    case QV_CONTROL_FLAG:
-        return show_in<CQvCheckBox>(target, value);
-    case QV_CONTROL_COMBO:
-        return show_in<CQvComboBox>(target, value);
-    case QV_CONTROL_LABEL:
-        return show_in<CQvLabel>(target, value);
-    case QV_CONTROL_STATUS:
-        return show_in<CQvStatusButton>(target, value);
-    case QV_CONTROL_EDIT:
-        return show_in<CQvLineEdit>(target, value);
+    case QV_CONTROL_FLAG: return show_in<CQvCheckBox>(target, value);
+    case QV_CONTROL_COMBO: return show_in<CQvComboBox>(target, value);
+    case QV_CONTROL_LABEL: return show_in<CQvLabel>(target, value);
+    case QV_CONTROL_STATUS: return show_in<CQvStatusButton>(target, value);
+    case QV_CONTROL_EDIT: return show_in<CQvLineEdit>(target, value);
     case QV_CONTROL_SPIN:
         return integer_spin ? show_in<CQvIntSpinBox>(target, value) : show_in<CQvDoubleSpinBox>(target, value);
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -10,9 +10,9 @@
 // What a line does to the block structure of the level being parsed (the
 // top level of a script, or the body of a loop).
 enum class EQvBlockLine {
-    Accepted,      // an else or body line the open block took
-    Refused,       // a syntax error
-    NewStatement   // a statement line: create the statement of its kind
+    Accepted,     // an else or body line the open block took
+    Refused,      // a syntax error
+    NewStatement  // a statement line: create the statement of its kind
 };
 
 // Applies a line of the kind to the level's block key ("", "repeat", "if" or
@@ -35,22 +35,15 @@ EQvBlockLine qv_block_line(int kind, const QStringList &groups, QString *key, St
         QMap<QString, QString> line{{*key, groups.value(0)}};
         return last->set_params(&line) ? EQvBlockLine::Accepted : EQvBlockLine::Refused;
     }
-    case QV_LINE_REPEAT:
-        *key = QStringLiteral("repeat");
-        return EQvBlockLine::NewStatement;
-    case QV_LINE_IF:
-        *key = QStringLiteral("if");
-        return EQvBlockLine::NewStatement;
+    case QV_LINE_REPEAT: *key = QStringLiteral("repeat"); return EQvBlockLine::NewStatement;
+    case QV_LINE_IF: *key = QStringLiteral("if"); return EQvBlockLine::NewStatement;
     case QV_LINE_DELAY:
     case QV_LINE_PRINT:
     case QV_LINE_READ:
     case QV_LINE_WRITE:
     case QV_LINE_RETURN:
-    case QV_LINE_BREAK:
-        key->clear();
-        return EQvBlockLine::NewStatement;
-    default:
-        return EQvBlockLine::Refused;
+    case QV_LINE_BREAK: key->clear(); return EQvBlockLine::NewStatement;
+    default: return EQvBlockLine::Refused;
     }
 }
 

@@ -24,7 +24,7 @@ class CQvChildRun
 public:
     using Handler = std::function<void(Context *)>;
 
-    CQvChildRun(QObject *owner, Handler handler) : m_owner(owner), m_handler(std::move(handler)) {}
+    CQvChildRun(QObject *owner, Handler handler) : m_owner(owner), m_handler(std::move(handler)) { }
     CQvChildRun(const CQvChildRun &) = delete;
     CQvChildRun &operator=(const CQvChildRun &) = delete;
 
@@ -32,8 +32,8 @@ public:
     void adopt(Statement *child)
     {
         QObject::connect(
-            child, &Statement::m_execute_finished, m_owner,
-            [this, child](Context *context) { report(child, context); }, Qt::DirectConnection);
+            child, &Statement::m_execute_finished, m_owner, [this, child](Context *context) { report(child, context); },
+            Qt::DirectConnection);
     }
 
     // Hands the context to the child and starts it. False when it cannot

@@ -11,7 +11,7 @@ class CQvDelayGrammar : public CQvGrammar
 
 public:
     CQvDelayGrammar(QWidget *parent, QObject *comm, quint8 addr_bytes, quint8 data_bytes, qint32 addr_interval,
-        QvAdapterParams *adapter_params, QTextEdit *log_view);
+                    QvAdapterParams *adapter_params, QTextEdit *log_view);
 
     bool set_params(QMap<QString, QString> *params) override;
     // False for a delay beyond 32 bits.

@@ -2,6 +2,6 @@
 
 const int custom_event_type = QEvent::registerEventType();
 
-CQvEvent::CQvEvent(QEvent::Type type) : QEvent(type) {}
+CQvEvent::CQvEvent(QEvent::Type type) : QEvent(type) { }
 
 CQvEvent::~CQvEvent() = default;

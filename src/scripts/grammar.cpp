@@ -1,9 +1,9 @@
 #include "scripts/grammar.h"
 
-
 CQvGrammar::CQvGrammar(QWidget *parent, QObject *comm, quint8 addr_bytes, quint8 data_bytes, qint32 addr_interval,
                        QvAdapterParams *adapter_params, QTextEdit *log_view)
-    : QWidget(parent), CQvStatementCore(comm, addr_bytes, data_bytes, adapter_params, log_view),
+    : QWidget(parent),
+      CQvStatementCore(comm, addr_bytes, data_bytes, adapter_params, log_view),
       m_addr_interval(addr_interval)
 {
     connect_poster();

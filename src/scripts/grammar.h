@@ -13,7 +13,8 @@ class QTextEdit;
 
 // The construction values a creator hands every statement of the full
 // script language; a block statement hands its own to its children.
-struct SQvGrammarSetup {
+struct SQvGrammarSetup
+{
     QObject *comm = nullptr;                    // the communication object; not owned
     quint8 addr_bytes = 0;                      // register address width in bytes
     quint8 data_bytes = 0;                      // register data width in bytes

@@ -49,12 +49,8 @@ CQvGrammar *CQvGrammarFactory::create(int kind, const QStringList &groups, const
         params.insert(QStringLiteral("reg_num"), group(groups, 1));
         params.insert(QStringLiteral("reg_data"), group(groups, 2));
         break;
-    case QV_LINE_RETURN:
-        statement.reset(make<CQvFinishGrammar>(setup));
-        break;
-    case QV_LINE_BREAK:
-        statement.reset(make<CQvBreakGrammar>(setup));
-        break;
+    case QV_LINE_RETURN: statement.reset(make<CQvFinishGrammar>(setup)); break;
+    case QV_LINE_BREAK: statement.reset(make<CQvBreakGrammar>(setup)); break;
     case QV_LINE_REPEAT:
         statement.reset(make<CQvRepeatGrammar>(setup));
         params.insert(QStringLiteral("count"), group(groups, 0));
@@ -63,8 +59,7 @@ CQvGrammar *CQvGrammarFactory::create(int kind, const QStringList &groups, const
         statement.reset(make<CQvIfGrammar>(setup));
         params.insert(QStringLiteral("condition"), group(groups, 0));
         break;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     if (!params.isEmpty())
         statement->set_params(&params);

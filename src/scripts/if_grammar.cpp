@@ -16,8 +16,8 @@ QMap<QString, QList<CQvGrammar *>> empty_children()
 
 }  // namespace
 
-CQvIfGrammar::CQvIfGrammar(QWidget *parent, QObject *comm, quint8 addr_bytes, quint8 data_bytes,
-                           qint32 addr_interval, QvAdapterParams *adapter_params, QTextEdit *log_view)
+CQvIfGrammar::CQvIfGrammar(QWidget *parent, QObject *comm, quint8 addr_bytes, quint8 data_bytes, qint32 addr_interval,
+                           QvAdapterParams *adapter_params, QTextEdit *log_view)
     : CQvGrammar(parent, comm, addr_bytes, data_bytes, addr_interval, adapter_params, log_view),
       m_children(empty_children()),
       m_child(this, [this](SQvContextParam *context) { grammar_on_executed(context); })

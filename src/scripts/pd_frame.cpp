@@ -33,8 +33,7 @@ QList<quint32> qv_pd_read_frame(quint8 target, quint8 count, quint32 address, qu
 QList<quint32> qv_pd_write_frame(quint8 target, quint32 address, quint8 data_bytes, const QList<quint32> &values)
 {
     const int count = std::min(values.size(), max_count);
-    QList<quint32> frame =
-        frame_head(QV_PD_WRITE_FRAME_BYTES, QV_PD_WRITE_COMMAND, target, count, address, data_bytes);
+    QList<quint32> frame = frame_head(QV_PD_WRITE_FRAME_BYTES, QV_PD_WRITE_COMMAND, target, count, address, data_bytes);
     for (int i = 0; i < count; ++i)
         frame[write_data_offset + i] = values.at(i) & 0xFF;
     return frame;

@@ -22,8 +22,7 @@ void CQvPDGrammar::grammar_on_executed(SQvPDContextParam *context)
     Q_UNUSED(context);
 }
 
-SQvCommStep CQvPDGrammar::frame_step(const QList<quint32> &frame, quint32 count, quint32 address,
-                                     quint16 delay) const
+SQvCommStep CQvPDGrammar::frame_step(const QList<quint32> &frame, quint32 count, quint32 address, quint16 delay) const
 {
     SQvCommStep step;
     step.word_mode = true;

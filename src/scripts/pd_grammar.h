@@ -12,7 +12,8 @@
 class QTextEdit;
 
 // The construction values a creator hands every reduced statement.
-struct SQvPDGrammarSetup {
+struct SQvPDGrammarSetup
+{
     QObject *comm = nullptr;                    // the communication object; not owned
     quint8 addr_bytes = 0;                      // register address width in bytes
     quint8 data_bytes = 0;                      // register data width in bytes
@@ -29,8 +30,8 @@ class CQvPDGrammar : public QWidget, public CQvStatementCore<CQvPDGrammar, SQvPD
     Q_OBJECT
 
 public:
-    CQvPDGrammar(QWidget *parent, QObject *comm, quint8 addr_bytes, quint8 data_bytes,
-                 QvAdapterParams *adapter_params, QTextEdit *log_view);
+    CQvPDGrammar(QWidget *parent, QObject *comm, quint8 addr_bytes, quint8 data_bytes, QvAdapterParams *adapter_params,
+                 QTextEdit *log_view);
     ~CQvPDGrammar() override;
 
 signals:

@@ -13,8 +13,8 @@ namespace {
 template <class Statement>
 std::unique_ptr<Statement> make(const SQvPDGrammarSetup &setup)
 {
-    return std::make_unique<Statement>(nullptr, setup.comm, setup.addr_bytes, setup.data_bytes,
-                                       setup.adapter_params, setup.log_view);
+    return std::make_unique<Statement>(nullptr, setup.comm, setup.addr_bytes, setup.data_bytes, setup.adapter_params,
+                                       setup.log_view);
 }
 
 template <class Statement>
@@ -59,7 +59,6 @@ CQvPDGrammar *CQvPDGrammarFactory::create(int kind, const QStringList &groups, c
         statement->set_target_byte(setup.target_byte);
         return checked(std::move(statement));
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }

@@ -26,8 +26,8 @@ bool CQvPDInterpreter::parse_line(const QString &text)
     QStringList groups;
     const int kind = qv_match_statement(text, &groups);
     // The reduced language has no print, return, break, if and else.
-    if (kind != QV_LINE_DELAY && kind != QV_LINE_READ && kind != QV_LINE_WRITE && kind != QV_LINE_REPEAT &&
-        kind != QV_LINE_BODY)
+    if (kind != QV_LINE_DELAY && kind != QV_LINE_READ && kind != QV_LINE_WRITE && kind != QV_LINE_REPEAT
+        && kind != QV_LINE_BODY)
         return false;
     const EQvBlockLine use = qv_block_line(kind, groups, &block_key(), last_statement());
     if (use != EQvBlockLine::NewStatement)

@@ -34,8 +34,7 @@ bool CQvPDReadGrammar::execute()
         return false;
     const QList<quint32> frame = qv_pd_read_frame(m_target_byte, m_params.count, m_params.address, m_data_bytes);
     const quint16 delay = take_pending_delay(QV_PD_CONTEXT_DELAY);
-    SQvCommQueueParam *job =
-        make_job(QV_PARENT_PD_SCRIPT, frame_step(frame, m_params.count, m_params.address, delay));
+    SQvCommQueueParam *job = make_job(QV_PARENT_PD_SCRIPT, frame_step(frame, m_params.count, m_params.address, delay));
     // The pass-through command reaches the chip before a chip connection is
     // reported; the flag goes with this job only.
     job->run_without_chip = true;

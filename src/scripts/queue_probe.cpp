@@ -6,7 +6,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
-CQvQueueProbe::CQvQueueProbe(QObject *parent) : QObject(parent), m_guard(CQvJobOwner::create(this)) {}
+CQvQueueProbe::CQvQueueProbe(QObject *parent) : QObject(parent), m_guard(CQvJobOwner::create(this)) { }
 
 CQvQueueProbe::~CQvQueueProbe() = default;
 

@@ -36,8 +36,8 @@ void append_decimal(QString *text, quint32 value)
 }
 
 // "N Kind: ADDR=VALUE" without the line end.
-void append_line(QString *text, quint32 number, QLatin1String kind, quint32 address, int addr_digits,
-                 quint32 value, int data_digits)
+void append_line(QString *text, quint32 number, QLatin1String kind, quint32 address, int addr_digits, quint32 value,
+                 int data_digits)
 {
     append_decimal(text, number);
     text->append(kind);
@@ -122,8 +122,8 @@ quint32 qv_append_access_lines(QString *text, quint32 counter, qint32 skip, cons
         ++counter;
         if (counter < first_shown)
             continue;
-        append_line(text, counter, QLatin1String(" Read: "), step.address + i * stride, addr_digits,
-                    answer.data[i], data_digits);
+        append_line(text, counter, QLatin1String(" Read: "), step.address + i * stride, addr_digits, answer.data[i],
+                    data_digits);
         text->append(QLatin1Char('\n'));
     }
     return counter;

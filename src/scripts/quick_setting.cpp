@@ -94,8 +94,8 @@ CQvQuickSetting::CQvQuickSetting(QWidget *parent, CQvCommOperate *comm, quint16 
     m_job_owner = CQvJobOwner::create(this);
     create_controls();
     fill_state();
-    m_interpreter = new CQvInterpreter(nullptr, m_comm, m_addr_bytes, m_data_bytes, address_interval(), &m_params,
-                                       m_log_view);
+    m_interpreter =
+        new CQvInterpreter(nullptr, m_comm, m_addr_bytes, m_data_bytes, address_interval(), &m_params, m_log_view);
     create_layout();
     create_connections();
 }
@@ -133,8 +133,7 @@ void CQvQuickSetting::create_controls()
         QvEntryList entries;
         for (const auto &entry : item.entries)
             entries.append(qMakePair(quint32(entry.first), entry.second));
-        auto *combo =
-            new CQvComboBox(nullptr, QString(), QString(), false, false, false, quint32(item.value), entries);
+        auto *combo = new CQvComboBox(nullptr, QString(), QString(), false, false, false, quint32(item.value), entries);
         combo->setToolTip(item.tooltip);
         combo->setFont(page_font(8, 50));
         m_combos.insert(item.key, combo);

@@ -111,7 +111,8 @@ public:
     // The result lines of one access job (its user pointer): filled in the
     // communication thread as its answers come, read by the page once the
     // job has ended.
-    struct SAccessLines {
+    struct SAccessLines
+    {
         qint32 skip = 0;           // running number of the first line written
         qint32 addr_interval = 1;  // address step of the job's registers
         quint32 counter = 0;       // lines so far
@@ -167,7 +168,6 @@ private:
     // no path was chosen or the file could not be written.
     bool save_script(SQvScriptFile *file);
     void close_script(SQvScriptFile *file);
-
 
     CQvCommOperate *m_comm;
     quint16 m_frame_overhead;

@@ -198,8 +198,7 @@ bool CQvQuickSetting::save_script(SQvScriptFile *file)
 {
     QString path = file->path;
     if (path == g_script_new_file) {
-        const QString chosen =
-            CQvDialogSeam::save_file_name(this, QStringLiteral("Save"), QString(), k_file_filter);
+        const QString chosen = CQvDialogSeam::save_file_name(this, QStringLiteral("Save"), QString(), k_file_filter);
         if (chosen.isEmpty())
             return false;
         path = QFileInfo(chosen).absoluteFilePath();
@@ -270,9 +269,9 @@ void CQvQuickSetting::file_on_closed(int index)
     if (file == nullptr)
         return;
     if (file->modified) {
-        const int answer = CQvDialogSeam::question(
-            this, QStringLiteral("Save"), QStringLiteral("Save file \"%1\" ?").arg(file->path),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const int answer =
+            CQvDialogSeam::question(this, QStringLiteral("Save"), QStringLiteral("Save file \"%1\" ?").arg(file->path),
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Yes) {
             if (!save_script(file))
                 return;  // no path chosen, or not written: the script stays open

@@ -13,7 +13,8 @@
 
 // A drop-down list: its default value, key, tooltip and (value, text)
 // entries.
-struct SQvComboItem {
+struct SQvComboItem
+{
     qint32 value = 0;
     QString key;
     QString tooltip;
@@ -22,7 +23,8 @@ struct SQvComboItem {
 
 // A number field: range check, bounds, bit width, default value, minimum
 // width in pixels, display format (g_display_formats), key and tooltip.
-struct SQvEditItem {
+struct SQvEditItem
+{
     quint8 range_check = 0;
     qint64 minimum = 0;
     qint64 maximum = 0;
@@ -35,7 +37,8 @@ struct SQvEditItem {
 };
 
 // A check box: initially checked, key, text and tooltip.
-struct SQvCheckItem {
+struct SQvCheckItem
+{
     quint8 checked = 0;
     QString key;
     QString text;
@@ -43,13 +46,15 @@ struct SQvCheckItem {
 };
 
 // A push button: key and text.
-struct SQvButtonItem {
+struct SQvButtonItem
+{
     QString key;
     QString text;
 };
 
 // A label: fixed width, key, text and tooltip.
-struct SQvLabelItem {
+struct SQvLabelItem
+{
     quint16 width = 0;
     QString key;
     QString text;
@@ -58,7 +63,8 @@ struct SQvLabelItem {
 
 // A tool button of the script editor: key, icon path (Windows form,
 // relative to the working folder) and tooltip.
-struct SQvToolItem {
+struct SQvToolItem
+{
     QString key;
     QString icon;
     QString tooltip;
@@ -66,7 +72,8 @@ struct SQvToolItem {
 
 // One row of a grid: its label and three lists of control keys, placed in
 // the order a, b, c from column 1 on.
-struct SQvRowItem {
+struct SQvRowItem
+{
     QString label;
     QStringList a;
     QStringList b;

@@ -6,8 +6,8 @@ namespace {
 
 QString pair_text(quint32 address, quint32 value, quint8 addr_bytes, quint8 data_bytes)
 {
-    return value_to_hex_text(addr_bytes * 8, address, true) + QLatin1Char('=') +
-           value_to_hex_text(data_bytes * 8, value, true);
+    return value_to_hex_text(addr_bytes * 8, address, true) + QLatin1Char('=')
+           + value_to_hex_text(data_bytes * 8, value, true);
 }
 
 }  // namespace
@@ -30,12 +30,13 @@ QStringList qv_script_read_lines(quint32 start, quint32 step, quint8 addr_bytes,
             if (compares.at(i) == values.at(i)) {
                 suffix = QStringLiteral("(Equal)");
             } else {
-                suffix = QStringLiteral("(Not equal to %1)").arg(value_to_hex_text(data_bytes * 8, compares.at(i), true));
+                suffix =
+                    QStringLiteral("(Not equal to %1)").arg(value_to_hex_text(data_bytes * 8, compares.at(i), true));
                 equal = false;
             }
         }
-        lines << QStringLiteral("Read: ") + pair_text(address, values.at(i), addr_bytes, data_bytes) +
-                     QLatin1Char(' ') + suffix;
+        lines << QStringLiteral("Read: ") + pair_text(address, values.at(i), addr_bytes, data_bytes) + QLatin1Char(' ')
+                     + suffix;
     }
     if (all_equal != nullptr)
         *all_equal = equal;

@@ -9,12 +9,13 @@
 // The parameters of a read or write statement, in both script languages:
 // start address, register count and the value list (compare values of a
 // read, data values of a write).
-struct SQvRegisterParams {
-    quint8 count = 1;       // 1 to 5
-    quint32 address = 0;    // first register
-    QString value_text;     // the value list as written
-    QList<quint32> values;  // read from value_text by check
-    bool numbers_fit = true; // address and count fit 32 bits
+struct SQvRegisterParams
+{
+    quint8 count = 1;         // 1 to 5
+    quint32 address = 0;      // first register
+    QString value_text;       // the value list as written
+    QList<quint32> values;    // read from value_text by check
+    bool numbers_fit = true;  // address and count fit 32 bits
 
     // Takes "reg_addr", "reg_num" and the value list under values_key, each
     // when present. False for a null map.

@@ -12,9 +12,10 @@ inline const QString g_script_new_file = QStringLiteral("new file");
 // One script open in a tab of the quick-setting page's editor, from the
 // tab's opening to its closing. The editor is the tab's page; the record
 // deletes it when the tab closes (the highlighter goes with it).
-struct SQvScriptFile {
-    bool modified = false;              // changed since opening or saving ("*" before the title)
-    QString path = g_script_new_file;   // absolute file path, or "new file"
+struct SQvScriptFile
+{
+    bool modified = false;             // changed since opening or saving ("*" before the title)
+    QString path = g_script_new_file;  // absolute file path, or "new file"
     CQvTextEdit *editor = nullptr;
     CQvTextHighlight *highlighter = nullptr;
 };

@@ -11,7 +11,8 @@ const QString g_script_number_pattern = QStringLiteral("\\d+|0x[a-fA-F0-9]+|0b[0
 
 namespace {
 
-struct SQvCompiledForm {
+struct SQvCompiledForm
+{
     QRegExp expression;
     int kind = -1;
 };

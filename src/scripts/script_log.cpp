@@ -59,8 +59,7 @@ void qv_script_log_line(QTextEdit *view, const QString &text, EQvLogType level)
         return;
     static const QColor red(QStringLiteral("Red"));
     static const QColor black(QStringLiteral("Black"));
-    append_paragraph(view, qv_script_time_text() + QLatin1Char(' ') + text,
-                     level == EQvLogType::Error ? red : black);
+    append_paragraph(view, qv_script_time_text() + QLatin1Char(' ') + text, level == EQvLogType::Error ? red : black);
 }
 
 void qv_script_banner(QTextEdit *view, const QString &banner)

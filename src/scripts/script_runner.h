@@ -36,7 +36,10 @@ public:
     // owner: the interpreter (a QObject on the GUI thread, its first base);
     // on_end: its handler of a top-level statement's end.
     CQvScriptRunner(QObject *owner, QObject *comm, QTextEdit *log_view, std::function<void(Context *)> on_end)
-        : m_comm(comm), m_log_view(log_view), m_child(owner, std::move(on_end)), m_probe(new CQvQueueProbe(owner)),
+        : m_comm(comm),
+          m_log_view(log_view),
+          m_child(owner, std::move(on_end)),
+          m_probe(new CQvQueueProbe(owner)),
           m_stop_timer(new QTimer(owner))
     {
         m_stop_timer->setInterval(stop_check_ms);

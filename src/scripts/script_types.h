@@ -30,9 +30,10 @@ enum EQvContextType {
 };
 
 // The outcome of a statement.
-struct SQvContextParam {
-    quint8 ok = 1;       // used as bool: the statement succeeded
-    quint16 delay = 0;   // milliseconds, with QV_CONTEXT_DELAY
+struct SQvContextParam
+{
+    quint8 ok = 1;      // used as bool: the statement succeeded
+    quint16 delay = 0;  // milliseconds, with QV_CONTEXT_DELAY
     EQvContextType type = QV_CONTEXT_CONTINUE;
 };
 
@@ -45,7 +46,8 @@ enum EQvPDContextType {
 };
 
 // The outcome of a reduced statement.
-struct SQvPDContextParam {
+struct SQvPDContextParam
+{
     quint8 ok = 1;
     quint16 delay = 0;
     EQvPDContextType type = QV_PD_CONTEXT_CONTINUE;
@@ -53,7 +55,8 @@ struct SQvPDContextParam {
 
 // The registers a read statement has read. Sent by pointer; valid during
 // the emission only.
-struct SQvReadGrammarMsg {
+struct SQvReadGrammarMsg
+{
     quint32 address = 0;     // first register
     quint32 count = 0;       // number of values
     quint32 addr_bytes = 0;  // register address width in bytes

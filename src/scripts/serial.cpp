@@ -87,13 +87,12 @@ void CQvSerial::btn_send_on_clicked()
             continue;
         const QByteArray bytes = part.toLatin1();
         if (bytes.size() > max_line_bytes) {
-            qv_append_plain_text(m_output,
-                                 QStringLiteral("Line not sent: %1 bytes, at most %2.").arg(bytes.size()).arg(max_line_bytes),
-                                 k_refused_colour);
+            qv_append_plain_text(
+                m_output, QStringLiteral("Line not sent: %1 bytes, at most %2.").arg(bytes.size()).arg(max_line_bytes),
+                k_refused_colour);
             continue;
         }
-        qv_append_plain_text(m_output, QString::fromLatin1(up_to_zero(bytes.constData(), bytes.size())),
-                             k_sent_colour);
+        qv_append_plain_text(m_output, QString::fromLatin1(up_to_zero(bytes.constData(), bytes.size())), k_sent_colour);
         request->len = quint16(bytes.size());
         std::memcpy(request->data, bytes.constData(), size_t(bytes.size()));
 

@@ -30,9 +30,9 @@ const QString k_super_long_press = QStringLiteral("SUPER_LONG_PRESS_TH_SLD0");
 using Pair = QPair<QString, QString>;
 
 const QList<Pair> k_one_d_members = {
-    {QStringLiteral("x_touch_TH"), k_touch_th_x},         {QStringLiteral("x_pos_calu_TH"), k_pos_th_x},
-    {QStringLiteral("x_Mini_distance_TH"), k_move_x},     {QStringLiteral("click_interval"), k_click_interval},
-    {QStringLiteral("long_press_TH1"), k_long_press},     {QStringLiteral("long_press_TH2"), k_long_long_press},
+    {QStringLiteral("x_touch_TH"), k_touch_th_x},          {QStringLiteral("x_pos_calu_TH"), k_pos_th_x},
+    {QStringLiteral("x_Mini_distance_TH"), k_move_x},      {QStringLiteral("click_interval"), k_click_interval},
+    {QStringLiteral("long_press_TH1"), k_long_press},      {QStringLiteral("long_press_TH2"), k_long_long_press},
     {QStringLiteral("long_press_TH3"), k_super_long_press}};
 
 void put(QIODevice *device, const QString &line)
@@ -46,7 +46,7 @@ QString slider_field(const QString &field, int position)
     return QString(field).replace(k_slider0, QStringLiteral("SLD") + QString::number(position));
 }
 
-} // namespace
+}  // namespace
 
 const QMap<quint8, QString> g_cs_pin_names = {
     {0, QStringLiteral("QV_CS0")}, {1, QStringLiteral("QV_CS1")},   {2, QStringLiteral("QV_CS2")},
@@ -54,8 +54,8 @@ const QMap<quint8, QString> g_cs_pin_names = {
     {6, QStringLiteral("QV_CS6")}, {7, QStringLiteral("QV_CS7")},   {8, QStringLiteral("QV_CS8")},
     {9, QStringLiteral("QV_CS9")}, {10, QStringLiteral("QV_CS10")}, {11, QStringLiteral("QV_CS11")}};
 
-const QStringList g_threshold_fields = {k_touch_th_x, k_touch_th_y,      k_pos_th_x,        k_pos_th_y,
-                                        k_click_interval, k_move_x,      k_move_y,          k_long_press,
+const QStringList g_threshold_fields = {k_touch_th_x,      k_touch_th_y,      k_pos_th_x, k_pos_th_y,
+                                        k_click_interval,  k_move_x,          k_move_y,   k_long_press,
                                         k_long_long_press, k_super_long_press};
 
 const QMap<qint32, QList<QPair<QString, QString>>> g_widget_threshold_members = {
@@ -186,24 +186,14 @@ bool CQvCFile::write_widgets(QIODevice *device)
         const quint8 position = quint8(i);
         bool ok = true;
         switch (cfg.type) {
-        case 1:
-            ok = write_button(device, position, cfg, members);
-            break;
-        case 2:
-            ok = write_one_d_slider(device, position, cfg, members);
-            break;
-        case 3:
-            ok = write_two_d_slider(device, position, cfg, members);
-            break;
-        case 4:
-            ok = write_circle_slider(device, position, cfg, members);
-            break;
+        case 1: ok = write_button(device, position, cfg, members); break;
+        case 2: ok = write_one_d_slider(device, position, cfg, members); break;
+        case 3: ok = write_two_d_slider(device, position, cfg, members); break;
+        case 4: ok = write_circle_slider(device, position, cfg, members); break;
         case 5:
             // The in-ear detector has no block; it keeps its position.
             break;
-        default:
-            ok = false;
-            break;
+        default: ok = false; break;
         }
         if (!ok)
             return false;
@@ -247,8 +237,8 @@ bool CQvCFile::write_pins(QIODevice *device, quint8 position, const char *member
     return true;
 }
 
-bool CQvCFile::write_block(QIODevice *device, quint8 position, const QString &type_name,
-                           const SQvSensorWidgetCfg &cfg, const MemberList &members, bool two_d)
+bool CQvCFile::write_block(QIODevice *device, quint8 position, const QString &type_name, const SQvSensorWidgetCfg &cfg,
+                           const MemberList &members, bool two_d)
 {
     put(device, QStringLiteral("\tslider_init_structure.widget_cfg[%1].widget_type = %2;")
                     .arg(QString::number(position), type_name));

@@ -46,7 +46,7 @@ bool is_plain(const QString &text)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 CQvJsonFile::CQvJsonFile(const QString &hw_platform_arg, const QString &soc_id_arg, const QString &chip_name_arg,
                          const QString &sensor_name_arg, const QString &version_arg, quint16 addr_bits_arg,
@@ -114,8 +114,8 @@ bool CQvJsonFile::build_files(const QStringList &texts, quint32 regs_per_file, Q
     const qint64 per_file = 2 * qint64(regs_per_file);
     for (quint32 k = 0; k < count; ++k) {
         const qint64 first = per_file * k;
-        const QStringList file_texts = texts.mid(int(qMin<qint64>(first, texts.size())),
-                                                 int(qMin<qint64>(per_file, texts.size())));
+        const QStringList file_texts =
+            texts.mid(int(qMin<qint64>(first, texts.size())), int(qMin<qint64>(per_file, texts.size())));
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         put(&buffer, QStringLiteral("{\n"));
@@ -188,8 +188,7 @@ void CQvJsonFile::write_platform_info(QIODevice *device) const
     put(device, QStringLiteral("\t},\n"));
 }
 
-void CQvJsonFile::write_reg_info(QIODevice *device, const QStringList &file_texts, quint32 index,
-                                 qint64 total) const
+void CQvJsonFile::write_reg_info(QIODevice *device, const QStringList &file_texts, quint32 index, qint64 total) const
 {
     if (!is_open(device)) {
         qDebug() << "CQvJsonFile::write_reg_info failed";
@@ -212,8 +211,8 @@ void CQvJsonFile::write_reg_info(QIODevice *device, const QStringList &file_text
     }
     const int pairs = int(file_texts.size() / 2);
     put(device, entry_head("check_sum", type, version));
-    put(device, QStringLiteral("\t\t\t\"data\": \"%1\"\n")
-                    .arg(value_to_hex_text(addr_bits, get_check_sum(file_texts), true)));
+    put(device,
+        QStringLiteral("\t\t\t\"data\": \"%1\"\n").arg(value_to_hex_text(addr_bits, get_check_sum(file_texts), true)));
     // Without registers the entry is the block's last one: no comma.
     put(device, pairs > 0 ? k_entry_end : QStringLiteral("\t\t\t}\n"));
     for (int i = 0; i < pairs; ++i) {
@@ -223,8 +222,8 @@ void CQvJsonFile::write_reg_info(QIODevice *device, const QStringList &file_text
                         .arg(addr, type, version, addr));
         const QString end = i + 1 < pairs ? QStringLiteral("\"},\n") : QStringLiteral("\"}\n");
         put(device, QStringLiteral("\t\t\t\"reg_%1_val\":{ \"type\": \"%2\", \"ver\": \"%3\", \"data\": \"%4")
-                        .arg(addr, type, version, value) +
-                        end);
+                            .arg(addr, type, version, value)
+                        + end);
     }
     put(device, QStringLiteral("\t\t}\n"));
     put(device, QStringLiteral("\t}\n"));

@@ -29,9 +29,9 @@ class QIODevice;
 class CQvJsonFile
 {
 public:
-    CQvJsonFile(const QString &hw_platform, const QString &soc_id, const QString &chip_name,
-                const QString &sensor_name, const QString &version, quint16 addr_bits, quint16 data_bits,
-                const QString &type, const QString &enable_data);
+    CQvJsonFile(const QString &hw_platform, const QString &soc_id, const QString &chip_name, const QString &sensor_name,
+                const QString &version, quint16 addr_bits, quint16 data_bits, const QString &type,
+                const QString &enable_data);
 
     // What save_file writes, in order (null entries are passed over).
     void set_registers(const QList<CQvChipRegister *> &registers);

@@ -60,7 +60,7 @@ const QString iic_items = QStringLiteral("IICCfg");
 const QString adb_items = QStringLiteral("ADBCfg");
 const QString quick_setting_page = QStringLiteral("QuickSetting");
 
-} // namespace
+}  // namespace
 
 void find_user_level(const QString &user_mode, quint8 &level, quint32 &mask)
 {
@@ -201,8 +201,8 @@ bool CQvSensorBaseLaunch::start_application()
     register_work_mode_controls();
 
     QString error;
-    if (!init_comm(&error) || !init_control_layout(&error) || !init_bar_layout(&error) ||
-        !init_style_sheet(g_launcher_style_sheet)) {
+    if (!init_comm(&error) || !init_control_layout(&error) || !init_bar_layout(&error)
+        || !init_style_sheet(g_launcher_style_sheet)) {
         // A style sheet that cannot be applied says nothing itself.
         if (error.isEmpty())
             error = QStringLiteral("set QSS style failed!");
@@ -487,7 +487,7 @@ bool CQvSensorBaseLaunch::refresh_state_handler(bool)
     return true;
 }
 
-void CQvSensorBaseLaunch::link_changed_handler(int) {}
+void CQvSensorBaseLaunch::link_changed_handler(int) { }
 
 bool CQvSensorBaseLaunch::control_command_check()
 {

@@ -161,8 +161,7 @@ public:
     virtual bool connect_end_operation(void *owner, SQvCommRxParam *answer, QString &error);
     virtual bool reset_error_operation(void *owner, SQvCommRxParam *answer, QString &error);
     virtual bool reset_end_operation(void *owner, SQvCommRxParam *answer, QString &error);
-    virtual bool mode_error_operation(void *owner, SQvCommRxParam *answer, const QString &command,
-                                      QString &error);
+    virtual bool mode_error_operation(void *owner, SQvCommRxParam *answer, const QString &command, QString &error);
     virtual bool mode_end_operation(void *owner, SQvCommRxParam *answer, const QString &command, QString &error);
     virtual bool reading_finished_handler(SQvCommRxParam *answer);
     virtual bool clear_cache_operation();

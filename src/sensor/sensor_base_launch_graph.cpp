@@ -24,7 +24,7 @@ namespace {
 // Milliseconds between the disk syncs of the record files.
 constexpr int k_record_sync_ms = 1000;
 
-} // namespace
+}  // namespace
 
 void CQvSensorBaseLaunch::build_graph_lists(const SQvSensorGraphConfig &config, QList<SQvGraphChartInfo> &charts,
                                             QList<SQvGraphStatusInfo> &statuses)

@@ -49,7 +49,7 @@ bool contains_ignoring_case(const QStringList &list, const QString &text)
     return list.contains(text, Qt::CaseInsensitive);
 }
 
-} // namespace
+}  // namespace
 
 CQvSensorBaseLaunch::FQvDetachedStarter CQvSensorBaseLaunch::set_detached_starter(FQvDetachedStarter starter)
 {

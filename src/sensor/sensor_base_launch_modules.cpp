@@ -34,7 +34,7 @@ QString channel_field(const QString &prefix, int channel)
     return QStringLiteral("%1_CH%2").arg(prefix).arg(channel);
 }
 
-} // namespace
+}  // namespace
 
 bool CQvSensorBaseLaunch::init_register_module_handler(QString &error)
 {
@@ -85,7 +85,8 @@ void CQvSensorBaseLaunch::register_mode_fields()
 {
     QStringList names;
     for (const SQvSensorLinkage &record : qAsConst(mode_fields)) {
-        field_slots.insert(record.source_field, static_cast<field_slot>(&CQvSensorBaseLaunch::linked_control_on_changed));
+        field_slots.insert(record.source_field,
+                           static_cast<field_slot>(&CQvSensorBaseLaunch::linked_control_on_changed));
         names.append(record.source_field);
     }
     if (auto_layout)
@@ -206,8 +207,8 @@ bool CQvSensorBaseLaunch::create_bootloader_page(const SQvSensorModuleRecord &re
     Q_UNUSED(error)
     const QString digest = debug_mode ? QString() : file_digests.value(record.file_name);
     auto *page = new CQvBootLoaderMoudle(this, false, record.value != 0, reg_addr_bytes, reg_data_bytes, comm_limit,
-                                         user_mode, app_version, chip_name, record.file_name, digest,
-                                         global_function, comm, &adapter_params, record.image_areas);
+                                         user_mode, app_version, chip_name, record.file_name, digest, global_function,
+                                         comm, &adapter_params, record.image_areas);
     central_pages.append(SQvTabPage{page, QStringLiteral("BootLoader"), QString()});
     return true;
 }
@@ -234,8 +235,8 @@ void CQvSensorBaseLaunch::create_data_graph_page(const SQvSensorGraphSettings &s
         settings.parent, settings.global, settings.panel_name, charts, statuses, settings.x_axis, settings.data_bits,
         settings.mode_control, settings.expand_buttons, settings.statistics_limit, settings.flag,
         settings.save_bit_control, settings.save_bit, settings.signed_display, settings.channel_column,
-        settings.precisions, settings.more_precisions, settings.shown_icon, settings.hidden_icon,
-        settings.shown_style, settings.hidden_style, false, false, false);
+        settings.precisions, settings.more_precisions, settings.shown_icon, settings.hidden_icon, settings.shown_style,
+        settings.hidden_style, false, false, false);
     data_graph_page = page;
     connect(page, &CQvDataGraphModule::m_emit_update_graph_regs, this, &CQvSensorBaseLaunch::update_graph_regs);
     connect(page, &CQvDataGraphModule::m_emit_clear_cache, this, &CQvSensorBaseLaunch::clear_cache);
@@ -270,9 +271,9 @@ bool CQvSensorBaseLaunch::init_custom_graph_module_handler(QString &error)
     if (!auto_layout)
         return false;
     // The tab widget takes the page when the pages are placed.
-    auto *page = new CQvCustomGraphModule(reg_addr_bytes, reg_data_bytes, adapter_params, comm, auto_layout,
-                                          global_function, auto_layout->get_register_bar(), btn_wifi.data(),
-                                          btn_reset.data(), nullptr);
+    auto *page =
+        new CQvCustomGraphModule(reg_addr_bytes, reg_data_bytes, adapter_params, comm, auto_layout, global_function,
+                                 auto_layout->get_register_bar(), btn_wifi.data(), btn_reset.data(), nullptr);
     custom_graph_page = page;
     central_pages.append(SQvTabPage{page, QStringLiteral("CustomGraph"), QString()});
     return true;

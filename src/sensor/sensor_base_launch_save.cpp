@@ -93,7 +93,7 @@ QWidget *built_control(CQvAutoLayout *layout, CQvChipRegField *field)
     return field->get_control();
 }
 
-} // namespace
+}  // namespace
 
 void CQvSensorBaseLaunch::update_fld(QMap<QString, quint32> fields)
 {

@@ -45,7 +45,7 @@ CQvComboBox *sender_combo(QObject *sender)
     return qobject_cast<CQvComboBox *>(sender);
 }
 
-} // namespace
+}  // namespace
 
 // --- sequences
 
@@ -186,8 +186,8 @@ bool CQvSensorBaseLaunch::sensor_base_connect_end_handler(void *owner, SQvCommRx
     }
     if (current_page != nullptr && current_page == data_graph_page.data() && data_graph_page->is_refreshing())
         refresh_regs();
-    else if (current_page != nullptr && current_page == custom_graph_page.data() &&
-             custom_graph_page->is_graph_refreshing())
+    else if (current_page != nullptr && current_page == custom_graph_page.data()
+             && custom_graph_page->is_graph_refreshing())
         custom_graph_page->refresh_regs();
     QString error;
     if (!connect_end_operation(owner, answer, error)) {
@@ -443,11 +443,8 @@ bool CQvSensorBaseLaunch::apply_linked_combo(quint32 value, const SQvSensorLinkE
             // only a window of it.
             target->select_entry(linked_number_index(option->index, value));
             break;
-        case QV_LINK_ENABLE:
-            target->setEnabled(option->enable);
-            break;
-        default:
-            break;
+        case QV_LINK_ENABLE: target->setEnabled(option->enable); break;
+        default: break;
         }
     }
     return true;

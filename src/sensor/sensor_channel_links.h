@@ -23,7 +23,7 @@ struct SQvSensorChannelIndex
 struct SQvSensorChannelOption
 {
     QString field_prefix;
-    QString low;          // number texts of the formula's range
+    QString low;  // number texts of the formula's range
     QString high;
     QString formula;      // rebuilds the entries when not empty
     QString placeholder;  // stands for the mode value in the formula

@@ -14,7 +14,7 @@
 struct SQvSensorChipRecord
 {
     quint32 chip_id = 0;
-    QString chip_text;   // handed to the loading process
+    QString chip_text;  // handed to the loading process
     QString second_text;
     QList<SQvCommStep> initial_steps;
 };

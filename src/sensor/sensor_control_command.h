@@ -11,11 +11,11 @@
 // work-mode combo box by its current text (compared without regard to case).
 struct SQvSensorControlCommand
 {
-    bool queued = false;     // posted through the launcher's start signal
-    QString control_name;    // "btn..." push button, "cmb..." combo box
+    bool queued = false;   // posted through the launcher's start signal
+    QString control_name;  // "btn..." push button, "cmb..." combo box
     QString name;
-    QString description;     // added to the log line when not empty
-    QString text_1;          // not read by the launcher
+    QString description;  // added to the log line when not empty
+    QString text_1;       // not read by the launcher
     QString text_2;
     QList<SQvCommStep> steps;
 };

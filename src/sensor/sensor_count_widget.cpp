@@ -2,8 +2,7 @@
 
 #include <QSpinBox>
 
-CQvSensorCountWidget::CQvSensorCountWidget(QWidget *parent, quint8 start_channel, quint8 cs_count,
-                                           quint8 channel_count)
+CQvSensorCountWidget::CQvSensorCountWidget(QWidget *parent, quint8 start_channel, quint8 cs_count, quint8 channel_count)
     : CQvSensorTouchWidget(parent, start_channel, cs_count), m_channel_count(channel_count)
 {
 }

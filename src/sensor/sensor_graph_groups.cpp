@@ -14,7 +14,7 @@ QList<quint32> last_of(const QList<quint32> &list, int n)
     return list.mid(qMax(0, list.size() - n));
 }
 
-} // namespace
+}  // namespace
 
 void CQvSensorGraphGroups::clear()
 {
@@ -34,8 +34,7 @@ void CQvSensorGraphGroups::build(const SQvSensorGraphConfig &config, const SInpu
     clear();
     // Addresses and tails of every group.
     for (const SQvSensorGraphGroup &group : config.groups) {
-        QList<quint32> addresses =
-            group.per_channel ? group.addresses.mid(0, inputs.channel_count) : group.addresses;
+        QList<quint32> addresses = group.per_channel ? group.addresses.mid(0, inputs.channel_count) : group.addresses;
         if (!group.field_names.isEmpty()) {
             const QList<quint32> tail = last_of(group.addresses, group.field_names.size());
             if (group.per_channel) {
@@ -177,7 +176,7 @@ void CQvSensorGraphGroups::switch_refresh_flags(const QList<CQvChipRegister *> &
     // charted, a register of two shown charts) is read once and takes what
     // each of its places needs: its fields follow for a lamp, its history
     // for a curve.
-    QHash<CQvChipRegister *, QPair<bool, bool>> needs; // refreshable, storable
+    QHash<CQvChipRegister *, QPair<bool, bool>> needs;  // refreshable, storable
     QList<CQvChipRegister *> order;
     for (int i = 0; i < to_read.size(); ++i) {
         CQvChipRegister *reg = to_read.at(i);

@@ -38,8 +38,8 @@ public:
     {
         quint8 channel_count = 0;
         bool debug = false;
-        quint8 level = 0;       // user level
-        quint32 level_mask = 0; // 1 << level, or 0 for an unknown user mode
+        quint8 level = 0;        // user level
+        quint32 level_mask = 0;  // 1 << level, or 0 for an unknown user mode
         bool range_reading_off = false;
     };
 

@@ -33,21 +33,21 @@ const QString k_cs_conflict = QStringLiteral("cs conflict, please check");
 const quint8 k_free_channel = 255;
 const int k_delete_size = 20;
 
-const QString k_page_style = QStringLiteral(
-    "QWidget#display_widget{border:0px solid rgb(255, 170, 0);border-radius:10px;"
-    "background-color:rgb(220, 220, 220);}"
-    "QWidget#sld_widget{background:transparent;}"
-    "QPushButton#delete_button{border:0px solid red;border-radius:10px;background-color:red;}"
-    "QLabel#type_label,QLabel#title_label{background:transparent;}"
-    "QScrollArea{background-color:rgb(240, 240, 240);border:none;border-radius:10px;}"
-    "QScrollBar:horizontal{height:10px;min-height:10px;background:transparent;}"
-    "QScrollBar::handle:horizontal{background:rgba(0,0,0,25%);border-radius:5px;}"
-    "QScrollBar::handle:horizontal:hover{background:rgba(0,0,0,50%);}"
-    "QScrollBar:vertical{width:10px;background:transparent;}"
-    "QScrollBar::handle:vertical{background:rgba(0,0,0,25%);border-radius:5px;}"
-    "QScrollBar::handle:vertical:hover{background:rgba(0,0,0,50%);}"
-    "QScrollBar::add-line,QScrollBar::sub-line{height:0px;width:0px;}"
-    "QScrollBar::add-page,QScrollBar::sub-page{background:rgba(0,0,0,10%);border-radius:2px;}");
+const QString k_page_style =
+    QStringLiteral("QWidget#display_widget{border:0px solid rgb(255, 170, 0);border-radius:10px;"
+                   "background-color:rgb(220, 220, 220);}"
+                   "QWidget#sld_widget{background:transparent;}"
+                   "QPushButton#delete_button{border:0px solid red;border-radius:10px;background-color:red;}"
+                   "QLabel#type_label,QLabel#title_label{background:transparent;}"
+                   "QScrollArea{background-color:rgb(240, 240, 240);border:none;border-radius:10px;}"
+                   "QScrollBar:horizontal{height:10px;min-height:10px;background:transparent;}"
+                   "QScrollBar::handle:horizontal{background:rgba(0,0,0,25%);border-radius:5px;}"
+                   "QScrollBar::handle:horizontal:hover{background:rgba(0,0,0,50%);}"
+                   "QScrollBar:vertical{width:10px;background:transparent;}"
+                   "QScrollBar::handle:vertical{background:rgba(0,0,0,25%);border-radius:5px;}"
+                   "QScrollBar::handle:vertical:hover{background:rgba(0,0,0,50%);}"
+                   "QScrollBar::add-line,QScrollBar::sub-line{height:0px;width:0px;}"
+                   "QScrollBar::add-page,QScrollBar::sub-page{background:rgba(0,0,0,10%);border-radius:2px;}");
 
 // The number after the last `separator` of a text ("CH5" -> 5); false when
 // it is not an unsigned decimal number.
@@ -80,7 +80,7 @@ QFont row_font()
     return QFont(QStringLiteral("times"), 10, QFont::Normal);
 }
 
-} // namespace
+}  // namespace
 
 // One kind of card: its type text, channels taken when added, channel
 // spin boxes, "Continue Slide Enable", widget, and sizes.
@@ -105,7 +105,7 @@ std::function<CQvSensorTouchWidget *(QWidget *, quint8, quint8)> maker()
     return [](QWidget *card, quint8 start, quint8 cs_count) { return new T(card, start, cs_count); };
 }
 
-} // namespace
+}  // namespace
 
 CQvSensorGraphicModule::CQvSensorGraphicModule(QWidget *parent, quint8 channel_count,
                                                const std::array<QString, 16> &templates)
@@ -117,8 +117,7 @@ CQvSensorGraphicModule::CQvSensorGraphicModule(QWidget *parent, quint8 channel_c
     for (int i = 0; i <= channel_count; ++i)
         m_slot_list.append(i < g_sensor_slot_defaults.size() ? g_sensor_slot_defaults.at(i) : quint8(0));
     for (int i = 0; i < channel_count; ++i)
-        m_channel_list.append(i < g_sensor_channel_defaults.size() ? g_sensor_channel_defaults.at(i)
-                                                                   : k_free_channel);
+        m_channel_list.append(i < g_sensor_channel_defaults.size() ? g_sensor_channel_defaults.at(i) : k_free_channel);
     m_ui->linear_sld_btn->setIcon(QIcon(qv_local_path(g_sensor_tile_linear_slider)));
     m_ui->twodim_sld_btn->setIcon(QIcon(qv_local_path(g_sensor_tile_twodim_slider)));
     m_ui->ring_sld_btn->setIcon(QIcon(qv_local_path(g_sensor_tile_ring_slider)));
@@ -135,14 +134,14 @@ CQvSensorGraphicModule::~CQvSensorGraphicModule()
 
 void CQvSensorGraphicModule::on_linear_sld_btn_clicked()
 {
-    add_card({g_sensor_type_slider_1d, 3, false, false, 3, true, QSize(920, 170), QSize(660, 150),
-              maker<CQvSensorSld1d>()});
+    add_card(
+        {g_sensor_type_slider_1d, 3, false, false, 3, true, QSize(920, 170), QSize(660, 150), maker<CQvSensorSld1d>()});
 }
 
 void CQvSensorGraphicModule::on_twodim_sld_btn_clicked()
 {
-    add_card({g_sensor_type_slider_2d, 4, false, true, 2, true, QSize(920, 500), QSize(660, 480),
-              maker<CQvSensorSld2d>()});
+    add_card(
+        {g_sensor_type_slider_2d, 4, false, true, 2, true, QSize(920, 500), QSize(660, 480), maker<CQvSensorSld2d>()});
 }
 
 void CQvSensorGraphicModule::on_ring_sld_btn_clicked()
@@ -153,8 +152,8 @@ void CQvSensorGraphicModule::on_ring_sld_btn_clicked()
 
 void CQvSensorGraphicModule::on_button_btn_clicked()
 {
-    add_card({g_sensor_type_button, 1, false, false, 1, false, QSize(920, 320), QSize(660, 300),
-              maker<CQvSensorButton>()});
+    add_card(
+        {g_sensor_type_button, 1, false, false, 1, false, QSize(920, 320), QSize(660, 300), maker<CQvSensorButton>()});
 }
 
 void CQvSensorGraphicModule::on_in_ear_btn_clicked()
@@ -163,8 +162,8 @@ void CQvSensorGraphicModule::on_in_ear_btn_clicked()
         CQvDialogSeam::information(this, k_tips, k_one_in_ear, QMessageBox::Ok);
         return;
     }
-    add_card({g_sensor_type_in_ear, 1, true, false, 1, false, QSize(920, 170), QSize(660, 150),
-              maker<CQvSensorInEar>()});
+    add_card(
+        {g_sensor_type_in_ear, 1, true, false, 1, false, QSize(920, 170), QSize(660, 150), maker<CQvSensorInEar>()});
 }
 
 void CQvSensorGraphicModule::add_card(const SCardType &type)
@@ -268,15 +267,13 @@ void CQvSensorGraphicModule::add_card(const SCardType &type)
     if (setting.check_box)
         connect(setting.check_box, &QCheckBox::stateChanged, this, &CQvSensorGraphicModule::update_flds);
     if (type.in_ear) {
-        connect(setting.spin4, QOverload<int>::of(&QSpinBox::valueChanged), this,
-                &CQvSensorGraphicModule::update_flds);
-        connect(setting.spin5, QOverload<int>::of(&QSpinBox::valueChanged), this,
-                &CQvSensorGraphicModule::update_flds);
+        connect(setting.spin4, QOverload<int>::of(&QSpinBox::valueChanged), this, &CQvSensorGraphicModule::update_flds);
+        connect(setting.spin5, QOverload<int>::of(&QSpinBox::valueChanged), this, &CQvSensorGraphicModule::update_flds);
     }
 }
 
-bool CQvSensorGraphicModule::allocate_channels(quint8 count, quint8 &free_count, quint8 &start_channel,
-                                               quint8 &slot, bool occupy, bool in_ear)
+bool CQvSensorGraphicModule::allocate_channels(quint8 count, quint8 &free_count, quint8 &start_channel, quint8 &slot,
+                                               bool occupy, bool in_ear)
 {
     const int free_slot = m_slot_list.indexOf(0);
     if (in_ear)
@@ -369,18 +366,16 @@ void CQvSensorGraphicModule::x_channel_num_on_changed(CQvSensorSld2d *widget, QS
                                                       QSpinBox *y_spin_box, int value)
 {
     const int y = y_spin_box->value();
-    apply_channel_count(x_spin_box, y, value, widget->channel_total(), [widget, y](int x) {
-        widget->create_layout(static_cast<uchar>(x), static_cast<uchar>(y), 0);
-    });
+    apply_channel_count(x_spin_box, y, value, widget->channel_total(),
+                        [widget, y](int x) { widget->create_layout(static_cast<uchar>(x), static_cast<uchar>(y), 0); });
 }
 
 void CQvSensorGraphicModule::y_channel_num_on_changed(CQvSensorSld2d *widget, QSpinBox *x_spin_box,
                                                       QSpinBox *y_spin_box, int value)
 {
     const int x = x_spin_box->value();
-    apply_channel_count(y_spin_box, x, value, widget->channel_total(), [widget, x](int y) {
-        widget->create_layout(static_cast<uchar>(x), static_cast<uchar>(y), 0);
-    });
+    apply_channel_count(y_spin_box, x, value, widget->channel_total(),
+                        [widget, x](int y) { widget->create_layout(static_cast<uchar>(x), static_cast<uchar>(y), 0); });
 }
 
 void CQvSensorGraphicModule::delete_btn_on_clicked(QWidget *card, QLabel *title_label)
@@ -402,7 +397,9 @@ void CQvSensorGraphicModule::update_cs_occupation(uchar channel, uchar cs)
 {
     for (int i = 0; i < m_channel_list.size(); ++i) {
         if (i != channel && m_channel_list.at(i) == cs) {
-            CQvDialogSeam::information(this, k_tips, QString(k_cs_occupied).replace(QStringLiteral("%0"), QString::number(cs)), QMessageBox::Ok);
+            CQvDialogSeam::information(this, k_tips,
+                                       QString(k_cs_occupied).replace(QStringLiteral("%0"), QString::number(cs)),
+                                       QMessageBox::Ok);
             break;
         }
     }
@@ -464,14 +461,14 @@ void CQvSensorGraphicModule::update_flds()
         const int rows = entry.channel_edits->size();
         for (int k = 0; k < rows; ++k) {
             quint32 channel = 0;
-            if (!number_after(entry.channel_edits->at(k)->text(), QStringLiteral("CH"), channel) ||
-                channel >= m_channel_count)
+            if (!number_after(entry.channel_edits->at(k)->text(), QStringLiteral("CH"), channel)
+                || channel >= m_channel_count)
                 continue;
             zero_channel_fields(fields, channel);
             quint32 pin = 0;
-            if (k < entry.cs_combos->size() &&
-                number_after(entry.cs_combos->at(k)->currentText(), QStringLiteral("CS"), pin) &&
-                pin < m_channel_count)
+            if (k < entry.cs_combos->size()
+                && number_after(entry.cs_combos->at(k)->currentText(), QStringLiteral("CS"), pin)
+                && pin < m_channel_count)
                 fields[pin_field(pin, channel)] = 1;
             fields[field(13, channel)] = 1;
             fields[field(14, channel)] = 1;

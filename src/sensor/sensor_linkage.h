@@ -20,7 +20,7 @@ constexpr qint32 QV_LINK_ENABLE = 2;   // the target is enabled or disabled
 // order.
 struct SQvSensorLinkOption
 {
-    QString range;          // all kinds: range text of the source value
+    QString range;  // all kinds: range text of the source value
     // Rebuild: entries from formula over formula_range, or the items when
     // the formula is empty. "DRIVE" in the formula stands for the value.
     QString formula_range;

@@ -18,7 +18,7 @@ void append_cells(QString &text, const QList<quint32> *values, const QSet<int> *
     }
 }
 
-} // namespace
+}  // namespace
 
 QList<CQvSensorRecordPlan::SColumn> CQvSensorRecordPlan::group_columns(const QList<CQvChipRegister *> &registers,
                                                                        const QSet<const CQvChipRegister *> &split,
@@ -138,8 +138,8 @@ QByteArray CQvSensorRecordPlan::line(const QvSensorSnapshot &snapshot, const QSt
     QString text = time;
     for (const SGroup &group : m_groups) {
         const auto it = snapshot.constFind(group.key);
-        append_cells(text, it == snapshot.constEnd() ? nullptr : &it.value(), empty_of(group.key),
-                     group.names.size(), &format);
+        append_cells(text, it == snapshot.constEnd() ? nullptr : &it.value(), empty_of(group.key), group.names.size(),
+                     &format);
     }
     const auto status = snapshot.constFind(m_status_key);
     append_cells(text, (status_shown && status != snapshot.constEnd()) ? &status.value() : nullptr,

@@ -107,7 +107,7 @@ bool fits_bytes(const QString &text, quint32 value, quint8 bytes)
     return bytes == 0 || bytes >= 4 || value < (quint32(1) << (8 * bytes));
 }
 
-} // namespace
+}  // namespace
 
 bool CQvSensorSequence::build_step(const QDomElement &element, const SContext &context, SQvCommStep *step)
 {
@@ -159,8 +159,7 @@ QList<SQvCommStep> CQvSensorSequence::build_steps(const QList<QDomElement> &elem
     return steps;
 }
 
-QString CQvSensorSequence::width_problem(const QDomElement &element, const SQvCommStep &step,
-                                         const SContext &context)
+QString CQvSensorSequence::width_problem(const QDomElement &element, const SQvCommStep &step, const SContext &context)
 {
     if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS)
         return QString();
@@ -176,7 +175,9 @@ QString CQvSensorSequence::width_problem(const QDomElement &element, const SQvCo
     const QStringList parts = attribute("comm_data_lst").split(QLatin1Char(','), Qt::KeepEmptyParts);
     for (int i = 0; i < parts.size() && quint64(i) < quint64(step.count); ++i) {
         if (!fits_bytes(parts.at(i), step.data.value(i), context.data_bytes))
-            return QStringLiteral("writes %1, which does not fit %2 data bytes").arg(parts.at(i)).arg(context.data_bytes);
+            return QStringLiteral("writes %1, which does not fit %2 data bytes")
+                .arg(parts.at(i))
+                .arg(context.data_bytes);
     }
     return QString();
 }

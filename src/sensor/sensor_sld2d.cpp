@@ -42,7 +42,8 @@ void CQvSensorSld2d::build_channels(const QStringList &cs_names)
     const int y = m_y_count;
     for (int i = 0; i < x; ++i) {
         const int left = 60 * (i + 1);
-        add_channel_label(QRect(left + 27, 30, 6, 60 * y + 60), QStringLiteral("QLabel{background-color: rgb(12, 134, 9);}"));
+        add_channel_label(QRect(left + 27, 30, 6, 60 * y + 60),
+                          QStringLiteral("QLabel{background-color: rgb(12, 134, 9);}"));
         add_channel_edit(QPoint(left, 60 * y + 90), m_start_channel + i);
         add_cs_combo(QPoint(left, 60 * y + 120), cs_names);
     }

@@ -6,8 +6,8 @@
 namespace {
 
 // A diamond given by its four corners (left, top, right, bottom).
-void draw_diamond(QPainter &painter, const QColor &colour, const QPoint &left, const QPoint &top,
-                  const QPoint &right, const QPoint &bottom)
+void draw_diamond(QPainter &painter, const QColor &colour, const QPoint &left, const QPoint &top, const QPoint &right,
+                  const QPoint &bottom)
 {
     painter.setPen(colour);
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
@@ -20,7 +20,7 @@ void draw_strip(QPainter &painter, const QColor &colour, const QPoint &top_left,
     painter.fillRect(QRect(top_left, bottom_right), colour);
 }
 
-} // namespace
+}  // namespace
 
 CQvSensorSld2dPatternLbl::CQvSensorSld2dPatternLbl(QWidget *parent, quint8 x_count, quint8 y_count)
     : QLabel(parent), m_x_count(x_count), m_y_count(y_count)

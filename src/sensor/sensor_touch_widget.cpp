@@ -15,7 +15,7 @@ namespace {
 
 const QSize k_field_size(60, 30);
 
-} // namespace
+}  // namespace
 
 CQvSensorTouchWidget::CQvSensorTouchWidget(QWidget *parent, quint8 start_channel, quint8 cs_count)
     : QWidget(parent), m_start_channel(start_channel), m_cs_count(cs_count)

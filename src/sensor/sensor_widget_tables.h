@@ -14,19 +14,23 @@ inline const QString g_sensor_type_button = QStringLiteral("Button");
 inline const QString g_sensor_type_in_ear = QStringLiteral("In Ear Detect");
 
 // Type text to the widget type id of the slider configuration source.
-inline const QMap<QString, qint32> g_sensor_widget_types = {
-    {g_sensor_type_button, 1},       {g_sensor_type_slider_1d, 2}, {g_sensor_type_slider_2d, 3},
-    {g_sensor_type_slider_ring, 4},  {g_sensor_type_in_ear, 5}};
+inline const QMap<QString, qint32> g_sensor_widget_types = {{g_sensor_type_button, 1},
+                                                            {g_sensor_type_slider_1d, 2},
+                                                            {g_sensor_type_slider_2d, 3},
+                                                            {g_sensor_type_slider_ring, 4},
+                                                            {g_sensor_type_in_ear, 5}};
 
 // Type text to the type index written into a slot's type field.
-inline const QMap<QString, quint32> g_sensor_widget_orders = {
-    {g_sensor_type_button, 0}, {g_sensor_type_slider_1d, 1}, {g_sensor_type_slider_2d, 2},
-    {g_sensor_type_slider_ring, 3}};
+inline const QMap<QString, quint32> g_sensor_widget_orders = {{g_sensor_type_button, 0},
+                                                              {g_sensor_type_slider_1d, 1},
+                                                              {g_sensor_type_slider_2d, 2},
+                                                              {g_sensor_type_slider_ring, 3}};
 
 // Type text to the type bit written into a slot's type-bit field.
-inline const QMap<QString, quint32> g_sensor_widget_flags = {
-    {g_sensor_type_button, 1}, {g_sensor_type_slider_1d, 2}, {g_sensor_type_slider_2d, 4},
-    {g_sensor_type_slider_ring, 8}};
+inline const QMap<QString, quint32> g_sensor_widget_flags = {{g_sensor_type_button, 1},
+                                                             {g_sensor_type_slider_1d, 2},
+                                                             {g_sensor_type_slider_2d, 4},
+                                                             {g_sensor_type_slider_ring, 8}};
 
 // Start values of the slot list (0 = free) and of the channel list
 // (255 = free). A chip with more channels continues them with the same

@@ -32,10 +32,10 @@ const QString k_copy_right_content = QStringLiteral("str_copy_right");
 // The gap between status-bar widgets, as the status bar itself keeps it.
 constexpr int k_status_spacing = 6;
 
-const QString k_progress_style = QStringLiteral(
-    "QProgressBar{border: 1px solid #FFFFFF;height: 30;background: lightgray;text-align: center;"
-    "color: rgb(0, 0, 0);border-radius: 10px;}"
-    "QProgressBar::chunk{border-radius: 2px;background-color: cyan;width: 8px;margin: 0.8px;}");
+const QString k_progress_style =
+    QStringLiteral("QProgressBar{border: 1px solid #FFFFFF;height: 30;background: lightgray;text-align: center;"
+                   "color: rgb(0, 0, 0);border-radius: 10px;}"
+                   "QProgressBar::chunk{border-radius: 2px;background-color: cyan;width: 8px;margin: 0.8px;}");
 
 // A number attribute: decimal, text that is no number reads as 0, a
 // missing attribute gives fallback.
@@ -62,11 +62,11 @@ QFont status_font(const QDomElement &item)
     if (weight == g_font_weights.constEnd()) {
         return g_font_bar;
     }
-    return QFont(item.attribute(QStringLiteral("font")), item.attribute(QStringLiteral("size")).toInt(),
-                 weight.value(), false);
+    return QFont(item.attribute(QStringLiteral("font")), item.attribute(QStringLiteral("size")).toInt(), weight.value(),
+                 false);
 }
 
-} // namespace
+}  // namespace
 
 QList<QDomElement> collect_child_elements(const CQvXmlOperate *xml, const QString &tag)
 {
@@ -98,16 +98,14 @@ QWidget *create_status_widget(QMap<QString, QWidget *> &widgets, const QString &
     return widget;
 }
 
-QAction *add_named_action(QMap<QString, QAction *> &actions, const QString &name, const QString &text,
-                          QObject *parent)
+QAction *add_named_action(QMap<QString, QAction *> &actions, const QString &name, const QString &text, QObject *parent)
 {
     auto *action = new QAction(text, parent);
     actions.insert(name, action);
     return action;
 }
 
-CQvBarLayout::CQvBarLayout(QMainWindow *window, const QString &path, const QString &digest)
-    : main_window(window)
+CQvBarLayout::CQvBarLayout(QMainWindow *window, const QString &path, const QString &digest) : main_window(window)
 {
     load_layout(path, digest);
     if (main_window != nullptr) {

@@ -94,7 +94,6 @@ QList<QDomElement> collect_child_elements(const CQvXmlOperate *xml, const QStrin
 QWidget *create_status_widget(QMap<QString, QWidget *> &widgets, const QString &name, const QString &text);
 
 // Creates an action with the text and parent and stores it under the name.
-QAction *add_named_action(QMap<QString, QAction *> &actions, const QString &name, const QString &text,
-                          QObject *parent);
+QAction *add_named_action(QMap<QString, QAction *> &actions, const QString &name, const QString &text, QObject *parent);
 
 #endif

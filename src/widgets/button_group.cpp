@@ -9,9 +9,8 @@
 #include <QIcon>
 #include <QPushButton>
 
-CQvButtonGroup::CQvButtonGroup(QWidget *parent, const QList<SQvButtonItem> &items, int current_index,
-                               bool swap_icons, bool use_styles, const QString &style,
-                               const QString &selected_style)
+CQvButtonGroup::CQvButtonGroup(QWidget *parent, const QList<SQvButtonItem> &items, int current_index, bool swap_icons,
+                               bool use_styles, const QString &style, const QString &selected_style)
     : QWidget(parent)
 {
     init_members(items, current_index, swap_icons, use_styles, style, selected_style);
@@ -27,8 +26,8 @@ void CQvButtonGroup::init_members(const QList<SQvButtonItem> &items, int current
     m_layout = nullptr;
 }
 
-void CQvButtonGroup::take_over(const QList<SQvButtonItem> &items, int current_index, bool swap_icons,
-                               bool use_styles, const QString &style, const QString &selected_style)
+void CQvButtonGroup::take_over(const QList<SQvButtonItem> &items, int current_index, bool swap_icons, bool use_styles,
+                               const QString &style, const QString &selected_style)
 {
     m_items = items;
     m_current_index = current_index;
@@ -51,8 +50,8 @@ void CQvButtonGroup::set_items(const QList<SQvButtonItem> &items, int current_in
     build_buttons();
 }
 
-void CQvButtonGroup::set_items(const QList<SQvButtonItem> &items, int current_index, bool swap_icons,
-                               bool use_styles, const QString &style, const QString &selected_style)
+void CQvButtonGroup::set_items(const QList<SQvButtonItem> &items, int current_index, bool swap_icons, bool use_styles,
+                               const QString &style, const QString &selected_style)
 {
     take_over(items, current_index, swap_icons, use_styles, style, selected_style);
     build_buttons();

@@ -25,8 +25,8 @@ class CQvButtonGroup : public QWidget
     Q_OBJECT
 
 public:
-    CQvButtonGroup(QWidget *parent, const QList<SQvButtonItem> &items, int current_index = 0,
-                   bool swap_icons = false, bool use_styles = false, const QString &style = QString(),
+    CQvButtonGroup(QWidget *parent, const QList<SQvButtonItem> &items, int current_index = 0, bool swap_icons = false,
+                   bool use_styles = false, const QString &style = QString(),
                    const QString &selected_style = QString());
 
     void set_items(const QList<SQvButtonItem> &items);

@@ -6,11 +6,7 @@
 #include <QTextOption>
 #include <QtCharts/QChart>
 
-CQvCallout::CQvCallout(QtCharts::QChart *chart)
-    : QGraphicsItem(chart)
-    , m_chart(chart)
-{
-}
+CQvCallout::CQvCallout(QtCharts::QChart *chart) : QGraphicsItem(chart), m_chart(chart) { }
 
 void CQvCallout::set_text(const QString &text)
 {

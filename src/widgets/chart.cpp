@@ -20,8 +20,7 @@ using namespace QtCharts;
 
 namespace {
 
-const char *const k_series_colors[] = {"red",    "blue",   "green",   "black",
-                                       "purple", "orange", "magenta", "saddlebrown"};
+const char *const k_series_colors[] = {"red", "blue", "green", "black", "purple", "orange", "magenta", "saddlebrown"};
 constexpr int k_series_color_count = 8;
 
 const QString k_zoom_text = QStringLiteral("zoom");
@@ -108,7 +107,7 @@ int skip_conversion_prefix(const QString &format, int i)
     return i;
 }
 
-} // namespace
+}  // namespace
 
 double extreme_of(const QVector<double> &values, bool want_max)
 {
@@ -182,7 +181,7 @@ qint64 pixel_cell(double v, double low, double high, double scale, int cells)
     return std::min<qint64>(static_cast<qint64>((v - low) * scale), cells - 1);
 }
 
-} // namespace
+}  // namespace
 
 QVector<QPointF> reduce_points_per_column(const QVector<QPointF> &points, double x_min, double x_max, int columns)
 {
@@ -193,7 +192,7 @@ QVector<QPointF> reduce_points_per_column(const QVector<QPointF> &points, double
 
     QVector<QPointF> out;
     out.reserve(std::min(points.size(), 2 * (columns + 2) + 16));
-    bool open = false;   // a run of points in one column is open
+    bool open = false;  // a run of points in one column is open
     int low = 0;
     int high = 0;
     double low_y = 0;
@@ -662,8 +661,8 @@ void CQvChart::draw_series(int index)
         m_series.at(index)->replace(reduce_points_per_pixel(points, m_x_axis->min(), m_x_axis->max(), columns,
                                                             m_y_axis->min(), m_y_axis->max(), pixel_rows()));
     else
-        m_series.at(index)->replace(reduce_points_per_pixel(points, m_x_axis->min(), m_x_axis->max(), columns, 0,
-                                                            0, 0));
+        m_series.at(index)->replace(
+            reduce_points_per_pixel(points, m_x_axis->min(), m_x_axis->max(), columns, 0, 0, 0));
     m_reduced[index] = reduce;
 }
 
@@ -950,9 +949,9 @@ void CQvChart::show_read_out(const QPointF &view_pos)
     }
     // The label formats come from the callers' records: only a format that
     // takes exactly one double is used to print one.
-    const QString format = QStringLiteral("X = %1, Y = %2")
-                               .arg(checked_label_format(m_x_axis->labelFormat()),
-                                    checked_label_format(m_y_axis->labelFormat()));
+    const QString format =
+        QStringLiteral("X = %1, Y = %2")
+            .arg(checked_label_format(m_x_axis->labelFormat()), checked_label_format(m_y_axis->labelFormat()));
     const QPointF value = value_at(view_pos);
     setToolTip(QString::asprintf(format.toUtf8().constData(), value.x(), value.y()));
 }

@@ -18,7 +18,7 @@ class QAbstractAxis;
 class QChart;
 class QLineSeries;
 class QValueAxis;
-}
+}  // namespace QtCharts
 
 // One chart axis as the data-fitting tool and the data pages describe it.
 struct SQvChartAxisCfg
@@ -87,17 +87,17 @@ class CQvChart : public QtCharts::QChartView
     Q_OBJECT
 
 public:
-    CQvChart(QWidget *parent, const QString &name, const QStringList &series_names, bool live_mode,
-             bool horizontal_pan, bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg,
-             const SQvChartAxisCfg &y_cfg, bool statistics_enabled, bool wheel_zoom_enabled);
+    CQvChart(QWidget *parent, const QString &name, const QStringList &series_names, bool live_mode, bool horizontal_pan,
+             bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg, const SQvChartAxisCfg &y_cfg,
+             bool statistics_enabled, bool wheel_zoom_enabled);
     ~CQvChart() override;
 
     // Stores the arguments like the constructor and builds axes, chart,
     // series and cross-hair again; the new chart replaces (and deletes) the
     // shown one. Always true.
     bool reinit(const QString &name, const QStringList &series_names, bool live_mode, bool horizontal_pan,
-                bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg,
-                const SQvChartAxisCfg &y_cfg, bool statistics_enabled, bool wheel_zoom_enabled);
+                bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg, const SQvChartAxisCfg &y_cfg,
+                bool statistics_enabled, bool wheel_zoom_enabled);
 
     void set_title(const QString &name);
     QString title() const;
@@ -174,8 +174,8 @@ protected:
 
 private:
     void store(const QString &name, const QStringList &series_names, bool live_mode, bool horizontal_pan,
-               bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg,
-               const SQvChartAxisCfg &y_cfg, bool statistics_enabled, bool wheel_zoom_enabled);
+               bool ctrl_horizontal_zoom, bool zoom_gated, const SQvChartAxisCfg &x_cfg, const SQvChartAxisCfg &y_cfg,
+               bool statistics_enabled, bool wheel_zoom_enabled);
     void build();
     void create_series();
     void apply_axis_cfg(QtCharts::QValueAxis *axis, const SQvChartAxisCfg &cfg);
@@ -203,8 +203,8 @@ private:
     QtCharts::QValueAxis *m_x_axis = nullptr;
     QtCharts::QValueAxis *m_y_axis = nullptr;
     QList<QtCharts::QLineSeries *> m_series;
-    QVector<QVector<QPointF>> m_points;   // every point, per series
-    QVector<bool> m_reduced;              // series drawn from a reduction
+    QVector<QVector<QPointF>> m_points;  // every point, per series
+    QVector<bool> m_reduced;             // series drawn from a reduction
     QPen m_last_pen;
     QList<QPen> m_pens;
     QStringList m_series_names;
@@ -241,7 +241,7 @@ private:
     QList<double> m_stat_deviations;
     QList<double> m_extent_minimums;
     QList<double> m_extent_maximums;
-    QList<int> m_extent_series;   // series index of each extent entry
+    QList<int> m_extent_series;  // series index of each extent entry
 };
 
 #endif

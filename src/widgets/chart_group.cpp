@@ -15,8 +15,8 @@ namespace {
 
 const QString k_box_style = QStringLiteral("QCheckBox { color: %1 }");
 const QString k_label_style = QStringLiteral("QLabel { color: %1 }");
-const QStringList k_column_titles = {QStringLiteral("Value"),   QStringLiteral("Minimum"),
-                                     QStringLiteral("Maximum"), QStringLiteral("Average"),
+const QStringList k_column_titles = {QStringLiteral("Value"),     QStringLiteral("Minimum"),
+                                     QStringLiteral("Maximum"),   QStringLiteral("Average"),
                                      QStringLiteral("Peak-Peak"), QStringLiteral("Standard Deviation")};
 
 QFont header_font()
@@ -37,7 +37,7 @@ QLabel *table_label(const QString &text, const QFont &font, QWidget *parent)
     return label;
 }
 
-} // namespace
+}  // namespace
 
 QString color_to_hex_text(const QColor &color)
 {
@@ -49,8 +49,8 @@ QString color_to_hex_text(const QColor &color)
 
 CQvChartGroup::CQvChartGroup(QWidget *parent, const QString &name, const QList<SQvPlotItem> &items, bool live_mode,
                              bool horizontal_pan, bool ctrl_horizontal_zoom, bool zoom_gated, int interval,
-                             const SQvChartAxisCfg &x_cfg, const SQvChartAxisCfg &y_cfg,
-                             SQvStatisticsPrecision digits, bool statistics_visible, bool pause_shown)
+                             const SQvChartAxisCfg &x_cfg, const SQvChartAxisCfg &y_cfg, SQvStatisticsPrecision digits,
+                             bool statistics_visible, bool pause_shown)
     : QWidget(parent)
 {
     QStringList names;
@@ -59,8 +59,8 @@ CQvChartGroup::CQvChartGroup(QWidget *parent, const QString &name, const QList<S
 
     m_name = name;
     m_statistics_visible = statistics_visible;
-    m_chart = new CQvChart(this, name, names, live_mode, horizontal_pan, ctrl_horizontal_zoom, zoom_gated, x_cfg,
-                           y_cfg, statistics_visible, true);
+    m_chart = new CQvChart(this, name, names, live_mode, horizontal_pan, ctrl_horizontal_zoom, zoom_gated, x_cfg, y_cfg,
+                           statistics_visible, true);
 
     m_pause_shown = pause_shown;
     m_pause_box = new QCheckBox(QStringLiteral("Pause"), this);
@@ -241,14 +241,13 @@ bool CQvChartGroup::create_mode_combo(const QStringList &modes)
         m_mode_entries.append(qMakePair(static_cast<quint32>(i), modes.at(i)));
 
     if (!m_mode_combo) {
-        m_mode_combo = new CQvComboBox(nullptr, QString(), QString(), false, false, false, 0, m_mode_entries,
-                                       QString(), 0, 0, false, 0);
+        m_mode_combo = new CQvComboBox(nullptr, QString(), QString(), false, false, false, 0, m_mode_entries, QString(),
+                                       0, 0, false, 0);
     } else {
         m_mode_combo->set_items(m_mode_entries);
     }
     m_mode_combo->set_signal_enabled(true);
-    connect(m_mode_combo, &CQvComboBox::m_value_changed, this, &CQvChartGroup::m_mode_changed,
-            Qt::UniqueConnection);
+    connect(m_mode_combo, &CQvComboBox::m_value_changed, this, &CQvChartGroup::m_mode_changed, Qt::UniqueConnection);
 
     if (!m_main_layout)
         return false;

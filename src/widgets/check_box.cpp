@@ -10,12 +10,12 @@ CQvCheckBox::CQvCheckBox(QWidget *parent, const QString &text, quint32 checked_v
 
 CQvCheckBox::CQvCheckBox(QWidget *parent, const QString &text, quint32 checked_value, quint32 unchecked_value,
                          quint32 value, const QString &name)
-    : QCheckBox(parent)
-    , m_text(text)
-    , m_name(name)
-    , m_checked_value(checked_value)
-    , m_unchecked_value(unchecked_value)
-    , m_value(value)
+    : QCheckBox(parent),
+      m_text(text),
+      m_name(name),
+      m_checked_value(checked_value),
+      m_unchecked_value(unchecked_value),
+      m_value(value)
 {
     apply_settings();
     connect(this, &QCheckBox::toggled, this, &CQvCheckBox::on_clicked);

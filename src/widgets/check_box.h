@@ -21,8 +21,8 @@ class CQvCheckBox : public QCheckBox, public CQvValueControl
 public:
     // Unchecked value 0.
     CQvCheckBox(QWidget *parent, const QString &text, quint32 checked_value, quint32 value, const QString &name);
-    CQvCheckBox(QWidget *parent, const QString &text, quint32 checked_value, quint32 unchecked_value,
-                quint32 value, const QString &name);
+    CQvCheckBox(QWidget *parent, const QString &text, quint32 checked_value, quint32 unchecked_value, quint32 value,
+                const QString &name);
 
     // Checks the box exactly when the value is the checked value; only a
     // change of state is recorded and reported. With set_show_other_values
@@ -46,8 +46,7 @@ public:
     // Stores the text as the name and shows it on the box.
     void set_text(const QString &text);
     // Stores new settings without changing what the box shows.
-    void reset(const QString &text, quint32 checked_value, quint32 unchecked_value, quint32 value,
-               const QString &name);
+    void reset(const QString &text, quint32 checked_value, quint32 unchecked_value, quint32 value, const QString &name);
 
     void set_style_sheet(const QString &style_sheet);
     void set_enabled(bool enabled);

@@ -7,10 +7,7 @@
 
 CQvCheckButton::CQvCheckButton(QWidget *parent, const QString &name, const QMap<quint8, SQvCheckLook> &looks,
                                quint8 state)
-    : QPushButton(parent)
-    , m_name(name)
-    , m_looks(looks)
-    , m_state(state)
+    : QPushButton(parent), m_name(name), m_looks(looks), m_state(state)
 {
     m_record.value = m_state;
     apply_look();

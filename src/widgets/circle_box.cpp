@@ -14,14 +14,10 @@ namespace {
 const QString kFontFamily = QStringLiteral("times");
 constexpr int kFontWeight = 50;
 
-} // namespace
+}  // namespace
 
 CQvCircleBox::CQvCircleBox(QWidget *parent, double minimum, double maximum, double step, double value)
-    : QWidget(parent)
-    , m_minimum(minimum)
-    , m_maximum(maximum)
-    , m_step(step)
-    , m_value(value)
+    : QWidget(parent), m_minimum(minimum), m_maximum(maximum), m_step(step), m_value(value)
 {
     build_controls();
     init_connections();
@@ -48,9 +44,9 @@ void CQvCircleBox::build_controls()
     }
 
     const qint32 decimals = CQvDspDoubleSpinBox::decimals_from_step(m_step);
-    const QString tooltip = QStringLiteral("[%1, %2]")
-                                .arg(QString::number(m_minimum, 'f', decimals),
-                                     QString::number(m_maximum, 'f', decimals));
+    const QString tooltip =
+        QStringLiteral("[%1, %2]")
+            .arg(QString::number(m_minimum, 'f', decimals), QString::number(m_maximum, 'f', decimals));
     if (m_gauge != nullptr) {
         m_gauge->setMinValue(m_minimum);
         m_gauge->setMaxValue(m_maximum);
@@ -79,8 +75,7 @@ void CQvCircleBox::init_connections()
     }
     connect(m_spin_box, SIGNAL(valueChanged(double)), this, SLOT(slot_spin_value_changed(double)),
             Qt::UniqueConnection);
-    connect(m_gauge, SIGNAL(valueChanged(int)), this, SLOT(slot_progress_value_changed(int)),
-            Qt::UniqueConnection);
+    connect(m_gauge, SIGNAL(valueChanged(int)), this, SLOT(slot_progress_value_changed(int)), Qt::UniqueConnection);
 }
 
 void CQvCircleBox::slot_spin_value_changed(double value)

@@ -12,8 +12,7 @@
 
 namespace {
 // Hue stops round the disc, counter-clockwise from three o'clock.
-const std::array<Qt::GlobalColor, 6> k_hue_stops = {Qt::magenta, Qt::blue, Qt::cyan,
-                                                    Qt::green,   Qt::yellow, Qt::red};
+const std::array<Qt::GlobalColor, 6> k_hue_stops = {Qt::magenta, Qt::blue, Qt::cyan, Qt::green, Qt::yellow, Qt::red};
 const int k_hex_digits = 6;
 
 bool is_hex(const QString &digits)
@@ -23,10 +22,9 @@ bool is_hex(const QString &digits)
                || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
     });
 }
-}
+}  // namespace
 
-CQvColorSelector::CQvColorSelector(QWidget *parent)
-    : QWidget(parent), m_color(0, 0, 0, 255)
+CQvColorSelector::CQvColorSelector(QWidget *parent) : QWidget(parent), m_color(0, 0, 0, 255)
 {
     setCursor(Qt::CrossCursor);
 }

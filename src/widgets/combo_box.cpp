@@ -43,25 +43,25 @@ bool all_names_decimal(const QvEntryList &entries)
                        [](const QPair<quint32, QString> &entry) { return decimal.match(entry.second).hasMatch(); });
 }
 
-} // namespace
+}  // namespace
 
 CQvComboBox::CQvComboBox(QWidget *parent, const QString &name, const QString &unit, bool editable, bool wheel,
                          bool third_flag, quint32 value, const QvEntryList &entries, const QString &formula,
                          quint16 start, quint16 end, bool is_signed, quint8 bits)
-    : QComboBox(parent)
-    , m_wheel(wheel)
-    , m_editable(editable)
-    , m_signed(is_signed)
-    , m_start(start)
-    , m_end(end)
-    , m_bits(bits)
-    , m_initial_value(value)
-    , m_third_flag(third_flag)
-    , m_name(name)
-    , m_unit(unit)
-    , m_formula(formula)
-    , m_entries(entries)
-    , m_given_entries(entries)
+    : QComboBox(parent),
+      m_wheel(wheel),
+      m_editable(editable),
+      m_signed(is_signed),
+      m_start(start),
+      m_end(end),
+      m_bits(bits),
+      m_initial_value(value),
+      m_third_flag(third_flag),
+      m_name(name),
+      m_unit(unit),
+      m_formula(formula),
+      m_entries(entries),
+      m_given_entries(entries)
 {
     if (!m_formula.isEmpty()) {
         build_formula_entries(true);
@@ -381,8 +381,7 @@ bool CQvComboBox::set_items(const QvEntryList &entries)
     return true;
 }
 
-void CQvComboBox::set_items_with(bool editable, bool wheel, bool third_flag, quint32 value,
-                                 const QvEntryList &entries)
+void CQvComboBox::set_items_with(bool editable, bool wheel, bool third_flag, quint32 value, const QvEntryList &entries)
 {
     m_editable = editable;
     m_wheel = wheel;

@@ -27,9 +27,9 @@ public:
     // Above this many entries the line is writable whatever the editable flag.
     static constexpr int kWritableThreshold = 20;
 
-    CQvComboBox(QWidget *parent, const QString &name, const QString &unit, bool editable, bool wheel,
-                bool third_flag, quint32 value, const QvEntryList &entries, const QString &formula = QString(),
-                quint16 start = 0, quint16 end = 0, bool is_signed = false, quint8 bits = 0);
+    CQvComboBox(QWidget *parent, const QString &name, const QString &unit, bool editable, bool wheel, bool third_flag,
+                quint32 value, const QvEntryList &entries, const QString &formula = QString(), quint16 start = 0,
+                quint16 end = 0, bool is_signed = false, quint8 bits = 0);
 
     // Selects the entry of the value, or the "Reserved" placeholder when no
     // entry has it; always true. A value equal to the recorded one changes

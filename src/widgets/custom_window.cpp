@@ -5,8 +5,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-CQvCustomWindow::CQvCustomWindow(QWidget *parent)
-    : QDialog(parent)
+CQvCustomWindow::CQvCustomWindow(QWidget *parent) : QDialog(parent)
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     m_layout = new QVBoxLayout(this);

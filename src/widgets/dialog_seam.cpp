@@ -12,7 +12,7 @@ CQvDialogSeam::Handler &handler_ref()
     static CQvDialogSeam::Handler handler;
     return handler;
 }
-}
+}  // namespace
 
 CQvDialogSeam::Handler CQvDialogSeam::set_handler(Handler handler)
 {
@@ -39,14 +39,10 @@ int CQvDialogSeam::message(EKind kind, QWidget *parent, const QString &title, co
         return handler_ref()(req).toInt();
     }
     switch (kind) {
-    case EKind::Warning:
-        return QMessageBox::warning(parent, title, text, buttons, default_button);
-    case EKind::Critical:
-        return QMessageBox::critical(parent, title, text, buttons, default_button);
-    case EKind::Question:
-        return QMessageBox::question(parent, title, text, buttons, default_button);
-    default:
-        return QMessageBox::information(parent, title, text, buttons, default_button);
+    case EKind::Warning: return QMessageBox::warning(parent, title, text, buttons, default_button);
+    case EKind::Critical: return QMessageBox::critical(parent, title, text, buttons, default_button);
+    case EKind::Question: return QMessageBox::question(parent, title, text, buttons, default_button);
+    default: return QMessageBox::information(parent, title, text, buttons, default_button);
     }
 }
 
@@ -84,7 +80,7 @@ QVariant ask(CQvDialogSeam::EKind kind, const QString &caption, const QString &d
     req.filter = filter;
     return handler_ref()(req);
 }
-}
+}  // namespace
 
 QString CQvDialogSeam::open_file_name(QWidget *parent, const QString &caption, const QString &dir,
                                       const QString &filter)

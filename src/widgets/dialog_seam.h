@@ -20,30 +20,31 @@ class CQvDialogSeam
 {
 public:
     enum class EKind {
-        Information,   // message box, answer: QMessageBox::StandardButton as int
+        Information,  // message box, answer: QMessageBox::StandardButton as int
         Warning,
         Critical,
         Question,
-        OpenFile,      // answer: QString (empty = cancelled)
-        OpenFiles,     // answer: QStringList
-        SaveFile,      // answer: QString
-        Directory,     // answer: QString
-        Dialog,        // a modal dialog run with exec(); answer: int result
-        OpenUrl,       // desktop viewer; answer: bool (opened)
-        CustomBox      // a box of our own drawing (CQvMessageBox); answer: the
-                       // QDialogButtonBox::StandardButton clicked as int,
-                       // 0 = closed without a button, -1 = could not be run
+        OpenFile,   // answer: QString (empty = cancelled)
+        OpenFiles,  // answer: QStringList
+        SaveFile,   // answer: QString
+        Directory,  // answer: QString
+        Dialog,     // a modal dialog run with exec(); answer: int result
+        OpenUrl,    // desktop viewer; answer: bool (opened)
+        CustomBox   // a box of our own drawing (CQvMessageBox); answer: the
+                    // QDialogButtonBox::StandardButton clicked as int,
+                    // 0 = closed without a button, -1 = could not be run
     };
 
-    struct SRequest {
+    struct SRequest
+    {
         EKind kind = EKind::Information;
-        QString title;         // box or dialog title, caption of a file dialog
-        QString text;          // message text, or the URL for OpenUrl
-        QString dir;           // start folder of a file dialog
-        QString filter;        // name filter of a file dialog
-        int buttons = 0;       // QMessageBox::StandardButtons for message boxes
-                               // (QDialogButtonBox::StandardButtons for CustomBox,
-                               // same values)
+        QString title;    // box or dialog title, caption of a file dialog
+        QString text;     // message text, or the URL for OpenUrl
+        QString dir;      // start folder of a file dialog
+        QString filter;   // name filter of a file dialog
+        int buttons = 0;  // QMessageBox::StandardButtons for message boxes
+                          // (QDialogButtonBox::StandardButtons for CustomBox,
+                          // same values)
         int default_button = 0;
         QDialog *dialog = nullptr;  // for EKind::Dialog and EKind::CustomBox
     };

@@ -19,12 +19,11 @@ qint32 decimals_of_interval(double interval)
     return std::max(1, step_decimals(interval));
 }
 
-} // namespace
+}  // namespace
 
-CQvDoubleSpinBox::CQvDoubleSpinBox(QWidget *parent, const QString &name, bool editable,
-                                   const QString &forward_formula, const QString &reverse_formula, quint32 start,
-                                   double interval, double minimum, double maximum, quint32 raw_value,
-                                   bool no_double_click)
+CQvDoubleSpinBox::CQvDoubleSpinBox(QWidget *parent, const QString &name, bool editable, const QString &forward_formula,
+                                   const QString &reverse_formula, quint32 start, double interval, double minimum,
+                                   double maximum, quint32 raw_value, bool no_double_click)
     : CQvSpinBoxBase(parent, name, forward_formula, reverse_formula, start, interval, minimum, maximum, raw_value,
                      no_double_click)
 {
@@ -39,9 +38,9 @@ CQvDoubleSpinBox::CQvDoubleSpinBox(QWidget *parent, const QString &name, bool ed
     }
 }
 
-void CQvDoubleSpinBox::reconfigure(const QString &name, const QString &forward_formula,
-                                   const QString &reverse_formula, quint32 start, double interval, double minimum,
-                                   double maximum, quint32 raw_value, bool no_double_click)
+void CQvDoubleSpinBox::reconfigure(const QString &name, const QString &forward_formula, const QString &reverse_formula,
+                                   quint32 start, double interval, double minimum, double maximum, quint32 raw_value,
+                                   bool no_double_click)
 {
     store_settings(name, forward_formula, reverse_formula, start, interval, minimum, maximum, raw_value,
                    no_double_click);
@@ -107,8 +106,8 @@ void CQvDoubleSpinBox::apply_range()
 
 QString CQvDoubleSpinBox::range_tooltip() const
 {
-    return g_text_left_bracket + QString::number(m_minimum, 'f', m_decimals) + m_unit + QStringLiteral(", ") +
-           QString::number(m_maximum, 'f', m_decimals) + m_unit + g_text_right_bracket;
+    return g_text_left_bracket + QString::number(m_minimum, 'f', m_decimals) + m_unit + QStringLiteral(", ")
+           + QString::number(m_maximum, 'f', m_decimals) + m_unit + g_text_right_bracket;
 }
 
 void CQvDoubleSpinBox::on_changed(double number)

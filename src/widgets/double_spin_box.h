@@ -26,9 +26,8 @@ public:
     // Sets the box up again with new settings; the unit becomes empty and
     // the signal flag on, the text field and its connections stay (so a
     // changed no_double_click changes nothing).
-    void reconfigure(const QString &name, const QString &forward_formula, const QString &reverse_formula,
-                     quint32 start, double interval, double minimum, double maximum, quint32 raw_value,
-                     bool no_double_click);
+    void reconfigure(const QString &name, const QString &forward_formula, const QString &reverse_formula, quint32 start,
+                     double interval, double minimum, double maximum, quint32 raw_value, bool no_double_click);
 
     double shown_from_raw(quint32 raw) const override;
     quint32 raw_from_shown(double number) const override;

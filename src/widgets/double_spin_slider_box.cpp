@@ -24,11 +24,11 @@ QString number_text(double number)
     return QString::number(number, 'g', 6);
 }
 
-} // namespace
+}  // namespace
 
 CQvDoubleSpinSliderBox::CQvDoubleSpinSliderBox(double interval, double minimum, double maximum, quint32 start,
-                                               quint32 raw_value, const QString &name, bool flag,
-                                               const QString &unit, QWidget *parent)
+                                               quint32 raw_value, const QString &name, bool flag, const QString &unit,
+                                               QWidget *parent)
     : QWidget(parent),
       m_flag(flag),
       m_interval(slider_interval(interval)),

@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-CQvDspDoubleSpinBox::CQvDspDoubleSpinBox(QWidget *parent, double step, double minimum, double maximum,
-                                         double value, const QString &unit, bool edit_mode_disabled)
+CQvDspDoubleSpinBox::CQvDspDoubleSpinBox(QWidget *parent, double step, double minimum, double maximum, double value,
+                                         const QString &unit, bool edit_mode_disabled)
     : QDoubleSpinBox(parent)
 {
     init_settings(step, minimum, maximum, value, unit, edit_mode_disabled);
@@ -19,8 +19,8 @@ CQvDspDoubleSpinBox::CQvDspDoubleSpinBox(QWidget *parent, double step, double mi
     init_connections();
 }
 
-void CQvDspDoubleSpinBox::init_settings(double step, double minimum, double maximum, double value,
-                                        const QString &unit, bool edit_mode_disabled)
+void CQvDspDoubleSpinBox::init_settings(double step, double minimum, double maximum, double value, const QString &unit,
+                                        bool edit_mode_disabled)
 {
     store_settings(step, minimum, maximum, value, unit, edit_mode_disabled);
     m_line_edit = new CQvLineEdit(nullptr, QString(), QString(), 0, 6, 8, false, false, true, false, 0, 255);
@@ -68,8 +68,8 @@ void CQvDspDoubleSpinBox::configure(double step, double minimum, double maximum,
     apply_numbers();
 }
 
-void CQvDspDoubleSpinBox::store_settings(double step, double minimum, double maximum, double value,
-                                         const QString &unit, bool edit_mode_disabled)
+void CQvDspDoubleSpinBox::store_settings(double step, double minimum, double maximum, double value, const QString &unit,
+                                         bool edit_mode_disabled)
 {
     store_numbers(step, minimum, maximum, value);
     m_unit = unit;

@@ -22,9 +22,8 @@ class CQvDspDoubleSpinBox : public QDoubleSpinBox
 public:
     // With edit_mode_disabled a double click never switches the edit mode
     // on. Construction reports nothing.
-    explicit CQvDspDoubleSpinBox(QWidget *parent = nullptr, double step = 0.5, double minimum = 0,
-                                 double maximum = 10, double value = 0, const QString &unit = QString(),
-                                 bool edit_mode_disabled = false);
+    explicit CQvDspDoubleSpinBox(QWidget *parent = nullptr, double step = 0.5, double minimum = 0, double maximum = 10,
+                                 double value = 0, const QString &unit = QString(), bool edit_mode_disabled = false);
 
     // New settings; the text field and the connections stay. setValue may
     // report the new value.

@@ -6,10 +6,9 @@ namespace {
 
 const QString kNoReference = QStringLiteral("-1");
 
-} // namespace
+}  // namespace
 
-CQvDspLineEdit::CQvDspLineEdit(QWidget *parent, const QString &text)
-    : QLineEdit(parent)
+CQvDspLineEdit::CQvDspLineEdit(QWidget *parent, const QString &text) : QLineEdit(parent)
 {
     reset_reference_text();
     setText(text);

@@ -96,12 +96,9 @@ QVector<int> grid_from(double start, double end, int max_points)
     return grid;
 }
 
-} // namespace
+}  // namespace
 
-CQvEqChart::CQvEqChart(QWidget *parent)
-    : QChartView(parent)
-{
-}
+CQvEqChart::CQvEqChart(QWidget *parent) : QChartView(parent) { }
 
 CQvEqChart::CQvEqChart(const QStringList &band_names, const SQvEqAxisCfg &frequency, const SQvEqAxisCfg &left,
                        const SQvEqAxisCfg &right, const QString &name, const QStringList &label_texts,
@@ -172,9 +169,9 @@ void CQvEqChart::discard_points()
     }
 }
 
-void CQvEqChart::init_chart(const QStringList &band_names, const SQvEqAxisCfg &frequency,
-                            const SQvEqAxisCfg &left, const SQvEqAxisCfg &right, const QString &name,
-                            const QStringList &label_texts, bool voltage_mode, bool band_menu)
+void CQvEqChart::init_chart(const QStringList &band_names, const SQvEqAxisCfg &frequency, const SQvEqAxisCfg &left,
+                            const SQvEqAxisCfg &right, const QString &name, const QStringList &label_texts,
+                            bool voltage_mode, bool band_menu)
 {
     // The chart shown now: the view's own first one, or ours from an
     // earlier build. It goes once the view shows the new one.
@@ -206,8 +203,7 @@ void CQvEqChart::init_chart(const QStringList &band_names, const SQvEqAxisCfg &f
 void CQvEqChart::style_axis(QAbstractAxis *axis) const
 {
     axis->setLinePenColor(Qt::lightGray);
-    axis->setGridLinePen(QPen(QBrush(Qt::lightGray, Qt::SolidPattern), 1.0, Qt::DotLine, Qt::SquareCap,
-                              Qt::BevelJoin));
+    axis->setGridLinePen(QPen(QBrush(Qt::lightGray, Qt::SolidPattern), 1.0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
     axis->setTitleFont(QFont(kFontFamily, 9, QFont::Normal));
     axis->setLabelsFont(QFont(kFontFamily, 7, QFont::Normal));
 }
@@ -500,8 +496,8 @@ void CQvEqChart::update_band(const QString &name, bool enabled, double frequency
     update_group_band(true, name, make_band(enabled, frequency, gain, type, q, slope, use_q));
 }
 
-void CQvEqChart::set_extra_band(const QString &name, bool enabled, double frequency, double gain,
-                                const QString &type, double q, qint32 slope, bool use_q)
+void CQvEqChart::set_extra_band(const QString &name, bool enabled, double frequency, double gain, const QString &type,
+                                double q, qint32 slope, bool use_q)
 {
     set_group_band(false, name, make_band(enabled, frequency, gain, type, q, slope, use_q));
 }

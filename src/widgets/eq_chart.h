@@ -24,7 +24,7 @@ class QChart;
 class QLogValueAxis;
 class QSplineSeries;
 class QValueAxis;
-}
+}  // namespace QtCharts
 
 // One axis of the equaliser chart: its range, a text kept with it and a
 // flag (left axis: show its title and labels and, outside voltage mode,
@@ -85,18 +85,18 @@ public:
     // Resets every setting and builds the chart with every band hidden; a
     // chart built before goes with its points, curves and labels.
     void init_chart(const QStringList &band_names, const SQvEqAxisCfg &frequency, const SQvEqAxisCfg &left,
-                    const SQvEqAxisCfg &right, const QString &name, const QStringList &label_texts,
-                    bool voltage_mode, bool band_menu);
+                    const SQvEqAxisCfg &right, const QString &name, const QStringList &label_texts, bool voltage_mode,
+                    bool band_menu);
 
     // Stores and shows (or hides) a first-group band.
     void set_band(const QString &name, bool enabled, double frequency, double gain, const QString &type, double q,
                   qint32 slope, bool use_q);
     // Moves a shown band while its point is dragged.
-    void update_band(const QString &name, bool enabled, double frequency, double gain, const QString &type,
-                     double q, qint32 slope, bool use_q);
+    void update_band(const QString &name, bool enabled, double frequency, double gain, const QString &type, double q,
+                     qint32 slope, bool use_q);
     // The same for the second group (no gain offset, not in the totals).
-    void set_extra_band(const QString &name, bool enabled, double frequency, double gain, const QString &type,
-                        double q, qint32 slope, bool use_q);
+    void set_extra_band(const QString &name, bool enabled, double frequency, double gain, const QString &type, double q,
+                        qint32 slope, bool use_q);
     void update_extra_band(const QString &name, bool enabled, double frequency, double gain, const QString &type,
                            double q, qint32 slope, bool use_q);
     void add_extra_bands(const QStringList &names);
@@ -105,8 +105,7 @@ public:
     // (x1, y1)-(x2, y2); a pass band can only be dragged along its curve's
     // height at its frequency.
     void set_band_drag_area(const QString &name, double x1, double y1, double x2, double y2, bool enabled,
-                            double frequency, double gain, const QString &type, double q, qint32 slope,
-                            bool use_q);
+                            double frequency, double gain, const QString &type, double q, qint32 slope, bool use_q);
     // Draws curves computed elsewhere for a first-group band; false for an
     // unknown name.
     bool set_band_curves(const QString &name, bool &show, const QList<QPointF> &phase_points,
@@ -176,8 +175,7 @@ private:
     void discard_points();
     void build_chart();
     void style_axis(QtCharts::QAbstractAxis *axis) const;
-    QtCharts::QSplineSeries *make_series(const QColor &colour, QtCharts::QAbstractAxis *value_axis,
-                                         bool visible);
+    QtCharts::QSplineSeries *make_series(const QColor &colour, QtCharts::QAbstractAxis *value_axis, bool visible);
     SQvEqBandItems make_band_items(const QString &name);
     void connect_point_drag(CQvToolButton *point);
 
@@ -189,8 +187,8 @@ private:
     void update_band_curves(const SQvEqBandItems &items, const SQvEqBand &band, bool first_group);
     void show_band(const SQvEqBandItems &items, const SQvEqBand &band, double offset, bool first_group);
     void hide_band(const SQvEqBandItems &items);
-    static SQvEqBand make_band(bool enabled, double frequency, double gain, const QString &type, double q,
-                               qint32 slope, bool use_q);
+    static SQvEqBand make_band(bool enabled, double frequency, double gain, const QString &type, double q, qint32 slope,
+                               bool use_q);
     // set_band and update_band for either group (the first group with the
     // gain offset and the totals).
     void set_group_band(bool first_group, const QString &name, const SQvEqBand &band);

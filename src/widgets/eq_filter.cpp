@@ -5,7 +5,7 @@
 #include <limits>
 
 const QMap<QString, int> g_eq_types = {
-    {QStringLiteral("HighPass"), 0}, {QStringLiteral("LowPass"), 1},   {QStringLiteral("Peak"), 2},
+    {QStringLiteral("HighPass"), 0},  {QStringLiteral("LowPass"), 1},  {QStringLiteral("Peak"), 2},
     {QStringLiteral("HighShelf"), 3}, {QStringLiteral("LowShelf"), 4}, {QStringLiteral("AllPass"), 5},
 };
 
@@ -205,7 +205,7 @@ bool compressor_curve(bool enabled, double threshold, double knee, double ratio,
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool get_eq_type(const QString &name, qint32 *type)
 {
@@ -272,8 +272,8 @@ void design_all_pass(int slope, double f0, double q, double *a, double *b, quint
     set3(b, -c, d * (1 - c), 1);
 }
 
-void calc_eq_response(int frequency, quint32 type, double f0, double gain, double q, int slope, double *out,
-                      bool use_q, bool divide, double divisor, double fs)
+void calc_eq_response(int frequency, quint32 type, double f0, double gain, double q, int slope, double *out, bool use_q,
+                      bool divide, double divisor, double fs)
 {
     if (divisor == 0)
         return;
@@ -319,18 +319,10 @@ void calc_eq_response(int frequency, quint32 type, double f0, double gain, doubl
             else
                 design_low_pass(j, n, f0, a, b, rate);
             break;
-        case EQvFilterType::Peak:
-            design_peak(gain, f0, q, a, b, rate);
-            break;
-        case EQvFilterType::HighShelf:
-            design_high_shelf(gain, f0, q, a, b, rate);
-            break;
-        case EQvFilterType::LowShelf:
-            design_low_shelf(gain, f0, q, a, b, rate);
-            break;
-        case EQvFilterType::AllPass:
-            design_all_pass(slope, f0, q, a, b, rate);
-            break;
+        case EQvFilterType::Peak: design_peak(gain, f0, q, a, b, rate); break;
+        case EQvFilterType::HighShelf: design_high_shelf(gain, f0, q, a, b, rate); break;
+        case EQvFilterType::LowShelf: design_low_shelf(gain, f0, q, a, b, rate); break;
+        case EQvFilterType::AllPass: design_all_pass(slope, f0, q, a, b, rate); break;
         }
         const double nr = b[0] + b[1] * c + b[2] * cos2;
         const double ni = -b[1] * s - b[2] * sin2;

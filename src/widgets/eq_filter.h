@@ -43,14 +43,7 @@ constexpr double g_eq_limiter_ratio = 30.0;
 constexpr double g_eq_level_floor = -120.0;
 
 // Filter type of an equaliser band.
-enum class EQvFilterType : qint32 {
-    HighPass = 0,
-    LowPass = 1,
-    Peak = 2,
-    HighShelf = 3,
-    LowShelf = 4,
-    AllPass = 5
-};
+enum class EQvFilterType : qint32 { HighPass = 0, LowPass = 1, Peak = 2, HighShelf = 3, LowShelf = 4, AllPass = 5 };
 
 // Type names to EQvFilterType numbers: "HighPass" 0 ... "AllPass" 5.
 extern const QMap<QString, int> g_eq_types;
@@ -93,8 +86,8 @@ void design_all_pass(int slope, double f0, double q, double *a, double *b, quint
 // divided by the divisor first. type is an EQvFilterType number. Pass types
 // use slope/12 sections and give {0, 0} below one section; a type outside
 // EQvFilterType gives the neutral {0, 0}.
-void calc_eq_response(int frequency, quint32 type, double f0, double gain, double q, int slope,
-                      double *out, bool use_q, bool divide, double divisor, double fs);
+void calc_eq_response(int frequency, quint32 type, double f0, double gain, double q, int slope, double *out, bool use_q,
+                      bool divide, double divisor, double fs);
 
 // --- DSP-form designs (false without writing when an output is missing) ---
 

@@ -11,8 +11,7 @@
 #include <windows.h>
 #endif
 
-CQvFramelessWidget::CQvFramelessWidget(QWidget *parent)
-    : QWidget(parent)
+CQvFramelessWidget::CQvFramelessWidget(QWidget *parent) : QWidget(parent)
 {
     qv_set_translucent_background(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -69,8 +68,7 @@ EQvHitArea CQvFramelessWidget::hit_test(const QPoint &pos, const QSize &size, in
         if (bottom)
             return e_hit_bottom;
     }
-    if (title_bar && QRect(0, 0, title_bar->width(), title_bar->height()).contains(pos)
-        && !title_bar->childAt(pos))
+    if (title_bar && QRect(0, 0, title_bar->width(), title_bar->height()).contains(pos) && !title_bar->childAt(pos))
         return e_hit_caption;
     return e_hit_client;
 }
@@ -87,9 +85,7 @@ bool CQvFramelessWidget::nativeEvent(const QByteArray &event_type, void *message
 #ifdef Q_OS_WIN
     const MSG *msg = static_cast<const MSG *>(message);
     switch (msg->message) {
-    case WM_NCCALCSIZE:
-        *result = 0;
-        return true;
+    case WM_NCCALCSIZE: *result = 0; return true;
     case WM_NCHITTEST: {
         const QPoint global(static_cast<qint16>(msg->lParam & 0xFFFF),
                             static_cast<qint16>((msg->lParam >> 16) & 0xFFFF));
@@ -106,8 +102,7 @@ bool CQvFramelessWidget::nativeEvent(const QByteArray &event_type, void *message
         else if (msg->wParam == PBT_APMRESUMEAUTOMATIC)
             showNormal();
         return false;
-    default:
-        return false;
+    default: return false;
     }
 #else
     Q_UNUSED(message)
@@ -153,42 +148,23 @@ bool CQvFramelessWidget::window_event(QEvent *event)
 
     Qt::Edges edges;
     switch (area) {
-    case e_hit_caption:
-        return handle->startSystemMove();
-    case e_hit_client:
-        return false;
-    case e_hit_left:
-        edges = Qt::LeftEdge;
-        break;
-    case e_hit_right:
-        edges = Qt::RightEdge;
-        break;
-    case e_hit_top:
-        edges = Qt::TopEdge;
-        break;
-    case e_hit_bottom:
-        edges = Qt::BottomEdge;
-        break;
-    case e_hit_top_left:
-        edges = Qt::TopEdge | Qt::LeftEdge;
-        break;
-    case e_hit_top_right:
-        edges = Qt::TopEdge | Qt::RightEdge;
-        break;
-    case e_hit_bottom_left:
-        edges = Qt::BottomEdge | Qt::LeftEdge;
-        break;
-    case e_hit_bottom_right:
-        edges = Qt::BottomEdge | Qt::RightEdge;
-        break;
+    case e_hit_caption: return handle->startSystemMove();
+    case e_hit_client: return false;
+    case e_hit_left: edges = Qt::LeftEdge; break;
+    case e_hit_right: edges = Qt::RightEdge; break;
+    case e_hit_top: edges = Qt::TopEdge; break;
+    case e_hit_bottom: edges = Qt::BottomEdge; break;
+    case e_hit_top_left: edges = Qt::TopEdge | Qt::LeftEdge; break;
+    case e_hit_top_right: edges = Qt::TopEdge | Qt::RightEdge; break;
+    case e_hit_bottom_left: edges = Qt::BottomEdge | Qt::LeftEdge; break;
+    case e_hit_bottom_right: edges = Qt::BottomEdge | Qt::RightEdge; break;
     }
     return handle->startSystemResize(edges);
 }
 
 void CQvFramelessWidget::window_state_on_changed()
 {
-    const bool not_normal =
-        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+    const bool not_normal = (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
     m_resizable = !not_normal;
     emit sig_window_state_change(not_normal);
 }

@@ -11,10 +11,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-} // namespace
+}  // namespace
 
-CQvGaugeProgress::CQvGaugeProgress(QWidget *parent)
-    : QWidget(parent)
+CQvGaugeProgress::CQvGaugeProgress(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(false);
 }

@@ -2,13 +2,8 @@
 
 #include "core/global_consts.h"
 
-CQvGroupBox::CQvGroupBox(QWidget *parent, const QString &name, const QString &title, bool checkable,
-                         bool checked)
-    : QGroupBox(parent)
-    , m_name(name)
-    , m_title(title)
-    , m_checkable(checkable)
-    , m_checked(checked)
+CQvGroupBox::CQvGroupBox(QWidget *parent, const QString &name, const QString &title, bool checkable, bool checked)
+    : QGroupBox(parent), m_name(name), m_title(title), m_checkable(checkable), m_checked(checked)
 {
     apply_settings();
 }

@@ -20,7 +20,7 @@ qint32 signed_32(double x)
     return static_cast<qint32>(low_32_bits(x));
 }
 
-} // namespace
+}  // namespace
 
 CQvIntSpinBox::CQvIntSpinBox(QWidget *parent, const QString &name, bool editable, const QString &forward_formula,
                              const QString &reverse_formula, qint32 bits, bool complement, quint32 start,
@@ -78,8 +78,8 @@ void CQvIntSpinBox::apply_range()
 
 QString CQvIntSpinBox::range_tooltip() const
 {
-    return g_text_left_bracket + QString::number(m_minimum) + m_unit + QStringLiteral(", ") +
-           QString::number(m_maximum) + m_unit + g_text_right_bracket;
+    return g_text_left_bracket + QString::number(m_minimum) + m_unit + QStringLiteral(", ") + QString::number(m_maximum)
+           + m_unit + g_text_right_bracket;
 }
 
 void CQvIntSpinBox::on_changed(int number)

@@ -7,20 +7,20 @@
 #include <limits>
 
 CQvLabel::CQvLabel(QWidget *parent, const QString &name, const QString &value_type, bool prefix, quint8 bits,
-                   const QvEntryList &entries, quint32 start, quint32 end, const QString &formula,
-                   const QString &unit, bool complement, quint32 value, const QString &round)
-    : QLabel(parent)
-    , m_name(name.isEmpty() ? g_text_default_state : name)
-    , m_value_type(value_type)
-    , m_prefix(prefix)
-    , m_bits(bits)
-    , m_entries(entries)
-    , m_start(start)
-    , m_end(end)
-    , m_formula(formula)
-    , m_unit(unit.isEmpty() ? QString() : g_text_blank + unit)
-    , m_complement(complement)
-    , m_round(round)
+                   const QvEntryList &entries, quint32 start, quint32 end, const QString &formula, const QString &unit,
+                   bool complement, quint32 value, const QString &round)
+    : QLabel(parent),
+      m_name(name.isEmpty() ? g_text_default_state : name),
+      m_value_type(value_type),
+      m_prefix(prefix),
+      m_bits(bits),
+      m_entries(entries),
+      m_start(start),
+      m_end(end),
+      m_formula(formula),
+      m_unit(unit.isEmpty() ? QString() : g_text_blank + unit),
+      m_complement(complement),
+      m_round(round)
 {
     if (m_entries.isEmpty() && !m_formula.isEmpty() && m_end >= m_start) {
         build_formula_entries();

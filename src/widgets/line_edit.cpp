@@ -44,36 +44,28 @@ QString decimal_pattern(quint8 bits, bool is_signed)
 QString pattern_for(qint32 value_type, quint8 bits, bool is_signed)
 {
     switch (value_type) {
-    case kFloat:
-        return QStringLiteral("^-?[0-9]+[/.]?([0-9]+)?$");
-    case kDecimal:
-        return decimal_pattern(bits, is_signed);
-    case kHexadecimal:
-        return QStringLiteral("^[0-9a-fA-F]{1,%1}$").arg((int(bits) - 1) / 4 + 1);
-    case kBinary:
-        return QStringLiteral("[0-1]{1,%1}").arg(bits);
-    case kSpinNormal:
-        return QStringLiteral("^(-?)([0-9]+)([/.]?)([0-9]*)$");
-    default:
-        return QStringLiteral(".*");
+    case kFloat: return QStringLiteral("^-?[0-9]+[/.]?([0-9]+)?$");
+    case kDecimal: return decimal_pattern(bits, is_signed);
+    case kHexadecimal: return QStringLiteral("^[0-9a-fA-F]{1,%1}$").arg((int(bits) - 1) / 4 + 1);
+    case kBinary: return QStringLiteral("[0-1]{1,%1}").arg(bits);
+    case kSpinNormal: return QStringLiteral("^(-?)([0-9]+)([/.]?)([0-9]*)$");
+    default: return QStringLiteral(".*");
     }
 }
 
-} // namespace
+}  // namespace
 
 const QMap<qint32, QString> g_value_type_prefixes = {
-    {kNormal, QString()},      {kFloat, QString()},       {kDecimal, QString()},
-    {kHexadecimal, QString()}, {kBinary, g_bin_prefix},   {kSignificant, QString()},
-    {kSpinNormal, QString()},
+    {kNormal, QString()},    {kFloat, QString()},       {kDecimal, QString()},    {kHexadecimal, QString()},
+    {kBinary, g_bin_prefix}, {kSignificant, QString()}, {kSpinNormal, QString()},
 };
 
-CQvLineEdit::CQvLineEdit(QWidget *parent, const QString &name, const QString &unit, quint32 value,
-                         qint32 value_type, quint8 bits, bool is_signed, bool select_all, bool prefix,
-                         bool range_flag, qint64 minimum, qint64 maximum)
+CQvLineEdit::CQvLineEdit(QWidget *parent, const QString &name, const QString &unit, quint32 value, qint32 value_type,
+                         quint8 bits, bool is_signed, bool select_all, bool prefix, bool range_flag, qint64 minimum,
+                         qint64 maximum)
     : QLineEdit(parent)
 {
-    store_settings(name, unit, value, value_type, bits, is_signed, select_all, prefix, range_flag, minimum,
-                   maximum);
+    store_settings(name, unit, value, value_type, bits, is_signed, select_all, prefix, range_flag, minimum, maximum);
     m_validator = new QRegExpValidator(this);
     apply_format();
     if (m_value_type != kSpinNormal) {
@@ -83,12 +75,11 @@ CQvLineEdit::CQvLineEdit(QWidget *parent, const QString &name, const QString &un
     connect(this, &QLineEdit::returnPressed, this, &CQvLineEdit::on_finished);
 }
 
-void CQvLineEdit::reset_format(const QString &name, const QString &unit, quint32 value, qint32 value_type,
-                               quint8 bits, bool is_signed, bool select_all, bool prefix, bool range_flag,
-                               qint64 minimum, qint64 maximum)
+void CQvLineEdit::reset_format(const QString &name, const QString &unit, quint32 value, qint32 value_type, quint8 bits,
+                               bool is_signed, bool select_all, bool prefix, bool range_flag, qint64 minimum,
+                               qint64 maximum)
 {
-    store_settings(name, unit, value, value_type, bits, is_signed, select_all, prefix, range_flag, minimum,
-                   maximum);
+    store_settings(name, unit, value, value_type, bits, is_signed, select_all, prefix, range_flag, minimum, maximum);
     QRegExpValidator *old_validator = m_validator;
     m_validator = new QRegExpValidator(this);
     apply_format();
@@ -129,17 +120,10 @@ void CQvLineEdit::install_validator()
     m_validator->setRegExp(QRegExp(pattern_for(m_value_type, m_bits, m_signed), Qt::CaseSensitive));
     setValidator(m_validator);
     switch (m_value_type) {
-    case kDecimal:
-        m_radix = 10;
-        break;
-    case kHexadecimal:
-        m_radix = 16;
-        break;
-    case kBinary:
-        m_radix = 2;
-        break;
-    default:
-        break;
+    case kDecimal: m_radix = 10; break;
+    case kHexadecimal: m_radix = 16; break;
+    case kBinary: m_radix = 2; break;
+    default: break;
     }
 }
 
@@ -161,8 +145,7 @@ void CQvLineEdit::apply_range()
             m_maximum = all_ones(m_bits);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (m_range_flag && m_given_minimum < m_given_maximum) {
         m_minimum = qMax(m_minimum, m_given_minimum);
@@ -215,12 +198,9 @@ QString CQvLineEdit::raw_to_text(quint32 value) const
 QString CQvLineEdit::format_text(const QString &text) const
 {
     switch (m_value_type) {
-    case kSignificant:
-        return text;
-    case kHexadecimal:
-        return value_to_hex_text(m_bits, text.toUInt(nullptr, 16), m_prefix);
-    case kDecimal:
-        return QString::number(text.toLongLong(nullptr, 10));
+    case kSignificant: return text;
+    case kHexadecimal: return value_to_hex_text(m_bits, text.toUInt(nullptr, 16), m_prefix);
+    case kDecimal: return QString::number(text.toLongLong(nullptr, 10));
     default: {
         const QString prefix = g_value_type_prefixes.value(m_value_type);
         if (m_prefix && !text.startsWith(prefix)) {

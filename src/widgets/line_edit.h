@@ -30,16 +30,15 @@ class CQvLineEdit : public QLineEdit, public CQvValueControl
 public:
     // The usual plain text field: CQvLineEdit(parent) (value 0, type 0,
     // 8 bits, unsigned, no select all, prefix on, no extra range).
-    explicit CQvLineEdit(QWidget *parent = nullptr, const QString &name = QString(),
-                         const QString &unit = QString(), quint32 value = 0, qint32 value_type = 0,
-                         quint8 bits = 8, bool is_signed = false, bool select_all = false, bool prefix = true,
-                         bool range_flag = false, qint64 minimum = 0, qint64 maximum = 255);
+    explicit CQvLineEdit(QWidget *parent = nullptr, const QString &name = QString(), const QString &unit = QString(),
+                         quint32 value = 0, qint32 value_type = 0, quint8 bits = 8, bool is_signed = false,
+                         bool select_all = false, bool prefix = true, bool range_flag = false, qint64 minimum = 0,
+                         qint64 maximum = 255);
 
     // Applies new settings as the constructor does (new validator, new
     // range) and shows the value, reporting it when the signal flag is on.
     void reset_format(const QString &name, const QString &unit, quint32 value, qint32 value_type, quint8 bits,
-                      bool is_signed, bool select_all, bool prefix, bool range_flag, qint64 minimum,
-                      qint64 maximum);
+                      bool is_signed, bool select_all, bool prefix, bool range_flag, qint64 minimum, qint64 maximum);
 
     // Shows the raw value in the value type's form; always true. Reports
     // m_value_changed and m_edit_finished when the signal flag is on.
@@ -90,8 +89,7 @@ protected:
 
 private:
     void store_settings(const QString &name, const QString &unit, quint32 value, qint32 value_type, quint8 bits,
-                        bool is_signed, bool select_all, bool prefix, bool range_flag, qint64 minimum,
-                        qint64 maximum);
+                        bool is_signed, bool select_all, bool prefix, bool range_flag, qint64 minimum, qint64 maximum);
     void apply_format();
     void install_validator();
     void apply_range();

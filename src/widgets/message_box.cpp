@@ -18,11 +18,11 @@ const QString k_info_picture = QStringLiteral(".\\Resource\\msg_info.png");
 const QString k_error_picture = QStringLiteral(".\\Resource\\msgbox_error.png");
 const int k_picture_size = 35;
 const int k_spacing = 10;
-}
+}  // namespace
 
 CQvMessageBox::CQvMessageBox(QWidget *parent, const QString &title, const QString &text,
-                             QDialogButtonBox::StandardButtons buttons,
-                             QDialogButtonBox::StandardButton default_button, const QString &icon_path)
+                             QDialogButtonBox::StandardButtons buttons, QDialogButtonBox::StandardButton default_button,
+                             const QString &icon_path)
     : CQvCustomWindow(parent)
 {
     setWindowIcon(QIcon(qv_local_path(icon_path)));
@@ -59,8 +59,7 @@ CQvMessageBox::CQvMessageBox(QWidget *parent, const QString &title, const QStrin
     connect(m_button_box, SIGNAL(clicked(QAbstractButton *)), this, SLOT(on_button_clicked(QAbstractButton *)));
 }
 
-QDialogButtonBox::StandardButton CQvMessageBox::show_error(QWidget *parent, const QString &title,
-                                                           const QString &text,
+QDialogButtonBox::StandardButton CQvMessageBox::show_error(QWidget *parent, const QString &title, const QString &text,
                                                            QDialogButtonBox::StandardButtons buttons,
                                                            QDialogButtonBox::StandardButton default_button,
                                                            const QString &icon_path)
@@ -69,8 +68,8 @@ QDialogButtonBox::StandardButton CQvMessageBox::show_error(QWidget *parent, cons
     // destroyed while the box runs.
     QPointer<CQvMessageBox> box = new CQvMessageBox(parent, title, text, buttons, default_button, icon_path);
     box->set_picture(k_error_picture);
-    const int result = CQvDialogSeam::exec_message_box(box, text, static_cast<int>(buttons),
-                                                       static_cast<int>(default_button));
+    const int result =
+        CQvDialogSeam::exec_message_box(box, text, static_cast<int>(buttons), static_cast<int>(default_button));
     if (!box)
         return QDialogButtonBox::NoButton;
     QDialogButtonBox::StandardButton answer = QDialogButtonBox::NoButton;
@@ -84,7 +83,8 @@ QDialogButtonBox::StandardButton CQvMessageBox::show_error(QWidget *parent, cons
 
 void CQvMessageBox::translate_buttons()
 {
-    const struct {
+    const struct
+    {
         QDialogButtonBox::StandardButton which;
         const char *text;
     } texts[] = {
@@ -104,7 +104,8 @@ void CQvMessageBox::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         // The button box gets the same event after this window and puts
         // Qt's own words back; ours go on once it is through.
-        QMetaObject::invokeMethod(this, [this] { translate_buttons(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { translate_buttons(); }, Qt::QueuedConnection);
         return;
     }
     QWidget::changeEvent(event);

@@ -4,11 +4,11 @@
 
 CQvPushButton::CQvPushButton(QWidget *parent, const QString &name, const QString &text, const QString &tooltip,
                              const QString &enabled_text)
-    : QPushButton(parent)
-    , m_name(name)
-    , m_text(text)
-    , m_tooltip(tooltip)
-    , m_enabled(enabled_text.toUpper() == g_text_true)
+    : QPushButton(parent),
+      m_name(name),
+      m_text(text),
+      m_tooltip(tooltip),
+      m_enabled(enabled_text.toUpper() == g_text_true)
 {
     setText(m_text);
     setToolTip(m_tooltip);

@@ -3,10 +3,10 @@
 #include "core/global_consts.h"
 
 CQvRadioButton::CQvRadioButton(QWidget *parent, const QString &text, quint32 on_value, quint32 value)
-    : QRadioButton(parent)
-    , m_text(text.isEmpty() ? g_text_default_state : text)
-    , m_on_value(on_value)
-    , m_current_value(value)
+    : QRadioButton(parent),
+      m_text(text.isEmpty() ? g_text_default_state : text),
+      m_on_value(on_value),
+      m_current_value(value)
 {
     m_record.value = value;
     setText(m_text);

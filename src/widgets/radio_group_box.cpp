@@ -9,10 +9,7 @@
 
 CQvRadioGroupBox::CQvRadioGroupBox(QWidget *parent, const QString &name, bool checkable, qint32 columns,
                                    const Entries &entries, quint32 value)
-    : CQvGroupBox(parent, QString(), QString(), true, true)
-    , m_name(name)
-    , m_current_value(value)
-    , m_columns(columns)
+    : CQvGroupBox(parent, QString(), QString(), true, true), m_name(name), m_current_value(value), m_columns(columns)
 {
     build_buttons(checkable, entries);
     connect_buttons();
@@ -76,8 +73,9 @@ bool CQvRadioGroupBox::set_value(quint32 value)
     if (value == m_record.value) {
         return true;
     }
-    const bool found = std::any_of(m_buttons.cbegin(), m_buttons.cend(),
-                                   [value](const QPair<CQvRadioButton *, quint32> &pair) { return pair.second == value; });
+    const bool found =
+        std::any_of(m_buttons.cbegin(), m_buttons.cend(),
+                    [value](const QPair<CQvRadioButton *, quint32> &pair) { return pair.second == value; });
     if (!found) {
         // No button stands for the value: none stays checked (a checked
         // one would show a value the chip does not hold, and a click on it

@@ -1,9 +1,6 @@
 #include "widgets/scroll_area.h"
 
-CQvScrollArea::CQvScrollArea()
-    : QScrollArea(nullptr)
-{
-}
+CQvScrollArea::CQvScrollArea() : QScrollArea(nullptr) { }
 
 void CQvScrollArea::focusInEvent(QFocusEvent *event)
 {

@@ -35,8 +35,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void init_scroll(const QString &text, const QColor &colour, quint8 font_size, quint16 width,
-                     quint8 interval_ms, quint8 step);
+    void init_scroll(const QString &text, const QColor &colour, quint8 font_size, quint16 width, quint8 interval_ms,
+                     quint8 step);
 
     quint8 m_wrapped = 0;
     quint8 m_font_size = 0;

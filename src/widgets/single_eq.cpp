@@ -51,18 +51,21 @@ qint32 to_int32(double v)
     return static_cast<qint32>(v);
 }
 
-} // namespace
+}  // namespace
 
 const QMap<QString, int> g_eq_control_kinds = {
-    {QStringLiteral("CQvDspDoubleSpinBox"), kDspSpinBox}, {QStringLiteral("CQvComboBox"), kComboBox},
-    {QStringLiteral("CQvDoubleSpinSliderBox"), kSpinSlider}, {QStringLiteral("CQvCircleBox"), kCircleBox},
-    {QStringLiteral("CQvButtonGroup"), kButtonGroup},       {QStringLiteral("QPushButton"), kPushButton},
-    {QStringLiteral("QLineEdit"), kLineEdit},               {QStringLiteral("QGroupBox"), kGroupBox},
+    {QStringLiteral("CQvDspDoubleSpinBox"), kDspSpinBox},
+    {QStringLiteral("CQvComboBox"), kComboBox},
+    {QStringLiteral("CQvDoubleSpinSliderBox"), kSpinSlider},
+    {QStringLiteral("CQvCircleBox"), kCircleBox},
+    {QStringLiteral("CQvButtonGroup"), kButtonGroup},
+    {QStringLiteral("QPushButton"), kPushButton},
+    {QStringLiteral("QLineEdit"), kLineEdit},
+    {QStringLiteral("QGroupBox"), kGroupBox},
     {QStringLiteral("CQvCheckBox"), kCheckBox},
 };
 
-CQvSingleEQ::CQvSingleEQ(QObject *parent, const QString &name)
-    : QObject(parent)
+CQvSingleEQ::CQvSingleEQ(QObject *parent, const QString &name) : QObject(parent)
 {
     init(name);
 }
@@ -243,11 +246,8 @@ bool CQvSingleEQ::count_oct_nums(qint32 &count)
             count = to_int32(combo->currentText().toDouble());
         }
         break;
-    case kDspSpinBox:
-        count = to_int32(control_value(slope_control));
-        break;
-    default:
-        break;
+    case kDspSpinBox: count = to_int32(control_value(slope_control)); break;
+    default: break;
     }
     return true;
 }
@@ -327,8 +327,7 @@ bool CQvSingleEQ::connect_control(QObject *control, Emitter emitter)
             connect(box, &CQvCheckBox::m_value_changed, this, call);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }
@@ -384,8 +383,7 @@ bool CQvSingleEQ::set_control_value(QObject *control, double value)
             box->set_value(low_bits(value));
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }
@@ -441,8 +439,7 @@ double CQvSingleEQ::control_value(QObject *control)
             return box->value();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

@@ -144,9 +144,9 @@ public:
     }
 
 protected:
-    CQvSpinBoxBase(QWidget *parent, const QString &name, const QString &forward_formula,
-                   const QString &reverse_formula, quint32 start, Number interval, Number minimum, Number maximum,
-                   quint32 raw_value, bool no_double_click)
+    CQvSpinBoxBase(QWidget *parent, const QString &name, const QString &forward_formula, const QString &reverse_formula,
+                   quint32 start, Number interval, Number minimum, Number maximum, quint32 raw_value,
+                   bool no_double_click)
         : QtBox(parent)
     {
         store_settings(name, forward_formula, reverse_formula, start, interval, minimum, maximum, raw_value,
@@ -175,8 +175,8 @@ protected:
     // the box shows its number) and hands it to the spin box.
     void install_text_field(quint32 first_value, bool editable, const QFont &font)
     {
-        m_line_edit = new CQvLineEdit(nullptr, QString(), QString(), first_value, 0, 8, false, false, true, false, 0,
-                                      255);
+        m_line_edit =
+            new CQvLineEdit(nullptr, QString(), QString(), first_value, 0, 8, false, false, true, false, 0, 255);
         m_line_edit->set_select_all(true);
         m_line_edit->setReadOnly(!editable);
         m_line_edit->setFont(font);

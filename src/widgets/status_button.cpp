@@ -12,11 +12,10 @@ const QColor kOffEdge(0, 0, 0);
 const QColor kRing(140, 140, 140);
 const QColor kRim(100, 100, 100);
 
-} // namespace
+}  // namespace
 
-CQvStatusButton::CQvStatusButton(QWidget *parent, const QString &name, qint32 size, quint32 on_value,
-                                 quint32 value, const QString &kind_text, quint8 option_byte, qint32 option_1,
-                                 qint32 option_2)
+CQvStatusButton::CQvStatusButton(QWidget *parent, const QString &name, qint32 size, quint32 on_value, quint32 value,
+                                 const QString &kind_text, quint8 option_byte, qint32 option_1, qint32 option_2)
     : CQvStatusButton(parent, name, size, on_value, kOnCentre, kOnEdge, kOffCentre, kOffEdge, value, kind_text,
                       option_byte, option_1, option_2)
 {
@@ -24,16 +23,16 @@ CQvStatusButton::CQvStatusButton(QWidget *parent, const QString &name, qint32 si
 
 CQvStatusButton::CQvStatusButton(QWidget *parent, const QString &name, qint32 size, quint32 on_value,
                                  const QColor &on_centre, const QColor &on_edge, const QColor &off_centre,
-                                 const QColor &off_edge, quint32 value, const QString &kind_text,
-                                 quint8 option_byte, qint32 option_1, qint32 option_2)
-    : QAbstractButton(parent)
-    , m_name(name)
-    , m_initial_value(value)
-    , m_on_value(on_value)
-    , m_kind_text(kind_text)
-    , m_option_byte(option_byte)
-    , m_option_1(option_1)
-    , m_option_2(option_2)
+                                 const QColor &off_edge, quint32 value, const QString &kind_text, quint8 option_byte,
+                                 qint32 option_1, qint32 option_2)
+    : QAbstractButton(parent),
+      m_name(name),
+      m_initial_value(value),
+      m_on_value(on_value),
+      m_kind_text(kind_text),
+      m_option_byte(option_byte),
+      m_option_1(option_1),
+      m_option_2(option_2)
 {
     m_record.value = value;
     set_appearance(size, on_centre, on_edge, off_centre, off_edge);

@@ -22,10 +22,9 @@ public:
     // Default colours: lamp on (12, 240, 200) to (0, 160, 0), off black.
     CQvStatusButton(QWidget *parent, const QString &name, qint32 size, quint32 on_value, quint32 value,
                     const QString &kind_text, quint8 option_byte, qint32 option_1, qint32 option_2);
-    CQvStatusButton(QWidget *parent, const QString &name, qint32 size, quint32 on_value,
-                    const QColor &on_centre, const QColor &on_edge, const QColor &off_centre,
-                    const QColor &off_edge, quint32 value, const QString &kind_text, quint8 option_byte,
-                    qint32 option_1, qint32 option_2);
+    CQvStatusButton(QWidget *parent, const QString &name, qint32 size, quint32 on_value, const QColor &on_centre,
+                    const QColor &on_edge, const QColor &off_centre, const QColor &off_edge, quint32 value,
+                    const QString &kind_text, quint8 option_byte, qint32 option_1, qint32 option_2);
 
     // Minimum size, colours (ring and rim take their defaults with four
     // colours), a disabled checkable button; then shows the initial value.

@@ -7,11 +7,7 @@
 
 CQvSwitchButton::CQvSwitchButton(QWidget *parent, const QString &name, bool on, bool enabled, qint32 width,
                                  qint32 height, const QString &on_picture, const QString &off_picture)
-    : QLabel(parent)
-    , m_name(name)
-    , m_on(on)
-    , m_on_picture(on_picture)
-    , m_off_picture(off_picture)
+    : QLabel(parent), m_name(name), m_on(on), m_on_picture(on_picture), m_off_picture(off_picture)
 {
     show_picture();
     setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);

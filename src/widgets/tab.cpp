@@ -17,11 +17,11 @@ void print_invalid_value(const QString &text)
     std::printf("ValueError: Set tab position with an invalid value '%s'", text.toUtf8().constData());
     std::fflush(stdout);
 }
-}
+}  // namespace
 
 CQvTab::CQvTab(QWidget *parent, const QString &name, int icon_width, int icon_height, const QString &position,
-               const QString &shape, const QString &spare, const QList<SQvTabPage> &pages,
-               bool with_refresh_button, RefreshHandler refresh_handler)
+               const QString &shape, const QString &spare, const QList<SQvTabPage> &pages, bool with_refresh_button,
+               RefreshHandler refresh_handler)
     : QTabWidget(parent), m_name(name)
 {
     Q_UNUSED(spare)

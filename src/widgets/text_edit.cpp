@@ -19,8 +19,8 @@ namespace {
 const int k_context_menu_width = 174;
 }
 
-CQvTextEdit::CQvTextEdit(QWidget *parent, const QString &name, const QString &file_filter,
-                         const QString &clear_icon, const QString &save_icon)
+CQvTextEdit::CQvTextEdit(QWidget *parent, const QString &name, const QString &file_filter, const QString &clear_icon,
+                         const QString &save_icon)
     : QTextEdit(parent)
 {
     // The menu's pictures may be the compiled-in ones.

@@ -19,7 +19,7 @@ const char *const k_maximize_property = "maximizeProperty";
 const QString k_minimize_icon = QStringLiteral(".\\Resource\\minus.png");
 const QString k_maximize_icon = QStringLiteral(".\\Resource\\maximize.png");
 const QString k_close_icon = QStringLiteral(".\\Resource\\close.png");
-}
+}  // namespace
 
 CQvTitleBar::CQvTitleBar(QWidget *parent, bool with_minimize, bool with_maximize, bool with_close)
     : QWidget(parent), m_with_minimize(with_minimize), m_with_maximize(with_maximize), m_with_close(with_close)
@@ -48,8 +48,7 @@ void CQvTitleBar::init_ui()
         m_close_button = init_button(QStringLiteral("closeButton"), tr("Close"), k_close_icon);
 }
 
-QPushButton *CQvTitleBar::init_button(const QString &object_name, const QString &tool_tip,
-                                      const QString &icon_file)
+QPushButton *CQvTitleBar::init_button(const QString &object_name, const QString &tool_tip, const QString &icon_file)
 {
     auto *button = new QPushButton(this);
     button->setFixedSize(k_button_size, k_button_size);
@@ -142,11 +141,8 @@ bool CQvTitleBar::eventFilter(QObject *watched, QEvent *event)
             update_maximize();
         return true;
     case QEvent::WindowStateChange:
-    case QEvent::Resize:
-        update_maximize();
-        return true;
-    default:
-        return QWidget::eventFilter(watched, event);
+    case QEvent::Resize: update_maximize(); return true;
+    default: return QWidget::eventFilter(watched, event);
     }
 }
 

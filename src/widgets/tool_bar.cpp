@@ -72,11 +72,10 @@ QWidget *create_slider(const QMap<QString, QString> &attributes, const QDomEleme
             complete = complete && settings.contains(key);
         }
         if (complete) {
-            slider->set_config(settings.value(QStringLiteral("interval")).toDouble(),
-                               settings.value(QStringLiteral("min")).toDouble(),
-                               settings.value(QStringLiteral("max")).toDouble(),
-                               settings.value(QStringLiteral("start")).toDouble(),
-                               settings.value(QStringLiteral("unit")), true);
+            slider->set_config(
+                settings.value(QStringLiteral("interval")).toDouble(), settings.value(QStringLiteral("min")).toDouble(),
+                settings.value(QStringLiteral("max")).toDouble(), settings.value(QStringLiteral("start")).toDouble(),
+                settings.value(QStringLiteral("unit")), true);
             slider->set_layout_kind(2);
         }
     }
@@ -100,10 +99,9 @@ QWidget *create_button(const QMap<QString, QString> &attributes, QWidget *parent
     return button;
 }
 
-} // namespace
+}  // namespace
 
-CQvToolBar::CQvToolBar(QMainWindow *main_window, const QString &path, const QString &digest)
-    : QToolBar(nullptr)
+CQvToolBar::CQvToolBar(QMainWindow *main_window, const QString &path, const QString &digest) : QToolBar(nullptr)
 {
     load_layout(path, digest);
     build(main_window);
@@ -224,15 +222,12 @@ void CQvToolBar::bind_control(QMainWindow *window, const QString &type, const QM
 {
     const QString name = attributes.value(g_xml_name);
     if (type == g_xml_combo) {
-        bind_to_control_host<QString>(window, static_cast<QComboBox *>(control), &QComboBox::currentTextChanged,
-                                      name);
+        bind_to_control_host<QString>(window, static_cast<QComboBox *>(control), &QComboBox::currentTextChanged, name);
     } else if (type == g_xml_text) {
-        bind_to_control_host<QString>(window, static_cast<CQvLineEdit *>(control), &CQvLineEdit::m_edit_finished,
-                                      name);
+        bind_to_control_host<QString>(window, static_cast<CQvLineEdit *>(control), &CQvLineEdit::m_edit_finished, name);
     } else if (type == g_xml_slider) {
         auto *box = static_cast<CQvDoubleSpinSliderBox *>(control);
-        bind_to_control_host<double>(window, box->spin_box(), qOverload<double>(&QDoubleSpinBox::valueChanged),
-                                     name);
+        bind_to_control_host<double>(window, box->spin_box(), qOverload<double>(&QDoubleSpinBox::valueChanged), name);
         // A slider move reaches the spin box with its signals blocked, so the
         // slider reports its own moves, as the number it now stands for.
         bind_to_control_host<int>(window, box->slider(), &QSlider::valueChanged, name, [box](int position) {

@@ -19,12 +19,10 @@ int rounded(double x)
     return static_cast<int>(std::lround(x));
 }
 
-} // namespace
+}  // namespace
 
 CQvToolButton::CQvToolButton(const QString &name, bool menu_enabled, QWidget *parent)
-    : QToolButton(parent)
-    , m_name(name)
-    , m_menu_enabled(menu_enabled)
+    : QToolButton(parent), m_name(name), m_menu_enabled(menu_enabled)
 {
     m_highlighted = false;
     m_menu_pending = true;

@@ -27,10 +27,9 @@ const QMap<bool, SToggleTexts> g_tree_toggle_texts = {
 
 const int k_hide_button_width = 10;
 const int k_tree_extra_width = 60;
-}
+}  // namespace
 
-CQvTreeWidget::CQvTreeWidget(QWidget *parent, const QString &name, const QList<SQvTreePage> &pages)
-    : QWidget(parent)
+CQvTreeWidget::CQvTreeWidget(QWidget *parent, const QString &name, const QList<SQvTreePage> &pages) : QWidget(parent)
 {
     init_members(name, pages);
     init_ui();

@@ -17,7 +17,7 @@ struct SQvTreePage
     QWidget *page = nullptr;  // taken as a Qt child when its tab is added
     QString title;            // tree entry and tab text; clicks are matched on it
     QString spare;
-    QString tool_tip;         // tool tip of the tree entry
+    QString tool_tip;  // tool tip of the tree entry
 };
 
 // Pages shown as a directory: a one-level tree of page titles, a narrow

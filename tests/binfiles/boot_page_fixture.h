@@ -93,15 +93,15 @@ bool wait_for(Condition condition, int timeout_ms = k_wait_ms)
     return true;
 }
 
-#define BOOT_WAIT_COMPARE(actual, expected, timeout)                                                         \
-    do {                                                                                                     \
-        wait_for([&]() { return (actual) == (expected); }, timeout);                                         \
-        QCOMPARE(actual, expected);                                                                          \
+#define BOOT_WAIT_COMPARE(actual, expected, timeout)                                                                   \
+    do {                                                                                                               \
+        wait_for([&]() { return (actual) == (expected); }, timeout);                                                   \
+        QCOMPARE(actual, expected);                                                                                    \
     } while (false)
-#define BOOT_WAIT_VERIFY(condition, timeout)                                                                 \
-    do {                                                                                                     \
-        wait_for([&]() { return bool(condition); }, timeout);                                                \
-        QVERIFY(condition);                                                                                  \
+#define BOOT_WAIT_VERIFY(condition, timeout)                                                                           \
+    do {                                                                                                               \
+        wait_for([&]() { return bool(condition); }, timeout);                                                          \
+        QVERIFY(condition);                                                                                            \
     } while (false)
 
 inline QString boot_layout_path()
@@ -129,7 +129,8 @@ inline QList<SQvBootImageArea> boot_image_areas()
 
 // A register request the board saw: read or write, first address, count
 // and the first value written.
-struct SBoardAccess {
+struct SBoardAccess
+{
     bool write = false;
     quint32 address = 0;
     quint32 count = 0;
@@ -205,7 +206,8 @@ inline void post_job(CQvCommOperate *comm, SQvCommQueueParam *job)
 }
 
 // Board, log, queue and page, linked as a launcher would have them.
-struct SBootBench {
+struct SBootBench
+{
     CQvQueueRig rig;
     CQvSimBridgeBoard &board = *rig.board();
     CQvLogRecorder &log = *rig.log();
@@ -249,8 +251,8 @@ struct SBootBench {
                              const QString &layout = boot_layout_path(), const QString &user_mode = "User")
     {
         page = std::make_unique<CTestBootPage>(nullptr, false, check_code, 4, data_bytes, frame_limit, user_mode,
-                                               "0.1.0", "QVM32", layout, QString(), log.global(), comm,
-                                               &params, boot_image_areas());
+                                               "0.1.0", "QVM32", layout, QString(), log.global(), comm, &params,
+                                               boot_image_areas());
         return page.get();
     }
 };

@@ -7,10 +7,22 @@
 
 namespace {
 
-bool note_a(void *, SQvCommRxParam *) { return true; }
-bool error_a(void *, SQvCommRxParam *) { return true; }
-bool end_a(void *, SQvCommRxParam *) { return true; }
-bool check_a(void *, SQvCommRxParam *) { return true; }
+bool note_a(void *, SQvCommRxParam *)
+{
+    return true;
+}
+bool error_a(void *, SQvCommRxParam *)
+{
+    return true;
+}
+bool end_a(void *, SQvCommRxParam *)
+{
+    return true;
+}
+bool check_a(void *, SQvCommRxParam *)
+{
+    return true;
+}
 
 QvBootCallbackTable callbacks()
 {
@@ -24,11 +36,10 @@ QvBootCallbackTable callbacks()
 
 QByteArray document(const QByteArray &children)
 {
-    return "<?xml version=\"1.0\"?>\n<BootLoader>\n<Block><Title>T</Title></Block>\n" + children +
-           "\n</BootLoader>\n";
+    return "<?xml version=\"1.0\"?>\n<BootLoader>\n<Block><Title>T</Title></Block>\n" + children + "\n</BootLoader>\n";
 }
 
-} // namespace
+}  // namespace
 
 class TestBootConfigReader : public QObject
 {
@@ -50,14 +61,14 @@ void TestBootConfigReader::example_layout_file()
     QVERIFY(file.open(QIODevice::ReadOnly));
     // Every name the example uses, each in its place.
     QvBootCallbackTable table;
-    for (const char *name : {"note_single_read", "note_read", "note_single_write", "note_write_progress",
-                             "note_erase", "note_erase_progress", "note_check_enable", "note_check_code"})
+    for (const char *name : {"note_single_read", "note_read", "note_single_write", "note_write_progress", "note_erase",
+                             "note_erase_progress", "note_check_enable", "note_check_code"})
         table.insert(name, {EQvBootCallbackRole::Note, &note_a});
-    for (const char *name : {"read_step_on_error", "write_step_on_error", "erase_sector_on_error",
-                             "erase_chip_on_error"})
+    for (const char *name :
+         {"read_step_on_error", "write_step_on_error", "erase_sector_on_error", "erase_chip_on_error"})
         table.insert(name, {EQvBootCallbackRole::Error, &error_a});
-    for (const char *name : {"step_on_finished", "check_1", "check_3", "check_5", "check_7", "check_9",
-                             "check_11", "check_13", "check_17", "check_19"})
+    for (const char *name : {"step_on_finished", "check_1", "check_3", "check_5", "check_7", "check_9", "check_11",
+                             "check_13", "check_17", "check_19"})
         table.insert(name, {EQvBootCallbackRole::End, &end_a});
     CQvBootConfigReader reader(table);
     SQvBootConfig config;
@@ -116,8 +127,8 @@ void TestBootConfigReader::good_elements_data()
         << QByteArray("<AddressRange lower=\"0\" upper=\"0x10\" address=\"0x40\" data=\"0x2\"/>"
                       "<ValueTable name=\"erase\"/>")
         << "tables";
-    QTest::newRow("boot check with its base") << QByteArray("<BootCheck value=\"0x10\" base=\"0xA5A5\"/>")
-                                              << "boot base";
+    QTest::newRow("boot check with its base")
+        << QByteArray("<BootCheck value=\"0x10\" base=\"0xA5A5\"/>") << "boot base";
 }
 
 void TestBootConfigReader::good_elements()
@@ -169,8 +180,8 @@ void TestBootConfigReader::bad_elements_data()
                                        << "Template (line 4): unknown attribute \"on_eror\"";
     QTest::newRow("flag that is no flag") << QByteArray("<Template id=\"1\" by_signal=\"yes\"/>")
                                           << "Template (line 4): \"by_signal\" must be TRUE or FALSE, not \"yes\"";
-    QTest::newRow("other child of a template") << QByteArray("<Template id=\"1\">\n<Step/></Template>")
-                                               << "Step (line 5): a template holds Op elements only";
+    QTest::newRow("other child of a template")
+        << QByteArray("<Template id=\"1\">\n<Step/></Template>") << "Step (line 5): a template holds Op elements only";
     QTest::newRow("address above 32 bits") << QByteArray("<Template id=\"1\"><Op address=\"0x100000000\"/></Template>")
                                            << "Op (line 4): \"address\" is no 32-bit number: \"0x100000000\"";
     QTest::newRow("signed address text") << QByteArray("<Template id=\"1\"><Op address=\"-4\"/></Template>")
@@ -183,11 +194,11 @@ void TestBootConfigReader::bad_elements_data()
                                   << "Op (line 4): the control type must be \"edit\" or \"spin\"";
     QTest::newRow("unknown note") << QByteArray("<Template id=\"1\"><Op on_answer=\"note_reed\"/></Template>")
                                   << "Op (line 4): \"on_answer\" names no answer note: \"note_reed\"";
-    QTest::newRow("end handler as a note")
-        << QByteArray("<Template id=\"1\"><Op on_answer=\"check_7\"/></Template>")
-        << "Op (line 4): \"check_7\" is no answer note but an end handler";
-    QTest::newRow("note as an error handler") << QByteArray("<Template id=\"1\" on_error=\"note_read\"/>")
-                                              << "Template (line 4): \"note_read\" is no error handler but an answer note";
+    QTest::newRow("end handler as a note") << QByteArray("<Template id=\"1\"><Op on_answer=\"check_7\"/></Template>")
+                                           << "Op (line 4): \"check_7\" is no answer note but an end handler";
+    QTest::newRow("note as an error handler")
+        << QByteArray("<Template id=\"1\" on_error=\"note_read\"/>")
+        << "Template (line 4): \"note_read\" is no error handler but an answer note";
     QTest::newRow("error handler as an end handler")
         << QByteArray("<Template id=\"1\" on_end=\"write_step_on_error\"/>")
         << "Template (line 4): \"write_step_on_error\" is no end handler but an error handler";
@@ -203,8 +214,9 @@ void TestBootConfigReader::bad_elements_data()
     QTest::newRow("value table range without value")
         << QByteArray("<ValueTable name=\"erase\"><Range lower=\"0\" upper=\"1\"/></ValueTable>")
         << "Range (line 4): the attribute \"value\" is missing";
-    QTest::newRow("address range with a letter") << QByteArray("<AddressRange lower=\"0\" upper=\"1\" address=\"x\" data=\"0\"/>")
-                                                 << "AddressRange (line 4): \"address\" is no 32-bit number: \"x\"";
+    QTest::newRow("address range with a letter")
+        << QByteArray("<AddressRange lower=\"0\" upper=\"1\" address=\"x\" data=\"0\"/>")
+        << "AddressRange (line 4): \"address\" is no 32-bit number: \"x\"";
     QTest::newRow("size below the signed range")
         << QByteArray("<SizeClass kind=\"Boot\" lower=\"-2147483649\" upper=\"0\"/>")
         << "SizeClass (line 4): \"lower\" is no signed 32-bit number: \"-2147483649\"";

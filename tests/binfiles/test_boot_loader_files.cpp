@@ -142,7 +142,7 @@ void free_start(CTestBootPage *page, quint32 offset)
 
 const QString k_banner_stars = QStringLiteral("**********************");
 
-} // namespace
+}  // namespace
 
 class TestBootLoaderFiles : public QObject
 {
@@ -235,8 +235,8 @@ void TestBootLoaderFiles::recent_file_lists()
     spy.clear();
     seam.answers = {QString()};
     load->click();
-    QCOMPARE(pane_log(spy), (QList<QPair<QString, QString>>{
-                                {"[Warning]: Failed to load file: no valid path selected.", "orange"}}));
+    QCOMPARE(pane_log(spy),
+             (QList<QPair<QString, QString>>{{"[Warning]: Failed to load file: no valid path selected.", "orange"}}));
     QCOMPARE(page->m_file_records.at(0).recent_paths, paths.mid(1));
 
     // The transform tool keeps its own list, with its own dialog.
@@ -296,8 +296,7 @@ void TestBootLoaderFiles::updates_write_the_image_data()
         << "fw.hex" << hex_text({{0x1020, image.mid(32)}, {0x1000, image.mid(0, 32)}}) << 0u << 0x1000u << image;
     // The start address of the bin's item, plus the offset.
     QTest::newRow("bin") << "fw.bin" << app_bin_bytes(image, 0x1200, "1.0.0") << 0u << 0x1200u << image;
-    QTest::newRow("bin with offset") << "fw.bin" << app_bin_bytes(image, 0x1200, "1.0.0") << 0x80u << 0x1280u
-                                     << image;
+    QTest::newRow("bin with offset") << "fw.bin" << app_bin_bytes(image, 0x1200, "1.0.0") << 0x80u << 0x1280u << image;
 }
 
 void TestBootLoaderFiles::updates_write_the_image()
@@ -319,9 +318,9 @@ void TestBootLoaderFiles::updates_write_the_image()
     page->m_buttons.value("btn_update_configuraion_file")->click();
 
     const QString suffix = name.mid(name.indexOf('.') + 1);
-    QCOMPARE(pane_log(spy).value(0),
-             qMakePair(k_banner_stars + QStringLiteral("Update %1 file").arg(suffix) + k_banner_stars,
-                       QString("black")));
+    QCOMPARE(
+        pane_log(spy).value(0),
+        qMakePair(k_banner_stars + QStringLiteral("Update %1 file").arg(suffix) + k_banner_stars, QString("black")));
     BOOT_WAIT_COMPARE(board_writes(bench.board, k_fkey), (QList<quint32>{0x5A5A, 0}), k_wait_ms);
     const QList<quint32> words = le_words(image);
     QCOMPARE(bench.board.flash_words(start, words.size()), words);
@@ -373,14 +372,16 @@ void TestBootLoaderFiles::update_refusals_data()
     QTest::newRow("other ending") << "fw.hx" << hex << true << false << false << QString() << QString();
     QTest::newRow("pairs that do not parse")
         << "regs.txt" << QByteArray("0x10 0x2G\n") << true << false << false
-        << "The valid data segment contains invaild symbol.  LINE:1, INFO:0x10 0x2G" << "red";
+        << "The valid data segment contains invaild symbol.  LINE:1, INFO:0x10 0x2G"
+        << "red";
     QTest::newRow("missing hex file") << "gone.hex" << QByteArray() << true << false << false
-                                      << "FileNotFoundError: No such file or directory" << "red";
-    QTest::newRow("hex file with a gap")
-        << "fw.hex" << hex_text({{0x1000, pattern_bytes(16, 1)}, {0x1100, pattern_bytes(16, 2)}}) << true
-        << false << false << "The hex file has a gap after 0x00001010." << "red";
-    QTest::newRow("broken bin") << "fw.bin" << QByteArray(80, 'x') << true << false << false << QString()
-                                << "red";
+                                      << "FileNotFoundError: No such file or directory"
+                                      << "red";
+    QTest::newRow("hex file with a gap") << "fw.hex"
+                                         << hex_text({{0x1000, pattern_bytes(16, 1)}, {0x1100, pattern_bytes(16, 2)}})
+                                         << true << false << false << "The hex file has a gap after 0x00001010."
+                                         << "red";
+    QTest::newRow("broken bin") << "fw.bin" << QByteArray(80, 'x') << true << false << false << QString() << "red";
 }
 
 void TestBootLoaderFiles::update_refusals()
@@ -438,10 +439,14 @@ void TestBootLoaderFiles::update_callbacks_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("colour");
-    QTest::newRow("hex done") << "fw.hex" << true << "Update hex file sucessfully" << "black";
-    QTest::newRow("hex failed") << "fw.hex" << false << "Failed to update hex file" << "red";
-    QTest::newRow("bin done") << "fw.bin" << true << "Update bin file sucessfully" << "black";
-    QTest::newRow("txt failed") << "regs.txt" << false << "Failed to update txt file" << "red";
+    QTest::newRow("hex done") << "fw.hex" << true << "Update hex file sucessfully"
+                              << "black";
+    QTest::newRow("hex failed") << "fw.hex" << false << "Failed to update hex file"
+                                << "red";
+    QTest::newRow("bin done") << "fw.bin" << true << "Update bin file sucessfully"
+                              << "black";
+    QTest::newRow("txt failed") << "regs.txt" << false << "Failed to update txt file"
+                                << "red";
 }
 
 void TestBootLoaderFiles::update_callbacks()
@@ -479,17 +484,15 @@ void TestBootLoaderFiles::boot_and_firmware_checks_data()
     const QString boot_line = "This Boot file is not applicable to the current chip";
     const QString firmware_line = "This Firmware file is not applicable to the current chip";
     QTest::newRow("boot value matches") << "Boot" << 0u << true << false << true << true << 0x77u << QString();
-    QTest::newRow("boot value with its own base")
-        << "Boot" << 0u << true << true << true << true << 0x77u << QString();
+    QTest::newRow("boot value with its own base") << "Boot" << 0u << true << true << true << true << 0x77u << QString();
     QTest::newRow("boot value differs") << "Boot" << 0u << false << false << true << false << 0x77u << boot_line;
     QTest::newRow("firmware at its address")
         << "Firmware" << 0x1000u << false << false << true << true << 0x1000u << QString();
-    QTest::newRow("firmware elsewhere")
-        << "Firmware" << 0x2000u << false << false << true << false << 0x77u << firmware_line;
+    QTest::newRow("firmware elsewhere") << "Firmware" << 0x2000u << false << false << true << false << 0x77u
+                                        << firmware_line;
     QTest::newRow("firmware without a start address")
         << "Firmware" << 0x1000u << false << false << false << false << 0x77u << QString();
-    QTest::newRow("kinds are case-sensitive")
-        << "boot" << 0u << true << false << true << false << 0x77u << QString();
+    QTest::newRow("kinds are case-sensitive") << "boot" << 0u << true << false << true << false << 0x77u << QString();
 }
 
 void TestBootLoaderFiles::boot_and_firmware_checks()
@@ -572,20 +575,30 @@ void TestBootLoaderFiles::transforms_data()
     QTest::addColumn<QString>("expected");  // "bin", "header", "" for nothing
     QTest::addColumn<QStringList>("filter");
     QTest::addColumn<bool>("dev_addr");
-    QTest::newRow("hex to bin") << "app_v2.0.1.hex" << "out.bin" << "bin"
-                                << QStringList{"Bin file(*.bin);;Header file(*.h)"} << true;
+    QTest::newRow("hex to bin") << "app_v2.0.1.hex"
+                                << "out.bin"
+                                << "bin" << QStringList{"Bin file(*.bin);;Header file(*.h)"} << true;
     // Without a device address in the adapter map the bin stores 0.
-    QTest::newRow("hex to bin without a device address") << "app_v2.0.1.hex" << "out.bin" << "bin"
-                                << QStringList{"Bin file(*.bin);;Header file(*.h)"} << false;
-    QTest::newRow("hex to header") << "app_v2.0.1.hex" << "out.h" << "header"
-                                   << QStringList{"Bin file(*.bin);;Header file(*.h)"} << true;
-    QTest::newRow("hex to another ending") << "app_v2.0.1.hex" << "out.txt" << ""
-                                           << QStringList{"Bin file(*.bin);;Header file(*.h)"} << true;
-    QTest::newRow("bin to header") << "app_v2.0.1.bin" << "out.h" << "header" << QStringList{"Header file(*.h)"} << true;
+    QTest::newRow("hex to bin without a device address")
+        << "app_v2.0.1.hex"
+        << "out.bin"
+        << "bin" << QStringList{"Bin file(*.bin);;Header file(*.h)"} << false;
+    QTest::newRow("hex to header") << "app_v2.0.1.hex"
+                                   << "out.h"
+                                   << "header" << QStringList{"Bin file(*.bin);;Header file(*.h)"} << true;
+    QTest::newRow("hex to another ending") << "app_v2.0.1.hex"
+                                           << "out.txt"
+                                           << "" << QStringList{"Bin file(*.bin);;Header file(*.h)"} << true;
+    QTest::newRow("bin to header") << "app_v2.0.1.bin"
+                                   << "out.h"
+                                   << "header" << QStringList{"Header file(*.h)"} << true;
     // Whatever its name, a bin source gives a header.
-    QTest::newRow("bin to header named bin")
-        << "app_v2.0.1.bin" << "out.bin" << "header" << QStringList{"Header file(*.h)"} << true;
-    QTest::newRow("upper-case ending") << "APP_V2.0.1.HEX" << "out.bin" << "" << QStringList{} << true;
+    QTest::newRow("bin to header named bin") << "app_v2.0.1.bin"
+                                             << "out.bin"
+                                             << "header" << QStringList{"Header file(*.h)"} << true;
+    QTest::newRow("upper-case ending") << "APP_V2.0.1.HEX"
+                                       << "out.bin"
+                                       << "" << QStringList{} << true;
 }
 
 void TestBootLoaderFiles::transforms()
@@ -601,8 +614,7 @@ void TestBootLoaderFiles::transforms()
     const QByteArray bin = app_bin_bytes(image, 0x1000, "2.0.1", dev_addr ? k_flash_device : 0);
     QVERIFY(!bin.isEmpty());
     const bool hex_source = source.endsWith(".hex", Qt::CaseInsensitive);
-    const QString source_path =
-        write_file(dir.filePath(source), hex_source ? hex_text({{0x08001000, image}}) : bin);
+    const QString source_path = write_file(dir.filePath(source), hex_source ? hex_text({{0x08001000, image}}) : bin);
     const QString target_path = dir.filePath(target);
     SBootBench bench;
     if (!dev_addr)
@@ -651,20 +663,25 @@ void TestBootLoaderFiles::transform_failures_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("colour");
     const QByteArray hex = hex_text({{0x1000, pattern_bytes(16, 1)}});
-    QTest::newRow("no save name") << "app_v1.0.0.hex" << hex << "" << "The input name of the saved file is empty!"
+    QTest::newRow("no save name") << "app_v1.0.0.hex" << hex << ""
+                                  << "The input name of the saved file is empty!"
                                   << "orange";
     QTest::newRow("no save name for a bin") << "app_v1.0.0.bin" << QByteArray("x") << ""
-                                            << "The input name of the saved file is empty!" << "orange";
+                                            << "The input name of the saved file is empty!"
+                                            << "orange";
     QTest::newRow("bin that does not load") << "app_v1.0.0.bin" << QByteArray(80, 'x') << "out.h"
-                                            << "[Error]: Failed to load bin file " << "red";
+                                            << "[Error]: Failed to load bin file "
+                                            << "red";
     QTest::newRow("hex with a gap to bin")
-        << "app_v1.0.0.hex" << hex_text({{0x1000, pattern_bytes(16, 1)}, {0x1020, pattern_bytes(16, 1)}})
-        << "out.bin" << "The hex file has a gap after 0x00001010." << "red";
+        << "app_v1.0.0.hex" << hex_text({{0x1000, pattern_bytes(16, 1)}, {0x1020, pattern_bytes(16, 1)}}) << "out.bin"
+        << "The hex file has a gap after 0x00001010."
+        << "red";
     QTest::newRow("hex with a gap to header")
-        << "app_v1.0.0.hex" << hex_text({{0x1000, pattern_bytes(16, 1)}, {0x1020, pattern_bytes(16, 1)}})
-        << "out.h" << "The hex file has a gap after 0x00001010." << "red";
-    QTest::newRow("hex that does not read") << "app_v1.0.0.hex" << QByteArray("garbage\n") << "out.bin"
-                                            << QString() << "red";
+        << "app_v1.0.0.hex" << hex_text({{0x1000, pattern_bytes(16, 1)}, {0x1020, pattern_bytes(16, 1)}}) << "out.h"
+        << "The hex file has a gap after 0x00001010."
+        << "red";
+    QTest::newRow("hex that does not read")
+        << "app_v1.0.0.hex" << QByteArray("garbage\n") << "out.bin" << QString() << "red";
 }
 
 void TestBootLoaderFiles::transform_failures()
@@ -679,8 +696,7 @@ void TestBootLoaderFiles::transform_failures()
     const QString target_path = target.isEmpty() ? QString() : dir.filePath(target);
     SBootBench bench;
     CTestBootPage *page = bench.make_page();
-    QVERIFY(page->select_file("cmb_transform_files", "btn_transform_file",
-                              write_file(dir.filePath(source), content)));
+    QVERIFY(page->select_file("cmb_transform_files", "btn_transform_file", write_file(dir.filePath(source), content)));
     SQvSeamScript seam;
     seam.answers = {target_path};
     seam.install();
@@ -740,24 +756,23 @@ void TestBootLoaderFiles::hex_images_data()
     QTest::newRow("10 bytes unpacked") << hex_text({{0x0, ten}}) << false << true << ten << QList<quint32>{0}
                                        << QString();
     const QByteArray two = pattern_bytes(0x200, 2);
-    QTest::newRow("blocks that join") << hex_text({{0x100, two.mid(0x100)}, {0x0, two.left(0x100)}}) << false
-                                      << true << two << QList<quint32>{0x0, 0x100} << QString();
-    QTest::newRow("a gap is refused")
-        << hex_text({{0x0, pattern_bytes(16, 1)}, {0x100, pattern_bytes(16, 2)}}) << false << false << QByteArray()
-        << QList<quint32>{} << "The hex file has a gap after 0x00000010.";
+    QTest::newRow("blocks that join") << hex_text({{0x100, two.mid(0x100)}, {0x0, two.left(0x100)}}) << false << true
+                                      << two << QList<quint32>{0x0, 0x100} << QString();
+    QTest::newRow("a gap is refused") << hex_text({{0x0, pattern_bytes(16, 1)}, {0x100, pattern_bytes(16, 2)}}) << false
+                                      << false << QByteArray() << QList<quint32>{}
+                                      << "The hex file has a gap after 0x00000010.";
     QTest::newRow("a gap refused when packed")
         << hex_text({{0x0, pattern_bytes(16, 1)}, {0x100, pattern_bytes(16, 2)}}) << true << false << QByteArray()
         << QList<quint32>{} << "The hex file has a gap after 0x00000010.";
     const QByteArray large = pattern_bytes(70000, 3);
-    QTest::newRow("70,000 bytes packed whole") << hex_text({{0x08000000, large}}) << true << true << large
-                                               << QList<quint32>{0x08000000} << QString();
-    QTest::newRow("bad check sum") << QByteArray(":0100000001FF\n") << true << false << QByteArray()
-                                   << QList<quint32>{} << QString();
+    QTest::newRow("70,000 bytes packed whole")
+        << hex_text({{0x08000000, large}}) << true << true << large << QList<quint32>{0x08000000} << QString();
+    QTest::newRow("bad check sum") << QByteArray(":0100000001FF\n") << true << false << QByteArray() << QList<quint32>{}
+                                   << QString();
     // An empty record between a block and a record that overlaps it.
     QTest::newRow("overlap behind an empty record")
-        << QByteArray(":10000000000102030405060708090A0B0C0D0E0F78\n:00000100FF\n:0200040000F802\n") << false
-        << false << QByteArray() << QList<quint32>{}
-        << "OverlapError: Line 3 found overlapping data in '<path>'";
+        << QByteArray(":10000000000102030405060708090A0B0C0D0E0F78\n:00000100FF\n:0200040000F802\n") << false << false
+        << QByteArray() << QList<quint32>{} << "OverlapError: Line 3 found overlapping data in '<path>'";
 }
 
 void TestBootLoaderFiles::hex_images()
@@ -838,8 +853,7 @@ void TestBootLoaderFiles::pair_lines_data()
                                        << QString();
     QTest::newRow("negative value") << QByteArray("-1 5") << true << QList<quint32>{0xFFFFFFFF, 5} << QString();
     QTest::newRow("binary, decimal, tab, CRLF")
-        << QByteArray("0b101\t7\r\n16,0xFFFFFFFF\r\n") << true << QList<quint32>{5, 7, 16, 0xFFFFFFFF}
-        << QString();
+        << QByteArray("0b101\t7\r\n16,0xFFFFFFFF\r\n") << true << QList<quint32>{5, 7, 16, 0xFFFFFFFF} << QString();
     QTest::newRow("invalid symbol") << QByteArray("0x10 0x2G\n0x1 0x2\n") << false << QList<quint32>{}
                                     << "The valid data segment contains invaild symbol.  LINE:1, INFO:0x10 0x2G";
     QTest::newRow("invalid symbol after the comment cut")
@@ -848,11 +862,10 @@ void TestBootLoaderFiles::pair_lines_data()
     QTest::newRow("one number") << QByteArray("0x10\n") << false << QList<quint32>{} << abnormal.arg(1);
     QTest::newRow("three numbers") << QByteArray("1 2\n1 2 3\n") << false << QList<quint32>{} << abnormal.arg(2);
     QTest::newRow("empty line") << QByteArray("1 2\n\n3 4\n") << false << QList<quint32>{} << abnormal.arg(2);
-    QTest::newRow("comment only") << QByteArray("// header\n1 2\n") << false << QList<quint32>{}
-                                  << abnormal.arg(1);
+    QTest::newRow("comment only") << QByteArray("// header\n1 2\n") << false << QList<quint32>{} << abnormal.arg(1);
     QTest::newRow("slash token") << QByteArray("3/a4 1\n") << false << QList<quint32>{} << abnormal.arg(1);
-    QTest::newRow("decimal above 32 bits") << QByteArray("1 4294967296\n") << false << QList<quint32>{}
-                                           << abnormal.arg(1);
+    QTest::newRow("decimal above 32 bits")
+        << QByteArray("1 4294967296\n") << false << QList<quint32>{} << abnormal.arg(1);
     QTest::newRow("empty file") << QByteArray() << false << QList<quint32>{} << QString();
 }
 
@@ -887,8 +900,8 @@ void TestBootLoaderFiles::word_lines_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QList<quint32>>("words");
     QTest::addColumn<QString>("line");
-    QTest::newRow("eight digits") << QByteArray("0000ABCD\nffffffff\n") << true
-                                  << QList<quint32>{0xABCD, 0xFFFFFFFF} << QString();
+    QTest::newRow("eight digits") << QByteArray("0000ABCD\nffffffff\n") << true << QList<quint32>{0xABCD, 0xFFFFFFFF}
+                                  << QString();
     QTest::newRow("four digits") << QByteArray("ABCD\n") << false << QList<quint32>{}
                                  << "The data format is abnormal. LINE:1";
     QTest::newRow("prefix") << QByteArray("00000001\n0x0000ABCD\n") << false << QList<quint32>{}

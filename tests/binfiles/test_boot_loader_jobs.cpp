@@ -21,7 +21,7 @@ QList<quint32> image_words(int count, quint32 seed)
     return words;
 }
 
-} // namespace
+}  // namespace
 
 class TestBootLoaderJobs : public QObject
 {
@@ -191,10 +191,10 @@ void TestBootLoaderJobs::erase_sector_button_data()
     QTest::newRow("three sectors, one job each")
         << 3 << QList<quint32>{0x1000, 0x1080, 0x1100}
         << QStringList{"1[Erase]: Addr = 0x00001000.", "2[Erase]: Addr = 0x00001080.", "3[Erase]: Addr = 0x00001100."};
-    QTest::newRow("one sector from the controls") << 1 << QList<quint32>{0x1000}
-                                                  << QStringList{"1[Erase]: Addr = 0x00001000."};
-    QTest::newRow("no count: one sector, record of 0") << 0 << QList<quint32>{0x1000}
-                                                       << QStringList{"0[Erase]: Addr = 0x00001000."};
+    QTest::newRow("one sector from the controls")
+        << 1 << QList<quint32>{0x1000} << QStringList{"1[Erase]: Addr = 0x00001000."};
+    QTest::newRow("no count: one sector, record of 0")
+        << 0 << QList<quint32>{0x1000} << QStringList{"0[Erase]: Addr = 0x00001000."};
 }
 
 void TestBootLoaderJobs::erase_sector_button()
@@ -230,10 +230,10 @@ void TestBootLoaderJobs::erase_chip_button()
     // Without a status check the end handler says so.
     page->m_templates[12].on_end = &CQvBootLoaderMoudle::erase_chip_on_finished;
     page->findChild<QPushButton *>("btn_erase_chip")->click();
-    BOOT_WAIT_COMPARE(page->pane_lines(),
-                              (QStringList{"**********************Erase Chip**********************",
-                                           "[Erase]:  Erase chip success!"}),
-                              k_wait_ms);
+    BOOT_WAIT_COMPARE(
+        page->pane_lines(),
+        (QStringList{"**********************Erase Chip**********************", "[Erase]:  Erase chip success!"}),
+        k_wait_ms);
     QCOMPARE(bench.board.flash_word(0x40), 0xFFFFFFFFu);
     QCOMPARE(board_writes(bench.board, k_fcmd), QList<quint32>{4});
 }
@@ -259,12 +259,12 @@ void TestBootLoaderJobs::single_and_block_reads()
     page->m_edits.value("txt_block_operation_addr")->set_value(0x200);
     page->m_spin_boxes.value("spin_block_operation_num")->set_value(3);
     page->findChild<QPushButton *>("btn_block_read")->click();
-    BOOT_WAIT_COMPARE(page->pane_lines().mid(2),
-                              (QStringList{"**********************Block Read**********************",
-                                           "1[Read]: Addr = 0x00000200, Data = 0x000000A0.",
-                                           "2[Read]: Addr = 0x00000204, Data = 0x000000A1.",
-                                           "3[Read]: Addr = 0x00000208, Data = 0x000000A2."}),
-                              k_wait_ms);
+    BOOT_WAIT_COMPARE(
+        page->pane_lines().mid(2),
+        (QStringList{"**********************Block Read**********************",
+                     "1[Read]: Addr = 0x00000200, Data = 0x000000A0.", "2[Read]: Addr = 0x00000204, Data = 0x000000A1.",
+                     "3[Read]: Addr = 0x00000208, Data = 0x000000A2."}),
+        k_wait_ms);
     QCOMPARE(page->pane_lines().first(), QString("**********************Single Read**********************"));
 
     // A block of one word is filled from the controls.
@@ -272,8 +272,7 @@ void TestBootLoaderJobs::single_and_block_reads()
     page->m_spin_boxes.value("spin_block_operation_num")->set_value(1);
     BOOT_WAIT_VERIFY(bench.comm->is_idle(), k_wait_ms);
     page->findChild<QPushButton *>("btn_block_read")->click();
-    BOOT_WAIT_COMPARE(page->pane_lines().last(), QString("1[Read]: Addr = 0x00000200, Data = 0x000000A0."),
-                              k_wait_ms);
+    BOOT_WAIT_COMPARE(page->pane_lines().last(), QString("1[Read]: Addr = 0x00000200, Data = 0x000000A0."), k_wait_ms);
     QCOMPARE(board_writes(bench.board, 0x40020000), QList<quint32>{0x200});
 }
 
@@ -329,8 +328,7 @@ void TestBootLoaderJobs::single_writes()
         QVERIFY(page->pane_lines().isEmpty());
         return;
     }
-    const QString note =
-        QString("1[Write]: Addr = %1, Data = 0xCAFE0001.").arg(value_to_hex_text(32, address, true));
+    const QString note = QString("1[Write]: Addr = %1, Data = 0xCAFE0001.").arg(value_to_hex_text(32, address, true));
     BOOT_WAIT_COMPARE(page->pane_count(note), 1, k_wait_ms);
     QCOMPARE(board_writes(bench.board, k_fcmd), commands);
     QCOMPARE(bench.board.register_value(k_flash_device, k_fdata), 0xCAFE0001u);
@@ -345,14 +343,12 @@ void TestBootLoaderJobs::direct_write_steps_data()
     QTest::addColumn<QList<quint32>>("addresses");
     QTest::addColumn<QList<quint32>>("counts");
 
-    QTest::newRow("limit 42: 8, 8 and 4 words") << quint16(42) << quint8(4)
-                                                << QList<quint32>{0x300, 0x320, 0x340} << QList<quint32>{8, 8, 4};
-    QTest::newRow("limit 800: one step") << quint16(800) << quint8(4) << QList<quint32>{0x300}
-                                         << QList<quint32>{20};
-    QTest::newRow("2-byte data: 16 and 4 words") << quint16(42) << quint8(2) << QList<quint32>{0x300, 0x320}
-                                                 << QList<quint32>{16, 4};
-    QTest::newRow("limit below one word: nothing") << quint16(13) << quint8(4) << QList<quint32>()
-                                                   << QList<quint32>();
+    QTest::newRow("limit 42: 8, 8 and 4 words")
+        << quint16(42) << quint8(4) << QList<quint32>{0x300, 0x320, 0x340} << QList<quint32>{8, 8, 4};
+    QTest::newRow("limit 800: one step") << quint16(800) << quint8(4) << QList<quint32>{0x300} << QList<quint32>{20};
+    QTest::newRow("2-byte data: 16 and 4 words")
+        << quint16(42) << quint8(2) << QList<quint32>{0x300, 0x320} << QList<quint32>{16, 4};
+    QTest::newRow("limit below one word: nothing") << quint16(13) << quint8(4) << QList<quint32>() << QList<quint32>();
     QTest::newRow("no data width: nothing") << quint16(42) << quint8(0) << QList<quint32>() << QList<quint32>();
 }
 
@@ -371,10 +367,10 @@ void TestBootLoaderJobs::direct_write_steps()
     const bool ok = page->write_file(0x300, words);
     QCOMPARE(ok, !addresses.isEmpty());
     if (!ok) {
-        BOOT_WAIT_COMPARE(page->pane_lines(),
-                     QStringList{QString("The frame limit %1 leaves no room for words of %2 bytes.")
-                                     .arg(limit)
-                                     .arg(data_bytes)}, k_wait_ms);
+        BOOT_WAIT_COMPARE(
+            page->pane_lines(),
+            QStringList{QString("The frame limit %1 leaves no room for words of %2 bytes.").arg(limit).arg(data_bytes)},
+            k_wait_ms);
         QVERIFY(bench.drain());
         QVERIFY(bench.board.requests().isEmpty());
         return;
@@ -432,15 +428,17 @@ void TestBootLoaderJobs::progress_lines_replace_each_other()
     page->m_size_classes = {{"Firmware", 0, 0x1F000}};
     QVERIFY(page->write_file(0x1000, image_words(9, 9)));
     BOOT_WAIT_COMPARE(board_writes(bench.board, k_fkey), (QList<quint32>{0x5A5A, 0}), k_wait_ms);
-    BOOT_WAIT_COMPARE(page->pane_lines(), (QStringList{"[Erase steps]: start addr = 0x00001000, progress(1/1).",
-                                                  "[Write steps]: start addr = 0x00001000, progress(9/9)."}), k_wait_ms);
+    BOOT_WAIT_COMPARE(page->pane_lines(),
+                      (QStringList{"[Erase steps]: start addr = 0x00001000, progress(1/1).",
+                                   "[Write steps]: start addr = 0x00001000, progress(9/9)."}),
+                      k_wait_ms);
     // A line of another kind goes below.
     QVERIFY(page->erase_sectors(0x1000, 2));
     BOOT_WAIT_COMPARE(page->pane_lines(),
-                              (QStringList{"[Erase steps]: start addr = 0x00001000, progress(1/1).",
-                                           "[Write steps]: start addr = 0x00001000, progress(9/9).",
-                                           "[Erase steps]: start addr = 0x00001000, progress(2/2)."}),
-                              k_wait_ms);
+                      (QStringList{"[Erase steps]: start addr = 0x00001000, progress(1/1).",
+                                   "[Write steps]: start addr = 0x00001000, progress(9/9).",
+                                   "[Erase steps]: start addr = 0x00001000, progress(2/2)."}),
+                      k_wait_ms);
 }
 
 void TestBootLoaderJobs::jobs_that_cannot_run_data()
@@ -473,7 +471,8 @@ void TestBootLoaderJobs::jobs_that_cannot_run()
         QVERIFY(bench.drain());
         QVERIFY(page->pane_lines().isEmpty());
     } else {
-        BOOT_WAIT_COMPARE(page->pane_lines(), QStringList{"[Error]: Single read stopped at addr = 0x00000100."}, k_wait_ms);
+        BOOT_WAIT_COMPARE(page->pane_lines(), QStringList{"[Error]: Single read stopped at addr = 0x00000100."},
+                          k_wait_ms);
     }
     QVERIFY(bench.drain());
     QVERIFY(bench.board.requests().isEmpty());
@@ -493,8 +492,7 @@ void TestBootLoaderJobs::watchdog_and_late_answers()
     BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
     QVERIFY(page->read_step(0x100));
     // 3 steps x 4 sendings x 50 ms + 1 s: the read waits longer than that.
-    BOOT_WAIT_COMPARE(page->pane_lines(),
-                              QStringList{"[Error]: Single read stopped at addr = 0x00000100."}, 2500);
+    BOOT_WAIT_COMPARE(page->pane_lines(), QStringList{"[Error]: Single read stopped at addr = 0x00000100."}, 2500);
     QVERIFY(!bench.comm->is_idle());
     bench.board.set_latency(0);
     // The read still runs once its turn comes; its end is not followed up.
@@ -517,9 +515,9 @@ void TestBootLoaderJobs::register_pairs()
     CTestBootPage *page = bench.make_page();
     QVERIFY(!page->write_pairs({{0x40030000, 0x11}, {0x40030004, 0x22}}));
     BOOT_WAIT_COMPARE(page->pane_lines(),
-                              (QStringList{"1[Write]: Addr = 0x40030000, Data = 0x00000011.",
-                                           "2[Write]: Addr = 0x40030004, Data = 0x00000022."}),
-                              k_wait_ms);
+                      (QStringList{"1[Write]: Addr = 0x40030000, Data = 0x00000011.",
+                                   "2[Write]: Addr = 0x40030004, Data = 0x00000022."}),
+                      k_wait_ms);
     QCOMPARE(bench.board.register_value(k_flash_device, 0x40030000), 0x11u);
     QCOMPARE(bench.board.register_value(k_flash_device, 0x40030004), 0x22u);
 }

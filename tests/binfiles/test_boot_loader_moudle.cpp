@@ -25,7 +25,7 @@ SQvBootOperation operation(const QString &type, const QString &name, QList<quint
     return op;
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(SQvBootOperation)
 
@@ -63,13 +63,13 @@ void TestBootLoaderMoudle::page_from_the_layout_file()
 {
     SBootBench bench;
     CTestBootPage *page = bench.make_page();
-    for (const char *name : {"txt_erase_addr", "txt_single_operation_addr", "txt_single_operation_data",
-                             "txt_block_operation_addr"})
+    for (const char *name :
+         {"txt_erase_addr", "txt_single_operation_addr", "txt_single_operation_data", "txt_block_operation_addr"})
         QVERIFY2(page->m_edits.value(name) != nullptr, name);
     QVERIFY(page->m_spin_boxes.value("spin_erase_num") != nullptr);
     QVERIFY(page->m_spin_boxes.value("spin_block_operation_num") != nullptr);
-    for (const char *name : {"btn_erase_sector", "btn_erase_chip", "btn_single_read", "btn_single_write",
-                             "btn_block_read"}) {
+    for (const char *name :
+         {"btn_erase_sector", "btn_erase_chip", "btn_single_read", "btn_single_write", "btn_block_read"}) {
         CQvPushButton *button = page->m_buttons.value(name);
         QVERIFY2(button != nullptr, name);
         QCOMPARE(button->objectName(), QString(name));
@@ -103,8 +103,7 @@ void TestBootLoaderMoudle::layout_problems_data()
     QTest::addColumn<QString>("logged");
     QTest::addColumn<bool>("controls");
 
-    QTest::newRow("missing file") << QByteArray() << QString() << "2|1|Missing configuration file in \"%1\"."
-                                  << false;
+    QTest::newRow("missing file") << QByteArray() << QString() << "2|1|Missing configuration file in \"%1\"." << false;
     QTest::newRow("digest does not match: only the generator speaks")
         << QByteArray("<BootLoader><Block><Title>A</Title></Block></BootLoader>") << "0123456789abcdef"
         << "2|1|Failed to parse the layout configuration file in %1: checksum mismatch." << false;
@@ -161,8 +160,8 @@ void TestBootLoaderMoudle::windows_style_layout_path()
     QVERIFY(QFile::copy(boot_layout_path(), folder.filePath("Layout/boot.xml")));
     const QString path = folder.path() + "\\Layout\\boot.xml";
     SBootBench bench;
-    CTestBootPage page(nullptr, false, true, 4, 4, 42, "User", "0.1.0", "QVM32", path,
-                       get_file_md5(boot_layout_path()), bench.log.global(), nullptr, nullptr, {});
+    CTestBootPage page(nullptr, false, true, 4, 4, 42, "User", "0.1.0", "QVM32", path, get_file_md5(boot_layout_path()),
+                       bench.log.global(), nullptr, nullptr, {});
     QVERIFY(page.m_edits.contains("txt_erase_addr"));
     QCOMPARE(page.m_regions.size(), 2);
     QVERIFY(page.m_log_pane->toPlainText().isEmpty());
@@ -175,8 +174,10 @@ void TestBootLoaderMoudle::configuration_filter_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("filter");
-    QTest::newRow("user") << "User" << "Hex file(*.hex);;Bin file(*.bin)";
-    QTest::newRow("debug in any case") << "debug" << "Hex file(*.hex);;Bin file(*.bin);;Txt file(*.txt)";
+    QTest::newRow("user") << "User"
+                          << "Hex file(*.hex);;Bin file(*.bin)";
+    QTest::newRow("debug in any case") << "debug"
+                                       << "Hex file(*.hex);;Bin file(*.bin);;Txt file(*.txt)";
 }
 
 void TestBootLoaderMoudle::configuration_filter()
@@ -213,11 +214,14 @@ void TestBootLoaderMoudle::counts_follow_the_address_data()
     QTest::addColumn<quint32>("address");
     QTest::addColumn<int>("maximum");
 
-    QTest::newRow("sectors from 0") << "txt_erase_addr" << "spin_erase_num" << 0u << 256;
-    QTest::newRow("sectors from the last sector") << "txt_erase_addr" << "spin_erase_num" << 0x7F80u << 1;
-    QTest::newRow("words from 0") << "txt_block_operation_addr" << "spin_block_operation_num" << 0u << 8192;
-    QTest::newRow("words from 0x7FFD, aligned to 0x7FFC")
-        << "txt_block_operation_addr" << "spin_block_operation_num" << 0x7FFDu << 1;
+    QTest::newRow("sectors from 0") << "txt_erase_addr"
+                                    << "spin_erase_num" << 0u << 256;
+    QTest::newRow("sectors from the last sector") << "txt_erase_addr"
+                                                  << "spin_erase_num" << 0x7F80u << 1;
+    QTest::newRow("words from 0") << "txt_block_operation_addr"
+                                  << "spin_block_operation_num" << 0u << 8192;
+    QTest::newRow("words from 0x7FFD, aligned to 0x7FFC") << "txt_block_operation_addr"
+                                                          << "spin_block_operation_num" << 0x7FFDu << 1;
 }
 
 void TestBootLoaderMoudle::counts_follow_the_address()
@@ -282,14 +286,20 @@ void TestBootLoaderMoudle::erase_regions_data()
     QTest::addColumn<QString>("region");
     QTest::addColumn<QString>("range");
 
-    QTest::newRow("two sectors past the end") << 0x7F80u << 2u << false << "FLASH" << "";
-    QTest::newRow("the last sector") << 0x7F80u << 1u << true << "FLASH" << "App";
-    QTest::newRow("first sector") << 0x0u << 1u << true << "FLASH" << "Boot";
-    QTest::newRow("RAM") << 0x20000000u << 1u << true << "RAM" << "";
-    QTest::newRow("no region") << 0x10000000u << 5u << true << "" << "";
-    QTest::newRow("sector count that passes 4 GiB") << 0x0u << 0x2000000u << false << "FLASH" << "";
-    QTest::newRow("region at the top of the address space")
-        << 0xFFFFFF00u << 2u << true << "TOP" << "";
+    QTest::newRow("two sectors past the end") << 0x7F80u << 2u << false << "FLASH"
+                                              << "";
+    QTest::newRow("the last sector") << 0x7F80u << 1u << true << "FLASH"
+                                     << "App";
+    QTest::newRow("first sector") << 0x0u << 1u << true << "FLASH"
+                                  << "Boot";
+    QTest::newRow("RAM") << 0x20000000u << 1u << true << "RAM"
+                         << "";
+    QTest::newRow("no region") << 0x10000000u << 5u << true << ""
+                               << "";
+    QTest::newRow("sector count that passes 4 GiB") << 0x0u << 0x2000000u << false << "FLASH"
+                                                    << "";
+    QTest::newRow("region at the top of the address space") << 0xFFFFFF00u << 2u << true << "TOP"
+                                                            << "";
 }
 
 void TestBootLoaderMoudle::erase_regions()
@@ -353,15 +363,13 @@ void TestBootLoaderMoudle::fill_operations_data()
     QTest::newRow("first control missing, a later one without control takes the last value")
         << QList<SQvBootOperation>{operation("edit", "txt_missing", {9}), operation("edit", "txt_erase_addr"),
                                    operation("", "", {2}), operation("spin", "spin_erase_num")}
-        << "erase" << true << 0u << 0u
-        << QList<QList<quint32>>{{9}, {0x1000}, {2, 0x1000}, {3}} << QList<quint32>{0, 0, 0, 0}
-        << QList<bool>{true, true, true, true};
+        << "erase" << true << 0u << 0u << QList<QList<quint32>>{{9}, {0x1000}, {2, 0x1000}, {3}}
+        << QList<quint32>{0, 0, 0, 0} << QList<bool>{true, true, true, true};
     QTest::newRow("values by control name")
         << QList<SQvBootOperation>{operation("", "addr"), operation("", "data"), operation("", "", {2}),
                                    operation("edit", "erase_addr")}
-        << "write" << false << 0x1234u << 0xABCDu
-        << QList<QList<quint32>>{{0x1234}, {0xABCD}, {2}, {0x1234}} << QList<quint32>{0, 0, 0, 0}
-        << QList<bool>{true, true, true, true};
+        << "write" << false << 0x1234u << 0xABCDu << QList<QList<quint32>>{{0x1234}, {0xABCD}, {2}, {0x1234}}
+        << QList<quint32>{0, 0, 0, 0} << QList<bool>{true, true, true, true};
     QTest::newRow("an address of 0x80000000 or more is filled like any other")
         << QList<SQvBootOperation>{operation("", "addr")} << "write" << false << 0x80000000u << 0u
         << QList<QList<quint32>>{{0x80000000}} << QList<quint32>{0} << QList<bool>{true};
@@ -378,8 +386,8 @@ void TestBootLoaderMoudle::fill_operations_data()
     SQvBootOperation by_address = plain;
     by_address.from_address_table = true;
     QTest::newRow("address table gives register and word")
-        << QList<SQvBootOperation>{by_address} << "write" << false << 0x1004u << 0u
-        << QList<QList<quint32>>{{0x77}} << QList<quint32>{0x40020020} << QList<bool>{true};
+        << QList<SQvBootOperation>{by_address} << "write" << false << 0x1004u << 0u << QList<QList<quint32>>{{0x77}}
+        << QList<quint32>{0x40020020} << QList<bool>{true};
     QTest::newRow("address outside the table disables the operation")
         << QList<SQvBootOperation>{by_address} << "write" << false << 0x9000u << 0u << QList<QList<quint32>>{{}}
         << QList<quint32>{0} << QList<bool>{false};
@@ -425,8 +433,7 @@ void TestBootLoaderMoudle::callbacks_without_a_job_data()
     // Error handlers: a red line; without an owner false.
     QTest::newRow("read_step_on_error") << "read_step_on_error" << true << false << "Read step error.";
     QTest::newRow("write_step_on_error") << "write_step_on_error" << true << false << "Write step error.";
-    QTest::newRow("erase_sector_on_error") << "erase_sector_on_error" << true << false
-                                           << "Erase sector step error.";
+    QTest::newRow("erase_sector_on_error") << "erase_sector_on_error" << true << false << "Erase sector step error.";
     QTest::newRow("erase_chip_on_error") << "erase_chip_on_error" << true << false << "Erase chip step error.";
     QTest::newRow("step_on_finished") << "step_on_finished" << true << true << "";
     // A check without a job to continue has nothing to check.
@@ -516,8 +523,9 @@ void TestBootLoaderMoudle::row_limit()
     QCOMPARE(warning, warned);
     if (warned) {
         QCOMPARE(seam.asked.last().title, QString("Write file error!"));
-        QCOMPARE(seam.asked.last().text,
-                 QString("An error was encountered while writing to %1").arg(folder.filePath("missing/folder/log.txt")));
+        QCOMPARE(
+            seam.asked.last().text,
+            QString("An error was encountered while writing to %1").arg(folder.filePath("missing/folder/log.txt")));
     }
     // Cleared in every case; the new line is the only one.
     QTRY_COMPARE(page->pane_lines(), QStringList{"after the limit"});
@@ -531,13 +539,17 @@ void TestBootLoaderMoudle::save_dialog_refuses_system_folders_data()
 
     const QVariant yes = int(QMessageBox::Yes);
     const QVariant no = int(QMessageBox::No);
-    QTest::newRow("windows folder, give up") << QVariantList{"C:/Windows/log.txt", no} << "C:/Windows/log.txt" << "";
+    QTest::newRow("windows folder, give up") << QVariantList{"C:/Windows/log.txt", no} << "C:/Windows/log.txt"
+                                             << "";
     QTest::newRow("windows folder, then another drive")
         << QVariantList{"C:/Windows/log.txt", yes, "D:/Program Files/x.txt"} << "C:/Windows/log.txt"
         << "D:/Program Files/x.txt";
-    QTest::newRow("other drive") << QVariantList{"D:/Program Files/x.txt"} << "" << "D:/Program Files/x.txt";
-    QTest::newRow("lower case is no system folder") << QVariantList{"c:/windows/x.txt"} << "" << "c:/windows/x.txt";
-    QTest::newRow("cancelled") << QVariantList{QString()} << "" << "";
+    QTest::newRow("other drive") << QVariantList{"D:/Program Files/x.txt"} << ""
+                                 << "D:/Program Files/x.txt";
+    QTest::newRow("lower case is no system folder") << QVariantList{"c:/windows/x.txt"} << ""
+                                                    << "c:/windows/x.txt";
+    QTest::newRow("cancelled") << QVariantList{QString()} << ""
+                               << "";
 }
 
 void TestBootLoaderMoudle::save_dialog_refuses_system_folders()

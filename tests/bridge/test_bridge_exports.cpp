@@ -57,10 +57,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(fake.load(), qPrintable(fake.error()));
-    }
+    void initTestCase() { QVERIFY2(fake.load(), qPrintable(fake.error())); }
 
     void init()
     {
@@ -86,7 +83,11 @@ private slots:
         const QList<SQvFakeDriverCall> calls = fake.calls();
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].code, k_write_code);
-        QCOMPARE(calls[0].in, bytes("34000000" "40000000" "02000000" "02010000" "BC0A0000"));
+        QCOMPARE(calls[0].in, bytes("34000000"
+                                    "40000000"
+                                    "02000000"
+                                    "02010000"
+                                    "BC0A0000"));
         QCOMPARE(calls[0].out_len, 0u);
         QCOMPARE(fake.reg(0x40), 0x102u);
         QCOMPARE(fake.reg(0x41), 0xABCu);
@@ -108,7 +109,9 @@ private slots:
         const QList<SQvFakeDriverCall> calls = fake.calls();
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].code, k_read_code);
-        QCOMPARE(calls[0].in, bytes("1A000000" "10000000" "03000000"));
+        QCOMPARE(calls[0].in, bytes("1A000000"
+                                    "10000000"
+                                    "03000000"));
         QCOMPARE(calls[0].out_len, 12u);
     }
 
@@ -121,7 +124,9 @@ private slots:
         QCOMPARE(value, 0xDEADBEEFu);
         const QList<SQvFakeDriverCall> calls = fake.calls();
         QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls[0].in, bytes("34000000" "07000000" "00000000"));
+        QCOMPARE(calls[0].in, bytes("34000000"
+                                    "07000000"
+                                    "00000000"));
         QCOMPARE(calls[0].out_len, 0u);
     }
 

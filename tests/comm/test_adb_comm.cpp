@@ -150,7 +150,7 @@ private slots:
     {
         QTest::addColumn<QString>("settings");  // key=value;key=value
         QTest::addColumn<bool>("node_op_codes");
-        QTest::addColumn<int>("operation");     // 0 write, 1 read, 2 list
+        QTest::addColumn<int>("operation");  // 0 write, 1 read, 2 list
         QTest::addColumn<int>("addr_bytes");
         QTest::addColumn<int>("data_bytes");
         QTest::addColumn<int>("count");
@@ -163,14 +163,15 @@ private slots:
             << "rw_flag=TRUE" << true << 1 << 1 << 1 << 2 << QByteArray::fromHex("10") << QByteArray()
             << QStringList{"echo 0x01 0x01 0x01 0x02 0x10 > qvrw", "cat qvrw"} << 2;
         QTest::newRow("kernel write without operation code")
-            << "rw_flag=false" << false << 0 << 2 << 2 << 1 << QByteArray::fromHex("0012") << QByteArray::fromHex("3456")
-            << QStringList{"echo 0x02 0x02 0x01 0x00 0x12 0x34 0x56 > qvrw"} << 4;
+            << "rw_flag=false" << false << 0 << 2 << 2 << 1 << QByteArray::fromHex("0012")
+            << QByteArray::fromHex("3456") << QStringList{"echo 0x02 0x02 0x01 0x00 0x12 0x34 0x56 > qvrw"} << 4;
         QTest::newRow("adsp read with a command of its own")
             << "call_cmd=regtool;type=ADSP;rw_flag=false" << false << 1 << 1 << 4 << 1 << QByteArray::fromHex("20")
             << QByteArray() << QStringList{"regtool 0x01 0x04 0x01 0x20"} << 2;
-        QTest::newRow("list read")
-            << "rw_flag=TRUE" << true << 2 << 1 << 1 << 2 << QByteArray::fromHex("02100120") << QByteArray()
-            << QStringList{"echo 0x02 0x01 0x01 0x02 0x02 0x10 0x01 0x20 > qvrw", "cat qvrw"} << 2;
+        QTest::newRow("list read") << "rw_flag=TRUE" << true << 2 << 1 << 1 << 2 << QByteArray::fromHex("02100120")
+                                   << QByteArray()
+                                   << QStringList{"echo 0x02 0x01 0x01 0x02 0x02 0x10 0x01 0x20 > qvrw", "cat qvrw"}
+                                   << 2;
     }
 
     void register_lines()
@@ -245,8 +246,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("four items") << QByteArray("0x01,0x02,0x03,0x04,\n") << false << 2
                                     << QByteArray::fromHex("01020304");
-        QTest::newRow("four items in two pieces 300 ms apart") << QByteArray("0x01,0x02,0x03,0x04,\n") << true << 2
-                                                  << QByteArray::fromHex("01020304");
+        QTest::newRow("four items in two pieces 300 ms apart")
+            << QByteArray("0x01,0x02,0x03,0x04,\n") << true << 2 << QByteArray::fromHex("01020304");
         QTest::newRow("two items") << QByteArray("0x01,0x02,\n") << false << 3 << QByteArray();
         QTest::newRow("five items") << QByteArray("0x01,0x02,0x03,0x04,0x05,\n") << false << 3 << QByteArray();
         QTest::newRow("error text") << QByteArray("read failed\n") << false << 6 << QByteArray();
@@ -287,8 +288,7 @@ private slots:
         device->set_option(QStringLiteral("write_echo"), echo);
         auto adb = matched_link();
         QVERIFY(adb);
-        QVERIFY(set(adb.get(), {{"call_cmd", "regtool"}, {"type", "ADSP"},
-                                {"check_write_output_flag", "true"}}));
+        QVERIFY(set(adb.get(), {{"call_cmd", "regtool"}, {"type", "ADSP"}, {"check_write_output_flag", "true"}}));
         const quint8 address[] = {0x00, 0x12};
         const quint8 data[] = {0x34, 0x56};
         const SQvAdbRxParam *rx = adb->write_regs(2, 2, 1, address, data, 500);
@@ -365,8 +365,8 @@ private slots:
         const auto *bytes = with_bytes ? reinterpret_cast<const quint8 *>(buffer.constData()) : nullptr;
         SQvAdbRxParam *rx = nullptr;
         if (operation == 0)
-            rx = adb->write_regs(1, quint8(data_bytes), quint32(count), reinterpret_cast<const quint8 *>("\x10"),
-                                 bytes, 500);
+            rx = adb->write_regs(1, quint8(data_bytes), quint32(count), reinterpret_cast<const quint8 *>("\x10"), bytes,
+                                 500);
         else if (operation == 1)
             rx = adb->read_regs(with_bytes ? 1 : 0, quint8(data_bytes), quint32(count), bytes, 500);
         else
@@ -420,14 +420,19 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("access_path");
         QTest::addColumn<QString>("error");
-        QTest::newRow("listed device folder") << "dev_addr" << "3-0050" << true
-                                              << "sys/bus/i2c/drivers/qvchip/3-0050" << "";
-        QTest::newRow("unknown device folder takes the first") << "dev_addr" << "5-0011" << true << k_folder << "";
-        QTest::newRow("other chip folder") << "chip_dir" << "otherchip" << true
-                                           << "sys/bus/i2c/drivers/otherchip/1-0010" << "";
-        QTest::newRow("unknown chip folder") << "chip_dir" << "nochip" << false << ""
+        QTest::newRow("listed device folder") << "dev_addr"
+                                              << "3-0050" << true << "sys/bus/i2c/drivers/qvchip/3-0050"
+                                              << "";
+        QTest::newRow("unknown device folder takes the first") << "dev_addr"
+                                                               << "5-0011" << true << k_folder << "";
+        QTest::newRow("other chip folder") << "chip_dir"
+                                           << "otherchip" << true << "sys/bus/i2c/drivers/otherchip/1-0010"
+                                           << "";
+        QTest::newRow("unknown chip folder") << "chip_dir"
+                                             << "nochip" << false << ""
                                              << "2|1|Invalid chip directory: nochip.";
-        QTest::newRow("unknown driver folder") << "drv_dir" << "sys/bus/spi/drivers" << false << ""
+        QTest::newRow("unknown driver folder") << "drv_dir"
+                                               << "sys/bus/spi/drivers" << false << ""
                                                << "2|1|Invalid driver directory: sys/bus/spi/drivers.";
     }
 
@@ -470,13 +475,24 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("error");
-        QTest::newRow("driver folder") << "drv_dir" << "sys;reboot" << "2|1|Invalid driver directory: sys;reboot.";
-        QTest::newRow("chip folder with a blank") << "chip_dir" << "qv chip" << "2|1|Invalid chip directory: qv chip.";
-        QTest::newRow("chip folder upwards") << "chip_dir" << "../../../data" << "2|1|Invalid chip directory: ../../../data.";
-        QTest::newRow("device folder with quotes") << "dev_addr" << "2-0034'$(reboot)'"
+        QTest::newRow("driver folder") << "drv_dir"
+                                       << "sys;reboot"
+                                       << "2|1|Invalid driver directory: sys;reboot.";
+        QTest::newRow("chip folder with a blank") << "chip_dir"
+                                                  << "qv chip"
+                                                  << "2|1|Invalid chip directory: qv chip.";
+        QTest::newRow("chip folder upwards") << "chip_dir"
+                                             << "../../../data"
+                                             << "2|1|Invalid chip directory: ../../../data.";
+        QTest::newRow("device folder with quotes") << "dev_addr"
+                                                   << "2-0034'$(reboot)'"
                                                    << "2|1|Invalid device address: 2-0034'$(reboot)'.";
-        QTest::newRow("command word") << "call_cmd" << "echo;reboot" << "2|1|Invalid adb command word: echo;reboot.";
-        QTest::newRow("command with an option") << "call_cmd" << "-x" << "2|1|Invalid adb command word: -x.";
+        QTest::newRow("command word") << "call_cmd"
+                                      << "echo;reboot"
+                                      << "2|1|Invalid adb command word: echo;reboot.";
+        QTest::newRow("command with an option") << "call_cmd"
+                                                << "-x"
+                                                << "2|1|Invalid adb command word: -x.";
     }
 
     void unsafe_names()
@@ -511,9 +527,8 @@ private slots:
         QTest::addColumn<bool>("warning");
         QTest::newRow("wireless device") << QString() << QStringList{"192.168.1.7:5555\tdevice"} << true
                                          << QStringList{"192.168.1.7:5555"} << false;
-        QTest::newRow("offline and hyphenated") << QString()
-                                                << QStringList{"R58M\toffline", "emulator-5554\tdevice"} << false
-                                                << QStringList() << false;
+        QTest::newRow("offline and hyphenated")
+            << QString() << QStringList{"R58M\toffline", "emulator-5554\tdevice"} << false << QStringList() << false;
         QTest::newRow("header only") << QString() << QStringList() << false << QStringList() << false;
         QTest::newRow("no output at all") << "" << QStringList() << false << QStringList() << true;
     }
@@ -713,12 +728,11 @@ private slots:
         QTest::addColumn<QString>("ifconfig");
         QTest::addColumn<QStringList>("pc");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("phone without wifi") << "" << QStringList{"192.168.3.9"}
-                                            << "phone not connected to valid wifi.";
-        QTest::newRow("pc without network") << ifconfig_text("192.168.3.20") << QStringList()
-                                            << "pc not connected to valid wifi.";
-        QTest::newRow("different networks") << ifconfig_text("192.168.3.20") << QStringList{"10.0.0.5"}
-                                            << "phone and pc in different wifi.";
+        QTest::newRow("phone without wifi") << "" << QStringList{"192.168.3.9"} << "phone not connected to valid wifi.";
+        QTest::newRow("pc without network")
+            << ifconfig_text("192.168.3.20") << QStringList() << "pc not connected to valid wifi.";
+        QTest::newRow("different networks")
+            << ifconfig_text("192.168.3.20") << QStringList{"10.0.0.5"} << "phone and pc in different wifi.";
     }
 
     void wireless_failures()
@@ -749,11 +763,12 @@ private slots:
                                        << false;
         QTest::newRow("only wired") << QStringList{"R58M\tdevice"} << true << false
                                     << "Failed to connect to wireless ADB: it is now in wired ADB mode." << true;
-        QTest::newRow("only wired, message alone") << QStringList{"R58M\tdevice"} << false << false << "untouched"
-                                                   << false;
+        QTest::newRow("only wired, message alone")
+            << QStringList{"R58M\tdevice"} << false << false << "untouched" << false;
         QTest::newRow("both, message alone")
             << QStringList{"R58M\tdevice", "192.168.3.20:5555\tdevice"} << false << false
-            << "Failed to connect to wireless ADB: ADB more devices.\nPlease unplug the USB cable for wireless debugging."
+            << "Failed to connect to wireless ADB: ADB more devices.\nPlease unplug the USB cable for wireless "
+               "debugging."
             << false;
         QTest::newRow("none") << QStringList() << true << false << "untouched" << false;
     }
@@ -826,7 +841,8 @@ private slots:
         QStringList lines{"ls '/data/local/tmp/qv_bridge.bin'"};
         if (on_device_before)
             lines << "rm '/data/local/tmp/qv_bridge.bin'";
-        lines << "ls '/data/local/tmp/qv_bridge.bin'" << "chmod 0777 '/data/local/tmp'";
+        lines << "ls '/data/local/tmp/qv_bridge.bin'"
+              << "chmod 0777 '/data/local/tmp'";
         QCOMPARE(device->shell_lines(), lines);
         QVERIFY(device->commands().contains(QStringLiteral("shell setenforce 0")));
         QVERIFY(device->commands().contains(QStringLiteral("push %1 /data/local/tmp").arg(local)));

@@ -15,7 +15,8 @@ private slots:
         QTest::addColumn<QString>("output");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("node line") << "0x01,0x02,0x03,0x04,\n" << QByteArray::fromHex("01020304");
-        QTest::newRow("lower case, blanks and line ends") << "0xab, 0xCd,\r\n0x0f,\r\n" << QByteArray::fromHex("abcd0f");
+        QTest::newRow("lower case, blanks and line ends") << "0xab, 0xCd,\r\n0x0f,\r\n"
+                                                          << QByteArray::fromHex("abcd0f");
         QTest::newRow("item without a comma is not one") << "0x01,0x02" << QByteArray::fromHex("01");
         QTest::newRow("three digits") << "0x123," << QByteArray();
         QTest::newRow("error text") << "cat: qvrw: No such file or directory\n" << QByteArray();
@@ -115,8 +116,8 @@ private slots:
         QTest::addColumn<QStringList>("phone");
         QTest::addColumn<QStringList>("pc");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("second PC address") << QStringList{"192.168.3.20"} << QStringList{"10.0.0.5", "192.168.3.9"}
-                                           << "192.168.3.20";
+        QTest::newRow("second PC address")
+            << QStringList{"192.168.3.20"} << QStringList{"10.0.0.5", "192.168.3.9"} << "192.168.3.20";
         QTest::newRow("different networks") << QStringList{"192.168.3.20"} << QStringList{"192.168.4.9"} << "";
         QTest::newRow("last sharing phone address") << QStringList{"10.0.0.7", "192.168.3.20", "172.16.0.2"}
                                                     << QStringList{"192.168.3.9", "10.0.0.5"} << "192.168.3.20";
@@ -152,19 +153,18 @@ private slots:
         QTest::addColumn<QByteArray>("printed");
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<bool>("ended");
-        QTest::newRow("answer and its marker") << QByteArray("0x11,0x22,\nqv_cmd_end_7\n") << QByteArray("0x11,0x22,\n")
-                                               << true;
+        QTest::newRow("answer and its marker")
+            << QByteArray("0x11,0x22,\nqv_cmd_end_7\n") << QByteArray("0x11,0x22,\n") << true;
         QTest::newRow("an earlier command's late answer first")
-            << QByteArray("0xaa,0xbb,\nqv_cmd_end_6\n0x11,0x22,\nqv_cmd_end_7\n") << QByteArray("0x11,0x22,\n")
-            << true;
+            << QByteArray("0xaa,0xbb,\nqv_cmd_end_6\n0x11,0x22,\nqv_cmd_end_7\n") << QByteArray("0x11,0x22,\n") << true;
         QTest::newRow("answers of two earlier commands")
             << QByteArray("0x34,\nqv_cmd_end_5\n0xaa,\nqv_cmd_end_6\n0x11,\nqv_cmd_end_7\n") << QByteArray("0x11,\n")
             << true;
         QTest::newRow("marker not there yet") << QByteArray("qv_cmd_end_6\n0x11,") << QByteArray("0x11,") << false;
-        QTest::newRow("marker line not ended yet") << QByteArray("0x11,\nqv_cmd_end_7") << QByteArray("0x11,\nqv_cmd_end_7")
-                                                   << false;
-        QTest::newRow("marker of a longer number") << QByteArray("0x11,\nqv_cmd_end_71\n0x22,\n")
-                                                   << QByteArray("0x22,\n") << false;
+        QTest::newRow("marker line not ended yet")
+            << QByteArray("0x11,\nqv_cmd_end_7") << QByteArray("0x11,\nqv_cmd_end_7") << false;
+        QTest::newRow("marker of a longer number")
+            << QByteArray("0x11,\nqv_cmd_end_71\n0x22,\n") << QByteArray("0x22,\n") << false;
         QTest::newRow("output without a line end, CR LF")
             << QByteArray("0x11,qv_cmd_end_7\r\n") << QByteArray("0x11,") << true;
         QTest::newRow("only an earlier command's output") << QByteArray("0xaa,\n") << QByteArray("0xaa,\n") << false;

@@ -44,7 +44,7 @@ QByteArray bytes_of(const SQvBootFrame &frame, int count)
     return QByteArray(reinterpret_cast<const char *>(frame.data), count);
 }
 
-} // namespace
+}  // namespace
 
 void CTestBootCodec::pack_data()
 {
@@ -117,7 +117,8 @@ void CTestBootCodec::unpack_data()
                                      << pattern(9, 0x40);
     QTest::newRow("erase ok") << hex("E101") << 2u << true << QStringLiteral("Boot erase OK") << hex("E101");
     QTest::newRow("erase error") << hex("E100") << 2u << false << QStringLiteral("Boot erase error") << hex("E100");
-    QTest::newRow("erase without status") << hex("E1") << 1u << false << QStringLiteral("Boot erase error") << hex("E1");
+    QTest::newRow("erase without status")
+        << hex("E1") << 1u << false << QStringLiteral("Boot erase error") << hex("E1");
 
     const QByteArray written = hex("E3") + pattern(63, 1);
     QTest::newRow("write ok") << written << 64u << true << QStringLiteral("Boot write OK")
@@ -125,14 +126,18 @@ void CTestBootCodec::unpack_data()
     // Bytes the reply lacks count as 0; nothing past the count is read.
     QTest::newRow("short write reply") << written << 30u << true << QStringLiteral("Boot write OK")
                                        << QByteArray(20, '\0') + written.mid(28, 2) + QByteArray(10, '\0');
-    QTest::newRow("write reply with a huge count") << written << 100000u << true << QStringLiteral("Boot write OK")
-                                                   << QByteArray(20, '\0') + written.mid(28, 12);
+    QTest::newRow("write reply with a huge count")
+        << written << 100000u << true << QStringLiteral("Boot write OK") << QByteArray(20, '\0') + written.mid(28, 12);
     QTest::newRow("app valid") << hex("E401") << 2u << true << QStringLiteral("Boot check app valid") << hex("E401");
-    QTest::newRow("app invalid") << hex("E400") << 2u << false << QStringLiteral("Boot check app invalid") << hex("E400");
+    QTest::newRow("app invalid") << hex("E400") << 2u << false << QStringLiteral("Boot check app invalid")
+                                 << hex("E400");
     QTest::newRow("jumped") << hex("E5") << 1u << true << QStringLiteral("Boot jump app OK") << hex("E5");
-    QTest::newRow("write echo") << hex("E2000000") << 4u << false << QStringLiteral("Invalid protocol command") << hex("E2000000");
-    QTest::newRow("foreign reply") << hex("5A5A") << 2u << false << QStringLiteral("Invalid protocol command") << hex("5A5A");
-    QTest::newRow("nothing received") << hex("E5") << 0u << false << QStringLiteral("Invalid protocol command") << QByteArray();
+    QTest::newRow("write echo") << hex("E2000000") << 4u << false << QStringLiteral("Invalid protocol command")
+                                << hex("E2000000");
+    QTest::newRow("foreign reply") << hex("5A5A") << 2u << false << QStringLiteral("Invalid protocol command")
+                                   << hex("5A5A");
+    QTest::newRow("nothing received") << hex("E5") << 0u << false << QStringLiteral("Invalid protocol command")
+                                      << QByteArray();
 }
 
 void CTestBootCodec::unpack()

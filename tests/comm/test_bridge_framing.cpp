@@ -153,8 +153,8 @@ private slots:
         global_codec = std::make_unique<CQvGlobalCodec>();
         library = std::make_unique<CQvProtocolLibrary>();
         boot_codec = std::make_unique<CQvBootCodec>();
-        framing = std::make_unique<CQvBridgeFraming>(log->global(), global_codec.get(), library.get(),
-                                                     boot_codec.get());
+        framing =
+            std::make_unique<CQvBridgeFraming>(log->global(), global_codec.get(), library.get(), boot_codec.get());
         board = std::make_unique<CQvSimBridgeBoard>();
         board->install();
         use_library(true);
@@ -183,28 +183,27 @@ private slots:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<QByteArray>("frame");  // empty: built from the payload
 
-        QTest::newRow("built-in read")
-            << 3 << 0 << true << 2 << 2 << 4 << 0x1234u << Words() << 1 << 0 << hex("01340202040012340000")
-            << hex("5a5a04011400000000 00db6610010a0001340202040012340000");
+        QTest::newRow("built-in read") << 3 << 0 << true << 2 << 2 << 4 << 0x1234u << Words() << 1 << 0
+                                       << hex("01340202040012340000")
+                                       << hex("5a5a04011400000000 00db6610010a0001340202040012340000");
         QTest::newRow("built-in write of one byte")
             << 3 << 1 << true << 1 << 1 << 1 << 0x10u << Words{0x5A} << 0 << 0 << hex("0134010101001000 00005a")
             << hex("5a5a0401150000000000c32410110b000134010101001000 00005a");
         QTest::newRow("words, big endian") << 3 << 1 << true << 2 << 2 << 2 << 0x0102u << Words{0x1122, 0x3344} << 1
                                            << 1 << hex("0134020202000102 0000 11223344") << QByteArray();
-        QTest::newRow("words, little endian") << 3 << 1 << true << 2 << 2 << 2 << 0x0102u << Words{0x1122, 0x3344}
-                                              << 0 << 0 << hex("0134020202000201 0000 22114433") << QByteArray();
+        QTest::newRow("words, little endian") << 3 << 1 << true << 2 << 2 << 2 << 0x0102u << Words{0x1122, 0x3344} << 0
+                                              << 0 << hex("0134020202000201 0000 22114433") << QByteArray();
         QTest::newRow("raw bytes") << 3 << 1 << false << 1 << 2 << 2 << 0x20u << Words{0x101, 2, 3, 4} << 0 << 1
                                    << hex("0134010202002000 0000 01020304") << QByteArray();
         QTest::newRow("words beyond the count stay behind")
-            << 3 << 1 << true << 1 << 1 << 1 << 0x20u << Words{0xAA, 0xBB} << 0 << 0
-            << hex("0134010101002000 0000 aa") << QByteArray();
-        QTest::newRow("missing words go out as zero") << 3 << 1 << true << 1 << 1 << 3 << 0x20u << Words{0xAA} << 0
-                                                      << 0 << hex("0134010103002000 0000 aa0000") << QByteArray();
-        QTest::newRow("four address bytes, big endian") << 3 << 0 << true << 4 << 1 << 1 << 0x11223344u << Words()
-                                                        << 1 << 0 << hex("0134040101001122 3344") << QByteArray();
-        QTest::newRow("three address bytes, little endian")
-            << 3 << 0 << true << 3 << 1 << 1 << 0x112233u << Words() << 0 << 0 << hex("0134030101003322 1100")
+            << 3 << 1 << true << 1 << 1 << 1 << 0x20u << Words{0xAA, 0xBB} << 0 << 0 << hex("0134010101002000 0000 aa")
             << QByteArray();
+        QTest::newRow("missing words go out as zero") << 3 << 1 << true << 1 << 1 << 3 << 0x20u << Words{0xAA} << 0 << 0
+                                                      << hex("0134010103002000 0000 aa0000") << QByteArray();
+        QTest::newRow("four address bytes, big endian") << 3 << 0 << true << 4 << 1 << 1 << 0x11223344u << Words() << 1
+                                                        << 0 << hex("0134040101001122 3344") << QByteArray();
+        QTest::newRow("three address bytes, little endian") << 3 << 0 << true << 3 << 1 << 1 << 0x112233u << Words()
+                                                            << 0 << 0 << hex("0134030101003322 1100") << QByteArray();
         QTest::newRow("library read") << 4 << 0 << true << 2 << 2 << 4 << 0x1234u << Words() << 1 << 0
                                       << hex("0102020034000100 0000 0400 12340000") << QByteArray();
         QTest::newRow("library write") << 4 << 1 << true << 1 << 1 << 1 << 0x10u << Words{0x5A} << 0 << 0
@@ -346,10 +345,12 @@ private slots:
 
         // word 0x1234, address 0x20000000, dev_comm 2, dev_addr 0x5C,
         // module 0x0102, event 0x0311
-        QTest::newRow("read of two words") << 2u << Words() << hex("3412 0000 0000 0800 00000020 02 5c 0801 02 11 000000");
+        QTest::newRow("read of two words")
+            << 2u << Words() << hex("3412 0000 0000 0800 00000020 02 5c 0801 02 11 000000");
         QTest::newRow("write of three words")
             << 3u << Words{1, 2, 3} << hex("3412 0c00 0000 0000 00000020 02 5c 0801 02 11 000000");
-        QTest::newRow("data without a count") << 0u << Words{1} << hex("3412 0000 0000 0000 00000020 02 5c 0801 02 11 000000");
+        QTest::newRow("data without a count")
+            << 0u << Words{1} << hex("3412 0000 0000 0000 00000020 02 5c 0801 02 11 000000");
         QTest::newRow("neither") << 0u << Words() << hex("3412 0000 0000 0000 00000020 02 5c 0801 02 11 000000");
     }
 
@@ -479,8 +480,9 @@ private slots:
         const SQvUsbHidRxParam rx = link_answer(reply, word_mode ? 1 : 0);
         SQvCommRxParam answer;
         answer.len = 99;
-        framing->unpack_usb_answer(&rx, state_of(static_cast<quint8>(ui_protocol), 0, static_cast<quint8>(data_bytes),
-                                                 static_cast<quint8>(data_endian)),
+        framing->unpack_usb_answer(&rx,
+                                   state_of(static_cast<quint8>(ui_protocol), 0, static_cast<quint8>(data_bytes),
+                                            static_cast<quint8>(data_endian)),
                                    &answer);
         QCOMPARE(answer.ok, ok);
         QVERIFY(!answer.plug);
@@ -497,13 +499,14 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("logged");
 
-        QTest::newRow("write") << 1 << builtin_frame(0x10, 0x12, QByteArray()) << true << Words() << "Write regs OK" << false;
+        QTest::newRow("write") << 1 << builtin_frame(0x10, 0x12, QByteArray()) << true << Words() << "Write regs OK"
+                               << false;
         QTest::newRow("global") << 4 << builtin_frame(0x01, 0x21, hex("abcd")) << true << Words{0xAB, 0xCD}
                                 << "Get device info OK" << false;
         QTest::newRow("boot kind over built-in frames")
             << 3 << builtin_frame(0x30, 0x02, QByteArray()) << true << Words{7} << "Control FLASH OK" << false;
-        QTest::newRow("list read") << 5 << builtin_frame(0x10, 0x02, hex("01340202040012340000aa")) << false
-                                   << Words{7} << "Read regs OK" << false;
+        QTest::newRow("list read") << 5 << builtin_frame(0x10, 0x02, hex("01340202040012340000aa")) << false << Words{7}
+                                   << "Read regs OK" << false;
         QTest::newRow("read timeout") << 0 << builtin_frame(0x10, 0x30, QByteArray()) << false << Words{7}
                                       << "Read regs timeout" << true;
     }
@@ -552,7 +555,8 @@ private slots:
         QByteArray payload = hex("0100 0000 0000 0800 00000020 01 00 0801 02 11 000000");
         payload[18] = static_cast<char>(code);
         payload += hex("1111111122222222");
-        const QByteArray reply = ui_protocol == 3 ? builtin_frame(0x40, 0x02, payload) : library_frame(0x40, 0x02, payload);
+        const QByteArray reply =
+            ui_protocol == 3 ? builtin_frame(0x40, 0x02, payload) : library_frame(0x40, 0x02, payload);
         const SQvUsbHidRxParam rx = link_answer(reply);
         SQvCommRxParam answer;
         answer.len = 1;
@@ -952,8 +956,7 @@ private slots:
         // What an earlier answer left in the record must not pass for this one's.
         for (quint32 &word : answer.data)
             word = 0xDEAD;
-        *ok = framing->exchange(usb, framing->pack_register_request(read, param, &answer), state_of(ui, 0, 2),
-                                &answer);
+        *ok = framing->exchange(usb, framing->pack_register_request(read, param, &answer), state_of(ui, 0, 2), &answer);
         return answer;
     }
 
@@ -966,8 +969,7 @@ private slots:
         QTest::newRow("more registers than asked for") << quint16(0x1000) << "long";
         QTest::newRow("a write acknowledgement in place of a read reply") << quint16(0x1000) << "write ack";
         QTest::newRow("library: 2 of 4 registers") << quint16(0x2001) << "short";
-        QTest::newRow("library: a write acknowledgement in place of a read reply") << quint16(0x2001)
-                                                                                    << "write ack";
+        QTest::newRow("library: a write acknowledgement in place of a read reply") << quint16(0x2001) << "write ack";
     }
 
     void replies_of_another_request_fail()

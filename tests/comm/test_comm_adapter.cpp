@@ -106,11 +106,11 @@ private:
         case READ:
         case WRITE:
         case LIST:
-            return *adapter->operate_regs(
-                register_request(kind == READ ? QV_STEP_READ_REGS : kind == WRITE ? QV_STEP_WRITE_REGS
-                                                                                    : QV_STEP_READ_LIST,
-                                 0x10, 2, data),
-                &params);
+            return *adapter->operate_regs(register_request(kind == READ    ? QV_STEP_READ_REGS
+                                                           : kind == WRITE ? QV_STEP_WRITE_REGS
+                                                                           : QV_STEP_READ_LIST,
+                                                           0x10, 2, data),
+                                          &params);
         case GLOBAL: {
             SQvGlobalAdapterParam global;
             global.module = 0x01;
@@ -140,10 +140,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(fake.load(), qPrintable(fake.error()));
-    }
+    void initTestCase() { QVERIFY2(fake.load(), qPrintable(fake.error())); }
 
     void init()
     {
@@ -231,12 +228,12 @@ private slots:
         // What reaches a link; a boot command reaches the bridge but a board
         // that runs its application does not answer it.
         const bool reaches[7][6] = {
-            {true, true, false, true, true, true},     // IIC
-            {true, true, false, true, true, true},     // SPI
+            {true, true, false, true, true, true},       // IIC
+            {true, true, false, true, true, true},       // SPI
             {false, false, false, false, false, false},  // ADB: the adb link, without a device
-            {false, false, false, true, false, true},  // MIPI
+            {false, false, false, true, false, true},    // MIPI
             {false, false, false, false, false, false},  // UART
-            {true, true, false, true, true, false},    // WIN
+            {true, true, false, true, true, false},      // WIN
             {false, false, false, false, false, false},  // unknown
         };
         for (int i = 0; i < 7; ++i) {
@@ -253,8 +250,7 @@ private slots:
         QFETCH(quint32, comm_type);
         make_adapter(comm_type);
         const int before = sent();
-        const SQvCommRxParam *answer =
-            adapter->operate_regs(register_request(QV_STEP_READ_REGS, 0, 256, {}), &params);
+        const SQvCommRxParam *answer = adapter->operate_regs(register_request(QV_STEP_READ_REGS, 0, 256, {}), &params);
         QVERIFY(!answer->ok);
         QCOMPARE(answer->message, QStringLiteral("Invalid args"));
         QCOMPARE(sent(), before);
@@ -300,11 +296,11 @@ private slots:
         const SQvSimBridgeRequest &soc = requests.first();
         QCOMPARE(soc.command, quint8(0x40));
         QCOMPARE(soc.sub_command, quint8(0x01));
-        QCOMPARE(quint8(soc.payload.at(0)), quint8(1));     // word
-        QCOMPARE(quint8(soc.payload.at(6)), quint8(4));     // one word to read
-        QCOMPARE(quint8(soc.payload.at(13)), quint8(0x34)); // dev_addr
-        QCOMPARE(quint8(soc.payload.at(16)), quint8(2));    // module
-        QCOMPARE(quint8(soc.payload.at(17)), quint8(0x11)); // event
+        QCOMPARE(quint8(soc.payload.at(0)), quint8(1));      // word
+        QCOMPARE(quint8(soc.payload.at(6)), quint8(4));      // one word to read
+        QCOMPARE(quint8(soc.payload.at(13)), quint8(0x34));  // dev_addr
+        QCOMPARE(quint8(soc.payload.at(16)), quint8(2));     // module
+        QCOMPARE(quint8(soc.payload.at(17)), quint8(0x11));  // event
         if (ok)
             QCOMPARE(answer->message, QStringLiteral("Soc operation OK"));
     }
@@ -354,12 +350,13 @@ private slots:
         QList<SQvCommRxParam> heard;
         QList<QThread *> threads;
         QObject context;
-        connect(adapter.get(), &CQvCommAdapter::sig_comm_changed, &context,
-                [&](SQvCommRxParam *answer) {
-                    heard << *answer;
-                    threads << QThread::currentThread();
-                },
-                Qt::QueuedConnection);
+        connect(
+            adapter.get(), &CQvCommAdapter::sig_comm_changed, &context,
+            [&](SQvCommRxParam *answer) {
+                heard << *answer;
+                threads << QThread::currentThread();
+            },
+            Qt::QueuedConnection);
         QList<quint32> data{1};
         SQvGlobalAdapterParam global;
 
@@ -392,8 +389,9 @@ private slots:
         make_adapter(comm_type);
         QList<SQvCommRxParam> heard;
         QObject context;
-        connect(adapter.get(), &CQvCommAdapter::sig_comm_changed, &context,
-                [&](SQvCommRxParam *answer) { heard << *answer; }, Qt::QueuedConnection);
+        connect(
+            adapter.get(), &CQvCommAdapter::sig_comm_changed, &context,
+            [&](SQvCommRxParam *answer) { heard << *answer; }, Qt::QueuedConnection);
         QVERIFY(adapter->log_in(true));
         QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, k_wait_ms);
         QVERIFY(heard.first().plug);
@@ -608,8 +606,8 @@ private slots:
         QTest::newRow("SoC, result 0") << 0 << 1 << 2 << true << soc << 25 << true << QList<quint32>{0x12000078}
                                        << "before";
         soc[18] = 0x30;
-        QTest::newRow("SoC, read ram error") << 0 << 1 << 2 << true << soc << 25 << false << QList<quint32>{}
-                                             << "Read ram error";
+        QTest::newRow("SoC, read ram error")
+            << 0 << 1 << 2 << true << soc << 25 << false << QList<quint32>{} << "Read ram error";
         QTest::newRow("SoC, reply shorter than its header")
             << 0 << 1 << 2 << true << QByteArray(4, '\0') << 4 << true << QList<quint32>{} << "before";
         QList<quint32> kept;

@@ -134,7 +134,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("word_mode");
-        QTest::addColumn<QString>("params");  // addr_endian data_endian
+        QTest::addColumn<QString>("params");        // addr_endian data_endian
         QTest::addColumn<QByteArray>("registers");  // at offset 0x10 on
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QList<quint32>>("words");
@@ -150,10 +150,10 @@ private slots:
         QTest::newRow("write, big endian address and data")
             << "write" << true << "1 1" << QByteArray()
             << QStringList{"echo 0x00 0x02 0x02 0x01 0x00 0x12 0x34 0x56 > qvrw"} << QList<quint32>{};
-        QTest::newRow("list read")
-            << "list" << true << "0 0" << QByteArray::fromHex("aabb") + QByteArray(14, '\0') + QByteArray::fromHex("cc")
-            << QStringList{"echo 0x02 0x01 0x01 0x02 0x02 0x10 0x01 0x20 > qvrw", "cat qvrw"}
-            << QList<quint32>{0xAA, 0xBB, 0xCC};
+        QTest::newRow("list read") << "list" << true << "0 0"
+                                   << QByteArray::fromHex("aabb") + QByteArray(14, '\0') + QByteArray::fromHex("cc")
+                                   << QStringList{"echo 0x02 0x01 0x01 0x02 0x02 0x10 0x01 0x20 > qvrw", "cat qvrw"}
+                                   << QList<quint32>{0xAA, 0xBB, 0xCC};
     }
 
     void register_requests()
@@ -186,8 +186,9 @@ private slots:
         QCOMPARE(words_of(end.answer), words);
         if (kind == QLatin1String("write"))
             QCOMPARE(device->registers(0x12 * 2, 2), QByteArray::fromHex("3456"));
-        QVERIFY(log->records().contains(QStringLiteral("3|0|Checked adb adaptar parameters: endian(%1/%2) timeout(500).")
-                                            .arg(endian.at(0), endian.at(1))));
+        QVERIFY(
+            log->records().contains(QStringLiteral("3|0|Checked adb adaptar parameters: endian(%1/%2) timeout(500).")
+                                        .arg(endian.at(0), endian.at(1))));
     }
 
     void failed_reads_are_sent_again_then_fail()
@@ -316,13 +317,13 @@ private slots:
         const QByteArray four = QByteArray::fromHex("01020304");
         QTest::newRow("words little endian") << quint8(0) << quint8(0) << quint8(1) << quint8(1) << quint8(2)
                                              << quint8(0) << four << QList<quint32>{0x0201, 0x0403};
-        QTest::newRow("words big endian") << quint8(5) << quint8(0) << quint8(1) << quint8(1) << quint8(2)
-                                          << quint8(1) << four << QList<quint32>{0x0102, 0x0304};
+        QTest::newRow("words big endian") << quint8(5) << quint8(0) << quint8(1) << quint8(1) << quint8(2) << quint8(1)
+                                          << four << QList<quint32>{0x0102, 0x0304};
         QTest::newRow("bytes") << quint8(0) << quint8(0) << quint8(1) << quint8(0) << quint8(2) << quint8(0) << four
                                << QList<quint32>{1, 2, 3, 4};
-        QTest::newRow("half a word left over") << quint8(0) << quint8(0) << quint8(1) << quint8(1) << quint8(4)
-                                               << quint8(0) << QByteArray::fromHex("010203040506")
-                                               << QList<quint32>{0x04030201};
+        QTest::newRow("half a word left over")
+            << quint8(0) << quint8(0) << quint8(1) << quint8(1) << quint8(4) << quint8(0)
+            << QByteArray::fromHex("010203040506") << QList<quint32>{0x04030201};
         QTest::newRow("no data width") << quint8(0) << quint8(0) << quint8(1) << quint8(1) << quint8(0) << quint8(0)
                                        << four << QList<quint32>{};
         QTest::newRow("write") << quint8(1) << quint8(0) << quint8(1) << quint8(1) << quint8(2) << quint8(0) << four
@@ -337,10 +338,10 @@ private slots:
         QByteArray all;
         for (int i = 0; i < QV_ADB_DATA_BYTES; ++i)
             all.append(char(i & 0xFF));
-        QTest::newRow("1024 bytes, one per word") << quint8(0) << quint8(0) << quint8(1) << quint8(0) << quint8(1)
-                                                  << quint8(0) << all << many;
-        QTest::newRow("1024 bytes as words of one") << quint8(5) << quint8(0) << quint8(1) << quint8(1) << quint8(1)
-                                                    << quint8(0) << all << many;
+        QTest::newRow("1024 bytes, one per word")
+            << quint8(0) << quint8(0) << quint8(1) << quint8(0) << quint8(1) << quint8(0) << all << many;
+        QTest::newRow("1024 bytes as words of one")
+            << quint8(5) << quint8(0) << quint8(1) << quint8(1) << quint8(1) << quint8(0) << all << many;
     }
 
     void adb_answers()

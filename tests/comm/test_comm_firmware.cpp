@@ -118,13 +118,13 @@ private:
                     question_answers << *answer;
             },
             Qt::QueuedConnection);
-        QObject::connect(comm, &CQvCommOperate::sig_is_booting, &context, [this]() { ++booting; },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            comm, &CQvCommOperate::sig_is_booting, &context, [this]() { ++booting; }, Qt::QueuedConnection);
         // The board's re-enumerations reach the object as the plug detector's
         // events would.
         if (board_plugs)
-            QObject::connect(board, &CQvSimBridgeBoard::m_device_plug, comm,
-                             &CQvCommOperate::device_on_changed, Qt::QueuedConnection);
+            QObject::connect(board, &CQvSimBridgeBoard::m_device_plug, comm, &CQvCommOperate::device_on_changed,
+                             Qt::QueuedConnection);
     }
 
     // Waits for the n-th message box and gives it.
@@ -221,7 +221,8 @@ private slots:
         const QStringList records = log->records();
         QCOMPARE(records.count("3|0|Checked boot adaptar parameters: protocol(1) timeout(3000)."), 7);
         QVERIFY(records.contains("3|1|Requested to control boot: command(225)."));
-        QVERIFY(records.contains("3|1|Requested to control global: protocol(3) module(48) event(1) timeout(500) len(0)."));
+        QVERIFY(
+            records.contains("3|1|Requested to control global: protocol(3) module(48) event(1) timeout(500) len(0)."));
     }
 
     void a_declined_upgrade_leaves_the_link_down_data()
@@ -252,7 +253,7 @@ private slots:
         QTest::addColumn<QString>("name");      // empty: none named
         QTest::addColumn<QByteArray>("bytes");  // null: not written
         QTest::addColumn<QString>("md5");
-        QTest::addColumn<QString>("reason");    // %1: the path
+        QTest::addColumn<QString>("reason");  // %1: the path
         const QByteArray good = firmware_file(image_of(40));
         QTest::newRow("not named") << QString() << QByteArray() << QString()
                                    << "The firmware upgrade file is not specified.";
@@ -336,8 +337,8 @@ private slots:
         step.global_param.event = 1;
         step.delay = 500;
         job->steps << step;
-        QVERIFY(QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection,
-                                          Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true)));
+        QVERIFY(QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection, Q_ARG(SQvCommQueueParam *, job),
+                                          Q_ARG(bool, true)));
         QTRY_VERIFY_WITH_TIMEOUT(!comm->is_idle(), k_wait_ms);
         SQvCommRxParam answer = question_answers.last();
         comm->message_on_changed(QV_MESSAGE_ACCEPTED, &answer);
@@ -358,8 +359,7 @@ private slots:
         answer_last_question(QV_MESSAGE_ACCEPTED);
         // The erase fails four times; the download is counted and asked again.
         QCOMPARE(message(1).text, QString("Upgrade firmware failed, do you want to upgrade again?"));
-        QCOMPARE(request_names(board->requests()),
-                 (QStringList{"01/20", "30/01", "E1", "E1", "E1", "E1"}));
+        QCOMPARE(request_names(board->requests()), (QStringList{"01/20", "30/01", "E1", "E1", "E1", "E1"}));
         QVERIFY(log->records().contains("2|1|Communication failed: Boot erase error."));
         // The bridge is still in its boot loader: accepting downloads at once.
         QCOMPARE(question_answers.last().state, quint16(1));
@@ -488,7 +488,8 @@ private slots:
         const QByteArray image = image_of(40, 9);
         const QString first = write_firmware("fw20.bin", firmware_file(image_of(30)));
         const QString second = write_firmware("fw21.bin", firmware_file(image));
-        QvFirmwareTable table = table_of({{"QV32F1 V2.0", first, ""}, {"QV32F1 V2.1", second, md5_of(firmware_file(image))}});
+        QvFirmwareTable table =
+            table_of({{"QV32F1 V2.0", first, ""}, {"QV32F1 V2.1", second, md5_of(firmware_file(image))}});
         table << table_of({}, "QV64").first();
         make_comm(table);
         comm->device_on_changed(true);
@@ -521,7 +522,8 @@ private slots:
         QVERIFY(!comm->select_firmware("QV32F1 V2.1"));
         QTRY_VERIFY_WITH_TIMEOUT(probe->events().contains("status 0 Firmware not match"), k_wait_ms);
         const QString reason = "The firmware upgrade file is missing in " + folder->filePath("gone.bin") + ".";
-        QCOMPARE(probe->events(), (QStringList{"message 1 Error " + reason, "progress 0", "status 0 Firmware not match"}));
+        QCOMPARE(probe->events(),
+                 (QStringList{"message 1 Error " + reason, "progress 0", "status 0 Firmware not match"}));
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(request_names(board->requests()), QStringList{"01/20"});
     }
@@ -532,8 +534,8 @@ private slots:
         QVERIFY(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0);
         CQvDevicePlugDetect detect(fds[0], nullptr);
         make_comm(QvFirmwareTable(), false);
-        QObject::connect(&detect, &CQvDevicePlugDetect::m_device_plug, comm,
-                         &CQvCommOperate::device_on_changed, Qt::QueuedConnection);
+        QObject::connect(&detect, &CQvDevicePlugDetect::m_device_plug, comm, &CQvCommOperate::device_on_changed,
+                         Qt::QueuedConnection);
 
         QByteArray add("add@/devices/usb1/1-2");
         add.append('\0');

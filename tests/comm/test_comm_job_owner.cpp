@@ -67,7 +67,7 @@ struct SHeard
     }
 };
 
-} // namespace
+}  // namespace
 
 class CQvCommJobOwnerTest : public QObject
 {
@@ -78,8 +78,7 @@ private:
     CQvSimBridgeBoard *board = nullptr;
     CQvCommOperate *comm = nullptr;
 
-    SQvCommQueueParam *job_of(const QList<SQvCommStep> &steps, SHeard *heard,
-                              const std::shared_ptr<CQvJobOwner> &guard)
+    SQvCommQueueParam *job_of(const QList<SQvCommStep> &steps, SHeard *heard, const std::shared_ptr<CQvJobOwner> &guard)
     {
         auto *job = new SQvCommQueueParam;
         job->parent = QV_PARENT_SCRIPT;
@@ -242,8 +241,8 @@ private slots:
         SHeard heard;
         rig->log()->take();
         QVERIFY(!comm->start_comm(job_of({read_step(0x10)}, &heard, guard)));
-        QVERIFY(rig->log()->take().contains(QStringLiteral(
-            "1|1|Failed to add communication to the queue(0): communication link not established.")));
+        QVERIFY(rig->log()->take().contains(
+            QStringLiteral("1|1|Failed to add communication to the queue(0): communication link not established.")));
         QVERIFY(rig->link(k_wait_ms));
         QVERIFY(comm->start_comm(job_of({read_step(0x10)}, &heard, guard)));
         QVERIFY(qv_wait_until([&] { return heard.count() == 1; }, k_wait_ms));

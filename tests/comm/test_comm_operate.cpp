@@ -69,7 +69,7 @@ SQvCommQueueParam *job_of(const QList<SQvCommStep> &steps, CQvCommProbe *probe,
 class CFakeRegisters : public QObject, public CQvRegSyncTarget
 {
 public:
-    explicit CFakeRegisters(CQvCommProbe *probe) : m_probe(probe) {}
+    explicit CFakeRegisters(CQvCommProbe *probe) : m_probe(probe) { }
 
     void synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride) override
     {
@@ -117,8 +117,8 @@ private:
 
     void post(SQvCommQueueParam *job, bool start = true)
     {
-        QVERIFY(QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection,
-                                          Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, start)));
+        QVERIFY(QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection, Q_ARG(SQvCommQueueParam *, job),
+                                          Q_ARG(bool, start)));
     }
 
     // Plugs the board in and waits for the login to end.
@@ -128,10 +128,7 @@ private:
         probe->clear();
     }
 
-    int count_of(const QStringList &records, const QString &record) const
-    {
-        return int(records.count(record));
-    }
+    int count_of(const QStringList &records, const QString &record) const { return int(records.count(record)); }
 
 private slots:
     void init()
@@ -516,8 +513,7 @@ private slots:
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back(QThread::create([this, t] {
                 for (int i = 0; i < 50; ++i)
-                    log->global()->print_log(QStringLiteral("page %1 line %2").arg(t).arg(i), EQvLogType::Info,
-                                             true);
+                    log->global()->print_log(QStringLiteral("page %1 line %2").arg(t).arg(i), EQvLogType::Info, true);
             }));
             threads.back()->start();
         }
@@ -547,8 +543,7 @@ private slots:
         QCOMPARE(count_of(records, QStringLiteral("3|0|Checked usb adaptar parameters: protocol(3/0) addr(0x34) "
                                                   "endian(0/0) timeout(200).")),
                  2);
-        QCOMPARE(count_of(records, QStringLiteral("3|1|Received communication response: plug(0) flag(1) len(1).")),
-                 2);
+        QCOMPARE(count_of(records, QStringLiteral("3|1|Received communication response: plug(0) flag(1) len(1).")), 2);
         QVERIFY(log->global()->log_enabled.load());
     }
 

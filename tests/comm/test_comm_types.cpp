@@ -75,7 +75,7 @@ public slots:
     }
 };
 
-} // namespace
+}  // namespace
 
 void CTestCommTypes::new_step_reads_nothing_in_word_mode()
 {
@@ -388,8 +388,8 @@ void CTestCommTypes::answer_pointers_carry_a_copy_across_threads()
     CAnswerSource source;
     QVERIFY(connect(&source, &CAnswerSource::m_answer_pointer, &automatic, &CAnswerPointerSink::take));
     QVERIFY(connect(&source, SIGNAL(m_answer_pointer(SQvCommRxParam *)), &by_text, SLOT(take(SQvCommRxParam *))));
-    QVERIFY(connect(&source, &CAnswerSource::m_answer_pointer, &queued, &CAnswerPointerSink::take,
-                    Qt::QueuedConnection));
+    QVERIFY(
+        connect(&source, &CAnswerSource::m_answer_pointer, &queued, &CAnswerPointerSink::take, Qt::QueuedConnection));
 
     // Emitted before the receivers' thread runs; the sender's one record is
     // overwritten and finally freed meanwhile.
@@ -446,9 +446,9 @@ void CTestCommTypes::answer_pointers_carry_a_copy_across_threads()
 void CTestCommTypes::enums_are_registered_by_name()
 {
     qv_register_comm_meta_types();
-    for (const char *name : {"EQvParentType", "EQvMessageType", "EQvMessageValue", "SQvCommRxParam*", "QvAnswerPtr",
-                             "SQvCommQueueParam*", "SQvRegBaseParam*", "SQvBootBaseParam*",
-                             "SQvSocBaseParam*", "SQvMessageParam*"})
+    for (const char *name :
+         {"EQvParentType", "EQvMessageType", "EQvMessageValue", "SQvCommRxParam*", "QvAnswerPtr", "SQvCommQueueParam*",
+          "SQvRegBaseParam*", "SQvBootBaseParam*", "SQvSocBaseParam*", "SQvMessageParam*"})
         QVERIFY2(QMetaType::type(name) != QMetaType::UnknownType, name);
 
     const QVariant kind = QVariant::fromValue(QV_PARENT_SCRIPT);

@@ -89,13 +89,11 @@ private:
         QTest::newRow("cut inside DEVTYPE") << add.left(cut) << int(k_nothing);
         QTest::newRow("cut after DEVTYPE, before its end")
             << add.left(add.indexOf("DEVTYPE=usb_device") + 18) << int(k_nothing);
-        QTest::newRow("cut after DEVTYPE's end") << add.left(add.indexOf("DEVTYPE=usb_device") + 19)
-                                                 << int(k_arrival);
+        QTest::newRow("cut after DEVTYPE's end") << add.left(add.indexOf("DEVTYPE=usb_device") + 19) << int(k_arrival);
         QTest::newRow("header only") << QByteArray("add@/devices/x\0", 15) << int(k_nothing);
         QTest::newRow("empty header") << QByteArray("\0ACTION=add\0SUBSYSTEM=usb\0DEVTYPE=usb_device\0", 45)
                                       << int(k_nothing);
-        QTest::newRow("udev daemon's datagram")
-            << QByteArray("libudev\0\xfe\xed\xca\xfe", 12) + add << int(k_nothing);
+        QTest::newRow("udev daemon's datagram") << QByteArray("libudev\0\xfe\xed\xca\xfe", 12) + add << int(k_nothing);
         QTest::newRow("one zero byte") << QByteArray(1, '\0') << int(k_nothing);
         QTest::newRow("text without zero bytes") << QByteArray("add@/devices/usb1 ACTION=add") << int(k_nothing);
     }
@@ -108,7 +106,9 @@ private slots:
         QFETCH(QByteArray, datagram);
         QFETCH(int, expected);
         const EQvPlugEvent event = CQvUeventParser::plug_event(datagram);
-        const int got = event == EQvPlugEvent::Arrival ? k_arrival : event == EQvPlugEvent::Removal ? k_removal : k_nothing;
+        const int got = event == EQvPlugEvent::Arrival   ? k_arrival
+                        : event == EQvPlugEvent::Removal ? k_removal
+                                                         : k_nothing;
         QCOMPARE(got, expected);
     }
 
@@ -140,8 +140,8 @@ private slots:
         // A removal of a disk after it marks the end of what the datagram gave.
         const QByteArray marker = block("remove", "disk");
         QCOMPARE(::send(fds[1], marker.constData(), size_t(marker.size()), 0), ssize_t(marker.size()));
-        QTRY_VERIFY_WITH_TIMEOUT(!plugs.isEmpty() && plugs.last().at(0).toBool() == false &&
-                                     plugs.size() == (expected == k_nothing ? 1 : 2),
+        QTRY_VERIFY_WITH_TIMEOUT(!plugs.isEmpty() && plugs.last().at(0).toBool() == false
+                                     && plugs.size() == (expected == k_nothing ? 1 : 2),
                                  5000);
         if (expected != k_nothing)
             QCOMPARE(plugs.first().at(0).toBool(), expected == k_arrival);
@@ -158,10 +158,9 @@ private slots:
         // What the kernel says when a bridge board is plugged, then pulled,
         // then two boards come at once.
         const QList<QByteArray> burst = {
-            usb_device("add"),     usb_interface("add"),    hidraw("add"),         usb_interface("bind"),
-            usb_device("bind"),    hidraw("remove"),        usb_interface("unbind"), usb_interface("remove"),
-            usb_device("unbind"),  usb_device("remove"),    usb_device("add"),     usb_device("add"),
-            usb_interface("add"),  usb_interface("add"),
+            usb_device("add"), usb_interface("add"), hidraw("add"), usb_interface("bind"), usb_device("bind"),
+            hidraw("remove"), usb_interface("unbind"), usb_interface("remove"), usb_device("unbind"),
+            usb_device("remove"), usb_device("add"), usb_device("add"), usb_interface("add"), usb_interface("add"),
             // A disk's removal marks the end of the burst.
             block("remove", "disk")};
         for (const QByteArray &datagram : burst)

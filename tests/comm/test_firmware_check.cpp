@@ -78,31 +78,36 @@ private slots:
         QTest::addColumn<QString>("mcu");
 
         const QByteArray v12("QV32F1 V1.2\0", 12);
-        QTest::newRow("empty table takes any board")
-            << Pairs{} << v12 << quint16(3) << true << "QV32F1 V1.2" << "" << false << "";
+        QTest::newRow("empty table takes any board") << Pairs{} << v12 << quint16(3) << true << "QV32F1 V1.2"
+                                                     << "" << false << "";
         QTest::newRow("the part before the last NUL")
-            << Pairs{} << QByteArray("QVM32\0V1.0.0\0", 13) << quint16(3) << true << "V1.0.0" << "" << false << "";
+            << Pairs{} << QByteArray("QVM32\0V1.0.0\0", 13) << quint16(3) << true << "V1.0.0"
+            << "" << false << "";
         QTest::newRow("no NUL: the whole text, trimmed")
-            << Pairs{} << QByteArray("QV32F1 V1.2  ") << quint16(3) << true << "QV32F1 V1.2" << "" << false << "";
-        QTest::newRow("nothing after the prefix")
-            << Pairs{} << QByteArray() << quint16(3) << true << "" << "" << false << "";
+            << Pairs{} << QByteArray("QV32F1 V1.2  ") << quint16(3) << true << "QV32F1 V1.2"
+            << "" << false << "";
+        QTest::newRow("nothing after the prefix") << Pairs{} << QByteArray() << quint16(3) << true << ""
+                                                  << "" << false << "";
         QTest::newRow("trailing NULs and blanks still match")
-            << Pairs{{"QV32F1", {"QV32F1 V1.1", " QV32F1 V1.2 "}}} << QByteArray("QV32F1 V1.2\0\0 ", 14)
-            << quint16(3) << true << "" << " QV32F1 V1.2 " << false << "";
+            << Pairs{{"QV32F1", {"QV32F1 V1.1", " QV32F1 V1.2 "}}} << QByteArray("QV32F1 V1.2\0\0 ", 14) << quint16(3)
+            << true << ""
+            << " QV32F1 V1.2 " << false << "";
         QTest::newRow("a later pair's match replaces an earlier one")
             << Pairs{{"QV32F1", {"QV32F1 V1.2"}}, {"QV32F2", {"QV32F1 V1.2", "QV32F2 V1.0"}}} << v12 << quint16(3)
-            << true << "QV32F1 V1.2" << "QV32F1 V1.2" << false << "";
+            << true << "QV32F1 V1.2"
+            << "QV32F1 V1.2" << false << "";
         QTest::newRow("another version of a known type")
-            << Pairs{{"QV48", {"QV48 V3.0"}}, {"QV32F1", {"QV32F1 V2.0", "QV32F1 V2.1"}}} << v12 << quint16(3)
-            << false << "" << "QV32F1 V2.0" << true << "QV32F1";
+            << Pairs{{"QV48", {"QV48 V3.0"}}, {"QV32F1", {"QV32F1 V2.0", "QV32F1 V2.1"}}} << v12 << quint16(3) << false
+            << ""
+            << "QV32F1 V2.0" << true << "QV32F1";
         QTest::newRow("frame-library bridges name the type second")
-            << Pairs{{"QV32F1", {"X"}}, {"V1.2", {"V1.2 V9"}}} << v12 << quint16(4) << false << "" << "V1.2 V9"
-            << true << "V1.2";
-        QTest::newRow("unknown type") << Pairs{{"QV48", {"QV48 V3.0"}}} << v12 << quint16(3) << false << "" << ""
-                                      << false << "QV32F1";
+            << Pairs{{"QV32F1", {"X"}}, {"V1.2", {"V1.2 V9"}}} << v12 << quint16(4) << false << ""
+            << "V1.2 V9" << true << "V1.2";
+        QTest::newRow("unknown type") << Pairs{{"QV48", {"QV48 V3.0"}}} << v12 << quint16(3) << false << ""
+                                      << "" << false << "QV32F1";
         QTest::newRow("a type listed without images offers none")
-            << Pairs{{"QV32F1", {}}, {"QV48", {"QV48 V3.0"}}} << v12 << quint16(3) << false << "" << "" << false
-            << "QV32F1";
+            << Pairs{{"QV32F1", {}}, {"QV48", {"QV48 V3.0"}}} << v12 << quint16(3) << false << ""
+            << "" << false << "QV32F1";
         QTest::newRow("a later pair of the type with images")
             << Pairs{{"QV32F1", {}}, {"QV32F1", {"QV32F1 V2.0"}}} << v12 << quint16(3) << false << ""
             << "QV32F1 V2.0" << true << "QV32F1";

@@ -55,8 +55,7 @@ private slots:
         QTest::addColumn<quint32>("checksum");
         QTest::newRow("100-byte image") << firmware_file(pattern(100), 0x12345678u) << true << pattern(100)
                                         << 0x12345678u;
-        QTest::newRow("one byte") << firmware_file("\x42", 0xFFFFFFFEu) << true << QByteArray("\x42")
-                                  << 0xFFFFFFFEu;
+        QTest::newRow("one byte") << firmware_file("\x42", 0xFFFFFFFEu) << true << QByteArray("\x42") << 0xFFFFFFFEu;
         QTest::newRow("trailer only") << firmware_file(QByteArray(), 7u) << false << QByteArray() << 0u;
         QTest::newRow("shorter than a trailer") << QByteArray(5, 'x') << false << QByteArray() << 0u;
         QTest::newRow("empty") << QByteArray() << false << QByteArray() << 0u;
@@ -92,8 +91,8 @@ private slots:
                                   << "The firmware upgrade file is missing in %1.";
         QTest::newRow("digest differs") << "fw.bin" << good << "0123456789abcdef0123456789abcdef"
                                         << "The firmware upgrade file does not match.";
-        QTest::newRow("digest in upper case") << "fw.bin" << good << md5_of(good).toUpper()
-                                              << "The firmware upgrade file does not match.";
+        QTest::newRow("digest in upper case")
+            << "fw.bin" << good << md5_of(good).toUpper() << "The firmware upgrade file does not match.";
         QTest::newRow("digest matches") << "fw.bin" << good << "right" << QString();
         QTest::newRow("no digest to check") << "fw.bin" << good << QString() << QString();
         QTest::newRow("no image, digest matches") << "short.bin" << QByteArray(12, 'x') << "right"

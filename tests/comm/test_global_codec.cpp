@@ -73,7 +73,7 @@ QByteArray bytes_of(const SQvGlobalFrame &frame, int count)
 
 const QString k_not_initialized = QStringLiteral("Protocol not initialized");
 
-} // namespace
+}  // namespace
 
 void CTestGlobalCodec::crc16_data()
 {
@@ -109,8 +109,8 @@ void CTestGlobalCodec::pack_data()
                                         << hex("5A5A0401 0A00 00000000 5500 1001 0000") << k_not_initialized;
     QTest::newRow("login request") << 0x01 << 0x20 << QByteArray() << true
                                    << hex("5A5A0401 0A00 00000000 0036 0120 0000") << k_not_initialized;
-    QTest::newRow("enter boot") << 0x30 << 0x01 << QByteArray() << true
-                                << hex("5A5A0401 0A00 00000000 5EC0 3001 0000") << k_not_initialized;
+    QTest::newRow("enter boot") << 0x30 << 0x01 << QByteArray() << true << hex("5A5A0401 0A00 00000000 5EC0 3001 0000")
+                                << k_not_initialized;
     QTest::newRow("register read") << 0x10 << 0x01 << hex("01340202 04001234 0000") << true
                                    << hex("5A5A0401 1400 00000000 DB66 1001 0A00 01340202 04001234 0000")
                                    << k_not_initialized;
@@ -226,8 +226,7 @@ void CTestGlobalCodec::unpack_data()
     QTest::addColumn<bool>("parsed");      // false: the record stays as received
     QTest::addColumn<QByteArray>("kept");  // data part after a parse
 
-    const QByteArray read_reply =
-        hex("5A5A0401 1800 00000000 7922 1002 0E00 01340202 02001234 0000 11223344");
+    const QByteArray read_reply = hex("5A5A0401 1800 00000000 7922 1002 0E00 01340202 02001234 0000 11223344");
     QTest::newRow("read reply") << read_reply << -1 << true << 4 << true << hex("11223344");
     QTest::newRow("bytes after the frame") << read_reply + hex("FFFF") << -1 << true << 4 << true << hex("11223344");
 
@@ -267,53 +266,80 @@ void CTestGlobalCodec::unpack_data()
         le16(frame, 10, calc_crc16(frame.mid(12)));
         QTest::newRow("payload longer than the frame") << frame << -1 << false << 33 << false << QByteArray();
     }
-    QTest::newRow("read reply without register data") << reply(0x10, 0x02, pattern(9)) << -1 << false << 33
-                                                      << false << QByteArray();
+    QTest::newRow("read reply without register data")
+        << reply(0x10, 0x02, pattern(9)) << -1 << false << 33 << false << QByteArray();
     QTest::newRow("empty scan reply") << reply(0x10, 0x51, QByteArray()) << -1 << false << 33 << false << QByteArray();
     QTest::newRow("largest frame") << reply(0x71, 0x60, pattern(240)) << -1 << true << 39 << true << pattern(240);
     // A count larger than the record counts as the record's bytes.
-    QTest::newRow("count above the record") << reply(0x20, 0x11, pattern(3)) << 1000 << true << 15 << true << pattern(3);
+    QTest::newRow("count above the record")
+        << reply(0x20, 0x11, pattern(3)) << 1000 << true << 15 << true << pattern(3);
 
     // The reply table: every row at least once (44: the code stays).
     const QByteArray p = pattern(12);
-    struct Row {
+    struct Row
+    {
         int command, sub_command, status;
         bool ok;
         QByteArray kept;
     };
     const Row rows[] = {
-        {0x01, 0x02, 2, true, {}},           {0x01, 0x21, 3, true, p},
-        {0x01, 0x08, 0, false, {}},          {0x10, 0x02, 4, true, p.right(2)},
-        {0x10, 0x04, 6, true, {}},           {0x10, 0x05, 7, false, {}},
-        {0x10, 0x12, 8, true, {}},           {0x10, 0x14, 10, true, {}},
-        {0x10, 0x15, 9, false, {}},          {0x10, 0x40, 9, false, {}},
-        {0x10, 0x21, 12, true, {}},          {0x10, 0x30, 5, false, {}},
-        {0x10, 0x41, 13, false, {}},         {0x10, 0x51, 14, true, p.right(11)},
-        {0x10, 0x71, 44, true, p},           {0x10, 0x73, 44, true, {}},
-        {0x10, 0x75, 44, true, {}},          {0x10, 0x77, 35, true, {}},
-        {0x10, 0xA9, 35, true, {}},          {0x10, 0x79, 38, true, {}},
-        {0x20, 0x11, 15, true, p},           {0x20, 0x12, 17, true, {}},
-        {0x20, 0x13, 17, true, {}},          {0x20, 0x31, 42, true, p},
-        {0x20, 0x33, 43, true, p},           {0x20, 0x91, 17, true, p},
-        {0x20, 0x95, 41, true, {}},          {0x30, 0x02, 30, true, {}},
-        {0x40, 0x02, 21, true, p},           {0x40, 0x11, 21, true, {}},
-        {0x40, 0x21, 21, true, {}},          {0x40, 0x23, 21, true, {}},
-        {0x40, 0x03, 22, false, {}},         {0x40, 0x1F, 22, false, {}},
-        {0x40, 0x22, 22, false, {}},         {0x40, 0x04, 23, false, {}},
-        {0x71, 0x00, 39, true, p},           {0x71, 0x60, 39, true, p},
-        {0x71, 0x61, 39, true, p},           {0x71, 0x91, 39, true, p},
-        {0x71, 0x92, 39, true, p},           {0x71, 0x93, 39, true, p},
-        {0x71, 0x94, 39, true, p},           {0x80, 0x02, 36, true, {}},
+        {0x01, 0x02, 2, true, {}},
+        {0x01, 0x21, 3, true, p},
+        {0x01, 0x08, 0, false, {}},
+        {0x10, 0x02, 4, true, p.right(2)},
+        {0x10, 0x04, 6, true, {}},
+        {0x10, 0x05, 7, false, {}},
+        {0x10, 0x12, 8, true, {}},
+        {0x10, 0x14, 10, true, {}},
+        {0x10, 0x15, 9, false, {}},
+        {0x10, 0x40, 9, false, {}},
+        {0x10, 0x21, 12, true, {}},
+        {0x10, 0x30, 5, false, {}},
+        {0x10, 0x41, 13, false, {}},
+        {0x10, 0x51, 14, true, p.right(11)},
+        {0x10, 0x71, 44, true, p},
+        {0x10, 0x73, 44, true, {}},
+        {0x10, 0x75, 44, true, {}},
+        {0x10, 0x77, 35, true, {}},
+        {0x10, 0xA9, 35, true, {}},
+        {0x10, 0x79, 38, true, {}},
+        {0x20, 0x11, 15, true, p},
+        {0x20, 0x12, 17, true, {}},
+        {0x20, 0x13, 17, true, {}},
+        {0x20, 0x31, 42, true, p},
+        {0x20, 0x33, 43, true, p},
+        {0x20, 0x91, 17, true, p},
+        {0x20, 0x95, 41, true, {}},
+        {0x30, 0x02, 30, true, {}},
+        {0x40, 0x02, 21, true, p},
+        {0x40, 0x11, 21, true, {}},
+        {0x40, 0x21, 21, true, {}},
+        {0x40, 0x23, 21, true, {}},
+        {0x40, 0x03, 22, false, {}},
+        {0x40, 0x1F, 22, false, {}},
+        {0x40, 0x22, 22, false, {}},
+        {0x40, 0x04, 23, false, {}},
+        {0x71, 0x00, 39, true, p},
+        {0x71, 0x60, 39, true, p},
+        {0x71, 0x61, 39, true, p},
+        {0x71, 0x91, 39, true, p},
+        {0x71, 0x92, 39, true, p},
+        {0x71, 0x93, 39, true, p},
+        {0x71, 0x94, 39, true, p},
+        {0x80, 0x02, 36, true, {}},
         {0x80, 0x03, 37, false, {}},
         // Allowed pairs without a parser keep nothing and fail.
-        {0x01, 0x01, 44, false, {}},         {0x10, 0x01, 44, false, {}},
-        {0x20, 0x81, 44, false, {}},         {0x30, 0x01, 44, false, {}},
-        {0x40, 0x10, 44, false, {}},         {0x80, 0x01, 44, false, {}},
+        {0x01, 0x01, 44, false, {}},
+        {0x10, 0x01, 44, false, {}},
+        {0x20, 0x81, 44, false, {}},
+        {0x30, 0x01, 44, false, {}},
+        {0x40, 0x10, 44, false, {}},
+        {0x80, 0x01, 44, false, {}},
     };
     for (const Row &row : rows) {
         const QByteArray name = QByteArray::number(row.command, 16) + "/" + QByteArray::number(row.sub_command, 16);
-        QTest::newRow(name.constData()) << reply(row.command, row.sub_command, p) << -1 << row.ok << row.status
-                                        << true << row.kept;
+        QTest::newRow(name.constData()) << reply(row.command, row.sub_command, p) << -1 << row.ok << row.status << true
+                                        << row.kept;
     }
 }
 

@@ -71,7 +71,7 @@ bool is_mapped(const QString &file)
 
 const QString k_not_initialized = QStringLiteral("Protocol not initialized");
 
-} // namespace
+}  // namespace
 
 void CTestProtocolLibrary::init()
 {
@@ -193,8 +193,8 @@ void CTestProtocolLibrary::library_refusals_data()
     QTest::newRow("foreign reply") << false << hex("5A5A0401") << -1 << QStringLiteral("Protocol not match");
     QTest::newRow("cut reply") << false << hex("51102204000102") << -1
                                << QStringLiteral("Incomplete data or transmission error");
-    QTest::newRow("payload too long for a frame") << true << QByteArray(251, 'x') << -1
-                                                  << QStringLiteral("Invalid args");
+    QTest::newRow("payload too long for a frame")
+        << true << QByteArray(251, 'x') << -1 << QStringLiteral("Invalid args");
     // A record that claims more bytes than it holds never reaches the library.
     QTest::newRow("pack above the record") << true << QByteArray(4, 'x') << 1025 << QStringLiteral("Invalid args");
     QTest::newRow("unpack above the record") << false << QByteArray(4, 'x') << 1025 << QStringLiteral("Invalid args");

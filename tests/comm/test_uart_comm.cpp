@@ -34,11 +34,11 @@ public:
     };
 
     QList<SBurst> bursts;
-    QByteArray stale;           // in the input buffer when it is opened
+    QByteArray stale;  // in the input buffer when it is opened
     bool failing_write = false;
-    int lost_at_poll = 0;       // the port goes at this poll (0: never)
+    int lost_at_poll = 0;  // the port goes at this poll (0: never)
 
-    QStringList events;         // open, write, flush, clear_input, clear_all, close
+    QStringList events;  // open, write, flush, clear_input, clear_all, close
     QByteArray written;
     int polls = 0;
 
@@ -153,8 +153,8 @@ private:
 
     std::unique_ptr<CQvUartComm> link()
     {
-        return std::make_unique<CQvUartComm>(nullptr, log->global(), 115200, QSerialPort::Data8,
-                                             QSerialPort::NoParity, QSerialPort::OneStop);
+        return std::make_unique<CQvUartComm>(nullptr, log->global(), 115200, QSerialPort::Data8, QSerialPort::NoParity,
+                                             QSerialPort::OneStop);
     }
 
     // A link on a scripted port, opened.
@@ -191,10 +191,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(fake_device.open());
-    }
+    void initTestCase() { QVERIFY(fake_device.open()); }
 
     void init()
     {
@@ -216,18 +213,28 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("result");
-        QTest::newRow("lower-case COM") << "com3" << "COM3" << 1;
-        QTest::newRow("COM") << "COM12" << "COM12" << 1;
-        QTest::newRow("USB serial, any case") << "TTYusb0" << "ttyUSB0" << 1;
-        QTest::newRow("ACM") << "ttyacm2" << "ttyACM2" << 1;
-        QTest::newRow("on-board") << "ttyS1" << "ttyS1" << 1;
+        QTest::newRow("lower-case COM") << "com3"
+                                        << "COM3" << 1;
+        QTest::newRow("COM") << "COM12"
+                             << "COM12" << 1;
+        QTest::newRow("USB serial, any case") << "TTYusb0"
+                                              << "ttyUSB0" << 1;
+        QTest::newRow("ACM") << "ttyacm2"
+                             << "ttyACM2" << 1;
+        QTest::newRow("on-board") << "ttyS1"
+                                  << "ttyS1" << 1;
         QTest::newRow("device path kept as written") << "/dev/serial/by-id/usb-Ab_C-if00"
                                                      << "/dev/serial/by-id/usb-Ab_C-if00" << 1;
-        QTest::newRow("empty") << "" << "" << 2;
-        QTest::newRow("COM without number") << "COMx" << "" << 2;
-        QTest::newRow("COM with blank") << "COM 3" << "" << 2;
-        QTest::newRow("other tty") << "tty0" << "" << 2;
-        QTest::newRow("relative path") << "dev/ttyS0" << "" << 2;
+        QTest::newRow("empty") << ""
+                               << "" << 2;
+        QTest::newRow("COM without number") << "COMx"
+                                            << "" << 2;
+        QTest::newRow("COM with blank") << "COM 3"
+                                        << "" << 2;
+        QTest::newRow("other tty") << "tty0"
+                                   << "" << 2;
+        QTest::newRow("relative path") << "dev/ttyS0"
+                                       << "" << 2;
     }
 
     void port_names()
@@ -526,8 +533,8 @@ private slots:
             << QList<CScriptedPort::SBurst>{{5, "AB"}, {35, "CD"}} << QByteArray("ABCD") << 9;
         QTest::newRow("60 ms apart: the first only")
             << QList<CScriptedPort::SBurst>{{5, "AB"}, {65, "CD"}} << QByteArray("AB") << 6;
-        QTest::newRow("an answer after 40 of 50 ms") << QList<CScriptedPort::SBurst>{{40, "late"}}
-                                                     << QByteArray("late") << 9;
+        QTest::newRow("an answer after 40 of 50 ms")
+            << QList<CScriptedPort::SBurst>{{40, "late"}} << QByteArray("late") << 9;
     }
 
     void bursts_of_one_answer()

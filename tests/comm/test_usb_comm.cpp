@@ -185,7 +185,8 @@ private slots:
         QCOMPARE(answers.count(), 1);
         QCOMPARE(usb->rx_param()->product_id, quint16(0x1002));
         QCOMPARE(usb->rx_param()->release, quint32(0x2001));
-        QCOMPARE(log->take(), (QStringList{matched_line(0x0483, 0x5750, 0x1000), matched_line(0x5D17, 0x1002, 0x2001)}));
+        QCOMPARE(log->take(),
+                 (QStringList{matched_line(0x0483, 0x5750, 0x1000), matched_line(0x5D17, 0x1002, 0x2001)}));
 
         // A board that never opens is not reported.
         usb->reset();
@@ -586,9 +587,8 @@ private slots:
         QFile file(QStringLiteral(QV_SOURCE_DIR "/resources/linux/70-qelvan-bridge.rules"));
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
         QSet<QString> ruled;
-        const QRegularExpression line(
-            QStringLiteral("^SUBSYSTEM==\"hidraw\", ATTRS\\{idVendor\\}==\"([0-9a-f]{4})\", "
-                           "ATTRS\\{idProduct\\}==\"([0-9a-f]{4})\", TAG\\+=\"uaccess\"$"));
+        const QRegularExpression line(QStringLiteral("^SUBSYSTEM==\"hidraw\", ATTRS\\{idVendor\\}==\"([0-9a-f]{4})\", "
+                                                     "ATTRS\\{idProduct\\}==\"([0-9a-f]{4})\", TAG\\+=\"uaccess\"$"));
         for (const QString &text : QString::fromUtf8(file.readAll()).split('\n')) {
             if (text.isEmpty() || text.startsWith('#'))
                 continue;

@@ -407,8 +407,8 @@ private slots:
         const QString path = null_path ? QString() : log_dir.path() + "/libnothing_here.so";
         CQvWinDriverComm comm(nullptr, global.get(), path, CQvFakeDriverLibrary::test_class(),
                               SQvBridgeConfig{1, k_read_code, k_write_code});
-        QCOMPARE(take_log(), QStringList{null_path ? "2|1|Failed to load dll: dll path is empty."
-                                                   : "2|1|load dll fail!"});
+        QCOMPARE(take_log(),
+                 QStringList{null_path ? "2|1|Failed to load dll: dll path is empty." : "2|1|load dll fail!"});
 
         QSignalSpy answers(&comm, &CQvWinDriverComm::sig_comm_changed);
         QVERIFY(comm.log_in());

@@ -28,7 +28,7 @@ double evaluate_text(const QString &text)
     return calc_expression(text);
 }
 
-} // namespace
+}  // namespace
 
 class CTestFormula : public QObject
 {
@@ -185,34 +185,60 @@ void CTestFormula::preprocess_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("leading minus") << "-3" << "0-3";
-    QTest::newRow("minus after parenthesis") << "(-3)" << "(0-3)";
-    QTest::newRow("plus after parenthesis") << "(+3)" << "(0+3)";
-    QTest::newRow("minus after operator kept") << "2*-3" << "2*-3";
-    QTest::newRow("minus after blank kept") << "( -3)" << "( -3)";
-    QTest::newRow("shift pair") << "1<<2" << "1<2";
-    QTest::newRow("shift pair at start") << "<<3" << "0<3";
-    QTest::newRow("shift pair after parenthesis") << "(>>3)" << "(0>3)";
-    QTest::newRow("power") << "2**3" << "2p3";
-    QTest::newRow("truncating division") << "7//2" << "7d2";
-    QTest::newRow("logarithm") << "2log8" << "2l8";
-    QTest::newRow("round") << "round(1.25,1)" << "(1.25)r(1)";
-    QTest::newRow("nested round") << "round(round(1.26,1),0)" << "((1.26)r(1))r(0)";
-    QTest::newRow("every equal call") << "round(1,2)+round(1,2)" << "(1)r(2)+(1)r(2)";
-    QTest::newRow("comma inside parentheses") << "round((1,2),3)" << "((1,2))r(3)";
-    QTest::newRow("round without comma") << "round(7)" << "round(7)";
-    QTest::newRow("unclosed round") << "round(1,2" << "round(1,2";
-    QTest::newRow("signs inside round") << "round(-1,-2)" << "(0-1)r(0-2)";
-    QTest::newRow("rewritten calls side by side") << "round(1,2)*round(3,round(4,5))" << "(1)r(2)*(3)r((4)r(5))";
-    QTest::newRow("empty round") << "round()" << "round()";
-    QTest::newRow("comma first") << "round(,1)" << "round(,1)";
-    QTest::newRow("written forms inside round") << "round(2**3//1,1<<1)" << "(2p3d1)r(1<1)";
+    QTest::newRow("leading minus") << "-3"
+                                   << "0-3";
+    QTest::newRow("minus after parenthesis") << "(-3)"
+                                             << "(0-3)";
+    QTest::newRow("plus after parenthesis") << "(+3)"
+                                            << "(0+3)";
+    QTest::newRow("minus after operator kept") << "2*-3"
+                                               << "2*-3";
+    QTest::newRow("minus after blank kept") << "( -3)"
+                                            << "( -3)";
+    QTest::newRow("shift pair") << "1<<2"
+                                << "1<2";
+    QTest::newRow("shift pair at start") << "<<3"
+                                         << "0<3";
+    QTest::newRow("shift pair after parenthesis") << "(>>3)"
+                                                  << "(0>3)";
+    QTest::newRow("power") << "2**3"
+                           << "2p3";
+    QTest::newRow("truncating division") << "7//2"
+                                         << "7d2";
+    QTest::newRow("logarithm") << "2log8"
+                               << "2l8";
+    QTest::newRow("round") << "round(1.25,1)"
+                           << "(1.25)r(1)";
+    QTest::newRow("nested round") << "round(round(1.26,1),0)"
+                                  << "((1.26)r(1))r(0)";
+    QTest::newRow("every equal call") << "round(1,2)+round(1,2)"
+                                      << "(1)r(2)+(1)r(2)";
+    QTest::newRow("comma inside parentheses") << "round((1,2),3)"
+                                              << "((1,2))r(3)";
+    QTest::newRow("round without comma") << "round(7)"
+                                         << "round(7)";
+    QTest::newRow("unclosed round") << "round(1,2"
+                                    << "round(1,2";
+    QTest::newRow("signs inside round") << "round(-1,-2)"
+                                        << "(0-1)r(0-2)";
+    QTest::newRow("rewritten calls side by side") << "round(1,2)*round(3,round(4,5))"
+                                                  << "(1)r(2)*(3)r((4)r(5))";
+    QTest::newRow("empty round") << "round()"
+                                 << "round()";
+    QTest::newRow("comma first") << "round(,1)"
+                                 << "round(,1)";
+    QTest::newRow("written forms inside round") << "round(2**3//1,1<<1)"
+                                                << "(2p3d1)r(1<1)";
     // An unclosed call takes the rest of the text, from its next "round("
     // to its last ")".
-    QTest::newRow("unclosed round around a closed one") << "round(round(1,2)" << "round((1)r(2)";
-    QTest::newRow("unclosed round drops text before the inner call") << "round(1+round(2,3)" << "round((2)r(3)";
-    QTest::newRow("unclosed round without balanced comma") << "round(round((1,2)" << "round(round((1,2)";
-    QTest::newRow("case-sensitive") << "ROUND(1,2)+LOG" << "ROUND(1,2)+LOG";
+    QTest::newRow("unclosed round around a closed one") << "round(round(1,2)"
+                                                        << "round((1)r(2)";
+    QTest::newRow("unclosed round drops text before the inner call") << "round(1+round(2,3)"
+                                                                     << "round((2)r(3)";
+    QTest::newRow("unclosed round without balanced comma") << "round(round((1,2)"
+                                                           << "round(round((1,2)";
+    QTest::newRow("case-sensitive") << "ROUND(1,2)+LOG"
+                                    << "ROUND(1,2)+LOG";
 }
 
 void CTestFormula::preprocess()
@@ -268,8 +294,8 @@ void CTestFormula::many_values_data()
     QTest::addColumn<int>("decimals");
     // Fitted polynomials as the fitting tool writes them (read once) ...
     QTest::newRow("polynomial") << "1.5 * (val)**2-2 * (val) + 3" << 2;
-    QTest::newRow("degree 5") << "-0.000045 * (val)**5+0.0025 * (val)**4-0.0375 * (val)**3+0.125 * (val)**2-2.25 * (val) + 3.5"
-                              << 2;
+    QTest::newRow("degree 5")
+        << "-0.000045 * (val)**5+0.0025 * (val)**4-0.0375 * (val)**3+0.125 * (val)**2-2.25 * (val) + 3.5" << 2;
     QTest::newRow("constant only") << "7" << 2;
     QTest::newRow("leading sign") << "-(val)**3 + 1" << 3;
     QTest::newRow("bare val, division") << "val/(val-2) + 1/val" << 4;
@@ -290,8 +316,21 @@ void CTestFormula::many_values()
 {
     QFETCH(QString, formula);
     QFETCH(int, decimals);
-    const QVector<double> values{0.0, -0.0, 1.0, 2.0, -2.0, 0.5, -1.25, 3.0, 1e-7, -3e-5, 1234567.891, -9.75e12, 1e300,
-                                 std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    const QVector<double> values{0.0,
+                                 -0.0,
+                                 1.0,
+                                 2.0,
+                                 -2.0,
+                                 0.5,
+                                 -1.25,
+                                 3.0,
+                                 1e-7,
+                                 -3e-5,
+                                 1234567.891,
+                                 -9.75e12,
+                                 1e300,
+                                 std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::infinity()};
     CQvStdoutCapture one_by_one;
     QStringList expected;
     for (const double value : values)

@@ -115,8 +115,8 @@ void TestGlobalFunction::thread_quiet_scope_drops_only_that_thread()
     global.begin_thread_quiet();
     global.print_log(QStringLiteral("page shown"), EQvLogType::Info, true);
     global.print_log(QStringLiteral("forced"), EQvLogType::Error, true, true);
-    QThread *other = QThread::create(
-        [&global] { global.print_log(QStringLiteral("Read: 0x10=0x5A"), EQvLogType::Info, true); });
+    QThread *other =
+        QThread::create([&global] { global.print_log(QStringLiteral("Read: 0x10=0x5A"), EQvLogType::Info, true); });
     other->start();
     QVERIFY(other->wait(60000));
     delete other;
@@ -129,7 +129,8 @@ void TestGlobalFunction::thread_quiet_scope_drops_only_that_thread()
     QStringList texts;
     for (const QList<QVariant> &record : qAsConst(spy))
         texts << record.at(0).toString();
-    QCOMPARE(texts, (QStringList{QStringLiteral("forced"), QStringLiteral("Read: 0x10=0x5A"), QStringLiteral("after")}));
+    QCOMPARE(texts,
+             (QStringList{QStringLiteral("forced"), QStringLiteral("Read: 0x10=0x5A"), QStringLiteral("after")}));
     // The scope leaves the shared switch alone.
     QVERIFY(global.log_enabled);
 }
@@ -184,8 +185,8 @@ void TestGlobalFunction::quiet_scopes_of_several_threads_at_once()
     for (const QList<QVariant> &record : qAsConst(spy))
         texts << record.at(0).toString();
     texts.sort();
-    QCOMPARE(texts, (QStringList{QStringLiteral("first after"), QStringLiteral("second after"),
-                                 QStringLiteral("third")}));
+    QCOMPARE(texts,
+             (QStringList{QStringLiteral("first after"), QStringLiteral("second after"), QStringLiteral("third")}));
 }
 
 void TestGlobalFunction::forced_records_never_undo_a_switch_on()

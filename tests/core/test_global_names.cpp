@@ -18,7 +18,7 @@ int statement_kind(const QString &line)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 class CTestGlobalNames : public QObject
 {
@@ -37,8 +37,7 @@ private slots:
 
 void CTestGlobalNames::small_tables()
 {
-    QCOMPARE(g_protocol_types.keys(),
-             (QStringList{"ADB", "IIC", "MIPI", "SPI", "UART", "WIN"}));
+    QCOMPARE(g_protocol_types.keys(), (QStringList{"ADB", "IIC", "MIPI", "SPI", "UART", "WIN"}));
     QCOMPARE(g_protocol_types.value("IIC"), 0);
     QCOMPARE(g_protocol_types.value("SPI"), 1);
     QCOMPARE(g_protocol_types.value("ADB"), 2);
@@ -48,9 +47,13 @@ void CTestGlobalNames::small_tables()
     QVERIFY(!g_protocol_types.contains("iic"));
     QCOMPARE(g_platform_types, (QMap<QString, int>{{"MTK", 0}, {"QCom", 1}}));
     QCOMPARE(g_side_types, (QMap<QString, int>{{"Left", 0}, {"Right", 1}}));
-    QCOMPARE(g_display_formats,
-             (QMap<QString, int>{{"NORMAL", 0}, {"FLOAT", 1}, {"DECIMAL", 2}, {"HEXADECIMAL", 3},
-                                 {"BINARY", 4}, {"SIGNIFICANT", 5}, {"SPIN_NORMAL", 6}}));
+    QCOMPARE(g_display_formats, (QMap<QString, int>{{"NORMAL", 0},
+                                                    {"FLOAT", 1},
+                                                    {"DECIMAL", 2},
+                                                    {"HEXADECIMAL", 3},
+                                                    {"BINARY", 4},
+                                                    {"SIGNIFICANT", 5},
+                                                    {"SPIN_NORMAL", 6}}));
 }
 
 void CTestGlobalNames::soc_messages()

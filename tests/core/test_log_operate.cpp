@@ -82,7 +82,8 @@ const QString stamp_pattern = QStringLiteral("\\d{2}:\\d{2}:\\d{2}:\\d{3}");
 // Waits until the logger thread has handled everything posted before.
 void settle(CQvLogOperate *writer)
 {
-    QVERIFY(QMetaObject::invokeMethod(writer, [] {}, Qt::BlockingQueuedConnection));
+    QVERIFY(QMetaObject::invokeMethod(
+        writer, [] {}, Qt::BlockingQueuedConnection));
 }
 
 // Whether this process holds the file open.
@@ -236,8 +237,7 @@ void TestLogOperate::record_layout()
     QFETCH(QString, colour);
 
     const QString base = new_base();
-    auto *writer = new CQvLogOperate(nullptr, debug, QStringLiteral("VERBOLAN"),
-                                     QStringLiteral("0.1.0"), base);
+    auto *writer = new CQvLogOperate(nullptr, debug, QStringLiteral("VERBOLAN"), QStringLiteral("0.1.0"), base);
     CQvGlobalFunction global(nullptr, writer, debug);
     QSignalSpy spy(writer, &CQvLogOperate::m_append_log);
 
@@ -288,8 +288,7 @@ void TestLogOperate::stamp_is_local_time()
     auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
     QSignalSpy spy(writer, &CQvLogOperate::m_append_log);
     const QTime before = QTime::currentTime();
-    QMetaObject::invokeMethod(writer, "append_log", Qt::QueuedConnection,
-                              Q_ARG(QString, QStringLiteral("now")));
+    QMetaObject::invokeMethod(writer, "append_log", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("now")));
     delete writer;
     const QTime after = QTime::currentTime();
     if (had_zone)
@@ -314,8 +313,7 @@ void TestLogOperate::zero_bytes_end_the_record_not_the_line()
     QMetaObject::invokeMethod(writer, "append_log", Qt::QueuedConnection,
                               Q_ARG(QString, QStringLiteral("abc") + QChar(0) + QStringLiteral("def")),
                               Q_ARG(EQvLogType, EQvLogType::Info), Q_ARG(bool, false));
-    QMetaObject::invokeMethod(writer, "append_log", Qt::QueuedConnection,
-                              Q_ARG(QString, QStringLiteral("next")));
+    QMetaObject::invokeMethod(writer, "append_log", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("next")));
     delete writer;
     const QList<QByteArray> lines = read_lines(log_files(run_folder(base)).value(0));
     QCOMPARE(lines.size(), 2);
@@ -338,8 +336,8 @@ void TestLogOperate::scramble_keeps_printable_text_on_one_line()
         QCOMPARE(stored.size(), message.size());
         for (int i = shift; i < stored.size(); ++i) {
             const ushort u = stored.at(i).unicode();
-            const bool ok = message.at(i) == QLatin1Char('\t') ? (u != 0 && u != '\n' && u != '\r')
-                                                              : (u >= 0x20 && u <= 0x7f);
+            const bool ok =
+                message.at(i) == QLatin1Char('\t') ? (u != 0 && u != '\n' && u != '\r') : (u >= 0x20 && u <= 0x7f);
             QVERIFY2(ok, qPrintable(QStringLiteral("position %1 gives 0x%2").arg(i).arg(u, 0, 16)));
         }
         QCOMPARE(CQvLogOperate::scramble_text(stored), message);
@@ -487,9 +485,15 @@ void TestLogOperate::folder_and_file_names_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("words");
-    QTest::newRow("launcher") << "VERBOLAN" << "0.1.0" << "verbolan_0.1.0";
-    QTest::newRow("empty name and version") << "" << "" << "qelvan_app";
-    QTest::newRow("empty version") << "Sensor" << "" << "sensor_app";
+    QTest::newRow("launcher") << "VERBOLAN"
+                              << "0.1.0"
+                              << "verbolan_0.1.0";
+    QTest::newRow("empty name and version") << ""
+                                            << ""
+                                            << "qelvan_app";
+    QTest::newRow("empty version") << "Sensor"
+                                   << ""
+                                   << "sensor_app";
 }
 
 void TestLogOperate::folder_and_file_names()
@@ -517,7 +521,8 @@ void TestLogOperate::folder_and_file_names()
     QVERIFY(stamp >= before.addMSecs(-before.time().msec()) && stamp <= after);
     const QString file_name = QFileInfo(files.first()).fileName();
     QVERIFY2(QRegularExpression(QStringLiteral("^%1_log_\\d{8}_\\d{6}\\.txt$").arg(QRegularExpression::escape(words)))
-                 .match(file_name).hasMatch(),
+                 .match(file_name)
+                 .hasMatch(),
              qPrintable(file_name));
 }
 
@@ -525,10 +530,14 @@ void TestLogOperate::base_folder_forms_data()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("expected_parent");  // relative to the working folder
-    QTest::newRow("windows form") << ".\\Log" << "Log";
-    QTest::newRow("nested, made with parents") << ".\\a\\b" << "a/b";
-    QTest::newRow("cannot be made") << "blocker\\Log" << ".";
-    QTest::newRow("empty") << "" << ".";
+    QTest::newRow("windows form") << ".\\Log"
+                                  << "Log";
+    QTest::newRow("nested, made with parents") << ".\\a\\b"
+                                               << "a/b";
+    QTest::newRow("cannot be made") << "blocker\\Log"
+                                    << ".";
+    QTest::newRow("empty") << ""
+                           << ".";
 }
 
 void TestLogOperate::base_folder_forms()
@@ -545,8 +554,7 @@ void TestLogOperate::base_folder_forms()
     delete new CQvLogOperate(nullptr, false, QStringLiteral("VERBOLAN"), QStringLiteral("0.1.0"), base);
 
     const QString folder = run_folder(QDir(work).filePath(expected_parent));
-    QVERIFY2(QFileInfo(folder).fileName().startsWith(QStringLiteral("verbolan_0.1.0_log_")),
-             qPrintable(folder));
+    QVERIFY2(QFileInfo(folder).fileName().startsWith(QStringLiteral("verbolan_0.1.0_log_")), qPrintable(folder));
     QCOMPARE(log_files(folder).size(), 1);
 }
 
@@ -585,8 +593,7 @@ void TestLogOperate::unopenable_file_still_displays()
     QSignalSpy spy(writer, &CQvLogOperate::m_append_log);
     QVERIFY(QDir(run_folder(base)).removeRecursively());
     CQvStdoutCapture err(STDERR_FILENO);
-    QMetaObject::invokeMethod(writer, "append_log", Qt::QueuedConnection,
-                              Q_ARG(QString, QStringLiteral("lost")));
+    QMetaObject::invokeMethod(writer, "append_log", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("lost")));
     delete writer;
     const QString said = err.stop();
     // The record still reaches the log view, next to the word that records
@@ -723,8 +730,8 @@ void TestLogOperate::records_from_several_threads()
     for (int t = 0; t < thread_count; ++t) {
         threads.emplace_back(QThread::create([&global, t] {
             for (int i = 0; i < per_thread; ++i)
-                global.print_log(QStringLiteral("t%1 %2").arg(t).arg(i),
-                                 i % 2 ? EQvLogType::Warning : EQvLogType::Info, false);
+                global.print_log(QStringLiteral("t%1 %2").arg(t).arg(i), i % 2 ? EQvLogType::Warning : EQvLogType::Info,
+                                 false);
         }));
         threads.back()->start();
     }
@@ -829,7 +836,8 @@ void TestLogOperate::hanging_disk_said_and_memory_bounded()
     QVERIFY(timer.elapsed() < 10000);
     const QString said = err.stop();
     QCOMPARE(said.count(QStringLiteral("more records wait for the log file than memory is kept for")), 1);
-    const QRegularExpression dropped(QStringLiteral("(\\d+) records were dropped, the log file took nothing for 0.3 s"));
+    const QRegularExpression dropped(
+        QStringLiteral("(\\d+) records were dropped, the log file took nothing for 0.3 s"));
     const QRegularExpressionMatch match = dropped.match(said);
     QVERIFY2(match.hasMatch(), qPrintable(said));
     const quint64 lost = writer->lost_records();
@@ -845,9 +853,11 @@ void TestLogOperate::hanging_disk_said_and_memory_bounded()
     QVERIFY(logger->wait(30000));
     const QStringList messages = messages_of(late);
     QVERIFY(messages.size() > 0);
-    QVERIFY(messages.filter(QRegularExpression(QStringLiteral("^Log records are being lost: \\d+ records were "
-                                                              "dropped because the log file did not keep up\\.$")))
-                .size() == 1);
+    QVERIFY(messages
+                .filter(QRegularExpression(QStringLiteral("^Log records are being lost: \\d+ records were "
+                                                          "dropped because the log file did not keep up\\.$")))
+                .size()
+            == 1);
 }
 
 void TestLogOperate::queued_records_written_on_quit()

@@ -55,7 +55,7 @@ QString pairs_text(const QList<QPair<quint32, quint32>> &pairs)
 const QString k_symbol = QStringLiteral("The valid data segment contains invaild symbol.  LINE:%0, INFO:%1");
 const QString k_abnormal = QStringLiteral("The data format is abnormal.  LINE:%0");
 
-} // namespace
+}  // namespace
 
 void CTestPairLines::parse_data()
 {
@@ -68,13 +68,12 @@ void CTestPairLines::parse_data()
     const QString none;
     QTest::newRow("comma pair") << int(ChipConfig) << QByteArray("0x10,0x20\n") << true << "10=20" << none;
     QTest::newRow("negative address") << int(ChipConfig) << QByteArray("-1,0x5\n") << true << "ffffffff=5" << none;
-    QTest::newRow("comment after pair") << int(ChipConfig) << QByteArray("0x10,0x20 // c\n") << true << "10=20"
-                                        << none;
-    QTest::newRow("blank and tab separated") << int(ChipConfig) << QByteArray("\t0x10 0x22,\n") << true
-                                             << "10=22" << none;
+    QTest::newRow("comment after pair") << int(ChipConfig) << QByteArray("0x10,0x20 // c\n") << true << "10=20" << none;
+    QTest::newRow("blank and tab separated")
+        << int(ChipConfig) << QByteArray("\t0x10 0x22,\n") << true << "10=22" << none;
     QTest::newRow("binary and decimal") << int(ChipConfig) << QByteArray("0b101,300") << true << "5=12c" << none;
-    QTest::newRow("crlf lines") << int(ChipConfig) << QByteArray("0x01,0x02\r\n0x03,0x04\r\n") << true
-                                << "1=2 3=4" << none;
+    QTest::newRow("crlf lines") << int(ChipConfig) << QByteArray("0x01,0x02\r\n0x03,0x04\r\n") << true << "1=2 3=4"
+                                << none;
     QTest::newRow("empty and comment lines only")
         << int(ChipConfig) << QByteArray("\n// first\n   // second\n\n  \n") << true << "" << none;
     QTest::newRow("empty text") << int(ChipConfig) << QByteArray() << true << "" << none;
@@ -91,36 +90,33 @@ void CTestPairLines::parse_data()
                                << k_symbol.arg(1).arg(QStringLiteral("0x10;0x20"));
     QTest::newRow("upper-case prefix") << int(ChipConfig) << QByteArray("0X10,1\n") << false << ""
                                        << k_symbol.arg(1).arg(QStringLiteral("0X10,1"));
-    QTest::newRow("symbol info is the cut line")
-        << int(ChipConfig) << QByteArray("0x10,0x2G // note\n") << false << ""
-        << k_symbol.arg(1).arg(QStringLiteral("0x10,0x2G "));
+    QTest::newRow("symbol info is the cut line") << int(ChipConfig) << QByteArray("0x10,0x2G // note\n") << false << ""
+                                                 << k_symbol.arg(1).arg(QStringLiteral("0x10,0x2G "));
     QTest::newRow("three numbers") << int(ChipConfig) << QByteArray("0x10,0x20,0x30\n") << false << ""
                                    << k_abnormal.arg(1);
     QTest::newRow("one number") << int(ChipConfig) << QByteArray("0x10\n") << false << "" << k_abnormal.arg(1);
-    QTest::newRow("slash token does not convert") << int(ChipConfig) << QByteArray("3/a4,1\n") << false << ""
-                                                  << k_abnormal.arg(1);
-    QTest::newRow("decimal above 32 bits") << int(ChipConfig) << QByteArray("4294967296,1\n") << false << ""
-                                           << k_abnormal.arg(1);
-    QTest::newRow("hexadecimal above 32 bits") << int(ChipConfig) << QByteArray("0x1FFFFFFFF,1\n") << false << ""
-                                               << k_abnormal.arg(1);
+    QTest::newRow("slash token does not convert")
+        << int(ChipConfig) << QByteArray("3/a4,1\n") << false << "" << k_abnormal.arg(1);
+    QTest::newRow("decimal above 32 bits")
+        << int(ChipConfig) << QByteArray("4294967296,1\n") << false << "" << k_abnormal.arg(1);
+    QTest::newRow("hexadecimal above 32 bits")
+        << int(ChipConfig) << QByteArray("0x1FFFFFFFF,1\n") << false << "" << k_abnormal.arg(1);
     QTest::newRow("line counts accepted pairs")
-        << int(ChipConfig) << QByteArray("// one\n// two\n0x01,0x02\n0x03\n") << false << "1=2"
-        << k_abnormal.arg(2);
+        << int(ChipConfig) << QByteArray("// one\n// two\n0x01,0x02\n0x03\n") << false << "1=2" << k_abnormal.arg(2);
     QTest::newRow("blank line with spaces is data for the bootloader")
         << int(BootPairs) << QByteArray("0x01,0x02\n  \n") << false << "1=2" << k_abnormal.arg(2);
 
-    QTest::newRow("boot pair") << int(BootPairs) << QByteArray("0x10, 0x22\n0x11 0x23 // c\n") << true
-                               << "10=22 11=23" << none;
+    QTest::newRow("boot pair") << int(BootPairs) << QByteArray("0x10, 0x22\n0x11 0x23 // c\n") << true << "10=22 11=23"
+                               << none;
     QTest::newRow("boot empty line") << int(BootPairs) << QByteArray("0x10,0x22\n\n0x11,1\n") << false << "10=22"
                                      << k_abnormal.arg(2);
-    QTest::newRow("boot comment only line") << int(BootPairs) << QByteArray("// c\n0x10,0x22\n") << false << ""
-                                            << k_abnormal.arg(1);
-    QTest::newRow("boot physical line number")
-        << int(BootPairs) << QByteArray("1,2\n3,4\n5,6\n0x10 0x2G\n") << false << "1=2 3=4 5=6"
-        << k_symbol.arg(4).arg(QStringLiteral("0x10 0x2G"));
+    QTest::newRow("boot comment only line")
+        << int(BootPairs) << QByteArray("// c\n0x10,0x22\n") << false << "" << k_abnormal.arg(1);
+    QTest::newRow("boot physical line number") << int(BootPairs) << QByteArray("1,2\n3,4\n5,6\n0x10 0x2G\n") << false
+                                               << "1=2 3=4 5=6" << k_symbol.arg(4).arg(QStringLiteral("0x10 0x2G"));
     QTest::newRow("boot empty file") << int(BootPairs) << QByteArray() << false << "" << none;
-    QTest::newRow("boot brace is a symbol") << int(BootPairs) << QByteArray("}\n") << false << ""
-                                            << k_symbol.arg(1).arg(QStringLiteral("}"));
+    QTest::newRow("boot brace is a symbol")
+        << int(BootPairs) << QByteArray("}\n") << false << "" << k_symbol.arg(1).arg(QStringLiteral("}"));
 }
 
 void CTestPairLines::parse()
@@ -214,8 +210,7 @@ void CTestPairLines::build_data()
     QTest::newRow("8/8") << false << false << 8 << 8 << false << QByteArray("0x00,0x3A\n");
     QTest::newRow("16/32") << false << false << 16 << 32 << false << QByteArray("0x0000,0x0000003A\n");
     QTest::newRow("12 bits round up") << false << false << 12 << 1 << false << QByteArray("0x0000,0x3A\n");
-    QTest::newRow("block") << false << true << 8 << 8 << true
-                           << (k_header.toUtf8() + "\t0x00,0x3A,\n}\n0x0020,0x01\n");
+    QTest::newRow("block") << false << true << 8 << 8 << true << (k_header.toUtf8() + "\t0x00,0x3A,\n}\n0x0020,0x01\n");
     QTest::newRow("tag") << true << false << 8 << 8 << true << QByteArray("P0x00,0x3A\nSP0x0020,0x01\nS");
     QTest::newRow("tag wins over block") << true << true << 8 << 8 << false << QByteArray("P0x00,0x3A\nS");
 }

@@ -19,18 +19,24 @@ void CTestPathUtil::local_path_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("log folder") << ".\\Log" << "./Log";
+    QTest::newRow("log folder") << ".\\Log"
+                                << "./Log";
     QTest::newRow("layout file") << g_bar_layout_path << "Layout/qv_bar_layout.XML";
-    QTest::newRow("two levels up") << "..\\..\\Resource\\refresh.ico" << "../../Resource/refresh.ico";
-    QTest::newRow("already local") << "./Resource/close.png" << "./Resource/close.png";
+    QTest::newRow("two levels up") << "..\\..\\Resource\\refresh.ico"
+                                   << "../../Resource/refresh.ico";
+    QTest::newRow("already local") << "./Resource/close.png"
+                                   << "./Resource/close.png";
     QTest::newRow("resource") << g_icon_clear << g_icon_clear;
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 #ifdef Q_OS_WIN
     QTest::newRow("bridge library") << g_bridge_library_path << "./regio_relay.dll";
 #else
     QTest::newRow("bridge library") << g_bridge_library_path << "./libregio_relay.so";
-    QTest::newRow("library without folder") << "qelvan.DLL" << "libqelvan.so";
-    QTest::newRow("library named lib") << "bin\\libfoo.dll" << "bin/libfoo.so";
+    QTest::newRow("library without folder") << "qelvan.DLL"
+                                            << "libqelvan.so";
+    QTest::newRow("library named lib") << "bin\\libfoo.dll"
+                                       << "bin/libfoo.so";
 #endif
 }
 

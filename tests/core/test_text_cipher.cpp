@@ -8,8 +8,7 @@ class PassphraseScope
 {
 public:
     explicit PassphraseScope(const QByteArray &value)
-        : had_value(qEnvironmentVariableIsSet("QV_XML_PASSPHRASE")),
-          old_value(qgetenv("QV_XML_PASSPHRASE"))
+        : had_value(qEnvironmentVariableIsSet("QV_XML_PASSPHRASE")), old_value(qgetenv("QV_XML_PASSPHRASE"))
     {
         if (value.isNull())
             qunsetenv("QV_XML_PASSPHRASE");
@@ -129,9 +128,9 @@ void TestTextCipher::round_trip_data()
     QTest::newRow("17 bytes") << QStringLiteral("0123456789abcdefg") << 44;
     // 14 UTF-8 bytes: two-byte and three-byte characters.
     QTest::newRow("non-ASCII") << QStringLiteral("Gr\u00fc\u00dfe \u6e29\u5ea6") << 24;
-    QTest::newRow("xml")
-        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\r\n\t<a b=\"1\"/>\n</Root>\n")
-        << 108;  // 67 bytes, 80 enciphered
+    QTest::newRow("xml") << QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\r\n\t<a b=\"1\"/>\n</Root>\n")
+                         << 108;  // 67 bytes, 80 enciphered
 }
 
 void TestTextCipher::round_trip()
@@ -148,8 +147,7 @@ void TestTextCipher::zero_characters_are_lost_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("trailing zeros") << QStringLiteral("abc") + QString(2, QChar(0))
-                                    << QStringLiteral("abc");
+    QTest::newRow("trailing zeros") << QStringLiteral("abc") + QString(2, QChar(0)) << QStringLiteral("abc");
     QTest::newRow("zero in the middle") << QStringLiteral("abc") + QChar(0) + QStringLiteral("def")
                                         << QStringLiteral("abc");
     QTest::newRow("zero first") << QString(QChar(0)) + QStringLiteral("abc") << QString();

@@ -79,8 +79,7 @@ void TestXmlOperate::enciphered_copy_loads_like_plain()
     QVERIFY(enciphered.load_xml());
     QCOMPARE(dump(enciphered), dump(plain));
     QCOMPARE(enciphered.get_elements_by_tag(QStringLiteral("Menu")).size(), 2);
-    QCOMPARE(enciphered.find_grandchild_text(QStringLiteral("Title")),
-             QStringLiteral("Datei & \u00d6ffnen"));
+    QCOMPARE(enciphered.find_grandchild_text(QStringLiteral("Title")), QStringLiteral("Datei & \u00d6ffnen"));
 }
 
 void TestXmlOperate::load_failures_data()
@@ -176,13 +175,18 @@ void TestXmlOperate::declared_encodings_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("latin-1 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xb0" "C</r>")
+    QTest::newRow("latin-1 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xb0"
+                                                    "C</r>")
                                       << QStringLiteral("\u00b0C");
-    QTest::newRow("utf-8 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xc2\xb0" "C</r>")
+    QTest::newRow("utf-8 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xc2\xb0"
+                                                  "C</r>")
                                     << QStringLiteral("\u00b0C");
-    QTest::newRow("no declaration") << QByteArray("<r>\xc2\xb0" "C</r>") << QStringLiteral("\u00b0C");
+    QTest::newRow("no declaration") << QByteArray("<r>\xc2\xb0"
+                                                  "C</r>")
+                                    << QStringLiteral("\u00b0C");
     // A byte the declared encoding cannot read is replaced, not refused.
-    QTest::newRow("latin-1 byte in utf-8 file") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xb0" "C</r>")
+    QTest::newRow("latin-1 byte in utf-8 file") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xb0"
+                                                              "C</r>")
                                                 << QStringLiteral("\ufffdC");
     QTest::newRow("utf-16 with byte order mark")
         << QByteArray("\xff\xfe<\0r\0>\0\xb0\0C\0<\0/\0r\0>\0", 20) << QStringLiteral("\u00b0C");
@@ -288,8 +292,7 @@ void TestXmlOperate::building_and_saving()
     QVERIFY(xml.get_root().isNull());
     CQvXmlOperate back(path);
     QVERIFY(back.load_xml());
-    QCOMPARE(back.get_element_text(back.get_elements_by_tag(QStringLiteral("B")).value(0)),
-             QStringLiteral("\u00e4<&"));
+    QCOMPARE(back.get_element_text(back.get_elements_by_tag(QStringLiteral("B")).value(0)), QStringLiteral("\u00e4<&"));
     QCOMPARE(back.get_attributes(back.get_elements_by_tag(QStringLiteral("C")).value(0)), attrs);
 
     QTest::ignoreMessage(QtDebugMsg, "path is empty!");
@@ -307,8 +310,7 @@ void TestXmlOperate::save_failure_keeps_old_file()
 {
     QFETCH(bool, read_only_folder);
     CQvXmlOperate xml{QString()};
-    xml.add_text_element(xml.create_root(QStringLiteral("Root")), QStringLiteral("A"),
-                         QStringLiteral("new"));
+    xml.add_text_element(xml.create_root(QStringLiteral("Root")), QStringLiteral("A"), QStringLiteral("new"));
 
     QTemporaryDir dir;
     QString path;

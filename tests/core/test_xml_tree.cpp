@@ -63,7 +63,7 @@ QString difference(const CQvXmlTree &tree, int element, const QDomElement &dom, 
     return child < 0 ? QString() : here + QStringLiteral(": child elements too many");
 }
 
-} // namespace
+}  // namespace
 
 class TestXmlTree : public QObject
 {
@@ -88,10 +88,11 @@ void TestXmlTree::reads_like_the_dom_data()
     QVERIFY(!layout.isEmpty());
     QTest::newRow("layout file") << layout << true;
     QTest::newRow("layout file enciphered") << enciphered(layout) << true;
-    QTest::newRow("register map") << QByteArray("<?xml version=\"1.0\"?>\n<Chip>\n  <BasicCfg>\n    <module> AMP </module>\n"
-                                                "    <showable>\n      True\n    </showable>\n    <ico/>\n  </BasicCfg>\n"
-                                                "  <Registers>\n    <!-- none yet -->\n    <Reg name=\"CTRL\" addr=\"0x10\"\n"
-                                                "         default=\"0x3C\"/>\n  </Registers>\n</Chip>\n")
+    QTest::newRow("register map") << QByteArray(
+        "<?xml version=\"1.0\"?>\n<Chip>\n  <BasicCfg>\n    <module> AMP </module>\n"
+        "    <showable>\n      True\n    </showable>\n    <ico/>\n  </BasicCfg>\n"
+        "  <Registers>\n    <!-- none yet -->\n    <Reg name=\"CTRL\" addr=\"0x10\"\n"
+        "         default=\"0x3C\"/>\n  </Registers>\n</Chip>\n")
                                   << true;
     QTest::newRow("text around and inside children")
         << QByteArray("<r>one<a>two<b>three</b></a>  <c/>four<?pi x?>five<!--c-->six</r>") << true;
@@ -109,7 +110,8 @@ void TestXmlTree::reads_like_the_dom_data()
         << QByteArray("<p:r xmlns:p=\"urn:p\" xmlns=\"urn:d\"><p:a p:x=\"1\" y=\"2\"/></p:r>") << true;
     QTest::newRow("declared internal entity")
         << QByteArray("<!DOCTYPE r [<!ENTITY e \"expanded\">]><r a=\"&e;\">&e;</r>") << true;
-    QTest::newRow("latin-1 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xe9\">\xb0</r>")
+    QTest::newRow("latin-1 declared") << QByteArray(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xe9\">\xb0</r>")
                                       << true;
     QTest::newRow("utf-16 with byte order mark") << QByteArray("\xff\xfe<\0r\0>\0\xb0\0<\0/\0r\0>\0", 18) << true;
     QTest::newRow("256 levels") << nested(256) << true;
@@ -155,7 +157,7 @@ void TestXmlTree::walks_and_look_ups()
     const int second = tree.next_sibling(first, QStringLiteral("Fields"));
     QVERIFY(first >= 0 && second >= 0);
     QCOMPARE(tree.next_sibling(second, QStringLiteral("Fields")), -1);
-    QCOMPARE(tree.first_child(root, QStringLiteral("fields")), -1); // case-sensitive
+    QCOMPARE(tree.first_child(root, QStringLiteral("fields")), -1);  // case-sensitive
     QCOMPARE(tree.tag(tree.next_sibling(first)), QStringLiteral("Other"));
 
     const int a = tree.first_child(first);

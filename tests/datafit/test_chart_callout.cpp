@@ -155,8 +155,8 @@ void TestChartCallout::anchor_inside_box_draws_no_pointer()
     QCOMPARE(callout.outline(), box);
 }
 
-void TestChartCallout::send_mouse(QEvent::Type type, CQvChartCallout *callout, const QPointF &down,
-                                  const QPointF &now, Qt::MouseButtons buttons)
+void TestChartCallout::send_mouse(QEvent::Type type, CQvChartCallout *callout, const QPointF &down, const QPointF &now,
+                                  Qt::MouseButtons buttons)
 {
     QGraphicsSceneMouseEvent event(type);
     event.setButtonDownPos(Qt::LeftButton, down);
@@ -263,7 +263,7 @@ void TestChartCallout::release_without_move_is_a_click()
     if (!move.isNull())
         send(QEvent::GraphicsSceneMouseMove, down + move, mouse_button);
     send(QEvent::GraphicsSceneMouseRelease, down + move, Qt::NoButton);
-    QVERIFY(clicks.isEmpty()); // handed on from the event loop
+    QVERIFY(clicks.isEmpty());  // handed on from the event loop
     QCoreApplication::processEvents();
     if (click) {
         QCOMPARE(clicks, QList<QPointF>{press_on_chart});

@@ -34,7 +34,7 @@ struct SRecord
     QString last_cell_at_chart;
 };
 
-} // namespace
+}  // namespace
 
 // File Import through the data page: the dialog, both routes, the table and
 // lines that a read file leaves, failures that leave everything as it was,
@@ -233,9 +233,9 @@ void TestDataImport::import_replaces_table_data()
     const QString text = write_file(QStringLiteral("three.txt"), "1:2 3\n2:4 6\n3:6 9\n");
     QTest::newRow("text file") << text << QList<QStringList>{{"1", "2", "3"}, {"2", "4", "6"}, {"3", "6", "9"}}
                                << Lines{{{1, 2}, {2, 4}, {3, 6}}, {{1, 3}, {2, 6}, {3, 9}}};
-    QTest::newRow("text file, CRLF, one Y") << write_file(QStringLiteral("crlf.txt"), "-1.5:2\r\n0.25:-4\r\n")
-                                            << QList<QStringList>{{"-1.5", "2"}, {"0.25", "-4"}}
-                                            << Lines{{{-1.5, 2}, {0.25, -4}}};
+    QTest::newRow("text file, CRLF, one Y")
+        << write_file(QStringLiteral("crlf.txt"), "-1.5:2\r\n0.25:-4\r\n")
+        << QList<QStringList>{{"-1.5", "2"}, {"0.25", "-4"}} << Lines{{{-1.5, 2}, {0.25, -4}}};
     const QList<QStringList> sheet_cells{{"1", "2", "3"}, {"2", "4", "6"}, {"3.5", "7", "10.5"}};
     const Lines sheet_lines{{{1, 2}, {2, 4}, {3.5, 7}}, {{1, 3}, {2, 6}, {3.5, 10.5}}};
     QTest::newRow("xlsx") << xlsx_path() << sheet_cells << sheet_lines;
@@ -292,11 +292,10 @@ void TestDataImport::failed_import_changes_nothing_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("message");  // %0 stands for the path
 
-    QTest::newRow("Y count differs")
-        << write_file(QStringLiteral("ycount.txt"), "1:2 3\n2:4 6 8\n3:6 9\n")
-        << QStringLiteral("The data length of 'Y' does not match. LINE:1");
-    QTest::newRow("first line not a record") << write_file(QStringLiteral("bad.txt"), "x:1\n")
-                                             << QStringLiteral("The data format is abnormal. LINE:0");
+    QTest::newRow("Y count differs") << write_file(QStringLiteral("ycount.txt"), "1:2 3\n2:4 6 8\n3:6 9\n")
+                                     << QStringLiteral("The data length of 'Y' does not match. LINE:1");
+    QTest::newRow("first line not a record")
+        << write_file(QStringLiteral("bad.txt"), "x:1\n") << QStringLiteral("The data format is abnormal. LINE:0");
     QTest::newRow("empty line inside") << write_file(QStringLiteral("gap.txt"), "1:2\n\n3:4\n")
                                        << QStringLiteral("The data format is abnormal. LINE:1");
     QTest::newRow("missing text file") << m_dir.filePath(QStringLiteral("absent.txt"))
@@ -493,8 +492,9 @@ void TestDataImport::reader_exception_ends_import()
     QTRY_VERIFY_WITH_TIMEOUT(task.isFinished(), 30000);
     QVERIFY(!task.result());
     QTRY_VERIFY_WITH_TIMEOUT(m_rec.events.contains(QStringLiteral("box:0")), 30000);
-    QCOMPARE(m_rec.events, (QStringList{QStringLiteral("box:1"), QStringLiteral("log:2:Open the file %0 error").arg(path),
-                                        QStringLiteral("box:0")}));
+    QCOMPARE(m_rec.events,
+             (QStringList{QStringLiteral("box:1"), QStringLiteral("log:2:Open the file %0 error").arg(path),
+                          QStringLiteral("box:0")}));
     QCOMPARE(cells(), before);
 
     answer_dialog(write_file(QStringLiteral("after.txt"), "1:2\n"));

@@ -30,8 +30,7 @@ namespace {
 class CMenuAnswer
 {
 public:
-    explicit CMenuAnswer(const QString &entry, QStringList *offered = nullptr)
-        : m_entry(entry), m_offered(offered)
+    explicit CMenuAnswer(const QString &entry, QStringList *offered = nullptr) : m_entry(entry), m_offered(offered)
     {
         m_clock.start();
         m_timer.setInterval(5);
@@ -83,7 +82,7 @@ private:
     bool m_answered = false;
 };
 
-} // namespace
+}  // namespace
 
 // The data page: lines from the table, header menus, calculated columns.
 class TestDataInput : public QObject
@@ -185,18 +184,18 @@ Lines TestDataInput::last_formula_data() const
 
 void TestDataInput::cell_edit_rebuilds_lines_data()
 {
-    QTest::addColumn<QStringList>("rows"); // "X|Y0|Y1", empty parts are empty cells
+    QTest::addColumn<QStringList>("rows");  // "X|Y0|Y1", empty parts are empty cells
     QTest::addColumn<Lines>("lines");
 
-    QTest::newRow("full rows") << QStringList{"1|2|3", "2|4|6"}
-                               << Lines{{{1, 2}, {2, 4}}, {{1, 3}, {2, 6}}};
+    QTest::newRow("full rows") << QStringList{"1|2|3", "2|4|6"} << Lines{{{1, 2}, {2, 4}}, {{1, 3}, {2, 6}}};
     QTest::newRow("empty Y cell") << QStringList{"1|2|3", "2||6"} << Lines{{{1, 2}}, {{1, 3}, {2, 6}}};
     QTest::newRow("empty X cell") << QStringList{"|2|3", "2|4|6"} << Lines{{{2, 4}}, {{2, 6}}};
     QTest::newRow("text that is no number") << QStringList{"2|abc|1"} << Lines{{{2, 0}}, {{2, 1}}};
     // Numbers that are not finite are no numbers either.
     QTest::newRow("nan and inf") << QStringList{"2|nan|inf", "3|-inf|NaN"} << Lines{{{2, 0}, {3, 0}}, {{2, 0}, {3, 0}}};
-    QTest::newRow("beyond the double range") << QStringList{"1e309|5|-1e400", "4|1" + QString(400, QLatin1Char('0')) + "|1"}
-                                             << Lines{{{0, 5}, {4, 0}}, {{0, 0}, {4, 1}}};
+    QTest::newRow("beyond the double range")
+        << QStringList{"1e309|5|-1e400", "4|1" + QString(400, QLatin1Char('0')) + "|1"}
+        << Lines{{{0, 5}, {4, 0}}, {{0, 0}, {4, 1}}};
 }
 
 void TestDataInput::cell_edit_rebuilds_lines()
@@ -249,7 +248,7 @@ void TestDataInput::row_delete_after_added_row_keeps_the_right_points()
         set_cell(r, 0, QString::number(r));
         set_cell(r, 1, QString::number(10 * r));
     }
-    set_cell(1, 2, QStringLiteral("7")); // Y1 only on row 1: a partial line
+    set_cell(1, 2, QStringLiteral("7"));  // Y1 only on row 1: a partial line
 
     {
         CMenuAnswer answer(QStringLiteral("Add"));
@@ -292,7 +291,7 @@ void TestDataInput::row_menu_refuses_deleting_the_only_row()
 
     const int signals_before = m_formula_spy->count();
     {
-        CMenuAnswer answer{QString()}; // dismissed
+        CMenuAnswer answer{QString()};  // dismissed
         m_page->slot_insert_row(0);
         QVERIFY(answer.answered());
     }
@@ -309,7 +308,7 @@ void TestDataInput::edits_keep_full_values_of_other_cells()
     set_cell(1, 0, QStringLiteral("2"));
     set_cell(1, 1, QStringLiteral("5"));
     QCOMPARE(last_formula_data().at(0), (QList<QPointF>{{1.23456789, 1234567.1234567}, {2, 5}}));
-    QCOMPARE(last_formula_data().at(0).at(0).x(), 1.23456789); // exactly, not fuzzily
+    QCOMPARE(last_formula_data().at(0).at(0).x(), 1.23456789);  // exactly, not fuzzily
 
     // Once the user types into the cell, its text counts.
     set_cell(0, 0, QStringLiteral("1.5"));
@@ -423,23 +422,23 @@ void TestDataInput::calculated_column_rows()
 void TestDataInput::calculated_values_sit_beside_their_points_data()
 {
     QTest::addColumn<bool>("reverse");
-    QTest::addColumn<QList<QStringList>>("rows");    // X, Y0, Y1
+    QTest::addColumn<QList<QStringList>>("rows");  // X, Y0, Y1
     QTest::addColumn<int>("line");
-    QTest::addColumn<QList<QPointF>>("points");     // of the range
-    QTest::addColumn<int>("first");                 // point index in the line
-    QTest::addColumn<QStringList>("column");        // the calculated column, row by row
+    QTest::addColumn<QList<QPointF>>("points");  // of the range
+    QTest::addColumn<int>("first");              // point index in the line
+    QTest::addColumn<QStringList>("column");     // the calculated column, row by row
 
     // y = 2x + 1; row 3 has no X, so the line's points 2 to 4 are rows 2, 4, 5.
     const QList<QStringList> gap{{"0", "1", "0"}, {"1", "3", "0"}, {"2", "5", "0"},
                                  {"", "", ""},    {"4", "9", "0"}, {"5", "11", "0"}};
     QTest::newRow("row without X") << false << gap << 0 << QList<QPointF>{{2, 5}, {4, 9}, {5, 11}} << 2
                                    << QStringList{"", "", "5", "", "9", "11"};
-    QTest::newRow("row without X, reverse") << true << gap << 0 << QList<QPointF>{{2, 5}, {4, 9}, {5, 11}} << 2
-                                            << QStringList{"", "", "2", "", "4", "5"};
+    QTest::newRow("row without X, reverse")
+        << true << gap << 0 << QList<QPointF>{{2, 5}, {4, 9}, {5, 11}} << 2 << QStringList{"", "", "2", "", "4", "5"};
     // Y1 starts at row 2: its points 0 to 2 are rows 2 to 4.
     const QList<QStringList> lower{{"0", "1", ""}, {"1", "3", ""}, {"2", "5", "5"}, {"3", "7", "7"}, {"4", "9", "9"}};
-    QTest::newRow("Y column starting lower") << false << lower << 1 << QList<QPointF>{{2, 5}, {3, 7}, {4, 9}} << 0
-                                             << QStringList{"", "", "5", "7", "9"};
+    QTest::newRow("Y column starting lower")
+        << false << lower << 1 << QList<QPointF>{{2, 5}, {3, 7}, {4, 9}} << 0 << QStringList{"", "", "5", "7", "9"};
     QTest::newRow("Y column starting lower, reverse")
         << true << lower << 1 << QList<QPointF>{{2, 5}, {3, 7}, {4, 9}} << 0 << QStringList{"", "", "2", "3", "4"};
 }
@@ -507,7 +506,7 @@ void TestDataInput::calculated_columns_limit_the_header_menu()
     m_page->slot_add_calac_table_data(0, {QPointF(1, 2.1)}, qMakePair(0, 0));
     QSignalSpy line_spy(m_page, &CQvDataInput::sig_set_line);
 
-    m_page->slot_insert_column(1); // a data column: no menu
+    m_page->slot_insert_column(1);  // a data column: no menu
     QCOMPARE(m_log_spy->last().at(0).toString(),
              QStringLiteral("The table contains calculation data, please clear it first."));
     QCOMPARE(line_spy.count(), 1);

@@ -53,9 +53,9 @@ void TestDataTableModel::rows_keep_their_cells_data()
     QTest::addColumn<QStringList>("numbers");
     QTest::addColumn<QStringList>("given");
 
-    QTest::newRow("insert in the middle") << true << 2 << QStringList{"t0", "t1", "", "t2", "t3", "t4"}
-                                          << QStringList{"0", "0.5", "", "1", "1.5", "2"}
-                                          << QStringList{"g0", "g1", "", "g2", "g3", "g4"};
+    QTest::newRow("insert in the middle")
+        << true << 2 << QStringList{"t0", "t1", "", "t2", "t3", "t4"} << QStringList{"0", "0.5", "", "1", "1.5", "2"}
+        << QStringList{"g0", "g1", "", "g2", "g3", "g4"};
     QTest::newRow("insert at the end") << true << 5 << QStringList{"t0", "t1", "t2", "t3", "t4", ""}
                                        << QStringList{"0", "0.5", "1", "1.5", "2", ""}
                                        << QStringList{"g0", "g1", "g2", "g3", "g4", ""};

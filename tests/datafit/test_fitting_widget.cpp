@@ -166,9 +166,12 @@ void TestFittingWidget::typed_values_set_the_table_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
 
-    QTest::newRow("X2 of range 1") << 1 << "edit_x2_1" << "2.5" << 2.5;
-    QTest::newRow("Y1 of range 3") << 3 << "edit_y1_3" << "-7.25" << -7.25;
-    QTest::newRow("no number counts as 0") << 2 << "edit_x1_2" << "abc" << 0.0;
+    QTest::newRow("X2 of range 1") << 1 << "edit_x2_1"
+                                   << "2.5" << 2.5;
+    QTest::newRow("Y1 of range 3") << 3 << "edit_y1_3"
+                                   << "-7.25" << -7.25;
+    QTest::newRow("no number counts as 0") << 2 << "edit_x1_2"
+                                           << "abc" << 0.0;
 }
 
 void TestFittingWidget::typed_values_set_the_table()
@@ -181,7 +184,7 @@ void TestFittingWidget::typed_values_set_the_table()
         m_page->on_pbtn_add_clicked();
     }
     if (name.startsWith(QStringLiteral("edit_x1"))) {
-        m_formula->m_x1_lst[ranges - 1] = 99; // must be overwritten
+        m_formula->m_x1_lst[ranges - 1] = 99;  // must be overwritten
     }
     CQvLineEdit *target = edit(name);
     target->setText(text);
@@ -218,10 +221,22 @@ void TestFittingWidget::picked_point_fills_the_marked_edit_and_its_partner_data(
     QTest::addColumn<QString>("partner_text");
     QTest::addColumn<bool>("first_endpoint");
 
-    QTest::newRow("X1") << "edit_x1_2" << "edit_y1_2" << "1.25" << "3" << true;
-    QTest::newRow("Y1") << "edit_y1_2" << "edit_x1_2" << "3" << "1.25" << true;
-    QTest::newRow("X2") << "edit_x2_2" << "edit_y2_2" << "1.25" << "3" << false;
-    QTest::newRow("Y2") << "edit_y2_2" << "edit_x2_2" << "3" << "1.25" << false;
+    QTest::newRow("X1") << "edit_x1_2"
+                        << "edit_y1_2"
+                        << "1.25"
+                        << "3" << true;
+    QTest::newRow("Y1") << "edit_y1_2"
+                        << "edit_x1_2"
+                        << "3"
+                        << "1.25" << true;
+    QTest::newRow("X2") << "edit_x2_2"
+                        << "edit_y2_2"
+                        << "1.25"
+                        << "3" << false;
+    QTest::newRow("Y2") << "edit_y2_2"
+                        << "edit_x2_2"
+                        << "3"
+                        << "1.25" << false;
 }
 
 void TestFittingWidget::picked_point_fills_the_marked_edit_and_its_partner()
@@ -260,7 +275,7 @@ void TestFittingWidget::picked_value_survives_a_commit_of_its_text()
     CQvLineEdit *x1 = edit(QStringLiteral("edit_x1_1"));
     CQvLineEdit *y1 = edit(QStringLiteral("edit_y1_1"));
     QCOMPARE(x1->text(), QStringLiteral("1.234568"));
-    emit x1->editingFinished(); // the edit loses the focus
+    emit x1->editingFinished();  // the edit loses the focus
     emit y1->editingFinished();
     QCOMPARE(m_formula->m_x1_lst.at(0), 1.23456789);
     QCOMPARE(m_formula->m_y1_lst.at(0), 2000000.5);
@@ -330,10 +345,10 @@ void TestFittingWidget::picked_line_data()
 
     QTest::newRow("first point of all") << 0.0 << "edit_x1_2" << 2 << 2 << "";
     QTest::newRow("same line") << 5.0 << "edit_x2_2" << 0 << 0 << "";
-    QTest::newRow("range 1 follows the line") << 5.0 << "edit_y2_1" << 1 << 1
-                                              << "Please check if the remaining points belong to the line Y1";
-    QTest::newRow("other range keeps the line") << 5.0 << "edit_x1_2" << 1 << 0
-                                                << "Please check if the selected point belongs to line Y0";
+    QTest::newRow("range 1 follows the line")
+        << 5.0 << "edit_y2_1" << 1 << 1 << "Please check if the remaining points belong to the line Y1";
+    QTest::newRow("other range keeps the line")
+        << 5.0 << "edit_x1_2" << 1 << 0 << "Please check if the selected point belongs to line Y0";
 }
 
 void TestFittingWidget::picked_line()
@@ -425,8 +440,8 @@ void TestFittingWidget::bounds_are_the_lowest_and_highest_value_fitted_data()
     const QList<QPointF> y_out_of_order{{0, 0}, {1, 2}, {3, 9}, {2, 5}, {4, 8}, {5, 10}};
     QTest::newRow("y not monotonic, reverse") << true << y_out_of_order << "(2<=y<=9): x = "
                                               << "\tif (y0 >= 2.0f && y0 <= 9.0f) {";
-    QTest::newRow("monotonic") << false << QList<QPointF>{{0, 0}, {2, 1}, {5, 2}, {8, 4}, {10, 5}}
-                               << "(2<=x<=8): y = " << "\tif (x0 >= 2.0f && x0 <= 8.0f) {";
+    QTest::newRow("monotonic") << false << QList<QPointF>{{0, 0}, {2, 1}, {5, 2}, {8, 4}, {10, 5}} << "(2<=x<=8): y = "
+                               << "\tif (x0 >= 2.0f && x0 <= 8.0f) {";
 }
 
 // The formula's label and the C function's test cover every point the fit
@@ -449,7 +464,8 @@ void TestFittingWidget::bounds_are_the_lowest_and_highest_value_fitted()
 
     const QString formula = m_formula->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->toPlainText();
     QVERIFY2(formula.startsWith(prefix), qPrintable(formula));
-    const QString code = m_page->get_code_widget()->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->toPlainText();
+    const QString code =
+        m_page->get_code_widget()->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->toPlainText();
     QVERIFY2(code.split(QLatin1Char('\n')).contains(test), qPrintable(code));
 }
 

@@ -155,8 +155,8 @@ void TestFormulaWidget::range_selection_data()
     QTest::addColumn<QString>("line");
 
     QTest::newRow("forward") << QPointF(1, 3) << QPointF(3, 7) << 1 << Ranges{{1, 3}} << "(1<=x<=3): y = 2 * x + 1";
-    QTest::newRow("picked in reverse order") << QPointF(3, 7) << QPointF(1, 3) << 1 << Ranges{{1, 3}}
-                                             << "(1<=x<=3): y = 2 * x + 1";
+    QTest::newRow("picked in reverse order")
+        << QPointF(3, 7) << QPointF(1, 3) << 1 << Ranges{{1, 3}} << "(1<=x<=3): y = 2 * x + 1";
     QTest::newRow("one point") << QPointF(2, 5) << QPointF(2, 5) << 3 << Ranges{{2, 2}} << "(2<=x<=2): y = 5";
     QTest::newRow("fuzzy match") << QPointF(1 + 1e-14, 3) << QPointF(3, 7 - 1e-14) << 1 << Ranges{{1, 3}}
                                  << "(1<=x<=3): y = 2 * x + 1";
@@ -211,8 +211,8 @@ void TestFormulaWidget::failures_stop_the_generation()
         m_page->slot_set_formula_data(Lines());
     }
     m_page->m_line = line;
-    set_range(0, {0, 1}, {2, 5}, 1);       // fits on line 0
-    set_range(1, {0, 1}, {2.5, 6}, 1);     // (2.5, 6) is no point of the line
+    set_range(0, {0, 1}, {2, 5}, 1);    // fits on line 0
+    set_range(1, {0, 1}, {2.5, 6}, 1);  // (2.5, 6) is no point of the line
     m_page->on_pbtn_gen_formula_clicked();
     QVERIFY(logs().contains(reason));
     QCOMPARE(logs().last(), QStringLiteral("Failed to generate formula"));
@@ -253,7 +253,7 @@ void TestFormulaWidget::fit_without_finite_coefficients_fails()
 void TestFormulaWidget::reverse_fits_x_from_y()
 {
     m_page->m_reverse = true;
-    set_range(0, {1, 3}, {4, 9}, 1); // x = 0.5 * y - 0.5 on line 0
+    set_range(0, {1, 3}, {4, 9}, 1);  // x = 0.5 * y - 0.5 on line 0
     m_page->on_pbtn_gen_formula_clicked();
     QCOMPARE(pane_lines(), QStringList{"(3<=y<=9): x = 0.5 * y-0.5"});
 }

@@ -47,7 +47,7 @@ const QString en_guide = QStringLiteral("Document/UG_Verbolan_GUI_User's_Guide_E
 const QString bar_layout = QStringLiteral("Layout/qv_bar_layout.XML");
 const QString program_dir = QStringLiteral(QV_PROGRAM_DIR);
 
-} // namespace
+}  // namespace
 
 class TestK58340Launch : public QObject
 {
@@ -81,7 +81,7 @@ private:
     std::unique_ptr<CQvK58340Launch> m_launcher;
     QMap<QString, QString> m_saved_digests;
     QList<QUrl> m_opened;
-    bool m_viewer = true; // whether the desktop opens what it is asked to
+    bool m_viewer = true;  // whether the desktop opens what it is asked to
 };
 
 void TestK58340Launch::initTestCase()
@@ -150,7 +150,7 @@ void TestK58340Launch::delivered_files_match_digests()
         QFile file(program_dir + QLatin1Char('/') + guide);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(5), QByteArray("%PDF-"));
-        QVERIFY(file.size() > 50000);   // text and screenshots
+        QVERIFY(file.size() > 50000);  // text and screenshots
     }
     // The pictures the window reads from the program folder, and the
     // licence folder of the Help menu.
@@ -184,9 +184,8 @@ void TestK58340Launch::start_up_builds_the_window()
     QCOMPARE(m_launcher->en_guide_path(), en_guide);
 
     for (const QString &name : {QStringLiteral("menu_help_chinese_instruction"),
-                                QStringLiteral("menu_help_english_instruction"),
-                                QStringLiteral("menu_file_exit"), QStringLiteral("menu_help_about"),
-                                QStringLiteral("menu_help_oss_licenses")})
+                                QStringLiteral("menu_help_english_instruction"), QStringLiteral("menu_file_exit"),
+                                QStringLiteral("menu_help_about"), QStringLiteral("menu_help_oss_licenses")})
         QVERIFY2(m_launcher->has_control_slot(name), qPrintable(name));
 
     auto *copy_right =
@@ -198,9 +197,9 @@ void TestK58340Launch::start_up_builds_the_window()
     QTRY_VERIFY(log_text().contains(
         QStringLiteral("Welcome to start the application: Name-VERBOLAN Version-0.1.0 Release-User.")));
     QVERIFY(!log_text().contains(QStringLiteral("Failed")));
-    for (const QString &entry : {QStringLiteral("Exit"), QStringLiteral("About"),
-                                 QStringLiteral("User's Guide (Chinese)"), QStringLiteral("User's Guide (English)"),
-                                 QStringLiteral("Open Source Software Licenses")})
+    for (const QString &entry :
+         {QStringLiteral("Exit"), QStringLiteral("About"), QStringLiteral("User's Guide (Chinese)"),
+          QStringLiteral("User's Guide (English)"), QStringLiteral("Open Source Software Licenses")})
         QVERIFY2(menu_action(entry) != nullptr, qPrintable(entry));
 }
 
@@ -231,24 +230,30 @@ void TestK58340Launch::start_up_without_bar_layout_reports_it()
 
 void TestK58340Launch::guide_entries_data()
 {
-    QTest::addColumn<QString>("entry");         // menu text
-    QTest::addColumn<QString>("guide");         // relative path
+    QTest::addColumn<QString>("entry");  // menu text
+    QTest::addColumn<QString>("guide");  // relative path
     QTest::addColumn<QString>("other_entry");
-    QTest::addColumn<QString>("damage");        // unlisted, deleted, edited or none
+    QTest::addColumn<QString>("damage");  // unlisted, deleted, edited or none
     QTest::addColumn<QString>("user_mode");
-    QTest::addColumn<QString>("failure");       // expected error line, empty when it opens
+    QTest::addColumn<QString>("failure");  // expected error line, empty when it opens
 
     const QString chinese = QStringLiteral("User's Guide (Chinese)");
     const QString english = QStringLiteral("User's Guide (English)");
-    QTest::newRow("chinese opens") << chinese << cn_guide << english << "none" << "User" << QString();
-    QTest::newRow("english opens") << english << en_guide << chinese << "none" << "User" << QString();
-    QTest::newRow("chinese not listed") << chinese << cn_guide << english << "unlisted" << "User"
+    QTest::newRow("chinese opens") << chinese << cn_guide << english << "none"
+                                   << "User" << QString();
+    QTest::newRow("english opens") << english << en_guide << chinese << "none"
+                                   << "User" << QString();
+    QTest::newRow("chinese not listed") << chinese << cn_guide << english << "unlisted"
+                                        << "User"
                                         << "Failed to open the chinese instruction: File path is empty.";
-    QTest::newRow("english deleted") << english << en_guide << chinese << "deleted" << "User"
+    QTest::newRow("english deleted") << english << en_guide << chinese << "deleted"
+                                     << "User"
                                      << "Failed to open the english instruction: File is not exist.";
-    QTest::newRow("chinese edited") << chinese << cn_guide << english << "edited" << "User"
+    QTest::newRow("chinese edited") << chinese << cn_guide << english << "edited"
+                                    << "User"
                                     << "Failed to open the chinese instruction: File has been modified.";
-    QTest::newRow("chinese edited, debug mode") << chinese << cn_guide << english << "edited" << "DEBUG"
+    QTest::newRow("chinese edited, debug mode") << chinese << cn_guide << english << "edited"
+                                                << "DEBUG"
                                                 << "Failed to open the chinese instruction: File has been modified.";
 }
 
@@ -344,10 +349,10 @@ QStringList named_picture_paths(const QStringList &folders)
     const QRegularExpression constant(
         QStringLiteral("const\\s+QString\\s+(\\w+)\\s*=\\s*QStringLiteral\\(\\s*\"([^\"]+)\"\\s*\\)"));
 
-    QMap<QString, QString> sources; // file path -> text
+    QMap<QString, QString> sources;  // file path -> text
     for (const QString &folder : folders) {
-        QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/src/") + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/src/") + folder,
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             if (file.open(QIODevice::ReadOnly))
@@ -356,7 +361,7 @@ QStringList named_picture_paths(const QStringList &folders)
     }
     QStringList paths;
     for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
-        QMap<QString, QString> header_constants; // path -> constant name
+        QMap<QString, QString> header_constants;  // path -> constant name
         if (source.key().endsWith(QLatin1String(".h"))) {
             auto defined = constant.globalMatch(source.value());
             while (defined.hasNext()) {
@@ -377,7 +382,7 @@ QStringList named_picture_paths(const QStringList &folders)
                     continue;
             }
             QString path = text;
-            path.replace(QStringLiteral("\\\\"), QStringLiteral("\\")); // the C++ escape
+            path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));  // the C++ escape
             if (!paths.contains(path))
                 paths << path;
         }
@@ -385,7 +390,7 @@ QStringList named_picture_paths(const QStringList &folders)
     return paths;
 }
 
-} // namespace
+}  // namespace
 
 // Every picture the program names loads: resource paths from the pictures
 // compiled in (registered as the program registers them, by building its
@@ -414,12 +419,13 @@ void TestK58340Launch::every_picture_the_program_names_loads()
 
     QStringList failed;
     for (const QString &path : qAsConst(paths)) {
-        const QString file = path.startsWith(QLatin1Char(':')) ? path
-                                                               : program_dir + QLatin1Char('/') + qv_local_path(path);
+        const QString file =
+            path.startsWith(QLatin1Char(':')) ? path : program_dir + QLatin1Char('/') + qv_local_path(path);
         if (QImage(file).isNull())
             failed << path;
     }
-    QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("pictures that do not load: ") + failed.join(QStringLiteral(", "))));
+    QVERIFY2(failed.isEmpty(),
+             qPrintable(QStringLiteral("pictures that do not load: ") + failed.join(QStringLiteral(", "))));
 }
 
 // At the window's first size the point edits show the longest value of the
@@ -491,7 +497,7 @@ void settle_layouts()
     }
 }
 
-} // namespace
+}  // namespace
 
 // Ranges added once the window shows keep every column in sight (the
 // degree once scrolled out of view), and a tall window shows all of them.
@@ -511,8 +517,8 @@ void TestK58340Launch::ranges_added_later_show_whole_rows()
     // Whether every widget of the ranges lies inside the area's viewport.
     const auto shown = [page, area](int ranges, bool whole) {
         for (int range = 1; range <= ranges; ++range) {
-            for (const QString &name : {QStringLiteral("edit_x1_%1"), QStringLiteral("edit_y2_%1"),
-                                        QStringLiteral("spin_degree%1")}) {
+            for (const QString &name :
+                 {QStringLiteral("edit_x1_%1"), QStringLiteral("edit_y2_%1"), QStringLiteral("spin_degree%1")}) {
                 const QWidget *widget = page->fitting_page()->findChild<QWidget *>(name.arg(range));
                 const QRect place(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
                 const QRect viewport = area->viewport()->rect();

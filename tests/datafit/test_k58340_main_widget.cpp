@@ -43,7 +43,7 @@ const QList<QList<double>> sample_rows = {
     {600, 5.54, 6.3},  {700, 6.79, 6.78}, {800, 8.16, 7.19}, {900, 9.66, 7.55},
 };
 
-} // namespace
+}  // namespace
 
 class TestK58340MainWidget : public QObject
 {
@@ -100,7 +100,7 @@ void TestK58340MainWidget::init()
 {
     qRegisterMetaType<QPair<qint32, qint32>>("QPair<qint32,qint32>");
     m_log = std::make_unique<CQvLogOperate>(nullptr, false, QStringLiteral("test"), QStringLiteral("1"),
-                                           m_dir.path() + QStringLiteral("/Log"));
+                                            m_dir.path() + QStringLiteral("/Log"));
     m_services = std::make_unique<CQvGlobalFunction>(nullptr, m_log.get(), false);
     m_log_spy = std::make_unique<QSignalSpy>(m_services.get(), &CQvGlobalFunction::m_print_log);
     m_page = std::make_unique<CQvK58340MainWidget>(nullptr, m_services.get());
@@ -239,8 +239,7 @@ void TestK58340MainWidget::calculated_view_names_and_pens_data()
 {
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("reverse off") << false
-                                 << QStringList({"X_Y0", "Calac_Y0", "X_Y1", "Calac_Y1"});
+    QTest::newRow("reverse off") << false << QStringList({"X_Y0", "Calac_Y0", "X_Y1", "Calac_Y1"});
     QTest::newRow("reverse on") << true << QStringList({"X_Y0", "Calac_X0", "X_Y1", "Calac_X1"});
 }
 
@@ -274,14 +273,20 @@ void TestK58340MainWidget::picking_fills_marked_edits_data()
     QTest::addColumn<QString>("partner_text");
     QTest::addColumn<QString>("callout");
 
-    QTest::newRow("X1 of range 1") << 1 << "edit_x1_1" << QPointF(205, 1.9) << "edit_y1_1" << "200"
-                                   << "1.86" << "1-1: (200, 1.86)";
-    QTest::newRow("Y2 of range 3") << 3 << "edit_y2_3" << QPointF(790, 8.0) << "edit_x2_3" << "8.16"
-                                   << "800" << "3-2: (800, 8.16)";
+    QTest::newRow("X1 of range 1") << 1 << "edit_x1_1" << QPointF(205, 1.9) << "edit_y1_1"
+                                   << "200"
+                                   << "1.86"
+                                   << "1-1: (200, 1.86)";
+    QTest::newRow("Y2 of range 3") << 3 << "edit_y2_3" << QPointF(790, 8.0) << "edit_x2_3"
+                                   << "8.16"
+                                   << "800"
+                                   << "3-2: (800, 8.16)";
     // Nearest on screen, not in raw values: the y axis spans far fewer
     // units than the x axis, so a small y difference weighs a lot.
-    QTest::newRow("on-screen distance") << 1 << "edit_x2_1" << QPointF(740, 8.16) << "edit_y2_1" << "800"
-                                        << "8.16" << "1-2: (800, 8.16)";
+    QTest::newRow("on-screen distance") << 1 << "edit_x2_1" << QPointF(740, 8.16) << "edit_y2_1"
+                                        << "800"
+                                        << "8.16"
+                                        << "1-2: (800, 8.16)";
 }
 
 void TestK58340MainWidget::picking_fills_marked_edits()
@@ -315,8 +320,7 @@ void TestK58340MainWidget::picking_refusals_data()
     QTest::addColumn<bool>("calculated_series");
     QTest::addColumn<bool>("marked");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("dashed calculated series")
-        << true << true << "Please do not select data for formula calculation.";
+    QTest::newRow("dashed calculated series") << true << true << "Please do not select data for formula calculation.";
     QTest::newRow("no marked edit") << false << false << "Please move the cursor to the edit box of the point.";
 }
 
@@ -388,7 +392,7 @@ void TestK58340MainWidget::redraw_drops_callouts_of_removed_points()
     m_page->slot_show_chart_tooltip("1-2", "1-2: (800, 8.16)", QPointF(800, 8.16));
 
     Lines lines = m_page->shown_lines();
-    lines[0].removeAt(6);   // (800, 8.16) goes
+    lines[0].removeAt(6);  // (800, 8.16) goes
     m_page->slot_update_chart(lines);
 
     QCOMPARE(callout_texts(), QStringList({"1-1: (200, 1.86)"}));
@@ -404,23 +408,19 @@ void TestK58340MainWidget::calculated_points_data()
 
     QTest::newRow("two ranges") << false << QStringList({"2 * x + 1", "0.5 * x^2"})
                                 << QList<QPointF>({{200, 300}, {300, 400}}) << Ranges({{0, 1}, {1, 2}})
-                                << QList<QList<QPointF>>({{{200, 401}, {300, 601}},
-                                                          {{300, 45000}, {400, 80000}}});
+                                << QList<QList<QPointF>>({{{200, 401}, {300, 601}}, {{300, 45000}, {400, 80000}}});
     QTest::newRow("reverse: x from y") << true << QStringList({"100 * y"}) << QList<QPointF>({{1.86, 2.58}})
-                                       << Ranges({{0, 1}})
-                                       << QList<QList<QPointF>>({{{186, 1.86}, {258, 2.58}}});
-    QTest::newRow("range past the end of the line")
-        << false << QStringList({"x"}) << QList<QPointF>({{900, 1000}}) << Ranges({{7, 10}})
-        << QList<QList<QPointF>>({{{900, 900}}});
+                                       << Ranges({{0, 1}}) << QList<QList<QPointF>>({{{186, 1.86}, {258, 2.58}}});
+    QTest::newRow("range past the end of the line") << false << QStringList({"x"}) << QList<QPointF>({{900, 1000}})
+                                                    << Ranges({{7, 10}}) << QList<QList<QPointF>>({{{900, 900}}});
     QTest::newRow("no formula") << false << QStringList() << QList<QPointF>({{1, 2}}) << Ranges({{0, 1}})
                                 << QList<QList<QPointF>>();
-    QTest::newRow("formulas and bounds differ") << false << QStringList({"x", "x"})
-                                                << QList<QPointF>({{1, 2}}) << Ranges({{0, 1}, {1, 2}})
-                                                << QList<QList<QPointF>>();
+    QTest::newRow("formulas and bounds differ") << false << QStringList({"x", "x"}) << QList<QPointF>({{1, 2}})
+                                                << Ranges({{0, 1}, {1, 2}}) << QList<QList<QPointF>>();
     // One index pair too few: the range without one gets no points.
-    QTest::newRow("ranges shorter than formulas") << false << QStringList({"x", "2 * x"})
-                                                  << QList<QPointF>({{200, 300}, {300, 400}}) << Ranges({{0, 0}})
-                                                  << QList<QList<QPointF>>({{{200, 200}}});
+    QTest::newRow("ranges shorter than formulas")
+        << false << QStringList({"x", "2 * x"}) << QList<QPointF>({{200, 300}, {300, 400}}) << Ranges({{0, 0}})
+        << QList<QList<QPointF>>({{{200, 200}}});
 }
 
 void TestK58340MainWidget::calculated_points()
@@ -556,7 +556,7 @@ void TestK58340MainWidget::data_point_wins_over_calculated_line()
 void TestK58340MainWidget::click_on_a_point_under_a_callout_picks_it_data()
 {
     QTest::addColumn<bool>("on_box");
-    QTest::addColumn<QPointF>("offset"); // from the point, in pixels
+    QTest::addColumn<QPointF>("offset");  // from the point, in pixels
     QTest::newRow("on the point") << false << QPointF(0, 0);
     // Inside the callout's bounding rectangle, which starts at the point.
     QTest::newRow("on the point's marker, towards the box") << false << QPointF(2, -2);
@@ -633,7 +633,7 @@ QStringList legend_texts(const QGraphicsItem *item)
     return texts;
 }
 
-} // namespace
+}  // namespace
 
 void TestK58340MainWidget::clear_after_added_column_rebuilds_pens_and_series()
 {

@@ -31,7 +31,7 @@ const QString program = program_dir + QStringLiteral("/qelvan_gui_qt5");
 const QString key = QStringLiteral("VERBOLAN");
 const QString welcome = QStringLiteral("Welcome to start the application: Name-VERBOLAN Version-0.1.0 Release-User.");
 const QString running_box = QStringLiteral("dialog: Information: The software is running.");
-constexpr int start_timeout_ms = 120000;   // generous for sanitizer builds
+constexpr int start_timeout_ms = 120000;  // generous for sanitizer builds
 
 // Attachments of the tool's segment, or -1 when there is no segment. Looks
 // without attaching, so that a segment without attachments stays as it is.
@@ -48,7 +48,7 @@ int segment_attachments()
     const int id = shmget(ipc_key, 0, 0);
     if (id == -1)
         return -1;
-    shmid_ds state {};
+    shmid_ds state{};
     if (shmctl(id, IPC_STAT, &state) == -1)
         return -1;
     return static_cast<int>(state.shm_nattch);
@@ -93,9 +93,10 @@ int private_ipc_objects(bool remove)
                 ++left;
         } else if (files.fileName().startsWith(QLatin1String("qipc_sharedmemory_"))) {
             const int id = shmget(ipc_key, 0, 0);
-            shmid_ds state {};
-            if (id != -1 && !(remove && shmctl(id, IPC_STAT, &state) == 0 && state.shm_nattch == 0 &&
-                              shmctl(id, IPC_RMID, nullptr) == 0))
+            shmid_ds state{};
+            if (id != -1
+                && !(remove && shmctl(id, IPC_STAT, &state) == 0 && state.shm_nattch == 0
+                     && shmctl(id, IPC_RMID, nullptr) == 0))
                 ++left;
         }
     }
@@ -107,7 +108,7 @@ bool wait_for(const std::function<bool()> &condition, int timeout_ms)
     return qv_wait_until(condition, timeout_ms);
 }
 
-} // namespace
+}  // namespace
 
 class TestProgramEntry : public QObject
 {

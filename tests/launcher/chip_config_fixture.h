@@ -46,8 +46,8 @@ public:
             QFile::copy(QStringLiteral(QV_TEST_DATA_DIR "/chip_config/") + name, target);
             QFile file(target);
             if (file.open(QIODevice::ReadOnly))
-                launch->file_digests.insert(
-                    name, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+                launch->file_digests.insert(name,
+                                            QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
             launch->reg_cfg_files << name;
         }
         launch->load_filter = QStringLiteral("Chip file(*.txt *.bin)");
@@ -81,10 +81,12 @@ public:
         if (!launch->build_register_page() || !launch->init_splitter())
             return false;
         launch->show();
-        return CQvChipLaunchFixture::wait([this] {
-            return field(QStringLiteral("VOL"))->get_value_control() != nullptr &&
-                   field(QStringLiteral("MODE_SEL"))->get_value_control() != nullptr;
-        }, 10000);
+        return CQvChipLaunchFixture::wait(
+            [this] {
+                return field(QStringLiteral("VOL"))->get_value_control() != nullptr
+                       && field(QStringLiteral("MODE_SEL"))->get_value_control() != nullptr;
+            },
+            10000);
     }
     // Makes a module the current one of the register pages and the bar.
     bool show_module(const QString &name) const
@@ -99,7 +101,8 @@ public:
     // Makes the register bar show the WIDE module (2 and 4 bytes).
     bool show_wide() const
     {
-        return show_module(QStringLiteral("WIDE")) && base.launch()->auto_layout->get_register_bar()->get_data_bytes() == 4;
+        return show_module(QStringLiteral("WIDE"))
+               && base.launch()->auto_layout->get_register_bar()->get_data_bytes() == 4;
     }
 
     static QByteArray read(const QString &file)

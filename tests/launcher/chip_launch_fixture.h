@@ -53,13 +53,13 @@ public:
     {
     }
 
-    QString refuse_link;           // refuse switching links with this reason
-    QString refuse_device_addr;    // refuse device addresses with this reason
+    QString refuse_link;         // refuse switching links with this reason
+    QString refuse_device_addr;  // refuse device addresses with this reason
     QList<int> links_switched;
     int device_addr_switches = 0;
     QList<QPair<bool, quint16>> device_changes;
     QList<bool> connects;
-    QStringList messages;          // "begin <kind>", "end <kind> <answer>"
+    QStringList messages;  // "begin <kind>", "end <kind> <answer>"
     QList<bool> finished;
     // Kind, count, address and answer words of every synchronised step.
     QStringList synchronised;
@@ -121,8 +121,7 @@ public:
         m_start_dir = QDir::currentPath();
         const QString data = QStringLiteral(QV_TEST_DATA_DIR "/chip");
         for (const QString &file : {QStringLiteral("Layout/qv_bar_layout.XML"),
-                                    QStringLiteral("Layout/qv_control_layout.XML"),
-                                    QStringLiteral("Config/amp.xml")}) {
+                                    QStringLiteral("Layout/qv_control_layout.XML"), QStringLiteral("Config/amp.xml")}) {
             const QString target = m_work.filePath(file);
             QDir().mkpath(QFileInfo(target).absolutePath());
             QFile::copy(data + QLatin1Char('/') + file, target);
@@ -176,8 +175,7 @@ public:
             m_board.plug();
         if (!plugs.send(true))
             return false;
-        if (!wait([this] { return m_launch->comm->is_link_established() && m_launch->comm->is_idle(); },
-                  timeout_ms))
+        if (!wait([this] { return m_launch->comm->is_link_established() && m_launch->comm->is_idle(); }, timeout_ms))
             return false;
         m_launch->comm->set_chip_connected(true);
         return true;
@@ -198,10 +196,7 @@ public:
     {
         return m_launch->auto_layout->get_flds_by_name({name}).value(name);
     }
-    CQvChipRegister *reg(quint32 address) const
-    {
-        return m_launch->auto_layout->get_regs_by_addr({address}).value(0);
-    }
+    CQvChipRegister *reg(quint32 address) const { return m_launch->auto_layout->get_regs_by_addr({address}).value(0); }
 
     QMap<QString, QString> digests;
     CQvLaunchLog log;

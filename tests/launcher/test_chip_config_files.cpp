@@ -51,7 +51,7 @@ QList<QPair<quint32, quint32>> pairs_of(const QString &text)
     return pairs;
 }
 
-} // namespace
+}  // namespace
 
 void CTestChipConfigFiles::save_text_data()
 {
@@ -64,8 +64,7 @@ void CTestChipConfigFiles::save_text_data()
     QTest::addColumn<QByteArray>("expected");
 
     const QByteArray all_defaults("0x00,0x00\n0x01,0x05\n0x07,0x23\n0x0010,0x00000000\n0x1234,0x12345678\n");
-    QTest::newRow("8/8 register") << false << "a.txt" << false << true << false << "0=3a"
-                                  << QByteArray("0x00,0x3A\n");
+    QTest::newRow("8/8 register") << false << "a.txt" << false << true << false << "0=3a" << QByteArray("0x00,0x3A\n");
     QTest::newRow("16/32 register") << false << "a.txt" << false << true << false << "10=3a"
                                     << QByteArray("0x0010,0x0000003A\n");
     QTest::newRow("block with extra") << false << "a.txt" << true << true << true << "0=3a"
@@ -81,8 +80,8 @@ void CTestChipConfigFiles::save_text_data()
     QTest::newRow("modified only: back at default is left out")
         << false << "a.txt" << false << true << false << "1=5 7=24 1234=12345679"
         << QByteArray("0x07,0x24\n0x1234,0x12345679\n");
-    QTest::newRow("modified only, nothing modified") << false << "a.txt" << false << true << false << ""
-                                                     << QByteArray();
+    QTest::newRow("modified only, nothing modified")
+        << false << "a.txt" << false << true << false << "" << QByteArray();
 }
 
 void CTestChipConfigFiles::save_text()
@@ -367,8 +366,8 @@ void CTestChipConfigFiles::loaded_values_are_shown_in_the_value_boxes()
         QVERIFY(reg->get_value_edit() && reg->get_value_box());
         QCOMPARE(reg->get_value_edit()->text(), QString::fromLatin1(row.bar_text));
         QCOMPARE(reg->get_value_box()->text(), QString::fromLatin1(row.title_text));
-        for (const QWidget *box : {static_cast<QWidget *>(reg->get_value_edit()),
-                                   static_cast<QWidget *>(reg->get_value_box())})
+        for (const QWidget *box :
+             {static_cast<QWidget *>(reg->get_value_edit()), static_cast<QWidget *>(reg->get_value_box())})
             QCOMPARE(box->palette().color(QPalette::Active, QPalette::Base), QColor(row.colour));
     }
 }
@@ -445,8 +444,13 @@ void CTestChipConfigFiles::bin_refusals()
     // Another chip's file: the container's own message.
     const QString other = fixture.path(QStringLiteral("other.bin"));
     CQvBinFile writer;
-    QVariantMap item{{"header_ver", QStringLiteral("v1.0.0")}, {"data_type", 0u}, {"data_ver", 1u},
-                     {"addr_bytes", 1u}, {"data_bytes", 1u}, {"dev_addr", 0u}, {"reg_nums", 1u},
+    QVariantMap item{{"header_ver", QStringLiteral("v1.0.0")},
+                     {"data_type", 0u},
+                     {"data_ver", 1u},
+                     {"addr_bytes", 1u},
+                     {"data_bytes", 1u},
+                     {"dev_addr", 0u},
+                     {"reg_nums", 1u},
                      {"regs_info", pair_list_to_variant(pairs)}};
     QVERIFY2(writer.save_bin(other, QStringLiteral("1.2.3"), QStringLiteral("OTHER"), {{0, item}}),
              qPrintable(writer.message));

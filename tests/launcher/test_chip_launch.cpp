@@ -101,7 +101,7 @@ QString current_year()
     return QString::number(QDate::currentDate().year());
 }
 
-} // namespace
+}  // namespace
 
 class TestChipLaunch : public QObject
 {
@@ -173,17 +173,45 @@ void TestChipLaunch::title_and_icon_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("debug");
 
-    QTest::newRow("data-fitting tool") << "VERBOLAN" << "Normal" << "User" << "" << "VERBOLAN User 0.1.0" << false;
-    QTest::newRow("normal in any case") << "VERBOLAN" << "nORMAL" << "User" << "" << "VERBOLAN User 0.1.0"
-                                        << false;
-    QTest::newRow("other edition stays") << "VERBOLAN" << "Pro" << "User" << "Lab" << "VERBOLAN User Lab Pro 0.1.0"
-                                         << false;
-    QTest::newRow("empty name and mode") << "" << "Pro" << "" << "" << "Pro 0.1.0" << false;
-    QTest::newRow("name reads like the edition") << "Normal" << "Normal" << "User" << "" << "Normal User 0.1.0"
-                                                 << false;
-    QTest::newRow("debug lower case") << "VERBOLAN" << "Normal" << "debug" << "" << "VERBOLAN debug 0.1.0" << true;
-    QTest::newRow("debug upper case") << "VERBOLAN" << "Normal" << "DEBUG" << "" << "VERBOLAN DEBUG 0.1.0" << true;
-    QTest::newRow("trailing blank is no debug") << "VERBOLAN" << "Normal" << "Debug " << ""
+    QTest::newRow("data-fitting tool") << "VERBOLAN"
+                                       << "Normal"
+                                       << "User"
+                                       << ""
+                                       << "VERBOLAN User 0.1.0" << false;
+    QTest::newRow("normal in any case") << "VERBOLAN"
+                                        << "nORMAL"
+                                        << "User"
+                                        << ""
+                                        << "VERBOLAN User 0.1.0" << false;
+    QTest::newRow("other edition stays") << "VERBOLAN"
+                                         << "Pro"
+                                         << "User"
+                                         << "Lab"
+                                         << "VERBOLAN User Lab Pro 0.1.0" << false;
+    QTest::newRow("empty name and mode") << ""
+                                         << "Pro"
+                                         << ""
+                                         << ""
+                                         << "Pro 0.1.0" << false;
+    QTest::newRow("name reads like the edition") << "Normal"
+                                                 << "Normal"
+                                                 << "User"
+                                                 << ""
+                                                 << "Normal User 0.1.0" << false;
+    QTest::newRow("debug lower case") << "VERBOLAN"
+                                      << "Normal"
+                                      << "debug"
+                                      << ""
+                                      << "VERBOLAN debug 0.1.0" << true;
+    QTest::newRow("debug upper case") << "VERBOLAN"
+                                      << "Normal"
+                                      << "DEBUG"
+                                      << ""
+                                      << "VERBOLAN DEBUG 0.1.0" << true;
+    QTest::newRow("trailing blank is no debug") << "VERBOLAN"
+                                                << "Normal"
+                                                << "Debug "
+                                                << ""
                                                 << "VERBOLAN Debug  0.1.0" << false;
 }
 
@@ -224,7 +252,7 @@ void TestChipLaunch::icon_follows_first_frame()
     QCOMPARE(launch.windowIcon().availableSizes(), QList<QSize>({QSize(16, 16)}));
     launch.debug_mode = true;
     launch.update_icon();
-    QVERIFY(launch.windowIcon().availableSizes().isEmpty()); // no debug icon here
+    QVERIFY(launch.windowIcon().availableSizes().isEmpty());  // no debug icon here
     QVERIFY(resources.removeRecursively());
 }
 
@@ -268,12 +296,28 @@ void TestChipLaunch::frame_before_start_up()
 void TestChipLaunch::control_map_binds_by_name()
 {
     CTestLaunch launch;
-    const QStringList names = {"menu_file_open", "menu_file_save", "menu_file_exit", "menu_help_about",
-                               "menu_help_instruction", "menu_help_oss_licenses", "menu_tool_txt2bin",
-                               "menu_tool_bin2h", "menu_view", "switch_connect", "cmb_comm_mode",
-                               "cmb_device_addr", "txt_drv_path", "txt_chip_path", "btn_wifi", "btn_init",
+    const QStringList names = {"menu_file_open",
+                               "menu_file_save",
+                               "menu_file_exit",
+                               "menu_help_about",
+                               "menu_help_instruction",
+                               "menu_help_oss_licenses",
+                               "menu_tool_txt2bin",
+                               "menu_tool_bin2h",
+                               "menu_view",
+                               "switch_connect",
+                               "cmb_comm_mode",
+                               "cmb_device_addr",
+                               "txt_drv_path",
+                               "txt_chip_path",
+                               "btn_wifi",
+                               "btn_init",
                                "btn_reset"};
-    QCOMPARE(launch.control_slots.keys(), [&] { QStringList sorted = names; sorted.sort(); return sorted; }());
+    QCOMPARE(launch.control_slots.keys(), [&] {
+        QStringList sorted = names;
+        sorted.sort();
+        return sorted;
+    }());
     CQvControlHost *host = &launch;
     QVERIFY(host->has_control_slot("btn_reset"));
     QVERIFY(!host->has_control_slot("btn_unknown"));
@@ -339,8 +383,10 @@ void TestChipLaunch::close_refused_by_hook_data()
 {
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("line");
-    QTest::newRow("with a reason") << "a job is running" << "Failed to close the application: a job is running.";
-    QTest::newRow("empty reason") << "" << "Failed to close the application: .";
+    QTest::newRow("with a reason") << "a job is running"
+                                   << "Failed to close the application: a job is running.";
+    QTest::newRow("empty reason") << ""
+                                  << "Failed to close the application: .";
 }
 
 void TestChipLaunch::close_refused_by_hook()
@@ -460,15 +506,17 @@ void TestChipLaunch::instruction_data()
     QTest::newRow("no register files") << false << guide << true << "User"
                                        << "Failed to open the instruction for UI: UI layout is not initialized."
                                        << false;
-    QTest::newRow("no guide path") << true << "" << true << "User" << "" << false;
+    QTest::newRow("no guide path") << true << "" << true << "User"
+                                   << "" << false;
     QTest::newRow("missing guide") << true << k_data_dir + "/no_such_guide.pdf" << true << "User"
                                    << "Failed to open the instruction for UI: File is not exist!" << false;
     QTest::newRow("modified guide") << true << guide << false << "User"
                                     << "Failed to open the instruction for UI: File has been modified!" << false;
     QTest::newRow("modified guide in debug mode")
-        << true << guide << false << "DEBUG" << "Failed to open the instruction for UI: File has been modified!"
-        << false;
-    QTest::newRow("guide opens") << true << guide << true << "User" << "" << true;
+        << true << guide << false << "DEBUG"
+        << "Failed to open the instruction for UI: File has been modified!" << false;
+    QTest::newRow("guide opens") << true << guide << true << "User"
+                                 << "" << true;
 }
 
 void TestChipLaunch::instruction()
@@ -511,7 +559,8 @@ void TestChipLaunch::licence_folder_opens()
     launch.menu_oss_licenses_on_clicked(QVariant(false));
     QCOMPARE(seam.asked.size(), 1);
     QCOMPARE(seam.asked.first().kind, CQvDialogSeam::EKind::OpenUrl);
-    QCOMPARE(QUrl(seam.asked.first().text).toLocalFile(), QDir::current().absoluteFilePath("OpenSourceSoftwareLicenses"));
+    QCOMPARE(QUrl(seam.asked.first().text).toLocalFile(),
+             QDir::current().absoluteFilePath("OpenSourceSoftwareLicenses"));
 }
 
 void TestChipLaunch::copy_right_data()
@@ -524,8 +573,10 @@ void TestChipLaunch::copy_right_data()
     QTest::newRow("released this year") << year << QString::fromUtf8("\u00a9") + year + holder;
     QTest::newRow("released earlier") << "2019" << QString::fromUtf8("\u00a9") + "2019-" + year + holder;
     QTest::newRow("year to come") << QString::number(year.toInt() + 1) << "";
-    QTest::newRow("no year") << "" << "";
-    QTest::newRow("not a number") << "20x9" << "";
+    QTest::newRow("no year") << ""
+                             << "";
+    QTest::newRow("not a number") << "20x9"
+                                  << "";
 }
 
 void TestChipLaunch::copy_right()
@@ -592,13 +643,19 @@ void TestChipLaunch::save_dialog_refuses_system_folders_data()
 
     const QVariant yes = int(QMessageBox::Yes);
     const QVariant no = int(QMessageBox::No);
-    QTest::newRow("free folder") << QVariantList{"/tmp/chip.txt"} << "" << "/tmp/chip.txt";
-    QTest::newRow("cancelled") << QVariantList{QString()} << "" << "";
+    QTest::newRow("free folder") << QVariantList{"/tmp/chip.txt"} << ""
+                                 << "/tmp/chip.txt";
+    QTest::newRow("cancelled") << QVariantList{QString()} << ""
+                               << "";
     QTest::newRow("system folder, choose again")
-        << QVariantList{"/etc/chip.txt", yes, "/tmp/chip.txt"} << "/etc/chip.txt" << "/tmp/chip.txt";
-    QTest::newRow("root folder, give up") << QVariantList{"/chip.txt", no} << "/chip.txt" << "";
-    QTest::newRow("below usr, give up") << QVariantList{"/usr/share/chip.txt", no} << "/usr/share/chip.txt" << "";
-    QTest::newRow("windows folder") << QVariantList{"C:/Windows/log.txt", no} << "C:/Windows/log.txt" << "";
+        << QVariantList{"/etc/chip.txt", yes, "/tmp/chip.txt"} << "/etc/chip.txt"
+        << "/tmp/chip.txt";
+    QTest::newRow("root folder, give up") << QVariantList{"/chip.txt", no} << "/chip.txt"
+                                          << "";
+    QTest::newRow("below usr, give up") << QVariantList{"/usr/share/chip.txt", no} << "/usr/share/chip.txt"
+                                        << "";
+    QTest::newRow("windows folder") << QVariantList{"C:/Windows/log.txt", no} << "C:/Windows/log.txt"
+                                    << "";
 }
 
 void TestChipLaunch::save_dialog_refuses_system_folders()
@@ -671,9 +728,11 @@ void TestChipLaunch::layout_files_data()
         const QString file = control ? k_control_layout : k_bar_layout;
         const QString which = control ? "control layout, " : "bar layout, ";
         const QString missing = QString("missing configuration file in \"%1\".").arg(file);
-        QTest::newRow(qPrintable(which + "digest matches")) << control << file << true << "User" << "";
+        QTest::newRow(qPrintable(which + "digest matches")) << control << file << true << "User"
+                                                            << "";
         QTest::newRow(qPrintable(which + "digest differs")) << control << file << false << "User" << missing;
-        QTest::newRow(qPrintable(which + "debug mode skips the digest")) << control << file << false << "Debug" << "";
+        QTest::newRow(qPrintable(which + "debug mode skips the digest")) << control << file << false << "Debug"
+                                                                         << "";
         QTest::newRow(qPrintable(which + "not in the table"))
             << control << k_data_dir + "/Layout/other.XML" << true << "User"
             << "missing configuration file in \"\".";

@@ -45,7 +45,7 @@ QString style_sheet_text()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-} // namespace
+}  // namespace
 
 class TestChipStartup : public QObject
 {
@@ -144,18 +144,30 @@ void TestChipStartup::failing_steps_data()
     QTest::addColumn<QString>("user_mode");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("control layout not listed")
-        << "Layout/qv_control_layout.XML" << "" << "Config/amp.xml" << "User"
-        << "missing configuration file in \"\".";
-    QTest::newRow("bar layout changed")
-        << "" << "Layout/qv_bar_layout.XML" << "Config/amp.xml" << "User"
-        << "missing configuration file in \"Layout/qv_bar_layout.XML\".";
-    QTest::newRow("register map changed")
-        << "" << "Config/amp.xml" << "Config/amp.xml" << "User"
-        << "missing configuration file in \"Config/amp.xml\".";
-    QTest::newRow("register map missing")
-        << "" << "" << "Config/none.xml" << "User" << "missing configuration file in \"Config/none.xml\".";
-    QTest::newRow("debug mode checks no digest") << "" << "Layout/qv_bar_layout.XML" << "Config/amp.xml" << "Debug"
+    QTest::newRow("control layout not listed") << "Layout/qv_control_layout.XML"
+                                               << ""
+                                               << "Config/amp.xml"
+                                               << "User"
+                                               << "missing configuration file in \"\".";
+    QTest::newRow("bar layout changed") << ""
+                                        << "Layout/qv_bar_layout.XML"
+                                        << "Config/amp.xml"
+                                        << "User"
+                                        << "missing configuration file in \"Layout/qv_bar_layout.XML\".";
+    QTest::newRow("register map changed") << ""
+                                          << "Config/amp.xml"
+                                          << "Config/amp.xml"
+                                          << "User"
+                                          << "missing configuration file in \"Config/amp.xml\".";
+    QTest::newRow("register map missing") << ""
+                                          << ""
+                                          << "Config/none.xml"
+                                          << "User"
+                                          << "missing configuration file in \"Config/none.xml\".";
+    QTest::newRow("debug mode checks no digest") << ""
+                                                 << "Layout/qv_bar_layout.XML"
+                                                 << "Config/amp.xml"
+                                                 << "Debug"
                                                  << "";
 }
 
@@ -379,14 +391,15 @@ void TestChipStartup::an_accepted_firmware_question_reaches_the_download()
     out.close();
 
     CTestAudioLaunch *launch = fixture.make();
-    launch->comm_list << qMakePair(QStringLiteral("QV32F1"),
-                                   QList<SQvFirmwareEntry>{{QStringLiteral("QV32F1 V2.0"), out.fileName(),
-                                                            QString::fromLatin1(QCryptographicHash::hash(
-                                                                file, QCryptographicHash::Md5).toHex())}});
+    launch->comm_list << qMakePair(
+        QStringLiteral("QV32F1"),
+        QList<SQvFirmwareEntry>{
+            {QStringLiteral("QV32F1 V2.0"), out.fileName(),
+             QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Md5).toHex())}});
     QVERIFY(launch->start_application());
     // The board's re-enumerations reach the plug detector's listeners.
-    QObject::connect(board, &CQvSimBridgeBoard::m_device_plug, launch->plug_detect,
-                     &CQvDevicePlugDetect::m_device_plug, Qt::QueuedConnection);
+    QObject::connect(board, &CQvSimBridgeBoard::m_device_plug, launch->plug_detect, &CQvDevicePlugDetect::m_device_plug,
+                     Qt::QueuedConnection);
     seam.answer = [board, &prefix](const CQvDialogSeam::SRequest &request) {
         if (request.kind != CQvDialogSeam::EKind::Question)
             return QVariant(int(QMessageBox::Ok));

@@ -28,7 +28,7 @@ namespace {
 const QString k_txt_filter = QStringLiteral("Txt file(*.txt)");
 const QString k_bin_filter = QStringLiteral("Bin file(*.bin)");
 
-} // namespace
+}  // namespace
 
 void CTestConversionTools::nothing_before_start_up()
 {
@@ -55,12 +55,11 @@ void CTestConversionTools::refusals_data()
         << true << true << QStringList() << "1 Failed to load txt file: UI layout is not initialized." << 0;
     QTest::newRow("txt2bin, no text file chosen")
         << true << false << QStringList{QString()} << "1 Failed to load txt file: no valid path selected." << 1;
-    QTest::newRow("txt2bin, bad line")
-        << true << false << QStringList{QStringLiteral("bad.txt"), QStringLiteral("out.bin")}
-        << "1 Failed to read txt file: The data format is abnormal.  LINE:2." << 1;
-    QTest::newRow("txt2bin, no bin file chosen")
-        << true << false << QStringList{QStringLiteral("good.txt"), QString()}
-        << "1 Failed to load bin file: no valid path selected." << 2;
+    QTest::newRow("txt2bin, bad line") << true << false
+                                       << QStringList{QStringLiteral("bad.txt"), QStringLiteral("out.bin")}
+                                       << "1 Failed to read txt file: The data format is abnormal.  LINE:2." << 1;
+    QTest::newRow("txt2bin, no bin file chosen") << true << false << QStringList{QStringLiteral("good.txt"), QString()}
+                                                 << "1 Failed to load bin file: no valid path selected." << 2;
     QTest::newRow("txt2bin, bin into a missing folder")
         << true << false << QStringList{QStringLiteral("good.txt"), QStringLiteral("missing/out.bin")}
         << "1 Save bin file error: Write bin file %1 error!" << 2;
@@ -121,9 +120,9 @@ bool CTestConversionTools::convert_text(CQvChipConfigFixture &fixture, const QBy
     seam.answers = {txt, bin};
     seam.install();
     fixture.base.launch()->menu_txt2bin_on_clicked(QVariant());
-    return seam.asked.size() == 2 && seam.asked.at(1).title == QLatin1String("Save bin file") &&
-           seam.asked.at(1).filter == k_bin_filter &&
-           fixture.base.log.has(QStringLiteral("0 Convert file successfully: %1.").arg(bin));
+    return seam.asked.size() == 2 && seam.asked.at(1).title == QLatin1String("Save bin file")
+           && seam.asked.at(1).filter == k_bin_filter
+           && fixture.base.log.has(QStringLiteral("0 Convert file successfully: %1.").arg(bin));
 }
 
 void CTestConversionTools::text_to_bin_equals_register_save()

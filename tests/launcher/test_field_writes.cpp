@@ -40,7 +40,7 @@ bool count_error(void *, SQvCommRxParam *)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 class TestFieldWrites : public QObject
 {

@@ -22,7 +22,7 @@ QString write_picture(const QTemporaryDir &dir, const QString &name, int width, 
     return path;
 }
 
-} // namespace
+}  // namespace
 
 class TestHelpAbout : public QObject
 {
@@ -61,18 +61,22 @@ void TestHelpAbout::cleanup()
 
 CQvHelpAbout *TestHelpAbout::make(const QString &mode, const QString &header_path)
 {
-    return new CQvHelpAbout(nullptr, "VERBOLAN", mode, "0.1.0", header_path, logo, corner, "A running line.",
-                            logo, logo, QString(), "https://www.qelvan.example/");
+    return new CQvHelpAbout(nullptr, "VERBOLAN", mode, "0.1.0", header_path, logo, corner, "A running line.", logo,
+                            logo, QString(), "https://www.qelvan.example/");
 }
 
 void TestHelpAbout::version_line_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("line");
-    QTest::newRow("User") << "User" << "GUI User 0.1.0";
-    QTest::newRow("DEBUG") << "DEBUG" << "GUI Debug 0.1.0";
-    QTest::newRow("lower case") << "user" << "GUI User 0.1.0";
-    QTest::newRow("empty mode") << "" << "GUI  0.1.0";
+    QTest::newRow("User") << "User"
+                          << "GUI User 0.1.0";
+    QTest::newRow("DEBUG") << "DEBUG"
+                           << "GUI Debug 0.1.0";
+    QTest::newRow("lower case") << "user"
+                                << "GUI User 0.1.0";
+    QTest::newRow("empty mode") << ""
+                                << "GUI  0.1.0";
 }
 
 void TestHelpAbout::version_line()

@@ -22,13 +22,12 @@ void TestLauncherPaths::find_file_path_data()
     const QStringList layouts = {"Layout/qv_bar_layout.XML", "Layout/qv_control_layout.XML"};
     QTest::newRow("part of the key, case ignored")
         << layouts << "qv_bar_layout.xml" << false << true << "Layout/qv_bar_layout.XML";
-    QTest::newRow("case-sensitive search misses")
-        << layouts << "qv_bar_layout.xml" << true << false << "";
+    QTest::newRow("case-sensitive search misses") << layouts << "qv_bar_layout.xml" << true << false << "";
     QTest::newRow("case-sensitive exact case")
         << layouts << "qv_bar_layout.XML" << true << true << "Layout/qv_bar_layout.XML";
     QTest::newRow("first key in sorted order wins")
-        << QStringList{"b/qv_bar_layout.xml", "a/old_qv_bar_layout.xml"} << "qv_bar_layout.xml" << false
-        << true << "a/old_qv_bar_layout.xml";
+        << QStringList{"b/qv_bar_layout.xml", "a/old_qv_bar_layout.xml"} << "qv_bar_layout.xml" << false << true
+        << "a/old_qv_bar_layout.xml";
     QTest::newRow("not in the table") << layouts << "qv_monitor_cfg.xml" << false << false << "";
     QTest::newRow("empty name") << layouts << "" << false << false << "";
     QTest::newRow("empty table") << QStringList() << "qv_bar_layout.xml" << false << false << "";

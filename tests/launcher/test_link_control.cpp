@@ -31,7 +31,7 @@ QStringList combo_texts(const QComboBox *combo)
     return texts;
 }
 
-} // namespace
+}  // namespace
 
 class TestLinkControl : public QObject
 {
@@ -221,12 +221,18 @@ void TestLinkControl::mode_label_by_link_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("IIC") << "IIC" << "IIC";
-    QTest::newRow("SPI") << "SPI" << "";
-    QTest::newRow("MIPI") << "MIPI" << "";
-    QTest::newRow("UART") << "UART" << "";
-    QTest::newRow("WIN") << "WIN" << "WIN";
-    QTest::newRow("ADB wired") << "ADB" << "ADB";
+    QTest::newRow("IIC") << "IIC"
+                         << "IIC";
+    QTest::newRow("SPI") << "SPI"
+                         << "";
+    QTest::newRow("MIPI") << "MIPI"
+                          << "";
+    QTest::newRow("UART") << "UART"
+                          << "";
+    QTest::newRow("WIN") << "WIN"
+                         << "WIN";
+    QTest::newRow("ADB wired") << "ADB"
+                               << "ADB";
 }
 
 void TestLinkControl::mode_label_by_link()
@@ -338,10 +344,9 @@ void TestLinkControl::message_requests()
     // which must not act on a made-up record: listen without it.
     QObject::disconnect(launch, &CQvChipLaunch::m_message_changed, nullptr, nullptr);
     QList<QPair<int, SQvCommRxParam *>> answers;
-    QObject::connect(launch, &CQvChipLaunch::m_message_changed, launch,
-                     [&answers](EQvMessageValue answer, SQvCommRxParam *record) {
-                         answers << qMakePair(int(answer), record);
-                     });
+    QObject::connect(
+        launch, &CQvChipLaunch::m_message_changed, launch,
+        [&answers](EQvMessageValue answer, SQvCommRxParam *record) { answers << qMakePair(int(answer), record); });
     SQvCommRxParam record;
     auto *request = new SQvMessageParam;
     request->type = EQvMessageType(type);
@@ -361,8 +366,8 @@ void TestLinkControl::message_requests()
         QCOMPARE(answers.first().first, value);
         QCOMPARE(answers.first().second, &record);
     }
-    QCOMPARE(launch->messages, QStringList({QStringLiteral("begin %1").arg(type),
-                                            QStringLiteral("end %1 %2").arg(type).arg(value)}));
+    QCOMPARE(launch->messages,
+             QStringList({QStringLiteral("begin %1").arg(type), QStringLiteral("end %1 %2").arg(type).arg(value)}));
     QVERIFY(!launch->message_box_open);
 }
 
@@ -398,9 +403,9 @@ void TestLinkControl::a_request_during_an_open_box_is_dropped()
 bool TestLinkControl::switch_to_adb()
 {
     launch->cmb_comm_mode->setCurrentText("ADB");
-    return launch->link_kind == 2 &&
-           CQvChipLaunchFixture::wait([this] { return launch->comm->get_comm_type() == 2; }, 10000) &&
-           fixture->settle();
+    return launch->link_kind == 2
+           && CQvChipLaunchFixture::wait([this] { return launch->comm->get_comm_type() == 2; }, 10000)
+           && fixture->settle();
 }
 
 void TestLinkControl::adb_device_address_data()
@@ -411,10 +416,13 @@ void TestLinkControl::adb_device_address_data()
     QTest::addColumn<bool>("accepted");
 
     // MTK: the text is the device folder, which needs a matched device.
-    QTest::newRow("MTK, no device") << 0 << "2-0034" << "2 Invalid device address: 2-0034." << false;
+    QTest::newRow("MTK, no device") << 0 << "2-0034"
+                                    << "2 Invalid device address: 2-0034." << false;
     // QCom: the text is the command word of the node.
-    QTest::newRow("QCom, command word") << 1 << "qvcmd" << "0 Set adb access device address to: qvcmd." << true;
-    QTest::newRow("QCom, not a safe word") << 1 << "a;reboot" << "2 Invalid adb command word: a;reboot." << false;
+    QTest::newRow("QCom, command word") << 1 << "qvcmd"
+                                        << "0 Set adb access device address to: qvcmd." << true;
+    QTest::newRow("QCom, not a safe word") << 1 << "a;reboot"
+                                           << "2 Invalid adb command word: a;reboot." << false;
 }
 
 void TestLinkControl::adb_device_address()
@@ -543,8 +551,8 @@ void TestLinkControl::wireless_check_data()
         << both << true << QList<int>{int(QMessageBox::Retry), int(QMessageBox::Retry), int(QMessageBox::Cancel)}
         << more << 3;
     QTest::newRow("both, box closed") << both << true << QList<int>{0} << more << 1;
-    QTest::newRow("wired: no retry") << QStringList{"R58M\tdevice"} << true << QList<int>{int(QMessageBox::Ok)}
-                                     << wired << 1;
+    QTest::newRow("wired: no retry") << QStringList{"R58M\tdevice"} << true << QList<int>{int(QMessageBox::Ok)} << wired
+                                     << 1;
 }
 
 void TestLinkControl::wireless_check()

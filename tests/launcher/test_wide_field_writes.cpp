@@ -22,7 +22,7 @@ bool count_end(void *, SQvCommRxParam *)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 class TestWideFieldWrites : public QObject
 {

@@ -90,10 +90,14 @@ void TestColorSelectModule::commit_by_focus_out_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("hex");
 
-    QTest::newRow("three digits") << "abc" << "000ABC";
-    QTest::newRow("two digits") << "ff" << "0000FF";
-    QTest::newRow("mixed case") << "FfEe0d" << "FFEE0D";
-    QTest::newRow("zero") << "0" << "000000";
+    QTest::newRow("three digits") << "abc"
+                                  << "000ABC";
+    QTest::newRow("two digits") << "ff"
+                                << "0000FF";
+    QTest::newRow("mixed case") << "FfEe0d"
+                                << "FFEE0D";
+    QTest::newRow("zero") << "0"
+                          << "000000";
 }
 
 void TestColorSelectModule::commit_by_focus_out()

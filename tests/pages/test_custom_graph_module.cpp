@@ -40,11 +40,11 @@ constexpr int k_wait_ms = 10000;
 constexpr quint16 k_dev = CQvChipPagesRig::k_dev_addr;
 
 // Runs a helper that verifies and ends the test when the helper failed.
-#define CHECKED_STEP(call) \
-    do { \
-        call; \
-        if (QTest::currentTestFailed()) \
-            return; \
+#define CHECKED_STEP(call)                                                                                             \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
     } while (false)
 
 QStringList lines_of(const QString &path)
@@ -448,7 +448,8 @@ private slots:
 
         const QString record_folder = QStringLiteral("./Record/custom_graph_data_record_") + stamp;
         QCOMPARE(page->get_record_folder(), record_folder);
-        QCOMPARE(record_file(), record_folder + QStringLiteral("/custom_graph_data_record_") + stamp + QStringLiteral(".csv"));
+        QCOMPARE(record_file(),
+                 record_folder + QStringLiteral("/custom_graph_data_record_") + stamp + QStringLiteral(".csv"));
         QCOMPARE(panel()->get_record_label()->text(), record_folder);
         QCOMPARE(panel()->get_record_label()->styleSheet(), QStringLiteral("color: Black"));
         const QStringList lines = lines_of(record_file());
@@ -465,8 +466,10 @@ private slots:
         QTest::addColumn<int>("addr_bytes");
         QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("value");
-        QTest::newRow("other address") << 0x11u << 2 << "Time,0x0011" << ",17";
-        QTest::newRow("other address width") << 0x10u << 1 << "Time,0x10" << ",16";
+        QTest::newRow("other address") << 0x11u << 2 << "Time,0x0011"
+                                       << ",17";
+        QTest::newRow("other address width") << 0x10u << 1 << "Time,0x10"
+                                             << ",16";
     }
 
     // Record stays on while the loop is stopped, a row is changed and the

@@ -74,12 +74,12 @@ struct SPanel
                     bool channel_column = true, bool all_curves = false, const QList<SQvGraphStatusInfo> &status = {},
                     quint16 data_bits = 32)
     {
-        panel = new CQvDataGraphModule(owner.get(), log.global(), QString(), charts, status, axis(-200, 0), data_bits,
-                                       true, true, statistics_limit, true, true, data_bits, signed_display,
-                                       channel_column, 0x06060606, 0x0606, QStringLiteral(":/image/Resource/Image/show.ico"),
-                                       QStringLiteral(":/image/Resource/Image/hide.ico"),
-                                       QStringLiteral("background-color:cyan"),
-                                       QStringLiteral("background-color:lightgray"), all_curves, false, true);
+        panel = new CQvDataGraphModule(
+            owner.get(), log.global(), QString(), charts, status, axis(-200, 0), data_bits, true, true,
+            statistics_limit, true, true, data_bits, signed_display, channel_column, 0x06060606, 0x0606,
+            QStringLiteral(":/image/Resource/Image/show.ico"), QStringLiteral(":/image/Resource/Image/hide.ico"),
+            QStringLiteral("background-color:cyan"), QStringLiteral("background-color:lightgray"), all_curves, false,
+            true);
         owner->resize(1200, 800);
     }
 
@@ -175,10 +175,9 @@ private slots:
         QFETCH(bool, signed_display);
         QFETCH(double, drawn);
         QList<quint32> history{0, 0xFFFF8000u};
-        SQvGraphChartInfo info = with_modes
-                                     ? chart("A", {"a"}, {"HALF", "OTHER"}, "HALF",
-                                             {{"HALF", &half}, {"OTHER", &minus_one}})
-                                     : chart("A", {"a"});
+        SQvGraphChartInfo info =
+            with_modes ? chart("A", {"a"}, {"HALF", "OTHER"}, "HALF", {{"HALF", &half}, {"OTHER", &minus_one}})
+                       : chart("A", {"a"});
         info.curves[0].history = &history;
         SPanel p({info}, 2, signed_display);
         p.button(0)->click();
@@ -335,8 +334,8 @@ private slots:
         QCOMPARE(p.group(1)->mode_text(), QStringLiteral("M1"));
         QCOMPARE(p.panel->get_chart_infos().at(0).current_mode, QStringLiteral("M2"));
         QCOMPARE(p.panel->get_chart_infos().at(1).current_mode, QStringLiteral("M2"));
-        QCOMPARE(p.lines(), (QStringList{"0|1|Graph module switch to \"M2\" mode",
-                                         "0|1|A chart switch to \"M2\" mode"}));
+        QCOMPARE(p.lines(),
+                 (QStringList{"0|1|Graph module switch to \"M2\" mode", "0|1|A chart switch to \"M2\" mode"}));
 
         // A chart's own combo changes its own record only.
         p.group(1)->set_mode("M1");
@@ -481,8 +480,8 @@ private slots:
     {
         QWidget owner;
         CQvDataGraphModule panel(&owner, nullptr, QString(), {chart("A", {"a"})}, {}, axis(-200, 0), 16, false, false,
-                                 2, false, false, 16, false, false, 0x06060606, 0x0606, QString(), QString(),
-                                 QString(), QString(), false, true, false);
+                                 2, false, false, 16, false, false, 0x06060606, 0x0606, QString(), QString(), QString(),
+                                 QString(), false, true, false);
         QCOMPARE(panel.get_name(), QStringLiteral("QvDefault"));
         panel.get_start_button()->click();
         QVERIFY(panel.is_refreshing());

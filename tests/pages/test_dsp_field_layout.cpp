@@ -78,8 +78,7 @@ private slots:
         CQvDspFieldLayout reader;
         QVERIFY(reader.load_fields_from_bytes(text));
 
-        QCOMPARE(reader.field_ids(),
-                 (QStringList{"gain", "band1", "band2", "limiter", "orphan", "", "gain"}));
+        QCOMPARE(reader.field_ids(), (QStringList{"gain", "band1", "band2", "limiter", "orphan", "", "gain"}));
         QCOMPARE(reader.type_bind_ids(), QStringList{"band1"});
 
         // The second binding of an id replaces the first one's attributes.
@@ -160,16 +159,15 @@ private slots:
         QTest::newRow("in order") << QByteArray("<rect><x>10</x><y>20</y><width>30</width><height>40</height></rect>")
                                   << QRect(10, 20, 30, 40);
         // The right edge comes from the x read before the width (0 here).
-        QTest::newRow("width before x")
-            << QByteArray("<rect><width>30</width><x>10</x><y>20</y><height>40</height></rect>")
-            << QRect(QPoint(10, 20), QPoint(29, 59));
-        QTest::newRow("not numbers")
-            << QByteArray("<rect><x>a</x><y>2</y><width>?</width><height>3</height><z>9</z></rect>")
-            << QRect(QPoint(0, 2), QPoint(-1, 4));
+        QTest::newRow("width before x") << QByteArray(
+            "<rect><width>30</width><x>10</x><y>20</y><height>40</height></rect>")
+                                        << QRect(QPoint(10, 20), QPoint(29, 59));
+        QTest::newRow("not numbers") << QByteArray(
+            "<rect><x>a</x><y>2</y><width>?</width><height>3</height><z>9</z></rect>")
+                                     << QRect(QPoint(0, 2), QPoint(-1, 4));
         QTest::newRow("empty") << QByteArray("<rect/>") << QRect();
-        QTest::newRow("edges kept inside int")
-            << QByteArray("<rect><x>2147483647</x><width>2147483647</width></rect>")
-            << QRect(QPoint(2147483647, 0), QPoint(2147483647, -1));
+        QTest::newRow("edges kept inside int") << QByteArray("<rect><x>2147483647</x><width>2147483647</width></rect>")
+                                               << QRect(QPoint(2147483647, 0), QPoint(2147483647, -1));
     }
 
     void widgets_from_their_bindings()
@@ -266,30 +264,30 @@ private slots:
         QVERIFY(target.layout() == nullptr);
 
         // A root without a top widget of class QWidget builds nothing.
-        reader.build_form_from_bytes("<ui><widget class=\"QDialog\"><widget class=\"QLabel\" name=\"l\"/></widget></ui>",
-                                     &target);
+        reader.build_form_from_bytes(
+            "<ui><widget class=\"QDialog\"><widget class=\"QLabel\" name=\"l\"/></widget></ui>", &target);
         QVERIFY(reader.form_widgets().isEmpty());
     }
 
     void group_box_content()
     {
-        const QByteArray top =
-            "<widget class=\"QGroupBox\" name=\"free\">"
-            "<widget class=\"QLabel\" name=\"a\">"
-            + geometry(3, 4, 50, 12)
-            + "</widget>"
-              "<widget class=\"QPushButton\" name=\"b\">"
-            + geometry(60, 4, 40, 20)
-            + "</widget>"
-              "</widget>"
-              "<widget class=\"QGroupBox\" name=\"gridded\">"
-              "<layout class=\"QGridLayout\"><item row=\"5\"><widget class=\"QLabel\" name=\"ignored\"/></item></layout>"
-              "<layout class=\"QGridLayout\">"
-              "<item row=\"1\" column=\"2\" colspan=\"3\"><widget class=\"QLabel\" name=\"c\"/>"
-              "<widget class=\"QLineEdit\" name=\"d\"/></item>"
-              "<item><widget class=\"QLabel\" name=\"e\"/></item>"
-              "</layout>"
-              "</widget>";
+        const QByteArray top = "<widget class=\"QGroupBox\" name=\"free\">"
+                               "<widget class=\"QLabel\" name=\"a\">"
+                               + geometry(3, 4, 50, 12)
+                               + "</widget>"
+                                 "<widget class=\"QPushButton\" name=\"b\">"
+                               + geometry(60, 4, 40, 20)
+                               + "</widget>"
+                                 "</widget>"
+                                 "<widget class=\"QGroupBox\" name=\"gridded\">"
+                                 "<layout class=\"QGridLayout\"><item row=\"5\"><widget class=\"QLabel\" "
+                                 "name=\"ignored\"/></item></layout>"
+                                 "<layout class=\"QGridLayout\">"
+                                 "<item row=\"1\" column=\"2\" colspan=\"3\"><widget class=\"QLabel\" name=\"c\"/>"
+                                 "<widget class=\"QLineEdit\" name=\"d\"/></item>"
+                                 "<item><widget class=\"QLabel\" name=\"e\"/></item>"
+                                 "</layout>"
+                                 "</widget>";
         CQvDspFieldLayout reader;
         QWidget target;
         reader.build_form_from_bytes(form(top), &target);
@@ -353,8 +351,7 @@ private slots:
         reader.build_form_from_bytes(form(nested_group_boxes(levels)), &target);
         QCOMPARE(reader.form_widgets().contains("deep"), built);
         QCOMPARE(reader.form_widgets().contains("g0"), true);
-        QCOMPARE(reader.form_widgets().contains(QStringLiteral("g%1").arg(CQvDspFieldLayout::k_max_form_depth)),
-                 false);
+        QCOMPARE(reader.form_widgets().contains(QStringLiteral("g%1").arg(CQvDspFieldLayout::k_max_form_depth)), false);
     }
 
     void deep_nesting_is_not_built_data()

@@ -69,12 +69,8 @@ QString describe(const QvAccesses &accesses)
 
 QvKeyMap iic_params(quint32 burst)
 {
-    return QvKeyMap{{"iic_write_data_num", burst},
-                    {"iic_read_data_num", burst},
-                    {"adb_write_data_num", 7},
-                    {"adb_read_data_num", 7},
-                    {"addr_size_byte", 1},
-                    {"data_size_byte", 2}};
+    return QvKeyMap{{"iic_write_data_num", burst}, {"iic_read_data_num", burst}, {"adb_write_data_num", 7},
+                    {"adb_read_data_num", 7},      {"addr_size_byte", 1},        {"data_size_byte", 2}};
 }
 
 QvKeyMap port_regs()
@@ -179,10 +175,10 @@ private:
     {
         QvKeyMap map = memory_map;
         if (map.isEmpty())
-            map = QvKeyMap{{"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F},
-                           {"rom_end_addr", 0x2}};
-        page = std::make_unique<CQvDspMapModule>(nullptr, log->global(), rig->comm(), &rig->adapter_params,
-                                                 show_test, 0x8080, 16, 4, 2, comm_params, map, reg_map, trailer);
+            map = QvKeyMap{
+                {"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F}, {"rom_end_addr", 0x2}};
+        page = std::make_unique<CQvDspMapModule>(nullptr, log->global(), rig->comm(), &rig->adapter_params, show_test,
+                                                 0x8080, 16, 4, 2, comm_params, map, reg_map, trailer);
     }
 
     void wait_free()
@@ -355,16 +351,15 @@ private slots:
         QTest::addColumn<quint32>("burst");
         QTest::addColumn<QvAccesses>("expected");
         QTest::newRow("read 10 by 4") << false << 10u << 4u
-                                      << QvAccesses{at(0x8100), reads(0x8100, 4), at(0x8104), reads(0x8104, 4),
-                                                    at(0x8108), reads(0x8108, 2)};
+                                      << QvAccesses{at(0x8100),       reads(0x8100, 4), at(0x8104),
+                                                    reads(0x8104, 4), at(0x8108),       reads(0x8108, 2)};
         QTest::newRow("write 10 by 4") << true << 10u << 4u
-                                       << QvAccesses{at(0x8100), writes(0x8100, 4), at(0x8104), writes(0x8104, 4),
-                                                     at(0x8108), writes(0x8108, 2)};
+                                       << QvAccesses{at(0x8100),        writes(0x8100, 4), at(0x8104),
+                                                     writes(0x8104, 4), at(0x8108),        writes(0x8108, 2)};
         QTest::newRow("read 8 by 4") << false << 8u << 4u
                                      << QvAccesses{at(0x8100), reads(0x8100, 4), at(0x8104), reads(0x8104, 4)};
-        QTest::newRow("burst 0 moves one word") << true << 2u << 0u
-                                                << QvAccesses{at(0x8100), writes(0x8100, 1), at(0x8101),
-                                                              writes(0x8101, 1)};
+        QTest::newRow("burst 0 moves one word")
+            << true << 2u << 0u << QvAccesses{at(0x8100), writes(0x8100, 1), at(0x8101), writes(0x8101, 1)};
     }
 
     void nothing_to_move_posts_nothing()
@@ -390,8 +385,7 @@ private slots:
         QVERIFY(page->read_words(3, 0x8100, &CQvDspMapModule::dsp_map_end_handler));
         wait_free();
         QCOMPARE(describe(board()->dsp_accesses()),
-                 describe({at(0x8100), reads(0x8100, 1), at(0x8101), reads(0x8101, 1), at(0x8102),
-                           reads(0x8102, 1)}));
+                 describe({at(0x8100), reads(0x8100, 1), at(0x8101), reads(0x8101, 1), at(0x8102), reads(0x8102, 1)}));
     }
 
     void adb_bursts_and_a_refused_job()
@@ -421,8 +415,8 @@ private slots:
 
     void job_records()
     {
-        make_page(QvKeyMap{{"iic_write_data_num", 2}, {"iic_read_data_num", 3}, {"addr_size_byte", 2},
-                           {"data_size_byte", 4}});
+        make_page(QvKeyMap{
+            {"iic_write_data_num", 2}, {"iic_read_data_num", 3}, {"addr_size_byte", 2}, {"data_size_byte", 4}});
         rig->adapter_params.insert("timeout", 321);
         SPostedJobs posted(page.get());
         {
@@ -497,43 +491,45 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("failures");
         const QvKeyMap checks{{"write_value", 0x9000}, {"check_value1", 0xABCD}, {"check_value2", 0x1357}};
-        const QvAccesses check_steps{at(0x9000), reads(0x9000, 1), at(0x8080), writes(0x8080, 1), at(0x9B00),
-                                     reads(0x9B00, 1)};
+        const QvAccesses check_steps{at(0x9000),        reads(0x9000, 1), at(0x8080),
+                                     writes(0x8080, 1), at(0x9B00),       reads(0x9B00, 1)};
         const QvAccesses data{at(0x8200), writes(0x8200, 2)};
         QTest::newRow("good") << checks << quint16(0xABCD) << check_steps + data << true << 0;
         QvKeyMap own_cfg = checks;
         own_cfg.insert("cfg_addr", 0x9C00);
         own_cfg.insert("check_value2", 0x2468);
         QTest::newRow("own cfg_addr") << own_cfg << quint16(0xABCD)
-                                      << QvAccesses{at(0x9000), reads(0x9000, 1), at(0x8080), writes(0x8080, 1),
-                                                    at(0x9C00), reads(0x9C00, 1)}
+                                      << QvAccesses{at(0x9000),        reads(0x9000, 1), at(0x8080),
+                                                    writes(0x8080, 1), at(0x9C00),       reads(0x9C00, 1)}
                                              + data
                                       << true << 0;
         // The first check read is sent four times, then the job fails.
-        QTest::newRow("wrong value")
-            << checks << quint16(0x0BAD)
-            << QvAccesses{at(0x9000), reads(0x9000, 1), reads(0x9001, 1), reads(0x9002, 1), reads(0x9003, 1)}
-            << false << 4;
+        QTest::newRow("wrong value") << checks << quint16(0x0BAD)
+                                     << QvAccesses{at(0x9000), reads(0x9000, 1), reads(0x9001, 1), reads(0x9002, 1),
+                                                   reads(0x9003, 1)}
+                                     << false << 4;
         QvKeyMap no_write_value = checks;
         no_write_value.remove("write_value");
         QTest::newRow("no write_value: data alone") << no_write_value << quint16(0) << data << true << 0;
         QvKeyMap no_value1 = checks;
         no_value1.remove("check_value1");
         // Without check_value1 the first check read fails without a message.
-        QTest::newRow("no check_value1")
-            << no_value1 << quint16(0xABCD)
-            << QvAccesses{at(0x9000), reads(0x9000, 1), reads(0x9001, 1), reads(0x9002, 1), reads(0x9003, 1)}
-            << false << 0;
+        QTest::newRow("no check_value1") << no_value1 << quint16(0xABCD)
+                                         << QvAccesses{at(0x9000), reads(0x9000, 1), reads(0x9001, 1), reads(0x9002, 1),
+                                                       reads(0x9003, 1)}
+                                         << false << 0;
     }
 
     void sram_check_needs_start_addr()
     {
         // The size form has no memory map, so no start_addr: no check.
-        page = std::make_unique<CQvDspMapModule>(
-            nullptr, log->global(), rig->comm(), &rig->adapter_params, true, 0x0100, 0x0400, 16, 12, 0x40, 0x10, 2,
-            iic_params(4),
-            QvKeyMap{{"addr_reg_addr", k_addr_reg}, {"data_reg_addr", k_data_reg}, {"write_value", 0x9000},
-                     {"check_value1", 1}, {"check_value2", 2}});
+        page = std::make_unique<CQvDspMapModule>(nullptr, log->global(), rig->comm(), &rig->adapter_params, true,
+                                                 0x0100, 0x0400, 16, 12, 0x40, 0x10, 2, iic_params(4),
+                                                 QvKeyMap{{"addr_reg_addr", k_addr_reg},
+                                                          {"data_reg_addr", k_data_reg},
+                                                          {"write_value", 0x9000},
+                                                          {"check_value1", 1},
+                                                          {"check_value2", 2}});
         QVERIFY(page->write_words(1, 0x8200, {0xAA}, &CQvDspMapModule::dsp_map_end_handler, true));
         wait_free();
         QCOMPARE(describe(board()->dsp_accesses()), describe({at(0x8200), writes(0x8200, 1)}));
@@ -693,8 +689,8 @@ private slots:
         QCOMPARE(page->received_words().size(), 23);
         // A configuration refresh of the wrong count says so and keeps them.
         QVERIFY(!page->dsp_map_save_data_to_map_display_refresh_interface(true));
-        QTRY_VERIFY(logged(
-            "2|1|DSP Map Read : The planned number of read data is inconsistent with the actual number."));
+        QTRY_VERIFY(
+            logged("2|1|DSP Map Read : The planned number of read data is inconsistent with the actual number."));
         QCOMPARE(page->received_words().size(), 23);
         // Answers longer than their record give their 256 words.
         answer.len = 0xFFFF;
@@ -735,13 +731,12 @@ private slots:
                                        << "Please enter the value that you want to write to ram!";
         QTest::newRow("code RAM, no size") << "test_read_code_ram" << QStringList{"edit_test_read_code_size"} << ""
                                            << "Please enter the data size and start address that you want to read!";
-        QTest::newRow("code RAM, no start") << "test_read_code_ram" << QStringList{"edit_test_read_code_start_addr"}
-                                            << ""
-                                            << "Please enter the data size and start address that you want to read!";
+        QTest::newRow("code RAM, no start")
+            << "test_read_code_ram" << QStringList{"edit_test_read_code_start_addr"} << ""
+            << "Please enter the data size and start address that you want to read!";
         QTest::newRow("code RAM, size 0") << "test_read_code_ram" << QStringList() << "edit_test_read_code_size"
                                           << "The Read Code size cannot be \"0\"!";
-        QTest::newRow("data RAM, no start") << "test_read_data_ram" << QStringList{"edit_test_load_data_ram_addr"}
-                                            << ""
+        QTest::newRow("data RAM, no start") << "test_read_data_ram" << QStringList{"edit_test_load_data_ram_addr"} << ""
                                             << "Please enter the data size and start address that you want to read!";
         QTest::newRow("data RAM, size 0") << "test_read_data_ram" << QStringList() << "edit_test_read_data_ram_size"
                                           << "The Read Data RAM Size cannot be \"0\"!";
@@ -858,8 +853,7 @@ private slots:
         wait_free();
         QCOMPARE(seam->asked.size(), 1);
         QCOMPARE(seam->asked.first().title, title);
-        QCOMPARE(seam->asked.first().filter,
-                 QString("bin files (*.bin);;form files (*.csv);;data files (*.bin&csv)"));
+        QCOMPARE(seam->asked.first().filter, QString("bin files (*.bin);;form files (*.csv);;data files (*.bin&csv)"));
         QCOMPARE(page->out_paths().size(), files.size());
         QDir folder(dir->path());
         QCOMPARE(folder.entryList(QDir::Files), files);
@@ -886,17 +880,14 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("title");
         QTest::newRow("ROM as bin") << "test_read_all_rom" << QList<QVariant>{QStringList{"rom.bin"}} << 0u
-                                    << QStringList{"rom.bin"}
-                                    << "Save all ROM data";
+                                    << QStringList{"rom.bin"} << "Save all ROM data";
         QTest::newRow("RAM as both, suffix from the filter")
             << "test_read_all_ram" << QList<QVariant>{QStringList{"ram", "data files (*.bin&csv)"}} << 0x8000u
             << QStringList{"ram.bin", "ram.csv"} << "Save all RAM data";
         QTest::newRow("code RAM as csv") << "test_read_code_ram" << QList<QVariant>{QStringList{"code.csv"}} << 0u
-                                         << QStringList{"code.csv"}
-                                         << "Save code RAM data";
+                                         << QStringList{"code.csv"} << "Save code RAM data";
         QTest::newRow("data RAM") << "test_read_data_ram" << QList<QVariant>{QStringList{"data.bin"}} << 0x800Eu
-                                  << QStringList{"data.bin"}
-                                  << "Save date RAM data";
+                                  << QStringList{"data.bin"} << "Save date RAM data";
     }
 
     void rom_dump_bytes()
@@ -949,8 +940,8 @@ private slots:
         const QvKeyMap ram{{"start_addr", 0x8080}, {"ram_end_addr", 0x800F}};
         QTest::newRow("cancelled") << QVariant(QString()) << "0|1|Cancel save dsp file" << ram;
         // The writer would skip it: said when chosen, and nothing is read.
-        QTest::newRow("upper-case suffix") << QVariant(QStringList{"X.BIN"})
-                                           << "2|1|An error was encountered while writing to %1" << ram;
+        QTest::newRow("upper-case suffix")
+            << QVariant(QStringList{"X.BIN"}) << "2|1|An error was encountered while writing to %1" << ram;
         QTest::newRow("no RAM") << QVariant(QStringList{"ram.bin"}) << ""
                                 << QvKeyMap{{"start_addr", 0x8080}, {"ram_end_addr", 0x7FFF}};
     }
@@ -1000,8 +991,8 @@ private slots:
     // order all the same.
     void an_area_across_0xffff_keeps_address_order()
     {
-        const QvKeyMap map{{"start_addr", 0xFFFC}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F},
-                           {"rom_end_addr", 0x2}};
+        const QvKeyMap map{
+            {"start_addr", 0xFFFC}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F}, {"rom_end_addr", 0x2}};
         page = std::make_unique<CQvDspMapModule>(nullptr, log->global(), rig->comm(), &rig->adapter_params, true,
                                                  0xFFFC, 16, 4, 2, iic_params(4), map, port_regs());
         // The board's word pointer wraps at 16 bits: the area is 0xFFFC to
@@ -1075,9 +1066,9 @@ private slots:
         QTest::newRow("8 bytes") << eight << false << QList<quint16>{0x0201, 0x0403, 0x0605, 0x0807}
                                  << "0|1|dsp write communication operation add to queue.";
         // The trailer's result, then its upper 16 bits.
-        QTest::newRow("8 bytes, trailer") << eight << true
-                                          << QList<quint16>{0x0201, 0x0403, 0x0605, 0x0807, 0x0002, 0xCAFE}
-                                          << "0|1|Successfully communication operation.";
+        QTest::newRow("8 bytes, trailer")
+            << eight << true << QList<quint16>{0x0201, 0x0403, 0x0605, 0x0807, 0x0002, 0xCAFE}
+            << "0|1|Successfully communication operation.";
         QTest::newRow("6 bytes") << QByteArray(6, '\x01') << false << QList<quint16>()
                                  << "2|1|The bytes of the bin file are not a multiple of 4.";
         QTest::newRow("empty") << QByteArray() << true << QList<quint16>() << "";

@@ -33,7 +33,8 @@ private slots:
         QTest::addColumn<QByteArray>("bin");
         QTest::addColumn<QByteArray>("csv");
         const QByteArray header = "Address(I2C), Address(DSP), Data\r";
-        QTest::newRow("ROM") << QList<quint32>{0x1234, 0xABCD, 0x0005} << 0u << QByteArray("\x34\x12\xCD\xAB\x05\x00", 6)
+        QTest::newRow("ROM") << QList<quint32>{0x1234, 0xABCD, 0x0005} << 0u
+                             << QByteArray("\x34\x12\xCD\xAB\x05\x00", 6)
                              << header + "0x0,0x0,0x1234\r0x1,0x2,0xabcd\r0x2,0x4,0x5\r";
         QTest::newRow("RAM") << QList<quint32>{0, 0xFFFF} << 0x8000u << QByteArray("\x00\x00\xFF\xFF", 4)
                              << header + "0x8000,0x0,0x0\r0x8001,0x2,0xffff\r";
@@ -80,8 +81,8 @@ private slots:
         QTest::newRow("8 bytes") << eight << false << int(ELoad::Words)
                                  << QList<quint32>{0x0201, 0x0403, 0x0605, 0x0807};
         // Values 0x04030201 and 0x08070605: their sum 0x0C0A0806 ^ 0xA5A50000.
-        QTest::newRow("8 bytes, trailer") << eight << true << int(ELoad::Words)
-                                          << QList<quint32>{0x0201, 0x0403, 0x0605, 0x0807, 0xA9AF0806, 0xA9AF};
+        QTest::newRow("8 bytes, trailer")
+            << eight << true << int(ELoad::Words) << QList<quint32>{0x0201, 0x0403, 0x0605, 0x0807, 0xA9AF0806, 0xA9AF};
         QTest::newRow("6 bytes") << QByteArray(6, '\x01') << true << int(ELoad::NotMultiple) << QList<quint32>();
         QTest::newRow("empty") << QByteArray() << true << int(ELoad::Empty) << QList<quint32>();
     }
@@ -174,14 +175,14 @@ private slots:
         QTest::addColumn<QList<quint32>>("sizes");
         QTest::newRow("10 by 4") << false << 10u << 4u << QList<quint32>{0x8100, 0x8104, 0x8108}
                                  << QList<quint32>{4, 4, 2};
-        QTest::newRow("8 by 4, no short burst") << true << 8u << 4u << QList<quint32>{0x8100, 0x8104}
-                                                << QList<quint32>{4, 4};
+        QTest::newRow("8 by 4, no short burst")
+            << true << 8u << 4u << QList<quint32>{0x8100, 0x8104} << QList<quint32>{4, 4};
         QTest::newRow("burst 0 is 1") << false << 2u << 0u << QList<quint32>{0x8100, 0x8101} << QList<quint32>{1, 1};
-        QTest::newRow("burst wider than the transfer") << true << 3u << 100u << QList<quint32>{0x8100}
-                                                       << QList<quint32>{3};
+        QTest::newRow("burst wider than the transfer")
+            << true << 3u << 100u << QList<quint32>{0x8100} << QList<quint32>{3};
         // A write moves no more words than it was given.
-        QTest::newRow("write of more words than given") << true << 12u << 4u << QList<quint32>{0x8100, 0x8104, 0x8108}
-                                                        << QList<quint32>{4, 4, 2};
+        QTest::newRow("write of more words than given")
+            << true << 12u << 4u << QList<quint32>{0x8100, 0x8104, 0x8108} << QList<quint32>{4, 4, 2};
         QTest::newRow("nothing") << false << 0u << 4u << QList<quint32>() << QList<quint32>();
     }
 };

@@ -56,7 +56,7 @@ QList<QWidget *> layout_widgets(QLayout *layout)
     return widgets;
 }
 
-} // namespace
+}  // namespace
 
 class TestMonitorLayout : public QObject
 {
@@ -161,11 +161,13 @@ void TestMonitorLayout::sections_and_items_are_found_by_tag()
 void TestMonitorLayout::two_side_bars_accumulate_check_boxes_first()
 {
     auto page = build(monitor(QStringLiteral(
-        "<SideBar><G><I control_type=\"Combo\" name=\"Mode\" object_name=\"monitor_mode\" default=\"1\" start=\"0:A,1:B\"/>"
+        "<SideBar><G><I control_type=\"Combo\" name=\"Mode\" object_name=\"monitor_mode\" default=\"1\" "
+        "start=\"0:A,1:B\"/>"
         "<I control_type=\"Check\" name=\"Monitor\" object_name=\"monitor_flag\" default=\"1\"/></G></SideBar>"
         "<Header/>"
         "<SideBar><G><I control_type=\"Check\" name=\"Temp\" object_name=\"temp_flag\" default=\"0\"/></G>"
-        "<G><I control_type=\"Combo\" name=\"Temp Num\" object_name=\"temp_table_num\" default=\"2\" start=\"1:1,2:2\"/>"
+        "<G><I control_type=\"Combo\" name=\"Temp Num\" object_name=\"temp_table_num\" default=\"2\" "
+        "start=\"1:1,2:2\"/>"
         "<I control_type=\"Spin\" name=\"Other\" object_name=\"other\" default=\"2\" extra=\"x\"/></G></SideBar>")));
     QVERIFY(page->is_built());
 
@@ -226,15 +228,15 @@ void TestMonitorLayout::last_table_section_wins()
 
 void TestMonitorLayout::side_bar_item_needs_its_four_attributes()
 {
-    auto page = build(monitor(QStringLiteral(
-        "<SideBar><G>"
-        "<I control_type=\"Check\" name=\"No default\" object_name=\"temp_flag\"/>"
-        "<I name=\"No type\" object_name=\"vol_flag\" default=\"1\"/>"
-        "<I control_type=\"Check\" object_name=\"ipeak_flag\" default=\"1\"/>"
-        "<I control_type=\"Check\" name=\"No object\" default=\"1\"/>"
-        "<I control_type=\"Combo\" name=\"No start\" object_name=\"monitor_mode\" default=\"1\"/>"
-        "<I control_type=\"Check\" name=\"Text\" object_name=\"vmax_flag\" default=\"text\"/>"
-        "</G></SideBar>")));
+    auto page = build(monitor(
+        QStringLiteral("<SideBar><G>"
+                       "<I control_type=\"Check\" name=\"No default\" object_name=\"temp_flag\"/>"
+                       "<I name=\"No type\" object_name=\"vol_flag\" default=\"1\"/>"
+                       "<I control_type=\"Check\" object_name=\"ipeak_flag\" default=\"1\"/>"
+                       "<I control_type=\"Check\" name=\"No object\" default=\"1\"/>"
+                       "<I control_type=\"Combo\" name=\"No start\" object_name=\"monitor_mode\" default=\"1\"/>"
+                       "<I control_type=\"Check\" name=\"Text\" object_name=\"vmax_flag\" default=\"text\"/>"
+                       "</G></SideBar>")));
     QVERIFY(page->is_built());
     for (const char *name : {"temp_flag", "vol_flag", "ipeak_flag"}) {
         QVERIFY2(!page->findChild<QCheckBox *>(QLatin1String(name)), name);
@@ -287,10 +289,10 @@ void TestMonitorLayout::table_items_without_a_control()
 
 void TestMonitorLayout::group_numbers_and_the_last_group_labels()
 {
-    auto page = build(monitor(QStringLiteral(
-        "<Header><G name=\"Temp_8\">%1</G></Header>"
-        "<TempData><G name=\"Temp_7\">%2</G><G name=\"Temp_8\">%3%4</G><G>%5</G><G name=\"Temp_x\">%6</G></TempData>"
-        "<VolData><G name=\"8\">%7</G><G name=\"Vol_9\">%8</G></VolData>")
+    auto page = build(monitor(QStringLiteral("<Header><G name=\"Temp_8\">%1</G></Header>"
+                                             "<TempData><G name=\"Temp_7\">%2</G><G "
+                                             "name=\"Temp_8\">%3%4</G><G>%5</G><G name=\"Temp_x\">%6</G></TempData>"
+                                             "<VolData><G name=\"8\">%7</G><G name=\"Vol_9\">%8</G></VolData>")
                                   .arg(spin(QStringLiteral("monitor_time"), QStringLiteral("Header 8")),
                                        spin(QStringLiteral("temp_mini_7"), QStringLiteral("Min 7")),
                                        spin(QStringLiteral("temp_mini_8"), QStringLiteral("Min 8")),

@@ -25,8 +25,7 @@
 // Found by argument lookup next to the record, so that list comparisons see it.
 static bool operator==(const SQvMonitorTableEntry &a, const SQvMonitorTableEntry &b)
 {
-    return a.mini == b.mini && a.max == b.max && a.ipeak == b.ipeak && a.volume == b.volume
-           && a.vmax_pct == b.vmax_pct;
+    return a.mini == b.mini && a.max == b.max && a.ipeak == b.ipeak && a.volume == b.volume && a.vmax_pct == b.vmax_pct;
 }
 
 namespace {
@@ -34,8 +33,8 @@ namespace {
 const QString k_chip = QStringLiteral("QV1234");
 const QString k_version = QStringLiteral("v1.2.3");
 
-QString spin_item(const QString &object_name, const QString &name, double start, double end, double value,
-                  double step, const QString &extra = QString())
+QString spin_item(const QString &object_name, const QString &name, double start, double end, double value, double step,
+                  const QString &extra = QString())
 {
     return QStringLiteral(R"(<Item name="%1" object_name="%2" start="%3" end="%4" default="%5" step="%6" %7/>)")
         .arg(name, object_name)
@@ -56,15 +55,19 @@ QString full_layout(const QMap<QString, QString> &replace = {})
     QString side;
     for (const char *flag : {"monitor_flag", "temp_flag", "vol_flag", "ipeak_flag", "volume_flag", "vmax_flag"}) {
         const QString name = QLatin1String(flag);
-        side += item(name, QStringLiteral(R"(<I control_type="Check" name="%1" object_name="%1" default="1"/>)").arg(name));
+        side +=
+            item(name, QStringLiteral(R"(<I control_type="Check" name="%1" object_name="%1" default="1"/>)").arg(name));
     }
     const QString sizes = QStringLiteral("0:0,1:1,2:2,3:3,4:4,5:5,6:6,7:7,8:8");
-    side += item(QStringLiteral("monitor_mode"),
-                 QStringLiteral(R"(<I control_type="Combo" name="Mode" object_name="monitor_mode" default="0" start="0:Off,1:On"/>)"));
+    side +=
+        item(QStringLiteral("monitor_mode"),
+             QStringLiteral(
+                 R"(<I control_type="Combo" name="Mode" object_name="monitor_mode" default="0" start="0:Off,1:On"/>)"));
     for (const char *size : {"temp_table_num", "vol_table_num"}) {
         const QString name = QLatin1String(size);
-        side += item(name, QStringLiteral(R"(<I control_type="Combo" name="%1" object_name="%1" default="8" start="%2"/>)")
-                               .arg(name, sizes));
+        side +=
+            item(name, QStringLiteral(R"(<I control_type="Combo" name="%1" object_name="%1" default="8" start="%2"/>)")
+                           .arg(name, sizes));
     }
     QString header;
     for (const char *scalar : {"monitor_time", "monitor_count", "temp_alpha", "vol_alpha"}) {
@@ -76,17 +79,21 @@ QString full_layout(const QMap<QString, QString> &replace = {})
         const QString prefix = t == 0 ? QStringLiteral("temp") : QStringLiteral("vol");
         const QString title = t == 0 ? QStringLiteral("Temp") : QStringLiteral("Vol");
         for (int n = 1; n <= 8; ++n) {
-            auto name = [&](const char *column) { return QStringLiteral("%1_%2_%3").arg(prefix, QLatin1String(column)).arg(n); };
+            auto name = [&](const char *column) {
+                return QStringLiteral("%1_%2_%3").arg(prefix, QLatin1String(column)).arg(n);
+            };
             tables[t] += QStringLiteral("<Group name=\"%1_%2\">").arg(title).arg(n);
             tables[t] += item(name("mini"), spin_item(name("mini"), QStringLiteral("Min %1").arg(n), -100, 100, n, 1,
                                                       QStringLiteral("bits_width=\"16\"")));
             tables[t] += item(name("max"), spin_item(name("max"), QStringLiteral("Max %1").arg(n), -100, 100, 10 + n, 1,
                                                      QStringLiteral("bits_width=\"16\"")));
-            tables[t] += item(name("ipeak"), spin_item(name("ipeak"), QStringLiteral("Ipeak %1").arg(n), 0, 10000, 100 + n, 1));
+            tables[t] +=
+                item(name("ipeak"), spin_item(name("ipeak"), QStringLiteral("Ipeak %1").arg(n), 0, 10000, 100 + n, 1));
             tables[t] += item(name("volume"),
                               spin_item(name("volume"), QStringLiteral("Volume %1").arg(n), -96, 0, -n, 0.5,
                                         QStringLiteral(R"(formula="val*2" anti_formula="val/2" bits_width="16")")));
-            tables[t] += item(name("vmax_pct"), spin_item(name("vmax_pct"), QStringLiteral("Vmax %1").arg(n), 0, 100, n, 0.1));
+            tables[t] +=
+                item(name("vmax_pct"), spin_item(name("vmax_pct"), QStringLiteral("Vmax %1").arg(n), 0, 100, n, 0.1));
             tables[t] += QStringLiteral("</Group>");
         }
     }
@@ -129,7 +136,7 @@ QByteArray file_bytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(QList<quint16>)
 
@@ -161,10 +168,7 @@ private:
                                                   services ? m_log->global() : nullptr, chip, k_version);
     }
 
-    static QWidget *control(CQvMonitorModule &page, const QString &name)
-    {
-        return page.findChild<QWidget *>(name);
-    }
+    static QWidget *control(CQvMonitorModule &page, const QString &name) { return page.findChild<QWidget *>(name); }
     static QDoubleSpinBox *spin(CQvMonitorModule &page, const QString &name)
     {
         return page.findChild<QDoubleSpinBox *>(name);
@@ -226,7 +230,8 @@ private:
         record.temp_table_num = temp_size;
         record.vol_table_num = vol_size;
         for (quint32 i = 0; i < temp_size; ++i) {
-            record.temp_table.append({quint16(65535 - i), quint16(20 + i), quint16(300 + i), quint16(65530 - i), 40 + i});
+            record.temp_table.append(
+                {quint16(65535 - i), quint16(20 + i), quint16(300 + i), quint16(65530 - i), 40 + i});
         }
         for (quint32 i = 0; i < vol_size; ++i) {
             record.vol_table.append({quint16(50 + i), quint16(60 + i), quint16(700 + i), quint16(65526), 80 + i});
@@ -344,9 +349,9 @@ void TestMonitorModule::bits_width()
     QFETCH(double, raw);
     QFETCH(double, shown_back);
 
-    auto p = page(full_layout({{QStringLiteral("monitor_time"),
-                                spin_item(QStringLiteral("monitor_time"), QStringLiteral("Time"), -100000, 100000, 0, 1,
-                                          QStringLiteral("bits_width=\"%1\"").arg(width))}}));
+    auto p = page(full_layout(
+        {{QStringLiteral("monitor_time"), spin_item(QStringLiteral("monitor_time"), QStringLiteral("Time"), -100000,
+                                                    100000, 0, 1, QStringLiteral("bits_width=\"%1\"").arg(width))}}));
     spin(*p, QStringLiteral("monitor_time"))->setValue(shown);
     QCOMPARE(value(*p, QStringLiteral("monitor_time")), raw);
 
@@ -419,7 +424,8 @@ void TestMonitorModule::names_not_in_the_layout()
     QVERIFY(!p->set_control_value(QStringLiteral("nothing"), 1));
     QVERIFY(!p->set_control_enabled(QStringLiteral("nothing"), false));
     QVERIFY(!p->set_controls_enabled({}, QStringLiteral("NoSection"), false));
-    QVERIFY(p->set_controls_enabled({QStringLiteral("monitor_time"), QStringLiteral("nothing")}, QString(), false) == false);
+    QVERIFY(p->set_controls_enabled({QStringLiteral("monitor_time"), QStringLiteral("nothing")}, QString(), false)
+            == false);
     QVERIFY(!spin(*p, QStringLiteral("monitor_time"))->isEnabled());
     QVERIFY(p->set_controls_enabled({}, QStringLiteral("Header"), true));
     QVERIFY(spin(*p, QStringLiteral("monitor_time"))->isEnabled());
@@ -430,8 +436,10 @@ void TestMonitorModule::construction_applies_sizes_but_no_switches()
     QMap<QString, QString> replace;
     replace.insert(QStringLiteral("temp_flag"),
                    QStringLiteral(R"(<I control_type="Check" name="t" object_name="temp_flag" default="0"/>)"));
-    replace.insert(QStringLiteral("vol_table_num"),
-                   QStringLiteral(R"(<I control_type="Combo" name="v" object_name="vol_table_num" default="2" start="2:2,8:8"/>)"));
+    replace.insert(
+        QStringLiteral("vol_table_num"),
+        QStringLiteral(
+            R"(<I control_type="Combo" name="v" object_name="vol_table_num" default="2" start="2:2,8:8"/>)"));
     auto p = page(full_layout(replace));
     QVERIFY(disabled(*p).isEmpty());
     QVERIFY(!p->vol_groups().value(1)->isHidden());
@@ -464,8 +472,7 @@ void TestMonitorModule::table_size_shows_hides_and_renumbers()
     QVERIFY(p->set_control_value(QStringLiteral("temp_table_num"), 5));
     QCOMPARE(hidden(p->temp_groups()), (QList<qint32>{5, 6, 7}));
     QCOMPARE(p->temp_groups().value(8)->title(), QStringLiteral("Temp_5"));
-    QCOMPARE(label_texts(p->temp_last_labels()),
-             (QStringList{"Min 5", "Max 5", "Ipeak 5", "Volume 5", "Vmax 5"}));
+    QCOMPARE(label_texts(p->temp_last_labels()), (QStringList{"Min 5", "Max 5", "Ipeak 5", "Volume 5", "Vmax 5"}));
     QVERIFY(hidden(p->vol_groups()).isEmpty());
     QCOMPARE(p->vol_groups().value(8)->title(), QStringLiteral("Vol_8"));
 
@@ -561,9 +568,12 @@ void TestMonitorModule::column_flags_data()
 {
     QTest::addColumn<QString>("flag");
     QTest::addColumn<QString>("column");
-    QTest::newRow("ipeak") << "ipeak_flag" << "ipeak";
-    QTest::newRow("volume") << "volume_flag" << "volume";
-    QTest::newRow("vmax") << "vmax_flag" << "vmax_pct";
+    QTest::newRow("ipeak") << "ipeak_flag"
+                           << "ipeak";
+    QTest::newRow("volume") << "volume_flag"
+                            << "volume";
+    QTest::newRow("vmax") << "vmax_flag"
+                          << "vmax_pct";
 }
 
 void TestMonitorModule::column_flags()
@@ -573,7 +583,8 @@ void TestMonitorModule::column_flags()
 
     auto p = page();
     check(*p, flag)->setChecked(false);
-    QCOMPARE(disabled(*p), sorted(this->column(QStringLiteral("temp"), column) + this->column(QStringLiteral("vol"), column)));
+    QCOMPARE(disabled(*p),
+             sorted(this->column(QStringLiteral("temp"), column) + this->column(QStringLiteral("vol"), column)));
 
     // With its table switched off the whole table is disabled; switched on
     // again the column switch still holds.
@@ -683,11 +694,14 @@ void TestMonitorModule::load_failures_data()
     QTest::addColumn<bool>("exists");
     QTest::addColumn<bool>("partly_shown");
 
-    QTest::newRow("another chip") << "QV9999" << "" << true << false;
-    QTest::newRow("no such file") << "" << "" << false << false;
+    QTest::newRow("another chip") << "QV9999"
+                                  << "" << true << false;
+    QTest::newRow("no such file") << ""
+                                  << "" << false << false;
     // Unpacking stops at the first scalar without a control; the ones
     // before it keep the file's values.
-    QTest::newRow("scalar control missing") << "QV1234" << "vol_flag" << true << true;
+    QTest::newRow("scalar control missing") << "QV1234"
+                                            << "vol_flag" << true << true;
 }
 
 void TestMonitorModule::load_failures()
@@ -727,7 +741,8 @@ void TestMonitorModule::save_refusals_keep_the_old_file_data()
     QTest::addColumn<QString>("chip");
 
     QTest::newRow("scalar control missing") << "vol_alpha" << k_chip;
-    QTest::newRow("writer refuses the chip name") << "" << "A_CHIP_NAME_OF_20_CH";
+    QTest::newRow("writer refuses the chip name") << ""
+                                                  << "A_CHIP_NAME_OF_20_CH";
 }
 
 void TestMonitorModule::save_refusals_keep_the_old_file()

@@ -108,10 +108,7 @@ public:
         return nullptr;
     }
 
-    CQvChipRegField *field(const QString &name) const
-    {
-        return layout->get_flds_by_name({name}).value(name, nullptr);
-    }
+    CQvChipRegField *field(const QString &name) const { return layout->get_flds_by_name({name}).value(name, nullptr); }
 
     QString message;
 };

@@ -33,7 +33,7 @@ QString shown_basic(const QString &module)
     return QStringLiteral("<module>%1</module><showable>True</showable>").arg(module);
 }
 
-} // namespace
+}  // namespace
 
 class CQvAutoLayoutLoaderTest : public QObject
 {
@@ -51,8 +51,8 @@ private slots:
     {
         QFETCH(bool, enciphered);
         CQvLayoutRig rig;
-        const QString path = rig.write(QStringLiteral("amp.xml"), CQvLayoutRig::read_fixture(QStringLiteral("amp.xml")),
-                                       enciphered);
+        const QString path =
+            rig.write(QStringLiteral("amp.xml"), CQvLayoutRig::read_fixture(QStringLiteral("amp.xml")), enciphered);
         QVERIFY(rig.load({path}));
 
         QCOMPARE(rig.layout->get_shown_modules(), QStringList{QStringLiteral("AMP")});
@@ -131,8 +131,8 @@ private slots:
         QTest::newRow("absent") << QString() << QStringLiteral("0x12");
         // Registers cut their widths to 8 bits; so does the tool tip, which
         // a file cannot make billions of digits long.
-        QTest::newRow("huge") << QStringLiteral("4294967295") << QStringLiteral("0x") + QString(62, QLatin1Char('0')) +
-                                                                      QStringLiteral("12");
+        QTest::newRow("huge") << QStringLiteral("4294967295")
+                              << QStringLiteral("0x") + QString(62, QLatin1Char('0')) + QStringLiteral("12");
     }
 
     void module_tool_tips()
@@ -140,7 +140,8 @@ private slots:
         QFETCH(QString, bits);
         QFETCH(QString, address);
         CQvLayoutRig rig;
-        const QString setting = bits.isEmpty() ? QString() : QStringLiteral("<reg_addr_bits>%1</reg_addr_bits>").arg(bits);
+        const QString setting =
+            bits.isEmpty() ? QString() : QStringLiteral("<reg_addr_bits>%1</reg_addr_bits>").arg(bits);
         const QString path = rig.write(
             QStringLiteral("m.xml"),
             reg_cfg(shown_basic(QStringLiteral("M")) + QStringLiteral("<base_addr>0x12</base_addr>") + setting,
@@ -155,11 +156,10 @@ private slots:
     void without_basic_cfg()
     {
         CQvLayoutRig rig;
-        const QString path = rig.write(
-            QStringLiteral("main.xml"),
-            QStringLiteral("<Chip><Registers>%1</Registers><Fields>%2</Fields></Chip>")
-                .arg(spin_register(QStringLiteral("R"), QString(), QStringLiteral("0x10")),
-                     spin_field(QStringLiteral("R"))));
+        const QString path = rig.write(QStringLiteral("main.xml"),
+                                       QStringLiteral("<Chip><Registers>%1</Registers><Fields>%2</Fields></Chip>")
+                                           .arg(spin_register(QStringLiteral("R"), QString(), QStringLiteral("0x10")),
+                                                spin_field(QStringLiteral("R"))));
         QVERIFY(!rig.load({path}));
         QCOMPARE(rig.layout->get_fld_map().keys(), QStringList{QStringLiteral("MAIN")});
         QVERIFY(rig.layout->get_shown_modules().isEmpty());
@@ -170,8 +170,7 @@ private slots:
         QCOMPARE(reg->get_addr_bits(), quint8(8));
         QVERIFY(rig.layout->get_module_tab() == nullptr);
         QVERIFY(rig.layout->get_register_bar() == nullptr);
-        QVERIFY(rig.log.take().contains(
-            QStringLiteral("1|1|Failed to create module control: missing valid modules.")));
+        QVERIFY(rig.log.take().contains(QStringLiteral("1|1|Failed to create module control: missing valid modules.")));
     }
 
     void empty_path_list()
@@ -179,8 +178,7 @@ private slots:
         CQvLayoutRig rig;
         QSignalSpy progress(rig.layout.get(), &CQvAutoLayout::m_emit_progress);
         QVERIFY(!rig.load({}));
-        QVERIFY(rig.log.take().contains(
-            QStringLiteral("1|1|Failed to create module control: missing valid modules.")));
+        QVERIFY(rig.log.take().contains(QStringLiteral("1|1|Failed to create module control: missing valid modules.")));
         QCOMPARE(progress.size(), 1);
         QCOMPARE(progress.first().first().toLongLong(), 100);
     }
@@ -202,12 +200,12 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, shown);
         CQvLayoutRig rig;
-        const QString path = rig.write(
-            QStringLiteral("m.xml"),
-            reg_cfg(QStringLiteral("<module>M</module><showable>%1</showable>").arg(text),
-                    QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
-                    spin_register(QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("1")),
-                    spin_field(QStringLiteral("R"))));
+        const QString path =
+            rig.write(QStringLiteral("m.xml"),
+                      reg_cfg(QStringLiteral("<module>M</module><showable>%1</showable>").arg(text),
+                              QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
+                              spin_register(QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("1")),
+                              spin_field(QStringLiteral("R"))));
         QCOMPARE(rig.load({path}), shown);
         QCOMPARE(rig.layout->get_shown_modules().size(), shown ? 1 : 0);
     }
@@ -218,11 +216,11 @@ private slots:
         const QString path = rig.write(
             QStringLiteral("m.xml"),
             reg_cfg(shown_basic(QStringLiteral("M")), QStringLiteral("<Group name=\"A\"/><Group name=\"C\"/>"),
-                    spin_register(QStringLiteral("R1"), QStringLiteral("Zed"), QStringLiteral("1")) +
-                        spin_register(QStringLiteral("R2"), QStringLiteral("A"), QStringLiteral("2")) +
-                        spin_register(QStringLiteral("R3"), QString(), QStringLiteral("3")),
-                    spin_field(QStringLiteral("R1")) + spin_field(QStringLiteral("R2")) +
-                        spin_field(QStringLiteral("R3"))));
+                    spin_register(QStringLiteral("R1"), QStringLiteral("Zed"), QStringLiteral("1"))
+                        + spin_register(QStringLiteral("R2"), QStringLiteral("A"), QStringLiteral("2"))
+                        + spin_register(QStringLiteral("R3"), QString(), QStringLiteral("3")),
+                    spin_field(QStringLiteral("R1")) + spin_field(QStringLiteral("R2"))
+                        + spin_field(QStringLiteral("R3"))));
         // Group "C" has neither blocks nor registers: its page fails, so
         // the module gets no tab.
         QVERIFY(!rig.load({path}));
@@ -242,12 +240,12 @@ private slots:
     void default_group_page()
     {
         CQvLayoutRig rig;
-        const QString path = rig.write(
-            QStringLiteral("m.xml"),
-            reg_cfg(shown_basic(QStringLiteral("M")), QStringLiteral("<Group name=\"A\"/>"),
-                    spin_register(QStringLiteral("R1"), QStringLiteral("Zed"), QStringLiteral("1")) +
-                        spin_register(QStringLiteral("R2"), QStringLiteral("A"), QStringLiteral("2")),
-                    spin_field(QStringLiteral("R1")) + spin_field(QStringLiteral("R2"))));
+        const QString path =
+            rig.write(QStringLiteral("m.xml"),
+                      reg_cfg(shown_basic(QStringLiteral("M")), QStringLiteral("<Group name=\"A\"/>"),
+                              spin_register(QStringLiteral("R1"), QStringLiteral("Zed"), QStringLiteral("1"))
+                                  + spin_register(QStringLiteral("R2"), QStringLiteral("A"), QStringLiteral("2")),
+                              spin_field(QStringLiteral("R1")) + spin_field(QStringLiteral("R2"))));
         QVERIFY(rig.load({path}));
         auto *pages = qobject_cast<CQvTab *>(rig.layout->get_module_tab()->widget(0));
         QCOMPARE(pages->count(), 2);
@@ -259,11 +257,11 @@ private slots:
     {
         // The module is shown, with no page; its registers are in no group.
         CQvLayoutRig rig;
-        const QString path = rig.write(
-            QStringLiteral("m.xml"),
-            reg_cfg(shown_basic(QStringLiteral("M")), QString(),
-                    spin_register(QStringLiteral("R1"), QStringLiteral("A"), QStringLiteral("1")),
-                    spin_field(QStringLiteral("R1"))));
+        const QString path =
+            rig.write(QStringLiteral("m.xml"),
+                      reg_cfg(shown_basic(QStringLiteral("M")), QString(),
+                              spin_register(QStringLiteral("R1"), QStringLiteral("A"), QStringLiteral("1")),
+                              spin_field(QStringLiteral("R1"))));
         QVERIFY(rig.load({path}));
         QVERIFY(rig.layout->get_fld_map().value(QStringLiteral("M"))->groups.isEmpty());
         QCOMPARE(qobject_cast<CQvTab *>(rig.layout->get_module_tab()->widget(0))->count(), 0);
@@ -321,7 +319,8 @@ private slots:
         // The failing path is reported; the file before it stays loaded.
         QCOMPARE(rig.message, second);
         QVERIFY(rig.log.take().contains(
-            QStringLiteral("2|1|Failed to parse the register configuration file in %1: checksum mismatch.").arg(second)));
+            QStringLiteral("2|1|Failed to parse the register configuration file in %1: checksum mismatch.")
+                .arg(second)));
         QCOMPARE(rig.layout->get_fld_map().keys(), QStringList{QStringLiteral("ONE")});
         QCOMPARE(rig.layout->get_registers().size(), 1);
         QVERIFY(rig.layout->get_module_tab() == nullptr);
@@ -346,7 +345,8 @@ private slots:
         QVERIFY(!rig.load({path}));
         QCOMPARE(rig.message, path);
         QVERIFY(rig.log.take().contains(
-            QStringLiteral("2|1|Failed to parse the register configuration file in \"%1\": illegal format.").arg(path)));
+            QStringLiteral("2|1|Failed to parse the register configuration file in \"%1\": illegal format.")
+                .arg(path)));
         QVERIFY(progress.isEmpty());
     }
 
@@ -387,10 +387,10 @@ private slots:
         QFETCH(QString, registers);
         QFETCH(QString, fields);
         CQvLayoutRig rig;
-        const QString path = rig.write(
-            QStringLiteral("m.xml"),
-            reg_cfg(shown_basic(QStringLiteral("M")), QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
-                    registers, fields));
+        const QString path =
+            rig.write(QStringLiteral("m.xml"),
+                      reg_cfg(shown_basic(QStringLiteral("M")),
+                              QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"), registers, fields));
         QVERIFY(!rig.load({path}));
         QVERIFY(rig.layout->get_fld_map().isEmpty());
         QVERIFY(rig.layout->get_registers().isEmpty());
@@ -432,11 +432,12 @@ private slots:
         CQvLayoutRig rig;
         const QString path = rig.write(
             QStringLiteral("m.xml"),
-            reg_cfg(QStringLiteral("<module>M</module>"), QString(),
-                    QStringLiteral("<Reg name=\"Q\" addr=\"0\"/><Reg name=\"R\" addr=\"1\"/><Reg name=\"R\" addr=\"2\"/>"),
-                    QStringLiteral("<Field name=\"F\" type=\"Spin\"><Reg name=\"Q\" bitr=\"0\" bitf=\"0\" len=\"2\"/>"
-                                   "<Reg name=\"R\" bitr=\"0\" bitf=\"2\" len=\"2\"/><Reg name=\"R\" bitr=\"2\" bitf=\"4\" "
-                                   "len=\"2\"/><Reg name=\"GONE\"/></Field>")));
+            reg_cfg(
+                QStringLiteral("<module>M</module>"), QString(),
+                QStringLiteral("<Reg name=\"Q\" addr=\"0\"/><Reg name=\"R\" addr=\"1\"/><Reg name=\"R\" addr=\"2\"/>"),
+                QStringLiteral("<Field name=\"F\" type=\"Spin\"><Reg name=\"Q\" bitr=\"0\" bitf=\"0\" len=\"2\"/>"
+                               "<Reg name=\"R\" bitr=\"0\" bitf=\"2\" len=\"2\"/><Reg name=\"R\" bitr=\"2\" bitf=\"4\" "
+                               "len=\"2\"/><Reg name=\"GONE\"/></Field>")));
         rig.load({path});
         const QList<CQvChipRegister *> regs = rig.layout->get_registers();
         CQvChipRegField *field = rig.field(QStringLiteral("F"));
@@ -465,7 +466,8 @@ private slots:
     {
         QFETCH(bool, debug);
         CQvLayoutRig rig(debug);
-        const QString path = rig.write(QStringLiteral("amp.xml"), CQvLayoutRig::read_fixture(QStringLiteral("amp.xml")));
+        const QString path =
+            rig.write(QStringLiteral("amp.xml"), CQvLayoutRig::read_fixture(QStringLiteral("amp.xml")));
         QVERIFY(rig.load({path}));
         QCOMPARE(rig.field(QStringLiteral("GAIN_L"))->is_show_bit_range(), debug);
         QCOMPARE(rig.reg(QStringLiteral("CTRL_L"))->is_value_editable(), debug);
@@ -481,11 +483,11 @@ private slots:
             registers += spin_register(name, i < 3 ? QStringLiteral("G1") : QStringLiteral("G2"), QString::number(i));
             fields += spin_field(name);
         }
-        const QString path = rig.write(
-            QStringLiteral("m.xml"),
-            reg_cfg(shown_basic(QStringLiteral("M")),
-                    QStringLiteral("<Group name=\"G1\"><Block name=\"B\"/></Group><Group name=\"G2\"/>"), registers,
-                    fields));
+        const QString path =
+            rig.write(QStringLiteral("m.xml"),
+                      reg_cfg(shown_basic(QStringLiteral("M")),
+                              QStringLiteral("<Group name=\"G1\"><Block name=\"B\"/></Group><Group name=\"G2\"/>"),
+                              registers, fields));
         QSignalSpy progress(rig.layout.get(), &CQvAutoLayout::m_emit_progress);
         QVERIFY(rig.load({path}));
         QList<qlonglong> values;
@@ -500,15 +502,15 @@ private slots:
         // step 33: the second file starts at 100 - 2 * 33 = 34; a file
         // without fields takes its whole share before it is left.
         CQvLayoutRig rig;
-        const QString first = rig.write(
-            QStringLiteral("one.xml"),
-            reg_cfg(QStringLiteral("<module>A</module>"), QString(),
-                    spin_register(QStringLiteral("R"), QString(), QStringLiteral("1")), QString()));
-        const QString second = rig.write(
-            QStringLiteral("two.xml"),
-            reg_cfg(shown_basic(QStringLiteral("B")), QStringLiteral("<Group name=\"G\"/>"),
-                    spin_register(QStringLiteral("S"), QStringLiteral("G"), QStringLiteral("1")),
-                    spin_field(QStringLiteral("S"))));
+        const QString first =
+            rig.write(QStringLiteral("one.xml"),
+                      reg_cfg(QStringLiteral("<module>A</module>"), QString(),
+                              spin_register(QStringLiteral("R"), QString(), QStringLiteral("1")), QString()));
+        const QString second =
+            rig.write(QStringLiteral("two.xml"),
+                      reg_cfg(shown_basic(QStringLiteral("B")), QStringLiteral("<Group name=\"G\"/>"),
+                              spin_register(QStringLiteral("S"), QStringLiteral("G"), QStringLiteral("1")),
+                              spin_field(QStringLiteral("S"))));
         QSignalSpy progress(rig.layout.get(), &CQvAutoLayout::m_emit_progress);
         QVERIFY(rig.load({first, second}));
         QList<qlonglong> values;
@@ -541,7 +543,8 @@ private slots:
     void pages_wait_to_be_shown()
     {
         CQvLayoutRig rig;
-        const QString path = rig.write(QStringLiteral("amp.xml"), CQvLayoutRig::read_fixture(QStringLiteral("amp.xml")));
+        const QString path =
+            rig.write(QStringLiteral("amp.xml"), CQvLayoutRig::read_fixture(QStringLiteral("amp.xml")));
         QVERIFY(rig.load({path}));
         CQvChipRegister *ctrl = rig.reg(QStringLiteral("CTRL_L"));
         QVERIFY(ctrl->get_value_edit() == nullptr);

@@ -26,7 +26,7 @@ SStepView view(const SQvCommStep &step)
     return SStepView{step.kind, step.address, step.count, step.data, step.registers.size()};
 }
 
-} // namespace
+}  // namespace
 
 class CQvAutoLayoutRequestsTest : public QObject
 {
@@ -40,8 +40,8 @@ private:
         // B (A holds its low nibble in bits 4..7, B its high nibble in bits
         // 0..3), fields LOW and HIGH sharing register C, and a field GAIN in
         // both modules.
-        QVERIFY(rig.load({QStringLiteral(QV_TEST_DATA_DIR "/split_amp.xml"),
-                          QStringLiteral(QV_TEST_DATA_DIR "/pair_dsp.xml")}));
+        QVERIFY(rig.load(
+            {QStringLiteral(QV_TEST_DATA_DIR "/split_amp.xml"), QStringLiteral(QV_TEST_DATA_DIR "/pair_dsp.xml")}));
     }
 
     static CQvChipFldBlock *block(CQvLayoutRig &rig, const QString &module, const QString &name)
@@ -267,8 +267,7 @@ private slots:
         QVERIFY(rig.layout->get_current_module().registers.isEmpty());
         rig.layout->get_module_tab()->setCurrentIndex(1);
         QCOMPARE(bar->get_current_module(), QStringLiteral("DSP"));
-        QCOMPARE(rig.layout->get_current_module().registers,
-                 QList<CQvChipRegister *>{rig.reg(QStringLiteral("C"))});
+        QCOMPARE(rig.layout->get_current_module().registers, QList<CQvChipRegister *>{rig.reg(QStringLiteral("C"))});
         rig.log.take();
         rig.layout->module_on_changed(-1);
         QCOMPARE(rig.log.take(), QStringList{QStringLiteral("1|1|Failed to switch module: illegal module index(-1).")});

@@ -46,7 +46,7 @@ struct SNibble
     }
 };
 
-} // namespace
+}  // namespace
 
 class CQvChipRegFieldTest : public QObject
 {
@@ -109,8 +109,8 @@ private slots:
         // A segment past the register's width: the error, and only the new bits.
         QTest::newRow("segment past the width")
             << 6 << 0x3u << 0xC0u
-            << QStringList{QStringLiteral(
-                   "2|1|Failed to clear segment of register \"CTRL\": start(6) + len(4) > bits(8).")};
+            << QStringList{
+                   QStringLiteral("2|1|Failed to clear segment of register \"CTRL\": start(6) + len(4) > bits(8).")};
     }
 
     void reports_into_one_register()
@@ -245,7 +245,7 @@ private slots:
         nibble.rig.log.take();
         QVERIFY(nibble.field->get_value_control()->set_value(0xA));
         QCOMPARE(nibble.rig.log.take(), (QStringList{modified(QStringLiteral("0x0F"), QStringLiteral("0xAF")),
-                                                      modified(QStringLiteral("0xAF"), QStringLiteral("0xAF"))}));
+                                                     modified(QStringLiteral("0xAF"), QStringLiteral("0xAF"))}));
         QCOMPARE(nibble.reg->get_value(), 0xAFu);
     }
 
@@ -256,13 +256,34 @@ private slots:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("label");
 
-        QTest::newRow("shared side") << "GAIN_L" << "CTRL_L" << "" << "GAIN";
-        QTest::newRow("shared side with unit") << "GAIN_L" << "CTRL_L" << "dB" << "GAIN (dB)";
-        QTest::newRow("other side") << "GAIN_L" << "CTRL_R" << "" << "GAIN_L";
-        QTest::newRow("register without part") << "GAIN_L" << "CTRL" << "" << "GAIN_L";
-        QTest::newRow("several parts") << "A_B_C" << "X_C" << "" << "A_B";
-        QTest::newRow("empty last parts") << "GAIN_" << "CTRL_" << "" << "GAIN";
-        QTest::newRow("no register") << "GAIN_L" << "" << "V" << "GAIN_L (V)";
+        QTest::newRow("shared side") << "GAIN_L"
+                                     << "CTRL_L"
+                                     << ""
+                                     << "GAIN";
+        QTest::newRow("shared side with unit") << "GAIN_L"
+                                               << "CTRL_L"
+                                               << "dB"
+                                               << "GAIN (dB)";
+        QTest::newRow("other side") << "GAIN_L"
+                                    << "CTRL_R"
+                                    << ""
+                                    << "GAIN_L";
+        QTest::newRow("register without part") << "GAIN_L"
+                                               << "CTRL"
+                                               << ""
+                                               << "GAIN_L";
+        QTest::newRow("several parts") << "A_B_C"
+                                       << "X_C"
+                                       << ""
+                                       << "A_B";
+        QTest::newRow("empty last parts") << "GAIN_"
+                                          << "CTRL_"
+                                          << ""
+                                          << "GAIN";
+        QTest::newRow("no register") << "GAIN_L"
+                                     << ""
+                                     << "V"
+                                     << "GAIN_L (V)";
     }
 
     void display_name()
@@ -290,11 +311,11 @@ private slots:
         CQvRegisterRig rig;
         CQvChipRegField *field = rig.make_field(QStringLiteral("OLD"), QString(), 8);
         QVERIFY(!field->load_attributes(nullptr));
-        const QMap<QString, QString> attributes{
-            {"block", "Gain"},     {"name", "GAIN"},     {"unit", "dB"},        {"tooltip", "tip"},
-            {"enable", "FALSE"},   {"storable", "TRUE"}, {"refreshable", "no"}, {"readable", "true"},
-            {"writable", "True"},  {"default", "0x3"},   {"last_value", "0b1"}, {"value", "5"},
-            {"len", "300"},        {"type", "Combo"}};
+        const QMap<QString, QString> attributes{{"block", "Gain"},     {"name", "GAIN"},      {"unit", "dB"},
+                                                {"tooltip", "tip"},    {"enable", "FALSE"},   {"storable", "TRUE"},
+                                                {"refreshable", "no"}, {"readable", "true"},  {"writable", "True"},
+                                                {"default", "0x3"},    {"last_value", "0b1"}, {"value", "5"},
+                                                {"len", "300"},        {"type", "Combo"}};
         QVERIFY(field->load_attributes(&attributes));
         QCOMPARE(field->get_block(), QStringLiteral("Gain"));
         QCOMPARE(field->get_name(), QStringLiteral("GAIN"));
@@ -322,9 +343,12 @@ private slots:
         QTest::addColumn<QString>("fallback");
         QTest::addColumn<quint32>("settled");
 
-        QTest::newRow("value wins") << "5" << "3" << 5u;
-        QTest::newRow("default fills a zero value") << "0" << "3" << 3u;
-        QTest::newRow("both zero") << "0" << "0" << 0u;
+        QTest::newRow("value wins") << "5"
+                                    << "3" << 5u;
+        QTest::newRow("default fills a zero value") << "0"
+                                                    << "3" << 3u;
+        QTest::newRow("both zero") << "0"
+                                   << "0" << 0u;
     }
 
     void values_settle()
@@ -368,10 +392,11 @@ private slots:
         QVERIFY(memory->get_value_label() == nullptr);
         QVERIFY(!memory->emit_ctrl_value());
 
-        QCOMPARE(rig.log.take(),
-                 (QStringList{
-                     QStringLiteral("1|1|Failed to create layout of field \"LOOSE\": missing register description info."),
-                     QStringLiteral("1|1|Failed to create layout of field \"UNTYPED\": illegal control type(11).")}));
+        QCOMPARE(
+            rig.log.take(),
+            (QStringList{
+                QStringLiteral("1|1|Failed to create layout of field \"LOOSE\": missing register description info."),
+                QStringLiteral("1|1|Failed to create layout of field \"UNTYPED\": illegal control type(11).")}));
     }
 
     void row_layout_data()
@@ -384,14 +409,22 @@ private slots:
         QTest::addColumn<bool>("lamp_grid");
         QTest::addColumn<bool>("fixed_height");
 
-        QTest::newRow("one bit") << "Flag" << "3" << 1 << true << "Bit3" << false << true;
-        QTest::newRow("four bits") << "Spin" << "3" << 4 << true << "Bit3-6" << false << true;
-        QTest::newRow("bit text as written") << "Edit" << "03" << 1 << true << "Bit03-3" << false << true;
-        QTest::newRow("no bit range") << "Combo" << "3" << 4 << false << "" << false << true;
-        QTest::newRow("lamp") << "Status" << "0" << 1 << true << "Bit0" << true << true;
-        QTest::newRow("label") << "Label" << "0" << 8 << true << "Bit0-7" << false << true;
-        QTest::newRow("spin slider") << "SpinSlide" << "0" << 8 << true << "Bit0-7" << false << false;
-        QTest::newRow("radio group") << "RadioGroup" << "0" << 2 << true << "Bit0-1" << false << false;
+        QTest::newRow("one bit") << "Flag"
+                                 << "3" << 1 << true << "Bit3" << false << true;
+        QTest::newRow("four bits") << "Spin"
+                                   << "3" << 4 << true << "Bit3-6" << false << true;
+        QTest::newRow("bit text as written") << "Edit"
+                                             << "03" << 1 << true << "Bit03-3" << false << true;
+        QTest::newRow("no bit range") << "Combo"
+                                      << "3" << 4 << false << "" << false << true;
+        QTest::newRow("lamp") << "Status"
+                              << "0" << 1 << true << "Bit0" << true << true;
+        QTest::newRow("label") << "Label"
+                               << "0" << 8 << true << "Bit0-7" << false << true;
+        QTest::newRow("spin slider") << "SpinSlide"
+                                     << "0" << 8 << true << "Bit0-7" << false << false;
+        QTest::newRow("radio group") << "RadioGroup"
+                                     << "0" << 2 << true << "Bit0-1" << false << false;
     }
 
     void row_layout()
@@ -475,8 +508,8 @@ private slots:
     {
         CQvRegisterRig rig;
         CQvChipRegister *reg = rig.make_register(QStringLiteral("CTRL"), 0x10);
-        CQvChipRegField *field = rig.make_field(QStringLiteral("GAIN"), QStringLiteral("Spin"), 4,
-                                                {{{"interval", "0.5"}, {"unit", "dB"}}});
+        CQvChipRegField *field =
+            rig.make_field(QStringLiteral("GAIN"), QStringLiteral("Spin"), 4, {{{"interval", "0.5"}, {"unit", "dB"}}});
         CQvRegisterRig::link(field, reg, 0, 0, 4);
         QVERIFY(field->create_row());
         QVERIFY(!field->is_integer_control());

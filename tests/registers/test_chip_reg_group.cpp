@@ -44,7 +44,8 @@ struct SGroupRig
         QMap<QString, QString> attributes{{QStringLiteral("name"), QStringLiteral("Page")}};
         group->set_attributes(&attributes);
         for (int i = 0; i < count; ++i) {
-            CQvChipRegister *reg = regs.make_register(QStringLiteral("R%1").arg(i), quint32(i), 8, false, k_fold, k_unfold);
+            CQvChipRegister *reg =
+                regs.make_register(QStringLiteral("R%1").arg(i), quint32(i), 8, false, k_fold, k_unfold);
             CQvChipRegField *field = regs.make_field(QStringLiteral("F%1").arg(i), QStringLiteral("Spin"), 8);
             field->set_block(QStringLiteral("B%1").arg(i));
             CQvRegisterRig::link(field, reg, 0, 0, 8);
@@ -78,7 +79,7 @@ struct SFieldBlock
     }
 };
 
-} // namespace
+}  // namespace
 
 class CQvChipRegGroupTest : public QObject
 {
@@ -146,8 +147,8 @@ private slots:
         CQvChipRegGroup group(nullptr, regs.log.global(), 2);
         group.set_name(QStringLiteral("Empty"));
         QVERIFY(!group.create_layout(QString(), QString(), true, false));
-        QCOMPARE(regs.log.take(),
-                 QStringList{QStringLiteral("1|1|Failed to create layout of group \"Empty\": missing valid registers.")});
+        QCOMPARE(regs.log.take(), QStringList{QStringLiteral(
+                                      "1|1|Failed to create layout of group \"Empty\": missing valid registers.")});
         QVERIFY(group.get_content_box() == nullptr);
         QVERIFY(!group.assign_fields_to_blocks());
     }
@@ -307,7 +308,7 @@ private slots:
         QVERIFY(block.get_field_area()->isHidden());
         block.set_expanded(true);
         QCOMPARE(rig.regs.log.take(), (QStringList{QStringLiteral("0|1|Collapsed the block()."),
-                                               QStringLiteral("0|1|Expanded the block().")}));
+                                                   QStringLiteral("0|1|Expanded the block().")}));
     }
 
     void fold_before_the_block_is_built()

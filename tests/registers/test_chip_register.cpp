@@ -50,7 +50,7 @@ QString title_row_text(CQvChipRegister *reg)
     return row.join(QLatin1Char(' '));
 }
 
-} // namespace
+}  // namespace
 
 class CQvChipRegisterTest : public QObject
 {
@@ -74,8 +74,7 @@ private slots:
         QTest::newRow("top bit") << 0x80000001u << 32 << 31 << 1 << 1u << 1u << true;
         QTest::newRow("whole word") << 0xDEADBEEFu << 32 << 0 << 32 << 0xDEADBEEFu << 0u << true;
         QTest::newRow("length above 32") << 0xDEADBEEFu << 64 << 0 << 40 << 0xDEADBEEFu << 0u << true;
-        QTest::newRow("upper half of a length above 32") << 0xDEADBEEFu << 64 << 16 << 40 << 0xDEADu << 0xBEEFu
-                                                         << true;
+        QTest::newRow("upper half of a length above 32") << 0xDEADBEEFu << 64 << 16 << 40 << 0xDEADu << 0xBEEFu << true;
         QTest::newRow("start 32") << 0xDEADBEEFu << 64 << 32 << 8 << 0u << 0xDEADBEEFu << true;
         QTest::newRow("start beyond 32") << 0x1u << 255 << 40 << 20 << 0u << 0x1u << true;
     }
@@ -166,12 +165,12 @@ private slots:
         QVERIFY(!reg->load_attributes(nullptr));
         QCOMPARE(reg->get_name(), QStringLiteral("OLD"));
 
-        const QMap<QString, QString> flags{
-            {"name", "CTRL"},       {"group", "Amp"},           {"enable", "false"},    {"readable", "False"},
-            {"writable", "TRUE"},   {"continuable", "no"},      {"storable", "true"},   {"refreshable", "1"},
-            {"scanable", "tRuE"},   {"debug", "TRUE"},          {"wrap", "true"},       {"prefix_showable", "0"},
-            {"default", "0x1F"},    {"last_value", "0b101"},    {"value", "12"},        {"base_addr", "0x1000"},
-            {"addr_bits", "0x110"}, {"data_bits", "16"}};
+        const QMap<QString, QString> flags{{"name", "CTRL"},        {"group", "Amp"},        {"enable", "false"},
+                                           {"readable", "False"},   {"writable", "TRUE"},    {"continuable", "no"},
+                                           {"storable", "true"},    {"refreshable", "1"},    {"scanable", "tRuE"},
+                                           {"debug", "TRUE"},       {"wrap", "true"},        {"prefix_showable", "0"},
+                                           {"default", "0x1F"},     {"last_value", "0b101"}, {"value", "12"},
+                                           {"base_addr", "0x1000"}, {"addr_bits", "0x110"},  {"data_bits", "16"}};
         QVERIFY(reg->load_attributes(&flags));
         QCOMPARE(reg->get_name(), QStringLiteral("CTRL"));
         QCOMPARE(reg->get_group(), QStringLiteral("Amp"));
@@ -205,11 +204,16 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("tooltip");
 
-        QTest::newRow("16 bits") << 16 << 0u << false << "CTRL(0010)" << "Address: 0x0010\nDefault: 0x3C";
-        QTest::newRow("8 bits") << 8 << 0u << false << "CTRL(10)" << "Address: 0x10\nDefault: 0x3C";
-        QTest::newRow("24 bits") << 24 << 0u << false << "CTRL" << "Address: 0x000010\nDefault: 0x3C";
-        QTest::newRow("base shown") << 16 << 0x100u << true << "CTRL(0110)" << "Address: 0x0010\nDefault: 0x3C";
-        QTest::newRow("base not shown") << 16 << 0x100u << false << "CTRL(0010)" << "Address: 0x0010\nDefault: 0x3C";
+        QTest::newRow("16 bits") << 16 << 0u << false << "CTRL(0010)"
+                                 << "Address: 0x0010\nDefault: 0x3C";
+        QTest::newRow("8 bits") << 8 << 0u << false << "CTRL(10)"
+                                << "Address: 0x10\nDefault: 0x3C";
+        QTest::newRow("24 bits") << 24 << 0u << false << "CTRL"
+                                 << "Address: 0x000010\nDefault: 0x3C";
+        QTest::newRow("base shown") << 16 << 0x100u << true << "CTRL(0110)"
+                                    << "Address: 0x0010\nDefault: 0x3C";
+        QTest::newRow("base not shown") << 16 << 0x100u << false << "CTRL(0010)"
+                                        << "Address: 0x0010\nDefault: 0x3C";
     }
 
     void title()
@@ -257,9 +261,9 @@ private slots:
         QFETCH(QString, row);
 
         CQvRegisterRig rig;
-        CQvChipRegister *reg = rig.make_register(QStringLiteral("CTRL"), 0x10, 16, false,
-                                                 icons ? QStringLiteral("fold.png") : QString(),
-                                                 icons ? QStringLiteral("unfold.png") : QString());
+        CQvChipRegister *reg =
+            rig.make_register(QStringLiteral("CTRL"), 0x10, 16, false, icons ? QStringLiteral("fold.png") : QString(),
+                              icons ? QStringLiteral("unfold.png") : QString());
         reg->set_readable(readable);
         reg->set_writable(writable);
         CQvChipRegField *field = rig.make_field(QStringLiteral("EN"), QStringLiteral("Flag"), 1);
@@ -331,8 +335,8 @@ private slots:
         CQvRegisterRig::link(memory, reg, 7, 0, 1);
 
         QVERIFY(reg->create_layout(QString(), QString(), false));
-        QCOMPARE(rig.log.take(),
-                 QStringList{QStringLiteral("1|1|Failed to create layout of field \"KNOB\": illegal control type(11).")});
+        QCOMPARE(rig.log.take(), QStringList{QStringLiteral(
+                                     "1|1|Failed to create layout of field \"KNOB\": illegal control type(11).")});
         // EN, GAIN, MODE in the first row; WIDE_A and the empty MEM row in
         // the second; KNOB failed and WIDE_B belongs under HIGH.
         QFormLayout *form = reg->get_field_form();
@@ -389,14 +393,12 @@ private slots:
         const QString folder = QDir::toNativeSeparators(icons.path()).replace(QLatin1Char('/'), QLatin1Char('\\'));
 
         CQvRegisterRig rig;
-        CQvChipRegister *reg = rig.make_register(QStringLiteral("CTRL"), 0x10, 8, false,
-                                                 folder + QStringLiteral("\\fold.png"),
-                                                 folder + QStringLiteral("\\unfold.png"));
+        CQvChipRegister *reg =
+            rig.make_register(QStringLiteral("CTRL"), 0x10, 8, false, folder + QStringLiteral("\\fold.png"),
+                              folder + QStringLiteral("\\unfold.png"));
         CQvRegisterRig::link(rig.make_field(QStringLiteral("EN"), QStringLiteral("Flag"), 1), reg, 0, 0, 1);
         QVERIFY(reg->create_layout(QString(), QString(), false));
-        auto icon_colour = [reg]() {
-            return reg->get_fold_button()->icon().pixmap(8, 8).toImage().pixelColor(4, 4);
-        };
+        auto icon_colour = [reg]() { return reg->get_fold_button()->icon().pixmap(8, 8).toImage().pixelColor(4, 4); };
         QCOMPARE(icon_colour(), QColor(Qt::red));
         QVERIFY(!reg->get_field_area()->isHidden());
 
@@ -512,16 +514,18 @@ private slots:
         QTest::addColumn<QString>("title_text");
         QTest::addColumn<QString>("bar_text");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("nothing") << QStringList() << "0x00" << "00" << QColor(Qt::lightGray);
-        QTest::newRow("loaded") << QStringList{"set 12", "refresh"} << "0x12" << "12" << QColor(Qt::yellow);
-        QTest::newRow("loaded twice") << QStringList{"set 12", "refresh", "set 34", "refresh"} << "0x34" << "34"
-                                      << QColor(Qt::yellow);
-        QTest::newRow("committed") << QStringList{"set 12", "refresh", "commit"} << "0x12" << "12"
-                                   << QColor(Qt::lightGray);
-        QTest::newRow("stored, not shown") << QStringList{"set 12", "show", "set 34"} << "0x12" << "12"
-                                           << QColor(Qt::yellow);
-        QTest::newRow("recoloured only") << QStringList{"set 12", "show", "set 0", "recolour"} << "0x12" << "00"
-                                         << QColor(Qt::lightGray);
+        QTest::newRow("nothing") << QStringList() << "0x00"
+                                 << "00" << QColor(Qt::lightGray);
+        QTest::newRow("loaded") << QStringList{"set 12", "refresh"} << "0x12"
+                                << "12" << QColor(Qt::yellow);
+        QTest::newRow("loaded twice") << QStringList{"set 12", "refresh", "set 34", "refresh"} << "0x34"
+                                      << "34" << QColor(Qt::yellow);
+        QTest::newRow("committed") << QStringList{"set 12", "refresh", "commit"} << "0x12"
+                                   << "12" << QColor(Qt::lightGray);
+        QTest::newRow("stored, not shown") << QStringList{"set 12", "show", "set 34"} << "0x12"
+                                           << "12" << QColor(Qt::yellow);
+        QTest::newRow("recoloured only") << QStringList{"set 12", "show", "set 0", "recolour"} << "0x12"
+                                         << "00" << QColor(Qt::lightGray);
     }
 
     void boxes_made_for_the_bar_show_what_they_were_given()
@@ -537,8 +541,8 @@ private slots:
         CQvChipRegister *bar_only = rig.make_register(QStringLiteral("A"), 0x10);
         CQvChipRegister *held = rig.make_register(QStringLiteral("B"), 0x11);
         for (CQvChipRegister *reg : {bar_only, held}) {
-            CQvRegisterRig::link(rig.make_field(QStringLiteral("F_") + reg->get_name(), QStringLiteral("Spin"), 8),
-                                 reg, 0, 0, 8);
+            CQvRegisterRig::link(rig.make_field(QStringLiteral("F_") + reg->get_name(), QStringLiteral("Spin"), 8), reg,
+                                 0, 0, 8);
             QVERIFY(reg->create_value_boxes());
         }
         QPointer<CQvLineEdit> held_box = held->get_value_box();
@@ -580,8 +584,8 @@ private slots:
         rig.log.take();
         reg->set_value(0x12, false);
         reg->refresh_fields(false);
-        QCOMPARE(rig.log.take(), QStringList{modified(QStringLiteral("CTRL(0x10)"), QStringLiteral("0x12"),
-                                                      QStringLiteral("0x12"))});
+        QCOMPARE(rig.log.take(),
+                 QStringList{modified(QStringLiteral("CTRL(0x10)"), QStringLiteral("0x12"), QStringLiteral("0x12"))});
     }
 
     void a_register_that_is_not_refreshable_only_commits()

@@ -93,7 +93,7 @@ qint32 type_code(const QString &type)
     return number ? code : g_control_types.value(type, 11);
 }
 
-} // namespace
+}  // namespace
 
 class CQvFieldControlFactoryTest : public QObject
 {
@@ -112,23 +112,27 @@ private slots:
         QTest::newRow("flag without settings") << "Flag" << 1 << "" << false << "checked=1;unchecked=0"
                                                << "CQvCheckBox";
         QTest::newRow("flag values") << "Flag" << 1 << "checked_value=3,unchecked_value=2" << false
-                                     << "checked=3;unchecked=2" << "CQvCheckBox";
-        QTest::newRow("flag reads the first map only")
-            << "Flag" << 1 << "x=0|checked_value=3" << false << "checked=1" << "CQvCheckBox";
+                                     << "checked=3;unchecked=2"
+                                     << "CQvCheckBox";
+        QTest::newRow("flag reads the first map only") << "Flag" << 1 << "x=0|checked_value=3" << false << "checked=1"
+                                                       << "CQvCheckBox";
         QTest::newRow("spin without settings")
             << "Spin" << 8 << "" << false << "integer=true;start=0;int_interval=1;int_min=0;int_max=255"
             << "CQvIntSpinBox";
-        QTest::newRow("slide is a spin box") << "Slide" << 4 << "" << false << "int_max=15" << "CQvIntSpinBox";
+        QTest::newRow("slide is a spin box") << "Slide" << 4 << "" << false << "int_max=15"
+                                             << "CQvIntSpinBox";
         QTest::newRow("spin interval 2") << "Spin" << 8 << "interval=2,start=1,min=-5,max=abc,complement=TRUE,unit=dB"
                                          << false
                                          << "integer=true;start=1;int_interval=2;int_min=-5;int_max=0;complement=true;"
                                             "unit=dB"
                                          << "CQvIntSpinBox";
-        QTest::newRow("spin interval 0.5") << "Spin" << 8 << "interval=0.5,min=-1.5" << false
-                                           << "integer=false;interval=0.5;min=-1.5;max=255" << "CQvDoubleSpinBox";
-        QTest::newRow("32-bit spin keeps a positive maximum")
-            << "Spin" << 32 << "" << false << "int_max=2147483647" << "CQvIntSpinBox";
-        QTest::newRow("16-bit spin") << "Spin" << 16 << "" << false << "int_max=65535" << "CQvIntSpinBox";
+        QTest::newRow("spin interval 0.5")
+            << "Spin" << 8 << "interval=0.5,min=-1.5" << false << "integer=false;interval=0.5;min=-1.5;max=255"
+            << "CQvDoubleSpinBox";
+        QTest::newRow("32-bit spin keeps a positive maximum") << "Spin" << 32 << "" << false << "int_max=2147483647"
+                                                              << "CQvIntSpinBox";
+        QTest::newRow("16-bit spin") << "Spin" << 16 << "" << false << "int_max=65535"
+                                     << "CQvIntSpinBox";
         QTest::newRow("spin slider") << "SpinSlide" << 8 << "interval=0.25,unit=V" << false
                                      << "integer=false;interval=0.25;min=0;max=255;unit=V"
                                      << "CQvDoubleSpinSliderBox";
@@ -141,8 +145,10 @@ private slots:
             << "CQvLabel";
         QTest::newRow("label with three maps")
             << "Label" << 8 << "value=1,name=one,unit=V|value=0x2,name=two|name=none" << false
-            << "value_type=SIGNIFICANT;entries=1:one 2:two 0:none;unit=u;end=255" << "CQvLabel";
-        QTest::newRow("32-bit label") << "Label" << 32 << "" << false << "end=4294967295" << "CQvLabel";
+            << "value_type=SIGNIFICANT;entries=1:one 2:two 0:none;unit=u;end=255"
+            << "CQvLabel";
+        QTest::newRow("32-bit label") << "Label" << 32 << "" << false << "end=4294967295"
+                                      << "CQvLabel";
         QTest::newRow("combo entries and formula")
             << "Combo" << 8
             << "name=low,value=0x0,start=7|name=high,value=1|formula=val*2,start=1,end=0x20,signed=TRUE,unit=dB"
@@ -151,14 +157,17 @@ private slots:
         QTest::newRow("combo defaults") << "Value" << 8 << "start=7" << false
                                         << "entries=;formula=;combo_start=0;combo_end=255;signed=false"
                                         << "CQvComboBox";
-        QTest::newRow("combo end in 16 bits") << "Combo" << 20 << "" << false << "combo_end=65535" << "CQvComboBox";
+        QTest::newRow("combo end in 16 bits") << "Combo" << 20 << "" << false << "combo_end=65535"
+                                              << "CQvComboBox";
         QTest::newRow("combo later formula wins")
             << "Combo" << 8 << "formula=val,end=3|formula=val*3,end=4" << false << "formula=val*3;combo_end=4"
             << "CQvComboBox";
         QTest::newRow("radio group") << "RadioGroup" << 2 << "name=off,value=0|value=1|name=on,value=0b1" << false
-                                     << "buttons=off:0 on:1" << "CQvRadioGroupBox";
+                                     << "buttons=off:0 on:1"
+                                     << "CQvRadioGroupBox";
         QTest::newRow("edit binary") << "Edit" << 8 << "value_type=binary,signed=true,unit=V" << false
-                                     << "format=4;signed=true;unit=V;edit_range=false" << "CQvLineEdit";
+                                     << "format=4;signed=true;unit=V;edit_range=false"
+                                     << "CQvLineEdit";
         QTest::newRow("edit unknown format") << "Edit" << 8 << "value_type=octal" << false << "format=3"
                                              << "CQvLineEdit";
         QTest::newRow("edit without settings") << "Edit" << 8 << "" << false << "format=3;edit_min=0;edit_max=0"
@@ -168,22 +177,31 @@ private slots:
                                     << "CQvStatusButton";
         QTest::newRow("status purple keeps the default")
             << "Status" << 1 << "on_color=purple,off_color=BLUE" << false
-            << "on=12/240/200 0/160/0;off=51/0/255 51/0/255;size=25;checked=1" << "CQvStatusButton";
-        QTest::newRow("memory") << "Memory" << 8 << "" << false << "legal=true" << "";
-        QTest::newRow("code 2") << "2" << 8 << "" << false << "legal=false" << "";
-        QTest::newRow("code 3") << "3" << 8 << "" << false << "legal=false" << "";
-        QTest::newRow("no type") << "11" << 8 << "" << false << "legal=false" << "";
+            << "on=12/240/200 0/160/0;off=51/0/255 51/0/255;size=25;checked=1"
+            << "CQvStatusButton";
+        QTest::newRow("memory") << "Memory" << 8 << "" << false << "legal=true"
+                                << "";
+        QTest::newRow("code 2") << "2" << 8 << "" << false << "legal=false"
+                                << "";
+        QTest::newRow("code 3") << "3" << 8 << "" << false << "legal=false"
+                                << "";
+        QTest::newRow("no type") << "11" << 8 << "" << false << "legal=false"
+                                 << "";
 
         // A virtual sub-field's rules.
-        QTest::newRow("sub-field spin slider") << "SpinSlide" << 8 << "" << true << "legal=false" << "";
+        QTest::newRow("sub-field spin slider") << "SpinSlide" << 8 << "" << true << "legal=false"
+                                               << "";
         QTest::newRow("sub-field radio group") << "RadioGroup" << 8 << "name=a,value=1" << true << "legal=false"
                                                << "";
-        QTest::newRow("sub-field status") << "Status" << 1 << "on_color=red" << true
-                                          << "coloured=false;on=12/240/200 0/160/0" << "CQvStatusButton";
-        QTest::newRow("sub-field edit range") << "Edit" << 8 << "min=-3,max=40" << true
-                                              << "edit_range=true;edit_min=-3;edit_max=40" << "CQvLineEdit";
-        QTest::newRow("sub-field edit without range") << "Edit" << 8 << "" << true
-                                                      << "edit_range=true;edit_min=0;edit_max=0" << "CQvLineEdit";
+        QTest::newRow("sub-field status")
+            << "Status" << 1 << "on_color=red" << true << "coloured=false;on=12/240/200 0/160/0"
+            << "CQvStatusButton";
+        QTest::newRow("sub-field edit range")
+            << "Edit" << 8 << "min=-3,max=40" << true << "edit_range=true;edit_min=-3;edit_max=40"
+            << "CQvLineEdit";
+        QTest::newRow("sub-field edit without range")
+            << "Edit" << 8 << "" << true << "edit_range=true;edit_min=0;edit_max=0"
+            << "CQvLineEdit";
     }
 
     void settings()

@@ -67,15 +67,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        rig = std::make_unique<CQvChipPagesRig>();
-    }
+    void init() { rig = std::make_unique<CQvChipPagesRig>(); }
 
-    void cleanup()
-    {
-        rig.reset();
-    }
+    void cleanup() { rig.reset(); }
 
     // A 24-bit field in half steps keeps every raw value: what the chip
     // holds is what the box reports, and a step writes the next one.
@@ -158,8 +152,10 @@ private slots:
         QTest::addColumn<quint32>("outside");
         QTest::addColumn<QString>("outside_text");
 
-        QTest::newRow("spin box of 0 to 100") << "PERCENT" << "H" << 40u << "40" << 200u << "200";
-        QTest::newRow("label of Off and On") << "SWITCH" << "L" << 1u << "On" << 2u << "0x02";
+        QTest::newRow("spin box of 0 to 100") << "PERCENT"
+                                              << "H" << 40u << "40" << 200u << "200";
+        QTest::newRow("label of Off and On") << "SWITCH"
+                                             << "L" << 1u << "On" << 2u << "0x02";
     }
 
     void controls_show_values_beyond_their_range()

@@ -58,7 +58,7 @@ void send_mouse(QWidget *widget, QEvent::Type type, const QPointF &screen)
     QCoreApplication::sendEvent(widget, &event);
 }
 
-} // namespace
+}  // namespace
 
 class CQvFieldDialogTest : public QObject
 {
@@ -69,15 +69,21 @@ private slots:
     {
         QTest::addColumn<QStringList>("types");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("every kind")
-            << QStringList{QStringLiteral("Flag"), QStringLiteral("Combo"), QStringLiteral("Label"),
-                           QStringLiteral("Status"), QStringLiteral("Edit"), QStringLiteral("Spin"),
-                           QStringLiteral("Spin.5"), QStringLiteral("Memory"), QStringLiteral("SpinSlide"),
-                           QStringLiteral("RadioGroup"), QString()}
-            << QStringList{QStringLiteral("F0:CQvCheckBox"),  QStringLiteral("F1:CQvComboBox"),
-                           QStringLiteral("F2:CQvLabel"),     QStringLiteral("F3:CQvStatusButton"),
-                           QStringLiteral("F4:CQvLineEdit"),  QStringLiteral("F5:CQvIntSpinBox"),
-                           QStringLiteral("F6:CQvDoubleSpinBox")};
+        QTest::newRow("every kind") << QStringList{
+            QStringLiteral("Flag"),
+            QStringLiteral("Combo"),
+            QStringLiteral("Label"),
+            QStringLiteral("Status"),
+            QStringLiteral("Edit"),
+            QStringLiteral("Spin"),
+            QStringLiteral("Spin.5"),
+            QStringLiteral("Memory"),
+            QStringLiteral("SpinSlide"),
+            QStringLiteral("RadioGroup"),
+            QString()} << QStringList{QStringLiteral("F0:CQvCheckBox"),     QStringLiteral("F1:CQvComboBox"),
+                                      QStringLiteral("F2:CQvLabel"),        QStringLiteral("F3:CQvStatusButton"),
+                                      QStringLiteral("F4:CQvLineEdit"),     QStringLiteral("F5:CQvIntSpinBox"),
+                                      QStringLiteral("F6:CQvDoubleSpinBox")};
         QTest::newRow("none shown") << QStringList{QStringLiteral("SpinSlide"), QStringLiteral("RadioGroup"), QString()}
                                     << QStringList{};
     }

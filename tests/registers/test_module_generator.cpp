@@ -67,7 +67,7 @@ QString changed(const SQvBlockControlInfo &info)
     return result.join(QLatin1Char(' '));
 }
 
-} // namespace
+}  // namespace
 
 class CQvModuleGeneratorTest : public QObject
 {
@@ -94,10 +94,7 @@ private:
         }
         return path;
     }
-    static QString wrap(const QString &blocks)
-    {
-        return QStringLiteral("<Root>") + blocks + QStringLiteral("</Root>");
-    }
+    static QString wrap(const QString &blocks) { return QStringLiteral("<Root>") + blocks + QStringLiteral("</Root>"); }
 
     QTemporaryDir folder;
     int files = 0;
@@ -156,12 +153,14 @@ void CQvModuleGeneratorTest::digest_and_format_data()
     QTest::newRow("right digest") << one << "right" << true << 1 << "";
     QTest::newRow("wrong digest") << one << "wrong" << false << 0
                                   << "2|1|Failed to parse the layout configuration file in %0: checksum mismatch.";
-    QTest::newRow("broken file") << "<Root><Block>" << "" << false << 0
+    QTest::newRow("broken file") << "<Root><Block>"
+                                 << "" << false << 0
                                  << "2|1|Failed to parse the layout configuration file in \"%0\": illegal format.";
     QTest::newRow("broken file with a wrong digest")
-        << "<Root" << "wrong" << false << 0
-        << "2|1|Failed to parse the layout configuration file in \"%0\": illegal format.";
-    QTest::newRow("no block") << "<Root><Other/></Root>" << "" << true << 0 << "";
+        << "<Root"
+        << "wrong" << false << 0 << "2|1|Failed to parse the layout configuration file in \"%0\": illegal format.";
+    QTest::newRow("no block") << "<Root><Other/></Root>"
+                              << "" << true << 0 << "";
 }
 
 void CQvModuleGeneratorTest::digest_and_format()
@@ -174,7 +173,7 @@ void CQvModuleGeneratorTest::digest_and_format()
 
     CQvLogRecorder log;
     const QString path = write(text);
-    const QString expected = digest == "right" ? get_file_md5(path)
+    const QString expected = digest == "right"   ? get_file_md5(path)
                              : digest == "wrong" ? QStringLiteral("0123456789abcdef0123456789abcdef")
                                                  : QString();
     CQvModuleGenerator generator(nullptr, path, expected, log.global());
@@ -205,8 +204,7 @@ void CQvModuleGeneratorTest::titles_and_blocks_data()
            "<Block><Ctl name=\"b\" type=\"check\"/></Block>"
         << QStringList{"A"} << 2 << QStringList{"a", "b"};
     QTest::newRow("empty title drops the controls")
-        << "<Block><Title></Title><Ctl name=\"a\" type=\"check\"/></Block>" << QStringList{""} << 1
-        << QStringList{""};
+        << "<Block><Title></Title><Ctl name=\"a\" type=\"check\"/></Block>" << QStringList{""} << 1 << QStringList{""};
     QTest::newRow("control without attributes is dropped")
         << "<Block><Title>A</Title><Ctl/><Ctl name=\"a\" type=\"check\"/></Block>" << QStringList{"A"} << 1
         << QStringList{"a"};
@@ -269,28 +267,33 @@ void CQvModuleGeneratorTest::control_reading_data()
         << "";
     QTest::newRow("position is decimal only")
         << "<Ctl name=\"n\"><Position row=\"0x2\" col=\"b1\" rows=\"-1\" cols=\"12\"/></Ctl>" << true
-        << "name=n cols=12" << "";
+        << "name=n cols=12"
+        << "";
     QTest::newRow("two unknown attributes name the last in name order")
         << "<Ctl zeta=\"1\" name=\"n\" alpha=\"2\"><Position row=\"1\"/></Ctl>" << false << "name=n"
         << "zeta is a error description param, it can not be parsed.";
-    QTest::newRow("unknown setting")
-        << "<Ctl name=\"n\"><Cfg bits=\"8\" width=\"3\" max=\"4\"/></Ctl>" << false << "name=n bits=8 max=4"
-        << "width is a error configure param, it can not be parsed.";
+    QTest::newRow("unknown setting") << "<Ctl name=\"n\"><Cfg bits=\"8\" width=\"3\" max=\"4\"/></Ctl>" << false
+                                     << "name=n bits=8 max=4"
+                                     << "width is a error configure param, it can not be parsed.";
     QTest::newRow("other tag with a known attribute")
         << "<Ctl name=\"n\"><Size row=\"1\"/><Position col=\"2\"/></Ctl>" << false << "name=n"
         << "Size is a error tag name, it can not be parsed.";
     QTest::newRow("other tag without attributes is ignored")
-        << "<Ctl name=\"n\"><Size/><Position col=\"2\"/></Ctl>" << true << "name=n col=2" << "";
+        << "<Ctl name=\"n\"><Size/><Position col=\"2\"/></Ctl>" << true << "name=n col=2"
+        << "";
     QTest::newRow("other tag with an unknown attribute")
         << "<Ctl name=\"n\"><Size big=\"1\"/></Ctl>" << false << "name=n"
         << "big is a error configure param, it can not be parsed.";
     QTest::newRow("position name under Cfg fills by its index")
-        << "<Ctl name=\"n\"><Cfg row=\"0x12\" cols=\"4\"/></Ctl>" << true << "name=n bits=18 start=4" << "";
+        << "<Ctl name=\"n\"><Cfg row=\"0x12\" cols=\"4\"/></Ctl>" << true << "name=n bits=18 start=4"
+        << "";
     QTest::newRow("setting name under Position fills by its index")
         << "<Ctl name=\"n\"><Position bits=\"3\" max=\"4\" single=\"9\" editable=\"1\"/></Ctl>" << true
-        << "name=n row=3 rows=4" << "";
+        << "name=n row=3 rows=4"
+        << "";
     QTest::newRow("largest position") << "<Ctl name=\"n\"><Position row=\"255\" cols=\"255\"/></Ctl>" << true
-                                      << "name=n row=255 cols=255" << "";
+                                      << "name=n row=255 cols=255"
+                                      << "";
     QTest::newRow("position above 255 is refused")
         << "<Ctl name=\"n\"><Position row=\"256\"/></Ctl>" << false << "name=n"
         << "row is a error configure param, it can not be parsed.";

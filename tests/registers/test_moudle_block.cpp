@@ -52,7 +52,7 @@ struct SQvPlacedBlock
     }
 };
 
-} // namespace
+}  // namespace
 
 class CQvMoudleBlockTest : public QObject
 {
@@ -79,36 +79,105 @@ void CQvMoudleBlockTest::controls_by_type_data()
     QTest::addColumn<QString>("widget");  // class of the control made
     QTest::addColumn<bool>("in_map");
     QTest::addColumn<bool>("enabled");
-    QTest::addColumn<int>("width");     // fixed width, 0 for none
+    QTest::addColumn<int>("width");      // fixed width, 0 for none
     QTest::addColumn<QString>("state");  // checked / flat / value, by type
 
-    QTest::newRow("check 1") << "check" << "c" << "" << "" << "1" << "CQvCheckBox" << true << true << 0 << "checked";
-    QTest::newRow("check 0") << "check" << "c" << "" << "" << "0" << "CQvCheckBox" << true << true << 0 << "unchecked";
-    QTest::newRow("check 2") << "check" << "c" << "" << "" << "2" << "CQvCheckBox" << true << true << 0 << "unchecked";
-    QTest::newRow("check empty") << "check" << "c" << "FALSE" << "TRUE" << "" << "CQvCheckBox" << true << true << 0
-                                 << "unchecked";
-    QTest::newRow("int spin disabled") << "intspinbox" << "c" << "" << "" << "7" << "CQvIntSpinBox" << true << false
-                                       << 0 << "7";
-    QTest::newRow("int spin enabled and limited")
-        << "intspinbox" << "c" << "true" << "TRUE" << "7" << "CQvIntSpinBox" << true << true << 160 << "7";
-    QTest::newRow("int spin 0x is no decimal")
-        << "intspinbox" << "c" << "TRUE" << "" << "0x7" << "CQvIntSpinBox" << true << true << 0 << "0";
-    QTest::newRow("edit disabled") << "edit" << "c" << "" << "" << "10" << "CQvLineEdit" << true << false << 0 << "";
-    QTest::newRow("edit limited") << "edit" << "c" << "TRUE" << "True" << "10" << "CQvLineEdit" << true << true << 160
-                                  << "";
-    QTest::newRow("combo disabled") << "combo" << "c" << "" << "" << "" << "QComboBox" << true << false << 0 << "";
-    QTest::newRow("combo limited") << "combo" << "c" << "TRUE" << "TRUE" << "" << "QComboBox" << true << true << 260
-                                   << "";
-    QTest::newRow("button disabled") << "button" << "c" << "" << "" << "" << "CQvPushButton" << true << false << 0
-                                     << "raised";
-    QTest::newRow("button limited") << "button" << "c" << "TRUE" << "TRUE" << "" << "CQvPushButton" << true << true
-                                    << 80 << "raised";
-    QTest::newRow("button without name is flat")
-        << "button" << "" << "TRUE" << "" << "" << "CQvPushButton" << true << true << 0 << "flat";
-    QTest::newRow("double spin always enabled")
-        << "doublespinbox" << "c" << "FALSE" << "TRUE" << "3" << "CQvDoubleSpinBox" << false << true << 0 << "";
-    QTest::newRow("label always enabled")
-        << "label" << "c" << "FALSE" << "TRUE" << "3" << "CQvLabel" << false << true << 0 << "0";
+    QTest::newRow("check 1") << "check"
+                             << "c"
+                             << ""
+                             << ""
+                             << "1"
+                             << "CQvCheckBox" << true << true << 0 << "checked";
+    QTest::newRow("check 0") << "check"
+                             << "c"
+                             << ""
+                             << ""
+                             << "0"
+                             << "CQvCheckBox" << true << true << 0 << "unchecked";
+    QTest::newRow("check 2") << "check"
+                             << "c"
+                             << ""
+                             << ""
+                             << "2"
+                             << "CQvCheckBox" << true << true << 0 << "unchecked";
+    QTest::newRow("check empty") << "check"
+                                 << "c"
+                                 << "FALSE"
+                                 << "TRUE"
+                                 << ""
+                                 << "CQvCheckBox" << true << true << 0 << "unchecked";
+    QTest::newRow("int spin disabled") << "intspinbox"
+                                       << "c"
+                                       << ""
+                                       << ""
+                                       << "7"
+                                       << "CQvIntSpinBox" << true << false << 0 << "7";
+    QTest::newRow("int spin enabled and limited") << "intspinbox"
+                                                  << "c"
+                                                  << "true"
+                                                  << "TRUE"
+                                                  << "7"
+                                                  << "CQvIntSpinBox" << true << true << 160 << "7";
+    QTest::newRow("int spin 0x is no decimal") << "intspinbox"
+                                               << "c"
+                                               << "TRUE"
+                                               << ""
+                                               << "0x7"
+                                               << "CQvIntSpinBox" << true << true << 0 << "0";
+    QTest::newRow("edit disabled") << "edit"
+                                   << "c"
+                                   << ""
+                                   << ""
+                                   << "10"
+                                   << "CQvLineEdit" << true << false << 0 << "";
+    QTest::newRow("edit limited") << "edit"
+                                  << "c"
+                                  << "TRUE"
+                                  << "True"
+                                  << "10"
+                                  << "CQvLineEdit" << true << true << 160 << "";
+    QTest::newRow("combo disabled") << "combo"
+                                    << "c"
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "QComboBox" << true << false << 0 << "";
+    QTest::newRow("combo limited") << "combo"
+                                   << "c"
+                                   << "TRUE"
+                                   << "TRUE"
+                                   << ""
+                                   << "QComboBox" << true << true << 260 << "";
+    QTest::newRow("button disabled") << "button"
+                                     << "c"
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "CQvPushButton" << true << false << 0 << "raised";
+    QTest::newRow("button limited") << "button"
+                                    << "c"
+                                    << "TRUE"
+                                    << "TRUE"
+                                    << ""
+                                    << "CQvPushButton" << true << true << 80 << "raised";
+    QTest::newRow("button without name is flat") << "button"
+                                                 << ""
+                                                 << "TRUE"
+                                                 << ""
+                                                 << ""
+                                                 << "CQvPushButton" << true << true << 0 << "flat";
+    QTest::newRow("double spin always enabled") << "doublespinbox"
+                                                << "c"
+                                                << "FALSE"
+                                                << "TRUE"
+                                                << "3"
+                                                << "CQvDoubleSpinBox" << false << true << 0 << "";
+    QTest::newRow("label always enabled") << "label"
+                                          << "c"
+                                          << "FALSE"
+                                          << "TRUE"
+                                          << "3"
+                                          << "CQvLabel" << false << true << 0 << "0";
 }
 
 void CQvMoudleBlockTest::controls_by_type()
@@ -147,9 +216,9 @@ void CQvMoudleBlockTest::controls_by_type()
         QCOMPARE(made->maximumWidth(), QWIDGETSIZE_MAX);
     }
 
-    const int in_maps = block.get_check_boxes().size() + block.get_int_spin_boxes().size() +
-                        block.get_line_edits().size() + block.get_combo_boxes().size() +
-                        block.get_push_buttons().size();
+    const int in_maps = block.get_check_boxes().size() + block.get_int_spin_boxes().size()
+                        + block.get_line_edits().size() + block.get_combo_boxes().size()
+                        + block.get_push_buttons().size();
     QCOMPARE(in_maps, in_map ? 1 : 0);
     if (type == "check") {
         QCOMPARE(block.get_check_boxes().value(name), made);
@@ -189,15 +258,19 @@ void CQvMoudleBlockTest::edit_settings_data()
     QTest::addColumn<int>("maximum");
 
     // 8 bits: the edit's own range is 0 to 255.
-    QTest::newRow("display format in lower case") << "hexadecimal" << "1A" << 0u << 0u << "0x1A" << 0 << 255;
+    QTest::newRow("display format in lower case") << "hexadecimal"
+                                                  << "1A" << 0u << 0u << "0x1A" << 0 << 255;
     // (-1: the edit's own range for the format, not checked.)
-    QTest::newRow("unlisted display format is normal") << "hex" << "1A" << 0u << 0u << "26" << 0 << -1;
-    QTest::newRow("minimum equal to maximum sets only the minimum")
-        << "HEXADECIMAL" << "10" << 5u << 5u << "0x10" << 5 << 255;
-    QTest::newRow("maximum above minimum") << "HEXADECIMAL" << "1" << 5u << 9u << "0x01" << 5 << 9;
-    QTest::newRow("maximum below minimum") << "HEXADECIMAL" << "1" << 9u << 5u << "0x01" << 9 << 255;
-    QTest::newRow("default that is no hexadecimal number") << "HEXADECIMAL" << "xyz" << 0u << 0u << "0x00" << 0
-                                                           << 255;
+    QTest::newRow("unlisted display format is normal") << "hex"
+                                                       << "1A" << 0u << 0u << "26" << 0 << -1;
+    QTest::newRow("minimum equal to maximum sets only the minimum") << "HEXADECIMAL"
+                                                                    << "10" << 5u << 5u << "0x10" << 5 << 255;
+    QTest::newRow("maximum above minimum") << "HEXADECIMAL"
+                                           << "1" << 5u << 9u << "0x01" << 5 << 9;
+    QTest::newRow("maximum below minimum") << "HEXADECIMAL"
+                                           << "1" << 9u << 5u << "0x01" << 9 << 255;
+    QTest::newRow("default that is no hexadecimal number") << "HEXADECIMAL"
+                                                           << "xyz" << 0u << 0u << "0x00" << 0 << 255;
 }
 
 void CQvMoudleBlockTest::edit_settings()

@@ -78,8 +78,8 @@ QString describe(const QList<SQvCommStep> &steps)
 {
     QStringList parts;
     for (const SQvCommStep &step : steps) {
-        QString text = QString(step.kind == QV_STEP_READ_REGS ? QStringLiteral("R") : QStringLiteral("W")) +
-                       QString::number(step.address, 16).toUpper() + QLatin1Char('x') + QString::number(step.count);
+        QString text = QString(step.kind == QV_STEP_READ_REGS ? QStringLiteral("R") : QStringLiteral("W"))
+                       + QString::number(step.address, 16).toUpper() + QLatin1Char('x') + QString::number(step.count);
         if (!step.data.isEmpty()) {
             QStringList words;
             for (quint32 word : step.data) {
@@ -105,7 +105,7 @@ SQvRegBlock fixed_block(QChar letter)
     return block;
 }
 
-} // namespace
+}  // namespace
 
 class CQvRegRequestBuilderTest : public QObject
 {
@@ -123,38 +123,63 @@ private slots:
         QTest::addColumn<QString>("skip");
         QTest::addColumn<QString>("steps");
 
-        QTest::newRow("consecutive run") << "10 11 12" << true << 10 << 42 << 1 << "" << "" << "R10x3";
-        QTest::newRow("not continuable stands alone")
-            << "10 11:nc 12" << true << 10 << 42 << 1 << "" << "" << "R10x1 R11x1 R12x1";
-        QTest::newRow("not continuable first") << "10:nc 11 12" << true << 10 << 42 << 1 << "" << "" << "R10x1 R11x2";
-        QTest::newRow("gap") << "10 12" << true << 10 << 42 << 1 << "" << "" << "R10x1 R12x1";
-        QTest::newRow("address step 2") << "10 12 14" << true << 10 << 42 << 2 << "" << "" << "R10x3";
-        QTest::newRow("burst of 12") << "10 11 12 13 14" << true << 10 << 12 << 1 << "" << ""
+        QTest::newRow("consecutive run") << "10 11 12" << true << 10 << 42 << 1 << ""
+                                         << ""
+                                         << "R10x3";
+        QTest::newRow("not continuable stands alone") << "10 11:nc 12" << true << 10 << 42 << 1 << ""
+                                                      << ""
+                                                      << "R10x1 R11x1 R12x1";
+        QTest::newRow("not continuable first") << "10:nc 11 12" << true << 10 << 42 << 1 << ""
+                                               << ""
+                                               << "R10x1 R11x2";
+        QTest::newRow("gap") << "10 12" << true << 10 << 42 << 1 << ""
+                             << ""
+                             << "R10x1 R12x1";
+        QTest::newRow("address step 2") << "10 12 14" << true << 10 << 42 << 2 << ""
+                                        << ""
+                                        << "R10x3";
+        QTest::newRow("burst of 12") << "10 11 12 13 14" << true << 10 << 12 << 1 << ""
+                                     << ""
                                      << "R10x2 R12x2 R14x1";
-        QTest::newRow("burst below overhead and data")
-            << "10 11 12" << true << 10 << 5 << 1 << "" << "" << "R10x1 R11x1 R12x1";
-        QTest::newRow("overhead wraps at 256") << "0 1 2 3 4 5" << true << 255 << 42 << 1 << "" << ""
+        QTest::newRow("burst below overhead and data") << "10 11 12" << true << 10 << 5 << 1 << ""
+                                                       << ""
+                                                       << "R10x1 R11x1 R12x1";
+        QTest::newRow("overhead wraps at 256") << "0 1 2 3 4 5" << true << 255 << 42 << 1 << ""
+                                               << ""
                                                << "R0x6";
-        QTest::newRow("unreadable splits a read") << "10 11:nr 12" << true << 10 << 42 << 1 << "" << ""
+        QTest::newRow("unreadable splits a read") << "10 11:nr 12" << true << 10 << 42 << 1 << ""
+                                                  << ""
                                                   << "R10x1 R12x1";
-        QTest::newRow("unreadable is written") << "10=1 11:nr=2 12=3" << false << 10 << 42 << 1 << "" << ""
+        QTest::newRow("unreadable is written") << "10=1 11:nr=2 12=3" << false << 10 << 42 << 1 << ""
+                                               << ""
                                                << "W10x3[1,2,3]";
-        QTest::newRow("unwritable splits a write")
-            << "10=1 11:nw=2 12=3" << false << 10 << 42 << 1 << "" << "" << "W10x1[1] W12x1[3]";
-        QTest::newRow("filter ignores the base")
-            << "F 10 11 1F 20 100+10 100+11" << true << 10 << 42 << 1 << "^0x1" << "" << "R10x2 R1Fx1 R110x2";
-        QTest::newRow("filter is case-sensitive") << "1A 1B" << true << 10 << 42 << 1 << "0x1a" << "" << "";
-        QTest::newRow("invalid filter lets nothing through") << "10 11" << false << 10 << 42 << 1 << "(" << ""
+        QTest::newRow("unwritable splits a write") << "10=1 11:nw=2 12=3" << false << 10 << 42 << 1 << ""
+                                                   << ""
+                                                   << "W10x1[1] W12x1[3]";
+        QTest::newRow("filter ignores the base") << "F 10 11 1F 20 100+10 100+11" << true << 10 << 42 << 1 << "^0x1"
+                                                 << ""
+                                                 << "R10x2 R1Fx1 R110x2";
+        QTest::newRow("filter is case-sensitive") << "1A 1B" << true << 10 << 42 << 1 << "0x1a"
+                                                  << ""
+                                                  << "";
+        QTest::newRow("invalid filter lets nothing through") << "10 11" << false << 10 << 42 << 1 << "("
+                                                             << ""
                                                              << "";
-        QTest::newRow("skip one register twice") << "10 11 12" << true << 10 << 42 << 1 << "" << "11 11"
+        QTest::newRow("skip one register twice") << "10 11 12" << true << 10 << 42 << 1 << ""
+                                                 << "11 11"
                                                  << "R10x1 R12x1";
-        QTest::newRow("skip both of two equal addresses")
-            << "10 11 11 12" << true << 10 << 42 << 1 << "" << "11 11" << "R10x1 R12x1";
-        QTest::newRow("skip the first of two equal addresses")
-            << "10 11:nc 11 12" << true << 10 << 42 << 1 << "" << "11" << "R10x3";
-        QTest::newRow("skip a bus address") << "100+10 100+11" << true << 10 << 42 << 1 << "" << "110"
+        QTest::newRow("skip both of two equal addresses") << "10 11 11 12" << true << 10 << 42 << 1 << ""
+                                                          << "11 11"
+                                                          << "R10x1 R12x1";
+        QTest::newRow("skip the first of two equal addresses") << "10 11:nc 11 12" << true << 10 << 42 << 1 << ""
+                                                               << "11"
+                                                               << "R10x3";
+        QTest::newRow("skip a bus address") << "100+10 100+11" << true << 10 << 42 << 1 << ""
+                                            << "110"
                                             << "R111x1";
-        QTest::newRow("no registers") << "" << true << 10 << 42 << 1 << "" << "" << "";
+        QTest::newRow("no registers") << "" << true << 10 << 42 << 1 << ""
+                                      << ""
+                                      << "";
     }
 
     void builds_steps()
@@ -191,8 +216,8 @@ private slots:
         set.set_bits(16, 32);
         SQvRegBlock fixed = fixed_block(QLatin1Char('A'));
         const QList<SQvRegBlock *> prefix{&fixed};
-        const QList<SQvCommStep> steps = CQvRegRequestBuilder::build_steps(set.list, 0x103, 0x201, 10, 800,
-                                                                           QString(), 1, true, {}, &prefix, nullptr);
+        const QList<SQvCommStep> steps = CQvRegRequestBuilder::build_steps(set.list, 0x103, 0x201, 10, 800, QString(),
+                                                                           1, true, {}, &prefix, nullptr);
         QCOMPARE(steps.size(), 2);
         QCOMPARE(steps.first().addr_bytes, quint8(3));
         QCOMPARE(steps.first().data_bytes, quint8(1));
@@ -213,11 +238,11 @@ private slots:
         // Two address bytes: "0x0012", so "^0x1" matches nothing.
         CRegisterSet set(QStringLiteral("12 13"));
         set.set_bits(16, 8);
-        QCOMPARE(describe(CQvRegRequestBuilder::build_steps(set.list, 2, 1, 10, 42, QStringLiteral("^0x1"), 1, true,
-                                                            {}, nullptr, nullptr)),
+        QCOMPARE(describe(CQvRegRequestBuilder::build_steps(set.list, 2, 1, 10, 42, QStringLiteral("^0x1"), 1, true, {},
+                                                            nullptr, nullptr)),
                  QString());
-        QCOMPARE(describe(CQvRegRequestBuilder::build_steps(set.list, 2, 1, 10, 42, QStringLiteral("^0x001"), 1,
-                                                            true, {}, nullptr, nullptr)),
+        QCOMPARE(describe(CQvRegRequestBuilder::build_steps(set.list, 2, 1, 10, 42, QStringLiteral("^0x001"), 1, true,
+                                                            {}, nullptr, nullptr)),
                  QStringLiteral("R12x2"));
     }
 
@@ -232,15 +257,20 @@ private slots:
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("widths");  // address and data bytes per step
 
-        QTest::newRow("one width") << QList<int>{8, 8, 8, 8} << QList<int>{8, 8, 8, 8} << 42 << "R10x4" << "1/1";
+        QTest::newRow("one width") << QList<int>{8, 8, 8, 8} << QList<int>{8, 8, 8, 8} << 42 << "R10x4"
+                                   << "1/1";
         QTest::newRow("address widths split the run")
-            << QList<int>{8, 8, 16, 16} << QList<int>{8, 8, 8, 8} << 42 << "R10x2 R12x2" << "1/1 2/1";
+            << QList<int>{8, 8, 16, 16} << QList<int>{8, 8, 8, 8} << 42 << "R10x2 R12x2"
+            << "1/1 2/1";
         QTest::newRow("data widths split the run")
-            << QList<int>{8, 8, 8, 8} << QList<int>{8, 32, 32, 8} << 42 << "R10x1 R11x2 R13x1" << "1/1 1/4 1/1";
+            << QList<int>{8, 8, 8, 8} << QList<int>{8, 32, 32, 8} << 42 << "R10x1 R11x2 R13x1"
+            << "1/1 1/4 1/1";
         QTest::newRow("12 bits take two bytes")
-            << QList<int>{12, 12, 12, 12} << QList<int>{12, 12, 12, 12} << 42 << "R10x4" << "2/2";
+            << QList<int>{12, 12, 12, 12} << QList<int>{12, 12, 12, 12} << 42 << "R10x4"
+            << "2/2";
         QTest::newRow("wide data fills the burst sooner")
-            << QList<int>{8, 8, 8, 8} << QList<int>{32, 32, 32, 32} << 18 << "R10x2 R12x2" << "1/4 1/4";
+            << QList<int>{8, 8, 8, 8} << QList<int>{32, 32, 32, 32} << 18 << "R10x2 R12x2"
+            << "1/4 1/4";
     }
 
     void widths_of_each_register()
@@ -255,8 +285,8 @@ private slots:
             set.list.at(i)->set_addr_bits(quint8(addr_bits.at(i)));
             set.list.at(i)->set_data_bits(quint8(data_bits.at(i)));
         }
-        const QList<SQvCommStep> built = CQvRegRequestBuilder::build_steps(
-            set.list, 1, 1, 10, quint16(max_burst), QString(), 1, true, {}, nullptr, nullptr);
+        const QList<SQvCommStep> built = CQvRegRequestBuilder::build_steps(set.list, 1, 1, 10, quint16(max_burst),
+                                                                           QString(), 1, true, {}, nullptr, nullptr);
         QCOMPARE(describe(built), steps);
         QStringList seen;
         for (const SQvCommStep &step : built) {
@@ -282,14 +312,28 @@ private slots:
         QTest::addColumn<bool>("read");
         QTest::addColumn<QString>("steps");
 
-        QTest::newRow("prefix in order") << "AB" << "" << "10 12" << true << "RA0x1 RB0x1 R10x1 R12x1";
-        QTest::newRow("prefix and suffix") << "AB" << "C" << "10 12" << true << "RA0x1 RB0x1 R10x1 R12x1 RC0x1";
+        QTest::newRow("prefix in order") << "AB"
+                                         << ""
+                                         << "10 12" << true << "RA0x1 RB0x1 R10x1 R12x1";
+        QTest::newRow("prefix and suffix") << "AB"
+                                           << "C"
+                                           << "10 12" << true << "RA0x1 RB0x1 R10x1 R12x1 RC0x1";
         QTest::newRow("repeated prefix block goes to its first place")
-            << "ABA" << "" << "10 12" << true << "RA0x1 RA0x1 RB0x1 R10x1 R12x1";
-        QTest::newRow("data block in a read is a write") << "D" << "" << "10" << true << "WD0x1[55] R10x1";
-        QTest::newRow("data block in a write") << "D" << "" << "10=7" << false << "WD0x1[55] W10x1[7]";
-        QTest::newRow("only fixed blocks") << "A" << "C" << "" << true << "RA0x1 RC0x1";
-        QTest::newRow("nothing at all") << "" << "" << "" << true << "";
+            << "ABA"
+            << ""
+            << "10 12" << true << "RA0x1 RA0x1 RB0x1 R10x1 R12x1";
+        QTest::newRow("data block in a read is a write") << "D"
+                                                         << ""
+                                                         << "10" << true << "WD0x1[55] R10x1";
+        QTest::newRow("data block in a write") << "D"
+                                               << ""
+                                               << "10=7" << false << "WD0x1[55] W10x1[7]";
+        QTest::newRow("only fixed blocks") << "A"
+                                           << "C"
+                                           << "" << true << "RA0x1 RC0x1";
+        QTest::newRow("nothing at all") << ""
+                                        << ""
+                                        << "" << true << "";
     }
 
     void fixed_blocks()
@@ -313,10 +357,9 @@ private slots:
         const QList<SQvRegBlock *> prefix_blocks = blocks(prefix);
         const QList<SQvRegBlock *> suffix_blocks = blocks(suffix);
         CRegisterSet set(registers);
-        const QList<SQvCommStep> built =
-            CQvRegRequestBuilder::build_steps(set.list, 1, 1, 10, 42, QString(), 1, read, {},
-                                              prefix.isEmpty() ? nullptr : &prefix_blocks,
-                                              suffix.isEmpty() ? nullptr : &suffix_blocks);
+        const QList<SQvCommStep> built = CQvRegRequestBuilder::build_steps(
+            set.list, 1, 1, 10, 42, QString(), 1, read, {}, prefix.isEmpty() ? nullptr : &prefix_blocks,
+            suffix.isEmpty() ? nullptr : &suffix_blocks);
         QCOMPARE(describe(built), steps);
         // The given blocks stay as they were.
         for (const auto &block : owned) {

@@ -76,7 +76,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 class CQvRegisterBarTest : public QObject
 {

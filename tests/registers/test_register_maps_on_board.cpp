@@ -23,12 +23,12 @@ constexpr int k_wait_ms = 10000;
 constexpr quint16 k_dev = CQvChipPagesRig::k_dev_addr;
 
 // Board addresses that a request with too short an address would reach.
-constexpr quint32 k_narrow_n = 0x05;     // register N of NARROW
-constexpr quint32 k_wide_w = 0x105;      // register W of WIDE (base 0x100)
-constexpr quint32 k_twelve_t = 0x123;    // register T of TWELVE (12-bit)
-constexpr quint32 k_twelve_low = 0x23;   // 0x123 cut to one byte
+constexpr quint32 k_narrow_n = 0x05;    // register N of NARROW
+constexpr quint32 k_wide_w = 0x105;     // register W of WIDE (base 0x100)
+constexpr quint32 k_twelve_t = 0x123;   // register T of TWELVE (12-bit)
+constexpr quint32 k_twelve_low = 0x23;  // 0x123 cut to one byte
 
-} // namespace
+}  // namespace
 
 class CQvRegisterMapsOnBoardTest : public QObject
 {
@@ -51,15 +51,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        rig = std::make_unique<CQvChipPagesRig>();
-    }
+    void init() { rig = std::make_unique<CQvChipPagesRig>(); }
 
-    void cleanup()
-    {
-        rig.reset();
-    }
+    void cleanup() { rig.reset(); }
 
     // Single Read, Single Write and Block Write go out with the widths of
     // the register they are for, not those of the module loaded first.
@@ -124,9 +118,12 @@ private slots:
             QTest::addRow("Read All, %s current", qPrintable(current)) << current << "Read All" << all;
             QTest::addRow("Write All, %s current", qPrintable(current)) << current << "Write All" << all;
         }
-        QTest::newRow("Write of the 12-bit module") << "TWELVE" << "Write" << QList<quint32>{k_twelve_t};
-        QTest::newRow("Read of the 12-bit module") << "TWELVE" << "Read" << QList<quint32>{k_twelve_t};
-        QTest::newRow("Write of the 16-bit module") << "WIDE" << "Write" << QList<quint32>{k_wide_w};
+        QTest::newRow("Write of the 12-bit module") << "TWELVE"
+                                                    << "Write" << QList<quint32>{k_twelve_t};
+        QTest::newRow("Read of the 12-bit module") << "TWELVE"
+                                                   << "Read" << QList<quint32>{k_twelve_t};
+        QTest::newRow("Write of the 16-bit module") << "WIDE"
+                                                    << "Write" << QList<quint32>{k_wide_w};
     }
 
     void bar_requests_carry_each_module_widths()
@@ -149,8 +146,8 @@ private slots:
         const bool write = button.startsWith(QLatin1String("Write"));
         QPushButton *pressed = button == QLatin1String("Read All")    ? bar->get_read_all_button()
                                : button == QLatin1String("Write All") ? bar->get_write_all_button()
-                               : write                                 ? bar->get_write_button()
-                                                                       : bar->get_read_button();
+                               : write                                ? bar->get_write_button()
+                                                                      : bar->get_read_button();
         pressed->click();
         QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QCOMPARE(rig->bar_results, QList<bool>{true});

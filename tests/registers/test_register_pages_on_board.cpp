@@ -50,15 +50,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        rig = std::make_unique<CQvChipPagesRig>();
-    }
+    void init() { rig = std::make_unique<CQvChipPagesRig>(); }
 
-    void cleanup()
-    {
-        rig.reset();
-    }
+    void cleanup() { rig.reset(); }
 
     void single_read_reaches_the_controls()
     {
@@ -92,7 +86,8 @@ private slots:
         load_maps();
         page(QStringLiteral("AMP"));
         rig->field(QStringLiteral("SPLIT"))->set_value(0xAB);
-        CQvChipFldBlock *split = rig->layout()->get_fld_map().value(QStringLiteral("AMP"))->groups.first()->get_blocks().first();
+        CQvChipFldBlock *split =
+            rig->layout()->get_fld_map().value(QStringLiteral("AMP"))->groups.first()->get_blocks().first();
         split->write_on_clicked(false);
         QTRY_COMPARE_WITH_TIMEOUT(rig->applied_records, 2, k_wait_ms);
         QCOMPARE(rig->board()->register_value(k_dev, 0x20), 0xB0u);
@@ -108,8 +103,8 @@ private slots:
         rig->field(QStringLiteral("LOW"))->set_value(0x3);
         QVERIFY(rig->layout()->write_fields({rig->field(QStringLiteral("LOW"))}, true));
         QTRY_VERIFY_WITH_TIMEOUT(
-            rig->log()->records().contains(QStringLiteral(
-                "1|1|Failed to add communication to the queue(0): chip connection not established.")),
+            rig->log()->records().contains(
+                QStringLiteral("1|1|Failed to add communication to the queue(0): chip connection not established.")),
             k_wait_ms);
         QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0xFFu);
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0u);
@@ -161,8 +156,8 @@ private slots:
         CQvRegisterBar *bar = rig->layout()->get_register_bar();
         bar->click_write();
         if (results.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(rig->log()->records().filter(QStringLiteral("Failed to add communication")).size() == 1,
-                                     k_wait_ms);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                rig->log()->records().filter(QStringLiteral("Failed to add communication")).size() == 1, k_wait_ms);
             QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
             QCoreApplication::processEvents();
         }
@@ -180,7 +175,8 @@ private slots:
         connect(rig->comm(), &CQvCommOperate::m_comm_finished, &context,
                 [&](bool ok, EQvParentType parent, SQvCommRxParam *, void *) {
                     if (ok && parent == QV_PARENT_LAUNCHER) {
-                        seen_at_end << rig->reg(QStringLiteral("A"))->get_value() << rig->reg(QStringLiteral("B"))->get_value();
+                        seen_at_end << rig->reg(QStringLiteral("A"))->get_value()
+                                    << rig->reg(QStringLiteral("B"))->get_value();
                     }
                 });
         auto *job = new SQvCommQueueParam;

@@ -52,11 +52,8 @@ struct SQvVirtualRig
                               const QString &extra = QString())
     {
         auto *made = new CQvVirtualRegField(root.get(), header, log.global());
-        const AttributeMap map = attributes(QStringLiteral("name=%1,value=%2,default=%2,len=%3,%4")
-                                                .arg(name)
-                                                .arg(value)
-                                                .arg(width)
-                                                .arg(extra));
+        const AttributeMap map = attributes(
+            QStringLiteral("name=%1,value=%2,default=%2,len=%3,%4").arg(name).arg(value).arg(width).arg(extra));
         made->parse_attributes(&map);
         made->set_width(width);
         made->set_last_value(value);
@@ -97,7 +94,7 @@ QColor text_colour(const QWidget *widget)
     return widget->palette().color(QPalette::Active, QPalette::Text);
 }
 
-} // namespace
+}  // namespace
 
 class CQvVirtualRegFieldTest : public QObject
 {
@@ -139,9 +136,8 @@ void CQvVirtualRegFieldTest::segments_data()
 
     QTest::newRow("get") << true << 0xABCDu << 16 << 4 << 8 << 0xBCu << "";
     QTest::newRow("clear") << false << 0xABCDu << 16 << 4 << 8 << 0xA00Du << "";
-    QTest::newRow("get beyond the width")
-        << true << 0xABCDu << 16 << 10 << 8 << 0u
-        << "2|1|Failed to get segment of field \"F\": start(10) + len(8) > bits(16).";
+    QTest::newRow("get beyond the width") << true << 0xABCDu << 16 << 10 << 8 << 0u
+                                          << "2|1|Failed to get segment of field \"F\": start(10) + len(8) > bits(16).";
     QTest::newRow("clear beyond the width")
         << false << 0xABCDu << 16 << 10 << 8 << 0u
         << "2|1|Failed to clear segment of field \"F\": start(10) + len(8) > bits(16).";
@@ -227,8 +223,8 @@ void CQvVirtualRegFieldTest::register_bytes()
     auto *reg = new CQvVirtualReg(rig.root.get(), true, 3, rig.log.global());
     for (const QString &text : fields) {
         const QStringList parts = text.split(QLatin1Char(','));
-        CQvVirtualRegField *field = rig.field(QStringLiteral("F"), 0, 16, true,
-                                              QStringLiteral("order=%1").arg(parts.at(0)));
+        CQvVirtualRegField *field =
+            rig.field(QStringLiteral("F"), 0, 16, true, QStringLiteral("order=%1").arg(parts.at(0)));
         const AttributeMap map = attributes(QStringLiteral("len=%1,value=%2").arg(parts.at(1), parts.at(2)));
         field->parse_attributes(&map);
         QVERIFY(reg->add_field(field));
@@ -281,9 +277,9 @@ void CQvVirtualRegFieldTest::sub_field_into_two_fields()
     SQvVirtualRig rig;
     CQvVirtualRegField *a = rig.field(QStringLiteral("A"), 0x1234);
     CQvVirtualRegField *b = rig.field(QStringLiteral("B"), 0x1234);
-    CQvVirtualRegSubField *sub = rig.sub(QStringLiteral("name=S,len=8"), {a, b},
-                                         {QStringLiteral("name=A,bitr=0,bitf=0,len=4"),
-                                          QStringLiteral("name=B,bitr=8,bitf=4,len=4")});
+    CQvVirtualRegSubField *sub =
+        rig.sub(QStringLiteral("name=S,len=8"), {a, b},
+                {QStringLiteral("name=A,bitr=0,bitf=0,len=4"), QStringLiteral("name=B,bitr=8,bitf=4,len=4")});
     SQvVirtualRig::report(sub, 0x5C);
     QCOMPARE(a->get_value(), 0x123Cu);
     QCOMPARE(b->get_value(), 0x1534u);
@@ -292,13 +288,12 @@ void CQvVirtualRegFieldTest::sub_field_into_two_fields()
     // A segment beyond a field's width: the clear gives 0 and the error
     // names the field; only the new bits are left in it.
     CQvVirtualRegField *narrow = rig.field(QStringLiteral("N"), 0xFF, 8);
-    CQvVirtualRegSubField *wide = rig.sub(QStringLiteral("name=W,len=8"), {a, narrow},
-                                          {QStringLiteral("name=A,bitr=0,bitf=0,len=4"),
-                                           QStringLiteral("name=N,bitr=6,bitf=4,len=4")});
+    CQvVirtualRegSubField *wide =
+        rig.sub(QStringLiteral("name=W,len=8"), {a, narrow},
+                {QStringLiteral("name=A,bitr=0,bitf=0,len=4"), QStringLiteral("name=N,bitr=6,bitf=4,len=4")});
     SQvVirtualRig::report(wide, 0x30);
     QCOMPARE(narrow->get_value(), 0xC0u);
-    QCOMPARE(rig.log.take(),
-             QStringList{"2|1|Failed to clear segment of field \"N\": start(6) + len(4) > bits(8)."});
+    QCOMPARE(rig.log.take(), QStringList{"2|1|Failed to clear segment of field \"N\": start(6) + len(4) > bits(8)."});
 }
 
 void CQvVirtualRegFieldTest::field_into_sub_fields()
@@ -308,9 +303,9 @@ void CQvVirtualRegFieldTest::field_into_sub_fields()
     CQvVirtualRegField *b = rig.field(QStringLiteral("B"), 0x0000);
     CQvVirtualRegSubField *single =
         rig.sub(QStringLiteral("name=ONE,len=4"), {a}, {QStringLiteral("name=A,bitr=4,bitf=3,len=4")});
-    CQvVirtualRegSubField *shared = rig.sub(QStringLiteral("name=TWO,len=8,value=0xFF"), {a, b},
-                                            {QStringLiteral("name=A,bitr=0,bitf=0,len=4"),
-                                             QStringLiteral("name=B,bitr=8,bitf=4,len=4")});
+    CQvVirtualRegSubField *shared =
+        rig.sub(QStringLiteral("name=TWO,len=8,value=0xFF"), {a, b},
+                {QStringLiteral("name=A,bitr=0,bitf=0,len=4"), QStringLiteral("name=B,bitr=8,bitf=4,len=4")});
     auto *loose = new CQvVirtualRegSubField(rig.root.get(), rig.log.global());
     loose->set_value(9);
     a->add_sub_field(loose);
@@ -361,17 +356,25 @@ void CQvVirtualRegFieldTest::sub_field_controls_data()
     QTest::addColumn<int>("rows");  // rows of the sub-field's layout
 
     const QString illegal = QStringLiteral("1|1|Failed to create layout of subfield \"S\": illegal control type(%1).");
-    QTest::newRow("memory") << "Memory" << QStringList() << "" << "" << 0;
-    QTest::newRow("flag") << "Flag" << QStringList() << "CQvCheckBox" << "" << 2;
-    QTest::newRow("combo") << "Combo" << QStringList{"name=a,value=1"} << "CQvComboBox" << "" << 2;
-    QTest::newRow("label with the unit")
-        << "Label" << QStringList{"value_type=SIGNIFICANT,formula=val*2,end=15"} << "CQvLabel" << "" << 2;
-    QTest::newRow("status without colours") << "Status" << QStringList{"on_color=red"} << "CQvStatusButton" << ""
-                                            << 2;
-    QTest::newRow("edit without max") << "Edit" << QStringList() << "CQvLineEdit" << "" << 2;
-    QTest::newRow("spin") << "Spin" << QStringList() << "CQvIntSpinBox" << "" << 2;
-    QTest::newRow("spin with interval 0.5") << "Spin" << QStringList{"interval=0.5"} << "CQvDoubleSpinBox" << "" << 2;
-    QTest::newRow("slide") << "Slide" << QStringList{"interval=2"} << "CQvIntSpinBox" << "" << 2;
+    QTest::newRow("memory") << "Memory" << QStringList() << ""
+                            << "" << 0;
+    QTest::newRow("flag") << "Flag" << QStringList() << "CQvCheckBox"
+                          << "" << 2;
+    QTest::newRow("combo") << "Combo" << QStringList{"name=a,value=1"} << "CQvComboBox"
+                           << "" << 2;
+    QTest::newRow("label with the unit") << "Label" << QStringList{"value_type=SIGNIFICANT,formula=val*2,end=15"}
+                                         << "CQvLabel"
+                                         << "" << 2;
+    QTest::newRow("status without colours") << "Status" << QStringList{"on_color=red"} << "CQvStatusButton"
+                                            << "" << 2;
+    QTest::newRow("edit without max") << "Edit" << QStringList() << "CQvLineEdit"
+                                      << "" << 2;
+    QTest::newRow("spin") << "Spin" << QStringList() << "CQvIntSpinBox"
+                          << "" << 2;
+    QTest::newRow("spin with interval 0.5") << "Spin" << QStringList{"interval=0.5"} << "CQvDoubleSpinBox"
+                                            << "" << 2;
+    QTest::newRow("slide") << "Slide" << QStringList{"interval=2"} << "CQvIntSpinBox"
+                           << "" << 2;
     QTest::newRow("spin slider") << "SpinSlide" << QStringList() << "" << illegal.arg(9) << -1;
     QTest::newRow("radio group") << "RadioGroup" << QStringList{"name=a,value=1"} << "" << illegal.arg(10) << -1;
     QTest::newRow("unknown type") << "Dial" << QStringList() << "" << illegal.arg(11) << -1;
@@ -422,8 +425,8 @@ void CQvVirtualRegFieldTest::sub_field_controls()
     QVERIFY(control->maximumHeight() != 25);
     if (widget == "CQvStatusButton") {
         // The lamp sits in a grid of its own.
-        QGridLayout *lamp = qobject_cast<QGridLayout *>(sub->get_layout()->itemAt(1, QFormLayout::SpanningRole)
-                                                            ->layout());
+        QGridLayout *lamp =
+            qobject_cast<QGridLayout *>(sub->get_layout()->itemAt(1, QFormLayout::SpanningRole)->layout());
         QVERIFY(lamp != nullptr);
         QCOMPARE(lamp->itemAtPosition(0, 0)->widget(), control);
     } else {
@@ -493,7 +496,7 @@ void CQvVirtualRegFieldTest::captions_follow_changes()
     CQvVirtualRegField *field = rig.field(QStringLiteral("F"), 0x1234);
     CQvVirtualRegSubField *sub =
         rig.sub(QStringLiteral("name=S,len=4,type=Spin,writable=TRUE,default=3,value=3,last_value=3"), {field},
-                                         {QStringLiteral("name=F,bitr=4,len=4")}, {QStringLiteral("max=15")});
+                {QStringLiteral("name=F,bitr=4,len=4")}, {QStringLiteral("max=15")});
     QVERIFY(field->create_layout());
     auto *spin = qobject_cast<CQvIntSpinBox *>(sub->get_control());
     QVERIFY(spin != nullptr);
@@ -747,8 +750,8 @@ void CQvVirtualRegFieldTest::field_attributes()
     QVERIFY(field->is_readable());
     QVERIFY(field->is_writable());
     QCOMPARE(field->get_width(), quint16(8));
-    const AttributeMap map = attributes(
-        QStringLiteral("name=F,len=70000,order=x,readable=true,writable=FALSE,value=0b101,default=0x10"));
+    const AttributeMap map =
+        attributes(QStringLiteral("name=F,len=70000,order=x,readable=true,writable=FALSE,value=0b101,default=0x10"));
     QVERIFY(field->parse_attributes(&map));
     QCOMPARE(field->get_len(), quint16(70000 & 0xFFFF));
     QCOMPARE(field->get_order(), quint16(0));

@@ -67,7 +67,7 @@ QString small_file(const QString &reg, const QString &field, const QString &extr
         .arg(reg, field, extra);
 }
 
-} // namespace
+}  // namespace
 
 class CQvVirtualRegLayoutTest : public QObject
 {
@@ -174,14 +174,16 @@ void CQvVirtualRegLayoutTest::digests_and_formats_data()
         << good << "wrong" << false
         << "2|1|Failed to parse the virtual register configuration file in \"%1\": checksum mismatch.";
     QTest::newRow("wrong digest of a broken file")
-        << "<V>" << "wrong" << false
+        << "<V>"
+        << "wrong" << false
         << "2|1|Failed to parse the virtual register configuration file in \"%1\": checksum mismatch.";
     QTest::newRow("broken file")
-        << "<V><VirtualRegisters>" << "" << false
-        << "2|1|Failed to parse the virtual register configuration file in \"%1\": illegal format.";
-    QTest::newRow("no registers") << "<V><VirtualFields><F name=\"F\"/></VirtualFields></V>" << "" << false << "";
-    QTest::newRow("no fields") << "<V><VirtualRegisters><R name=\"R\"/></VirtualRegisters></V>" << "" << false
-                               << "";
+        << "<V><VirtualRegisters>"
+        << "" << false << "2|1|Failed to parse the virtual register configuration file in \"%1\": illegal format.";
+    QTest::newRow("no registers") << "<V><VirtualFields><F name=\"F\"/></VirtualFields></V>"
+                                  << "" << false << "";
+    QTest::newRow("no fields") << "<V><VirtualRegisters><R name=\"R\"/></VirtualRegisters></V>"
+                               << "" << false << "";
 }
 
 void CQvVirtualRegLayoutTest::digests_and_formats()
@@ -228,8 +230,7 @@ void CQvVirtualRegLayoutTest::several_files_data()
     QTest::newRow("the second file wins") << QStringList{small_file("A", "FA", cfg16), small_file("B", "FB", cfg32)}
                                           << true << QStringList{"B"} << 2 << 4 << 32;
     QTest::newRow("data bits from the first file")
-        << QStringList{small_file("A", "FA", cfg16), small_file("B", "FB")} << true << QStringList{"B"} << 2 << 2
-        << 16;
+        << QStringList{small_file("A", "FA", cfg16), small_file("B", "FB")} << true << QStringList{"B"} << 2 << 2 << 16;
     QTest::newRow("last file without registers changes the byte widths only")
         << QStringList{small_file("A", "FA", cfg16), "<V>" + cfg32 + "</V>"} << true << QStringList{"A"} << 2 << 4
         << 16;
@@ -239,8 +240,7 @@ void CQvVirtualRegLayoutTest::several_files_data()
                                                                           "<BasicCfg><Data_bits>12</Data_bits>"
                                                                           "</BasicCfg>")}
                                                 << true << QStringList{"A"} << 0 << 1 << 8;
-    QTest::newRow("no basic settings") << QStringList{small_file("A", "FA")} << true << QStringList{"A"} << 0 << 0
-                                       << 0;
+    QTest::newRow("no basic settings") << QStringList{small_file("A", "FA")} << true << QStringList{"A"} << 0 << 0 << 0;
     QTest::newRow("later file without fields keeps the earlier lists")
         << QStringList{small_file("A", "FA"), "<V><VirtualRegisters><R name=\"B\"/></VirtualRegisters></V>"} << true
         << QStringList{"A"} << 0 << 0 << 0;
@@ -381,19 +381,19 @@ void CQvVirtualRegLayoutTest::links_by_name_in_file_order()
 void CQvVirtualRegLayoutTest::sub_field_entries_keep_their_fields()
 {
     CQvLogRecorder log;
-    const QString path =
-        write("<V><BasicCfg><Data_bits>16</Data_bits></BasicCfg>"
-              "<VirtualRegisters><R name=\"R\"/></VirtualRegisters>"
-              "<VirtualFields>"
-              "<F name=\"F\" len=\"16\"><VirtualRegister name=\"R\"/></F>"
-              "<F name=\"G\" len=\"16\"><VirtualRegister name=\"R\"/></F>"
-              "</VirtualFields>"
-              "<VirtualSubFields>"
-              "<S name=\"TWO\" len=\"8\" type=\"Spin\" writable=\"TRUE\">"
-              "<Fld name=\"F\" bitr=\"0\" bitf=\"0\" len=\"4\"/><Fld name=\"F\" bitr=\"8\" bitf=\"4\" len=\"4\"/></S>"
-              "<S name=\"LOST\" len=\"8\" type=\"Spin\" writable=\"TRUE\">"
-              "<Fld name=\"NOWHERE\" bitr=\"0\" bitf=\"0\" len=\"4\"/><Fld name=\"G\" bitr=\"8\" bitf=\"4\" len=\"4\"/></S>"
-              "</VirtualSubFields></V>");
+    const QString path = write(
+        "<V><BasicCfg><Data_bits>16</Data_bits></BasicCfg>"
+        "<VirtualRegisters><R name=\"R\"/></VirtualRegisters>"
+        "<VirtualFields>"
+        "<F name=\"F\" len=\"16\"><VirtualRegister name=\"R\"/></F>"
+        "<F name=\"G\" len=\"16\"><VirtualRegister name=\"R\"/></F>"
+        "</VirtualFields>"
+        "<VirtualSubFields>"
+        "<S name=\"TWO\" len=\"8\" type=\"Spin\" writable=\"TRUE\">"
+        "<Fld name=\"F\" bitr=\"0\" bitf=\"0\" len=\"4\"/><Fld name=\"F\" bitr=\"8\" bitf=\"4\" len=\"4\"/></S>"
+        "<S name=\"LOST\" len=\"8\" type=\"Spin\" writable=\"TRUE\">"
+        "<Fld name=\"NOWHERE\" bitr=\"0\" bitf=\"0\" len=\"4\"/><Fld name=\"G\" bitr=\"8\" bitf=\"4\" len=\"4\"/></S>"
+        "</VirtualSubFields></V>");
     CQvVirtualRegLayout layout(nullptr, false, true, 1, log.global());
     QVERIFY(layout.load_virtual_reg_cfg({path}, {}, nullptr));
     QCOMPARE(log.take(), QStringList{QStringLiteral("1|1|Subfield \"LOST\" names the virtual field \"NOWHERE\" that "

@@ -26,10 +26,8 @@ public:
             switch (request.kind) {
             case CQvDialogSeam::EKind::OpenFile:
             case CQvDialogSeam::EKind::SaveFile:
-            case CQvDialogSeam::EKind::Directory:
-                return QString();
-            default:
-                return int(QMessageBox::Ok);
+            case CQvDialogSeam::EKind::Directory: return QString();
+            default: return int(QMessageBox::Ok);
             }
         });
     }

@@ -20,7 +20,8 @@ QString tab_lines(const QStringList &lines)
 
 // An interpreter with widths 1/1 and interval 1 whose jobs a test answers
 // by hand.
-struct SQvRig {
+struct SQvRig
+{
     QTextEdit view;
     CQvJobCatcher comm;
     QvAdapterParams params{{QStringLiteral("dev_addr"), 0x34}};
@@ -136,8 +137,8 @@ void CQvInterpreterTest::syntax_data()
     QTest::newRow("tab and comment in a loop") << QStringLiteral("repeat_2:\n\t// note") << 2 << 0;
     QTest::newRow("else after a loop") << QStringLiteral("repeat_2:\n\tdelay_1\nelse:") << 3 << 0;
     QTest::newRow("else at the top") << QStringLiteral("else:") << 1 << 0;
-    QTest::newRow("second else")
-        << QStringLiteral("if_read_regs_0x10_1_1:\n\tprint_a\nelse:\n\tprint_b\nelse:") << 5 << 0;
+    QTest::newRow("second else") << QStringLiteral("if_read_regs_0x10_1_1:\n\tprint_a\nelse:\n\tprint_b\nelse:") << 5
+                                 << 0;
     QTest::newRow("else in a loop without if") << QStringLiteral("repeat_2:\n\tprint_a\n\telse:") << 3 << 0;
     QTest::newRow("loop in a loop") << QStringLiteral("repeat_2:\n\trepeat_3:") << 2 << 0;
     QTest::newRow("loop in an if") << QStringLiteral("if_read_regs_0x10_1_1:\n\trepeat_2:") << 2 << 0;
@@ -145,8 +146,8 @@ void CQvInterpreterTest::syntax_data()
     QTest::newRow("else as a branch line") << QStringLiteral("if_read_regs_0x10_1_1:\n\telse:") << 2 << 0;
     QTest::newRow("two tabs in a top-level if") << QStringLiteral("if_read_regs_0x10_1_1:\n\t\tprint_x") << 2 << 0;
     QTest::newRow("three tabs in a loop's if")
-        << QStringLiteral("repeat_2:\n\tif_read_regs_0x10_1_1:\n\t\tprint_a\n\telse:\n\t\tprint_b\n\t\t\tprint_c")
-        << 6 << 0;
+        << QStringLiteral("repeat_2:\n\tif_read_regs_0x10_1_1:\n\t\tprint_a\n\telse:\n\t\tprint_b\n\t\t\tprint_c") << 6
+        << 0;
     // A number beyond 32 bits would reach the chip as 0 or cut short.
     QTest::newRow("address beyond 32 bits") << QStringLiteral("write_regs_0x123456780_1_0x5") << 1 << 0;
     QTest::newRow("compare value beyond 32 bits") << QStringLiteral("read_regs_0x40_1_0x100000000") << 1 << 0;
@@ -158,8 +159,7 @@ void CQvInterpreterTest::syntax_data()
     QTest::newRow("repeat beyond 32 bits") << QStringLiteral("repeat_4294967296:\n\tdelay_1") << 1 << 0;
     QTest::newRow("if condition beyond 32 bits")
         << QStringLiteral("if_read_regs_0x10_1_0x100000000:\n\tprint_x") << 1 << 0;
-    QTest::newRow("loop line beyond 32 bits") << QStringLiteral("repeat_2:\n\twrite_regs_0x10_1_0x100000000") << 2
-                                              << 0;
+    QTest::newRow("loop line beyond 32 bits") << QStringLiteral("repeat_2:\n\twrite_regs_0x10_1_0x100000000") << 2 << 0;
     QTest::newRow("32 bits with leading zeros")
         << QStringLiteral("write_regs_0x00000000FFFFFFFF_1_4294967295\ndelay_00004294967295") << 0 << 2;
     QTest::newRow("block closed by a top-level line")
@@ -169,13 +169,12 @@ void CQvInterpreterTest::syntax_data()
     QTest::newRow("if in a loop with both branches")
         << QStringLiteral("repeat_2:\n\tif_read_regs_0x10_1_1:\n\t\tprint_a\n\telse:\n\t\tprint_b\n\tprint_c") << 0
         << 1;
-    QTest::newRow("example") << tab_lines({QStringLiteral("// a comment line starting with //"),
-                                           QStringLiteral("delay_100"), QStringLiteral("read_regs_0x10_2_0x5A,0x3C"),
-                                           QStringLiteral("repeat_3:"), QStringLiteral("\twrite_regs_0x20_1_0xFF"),
-                                           QStringLiteral("\tif_read_regs_0x21_1_0x01:"),
-                                           QStringLiteral("\t\tprint_ready"), QStringLiteral("\t\tbreak"),
-                                           QStringLiteral("\telse:"), QStringLiteral("\t\tprint_waiting"),
-                                           QStringLiteral("print_done // the rest of this line is a comment")})
+    QTest::newRow("example") << tab_lines(
+        {QStringLiteral("// a comment line starting with //"), QStringLiteral("delay_100"),
+         QStringLiteral("read_regs_0x10_2_0x5A,0x3C"), QStringLiteral("repeat_3:"),
+         QStringLiteral("\twrite_regs_0x20_1_0xFF"), QStringLiteral("\tif_read_regs_0x21_1_0x01:"),
+         QStringLiteral("\t\tprint_ready"), QStringLiteral("\t\tbreak"), QStringLiteral("\telse:"),
+         QStringLiteral("\t\tprint_waiting"), QStringLiteral("print_done // the rest of this line is a comment")})
                              << 0 << 4;
 }
 
@@ -202,20 +201,19 @@ void CQvInterpreterTest::bounds_data()
     QTest::addColumn<int>("statements");
 
     QTest::newRow("most lines") << QString(g_script_max_lines - 1, QLatin1Char('\n')) << QString() << 0;
-    QTest::newRow("a line too many")
-        << QString(g_script_max_lines, QLatin1Char('\n'))
-        << QStringLiteral("The script has %1 lines: a script may hold at most %2 lines.")
-               .arg(g_script_max_lines + 1)
-               .arg(g_script_max_lines)
-        << 0;
+    QTest::newRow("a line too many") << QString(g_script_max_lines, QLatin1Char('\n'))
+                                     << QStringLiteral("The script has %1 lines: a script may hold at most %2 lines.")
+                                            .arg(g_script_max_lines + 1)
+                                            .arg(g_script_max_lines)
+                                     << 0;
     const QString longest = QStringLiteral("print_") + QString(g_script_max_line_length - 6, QLatin1Char('x'));
     QTest::newRow("longest line") << longest << QString() << 1;
-    const QString too_long = QStringLiteral("Line 2 is too long: a line may hold at most %1 characters.")
-                                 .arg(g_script_max_line_length);
-    QTest::newRow("a statement too long") << QStringLiteral("delay_1\n") + longest + QLatin1Char('x') << too_long
-                                          << 0;
-    QTest::newRow("a comment too long")
-        << QStringLiteral("delay_1\n// ") + QString(g_script_max_line_length, QLatin1Char('c')) << too_long << 0;
+    const QString too_long =
+        QStringLiteral("Line 2 is too long: a line may hold at most %1 characters.").arg(g_script_max_line_length);
+    QTest::newRow("a statement too long") << QStringLiteral("delay_1\n") + longest + QLatin1Char('x') << too_long << 0;
+    QTest::newRow("a comment too long") << QStringLiteral("delay_1\n// ")
+                                               + QString(g_script_max_line_length, QLatin1Char('c'))
+                                        << too_long << 0;
     // Comment lines are no statements, yet count as lines of the message.
     QStringList many;
     for (int i = 0; i < g_script_max_statements; ++i) {
@@ -224,12 +222,11 @@ void CQvInterpreterTest::bounds_data()
             many << QStringLiteral("// note");
     }
     many << QStringLiteral("print_y");
-    QTest::newRow("a statement too many")
-        << many.join(QLatin1Char('\n'))
-        << QStringLiteral("Line %1: a script may hold at most %2 statements.")
-               .arg(many.size())
-               .arg(g_script_max_statements)
-        << 0;
+    QTest::newRow("a statement too many") << many.join(QLatin1Char('\n'))
+                                          << QStringLiteral("Line %1: a script may hold at most %2 statements.")
+                                                 .arg(many.size())
+                                                 .arg(g_script_max_statements)
+                                          << 0;
 }
 
 // What a script may hold is bounded, with a message that says which bound
@@ -326,8 +323,8 @@ void CQvInterpreterTest::read_compares_and_goes_on()
     rig.comm.answer(true, QV_PARENT_SCRIPT, {0x5A, 0x3D});
     QVERIFY(wait_end(rig));
     QCOMPARE(rig.lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x10=0x5A (Equal)"),
-                                       QStringLiteral("Read: 0x11=0x3D (Not equal to 0x3C)"),
-                                       QStringLiteral("next"), QStringLiteral("Finished")}));
+                                       QStringLiteral("Read: 0x11=0x3D (Not equal to 0x3C)"), QStringLiteral("next"),
+                                       QStringLiteral("Finished")}));
     QCOMPARE(script_view_colour(rig.view, 1), QColor(Qt::black));
     QCOMPARE(rig.results.size(), 1);
     QCOMPARE(rig.results.first().values, (QList<quint32>{0x5A, 0x3D}));
@@ -378,8 +375,8 @@ void CQvInterpreterTest::read_with_wide_registers()
     QCOMPARE(int(rig.step(0).data_bytes), 4);
     rig.comm.answer(true, QV_PARENT_SCRIPT, {0x5A, 0x12345678});
     QVERIFY(wait_end(rig));
-    QCOMPARE(rig.lines().mid(1, 2), (QStringList{QStringLiteral("Read: 0x0010=0x0000005A "),
-                                                 QStringLiteral("Read: 0x0014=0x12345678 ")}));
+    QCOMPARE(rig.lines().mid(1, 2),
+             (QStringList{QStringLiteral("Read: 0x0010=0x0000005A "), QStringLiteral("Read: 0x0014=0x12345678 ")}));
 
     // An answer whose length word says more than its 256 words.
     QVERIFY(rig.start(QStringLiteral("read_regs_0x10_1_1")));
@@ -475,12 +472,10 @@ void CQvInterpreterTest::delays_go_to_the_next_access_data()
     QTest::newRow("delay_0") << QStringLiteral("delay_0\nread_regs_0x10_1_1")
                              << QStringList{QStringLiteral("Delay: 0ms")} << 0;
     QTest::newRow("lost at a break") << QStringLiteral("delay_100\nbreak\nread_regs_0x10_1_1") << QStringList{} << 0;
-    QTest::newRow("into a loop's first statement")
-        << QStringLiteral("delay_30\nrepeat_1:\n\tread_regs_0x10_1_1") << QStringList{QStringLiteral("Delay: 30ms")}
-        << 30;
-    QTest::newRow("into an if's condition")
-        << QStringLiteral("delay_40\nif_read_regs_0x10_1_1:\n\tprint_x") << QStringList{QStringLiteral("Delay: 40ms")}
-        << 40;
+    QTest::newRow("into a loop's first statement") << QStringLiteral("delay_30\nrepeat_1:\n\tread_regs_0x10_1_1")
+                                                   << QStringList{QStringLiteral("Delay: 30ms")} << 30;
+    QTest::newRow("into an if's condition") << QStringLiteral("delay_40\nif_read_regs_0x10_1_1:\n\tprint_x")
+                                            << QStringList{QStringLiteral("Delay: 40ms")} << 40;
 }
 
 void CQvInterpreterTest::delays_go_to_the_next_access()
@@ -504,8 +499,7 @@ void CQvInterpreterTest::return_and_break_at_the_top_level()
 
     QVERIFY(rig.start(QStringLiteral("break\nprint_next\ndelay_5")));
     QVERIFY(wait_end(rig));
-    QCOMPARE(rig.lines(),
-             (QStringList{QStringLiteral("Started"), QStringLiteral("next"), QStringLiteral("Finished")}));
+    QCOMPARE(rig.lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("next"), QStringLiteral("Finished")}));
 }
 
 void CQvInterpreterTest::blocks_data()
@@ -521,15 +515,21 @@ void CQvInterpreterTest::blocks_data()
     QTest::newRow("delay of the last pass is lost")
         << QStringLiteral("repeat_3:\n\tread_regs_0x10_1_0x1\n\tdelay_50\nwrite_regs_0x20_1_1")
         << QStringList{"1", "1", "1", ""}
-        << QStringList{"Read: 0x10=0x01 (Equal)", "Delay: 50ms", "Read: 0x10=0x01 (Equal)", "Delay: 50ms",
+        << QStringList{"Read: 0x10=0x01 (Equal)", "Delay: 50ms",     "Read: 0x10=0x01 (Equal)", "Delay: 50ms",
                        "Read: 0x10=0x01 (Equal)", "Write: 0x20=0x01"};
     QTest::newRow("break in an if in a loop")
         << QStringLiteral("repeat_5:\n\tif_read_regs_0x21_1_0x01:\n\t\tprint_ready\n\t\tbreak\n\tprint_waiting\n"
                           "print_after")
         << QStringList{"0", "0", "1"}
-        << QStringList{"Read: 0x21=0x00 (Not equal to 0x01)", "waiting", "Read: 0x21=0x00 (Not equal to 0x01)",
-                       "waiting", "Read: 0x21=0x01 (Equal)", "ready", "after"};
-    QTest::newRow("else branch") << QStringLiteral("if_read_regs_0x10_1_0x5A:\n\tprint_yes\nelse:\n\tprint_no\nprint_end")
+        << QStringList{"Read: 0x21=0x00 (Not equal to 0x01)",
+                       "waiting",
+                       "Read: 0x21=0x00 (Not equal to 0x01)",
+                       "waiting",
+                       "Read: 0x21=0x01 (Equal)",
+                       "ready",
+                       "after"};
+    QTest::newRow("else branch") << QStringLiteral(
+        "if_read_regs_0x10_1_0x5A:\n\tprint_yes\nelse:\n\tprint_no\nprint_end")
                                  << QStringList{"0x5B"}
                                  << QStringList{"Read: 0x10=0x5B (Not equal to 0x5A)", "no", "end"};
     QTest::newRow("false condition without else goes on")
@@ -546,9 +546,8 @@ void CQvInterpreterTest::blocks_data()
         << QStringList{"Read: 0x10=0x01 (Equal)", "after"};
     QTest::newRow("return in a loop ends the script")
         << QStringLiteral("repeat_3:\n\tprint_a\n\treturn\nprint_never") << QStringList{} << QStringList{"a"};
-    QTest::newRow("return in an if ends the script")
-        << QStringLiteral("if_read_regs_0x10_1_1:\n\treturn\nprint_never") << QStringList{"1"}
-        << QStringList{"Read: 0x10=0x01 (Equal)"};
+    QTest::newRow("return in an if ends the script") << QStringLiteral("if_read_regs_0x10_1_1:\n\treturn\nprint_never")
+                                                     << QStringList{"1"} << QStringList{"Read: 0x10=0x01 (Equal)"};
     QTest::newRow("failed read in a loop ends the run")
         << QStringLiteral("repeat_3:\n\tread_regs_0x10_1_1\nprint_never") << QStringList{"1", "!"}
         << QStringList{"Read: 0x10=0x01 (Equal)", "Error: lost"};

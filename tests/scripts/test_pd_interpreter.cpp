@@ -20,7 +20,8 @@ QList<quint32> frame(std::initializer_list<quint32> head, int size)
 
 // A reduced interpreter with widths 1/1 and target byte 2 whose jobs a test
 // answers by hand.
-struct SQvPDRig {
+struct SQvPDRig
+{
     QTextEdit view;
     CQvJobCatcher comm;
     QvAdapterParams params{{QStringLiteral("dev_addr"), 0x34}};
@@ -140,10 +141,10 @@ void CQvPDInterpreterTest::read_sends_its_frame_and_compares()
     QCOMPARE(rig.step(1).delay, quint16(5));
     rig.comm.answer(true, QV_PARENT_PD_SCRIPT, {});
     QVERIFY(rig.wait_end());
-    QCOMPARE(rig.lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x10=0x5A (Equal)"),
-                                       QStringLiteral("Read: 0x11=0x3D (Not equal to 0x3C)"),
-                                       QStringLiteral("Delay: 5ms"), QStringLiteral("Write: 0x20=0x01"),
-                                       QStringLiteral("Finished")}));
+    QCOMPARE(rig.lines(),
+             (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x10=0x5A (Equal)"),
+                          QStringLiteral("Read: 0x11=0x3D (Not equal to 0x3C)"), QStringLiteral("Delay: 5ms"),
+                          QStringLiteral("Write: 0x20=0x01"), QStringLiteral("Finished")}));
 }
 
 void CQvPDInterpreterTest::write_sends_its_frame()
@@ -186,9 +187,9 @@ void CQvPDInterpreterTest::answers_data()
     QTest::newRow("low 8 bits of each word")
         << QStringLiteral("read_regs_0x10_1_0x34\nwrite_regs_1_1_1") << QList<quint32>{9, 9, 9, 9, 0x1234, 0x77} << true
         << QStringList{QStringLiteral("Read: 0x10=0x34 (Equal)")};
-    QTest::newRow("unequal goes on")
-        << QStringLiteral("read_regs_0x10_1_0x35\nwrite_regs_1_1_1") << QList<quint32>{0, 0, 0, 0, 0x34} << true
-        << QStringList{QStringLiteral("Read: 0x10=0x34 (Not equal to 0x35)")};
+    QTest::newRow("unequal goes on") << QStringLiteral("read_regs_0x10_1_0x35\nwrite_regs_1_1_1")
+                                     << QList<quint32>{0, 0, 0, 0, 0x34} << true
+                                     << QStringList{QStringLiteral("Read: 0x10=0x34 (Not equal to 0x35)")};
     QTest::newRow("answer too short") << QStringLiteral("read_regs_0x10_2_1\nwrite_regs_1_1_1")
                                       << QList<quint32>{0, 0, 0, 0, 1} << true
                                       << QStringList{QStringLiteral("Error: answer too short")};

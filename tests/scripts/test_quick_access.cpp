@@ -340,8 +340,7 @@ private slots:
         page->set_reg_data_bytes(4);
         page->frame_size = 13;
         press(button);
-        QCOMPARE(dialogs.boxes(),
-                 QStringList{QStringLiteral("warning|The frame size 13 cannot carry one register.")});
+        QCOMPARE(dialogs.boxes(), QStringList{QStringLiteral("warning|The frame size 13 cannot carry one register.")});
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(board->requests().size(), 0);
         QCOMPARE(closings(), 0);
@@ -357,9 +356,12 @@ private slots:
     void refused_job_shows_nothing()
     {
         press(QStringLiteral("read_reg"));
-        QTRY_VERIFY_WITH_TIMEOUT(log->records().join(QLatin1Char('\n')).contains(QStringLiteral(
-                                     "Failed to add communication to the queue(0): communication link not established.")),
-                                 k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log->records()
+                .join(QLatin1Char('\n'))
+                .contains(
+                    QStringLiteral("Failed to add communication to the queue(0): communication link not established.")),
+            k_wait_ms);
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(closings(), 0);
         QVERIFY(lines().isEmpty());

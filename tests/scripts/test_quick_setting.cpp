@@ -21,8 +21,8 @@
 namespace {
 
 const QStringList k_combo_keys = {
-    QStringLiteral("usb_protocol"),   QStringLiteral("chip_protocol"),  QStringLiteral("device_addr"),
-    QStringLiteral("iic_speend"),     QStringLiteral("reg_addr_bytes"), QStringLiteral("reg_addr_endian"),
+    QStringLiteral("usb_protocol"),   QStringLiteral("chip_protocol"),   QStringLiteral("device_addr"),
+    QStringLiteral("iic_speend"),     QStringLiteral("reg_addr_bytes"),  QStringLiteral("reg_addr_endian"),
     QStringLiteral("reg_data_bytes"), QStringLiteral("reg_data_endian"),
 };
 
@@ -34,7 +34,8 @@ const QList<const char *> k_setting_signals = {
     SIGNAL(m_sig_addr_interval_changed(SQvControlSignal *)),
 };
 
-struct SQvSpies {
+struct SQvSpies
+{
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     explicit SQvSpies(CQvQuickSetting *page)
     {
@@ -80,9 +81,8 @@ private slots:
     void fresh_page()
     {
         const QvAdapterParams expected = {
-            {QStringLiteral("ui_protocol"), 3}, {QStringLiteral("dev_protocol"), 0},
-            {QStringLiteral("dev_comm"), 1},    {QStringLiteral("dev_addr"), 1},
-            {QStringLiteral("addr_endian"), 0}, {QStringLiteral("data_endian"), 0},
+            {QStringLiteral("ui_protocol"), 3}, {QStringLiteral("dev_protocol"), 0}, {QStringLiteral("dev_comm"), 1},
+            {QStringLiteral("dev_addr"), 1},    {QStringLiteral("addr_endian"), 0},  {QStringLiteral("data_endian"), 0},
             {QStringLiteral("timeout"), 500},
         };
         QCOMPARE(page->params(), expected);
@@ -268,8 +268,8 @@ private slots:
         QTest::addColumn<QList<quint32>>("counts");
         QTest::addColumn<QList<quint32>>("addresses");
 
-        QTest::newRow("width 3, 32 registers") << 3 << 1 << 32 << QList<quint32>{10, 10, 10, 2}
-                                               << QList<quint32>{0x100, 0x10A, 0x114, 0x11E};
+        QTest::newRow("width 3, 32 registers")
+            << 3 << 1 << 32 << QList<quint32>{10, 10, 10, 2} << QList<quint32>{0x100, 0x10A, 0x114, 0x11E};
         QList<quint32> counts;
         QList<quint32> addresses;
         for (int i = 0; i < 13; ++i) {
@@ -278,10 +278,9 @@ private slots:
         }
         QTest::newRow("width 4, 100 registers, interval 4") << 4 << 4 << 100 << counts << addresses;
         QTest::newRow("width 1, 20 registers") << 1 << 1 << 20 << QList<quint32>{20} << QList<quint32>{0x100};
-        QTest::newRow("width 1, 32 registers fill one frame") << 1 << 1 << 32 << QList<quint32>{32}
-                                                              << QList<quint32>{0x100};
-        QTest::newRow("width 1, 33 registers") << 1 << 2 << 33 << QList<quint32>{32, 1}
-                                               << QList<quint32>{0x100, 0x140};
+        QTest::newRow("width 1, 32 registers fill one frame")
+            << 1 << 1 << 32 << QList<quint32>{32} << QList<quint32>{0x100};
+        QTest::newRow("width 1, 33 registers") << 1 << 2 << 33 << QList<quint32>{32, 1} << QList<quint32>{0x100, 0x140};
         QTest::newRow("one register") << 4 << 1 << 1 << QList<quint32>{1} << QList<quint32>{0x100};
     }
 
@@ -375,16 +374,16 @@ private slots:
                                          << QStringLiteral("1 Read: 0x10=0x5A (Equal)\n");
         SQvCommStep unequal = equal;
         unequal.expected = {0x3C};
-        QTest::newRow("compared, not equal") << unequal << QList<quint32>{0x5A} << 1
-                                             << QStringLiteral("1 Read: 0x10=0x5A (Not equal to 0x3C)\n");
+        QTest::newRow("compared, not equal")
+            << unequal << QList<quint32>{0x5A} << 1 << QStringLiteral("1 Read: 0x10=0x5A (Not equal to 0x3C)\n");
 
         SQvCommStep write = step_of(QV_STEP_WRITE_REGS, 0x20, 1, 1, 2);
         write.data = {7};
         QTest::newRow("write") << write << QList<quint32>{} << 1 << QStringLiteral("1 Write: 0x20=0x0007\n");
 
         SQvCommStep backwards = step_of(QV_STEP_READ_REGS, 0x10, 2, 1, 1);
-        QTest::newRow("negative interval") << backwards << QList<quint32>{1, 2} << -1
-                                           << QStringLiteral("1 Read: 0x10=0x01\n2 Read: 0x0F=0x02\n");
+        QTest::newRow("negative interval")
+            << backwards << QList<quint32>{1, 2} << -1 << QStringLiteral("1 Read: 0x10=0x01\n2 Read: 0x0F=0x02\n");
     }
 
     void access_lines()

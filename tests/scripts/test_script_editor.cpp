@@ -155,8 +155,8 @@ private slots:
 
     void gbk_text_survives_a_load_and_a_save()
     {
-        const QByteArray bytes = QTextCodec::codecForName("GBK")->fromUnicode(
-            QStringLiteral("// \u5BC4\u5B58\u5668\u6D4B\u8BD5\nread_regs_0x10_1\t// \u6CE8\u91CA\nprint_\u5B8C\u6210\n"));
+        const QByteArray bytes = QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral(
+            "// \u5BC4\u5B58\u5668\u6D4B\u8BD5\nread_regs_0x10_1\t// \u6CE8\u91CA\nprint_\u5B8C\u6210\n"));
         const QString file = path(QStringLiteral("gbk.txt"));
         QVERIFY(write_file(file, bytes));
         load(file);
@@ -238,10 +238,10 @@ private slots:
         QTest::newRow("unmodified") << false << QVariantList{} << true << false;
         QTest::newRow("cancel") << true << QVariantList{int(QMessageBox::Cancel)} << false << false;
         QTest::newRow("no") << true << QVariantList{int(QMessageBox::No)} << true << false;
-        QTest::newRow("yes, path cancelled") << true << QVariantList{int(QMessageBox::Yes), QString()} << false
-                                             << false;
-        QTest::newRow("yes, path chosen") << true << QVariantList{int(QMessageBox::Yes), QStringLiteral("@")}
-                                          << true << true;
+        QTest::newRow("yes, path cancelled")
+            << true << QVariantList{int(QMessageBox::Yes), QString()} << false << false;
+        QTest::newRow("yes, path chosen")
+            << true << QVariantList{int(QMessageBox::Yes), QStringLiteral("@")} << true << true;
     }
 
     void closing()
@@ -344,9 +344,10 @@ private slots:
         set_script(interpreter_help_text + QStringLiteral("\nprint_hello\nread_regs_0x10_1_0x5A\nprint_end"));
         tool(QStringLiteral("run_file"));
         QTRY_VERIFY_WITH_TIMEOUT(!page->interpreter()->is_running(), k_wait_ms);
-        QCOMPARE(script_view_lines(*page->log_view()),
-                 (QStringList{QStringLiteral("Started"), QStringLiteral("hello"), QStringLiteral("Read: 0x10=0x5A (Equal)"),
-                              QStringLiteral("end"), QStringLiteral("Finished")}));
+        QCOMPARE(
+            script_view_lines(*page->log_view()),
+            (QStringList{QStringLiteral("Started"), QStringLiteral("hello"), QStringLiteral("Read: 0x10=0x5A (Equal)"),
+                         QStringLiteral("end"), QStringLiteral("Finished")}));
 
         // A second Run while one runs changes nothing; Stop ends the run
         // when the running statement has ended.

@@ -48,8 +48,8 @@ void CQvScriptLanguageTest::prepare_line_data()
     QTest::newRow("comment without blank") << QStringLiteral("//x") << false << QString();
     QTest::newRow("trailing comment") << QStringLiteral("print_done // the rest") << true
                                       << QStringLiteral("print_done");
-    QTest::newRow("comment inside a print") << QStringLiteral("print_see a//b") << true
-                                            << QStringLiteral("print_see a");
+    QTest::newRow("comment inside a print")
+        << QStringLiteral("print_see a//b") << true << QStringLiteral("print_see a");
     QTest::newRow("trailing blanks") << QStringLiteral("delay_100   ") << true << QStringLiteral("delay_100");
     QTest::newRow("leading blank stays") << QStringLiteral(" delay_100") << true << QStringLiteral(" delay_100");
     QTest::newRow("blanks only") << QStringLiteral("   ") << true << QString();
@@ -178,10 +178,10 @@ void CQvScriptLanguageTest::read_lines_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("equal");
 
-    QTest::newRow("one equal, one not")
-        << 1 << 1 << QList<quint32>{0x5A, 0x3D} << QList<quint32>{0x5A, 0x3C}
-        << QStringList{QStringLiteral("Read: 0x10=0x5A (Equal)"), QStringLiteral("Read: 0x11=0x3D (Not equal to 0x3C)")}
-        << false;
+    QTest::newRow("one equal, one not") << 1 << 1 << QList<quint32>{0x5A, 0x3D} << QList<quint32>{0x5A, 0x3C}
+                                        << QStringList{QStringLiteral("Read: 0x10=0x5A (Equal)"),
+                                                       QStringLiteral("Read: 0x11=0x3D (Not equal to 0x3C)")}
+                                        << false;
     QTest::newRow("one compare value for two registers")
         << 1 << 1 << QList<quint32>{1, 2} << QList<quint32>{1}
         << QStringList{QStringLiteral("Read: 0x10=0x01 "), QStringLiteral("Read: 0x11=0x02 ")} << true;
@@ -230,17 +230,18 @@ void CQvScriptLanguageTest::pd_frames_data()
     QTest::addColumn<QList<quint32>>("frame");
     QTest::addColumn<QList<quint32>>("expected");
 
-    QTest::newRow("read, 1-byte data")
-        << qv_pd_read_frame(2, 2, 0x10, 1) << bytes({0x61, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0x10}, QV_PD_READ_FRAME_BYTES);
-    QTest::newRow("read, 2-byte data")
-        << qv_pd_read_frame(0, 1, 0x1234, 2) << bytes({0x61, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0x34, 0x12}, 38);
+    QTest::newRow("read, 1-byte data") << qv_pd_read_frame(2, 2, 0x10, 1)
+                                       << bytes({0x61, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0x10}, QV_PD_READ_FRAME_BYTES);
+    QTest::newRow("read, 2-byte data") << qv_pd_read_frame(0, 1, 0x1234, 2)
+                                       << bytes({0x61, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0x34, 0x12}, 38);
     QTest::newRow("read, a 32-bit address in 6 data bytes")
-        << qv_pd_read_frame(1, 5, 0x89ABCDEF, 6) << bytes({0x61, 0, 0, 0, 0, 1, 0, 5, 0, 0, 0xEF, 0xCD, 0xAB, 0x89}, 38);
-    QTest::newRow("write")
-        << qv_pd_write_frame(2, 0x20, 1, {0x1, 0x2})
-        << bytes({0x60, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0x20, 0, 0, 0, 1, 2}, QV_PD_WRITE_FRAME_BYTES);
+        << qv_pd_read_frame(1, 5, 0x89ABCDEF, 6)
+        << bytes({0x61, 0, 0, 0, 0, 1, 0, 5, 0, 0, 0xEF, 0xCD, 0xAB, 0x89}, 38);
+    QTest::newRow("write") << qv_pd_write_frame(2, 0x20, 1, {0x1, 0x2})
+                           << bytes({0x60, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0x20, 0, 0, 0, 1, 2}, QV_PD_WRITE_FRAME_BYTES);
     QTest::newRow("write, low 8 bits of each value")
-        << qv_pd_write_frame(0, 0x1234, 2, {0x1234}) << bytes({0x60, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0x34, 0x12, 0, 0, 0x34}, 48);
+        << qv_pd_write_frame(0, 0x1234, 2, {0x1234})
+        << bytes({0x60, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0x34, 0x12, 0, 0, 0x34}, 48);
     QTest::newRow("write, a 32-bit address stays before the data")
         << qv_pd_write_frame(0, 0xFFFFFFFF, 8, {0xAA})
         << bytes({0x60, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA}, 48);

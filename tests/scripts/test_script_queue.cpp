@@ -68,8 +68,8 @@ private:
         step.address = 0x10;
         step.delay = delay;
         job->steps << step;
-        QVERIFY(QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection,
-                                          Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true)));
+        QVERIFY(QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection, Q_ARG(SQvCommQueueParam *, job),
+                                          Q_ARG(bool, true)));
         QTRY_VERIFY_WITH_TIMEOUT(!comm->is_idle(), k_wait_ms);
     }
 
@@ -112,10 +112,10 @@ private slots:
         board->set_register_value(k_device, 0x11, 0x3D);
         board->set_register_value(k_device, 0x22, 0x77);
         QVERIFY(run_full(QStringLiteral("read_regs_0x10_2_0x5A,0x3C\nwrite_regs_0x20_3_0x1,0x2\nprint_end")));
-        QCOMPARE(lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x10=0x5A (Equal)"),
-                                       QStringLiteral("Read: 0x11=0x3D (Not equal to 0x3C)"),
-                                       QStringLiteral("Write: 0x20=0x01"), QStringLiteral("Write: 0x21=0x02"),
-                                       QStringLiteral("end"), QStringLiteral("Finished")}));
+        QCOMPARE(lines(),
+                 (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x10=0x5A (Equal)"),
+                              QStringLiteral("Read: 0x11=0x3D (Not equal to 0x3C)"), QStringLiteral("Write: 0x20=0x01"),
+                              QStringLiteral("Write: 0x21=0x02"), QStringLiteral("end"), QStringLiteral("Finished")}));
         QCOMPARE(board->register_value(k_device, 0x20), 1u);
         QCOMPARE(board->register_value(k_device, 0x21), 2u);
         QCOMPARE(board->register_value(k_device, 0x22), 0x77u);
@@ -144,9 +144,8 @@ private slots:
             << 1 << 1 << QStringLiteral("write_regs_0x20_1_0x1FF") << QStringList{"Write: 0x20=0xFF"};
         QTest::newRow("address wider than the address width")
             << 1 << 1 << QStringLiteral("write_regs_0x130_1_0x5") << QStringList{"Write: 0x30=0x05"};
-        QTest::newRow("16-bit registers, both wider")
-            << 2 << 2 << QStringLiteral("write_regs_0x12345_2_0x12345,0x1")
-            << QStringList{"Write: 0x2345=0x2345", "Write: 0x2346=0x0001"};
+        QTest::newRow("16-bit registers, both wider") << 2 << 2 << QStringLiteral("write_regs_0x12345_2_0x12345,0x1")
+                                                      << QStringList{"Write: 0x2345=0x2345", "Write: 0x2346=0x0001"};
         QTest::newRow("read at an address wider than the address width")
             << 1 << 1 << QStringLiteral("write_regs_0x31_1_0x7\nread_regs_0x131_1_0x7")
             << QStringList{"Write: 0x31=0x07", "Read: 0x31=0x07 (Equal)"};
@@ -230,8 +229,8 @@ private slots:
         QTest::newRow("an if in a loop on every pass")
             << QStringLiteral("repeat_3:\n\tif_read_regs_0x10_1_0x00:\n\t\twrite_regs_0x10_1_0x01\n\telse:\n"
                               "\t\twrite_regs_0x10_1_0x00")
-            << QStringList{"Read: 0x10=0x00 (Equal)", "Write: 0x10=0x01", "Read: 0x10=0x01 (Not equal to 0x00)",
-                           "Write: 0x10=0x00", "Read: 0x10=0x00 (Equal)", "Write: 0x10=0x01"}
+            << QStringList{"Read: 0x10=0x00 (Equal)", "Write: 0x10=0x01",        "Read: 0x10=0x01 (Not equal to 0x00)",
+                           "Write: 0x10=0x00",        "Read: 0x10=0x00 (Equal)", "Write: 0x10=0x01"}
             << 6;
     }
 
@@ -290,10 +289,10 @@ private slots:
         QVERIFY(reduced->parse_script(QStringLiteral("read_regs_0x10_2_0x5A,0x3C\nwrite_regs_0x20_2_0x1,0x2"), &error));
         QVERIFY(reduced->run_script());
         QVERIFY(wait_end(*reduced));
-        QCOMPARE(lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x10=0x5A (Equal)"),
-                                       QStringLiteral("Read: 0x11=0x3D (Not equal to 0x3C)"),
-                                       QStringLiteral("Error: chip connection not established."),
-                                       QStringLiteral("Finished")}));
+        QCOMPARE(lines(),
+                 (QStringList{QStringLiteral("Started"), QStringLiteral("Read: 0x10=0x5A (Equal)"),
+                              QStringLiteral("Read: 0x11=0x3D (Not equal to 0x3C)"),
+                              QStringLiteral("Error: chip connection not established."), QStringLiteral("Finished")}));
         QList<SQvSimBridgeRequest> requests = board->requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().command, quint8(0x71));
@@ -310,7 +309,8 @@ private slots:
         requests = board->requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().sub_command, quint8(0x60));
-        QCOMPARE(requests.first().payload, QByteArray::fromHex("60000000000200020000200000000102") + QByteArray(32, '\0'));
+        QCOMPARE(requests.first().payload,
+                 QByteArray::fromHex("60000000000200020000200000000102") + QByteArray(32, '\0'));
     }
 
     void reduced_write_lines_show_what_the_frame_carried_data()
@@ -319,9 +319,10 @@ private slots:
         QTest::addColumn<int>("data_bytes");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("line");
-        QTest::newRow("value wider than a byte") << 2 << 2 << "write_regs_0x20_1_0x1234" << "Write: 0x0020=0x0034";
-        QTest::newRow("address wider than the data width")
-            << 2 << 1 << "write_regs_0x1234_1_0x5" << "Write: 0x0034=0x05";
+        QTest::newRow("value wider than a byte") << 2 << 2 << "write_regs_0x20_1_0x1234"
+                                                 << "Write: 0x0020=0x0034";
+        QTest::newRow("address wider than the data width") << 2 << 1 << "write_regs_0x1234_1_0x5"
+                                                           << "Write: 0x0034=0x05";
     }
 
     // The frame carries the low byte of a value and the address in as many
@@ -347,10 +348,10 @@ private slots:
         quint32 address = 0;
         for (int i = 0; i < data_bytes; ++i)
             address |= quint32(quint8(payload.at(10 + i))) << (8 * i);
-        QCOMPARE(line, QStringLiteral("Write: 0x%1=0x%2")
-                           .arg(QString::number(address, 16).toUpper().rightJustified(2 * addr_bytes, '0'))
-                           .arg(QString::number(quint8(payload.at(14)), 16).toUpper().rightJustified(2 * data_bytes,
-                                                                                                      '0')));
+        QCOMPARE(line,
+                 QStringLiteral("Write: 0x%1=0x%2")
+                     .arg(QString::number(address, 16).toUpper().rightJustified(2 * addr_bytes, '0'))
+                     .arg(QString::number(quint8(payload.at(14)), 16).toUpper().rightJustified(2 * data_bytes, '0')));
     }
 
     void each_requester_takes_its_own_answer()

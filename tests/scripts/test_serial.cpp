@@ -124,8 +124,8 @@ private slots:
         log = std::make_unique<CQvLogRecorder>();
         pair = std::make_unique<CQvPtyPair>();
         QVERIFY2(pair->start(), qPrintable(pair->error()));
-        link = std::make_unique<CQvUartComm>(nullptr, log->global(), 115200, QSerialPort::Data8,
-                                             QSerialPort::NoParity, QSerialPort::OneStop);
+        link = std::make_unique<CQvUartComm>(nullptr, log->global(), 115200, QSerialPort::Data8, QSerialPort::NoParity,
+                                             QSerialPort::OneStop);
         link->set_serial_port(pair->host_path());
         QVERIFY(link->open_comm());
         device = std::make_unique<CQvLineDevice>(pair.get());
@@ -168,10 +168,10 @@ private slots:
         QTest::newRow("a zero byte ends it") << QByteArray("ab\0cd", 5) << QStringLiteral("ab");
         // Answers are in the system's local 8-bit encoding (set to UTF-8
         // below), not in the GBK of script files.
-        QTest::newRow("local 8-bit text") << QStringLiteral("\u5B8C\u6210 \u00E9 ok").toUtf8()
-                                          << QStringLiteral("\u5B8C\u6210 \u00E9 ok");
-        QTest::newRow("markup is shown as written") << QByteArray("<b>bold</b> &amp;")
-                                                    << QStringLiteral("<b>bold</b> &amp;");
+        QTest::newRow("local 8-bit text")
+            << QStringLiteral("\u5B8C\u6210 \u00E9 ok").toUtf8() << QStringLiteral("\u5B8C\u6210 \u00E9 ok");
+        QTest::newRow("markup is shown as written")
+            << QByteArray("<b>bold</b> &amp;") << QStringLiteral("<b>bold</b> &amp;");
     }
 
     void answers()
@@ -183,7 +183,8 @@ private slots:
         const auto restore = qScopeGuard([local] { QTextCodec::setCodecForLocale(local); });
         device->set_answer([answer](const QByteArray &) { return answer; });
         send(QStringLiteral("q"));
-        QVERIFY2(shown().size() == 2, qPrintable(log->records().join(QLatin1Char('|')) + QStringLiteral(" dev:") + QString::number(device->lines().size())));
+        QVERIFY2(shown().size() == 2, qPrintable(log->records().join(QLatin1Char('|')) + QStringLiteral(" dev:")
+                                                 + QString::number(device->lines().size())));
         QCOMPARE(shown(), (QStringList{QStringLiteral("q"), text}));
         QCOMPARE(colours().last(), k_black);
     }

@@ -51,14 +51,31 @@ QString pin_lines(int position, const char *member, const QList<int> &pins)
 // slider position: (member, index in the rig's threshold list).
 QString threshold_lines(int position, qint32 type)
 {
-    static const QMap<qint32, QList<QPair<const char *, int>>> members = {
-        {1, {{"x_touch_TH", 0}, {"click_interval", 4}, {"long_press_TH1", 7}, {"long_press_TH2", 8},
-             {"long_press_TH3", 9}}},
-        {2, {{"x_touch_TH", 0}, {"x_pos_calu_TH", 2}, {"x_Mini_distance_TH", 5}, {"click_interval", 4},
-             {"long_press_TH1", 7}, {"long_press_TH2", 8}, {"long_press_TH3", 9}}},
-        {3, {{"x_touch_TH", 0}, {"y_touch_TH", 1}, {"x_pos_calu_TH", 2}, {"y_pos_calu_TH", 3},
-             {"x_Mini_distance_TH", 5}, {"y_Mini_distance_TH", 6}, {"click_interval", 4}, {"long_press_TH1", 7},
-             {"long_press_TH2", 8}, {"long_press_TH3", 9}}}};
+    static const QMap<qint32, QList<QPair<const char *, int>>> members = {{1,
+                                                                           {{"x_touch_TH", 0},
+                                                                            {"click_interval", 4},
+                                                                            {"long_press_TH1", 7},
+                                                                            {"long_press_TH2", 8},
+                                                                            {"long_press_TH3", 9}}},
+                                                                          {2,
+                                                                           {{"x_touch_TH", 0},
+                                                                            {"x_pos_calu_TH", 2},
+                                                                            {"x_Mini_distance_TH", 5},
+                                                                            {"click_interval", 4},
+                                                                            {"long_press_TH1", 7},
+                                                                            {"long_press_TH2", 8},
+                                                                            {"long_press_TH3", 9}}},
+                                                                          {3,
+                                                                           {{"x_touch_TH", 0},
+                                                                            {"y_touch_TH", 1},
+                                                                            {"x_pos_calu_TH", 2},
+                                                                            {"y_pos_calu_TH", 3},
+                                                                            {"x_Mini_distance_TH", 5},
+                                                                            {"y_Mini_distance_TH", 6},
+                                                                            {"click_interval", 4},
+                                                                            {"long_press_TH1", 7},
+                                                                            {"long_press_TH2", 8},
+                                                                            {"long_press_TH3", 9}}}};
     QString text;
     for (const auto &member : members.value(type == 4 ? 2 : type)) {
         text += line(position, QStringLiteral("%1 = %2")
@@ -72,8 +89,8 @@ const QString k_scan_20 = QStringLiteral("\tslider_init_structure.scan_period = 
 
 QString function_text(const QString &body)
 {
-    return QStringLiteral("void qv_widget_cfg(void)\n{\n\tQV_PARRAM_INIT_CFG slider_init_structure = {0};\n\n") +
-           body + QStringLiteral("\tqv_param_init(&slider_init_structure);\n}\n");
+    return QStringLiteral("void qv_widget_cfg(void)\n{\n\tQV_PARRAM_INIT_CFG slider_init_structure = {0};\n\n") + body
+           + QStringLiteral("\tqv_param_init(&slider_init_structure);\n}\n");
 }
 
 QString read_text(const QString &path)
@@ -87,7 +104,7 @@ QString from_function(const QString &text)
     return text.mid(text.indexOf(QStringLiteral("void qv_widget_cfg")));
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(SQvSensorWidgetCfg)
 
@@ -175,20 +192,21 @@ void TestCFile::blocks_data()
 
     QTest::newRow("1-D, in-ear, button: positions 0 and 2")
         << Widgets{widget(2, {0, 1}), widget(5, {5}), widget(1, {7})} << 3 << QStringList()
-        << k_scan_20 + type_line(0, "ONE_D_SLIDER") + pin_lines(0, "x_pad_cs_sel", {0, 1}) + threshold_lines(0, 2) +
-               "\n" + type_line(2, "BUTTON") + pin_lines(2, "x_pad_cs_sel", {7}) + threshold_lines(2, 1) + "\n"
+        << k_scan_20 + type_line(0, "ONE_D_SLIDER") + pin_lines(0, "x_pad_cs_sel", {0, 1}) + threshold_lines(0, 2)
+               + "\n" + type_line(2, "BUTTON") + pin_lines(2, "x_pad_cs_sel", {7}) + threshold_lines(2, 1) + "\n"
         << true;
     QTest::newRow("2-D: X then Y pins, each from 0")
         << Widgets{widget(3, {0, 1}, {2, 3, 11})} << 1 << QStringList()
-        << k_scan_20 + type_line(0, "TWO_D_SLIDER") + pin_lines(0, "x_pad_cs_sel", {0, 1}) +
-               pin_lines(0, "y_pad_cs_sel", {2, 3, 11}) + threshold_lines(0, 3) + "\n"
+        << k_scan_20 + type_line(0, "TWO_D_SLIDER") + pin_lines(0, "x_pad_cs_sel", {0, 1})
+               + pin_lines(0, "y_pad_cs_sel", {2, 3, 11}) + threshold_lines(0, 3) + "\n"
         << true;
     QTest::newRow("ring") << Widgets{widget(4, {4, 5, 6, 7})} << 1 << QStringList()
-                          << k_scan_20 + type_line(0, "CIRCLE_SLIDER") + pin_lines(0, "x_pad_cs_sel", {4, 5, 6, 7}) +
-                                 threshold_lines(0, 4) + "\n"
+                          << k_scan_20 + type_line(0, "CIRCLE_SLIDER") + pin_lines(0, "x_pad_cs_sel", {4, 5, 6, 7})
+                                 + threshold_lines(0, 4) + "\n"
                           << true;
     QTest::newRow("button without pins") << Widgets{widget(1, {})} << 1 << QStringList()
-                                         << k_scan_20 + type_line(0, "BUTTON") + threshold_lines(0, 1) + "\n" << true;
+                                         << k_scan_20 + type_line(0, "BUTTON") + threshold_lines(0, 1) + "\n"
+                                         << true;
     QTest::newRow("in-ear alone") << Widgets{widget(5, {0})} << 1 << QStringList() << k_scan_20 << true;
 
     QTest::newRow("field missing for a button's second member")
@@ -197,8 +215,8 @@ void TestCFile::blocks_data()
         << false;
     QTest::newRow("fields missing for a later position")
         << Widgets{widget(1, {0}), widget(1, {1})} << 1 << QStringList()
-        << k_scan_20 + type_line(0, "BUTTON") + pin_lines(0, "x_pad_cs_sel", {0}) + threshold_lines(0, 1) + "\n" +
-               type_line(1, "BUTTON") + pin_lines(1, "x_pad_cs_sel", {1}) + "\n"
+        << k_scan_20 + type_line(0, "BUTTON") + pin_lines(0, "x_pad_cs_sel", {0}) + threshold_lines(0, 1) + "\n"
+               + type_line(1, "BUTTON") + pin_lines(1, "x_pad_cs_sel", {1}) + "\n"
         << false;
     QTest::newRow("empty widget list") << Widgets{} << 1 << QStringList() << k_scan_20 << false;
     QTest::newRow("pin 12 in a 1-D slider")
@@ -209,13 +227,14 @@ void TestCFile::blocks_data()
         << k_scan_20 + type_line(0, "TWO_D_SLIDER") + pin_lines(0, "y_pad_cs_sel", {1, 2}) << false;
     QTest::newRow("pin 200 among a 2-D slider's Y pins")
         << Widgets{widget(3, {0}, {1, 200, 2})} << 1 << QStringList()
-        << k_scan_20 + type_line(0, "TWO_D_SLIDER") + pin_lines(0, "x_pad_cs_sel", {0}) +
-               pin_lines(0, "y_pad_cs_sel", {1})
+        << k_scan_20 + type_line(0, "TWO_D_SLIDER") + pin_lines(0, "x_pad_cs_sel", {0})
+               + pin_lines(0, "y_pad_cs_sel", {1})
         << false;
-    QTest::newRow("unknown widget type")
-        << Widgets{widget(1, {0}), widget(0, {1}), widget(1, {2})} << 3 << QStringList()
-        << k_scan_20 + type_line(0, "BUTTON") + pin_lines(0, "x_pad_cs_sel", {0}) + threshold_lines(0, 1) + "\n"
-        << false;
+    QTest::newRow("unknown widget type") << Widgets{widget(1, {0}), widget(0, {1}), widget(1, {2})} << 3
+                                         << QStringList()
+                                         << k_scan_20 + type_line(0, "BUTTON") + pin_lines(0, "x_pad_cs_sel", {0})
+                                                + threshold_lines(0, 1) + "\n"
+                                         << false;
     QTest::newRow("no SCANPERIOD field: no assignment at all")
         << Widgets{widget(1, {0})} << 1 << QStringList{QStringLiteral("SCANPERIOD")} << QString() << false;
 }
@@ -317,7 +336,8 @@ void TestCFile::save_failures()
     CQvCFile writer(nullptr, rig.layout.get(), {widget(1, {0})});
     QVERIFY(!writer.save(path));
     QCOMPARE(writer.get_error_text(), QString(error).replace(QStringLiteral("%0"), path));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("folder")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("folder")});
     QVERIFY(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty());
 }
 
@@ -328,9 +348,9 @@ void TestCFile::compiles()
     QTemporaryDir dir;
     QVERIFY(QFile::copy(QStringLiteral(QV_TEST_DATA_DIR "/touch_cfg.h"), dir.filePath(QStringLiteral("touch_cfg.h"))));
     const QString source = dir.filePath(QStringLiteral("touch_cfg.c"));
-    CQvCFile writer(nullptr, rig.layout.get(),
-                    {widget(1, {0}), widget(2, {1, 2, 3}), widget(3, {4, 5}, {6, 7}), widget(5, {8}),
-                     widget(4, {9, 10, 11})});
+    CQvCFile writer(
+        nullptr, rig.layout.get(),
+        {widget(1, {0}), widget(2, {1, 2, 3}), widget(3, {4, 5}, {6, 7}), widget(5, {8}), widget(4, {9, 10, 11})});
     QVERIFY2(writer.save(source), qPrintable(writer.get_error_text()));
 
     QProcess compiler;

@@ -103,7 +103,7 @@ const char k_tail[] = "\t\t}\n"
                       "\t}\n"
                       "}";
 
-} // namespace
+}  // namespace
 
 class TestJsonFile : public QObject
 {
@@ -143,31 +143,31 @@ void TestJsonFile::worked_example()
     QVERIFY(writer.save_file(dir.filePath(QStringLiteral("out/cfg.json")), 2));
     QCOMPARE(writer.get_result_text(), QStringLiteral("Save json file %1 OK!").arg(path_b));
     QCOMPARE(files_in(dir.filePath(QStringLiteral("out"))), QStringList{QStringLiteral("cfg")});
-    QCOMPARE(files_in(dir.filePath(QStringLiteral("out/cfg"))),
-             (QStringList{QStringLiteral("xxx_sx_0_sar_register_a.json"),
-                          QStringLiteral("xxx_sx_0_sar_register_b.json")}));
+    QCOMPARE(
+        files_in(dir.filePath(QStringLiteral("out/cfg"))),
+        (QStringList{QStringLiteral("xxx_sx_0_sar_register_a.json"), QStringLiteral("xxx_sx_0_sar_register_b.json")}));
 
-    const QByteArray a = QByteArray(k_head) +
-                         "\t\t\".register_a\":{\n"
-                         "\t\t\t\"owner\": \"sns_sx\",\n" +
-                         QString::fromLatin1(k_first_entries).arg(3).toLatin1() +
-                         "\t\t\t\"check_sum\": { \"type\": \"reg\", \"ver\": \"1.0\",\n"
-                         "\t\t\t\"data\": \"0x104\"\n"
-                         "\t\t\t},\n"
-                         "\t\t\t\"reg_0x12\":{ \"type\": \"reg\", \"ver\": \"1.0\", \"data\": \"0x12\"},\n"
-                         "\t\t\t\"reg_0x12_val\":{ \"type\": \"reg\", \"ver\": \"1.0\", \"data\": \"0x05\"},\n"
-                         "\t\t\t\"reg_0x13\":{ \"type\": \"reg\", \"ver\": \"1.0\", \"data\": \"0x13\"},\n"
-                         "\t\t\t\"reg_0x13_val\":{ \"type\": \"reg\", \"ver\": \"1.0\", \"data\": \"0xFF\"}\n" +
-                         k_tail;
-    const QByteArray b = QByteArray(k_head) +
-                         "\t\t\".register_b\":{\n"
-                         "\t\t\t\"owner\": \"sns_sx\",\n"
-                         "\t\t\t\"check_sum\": { \"type\": \"reg\", \"ver\": \"1.0\",\n"
-                         "\t\t\t\"data\": \"0x10\"\n"
-                         "\t\t\t},\n"
-                         "\t\t\t\"reg_0x14\":{ \"type\": \"reg\", \"ver\": \"1.0\", \"data\": \"0x14\"},\n"
-                         "\t\t\t\"reg_0x14_val\":{ \"type\": \"reg\", \"ver\": \"1.0\", \"data\": \"0x10\"}\n" +
-                         k_tail;
+    const QByteArray a = QByteArray(k_head)
+                         + "\t\t\".register_a\":{\n"
+                           "\t\t\t\"owner\": \"sns_sx\",\n"
+                         + QString::fromLatin1(k_first_entries).arg(3).toLatin1()
+                         + "\t\t\t\"check_sum\": { \"type\": \"reg\", \"ver\": \"1.0\",\n"
+                           "\t\t\t\"data\": \"0x104\"\n"
+                           "\t\t\t},\n"
+                           "\t\t\t\"reg_0x12\":{ \"type\": \"reg\", \"ver\": \"1.0\", \"data\": \"0x12\"},\n"
+                           "\t\t\t\"reg_0x12_val\":{ \"type\": \"reg\", \"ver\": \"1.0\", \"data\": \"0x05\"},\n"
+                           "\t\t\t\"reg_0x13\":{ \"type\": \"reg\", \"ver\": \"1.0\", \"data\": \"0x13\"},\n"
+                           "\t\t\t\"reg_0x13_val\":{ \"type\": \"reg\", \"ver\": \"1.0\", \"data\": \"0xFF\"}\n"
+                         + k_tail;
+    const QByteArray b = QByteArray(k_head)
+                         + "\t\t\".register_b\":{\n"
+                           "\t\t\t\"owner\": \"sns_sx\",\n"
+                           "\t\t\t\"check_sum\": { \"type\": \"reg\", \"ver\": \"1.0\",\n"
+                           "\t\t\t\"data\": \"0x10\"\n"
+                           "\t\t\t},\n"
+                           "\t\t\t\"reg_0x14\":{ \"type\": \"reg\", \"ver\": \"1.0\", \"data\": \"0x14\"},\n"
+                           "\t\t\t\"reg_0x14_val\":{ \"type\": \"reg\", \"ver\": \"1.0\", \"data\": \"0x10\"}\n"
+                         + k_tail;
     QCOMPARE(read_file(dir.filePath(QStringLiteral("out/cfg/xxx_sx_0_sar_register_a.json"))), a);
     QCOMPARE(read_file(path_b), b);
 }
@@ -179,15 +179,16 @@ void TestJsonFile::no_register()
     QTemporaryDir dir;
     CQvJsonFile writer = example_writer();
     QVERIFY(writer.save_file(dir.filePath(QStringLiteral("cfg.json")), 4));
-    const QByteArray a = QByteArray(k_head) +
-                         "\t\t\".register_a\":{\n"
-                         "\t\t\t\"owner\": \"sns_sx\",\n" +
-                         QString::fromLatin1(k_first_entries).arg(0).toLatin1() +
-                         "\t\t\t\"check_sum\": { \"type\": \"reg\", \"ver\": \"1.0\",\n"
-                         "\t\t\t\"data\": \"0x00\"\n"
-                         "\t\t\t}\n" +
-                         k_tail;
-    QCOMPARE(files_in(dir.filePath(QStringLiteral("cfg"))), QStringList{QStringLiteral("xxx_sx_0_sar_register_a.json")});
+    const QByteArray a = QByteArray(k_head)
+                         + "\t\t\".register_a\":{\n"
+                           "\t\t\t\"owner\": \"sns_sx\",\n"
+                         + QString::fromLatin1(k_first_entries).arg(0).toLatin1()
+                         + "\t\t\t\"check_sum\": { \"type\": \"reg\", \"ver\": \"1.0\",\n"
+                           "\t\t\t\"data\": \"0x00\"\n"
+                           "\t\t\t}\n"
+                         + k_tail;
+    QCOMPARE(files_in(dir.filePath(QStringLiteral("cfg"))),
+             QStringList{QStringLiteral("xxx_sx_0_sar_register_a.json")});
     QCOMPARE(read_file(dir.filePath(QStringLiteral("cfg/xxx_sx_0_sar_register_a.json"))), a);
 }
 
@@ -297,11 +298,9 @@ void TestJsonFile::check_sum_data()
                                               << "0xFF";
     QTest::newRow("address width, not data width") << quint16(16) << quint16(8) << QList<quint32>{1, 2} << "0x0003"
                                                    << "0x01";
-    QTest::newRow("value wider than the data width") << quint16(8) << quint16(8) << QList<quint32>{0x1234}
-                                                     << "0x1234"
+    QTest::newRow("value wider than the data width") << quint16(8) << quint16(8) << QList<quint32>{0x1234} << "0x1234"
                                                      << "0x1234";
-    QTest::newRow("32-bit wrap-around") << quint16(32) << quint16(32) << QList<quint32>{0xFFFFFFFF, 2}
-                                        << "0x00000001"
+    QTest::newRow("32-bit wrap-around") << quint16(32) << quint16(32) << QList<quint32>{0xFFFFFFFF, 2} << "0x00000001"
                                         << "0xFFFFFFFF";
     QTest::newRow("no address layout") << quint16(0) << quint16(0) << QList<quint32>{0, 0} << "0x0"
                                        << "0x0";

@@ -22,13 +22,13 @@ private slots:
         QTest::newRow("hexadecimal") << "0x1F" << 6u << qint64(31) << 31;
         QTest::newRow("binary") << "b101" << 6u << qint64(5) << 5;
         QTest::newRow("empty") << "" << 6u << qint64(0) << 0;
-        QTest::newRow("plain numbers are unsigned 32-bit") << "0xFFFFFFFF" << 0u << qint64(0xFFFFFFFF)
-                                                           << std::numeric_limits<int>::max();
+        QTest::newRow("plain numbers are unsigned 32-bit")
+            << "0xFFFFFFFF" << 0u << qint64(0xFFFFFFFF) << std::numeric_limits<int>::max();
         QTest::newRow("formula") << "val-4" << 6u << qint64(2) << 2;
         QTest::newRow("formula below zero") << "val-4" << 1u << qint64(-3) << -3;
         QTest::newRow("formula rounded to whole numbers") << "val/2" << 5u << qint64(3) << 3;
-        QTest::newRow("formula of a large value") << "val*2" << 0xFFFFFFFFu << qint64(0x1FFFFFFFE)
-                                                  << std::numeric_limits<int>::max();
+        QTest::newRow("formula of a large value")
+            << "val*2" << 0xFFFFFFFFu << qint64(0x1FFFFFFFE) << std::numeric_limits<int>::max();
         QTest::newRow("formula beyond 64 bits saturates")
             << "val*100000000000000000000" << 7u << std::numeric_limits<qint64>::max()
             << std::numeric_limits<int>::max();

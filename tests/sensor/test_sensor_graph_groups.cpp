@@ -137,7 +137,8 @@ struct SGraph
         users.timed = true;
         users.level_mask = 0x3;  // customer and user
         users.title = QStringLiteral("State");
-        users.field_names = QStringList{QStringLiteral("STATE_B"), QStringLiteral("STATE_A"), QStringLiteral("MISSING")};
+        users.field_names =
+            QStringList{QStringLiteral("STATE_B"), QStringLiteral("STATE_A"), QStringLiteral("MISSING")};
         SQvSensorStatusItem debug;
         debug.level_mask = 0x4;
         debug.title = QStringLiteral("Debug");
@@ -163,7 +164,7 @@ struct SGraph
     }
 };
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(QList<quint16>)
 
@@ -251,21 +252,20 @@ private slots:
         QTest::addColumn<QList<quint16>>("shown");
         QTest::addColumn<bool>("all_groups");
         QTest::addColumn<QList<int>>("addresses");
-        QTest::newRow("IIC, shown charts") << 0 << false << false << QList<quint16>{1, 0} << false
-                                           << QList<int>{10, 11, 1, 2, 3, 4, 7, 8};
-        QTest::newRow("IIC, status lamps first") << 0 << false << true << QList<quint16>{1} << false
-                                                 << QList<int>{20, 21, 10, 11};
+        QTest::newRow("IIC, shown charts")
+            << 0 << false << false << QList<quint16>{1, 0} << false << QList<int>{10, 11, 1, 2, 3, 4, 7, 8};
+        QTest::newRow("IIC, status lamps first")
+            << 0 << false << true << QList<quint16>{1} << false << QList<int>{20, 21, 10, 11};
         QTest::newRow("IIC, all groups") << 0 << false << false << QList<quint16>{1} << true
                                          << QList<int>{10, 11, 1, 2, 3, 4, 7, 8, 10, 11};
-        QTest::newRow("IIC, a chart index without group") << 0 << false << false << QList<quint16>{7} << false
-                                                          << QList<int>{};
+        QTest::newRow("IIC, a chart index without group")
+            << 0 << false << false << QList<quint16>{7} << false << QList<int>{};
         QTest::newRow("SPI reads nothing") << 1 << false << true << QList<quint16>{0} << false << QList<int>{};
-        QTest::newRow("ADB, range reading") << 2 << false << true << QList<quint16>{0} << false
-                                            << QList<int>{1, 2, 3};
-        QTest::newRow("ADB, range reading off") << 2 << true << true << QList<quint16>{1} << false
-                                                << QList<int>{20, 21, 10, 11};
-        QTest::newRow("driver bridge reads nothing") << 5 << false << false << QList<quint16>{0} << false
-                                                     << QList<int>{};
+        QTest::newRow("ADB, range reading") << 2 << false << true << QList<quint16>{0} << false << QList<int>{1, 2, 3};
+        QTest::newRow("ADB, range reading off")
+            << 2 << true << true << QList<quint16>{1} << false << QList<int>{20, 21, 10, 11};
+        QTest::newRow("driver bridge reads nothing")
+            << 5 << false << false << QList<quint16>{0} << false << QList<int>{};
     }
 
     void registers_by_link_kind()

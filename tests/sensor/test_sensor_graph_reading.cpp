@@ -169,7 +169,7 @@ CGraphLaunch *start_linked(CQvSensorRefFixture &fixture)
     return launch;
 }
 
-} // namespace
+}  // namespace
 
 class TestSensorGraphReading : public QObject
 {
@@ -375,8 +375,7 @@ private slots:
         launch->recorder.set_line_count(CQvSensorRecorder::k_lines_per_file - 2);
 
         record->click();
-        QVERIFY(fixture.wait(
-            [&] { return launch->data_graph_page->get_current_time_text() != first_stamp; }, 3000));
+        QVERIFY(fixture.wait([&] { return launch->data_graph_page->get_current_time_text() != first_stamp; }, 3000));
         record->click();
         const QString stamp = launch->data_graph_page->get_record_time();
         // A further file would be named after a later second than the stamp.
@@ -441,8 +440,8 @@ private slots:
         const QList<QByteArray> lines = record_lines(launch->recorder.get_file_path());
         QVERIFY(lines.size() >= 6);
         const QList<QByteArray> names = lines.first().split(',');
-        QCOMPARE(names, (QList<QByteArray>{"Time", "CH0_CFG", "CH1_CFG", "CH2_CFG", "CH3_CFG", "SCANPERIOD",
-                                           "CHIP_ID", "ID", "SCANPERIOD"}));
+        QCOMPARE(names, (QList<QByteArray>{"Time", "CH0_CFG", "CH1_CFG", "CH2_CFG", "CH3_CFG", "SCANPERIOD", "CHIP_ID",
+                                           "ID", "SCANPERIOD"}));
         bool identity_recorded = false;
         for (int i = 1; i < lines.size(); ++i) {
             const QList<QByteArray> cells = lines.at(i).split(',');
@@ -494,11 +493,10 @@ private slots:
 
         for (quint32 a : {0x00u, 0x10u, 0x11u, 0x12u, 0x13u}) {
             const QList<quint32> history = *reg_at(launch, a)->get_value_history();
-            QVERIFY2(history.size() == launch->readings,
-                     qPrintable(QStringLiteral("0x%1: %2 samples in %3 readings")
-                                    .arg(a, 2, 16, QLatin1Char('0'))
-                                    .arg(history.size())
-                                    .arg(launch->readings)));
+            QVERIFY2(history.size() == launch->readings, qPrintable(QStringLiteral("0x%1: %2 samples in %3 readings")
+                                                                        .arg(a, 2, 16, QLatin1Char('0'))
+                                                                        .arg(history.size())
+                                                                        .arg(launch->readings)));
             QCOMPARE(history.last(), reg_at(launch, a)->get_value());
         }
         QCOMPARE(reg_at(launch, 0x10)->get_value(), 0x120u);

@@ -27,10 +27,10 @@ using FieldMap = QMap<QString, quint32>;
 namespace {
 
 const std::array<QString, 16> k_templates = {
-    QStringLiteral("IE_CH"),    QStringLiteral("IE_WEAR"),  QStringLiteral("IE_UNWEAR"), QStringLiteral("IE_EN"),
-    QStringLiteral("IE_START"), QStringLiteral("S%0_NUM"),  QStringLiteral("S%0_Y"),     QStringLiteral("S%0_CONT"),
-    QStringLiteral("S%0_BIT"),  QStringLiteral("S%0_IDX"),  QStringLiteral("S%0_EN"),    QStringLiteral("S%0_START"),
-    QStringLiteral("P%0_C%1"),  QStringLiteral("C%0_A"),    QStringLiteral("C%0_B"),     QStringLiteral("C%0_M")};
+    QStringLiteral("IE_CH"),    QStringLiteral("IE_WEAR"), QStringLiteral("IE_UNWEAR"), QStringLiteral("IE_EN"),
+    QStringLiteral("IE_START"), QStringLiteral("S%0_NUM"), QStringLiteral("S%0_Y"),     QStringLiteral("S%0_CONT"),
+    QStringLiteral("S%0_BIT"),  QStringLiteral("S%0_IDX"), QStringLiteral("S%0_EN"),    QStringLiteral("S%0_START"),
+    QStringLiteral("P%0_C%1"),  QStringLiteral("C%0_A"),   QStringLiteral("C%0_B"),     QStringLiteral("C%0_M")};
 
 QString slot_key(const char *name, int slot)
 {
@@ -159,7 +159,7 @@ QList<quint8> repeated(int value, int count)
     return list;
 }
 
-} // namespace
+}  // namespace
 
 class TestSensorGraphicModule : public QObject
 {
@@ -388,11 +388,9 @@ void TestSensorGraphicModule::adding_refused_data()
     QTest::addColumn<QList<quint8>>("channel_list");
     QTest::newRow("1-D with 2 free") << 8 << QStringList{"linear_sld_btn", "linear_sld_btn", "linear_sld_btn"} << 2
                                      << bytes({0, 0, 0, 0, 0, 0, 255, 255});
-    QTest::newRow("2-D with 3 free") << 8
-                                     << QStringList{"ring_sld_btn", "button_btn", "button_btn", "twodim_sld_btn"}
+    QTest::newRow("2-D with 3 free") << 8 << QStringList{"ring_sld_btn", "button_btn", "button_btn", "twodim_sld_btn"}
                                      << 3 << bytes({0, 0, 0, 0, 0, 255, 255, 255});
-    QTest::newRow("button when full") << 4 << QStringList{"twodim_sld_btn", "button_btn"} << 1
-                                      << bytes({0, 0, 0, 0});
+    QTest::newRow("button when full") << 4 << QStringList{"twodim_sld_btn", "button_btn"} << 1 << bytes({0, 0, 0, 0});
     QTest::newRow("in-ear when full") << 3 << QStringList{"ring_sld_btn", "in_ear_btn"} << 1 << bytes({0, 0, 0});
     QTest::newRow("1-D on 2 channels") << 2 << QStringList{"linear_sld_btn"} << 0 << bytes({255, 255});
     QTest::newRow("button without channels") << 0 << QStringList{"button_btn"} << 0 << QList<quint8>();

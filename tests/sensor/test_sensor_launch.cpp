@@ -71,7 +71,7 @@ void rewrite(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-} // namespace
+}  // namespace
 
 class TestSensorLaunch : public QObject
 {
@@ -213,9 +213,12 @@ void TestSensorLaunch::work_mode_combo_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("item") << "Sleep" << "Sleep";
-    QTest::newRow("other case") << "scan" << "Scan";
-    QTest::newRow("no such item") << "Turbo" << "Normal";
+    QTest::newRow("item") << "Sleep"
+                          << "Sleep";
+    QTest::newRow("other case") << "scan"
+                                << "Scan";
+    QTest::newRow("no such item") << "Turbo"
+                                  << "Normal";
 }
 
 void TestSensorLaunch::work_mode_combo()
@@ -254,7 +257,8 @@ void TestSensorLaunch::guides_data()
     QTest::addColumn<QString>("path");  // "" empty, "!" missing, "*" modified, else kept
     QTest::addColumn<QString>("line");  // expected log line, empty when opened
     const QString head = QStringLiteral("Failed to open the english instruction: ");
-    QTest::newRow("before start-up") << "QSR301" << false << "" << QString("1 " + head + "UI layout is not initialized.");
+    QTest::newRow("before start-up") << "QSR301" << false << ""
+                                     << QString("1 " + head + "UI layout is not initialized.");
     QTest::newRow("no chip yet") << "QSR30" << true << "" << QString("1 " + head + "UI layout is not initialized.");
     QTest::newRow("empty path") << "QSR301" << true << "" << QString("2 " + head + "File path is empty.");
     QTest::newRow("missing") << "QSR301" << true << "!" << QString("2 " + head + "File is not exist.");
@@ -337,12 +341,16 @@ void TestSensorLaunch::sensor_config_data()
     QTest::addColumn<QString>("line");
     const QString head = QStringLiteral("2 Failed to parse the register configuration file in ");
     const QString path = QStringLiteral("Config/qsr301/qsr301_sensor_cfg.xml");
-    QTest::newRow("found") << "QSR301_SENSOR_CFG" << "" << true << QString();
-    QTest::newRow("not in the table") << "qsr399_sensor_cfg" << "" << false << QString();
-    QTest::newRow("missing") << "qsr301_sensor_cfg" << "!" << false << QString(head + path + ": File is not exist!");
-    QTest::newRow("modified") << "qsr301_sensor_cfg" << "*" << false << QString(head + path + ": checksum mismatch.");
-    QTest::newRow("not XML") << "qsr301_sensor_cfg" << "#" << false
-                             << QString(head + "\"" + path + "\": illegal format.");
+    QTest::newRow("found") << "QSR301_SENSOR_CFG"
+                           << "" << true << QString();
+    QTest::newRow("not in the table") << "qsr399_sensor_cfg"
+                                      << "" << false << QString();
+    QTest::newRow("missing") << "qsr301_sensor_cfg"
+                             << "!" << false << QString(head + path + ": File is not exist!");
+    QTest::newRow("modified") << "qsr301_sensor_cfg"
+                              << "*" << false << QString(head + path + ": checksum mismatch.");
+    QTest::newRow("not XML") << "qsr301_sensor_cfg"
+                             << "#" << false << QString(head + "\"" + path + "\": illegal format.");
 }
 
 void TestSensorLaunch::sensor_config()

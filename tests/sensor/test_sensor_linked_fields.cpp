@@ -116,7 +116,7 @@ QvEntryList numbered_entries(quint32 count)
     return entries;
 }
 
-} // namespace
+}  // namespace
 
 class TestSensorLinkedFields : public QObject
 {

@@ -128,7 +128,7 @@ QList<qlonglong> values(const QSignalSpy &spy)
     return list;
 }
 
-} // namespace
+}  // namespace
 
 class TestSensorLoading : public QObject
 {
@@ -208,11 +208,16 @@ void TestSensorLoading::register_files_data()
     QTest::addColumn<QString>("chip");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QStringList>("files");
-    QTest::newRow("user") << "QSR301" << "User" << QStringList{"Config/qsr301/user/qsr301_regs.xml"};
-    QTest::newRow("debug") << "qsr302" << "DEBUG" << QStringList{"Config/qsr302/debug/qsr302_regs.xml"};
-    QTest::newRow("family is no folder") << "QSR30" << "User" << QStringList{};
-    QTest::newRow("no chip") << "" << "User" << QStringList{};
-    QTest::newRow("other mode") << "QSR303" << "Customer" << QStringList{};
+    QTest::newRow("user") << "QSR301"
+                          << "User" << QStringList{"Config/qsr301/user/qsr301_regs.xml"};
+    QTest::newRow("debug") << "qsr302"
+                           << "DEBUG" << QStringList{"Config/qsr302/debug/qsr302_regs.xml"};
+    QTest::newRow("family is no folder") << "QSR30"
+                                         << "User" << QStringList{};
+    QTest::newRow("no chip") << ""
+                             << "User" << QStringList{};
+    QTest::newRow("other mode") << "QSR303"
+                                << "Customer" << QStringList{};
 }
 
 void TestSensorLoading::register_files()
@@ -314,8 +319,10 @@ void TestSensorLoading::unmatched_choice_still_loads_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("name");
-    QTest::newRow("Yes keeps the name") << "Yes" << "QSR30";
-    QTest::newRow("no such chip") << "QSR399" << "QSR399";
+    QTest::newRow("Yes keeps the name") << "Yes"
+                                        << "QSR30";
+    QTest::newRow("no such chip") << "QSR399"
+                                  << "QSR399";
 }
 
 void TestSensorLoading::unmatched_choice_still_loads()
@@ -385,8 +392,8 @@ void TestSensorLoading::failed_loading_offers_restart()
     QVERIFY(launch->show_chip_dialog(true));
     chip_buttons(launch).at(0)->click();
 
-    QVERIFY2(fixture.log.has(QStringLiteral(
-                 "2 Failed to start the application: missing configuration file in \"Config/qsr301/user/qsr301_regs.xml\".")),
+    QVERIFY2(fixture.log.has(QStringLiteral("2 Failed to start the application: missing configuration file in "
+                                            "\"Config/qsr301/user/qsr301_regs.xml\".")),
              qPrintable(fixture.log.lines().join('\n')));
     QCOMPARE(box_title, QStringLiteral("Tips"));
     QCOMPARE(box_text, QStringLiteral("Create layout error.Please check and restart!"));
@@ -423,7 +430,8 @@ void TestSensorLoading::custom_graph_share()
     // bar taken off): the page's sixteen channel boxes scroll in their
     // column instead of setting the window's least height.
     launch->show();
-    QVERIFY2(launch->minimumSizeHint().height() <= 700, qPrintable(QString::number(launch->minimumSizeHint().height())));
+    QVERIFY2(launch->minimumSizeHint().height() <= 700,
+             qPrintable(QString::number(launch->minimumSizeHint().height())));
     QVERIFY2(launch->minimumSizeHint().width() <= 1366, qPrintable(QString::number(launch->minimumSizeHint().width())));
     launch->resize(1366, 700);
     QCOMPARE(launch->height(), 700);
@@ -544,9 +552,12 @@ void TestSensorLoading::channel_labels_data()
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<int>("labels");
     QTest::addColumn<int>("placed");
-    QTest::newRow("four channels") << "QSR301" << "CAP1" << 4 << 4;
-    QTest::newRow("no such field") << "QSR301" << "NOPE" << 4 << 0;
-    QTest::newRow("not wanted") << "QSR303" << "" << 0 << 0;
+    QTest::newRow("four channels") << "QSR301"
+                                   << "CAP1" << 4 << 4;
+    QTest::newRow("no such field") << "QSR301"
+                                   << "NOPE" << 4 << 0;
+    QTest::newRow("not wanted") << "QSR303"
+                                << "" << 0 << 0;
 }
 
 void TestSensorLoading::channel_labels()

@@ -50,7 +50,7 @@ QStringList names_of(const QList<CQvSensorRecordPlan::SColumn> &columns)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 class CQvSensorRecordPlanTest : public QObject
 {
@@ -186,8 +186,7 @@ private slots:
         format.save_bit = 24;
         snapshot.insert(0, {0x12345});
         snapshot.insert(65535, {0xFFFFFFFF, 0x12345});
-        QCOMPARE(plan.line(snapshot, QStringLiteral("t"), format, true),
-                 QByteArray("t,291,,,,0,4294967295,74565\n"));
+        QCOMPARE(plan.line(snapshot, QStringLiteral("t"), format, true), QByteArray("t,291,,,,0,4294967295,74565\n"));
 
         plan.clear();
         QCOMPARE(plan.header(), QByteArray("Time\n"));

@@ -24,7 +24,7 @@ bool record(CQvSensorRecorder &recorder, const QByteArray &header, const QByteAr
     return recorder.write_record_file(buffer);
 }
 
-} // namespace
+}  // namespace
 
 class CQvSensorRecorderTest : public QObject
 {
@@ -87,7 +87,8 @@ private slots:
         recorder.set_line_count(count);
         QVERIFY(!recorder.update_record_path(QStringLiteral("20260101_101010"), QStringLiteral("20260101_121212")));
         if (next_file) {
-            QCOMPARE(recorder.get_file_path(), recorder.get_folder_path() + QStringLiteral("/ref_r_20260101_121212.csv"));
+            QCOMPARE(recorder.get_file_path(),
+                     recorder.get_folder_path() + QStringLiteral("/ref_r_20260101_121212.csv"));
             QCOMPARE(recorder.get_line_count(), 0u);
             // The new file starts with its header again.
             QVERIFY(record(recorder, "Time,A\n", "t,1\n"));
@@ -116,8 +117,8 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         CQvSensorRecorder recorder;
-        recorder.set_names(blocker.fileName() + QStringLiteral("/Record"), QStringLiteral("ref"),
-                           QStringLiteral("_r_"), QStringLiteral(".csv"));
+        recorder.set_names(blocker.fileName() + QStringLiteral("/Record"), QStringLiteral("ref"), QStringLiteral("_r_"),
+                           QStringLiteral(".csv"));
         QVERIFY(!recorder.update_record_path(QStringLiteral("20260101_101010"), QString()));
         QVERIFY(recorder.get_folder_path().isEmpty());
     }

@@ -43,7 +43,7 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-} // namespace
+}  // namespace
 
 class TestSensorSave : public QObject
 {
@@ -148,8 +148,7 @@ void TestSensorSave::failing_step_stops_the_rest_data()
     QTest::addColumn<QStringList>("written");
     QTest::addColumn<QString>("error");
     // A folder in the place of a file makes that step fail.
-    QTest::newRow("bin") << "cfg.bin" << false << 2u << QStringList{"cfg.bin"}
-                         << "Write bin file %1/cfg.bin error!";
+    QTest::newRow("bin") << "cfg.bin" << false << 2u << QStringList{"cfg.bin"} << "Write bin file %1/cfg.bin error!";
     QTest::newRow("txt") << "cfg.txt" << false << 2u << QStringList{"cfg.bin", "cfg.txt"}
                          << "An error was encountered while writing to %1/cfg.txt";
     QTest::newRow("tag.txt") << "cfg.tag.txt" << false << 2u << QStringList{"cfg.bin", "cfg.tag.txt", "cfg.txt"}
@@ -269,8 +268,8 @@ void TestSensorSave::editor_change_reaches_board()
     QCOMPARE(taken->get_value(), 1u);
     const quint32 expected = count->get_registers().first()->get_value();
     QVERIFY(CQvSensorRefFixture::wait([&] {
-        return fixture.board()->register_value(CQvSensorRefFixture::k_dev_addr, 0x05) == expected &&
-               launch->comm->is_idle();
+        return fixture.board()->register_value(CQvSensorRefFixture::k_dev_addr, 0x05) == expected
+               && launch->comm->is_idle();
     }));
 }
 

@@ -38,7 +38,7 @@ QDomElement element_of(QDomDocument &document, const QString &attributes)
     return document.documentElement().firstChildElement().firstChildElement();
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(QList<quint32>)
 
@@ -80,30 +80,28 @@ private slots:
         QTest::addColumn<QList<quint32>>("data");
         QTest::addColumn<int>("delay");
         QTest::newRow("write of two registers")
-            << R"(comm_type="WRITE_REGS" init_position="0x10" offset_num="2" comm_data_lst="0x1,0x2" delay="5")"
-            << true << 1u << 0x10u << 2u << QList<quint32>{1, 2} << 5;
+            << R"(comm_type="WRITE_REGS" init_position="0x10" offset_num="2" comm_data_lst="0x1,0x2" delay="5")" << true
+            << 1u << 0x10u << 2u << QList<quint32>{1, 2} << 5;
         QTest::newRow("read of one register needs no data")
             << R"(comm_type="READ_REGS" init_position="0x20" offset_num="1")" << true << 0u << 0x20u << 1u
             << QList<quint32>{0} << 0;
         QTest::newRow("read of three registers without data is dropped")
             << R"(comm_type="READ_REGS" init_position="0x20" offset_num="3")" << false << 0u << 0x20u << 3u
             << QList<quint32>{0} << 0;
-        QTest::newRow("no register count") << R"(comm_type="READ_REGS" init_position="0x20")" << true << 0u << 0x20u
-                                            << 0u << QList<quint32>{0} << 0;
-        QTest::newRow("a keyword of another family") << R"(comm_type="SPI")" << true << 4u << 0u << 0u
-                                                     << QList<quint32>{0} << 0;
-        QTest::newRow("keywords are case-sensitive") << R"(comm_type="spi")" << true << 0u << 0u << 0u
-                                                    << QList<quint32>{0} << 0;
-        QTest::newRow("unknown keyword") << R"(comm_type="WRITE")" << true << 0u << 0u << 0u << QList<quint32>{0}
-                                        << 0;
-        QTest::newRow("empty data items give 0")
-            << R"(comm_type="WRITE_REGS" offset_num="3" comm_data_lst="1,,2")" << true << 1u << 0u << 3u
-            << QList<quint32>{1, 0, 2} << 0;
+        QTest::newRow("no register count")
+            << R"(comm_type="READ_REGS" init_position="0x20")" << true << 0u << 0x20u << 0u << QList<quint32>{0} << 0;
+        QTest::newRow("a keyword of another family")
+            << R"(comm_type="SPI")" << true << 4u << 0u << 0u << QList<quint32>{0} << 0;
+        QTest::newRow("keywords are case-sensitive")
+            << R"(comm_type="spi")" << true << 0u << 0u << 0u << QList<quint32>{0} << 0;
+        QTest::newRow("unknown keyword") << R"(comm_type="WRITE")" << true << 0u << 0u << 0u << QList<quint32>{0} << 0;
+        QTest::newRow("empty data items give 0") << R"(comm_type="WRITE_REGS" offset_num="3" comm_data_lst="1,,2")"
+                                                 << true << 1u << 0u << 3u << QList<quint32>{1, 0, 2} << 0;
         QTest::newRow("more data words than registers")
             << R"(comm_type="CONTROL_GLOBAL" offset_num="1" comm_data_lst="b101,0X1F,7")" << true << 4u << 0u << 1u
             << QList<quint32>{5, 0x1F, 7} << 0;
-        QTest::newRow("delay keeps its low 16 bits") << R"(delay="0x12345")" << true << 0u << 0u << 0u
-                                                    << QList<quint32>{0} << 0x2345;
+        QTest::newRow("delay keeps its low 16 bits")
+            << R"(delay="0x12345")" << true << 0u << 0u << 0u << QList<quint32>{0} << 0x2345;
         QTest::newRow("count larger than any list")
             << R"(comm_type="WRITE_REGS" offset_num="0xFFFFFFFF" comm_data_lst="1,2")" << false << 1u << 0u
             << 0xFFFFFFFFu << QList<quint32>{1, 2} << 0;
@@ -215,9 +213,8 @@ private slots:
         QCOMPARE(steps.at(3).address, 0x40u);
         QCOMPARE(steps.at(3).data, (QList<quint32>{0, 0}));
 
-        const QList<SQvCommStep> reset =
-            CQvSensorSequence::build_steps(CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Reset")),
-                                           context);
+        const QList<SQvCommStep> reset = CQvSensorSequence::build_steps(
+            CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Reset")), context);
         QCOMPARE(reset.size(), 1);
         QCOMPARE(reset.at(0).address, 4u);
         QVERIFY(CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Missing")).isEmpty());

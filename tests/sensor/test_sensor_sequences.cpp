@@ -69,7 +69,7 @@ SQvCommStep write_step(quint32 address, quint32 value)
     return step;
 }
 
-} // namespace
+}  // namespace
 
 class TestSensorSequences : public QObject
 {
@@ -169,14 +169,14 @@ private slots:
         QTest::addColumn<QList<quint8>>("percents");
         QTest::addColumn<QList<qlonglong>>("progress");
         QTest::addColumn<QString>("error");
-        QTest::newRow("three equal steps") << QList<quint32>{1, 1, 1} << -1 << QList<quint8>{33, 33, 33}
-                                           << QList<qlonglong>{33, 66, 99} << QString();
+        QTest::newRow("three equal steps")
+            << QList<quint32>{1, 1, 1} << -1 << QList<quint8>{33, 33, 33} << QList<qlonglong>{33, 66, 99} << QString();
         QTest::newRow("second step fails") << QList<quint32>{1, 1, 1} << 1 << QList<quint8>{33, 33}
                                            << QList<qlonglong>{33} << QStringLiteral("step 1 failed");
         QTest::newRow("no steps") << QList<quint32>{} << -1 << QList<quint8>{} << QList<qlonglong>{}
                                   << QStringLiteral("Create abnormal loading process error.");
-        QTest::newRow("weights of zero") << QList<quint32>{0, 0} << -1 << QList<quint8>{0, 0}
-                                         << QList<qlonglong>{0, 0} << QString();
+        QTest::newRow("weights of zero") << QList<quint32>{0, 0} << -1 << QList<quint8>{0, 0} << QList<qlonglong>{0, 0}
+                                         << QString();
     }
 
     void loading_process()
@@ -254,8 +254,8 @@ private slots:
         }
         QCOMPARE(launch->pending_commands, QStringList{"Scan"});
         if (failing) {
-            QVERIFY(fixture.wait([&] { return fixture.log.has(QStringLiteral("2 Failed to switch to \"Scan\" mode.")); },
-                                 30000));
+            QVERIFY(fixture.wait(
+                [&] { return fixture.log.has(QStringLiteral("2 Failed to switch to \"Scan\" mode.")); }, 30000));
             QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
         } else {
             QVERIFY(fixture.wait(

@@ -218,7 +218,7 @@ void pause_ms(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
-} // namespace
+}  // namespace
 
 class TestSensorThreads : public QObject
 {
@@ -268,9 +268,9 @@ private slots:
         }
         QVERIFY(commands_taken > 0);
         // Every job handed over ends through its handler, once.
-        QVERIFY2(fixture.wait([&] {
-                     return launch->connect_ends == connects_taken && launch->command_ends == commands_taken;
-                 }, 60000),
+        QVERIFY2(fixture.wait(
+                     [&] { return launch->connect_ends == connects_taken && launch->command_ends == commands_taken; },
+                     60000),
                  qPrintable(QStringLiteral("connect ends %1 of %2, command ends %3 of %4")
                                 .arg(launch->connect_ends)
                                 .arg(connects_taken)

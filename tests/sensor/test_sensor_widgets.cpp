@@ -39,24 +39,16 @@ std::unique_ptr<CQvSensorTouchWidget> make_widget(EKind kind, int count, int y_c
 {
     std::unique_ptr<CQvSensorTouchWidget> widget;
     switch (kind) {
-    case Sld1d:
-        widget.reset(new CQvSensorSld1d(nullptr, quint8(start), quint8(cs_count)));
-        break;
+    case Sld1d: widget.reset(new CQvSensorSld1d(nullptr, quint8(start), quint8(cs_count))); break;
     case Sld2d: {
         auto *sld = new CQvSensorSld2d(nullptr, quint8(start), quint8(cs_count));
         sld->create_layout(uchar(count), uchar(y_count), uchar(start));
         widget.reset(sld);
         return widget;
     }
-    case Ring:
-        widget.reset(new CQvSensorRingSld(nullptr, quint8(start), quint8(cs_count)));
-        break;
-    case Button:
-        widget.reset(new CQvSensorButton(nullptr, quint8(start), quint8(cs_count)));
-        break;
-    case InEar:
-        widget.reset(new CQvSensorInEar(nullptr, quint8(start), quint8(cs_count)));
-        break;
+    case Ring: widget.reset(new CQvSensorRingSld(nullptr, quint8(start), quint8(cs_count))); break;
+    case Button: widget.reset(new CQvSensorButton(nullptr, quint8(start), quint8(cs_count))); break;
+    case InEar: widget.reset(new CQvSensorInEar(nullptr, quint8(start), quint8(cs_count))); break;
     }
     static_cast<CQvSensorCountWidget *>(widget.get())->create_layout(uchar(count), uchar(start));
     return widget;
@@ -80,8 +72,8 @@ void flush_deletions()
 // anti-aliased, pies are drawn with a border).
 bool near(const QColor &pixel, const QColor &colour)
 {
-    return qAbs(pixel.red() - colour.red()) <= 8 && qAbs(pixel.green() - colour.green()) <= 8 &&
-           qAbs(pixel.blue() - colour.blue()) <= 8;
+    return qAbs(pixel.red() - colour.red()) <= 8 && qAbs(pixel.green() - colour.green()) <= 8
+           && qAbs(pixel.blue() - colour.blue()) <= 8;
 }
 
 // The widget drawn on white as it would be on a white parent: its own
@@ -94,7 +86,7 @@ QImage render(QWidget &widget)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 class TestSensorWidgets : public QObject
 {
@@ -177,17 +169,14 @@ void TestSensorWidgets::geometry_data()
     QTest::addColumn<QPoint>("edit");
     QTest::addColumn<QPoint>("combo");
     QTest::newRow("1-D first") << int(Sld1d) << 3 << 0 << QRect(56, 10, 8, 60) << QPoint(30, 70) << QPoint(30, 100);
-    QTest::newRow("1-D third") << int(Sld1d) << 3 << 2 << QRect(176, 10, 8, 60) << QPoint(150, 70)
-                               << QPoint(150, 100);
+    QTest::newRow("1-D third") << int(Sld1d) << 3 << 2 << QRect(176, 10, 8, 60) << QPoint(150, 70) << QPoint(150, 100);
     // 2 X and 3 Y channels: row 1 is the second X, row 3 the second Y.
     QTest::newRow("2-D X") << int(Sld2d) << 2 << 1 << QRect(147, 30, 6, 240) << QPoint(120, 270) << QPoint(120, 300);
     QTest::newRow("2-D Y") << int(Sld2d) << 2 << 3 << QRect(30, 147, 180, 6) << QPoint(210, 135) << QPoint(270, 135);
-    QTest::newRow("ring first") << int(Ring) << 8 << 0 << QRect(280, 10, 20, 30) << QPoint(310, 10)
-                                << QPoint(370, 10);
+    QTest::newRow("ring first") << int(Ring) << 8 << 0 << QRect(280, 10, 20, 30) << QPoint(310, 10) << QPoint(370, 10);
     QTest::newRow("ring seventh") << int(Ring) << 8 << 6 << QRect(280, 250, 20, 30) << QPoint(310, 250)
                                   << QPoint(370, 250);
-    QTest::newRow("ring eighth") << int(Ring) << 8 << 7 << QRect(450, 10, 20, 30) << QPoint(480, 10)
-                                 << QPoint(540, 10);
+    QTest::newRow("ring eighth") << int(Ring) << 8 << 7 << QRect(450, 10, 20, 30) << QPoint(480, 10) << QPoint(540, 10);
     QTest::newRow("button second") << int(Button) << 2 << 1 << QRect(280, 50, 20, 30) << QPoint(310, 50)
                                    << QPoint(370, 50);
     QTest::newRow("in-ear second") << int(InEar) << 2 << 1 << QRect(280, 50, 20, 30) << QPoint(310, 50)

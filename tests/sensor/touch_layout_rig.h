@@ -25,16 +25,17 @@ class CQvTouchLayoutRig
 public:
     static QStringList threshold_names()
     {
-        return {QStringLiteral("TOUCH_TH_X_SLD0_R"),         QStringLiteral("TOUCH_TH_Y_SLD0_R"),
-                QStringLiteral("POS_CALCULATE_TH_X_SLD0_R"), QStringLiteral("POS_CALCULATE_TH_Y_SLD0_R"),
+        return {QStringLiteral("TOUCH_TH_X_SLD0_R"),           QStringLiteral("TOUCH_TH_Y_SLD0_R"),
+                QStringLiteral("POS_CALCULATE_TH_X_SLD0_R"),   QStringLiteral("POS_CALCULATE_TH_Y_SLD0_R"),
                 QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0"), QStringLiteral("MOVE_DISTANCE_X_SLD0"),
-                QStringLiteral("MOVE_DISTANCE_Y_SLD0"),      QStringLiteral("LONG_PRESS_TH_SLD0"),
-                QStringLiteral("LONG_LONG_PRESS_TH_SLD0"),   QStringLiteral("SUPER_LONG_PRESS_TH_SLD0")};
+                QStringLiteral("MOVE_DISTANCE_Y_SLD0"),        QStringLiteral("LONG_PRESS_TH_SLD0"),
+                QStringLiteral("LONG_LONG_PRESS_TH_SLD0"),     QStringLiteral("SUPER_LONG_PRESS_TH_SLD0")};
     }
 
     static QString threshold(int index, int slider)
     {
-        return QString(threshold_names().at(index)).replace(QStringLiteral("SLD0"), QStringLiteral("SLD%1").arg(slider));
+        return QString(threshold_names().at(index))
+            .replace(QStringLiteral("SLD0"), QStringLiteral("SLD%1").arg(slider));
     }
 
     static quint32 threshold_default(int index, int slider) { return quint32(100 * (slider + 1) + index); }
@@ -72,16 +73,12 @@ public:
         if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
             return;
         file.close();
-        layout = std::make_unique<CQvAutoLayout>(
-            nullptr, nullptr, &adapter_params, 42, 10, 1, 2, 2, 1, nullptr, QString(), QString(), QString(),
-            QString(), QString(), 0, 1);
+        layout = std::make_unique<CQvAutoLayout>(nullptr, nullptr, &adapter_params, 42, 10, 1, 2, 2, 1, nullptr,
+                                                 QString(), QString(), QString(), QString(), QString(), 0, 1);
         loaded = layout->load_reg_cfg({path}, {}, message, true, false);
     }
 
-    CQvChipRegField *field(const QString &name) const
-    {
-        return layout->get_flds_by_name({name}).value(name, nullptr);
-    }
+    CQvChipRegField *field(const QString &name) const { return layout->get_flds_by_name({name}).value(name, nullptr); }
 
     QTemporaryDir folder;
     QMap<QString, quint16> adapter_params;

@@ -4,7 +4,7 @@
 
 #include <type_traits>
 
-CQvFakeDriverLibrary::CQvFakeDriverLibrary(const QString &variant) : m_library(path(variant)) {}
+CQvFakeDriverLibrary::CQvFakeDriverLibrary(const QString &variant) : m_library(path(variant)) { }
 
 QString CQvFakeDriverLibrary::path(const QString &variant)
 {

@@ -45,8 +45,8 @@ bool CQvPtyPair::start()
         return false;
     }
     m_socat.setProgram(QStringLiteral("socat"));
-    m_socat.setArguments({QStringLiteral("pty,raw,echo=0,link=") + host_path(),
-                          QStringLiteral("pty,raw,echo=0,link=") + device_path()});
+    m_socat.setArguments(
+        {QStringLiteral("pty,raw,echo=0,link=") + host_path(), QStringLiteral("pty,raw,echo=0,link=") + device_path()});
     m_socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_socat.start();
     if (!m_socat.waitForStarted(5000)) {

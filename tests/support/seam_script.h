@@ -15,7 +15,8 @@
 //     SQvSeamScript seam;
 //     seam.answers = {int(QMessageBox::Yes), QString("log.txt")};
 //     seam.install();
-struct SQvSeamScript {
+struct SQvSeamScript
+{
     QList<CQvDialogSeam::SRequest> asked;
     QList<QVariant> answers;
     std::function<QVariant(const CQvDialogSeam::SRequest &)> answer;

@@ -12,7 +12,7 @@ void flush_all()
     std::fflush(stdout);
     std::fflush(stderr);
 }
-} // namespace
+}  // namespace
 
 CQvStdoutCapture::CQvStdoutCapture(int fd) : m_fd(fd)
 {

@@ -19,14 +19,15 @@
 class CQvTestHostWindow : public QMainWindow, public CQvControlHost
 {
 public:
-    struct SCall {
+    struct SCall
+    {
         QString name;
         QVariant value;
         QObject *sender;  // the action or control whose signal carried the value
         QString source;   // the sending action's text
     };
 
-    explicit CQvTestHostWindow(const QStringList &slot_names) : m_slot_names(slot_names.begin(), slot_names.end()) {}
+    explicit CQvTestHostWindow(const QStringList &slot_names) : m_slot_names(slot_names.begin(), slot_names.end()) { }
 
     bool has_control_slot(const QString &name) const override { return m_slot_names.contains(name); }
 

@@ -72,7 +72,7 @@ int spacer_count(QMainWindow *window, const QMap<QString, QWidget *> &items)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 class TestBarBuilder : public QObject
 {
@@ -188,7 +188,7 @@ void TestBarBuilder::status_items_and_spacers_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("stretch");
-    QTest::addColumn<int>("spacer_stretch");   // -1: no spacer just before
+    QTest::addColumn<int>("spacer_stretch");  // -1: no spacer just before
     QTest::newRow("column 1, no spacer") << "lbl_copy_right" << 1 << -1;
     QTest::newRow("spacer of 2") << "lbl_mode_status" << 0 << 2;
     QTest::newRow("space_length 0") << "txt_note" << 0 << -1;

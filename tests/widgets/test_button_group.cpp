@@ -40,7 +40,7 @@ QString looks(const CQvButtonGroup &group)
     }
     return result;
 }
-}
+}  // namespace
 
 class TestButtonGroup : public QObject
 {
@@ -69,9 +69,12 @@ void TestButtonGroup::selection_data()
     QTest::addColumn<QString>("looks_after");
     QTest::addColumn<QList<uint>>("reported");
 
-    QTest::newRow("1 then 2, 2 again") << 1 << QList<int>({2, 2}) << "pcp" << "ppc" << QList<uint>({2});
-    QTest::newRow("start beyond the items") << 5 << QList<int>({0}) << "ppp" << "cpp" << QList<uint>({0});
-    QTest::newRow("negative start") << -1 << QList<int>({1, 0}) << "ppp" << "cpp" << QList<uint>({1, 0});
+    QTest::newRow("1 then 2, 2 again") << 1 << QList<int>({2, 2}) << "pcp"
+                                       << "ppc" << QList<uint>({2});
+    QTest::newRow("start beyond the items") << 5 << QList<int>({0}) << "ppp"
+                                            << "cpp" << QList<uint>({0});
+    QTest::newRow("negative start") << -1 << QList<int>({1, 0}) << "ppp"
+                                    << "cpp" << QList<uint>({1, 0});
 }
 
 void TestButtonGroup::selection()

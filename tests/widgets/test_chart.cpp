@@ -20,8 +20,7 @@ using namespace QtCharts;
 
 namespace {
 
-SQvChartAxisCfg axis_cfg(double min, double max, const QString &format = QStringLiteral("%.1f"),
-                         bool limit = false)
+SQvChartAxisCfg axis_cfg(double min, double max, const QString &format = QStringLiteral("%.1f"), bool limit = false)
 {
     return SQvChartAxisCfg{limit, min, max, format, QStringLiteral("T"), false, 0, true};
 }
@@ -124,7 +123,7 @@ struct SDialogRecorder
     ~SDialogRecorder() { CQvDialogSeam::set_handler({}); }
 };
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(QVector<QPointF>)
 
@@ -351,8 +350,8 @@ void TestChart::wheel_zoom_data()
     QTest::newRow("in") << 120 << false << false << false << 50 - 50 * 2 / 3.0 << 50 + 50 * 2 / 3.0 << 0.0 << 100.0;
     QTest::newRow("out") << -120 << false << false << false << -25.0 << 125.0 << 0.0 << 100.0;
     QTest::newRow("out, limited to the record") << -120 << false << false << true << 0.0 << 100.0 << 0.0 << 100.0;
-    QTest::newRow("ctrl without horizontal zoom") << 120 << true << false << false << 50 - 50 * 2 / 3.0
-                                                  << 50 + 50 * 2 / 3.0 << 0.0 << 100.0;
+    QTest::newRow("ctrl without horizontal zoom")
+        << 120 << true << false << false << 50 - 50 * 2 / 3.0 << 50 + 50 * 2 / 3.0 << 0.0 << 100.0;
     QTest::newRow("ctrl, horizontal") << -120 << true << true << false << 0.0 << 100.0 << -25.0 << 125.0;
 }
 
@@ -395,8 +394,8 @@ void TestChart::wheel_needs_cursor_inside()
 
     // reinit forgets that the cursor was inside.
     chart->set_mouse_inside(true);
-    chart->reinit(QStringLiteral("again"), {"a"}, false, false, false, false, axis_cfg(0, 100), axis_cfg(0, 100),
-                  true, true);
+    chart->reinit(QStringLiteral("again"), {"a"}, false, false, false, false, axis_cfg(0, 100), axis_cfg(0, 100), true,
+                  true);
     QCoreApplication::processEvents();
     QSignalSpy again(chart.get(), &CQvChart::m_value_changed);
     wheel(*chart, 120);
@@ -618,22 +617,19 @@ void TestChart::reduce_per_column_data()
     QTest::addColumn<int>("columns");
     QTest::addColumn<QVector<QPointF>>("expected");
     // x 0..10 in 2 columns: [0, 5) and [5, 10].
-    QTest::newRow("min and max in order")
-        << QVector<QPointF>{{0, 5}, {1, 9}, {2, 1}, {3, 4}, {5, 0}, {6, 3}, {10, 8}} << 2
-        << QVector<QPointF>{{1, 9}, {2, 1}, {5, 0}, {10, 8}};
+    QTest::newRow("min and max in order") << QVector<QPointF>{{0, 5}, {1, 9}, {2, 1}, {3, 4}, {5, 0}, {6, 3}, {10, 8}}
+                                          << 2 << QVector<QPointF>{{1, 9}, {2, 1}, {5, 0}, {10, 8}};
     QTest::newRow("one point per column stays")
         << QVector<QPointF>{{0, 1}, {6, 2}} << 2 << QVector<QPointF>{{0, 1}, {6, 2}};
     QTest::newRow("outside the range: one column each side")
         << QVector<QPointF>{{-3, 1}, {-2, 7}, {-1, 2}, {4, 4}, {11, 0}, {12, 6}, {13, 3}} << 2
         << QVector<QPointF>{{-3, 1}, {-2, 7}, {4, 4}, {11, 0}, {12, 6}};
-    QTest::newRow("runs, not columns: back and forth")
-        << QVector<QPointF>{{1, 1}, {2, 2}, {7, 3}, {3, 4}, {4, 5}} << 2
-        << QVector<QPointF>{{1, 1}, {2, 2}, {7, 3}, {3, 4}, {4, 5}};
-    QTest::newRow("NaN kept and splits runs")
-        << QVector<QPointF>{{0, 1}, {1, 2}, {2, qQNaN()}, {3, 3}, {4, 0}} << 2
-        << QVector<QPointF>{{0, 1}, {1, 2}, {2, qQNaN()}, {3, 3}, {4, 0}};
-    QTest::newRow("no columns: unchanged") << QVector<QPointF>{{0, 1}, {1, 2}, {2, 3}} << 0
-                                           << QVector<QPointF>{{0, 1}, {1, 2}, {2, 3}};
+    QTest::newRow("runs, not columns: back and forth") << QVector<QPointF>{{1, 1}, {2, 2}, {7, 3}, {3, 4}, {4, 5}} << 2
+                                                       << QVector<QPointF>{{1, 1}, {2, 2}, {7, 3}, {3, 4}, {4, 5}};
+    QTest::newRow("NaN kept and splits runs") << QVector<QPointF>{{0, 1}, {1, 2}, {2, qQNaN()}, {3, 3}, {4, 0}} << 2
+                                              << QVector<QPointF>{{0, 1}, {1, 2}, {2, qQNaN()}, {3, 3}, {4, 0}};
+    QTest::newRow("no columns: unchanged")
+        << QVector<QPointF>{{0, 1}, {1, 2}, {2, 3}} << 0 << QVector<QPointF>{{0, 1}, {1, 2}, {2, 3}};
 }
 
 void TestChart::reduce_per_column()
@@ -746,9 +742,8 @@ void TestChart::reduce_per_pixel_data()
     QTest::newRow("below and above the range: a row each")
         << QVector<QPointF>{{0, -5}, {1, -6}, {2, -7}, {3, 20}, {4, 30}, {4.5, 25}} << 2
         << QVector<QPointF>{{0, -5}, {2, -7}, {3, 20}, {4, 30}, {4.5, 25}};
-    QTest::newRow("no rows: extremes, first and last")
-        << QVector<QPointF>{{0, 5}, {1, 9}, {2, 1}, {3, 4}, {4, 3}} << 0
-        << QVector<QPointF>{{0, 5}, {1, 9}, {2, 1}, {4, 3}};
+    QTest::newRow("no rows: extremes, first and last") << QVector<QPointF>{{0, 5}, {1, 9}, {2, 1}, {3, 4}, {4, 3}} << 0
+                                                       << QVector<QPointF>{{0, 5}, {1, 9}, {2, 1}, {4, 3}};
     QTest::newRow("NaN kept and splits runs")
         << QVector<QPointF>{{0, 1}, {1, 2}, {2, qQNaN()}, {3, 3}, {4, 3.5}, {4.5, 4}} << 2
         << QVector<QPointF>{{0, 1}, {1, 2}, {2, qQNaN()}, {3, 3}, {4.5, 4}};

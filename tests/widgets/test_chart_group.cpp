@@ -36,8 +36,8 @@ struct SGroupSetup
 std::unique_ptr<CQvChartGroup> make_group(const SGroupSetup &setup = SGroupSetup())
 {
     auto group = std::make_unique<CQvChartGroup>(nullptr, QStringLiteral("group"), setup.items, setup.live_mode, false,
-                                                 false, false, 1000, axis_cfg(0, 100), axis_cfg(0, 100),
-                                                 setup.digits, setup.statistics, setup.pause_shown);
+                                                 false, false, 1000, axis_cfg(0, 100), axis_cfg(0, 100), setup.digits,
+                                                 setup.statistics, setup.pause_shown);
     group->resize(600, 500);
     group->show();
     QCoreApplication::processEvents();
@@ -79,7 +79,7 @@ SQvControlSignal record_at(const QSignalSpy &spy, int i)
     return *spy.at(i).at(0).value<SQvControlSignal *>();
 }
 
-} // namespace
+}  // namespace
 
 class TestChartGroup : public QObject
 {
@@ -166,7 +166,7 @@ void TestChartGroup::channel_checks_by_name_and_all()
 
     QSignalSpy spy(group.get(), &CQvChartGroup::m_value_changed);
     group->set_all_channels_checked(true);
-    QCOMPARE(spy.size(), 2);   // the first box was already checked
+    QCOMPARE(spy.size(), 2);  // the first box was already checked
     for (QLineSeries *series : group->chart()->series_list())
         QVERIFY(series->isVisible());
 }
@@ -232,13 +232,13 @@ void TestChartGroup::statistics_digits_data()
 {
     QTest::addColumn<QVector<QPointF>>("points");
     QTest::addColumn<quint8>("digits");
-    QTest::addColumn<QStringList>("texts");   // value, min, max, average, peak-peak, deviation
+    QTest::addColumn<QStringList>("texts");  // value, min, max, average, peak-peak, deviation
     QTest::newRow("3 digits") << line({12.3456, 12.3456}) << quint8(3)
                               << QStringList{"12.3", "12.3", "12.3", "12.3", "0", "0"};
     QTest::newRow("2 digits, 1234") << line({1234, 0}) << quint8(2)
                                     << QStringList{"1.2e+03", "0", "1.2e+03", "6.2e+02", "1.2e+03", "6.2e+02"};
-    QTest::newRow("first value is the first point") << line({5, 1, 3}) << quint8(6)
-                                                    << QStringList{"5", "1", "5", "3", "4", "1.63299"};
+    QTest::newRow("first value is the first point")
+        << line({5, 1, 3}) << quint8(6) << QStringList{"5", "1", "5", "3", "4", "1.63299"};
 }
 
 void TestChartGroup::statistics_digits()

@@ -48,10 +48,9 @@ void TestCheckBox::set_value_data()
     QTest::newRow("unchecked, other value") << false << 0u << 5u << int(Qt::Unchecked) << 0u << "" << false;
     // A box that shows other values: partly checked, the value recorded as
     // it stands, without a report.
-    QTest::newRow("shown, checked, other value") << true << 1u << 5u << int(Qt::PartiallyChecked) << 5u << "5"
-                                                 << false;
-    QTest::newRow("shown, unchecked, other value") << true << 0u << 5u << int(Qt::PartiallyChecked) << 5u << "5"
-                                                   << false;
+    QTest::newRow("shown, checked, other value") << true << 1u << 5u << int(Qt::PartiallyChecked) << 5u << "5" << false;
+    QTest::newRow("shown, unchecked, other value")
+        << true << 0u << 5u << int(Qt::PartiallyChecked) << 5u << "5" << false;
     // Out of the partly checked state into either one: a change, reported.
     QTest::newRow("shown, other value to checked") << true << 5u << 1u << int(Qt::Checked) << 1u << "1" << true;
     QTest::newRow("shown, other value to unchecked") << true << 5u << 0u << int(Qt::Unchecked) << 0u << "0" << true;

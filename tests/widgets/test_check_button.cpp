@@ -14,7 +14,7 @@ QMap<quint8, SQvCheckLook> two_looks()
     return looks;
 }
 
-} // namespace
+}  // namespace
 
 class TestCheckButton : public QObject
 {

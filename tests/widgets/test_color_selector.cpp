@@ -25,7 +25,7 @@ bool near(const QColor &a, const QColor &b)
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
            && qAbs(a.blue() - b.blue()) <= tolerance && a.alpha() == 255;
 }
-}
+}  // namespace
 
 class TestColorSelector : public QObject
 {

@@ -20,8 +20,8 @@ CQvComboBox *make_formula_box(const QString &formula, quint16 start, quint16 end
                               quint8 bits = 16, const QString &unit = QString(),
                               const QvEntryList &given = QvEntryList())
 {
-    return new CQvComboBox(nullptr, QStringLiteral("box"), unit, false, false, true, start, given, formula, start,
-                           end, is_signed, bits);
+    return new CQvComboBox(nullptr, QStringLiteral("box"), unit, false, false, true, start, given, formula, start, end,
+                           is_signed, bits);
 }
 
 QvEntryList numbered(int count)
@@ -52,12 +52,12 @@ void type_and_enter(CQvComboBox *box, const QString &text)
 void send_wheel(QWidget *widget, int delta)
 {
     const QPointF pos(widget->width() / 2, widget->height() / 2);
-    QWheelEvent event(pos, widget->mapToGlobal(pos.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(pos, widget->mapToGlobal(pos.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
 }
 
-} // namespace
+}  // namespace
 
 class TestComboBox : public QObject
 {
@@ -122,8 +122,8 @@ void TestComboBox::set_value_and_reserved_entry()
 
     QVERIFY(box->set_value(0));
     QCOMPARE(box->currentText(), QStringLiteral("Off"));
-    QCOMPARE(recorder.seen, (CQvControlRecorder::Seen{seen(1, "On"), seen(5, "Reserved"), seen(6, "Reserved"),
-                                                      seen(0, "Off")}));
+    QCOMPARE(recorder.seen,
+             (CQvControlRecorder::Seen{seen(1, "On"), seen(5, "Reserved"), seen(6, "Reserved"), seen(0, "Off")}));
 
     // A user choice of the placeholder reports its current raw value.
     recorder.clear();
@@ -172,8 +172,7 @@ void TestComboBox::formula_entries()
     QFETCH(QStringList, names);
     QFETCH(QString, tooltip);
 
-    QScopedPointer<CQvComboBox> box(
-        make_formula_box(formula, quint16(start), quint16(end), is_signed, quint8(bits)));
+    QScopedPointer<CQvComboBox> box(make_formula_box(formula, quint16(start), quint16(end), is_signed, quint8(bits)));
     QCOMPARE(item_texts(*box), names);
     QCOMPARE(box->toolTip(), tooltip);
     // Entries keep the raw value, not the two's complement reading.
@@ -189,22 +188,21 @@ void TestComboBox::formula_with_given_entries()
     QCOMPARE(item_texts(*named), (QStringList{"Auto", "0", "1"}));
     QVERIFY(named->toolTip().isEmpty());
 
-    QScopedPointer<CQvComboBox> numeric(make_formula_box(QStringLiteral("val"), 0, 1, false, 16, QString(),
-                                                         QvEntryList{{100, QStringLiteral("-5")}}));
+    QScopedPointer<CQvComboBox> numeric(
+        make_formula_box(QStringLiteral("val"), 0, 1, false, 16, QString(), QvEntryList{{100, QStringLiteral("-5")}}));
     QCOMPARE(numeric->toolTip(), QStringLiteral("[-5, 1]"));
 }
 
 void TestComboBox::unit_tooltip_and_names()
 {
-    QScopedPointer<CQvComboBox> box(make_formula_box(QStringLiteral("val*2.5"), 0, 5, false, 16,
-                                                     QStringLiteral("dB")));
+    QScopedPointer<CQvComboBox> box(make_formula_box(QStringLiteral("val*2.5"), 0, 5, false, 16, QStringLiteral("dB")));
     QCOMPARE(box->toolTip(), QStringLiteral("[0.0dB, 12.5dB]"));
     QCOMPARE(box->unit(), QStringLiteral("dB"));
 
     // The unit is taken out of given names.
-    QScopedPointer<CQvComboBox> given(new CQvComboBox(nullptr, QStringLiteral("g"), QStringLiteral("ms"), false,
-                                                      false, true, 0,
-                                                      QvEntryList{{0, QStringLiteral("10ms")}, {1, QStringLiteral("20 ms")}}));
+    QScopedPointer<CQvComboBox> given(
+        new CQvComboBox(nullptr, QStringLiteral("g"), QStringLiteral("ms"), false, false, true, 0,
+                        QvEntryList{{0, QStringLiteral("10ms")}, {1, QStringLiteral("20 ms")}}));
     QCOMPARE(item_texts(*given), (QStringList{"10", "20 "}));
     QVERIFY(given->minimumWidth() > 0);
 }

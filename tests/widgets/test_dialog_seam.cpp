@@ -10,10 +10,7 @@ class CQvDialogSeamTest : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        CQvDialogSeam::set_handler({});
-    }
+    void cleanup() { CQvDialogSeam::set_handler({}); }
 
     void filter_suffixes()
     {
@@ -26,13 +23,20 @@ private slots:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("bin") << "bin files (*.bin)" << "bin";
-        QTest::newRow("bin&csv") << "data files (*.bin&csv)" << "bin&csv";
-        QTest::newRow("first of several") << "images (*.png *.jpg)" << "png";
-        QTest::newRow("bare pattern") << "*.csv" << "csv";
-        QTest::newRow("any file") << "all (*)" << "";
-        QTest::newRow("any suffix") << "all (*.*)" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("bin") << "bin files (*.bin)"
+                             << "bin";
+        QTest::newRow("bin&csv") << "data files (*.bin&csv)"
+                                 << "bin&csv";
+        QTest::newRow("first of several") << "images (*.png *.jpg)"
+                                          << "png";
+        QTest::newRow("bare pattern") << "*.csv"
+                                      << "csv";
+        QTest::newRow("any file") << "all (*)"
+                                  << "";
+        QTest::newRow("any suffix") << "all (*.*)"
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void save_names()
@@ -66,8 +70,7 @@ private slots:
                                      << "data files (*.bin&csv)";
         QTest::newRow("has a suffix") << QVariant(QStringList{"/d/x.txt", "form files (*.csv)"}) << "/d/x.txt"
                                       << "form files (*.csv)";
-        QTest::newRow("dot in a folder only") << QVariant(QStringList{"/d.v2/x", "form files (*.csv)"})
-                                              << "/d.v2/x.csv"
+        QTest::newRow("dot in a folder only") << QVariant(QStringList{"/d.v2/x", "form files (*.csv)"}) << "/d.v2/x.csv"
                                               << "form files (*.csv)";
         QTest::newRow("cancelled") << QVariant(QStringList{"", "form files (*.csv)"}) << ""
                                    << "form files (*.csv)";

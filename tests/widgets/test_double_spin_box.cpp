@@ -14,7 +14,7 @@ std::unique_ptr<CQvDoubleSpinBox> make_box(double interval, double minimum, doub
                                               interval, minimum, maximum, raw, false);
 }
 
-} // namespace
+}  // namespace
 
 class TestDoubleSpinBox : public QObject
 {
@@ -47,10 +47,14 @@ void TestDoubleSpinBox::range_and_decimals_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("tooltip");
 
-    QTest::newRow("quarter steps") << 0.25 << 0.0 << 1.0 << 3u << 2 << 4u << "0.75" << "[0.00, 1.00]";
-    QTest::newRow("whole steps show one decimal") << 1.0 << 0.0 << 10.0 << 3u << 1 << 10u << "3.0" << "[0.0, 10.0]";
-    QTest::newRow("interval 0 acts as 0.5") << 0.0 << 0.0 << 10.0 << 3u << 1 << 20u << "1.5" << "[0.0, 10.0]";
-    QTest::newRow("raw maximum rounds") << 0.3 << 0.0 << 1.0 << 3u << 1 << 3u << "0.9" << "[0.0, 1.0]";
+    QTest::newRow("quarter steps") << 0.25 << 0.0 << 1.0 << 3u << 2 << 4u << "0.75"
+                                   << "[0.00, 1.00]";
+    QTest::newRow("whole steps show one decimal") << 1.0 << 0.0 << 10.0 << 3u << 1 << 10u << "3.0"
+                                                  << "[0.0, 10.0]";
+    QTest::newRow("interval 0 acts as 0.5") << 0.0 << 0.0 << 10.0 << 3u << 1 << 20u << "1.5"
+                                            << "[0.0, 10.0]";
+    QTest::newRow("raw maximum rounds") << 0.3 << 0.0 << 1.0 << 3u << 1 << 3u << "0.9"
+                                        << "[0.0, 1.0]";
     // Every step shows: written 1.5e-05 the interval needs 6 decimals, and
     // 1e-05 (no point in its text) 5.
     QTest::newRow("exponent interval") << 1.5e-05 << 0.0 << 0.0003 << 2u << 6 << 20u << "0.000030"
@@ -159,8 +163,8 @@ void TestDoubleSpinBox::typing_updates_the_record_at_once()
 
 void TestDoubleSpinBox::formulas_map_both_ways()
 {
-    CQvDoubleSpinBox box(nullptr, QStringLiteral("f"), true, QStringLiteral("val*0.5"), QStringLiteral("val*2"), 0,
-                         0.5, 0, 10, 3, false);
+    CQvDoubleSpinBox box(nullptr, QStringLiteral("f"), true, QStringLiteral("val*0.5"), QStringLiteral("val*2"), 0, 0.5,
+                         0, 10, 3, false);
     QCOMPARE(box.raw_maximum(), 20u);
     QCOMPARE(box.QDoubleSpinBox::value(), 1.5);
     QVERIFY(box.set_value(20));

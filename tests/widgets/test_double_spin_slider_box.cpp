@@ -203,8 +203,8 @@ void TestDoubleSpinSliderBox::layout_kinds()
     QCOMPARE(layout->count(), 2);
     const int slider_at = slider_first ? 0 : 1;
     QLayoutItem *item = layout->itemAt(slider_at);
-    const bool holds_slider = item->widget() == box.slider() ||
-                              (item->layout() && item->layout()->itemAt(0)->widget() == box.slider());
+    const bool holds_slider =
+        item->widget() == box.slider() || (item->layout() && item->layout()->itemAt(0)->widget() == box.slider());
     QVERIFY(holds_slider);
     QCOMPARE(layout->itemAt(1 - slider_at)->widget(), box.spin_box());
 

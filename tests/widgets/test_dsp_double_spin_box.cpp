@@ -14,8 +14,7 @@ namespace {
 
 std::unique_ptr<CQvDspDoubleSpinBox> make_box(bool edit_mode_disabled = false)
 {
-    auto box = std::make_unique<CQvDspDoubleSpinBox>(nullptr, 0.5, 0, 10, 2, QStringLiteral(" dB"),
-                                                     edit_mode_disabled);
+    auto box = std::make_unique<CQvDspDoubleSpinBox>(nullptr, 0.5, 0, 10, 2, QStringLiteral(" dB"), edit_mode_disabled);
     box->show();
     return box;
 }
@@ -25,7 +24,7 @@ QString background_of(QWidget *box)
     return text_field(box)->styleSheet();
 }
 
-} // namespace
+}  // namespace
 
 class TestDspDoubleSpinBox : public QObject
 {

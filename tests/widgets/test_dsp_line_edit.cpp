@@ -12,7 +12,7 @@ QColor background(const CQvDspLineEdit &edit)
     return edit.palette().brush(edit.backgroundRole()).color();
 }
 
-} // namespace
+}  // namespace
 
 class TestDspLineEdit : public QObject
 {
@@ -42,12 +42,18 @@ void TestDspLineEdit::marking_follows_the_reference_data()
 
     // Each row starts from an edit showing "0x10" whose reference is "0x10"
     // unless the operation replaces it.
-    QTest::newRow("show_text without reference") << "show_no_reference" << "0x10" << true;
-    QTest::newRow("show_text equal to the reference") << "show" << "0x10" << false;
-    QTest::newRow("show_text different from the reference") << "show" << "0x11" << true;
-    QTest::newRow("reference equal to the shown text") << "reference" << "0x10" << false;
-    QTest::newRow("reference different from the shown text") << "reference" << "0x20" << true;
-    QTest::newRow("unmarked text") << "unmarked" << "0x33" << false;
+    QTest::newRow("show_text without reference") << "show_no_reference"
+                                                 << "0x10" << true;
+    QTest::newRow("show_text equal to the reference") << "show"
+                                                      << "0x10" << false;
+    QTest::newRow("show_text different from the reference") << "show"
+                                                            << "0x11" << true;
+    QTest::newRow("reference equal to the shown text") << "reference"
+                                                       << "0x10" << false;
+    QTest::newRow("reference different from the shown text") << "reference"
+                                                             << "0x20" << true;
+    QTest::newRow("unmarked text") << "unmarked"
+                                   << "0x33" << false;
 }
 
 void TestDspLineEdit::marking_follows_the_reference()

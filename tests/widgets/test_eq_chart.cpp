@@ -44,8 +44,8 @@ std::unique_ptr<CQvEqChart> make_chart(const SChartSetup &setup = SChartSetup())
     const SQvEqAxisCfg left = setup.voltage_mode ? SQvEqAxisCfg{0, 20, QStringLiteral("v"), setup.left_flag}
                                                  : SQvEqAxisCfg{-180, 180, QStringLiteral("p"), setup.left_flag};
     const SQvEqAxisCfg right{-30, 30, QStringLiteral("g"), setup.right_flag};
-    auto chart = std::make_unique<CQvEqChart>(setup.bands, frequency, left, right, QStringLiteral("eq"),
-                                              setup.labels, setup.voltage_mode, true);
+    auto chart = std::make_unique<CQvEqChart>(setup.bands, frequency, left, right, QStringLiteral("eq"), setup.labels,
+                                              setup.voltage_mode, true);
     chart->resize(600, 400);
     chart->show();
     if (!QTest::qWaitForWindowExposed(chart.get())) {
@@ -58,8 +58,8 @@ std::unique_ptr<CQvEqChart> make_chart(const SChartSetup &setup = SChartSetup())
 double response_gain(const SQvEqBand &band, int f, double gain, bool divide = false, double divisor = 4.0)
 {
     double out[2] = {0, 0};
-    calc_eq_response(f, quint32(band.type), band.frequency, gain, band.q, band.slope, out, band.use_q, divide,
-                     divisor, 48000);
+    calc_eq_response(f, quint32(band.type), band.frequency, gain, band.q, band.slope, out, band.use_q, divide, divisor,
+                     48000);
     return out[0];
 }
 
@@ -95,7 +95,7 @@ QList<SQvEqCoefRow> coefficient_table(double divisor = 4.0)
     return table;
 }
 
-} // namespace
+}  // namespace
 
 class TestEqChart : public QObject
 {
@@ -392,8 +392,8 @@ void TestEqChart::drag_reports_and_cursor_confinement()
     auto chart = make_chart();
     QVERIFY(chart);
     chart->set_band(QStringLiteral("EQ1"), true, 1000, 3, QStringLiteral("Peak"), 1, 12, false);
-    chart->set_band_drag_area(QStringLiteral("EQ1"), 20, 30, 22000, -30, true, 1000, 3, QStringLiteral("Peak"), 1,
-                              12, false);
+    chart->set_band_drag_area(QStringLiteral("EQ1"), 20, 30, 22000, -30, true, 1000, 3, QStringLiteral("Peak"), 1, 12,
+                              false);
     CQvToolButton *point = chart->band_items(QStringLiteral("EQ1")).point;
     QSignalSpy apertures(chart.get(), &CQvEqChart::m_aperture_name);
     QSignalSpy coordinates(chart.get(), &CQvEqChart::m_current_coordinates);
@@ -484,8 +484,8 @@ void TestEqChart::voltage_mode_reports_and_curves()
     QSignalSpy coordinates(chart.get(), &CQvEqChart::m_current_coordinates);
     QTest::mousePress(point, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    chart->set_band_drag_area(QStringLiteral("EQ1"), 20, 30, 22000, -30, true, 1000, -12, QStringLiteral("Peak"), 1,
-                              12, false);
+    chart->set_band_drag_area(QStringLiteral("EQ1"), 20, 30, 22000, -30, true, 1000, -12, QStringLiteral("Peak"), 1, 12,
+                              false);
     QApplication::sendEvent(point, &move);
     QTest::mouseRelease(point, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QCOMPARE(coordinates.count(), 1);
@@ -691,8 +691,8 @@ void TestEqChart::extra_bands()
 
     chart->update_extra_band(QStringLiteral("X1"), true, 2000, 3, QStringLiteral("Peak"), 1, 12, false);
     QCOMPARE(chart->extra_band(QStringLiteral("X1")).frequency, 2000.0);
-    const QPointF at = chart_position(*chart, QPointF(2000, response_gain(chart->extra_band(QStringLiteral("X1")),
-                                                                          2000, 3)));
+    const QPointF at =
+        chart_position(*chart, QPointF(2000, response_gain(chart->extra_band(QStringLiteral("X1")), 2000, 3)));
     QCOMPARE(items.point->pos(), QPoint(int(at.x() - 10), int(at.y() - 10)));
 
     // A drag of an extra point is reported once, even after the second add.
@@ -738,8 +738,7 @@ void TestEqChart::callout_text_and_quadrant_data()
 
     QTest::newRow("gain, bottom right") << "total gain" << QPointF(10000, -20) << "X: 10000Hz  \nY2: -20.00dB " << 3;
     QTest::newRow("gain, top left") << "total gain" << QPointF(50, 20) << "X: 50Hz  \nY2: 20.00dB " << 0;
-    QTest::newRow("band gain, top right") << "band gain" << QPointF(8000, 25.257) << "X: 8000Hz  \nY2: 25.26dB "
-                                          << 1;
+    QTest::newRow("band gain, top right") << "band gain" << QPointF(8000, 25.257) << "X: 8000Hz  \nY2: 25.26dB " << 1;
     QTest::newRow("phase, bottom left") << "total phase" << QPointF(40, -150)
                                         << QStringLiteral("X: 40Hz \nY: -150.00\u00B0 ") << 2;
     QTest::newRow("band phase") << "band phase" << QPointF(40, 150) << QStringLiteral("X: 40Hz \nY: 150.00\u00B0 ")

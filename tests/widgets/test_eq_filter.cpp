@@ -28,9 +28,10 @@ bool close_rel(double got, double want, double rel = k_rel)
     return std::fabs(got - want) <= rel * scale;
 }
 
-#define COMPARE_REL(got, want)                                                                                   \
-    QVERIFY2(close_rel((got), (want)),                                                                           \
-             qPrintable(QStringLiteral("%1 = %2, expected %3").arg(#got).arg((got), 0, 'g', 17).arg((want), 0, 'g', 17)))
+#define COMPARE_REL(got, want)                                                                                         \
+    QVERIFY2(                                                                                                          \
+        close_rel((got), (want)),                                                                                      \
+        qPrintable(QStringLiteral("%1 = %2, expected %3").arg(#got).arg((got), 0, 'g', 17).arg((want), 0, 'g', 17)))
 
 void compare_coefs(const double *got, const Coefs &want)
 {
@@ -155,13 +156,9 @@ QVector<Section> band_sections(const Band &band, double fs)
             out << pass_section(band.type == 0, j, n, band.f0, fs, band.use_q ? band.q : g_eq_q_reference);
         break;
     }
-    case 2:
-        out << peak_section(band.gain, band.f0, band.q, fs);
-        break;
+    case 2: out << peak_section(band.gain, band.f0, band.q, fs); break;
     case 3:
-    case 4:
-        out << shelf_section(band.type == 3, band.gain, band.f0, band.q, fs);
-        break;
+    case 4: out << shelf_section(band.type == 3, band.gain, band.f0, band.q, fs); break;
     case 5: {
         if (band.slope == 6) {
             const double t = warp(band.f0, fs);
@@ -178,8 +175,7 @@ QVector<Section> band_sections(const Band &band, double fs)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return out;
 }
@@ -205,7 +201,7 @@ void compare_lists(const QList<double> &got, const QList<double> &want)
         COMPARE_REL(got[i], want[i]);
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Band)
 
@@ -363,11 +359,9 @@ void TestEqFilter::reference_band_coefficients_data()
     QTest::addColumn<int>("which");
     QTest::addColumn<Coefs>("a");
     QTest::addColumn<Coefs>("b");
-    QTest::newRow("low pass 0 of 2")
-        << 0 << Coefs{1, -1.888556, 0.904852} << Coefs{0.004074, 0.008148, 0.004074};
+    QTest::newRow("low pass 0 of 2") << 0 << Coefs{1, -1.888556, 0.904852} << Coefs{0.004074, 0.008148, 0.004074};
     QTest::newRow("peak +6 dB") << 1 << Coefs{1, -1.814438, 0.830095} << Coefs{1.084550, -1.814438, 0.745545};
-    QTest::newRow("high shelf -6 dB")
-        << 2 << Coefs{1, -1.869005, 0.877070} << Coefs{0.514901, -0.934710, 0.427874};
+    QTest::newRow("high shelf -6 dB") << 2 << Coefs{1, -1.869005, 0.877070} << Coefs{0.514901, -0.934710, 0.427874};
     QTest::newRow("all-pass slope 6") << 3 << Coefs{1, -0.876976, 0} << Coefs{-0.876976, 1, 0};
 }
 
@@ -379,18 +373,10 @@ void TestEqFilter::reference_band_coefficients()
     double ga[3];
     double gb[3];
     switch (which) {
-    case 0:
-        design_low_pass(0, 2, 1000, ga, gb, 48000);
-        break;
-    case 1:
-        design_peak(6, 1000, 0.707, ga, gb, 48000);
-        break;
-    case 2:
-        design_high_shelf(-6, 1000, 0.707, ga, gb, 48000);
-        break;
-    default:
-        design_all_pass(6, 1000, 0.707, ga, gb, 48000);
-        break;
+    case 0: design_low_pass(0, 2, 1000, ga, gb, 48000); break;
+    case 1: design_peak(6, 1000, 0.707, ga, gb, 48000); break;
+    case 2: design_high_shelf(-6, 1000, 0.707, ga, gb, 48000); break;
+    default: design_all_pass(6, 1000, 0.707, ga, gb, 48000); break;
     }
     for (int i = 0; i < 3; ++i) {
         QVERIFY(std::fabs(ga[i] - a[i]) < 5e-7);
@@ -711,8 +697,7 @@ void TestEqFilter::chebyshev_records()
             // constant instead.
             const Section lw = bilinear(0, 0, 1, 1 / p, 2 * sigma / p, 1, k);
             const Section hw = bilinear(1, 0, 0, p, 2 * sigma, 1, k);
-            const double lrec[5] = {lw.b[0] / p * scale, lw.b[1] / p * scale, lw.b[2] / p * scale, -lw.a[1],
-                                    -lw.a[2]};
+            const double lrec[5] = {lw.b[0] / p * scale, lw.b[1] / p * scale, lw.b[2] / p * scale, -lw.a[1], -lw.a[2]};
             const double hrec[5] = {hw.b[0] * scale, hw.b[1] * scale, hw.b[2] * scale, -hw.a[1], -hw.a[2]};
             for (int c = 0; c < 5; ++c) {
                 QVERIFY2(close_rel(low[i][c], lrec[c], 1e-8), qPrintable(QStringLiteral("order %1").arg(order)));
@@ -762,7 +747,7 @@ QList<SQvEqCoefRow> coefficient_table(QVector<Section> *sections)
     return table;
 }
 
-} // namespace
+}  // namespace
 
 void TestEqFilter::voltage_limit()
 {
@@ -808,11 +793,11 @@ void TestEqFilter::boost_curves()
     // Boost then compressor: ratio 2, threshold -10, knee 4, boost centre
     // -50, width 20, gain 6.
     out.clear();
-    QVERIFY(calc_boost_compressor_curve(true, 2, -10, 4, -50, 20, 6,
-                                        levels_from({-70, -55, -40, -18, -16, -14, 0}), &out));
+    QVERIFY(
+        calc_boost_compressor_curve(true, 2, -10, 4, -50, 20, 6, levels_from({-70, -55, -40, -18, -16, -14, 0}), &out));
     auto knee = [](double y) { return y + (0.5 - 1) * std::pow(y + 10 + 2, 2) / 8; };
-    const QList<double> combined = {-70, -55 + 6 - 225 * 6 / 400.0, -34, -12, knee(-10), -8 + (0.5 - 1) * 2,
-                                    6 + (0.5 - 1) * 16};
+    const QList<double> combined = {
+        -70, -55 + 6 - 225 * 6 / 400.0, -34, -12, knee(-10), -8 + (0.5 - 1) * 2, 6 + (0.5 - 1) * 16};
     compare_lists(out, combined);
 }
 
@@ -833,15 +818,14 @@ void TestEqFilter::compressor_curves_data()
     QTest::newRow("ratio 30 limiter slope")
         << true << 30.0 << 0.0 << 5 << levels
         << QList<double>{-40, -25, knee(-20, 0.0001), -20 + 5 * 0.0001, -20 + 20 * 0.0001} << true;
-    QTest::newRow("ratio 0 stops in the knee") << true << 0.0 << 0.0 << 5 << QList<double>{-40, -10, -20, 0}
-                                               << QList<double>{-40, -20} << false;
+    QTest::newRow("ratio 0 stops in the knee")
+        << true << 0.0 << 0.0 << 5 << QList<double>{-40, -10, -20, 0} << QList<double>{-40, -20} << false;
     QTest::newRow("make-up gain on every level")
         << true << 4.0 << 3.0 << 5 << levels << QList<double>{-37, -22, knee(-20, 0.25) + 3, -15.75, -12} << true;
-    QTest::newRow("disabled passes levels, no make-up")
-        << false << 4.0 << 3.0 << 5 << levels << levels << true;
+    QTest::newRow("disabled passes levels, no make-up") << false << 4.0 << 3.0 << 5 << levels << levels << true;
     QTest::newRow("axis shorter than levels") << true << 4.0 << 0.0 << 2 << levels << QList<double>{-40, -25} << true;
-    QTest::newRow("levels shorter than axis") << true << 4.0 << 0.0 << 5 << QList<double>{-40, 0}
-                                              << QList<double>{-40, -15} << true;
+    QTest::newRow("levels shorter than axis")
+        << true << 4.0 << 0.0 << 5 << QList<double>{-40, 0} << QList<double>{-40, -15} << true;
     QTest::newRow("empty axis") << true << 4.0 << 0.0 << 0 << levels << QList<double>{} << false;
 }
 
@@ -885,7 +869,7 @@ void TestEqFilter::expander_curve_data()
     QTest::newRow("floor at -120") << true << false << 3.0 << 3 << QList<double>{-100, -200, nan}
                                    << QList<double>{0, 0, 0} << QList<double>{-120, -120, -120} << true;
     QTest::newRow("disabled appends previous") << false << false << 2.0 << 2 << QList<double>{-40, -70}
-                                                << QList<double>{-1, -200} << QList<double>{-1, -200} << false;
+                                               << QList<double>{-1, -200} << QList<double>{-1, -200} << false;
     QTest::newRow("ratio 0 stops in the knee") << true << false << 0.0 << 3 << QList<double>{-40, -50, -40}
                                                << QList<double>{0, 0, 0} << QList<double>{-40} << false;
     QTest::newRow("last axis index not processed") << true << false << 2.0 << 3 << QList<double>{-40, -40}

@@ -21,7 +21,7 @@ struct STitleBar
     QWidget bar;
     QPushButton *button = nullptr;
 };
-}
+}  // namespace
 
 class TestFramelessWidget : public QObject
 {

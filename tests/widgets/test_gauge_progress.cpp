@@ -20,7 +20,7 @@ QPoint at_angle(const QWidget &widget, double degrees, double radius)
                   qRound(widget.height() / 2.0 - radius * std::sin(rad)));
 }
 
-} // namespace
+}  // namespace
 
 class TestGaugeProgress : public QObject
 {

@@ -8,7 +8,8 @@
 
 namespace {
 
-struct SGrid {
+struct SGrid
+{
     quint32 start;
     qint32 interval;
     qint32 minimum;
@@ -18,12 +19,11 @@ struct SGrid {
 std::unique_ptr<CQvIntSpinBox> make_box(const SGrid &grid, quint32 raw, bool editable = true,
                                         bool no_double_click = false)
 {
-    return std::make_unique<CQvIntSpinBox>(nullptr, QStringLiteral("gain"), editable, QString(), QString(), 8,
-                                           false, grid.start, grid.interval, grid.minimum, grid.maximum, raw,
-                                           no_double_click);
+    return std::make_unique<CQvIntSpinBox>(nullptr, QStringLiteral("gain"), editable, QString(), QString(), 8, false,
+                                           grid.start, grid.interval, grid.minimum, grid.maximum, raw, no_double_click);
 }
 
-} // namespace
+}  // namespace
 
 class TestIntSpinBox : public QObject
 {
@@ -206,8 +206,8 @@ void TestIntSpinBox::typed_number_snaps_to_nearer_grid_value()
 
 void TestIntSpinBox::formulas_map_both_ways()
 {
-    CQvIntSpinBox box(nullptr, QStringLiteral("f"), true, QStringLiteral("val*2"), QStringLiteral("val/2"), 8, false,
-                      0, 1, 0, 100, 10, false);
+    CQvIntSpinBox box(nullptr, QStringLiteral("f"), true, QStringLiteral("val*2"), QStringLiteral("val/2"), 8, false, 0,
+                      1, 0, 100, 10, false);
     QCOMPARE(box.raw_maximum(), 50u);
     QCOMPARE(box.QSpinBox::value(), 20);
     QVERIFY(box.set_value(30));
@@ -235,8 +235,7 @@ void TestIntSpinBox::complement_text_of_negative_numbers()
     QFETCH(qint32, shown);
     QFETCH(quint32, raw);
     QFETCH(QString, text);
-    CQvIntSpinBox box(nullptr, QStringLiteral("c"), true, QString(), QString(), 8, true, 0, 1, -128, 127, 200,
-                      false);
+    CQvIntSpinBox box(nullptr, QStringLiteral("c"), true, QString(), QString(), 8, true, 0, 1, -128, 127, 200, false);
     box.setValue(shown == 0 ? 1 : 0);
     QVERIFY(box.set_shown_value(shown));
     QCOMPARE(box.value(), raw);

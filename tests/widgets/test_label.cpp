@@ -11,11 +11,11 @@ const QString kSignificant = QStringLiteral("SIGNIFICANT");
 CQvLabel *make_formula_label(const QString &formula, quint32 start, quint32 end, const QString &unit = QString(),
                              const QString &round = QString(), bool complement = false, quint8 bits = 8)
 {
-    return new CQvLabel(nullptr, QStringLiteral("field"), kSignificant, true, bits, QvEntryList(), start, end,
-                        formula, unit, complement, start, round);
+    return new CQvLabel(nullptr, QStringLiteral("field"), kSignificant, true, bits, QvEntryList(), start, end, formula,
+                        unit, complement, start, round);
 }
 
-} // namespace
+}  // namespace
 
 class TestLabel : public QObject
 {
@@ -66,8 +66,8 @@ void TestLabel::number_texts()
     QFETCH(uint, value);
     QFETCH(QString, text);
 
-    CQvLabel label(nullptr, QStringLiteral("f"), type, prefix, quint8(bits), QvEntryList(), 0, 0, QString(),
-                   QString(), false, 1, QString());
+    CQvLabel label(nullptr, QStringLiteral("f"), type, prefix, quint8(bits), QvEntryList(), 0, 0, QString(), QString(),
+                   false, 1, QString());
     CQvControlRecorder recorder(&label);
     QVERIFY(label.set_value(value));
     QCOMPARE(label.text(), text);
@@ -78,16 +78,16 @@ void TestLabel::number_texts()
 // never as the text of the value shown before; it is not reported.
 void TestLabel::entry_without_text_shows_the_raw_value()
 {
-    CQvLabel binary(nullptr, QStringLiteral("f"), QStringLiteral("BINARY"), true, 4, QvEntryList(), 0, 0,
-                    QString(), QString(), false, 3, QString());
+    CQvLabel binary(nullptr, QStringLiteral("f"), QStringLiteral("BINARY"), true, 4, QvEntryList(), 0, 0, QString(),
+                    QString(), false, 3, QString());
     QCOMPARE(binary.text(), QStringLiteral("0b0011"));
     QVERIFY(!binary.set_value(16));
     QCOMPARE(binary.text(), QStringLiteral("0x10"));
     QCOMPARE(binary.value(), 16u);
 
     const QvEntryList entries{{0, QStringLiteral("Off")}, {1, QStringLiteral("On")}};
-    CQvLabel named(nullptr, QStringLiteral("f"), kSignificant, true, 1, entries, 0, 0, QString(), QString(), false,
-                   0, QString());
+    CQvLabel named(nullptr, QStringLiteral("f"), kSignificant, true, 1, entries, 0, 0, QString(), QString(), false, 0,
+                   QString());
     CQvControlRecorder recorder(&named);
     QVERIFY(named.set_value(1));
     QCOMPARE(named.text(), QStringLiteral("On"));
@@ -107,23 +107,25 @@ void TestLabel::formula_entries_data()
     QTest::addColumn<bool>("complement");
     QTest::addColumn<int>("bits");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("unit") << "val*0.5" << 0u << 3u << "dB" << "" << false << 8
-                          << QStringList{"0 dB", "0.5 dB", "1 dB", "1.5 dB"};
-    QTest::newRow("round half up") << "val*0.5" << 0u << 3u << "dB" << "0" << false << 8
-                                   << QStringList{"0 dB", "1 dB", "1 dB", "2 dB"};
-    QTest::newRow("round one decimal") << "val/3" << 1u << 2u << "" << "1" << false << 8
-                                       << QStringList{"0.3", "0.7"};
-    QTest::newRow("round not a number") << "val*0.5" << 1u << 1u << "" << "x" << false << 8 << QStringList{"1"};
-    QTest::newRow("complement") << "val" << 254u << 255u << "" << "" << true << 8 << QStringList{"-2", "-1"};
-    QTest::newRow("complement after operator") << "10*val" << 255u << 255u << "" << "" << true << 8
-                                               << QStringList{"-10"};
+    QTest::newRow("unit") << "val*0.5" << 0u << 3u << "dB"
+                          << "" << false << 8 << QStringList{"0 dB", "0.5 dB", "1 dB", "1.5 dB"};
+    QTest::newRow("round half up") << "val*0.5" << 0u << 3u << "dB"
+                                   << "0" << false << 8 << QStringList{"0 dB", "1 dB", "1 dB", "2 dB"};
+    QTest::newRow("round one decimal") << "val/3" << 1u << 2u << ""
+                                       << "1" << false << 8 << QStringList{"0.3", "0.7"};
+    QTest::newRow("round not a number") << "val*0.5" << 1u << 1u << ""
+                                        << "x" << false << 8 << QStringList{"1"};
+    QTest::newRow("complement") << "val" << 254u << 255u << ""
+                                << "" << true << 8 << QStringList{"-2", "-1"};
+    QTest::newRow("complement after operator") << "10*val" << 255u << 255u << ""
+                                               << "" << true << 8 << QStringList{"-10"};
     // Raw values of a million and more go into the formula as plain numbers.
-    QTest::newRow("above 1e6") << "val-1000000" << 1000000u << 1000002u << "" << "" << false << 32
-                               << QStringList{"0", "1", "2"};
-    QTest::newRow("above 2^31") << "val-3000000000" << 3000000000u << 3000000001u << "" << "" << false << 32
-                                << QStringList{"0", "1"};
-    QTest::newRow("large result") << "val*2" << 1234567u << 1234567u << "" << "" << false << 32
-                                  << QStringList{"2.46913e+06"};
+    QTest::newRow("above 1e6") << "val-1000000" << 1000000u << 1000002u << ""
+                               << "" << false << 32 << QStringList{"0", "1", "2"};
+    QTest::newRow("above 2^31") << "val-3000000000" << 3000000000u << 3000000001u << ""
+                                << "" << false << 32 << QStringList{"0", "1"};
+    QTest::newRow("large result") << "val*2" << 1234567u << 1234567u << ""
+                                  << "" << false << 32 << QStringList{"2.46913e+06"};
 }
 
 void TestLabel::formula_entries()
@@ -197,8 +199,8 @@ void TestLabel::wide_field_builds_quickly()
 
 void TestLabel::signal_flag_and_emit_value()
 {
-    CQvLabel label(nullptr, QString(), QStringLiteral("Normal"), true, 8, QvEntryList(), 0, 0, QString(),
-                   QString(), false, 0, QString());
+    CQvLabel label(nullptr, QString(), QStringLiteral("Normal"), true, 8, QvEntryList(), 0, 0, QString(), QString(),
+                   false, 0, QString());
     CQvControlRecorder recorder(&label);
     label.set_signal_enabled(false);
     QVERIFY(!label.is_signal_enabled());

@@ -15,8 +15,8 @@ enum : qint32 { kNormal = 0, kFloat = 1, kDecimal = 2, kHex = 3, kBinary = 4 };
 // prefix on, no extra range.
 CQvLineEdit *make_edit(qint32 type, quint8 bits, bool is_signed, bool prefix = true, quint32 value = 0)
 {
-    return new CQvLineEdit(nullptr, QStringLiteral("field"), QStringLiteral("dB"), value, type, bits, is_signed,
-                           true, prefix, false, 0, 0);
+    return new CQvLineEdit(nullptr, QStringLiteral("field"), QStringLiteral("dB"), value, type, bits, is_signed, true,
+                           prefix, false, 0, 0);
 }
 
 void type_text(CQvLineEdit *edit, const QString &text)
@@ -31,7 +31,7 @@ void lose_focus(CQvLineEdit *edit)
     QApplication::sendEvent(edit, &event);
 }
 
-} // namespace
+}  // namespace
 
 class TestLineEdit : public QObject
 {
@@ -64,20 +64,29 @@ void TestLineEdit::set_value_data()
     QTest::addColumn<uint>("value");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("hex 8 bits") << int(kHex) << 8 << false << true << 255u << "0xFF" << "0xFF";
-    QTest::newRow("hex 12 bits") << int(kHex) << 12 << false << true << 31u << "0x001F" << "0x001F";
-    QTest::newRow("hex no prefix") << int(kHex) << 8 << false << false << 10u << "0A" << "0A";
+    QTest::newRow("hex 8 bits") << int(kHex) << 8 << false << true << 255u << "0xFF"
+                                << "0xFF";
+    QTest::newRow("hex 12 bits") << int(kHex) << 12 << false << true << 31u << "0x001F"
+                                 << "0x001F";
+    QTest::newRow("hex no prefix") << int(kHex) << 8 << false << false << 10u << "0A"
+                                   << "0A";
     // Above the maximum: the record keeps the value, the edit shows the maximum.
-    QTest::newRow("hex above range") << int(kHex) << 8 << false << true << 0x1FFu << "0x1FF" << "ff";
-    QTest::newRow("binary no zero fill") << int(kBinary) << 4 << false << true << 5u << "0b101" << "0b101";
-    QTest::newRow("binary no prefix") << int(kBinary) << 4 << false << false << 5u << "101" << "101";
-    QTest::newRow("decimal") << int(kDecimal) << 8 << false << true << 7u << "7" << "7";
-    QTest::newRow("decimal signed") << int(kDecimal) << 8 << true << true << 0xFBu << "-5" << "-5";
+    QTest::newRow("hex above range") << int(kHex) << 8 << false << true << 0x1FFu << "0x1FF"
+                                     << "ff";
+    QTest::newRow("binary no zero fill") << int(kBinary) << 4 << false << true << 5u << "0b101"
+                                         << "0b101";
+    QTest::newRow("binary no prefix") << int(kBinary) << 4 << false << false << 5u << "101"
+                                      << "101";
+    QTest::newRow("decimal") << int(kDecimal) << 8 << false << true << 7u << "7"
+                             << "7";
+    QTest::newRow("decimal signed") << int(kDecimal) << 8 << true << true << 0xFBu << "-5"
+                                    << "-5";
     QTest::newRow("decimal signed 32") << int(kDecimal) << 32 << true << true << 0x80000000u << "-2147483648"
                                        << "-2147483648";
     QTest::newRow("decimal unsigned 32") << int(kDecimal) << 32 << false << true << 4294967295u << "4294967295"
                                          << "4294967295";
-    QTest::newRow("normal") << int(kNormal) << 8 << false << true << 300u << "300" << "300";
+    QTest::newRow("normal") << int(kNormal) << 8 << false << true << 300u << "300"
+                            << "300";
 }
 
 void TestLineEdit::set_value()
@@ -111,15 +120,24 @@ void TestLineEdit::commit_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<uint>("value");
-    QTest::newRow("hex") << int(kHex) << 8 << false << "1f" << "0x1F" << 31u;
-    QTest::newRow("hex upper") << int(kHex) << 16 << false << "aB" << "0x00AB" << 0xABu;
-    QTest::newRow("binary") << int(kBinary) << 4 << false << "1010" << "0b1010" << 10u;
-    QTest::newRow("decimal leading zeros") << int(kDecimal) << 8 << false << "007" << "7" << 7u;
-    QTest::newRow("signed below minimum") << int(kDecimal) << 8 << true << "-200" << "-128" << 0x80u;
-    QTest::newRow("signed negative") << int(kDecimal) << 8 << true << "-5" << "-5" << 0xFBu;
-    QTest::newRow("signed 32 negative") << int(kDecimal) << 32 << true << "-1" << "-1" << 0xFFFFFFFFu;
-    QTest::newRow("float keeps value 0") << int(kFloat) << 8 << false << "12.5" << "12.5" << 0u;
-    QTest::newRow("normal text") << int(kNormal) << 8 << false << "abc" << "abc" << 0u;
+    QTest::newRow("hex") << int(kHex) << 8 << false << "1f"
+                         << "0x1F" << 31u;
+    QTest::newRow("hex upper") << int(kHex) << 16 << false << "aB"
+                               << "0x00AB" << 0xABu;
+    QTest::newRow("binary") << int(kBinary) << 4 << false << "1010"
+                            << "0b1010" << 10u;
+    QTest::newRow("decimal leading zeros") << int(kDecimal) << 8 << false << "007"
+                                           << "7" << 7u;
+    QTest::newRow("signed below minimum") << int(kDecimal) << 8 << true << "-200"
+                                          << "-128" << 0x80u;
+    QTest::newRow("signed negative") << int(kDecimal) << 8 << true << "-5"
+                                     << "-5" << 0xFBu;
+    QTest::newRow("signed 32 negative") << int(kDecimal) << 32 << true << "-1"
+                                        << "-1" << 0xFFFFFFFFu;
+    QTest::newRow("float keeps value 0") << int(kFloat) << 8 << false << "12.5"
+                                         << "12.5" << 0u;
+    QTest::newRow("normal text") << int(kNormal) << 8 << false << "abc"
+                                 << "abc" << 0u;
 }
 
 void TestLineEdit::commit()
@@ -157,16 +175,26 @@ void TestLineEdit::typing_limits_data()
     QTest::addColumn<bool>("is_signed");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("decimal above maximum") << int(kDecimal) << 8 << false << "300" << "255";
-    QTest::newRow("signed above maximum") << int(kDecimal) << 8 << true << "200" << "127";
-    QTest::newRow("signed below minimum kept while typing") << int(kDecimal) << 8 << true << "-200" << "-200";
-    QTest::newRow("hex third digit refused") << int(kHex) << 8 << false << "FFF" << "FF";
-    QTest::newRow("hex 10 bits above maximum") << int(kHex) << 10 << false << "FFF" << "3ff";
-    QTest::newRow("binary fifth digit refused") << int(kBinary) << 4 << false << "11111" << "1111";
-    QTest::newRow("binary digits only") << int(kBinary) << 4 << false << "1021" << "101";
-    QTest::newRow("decimal letters refused") << int(kDecimal) << 8 << false << "1a2" << "12";
-    QTest::newRow("unsigned minus refused") << int(kDecimal) << 8 << false << "-1" << "1";
-    QTest::newRow("float") << int(kFloat) << 8 << false << "-1.5x" << "-1.5";
+    QTest::newRow("decimal above maximum") << int(kDecimal) << 8 << false << "300"
+                                           << "255";
+    QTest::newRow("signed above maximum") << int(kDecimal) << 8 << true << "200"
+                                          << "127";
+    QTest::newRow("signed below minimum kept while typing") << int(kDecimal) << 8 << true << "-200"
+                                                            << "-200";
+    QTest::newRow("hex third digit refused") << int(kHex) << 8 << false << "FFF"
+                                             << "FF";
+    QTest::newRow("hex 10 bits above maximum") << int(kHex) << 10 << false << "FFF"
+                                               << "3ff";
+    QTest::newRow("binary fifth digit refused") << int(kBinary) << 4 << false << "11111"
+                                                << "1111";
+    QTest::newRow("binary digits only") << int(kBinary) << 4 << false << "1021"
+                                        << "101";
+    QTest::newRow("decimal letters refused") << int(kDecimal) << 8 << false << "1a2"
+                                             << "12";
+    QTest::newRow("unsigned minus refused") << int(kDecimal) << 8 << false << "-1"
+                                            << "1";
+    QTest::newRow("float") << int(kFloat) << 8 << false << "-1.5x"
+                           << "-1.5";
 }
 
 void TestLineEdit::typing_limits()
@@ -338,8 +366,7 @@ void TestLineEdit::reset_format_reports_and_replaces_pattern()
     CQvControlRecorder recorder(edit.data());
 
     edit->set_signal_enabled(false);
-    edit->reset_format(QStringLiteral("gain"), QStringLiteral("dB"), 0xAB, kHex, 16, false, true, true, false, 0,
-                       0);
+    edit->reset_format(QStringLiteral("gain"), QStringLiteral("dB"), 0xAB, kHex, 16, false, true, true, false, 0, 0);
     QVERIFY(edit->is_signal_enabled());
     QCOMPARE(edit->name(), QStringLiteral("gain"));
     QCOMPARE(edit->unit(), QStringLiteral("dB"));

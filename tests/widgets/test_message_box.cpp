@@ -41,7 +41,7 @@ QImage picture_of(const QString &file)
 {
     return QPixmap(QStringLiteral("Resource/") + file).toImage();
 }
-}
+}  // namespace
 
 class TestMessageBox : public QObject
 {
@@ -69,8 +69,8 @@ void TestMessageBox::initTestCase()
 void TestMessageBox::construction()
 {
     CQvMessageBox box(nullptr, "Tips", "<a href='x'>text</a>",
-                      QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
-                          QDialogButtonBox::Apply,
+                      QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Ok | QDialogButtonBox::Cancel
+                          | QDialogButtonBox::Apply,
                       QDialogButtonBox::NoButton, "Resource\\close.png");
     QCOMPARE(box.windowTitle(), QString("Tips"));
     QCOMPARE(box.title_bar()->title_label()->text(), QString("Tips"));
@@ -156,9 +156,8 @@ void TestMessageBox::show_error_results()
     QFETCH(int, result);
 
     SeamFixture seam(answer);
-    const Button got = CQvMessageBox::show_error(nullptr, "Error", "failed",
-                                                 QDialogButtonBox::Yes | QDialogButtonBox::Cancel,
-                                                 QDialogButtonBox::Yes);
+    const Button got = CQvMessageBox::show_error(
+        nullptr, "Error", "failed", QDialogButtonBox::Yes | QDialogButtonBox::Cancel, QDialogButtonBox::Yes);
     QCOMPARE(int(got), result);
 }
 
@@ -207,9 +206,8 @@ void TestMessageBox::show_error_modal()
         else
             QTest::keyClick(box, Qt::Key_Escape);
     });
-    const Button got = CQvMessageBox::show_error(nullptr, "Error", "failed",
-                                                 QDialogButtonBox::Yes | QDialogButtonBox::Cancel,
-                                                 QDialogButtonBox::Yes);
+    const Button got = CQvMessageBox::show_error(
+        nullptr, "Error", "failed", QDialogButtonBox::Yes | QDialogButtonBox::Cancel, QDialogButtonBox::Yes);
     QCOMPARE(int(got), result);
 }
 

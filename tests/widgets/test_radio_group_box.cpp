@@ -46,7 +46,7 @@ QList<bool> checked_states(const CQvRadioGroupBox &group)
     return states;
 }
 
-} // namespace
+}  // namespace
 
 class TestRadioGroupBox : public QObject
 {
@@ -166,8 +166,8 @@ void TestRadioGroupBox::set_entries()
     group.set_entries(Entries{{QStringLiteral("X"), 9}});
     QCOMPARE(group.buttons().at(0).first->text(), QStringLiteral("A"));
 
-    group.set_entries(Entries{{QStringLiteral("X"), 7}, {QStringLiteral("Y"), 8}, {QStringLiteral("Z"), 9},
-                              {QStringLiteral("W"), 10}});
+    group.set_entries(Entries{
+        {QStringLiteral("X"), 7}, {QStringLiteral("Y"), 8}, {QStringLiteral("Z"), 9}, {QStringLiteral("W"), 10}});
     QCOMPARE(group.buttons().size(), 3);
     QCOMPARE(group.buttons().at(2).first->text(), QStringLiteral("Z"));
     QCOMPARE(group.buttons().at(2).first->toolTip(), QStringLiteral("C"));

@@ -50,7 +50,7 @@ QList<int> still_ticks(CQvScrolllabel &label, int ticks)
     }
     return still;
 }
-}
+}  // namespace
 
 class TestScrolllabel : public QObject
 {

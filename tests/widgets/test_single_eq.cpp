@@ -21,9 +21,9 @@
 
 namespace {
 
-const QvEntryList kTypes{{0, QStringLiteral("HighPass")}, {1, QStringLiteral("LowPass")}, {2, QStringLiteral("Peak")},
-                         {3, QStringLiteral("HighShelf")}, {4, QStringLiteral("LowShelf")},
-                         {5, QStringLiteral("AllPass")}};
+const QvEntryList kTypes{{0, QStringLiteral("HighPass")}, {1, QStringLiteral("LowPass")},
+                         {2, QStringLiteral("Peak")},     {3, QStringLiteral("HighShelf")},
+                         {4, QStringLiteral("LowShelf")}, {5, QStringLiteral("AllPass")}};
 const QvEntryList kSlopes{{0, QStringLiteral("12")}, {1, QStringLiteral("24")}, {2, QStringLiteral("36")}};
 
 // A control of the given class; every one belongs to the parent widget.
@@ -99,7 +99,7 @@ struct SSignalLog
     QObject context;
 };
 
-} // namespace
+}  // namespace
 
 class TestSingleEq : public QObject
 {

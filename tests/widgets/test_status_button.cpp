@@ -9,8 +9,7 @@ namespace {
 
 CQvStatusButton *make_lamp(quint32 value = 0, qint32 size = 25)
 {
-    return new CQvStatusButton(nullptr, QStringLiteral("lamp"), size, 1, value, QStringLiteral("status"), 0, 32,
-                               255);
+    return new CQvStatusButton(nullptr, QStringLiteral("lamp"), size, 1, value, QStringLiteral("status"), 0, 32, 255);
 }
 
 QImage render(QWidget *widget)
@@ -34,7 +33,7 @@ int opaque_run(const QImage &image, bool horizontal, int fixed)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 class TestStatusButton : public QObject
 {

@@ -27,7 +27,7 @@ QList<SQvTabPage> make_pages(const QStringList &icons)
 }
 
 const QString k_error = QStringLiteral("ValueError: Set tab position with an invalid value '%1'");
-}
+}  // namespace
 
 class TestTab : public QObject
 {
@@ -139,7 +139,7 @@ void TestTab::set_pages_replaces()
     QCOMPARE(tab.pages().at(0).title, QString("page 0"));
     QVERIFY(!spy.isEmpty());
     QCOMPARE(spy.at(spy.count() - 2).at(0).toInt(), -1);  // the old tabs are gone
-    QCOMPARE(spy.last().at(0).toInt(), 0);                 // the first new tab
+    QCOMPARE(spy.last().at(0).toInt(), 0);                // the first new tab
     QCOMPARE(tab.current_index(), 0);
     QVERIFY(old_page);  // left the tabs, not deleted
     delete old_page;

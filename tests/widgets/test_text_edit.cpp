@@ -55,8 +55,12 @@ void TestTextEdit::construction_data()
     QTest::addColumn<QString>("expected_name");
     QTest::addColumn<int>("policy");
 
-    QTest::newRow("empty name, no filter") << "" << "" << "QvDefault" << int(Qt::DefaultContextMenu);
-    QTest::newRow("named, txt filter") << "Log" << "(*.txt)" << "Log" << int(Qt::CustomContextMenu);
+    QTest::newRow("empty name, no filter") << ""
+                                           << ""
+                                           << "QvDefault" << int(Qt::DefaultContextMenu);
+    QTest::newRow("named, txt filter") << "Log"
+                                       << "(*.txt)"
+                                       << "Log" << int(Qt::CustomContextMenu);
 }
 
 void TestTextEdit::construction()
@@ -163,7 +167,8 @@ void TestTextEdit::save_bytes_data()
     QTest::newRow("two lines") << QStringList({"a", "b"}) << QByteArray("a\nb");
     QTest::newRow("empty document") << QStringList() << QByteArray();
     QTest::newRow("utf-8, no BOM") << QStringList({QString::fromUtf8("Grüße"), QString::fromUtf8("€ 5")})
-                                   << QByteArray("Gr\xc3\xbc\xc3\x9f" "e\n\xe2\x82\xac 5");
+                                   << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                                 "e\n\xe2\x82\xac 5");
     QTest::newRow("blank line kept") << QStringList({"x", "", "y"}) << QByteArray("x\n\ny");
 }
 

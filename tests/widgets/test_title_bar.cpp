@@ -28,11 +28,11 @@ struct SFramedWindow
 
 void send_mouse(QWidget *to, QEvent::Type type, Qt::MouseButton button, const QPoint &pos)
 {
-    QMouseEvent event(type, pos, to->mapToGlobal(pos), button, type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
-                      Qt::NoModifier);
+    QMouseEvent event(type, pos, to->mapToGlobal(pos), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
     QApplication::sendEvent(to, &event);
 }
-}
+}  // namespace
 
 class TestTitleBar : public QObject
 {
@@ -61,9 +61,12 @@ void TestTitleBar::buttons_data()
     QTest::addColumn<QString>("object_name");
     QTest::addColumn<QString>("tool_tip");
 
-    QTest::newRow("minimise") << "minimizeButton" << "Minimize";
-    QTest::newRow("maximise") << "maximizeButton" << "Maximize";
-    QTest::newRow("close") << "closeButton" << "Close";
+    QTest::newRow("minimise") << "minimizeButton"
+                              << "Minimize";
+    QTest::newRow("maximise") << "maximizeButton"
+                              << "Maximize";
+    QTest::newRow("close") << "closeButton"
+                           << "Close";
 }
 
 void TestTitleBar::buttons()

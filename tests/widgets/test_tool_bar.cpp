@@ -21,14 +21,14 @@
 
 namespace {
 
-const QStringList k_host_slots = {
-    QStringLiteral("cmb_comm_mode"), QStringLiteral("cmb_device_addr"), QStringLiteral("txt_drv_path"),
-    QStringLiteral("chk_auto"),      QStringLiteral("sld_gain"),        QStringLiteral("switch_connect"),
-    QStringLiteral("btn_init"),      QStringLiteral("menu_view")};
+const QStringList k_host_slots = {QStringLiteral("cmb_comm_mode"), QStringLiteral("cmb_device_addr"),
+                                  QStringLiteral("txt_drv_path"),  QStringLiteral("chk_auto"),
+                                  QStringLiteral("sld_gain"),      QStringLiteral("switch_connect"),
+                                  QStringLiteral("btn_init"),      QStringLiteral("menu_view")};
 
 const QString k_layout = fixture(QStringLiteral("control_layout.xml"));
 
-} // namespace
+}  // namespace
 
 class TestToolBar : public QObject
 {
@@ -101,19 +101,30 @@ void TestToolBar::creates_each_control_kind_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("enabled");
-    QTest::addColumn<QString>("label");   // "-": no label before the control
+    QTest::addColumn<QString>("label");  // "-": no label before the control
 
-    QTest::newRow("combo") << "cmb_comm_mode" << "QComboBox" << true << "Mode:";
-    QTest::newRow("combo enabled in capitals") << "cmb_device_addr" << "QComboBox" << true << "Address:";
-    QTest::newRow("combo without enabled") << "cmb_unbound" << "QComboBox" << false << "Unbound:";
-    QTest::newRow("text") << "txt_drv_path" << "CQvLineEdit" << true << "Driver:";
-    QTest::newRow("check box") << "chk_auto" << "QCheckBox" << true << "-";
-    QTest::newRow("slider") << "sld_gain" << "CQvDoubleSpinSliderBox" << true << "Gain:";
-    QTest::newRow("slider without enable") << "sld_plain" << "CQvDoubleSpinSliderBox" << false << "";
-    QTest::newRow("switch ignores enabled") << "switch_connect" << "CQvSwitchButton" << true << "-";
-    QTest::newRow("push button") << "btn_init" << "QPushButton" << true << "-";
-    QTest::newRow("one picture is a push button") << "btn_half" << "QPushButton" << true << "-";
-    QTest::newRow("unknown type is a push button") << "btn_reset" << "QPushButton" << false << "-";
+    QTest::newRow("combo") << "cmb_comm_mode"
+                           << "QComboBox" << true << "Mode:";
+    QTest::newRow("combo enabled in capitals") << "cmb_device_addr"
+                                               << "QComboBox" << true << "Address:";
+    QTest::newRow("combo without enabled") << "cmb_unbound"
+                                           << "QComboBox" << false << "Unbound:";
+    QTest::newRow("text") << "txt_drv_path"
+                          << "CQvLineEdit" << true << "Driver:";
+    QTest::newRow("check box") << "chk_auto"
+                               << "QCheckBox" << true << "-";
+    QTest::newRow("slider") << "sld_gain"
+                            << "CQvDoubleSpinSliderBox" << true << "Gain:";
+    QTest::newRow("slider without enable") << "sld_plain"
+                                           << "CQvDoubleSpinSliderBox" << false << "";
+    QTest::newRow("switch ignores enabled") << "switch_connect"
+                                            << "CQvSwitchButton" << true << "-";
+    QTest::newRow("push button") << "btn_init"
+                                 << "QPushButton" << true << "-";
+    QTest::newRow("one picture is a push button") << "btn_half"
+                                                  << "QPushButton" << true << "-";
+    QTest::newRow("unknown type is a push button") << "btn_reset"
+                                                   << "QPushButton" << false << "-";
 }
 
 void TestToolBar::creates_each_control_kind()
@@ -288,7 +299,8 @@ void TestToolBar::connect_switch_missing_changes_nothing()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("controls.xml"));
-    QVERIFY(write_layout(path, "<Controls><Bar><Item name=\"btn_init\" title=\"Init\" enabled=\"true\"/></Bar></Controls>"));
+    QVERIFY(write_layout(path,
+                         "<Controls><Bar><Item name=\"btn_init\" title=\"Init\" enabled=\"true\"/></Bar></Controls>"));
 
     CQvTestHostWindow window(k_host_slots);
     CQvToolBar tool_bar(&window, path, QString());

@@ -23,7 +23,7 @@ QColor centre_colour(CQvToolButton *point)
     return point->grab().toImage().pixelColor(10, 10);
 }
 
-} // namespace
+}  // namespace
 
 class TestToolButton : public QObject
 {
@@ -174,8 +174,9 @@ void TestToolButton::context_menu_filled_once()
     QSignalSpy requests(m_point, &CQvToolButton::m_get_context_menu);
     QSignalSpy chosen(m_point, &CQvToolButton::m_context_menu_action);
     // A receiver may give the entries when the menu is first asked for.
-    connect(m_point, &CQvToolButton::m_get_context_menu, m_point,
-            [this] { m_point->set_menu_items({QStringLiteral("Peak"), QStringLiteral("LowShelf")}); });
+    connect(m_point, &CQvToolButton::m_get_context_menu, m_point, [this] {
+        m_point->set_menu_items({QStringLiteral("Peak"), QStringLiteral("LowShelf")});
+    });
 
     emit m_point->customContextMenuRequested(QPoint(5, 5));
     auto *menu = m_point->findChild<QMenu *>();

@@ -22,7 +22,7 @@ int text_width(const QString &text)
 {
     return QFontMetrics(QFont()).boundingRect(text).width();
 }
-}
+}  // namespace
 
 class TestTreeWidget : public QObject
 {

@@ -117,8 +117,7 @@ void pick(CQvK58340MainWidget *main_page, const QString &edit_name, const QPoint
     CQvLineEdit *edit = point_edit(main_page->fitting_page(), edit_name);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(edit, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(edit, &release);
     const QList<QtCharts::QLineSeries *> series = main_page->chart_view()->series_list();
     if (series.isEmpty())
@@ -150,10 +149,11 @@ void write_pdf(const QString &html_path, const QString &out_path, const QMap<QSt
     QFont font(family);
     font.setPointSizeF(10);
     document.setDefaultFont(font);
-    document.setDefaultStyleSheet(QStringLiteral(
-        "h1 { font-size: 20pt; color: #1f5fa8; margin-top: 0px; } h2 { font-size: 14pt; color: #1f5fa8; margin-top: 16px; margin-bottom: 6px; }"
-        "h3 { font-size: 11pt; } pre, code { font-family: 'DejaVu Sans Mono'; font-size: 9pt; }"
-        "td, th { padding: 3px; } th { background-color: #dde6f2; } .caption { color: #555555; }"));
+    document.setDefaultStyleSheet(
+        QStringLiteral("h1 { font-size: 20pt; color: #1f5fa8; margin-top: 0px; } h2 { font-size: 14pt; color: #1f5fa8; "
+                       "margin-top: 16px; margin-bottom: 6px; }"
+                       "h3 { font-size: 11pt; } pre, code { font-family: 'DejaVu Sans Mono'; font-size: 9pt; }"
+                       "td, th { padding: 3px; } th { background-color: #dde6f2; } .caption { color: #555555; }"));
     for (auto it = shots.cbegin(); it != shots.cend(); ++it)
         document.addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
     document.setHtml(html);
@@ -168,7 +168,7 @@ void write_pdf(const QString &html_path, const QString &out_path, const QMap<QSt
         fail(QStringLiteral("cannot write %1").arg(out_path));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

@@ -25,9 +25,9 @@ struct SHeaderField
 
 // The "v1.0.0" header, in layout order.
 constexpr SHeaderField k_v1_fields[] = {
-    {"check_sum", 4, 0},     {"header_ver", 4, 21}, {"data_type", 4, 10},  {"data_ver", 4, 10},
-    {"data_len", 4, 10},     {"ui_ver", 4, 21},     {"ui_chip_model", 8, 30}, {"addr_bytes", 4, 10},
-    {"data_bytes", 4, 10},   {"dev_addr", 4, 10},   {"reserved", 16, 30},
+    {"check_sum", 4, 0},   {"header_ver", 4, 21}, {"data_type", 4, 10},     {"data_ver", 4, 10},
+    {"data_len", 4, 10},   {"ui_ver", 4, 21},     {"ui_chip_model", 8, 30}, {"addr_bytes", 4, 10},
+    {"data_bytes", 4, 10}, {"dev_addr", 4, 10},   {"reserved", 16, 30},
 };
 
 const QString k_little = QStringLiteral("little");
@@ -124,10 +124,10 @@ QByteArray CQvBinFile::check_sum_bytes(const QByteArray &bytes, int width)
 bool CQvBinFile::verify_check_sum(const QByteArray &item, const bin_header_dict &dict)
 {
     const int width = field_width(QStringLiteral("check_sum"), dict);
-    const QByteArray sum = width > 0 && width <= item.size()
-                               ? value_to_byte_list(byte_sum(item.constData() + width, item.size() - width), width,
-                                                    k_little)
-                               : QByteArray();
+    const QByteArray sum =
+        width > 0 && width <= item.size()
+            ? value_to_byte_list(byte_sum(item.constData() + width, item.size() - width), width, k_little)
+            : QByteArray();
     if (sum.isEmpty() && width <= 0) {
         message = QStringLiteral("Get check sum list error!");
         return false;
@@ -257,8 +257,7 @@ SQvBinHeader CQvBinFile::parse_header(const bin_header_dict &dict, const QByteAr
         QString *text = text_field(header, name);
         switch (code) {
         case 0:
-        case 40:
-            break;
+        case 40: break;
         case 10:
         case 11:
             if (number)
@@ -298,22 +297,18 @@ QByteArray CQvBinFile::pack_header(const bin_header_dict &dict, const SQvBinHead
         switch (code) {
         case 10:
         case 11:
-            field = value_to_byte_list(number ? static_cast<quint32>(*number) : 0u, width,
-                                       code == 10 ? k_little : k_big);
+            field =
+                value_to_byte_list(number ? static_cast<quint32>(*number) : 0u, width, code == 10 ? k_little : k_big);
             break;
         case 20:
-        case 21:
-            field = version_to_bytes(text ? *text : QString(), width, code == 20 ? k_little : k_big, k_num);
-            break;
+        case 21: field = version_to_bytes(text ? *text : QString(), width, code == 20 ? k_little : k_big, k_num); break;
         case 30:
             if (name == QLatin1String("reserved") && values.reserved.isEmpty())
                 field = QByteArray(std::max(0, width), '\0');
             else
                 field = version_to_bytes(text ? *text : QString(), width, k_little, k_ascii);
             break;
-        case 40:
-            field = QByteArray(std::max(0, width), '\0');
-            break;
+        case 40: field = QByteArray(std::max(0, width), '\0'); break;
         default:
             message = QStringLiteral("Data type of %1 Can not support in current bin header version %2")
                           .arg(code)
@@ -426,8 +421,7 @@ bool CQvBinFile::validate_item(const SQvBinItem &item)
          "Address bytes is %1 in bin file, not equal to configure: %2", "Validate address bytes OK!"},
         {item.reg_bytes, header.data_bytes, "Data bytes will not be validated!",
          "Data bytes can't get from bin header information!",
-         "Data bytes is %1 in bin file, not equal to configure: %2",
-         "Validate data bytes OK!"},
+         "Data bytes is %1 in bin file, not equal to configure: %2", "Validate data bytes OK!"},
     };
     for (const SWidthStep &step : steps) {
         if (!validate_header_ver(item))
@@ -491,8 +485,7 @@ bool CQvBinFile::load_bin_data(const QByteArray &bytes, QVariantMap &param)
         message = app_bin.message();
         return ok;
     }
-    case g_bin_type_total:
-        return true;
+    case g_bin_type_total: return true;
     default:
         message = QStringLiteral("Can not analysis bin data type 0x%1!").arg(hex8(item.header.data_type));
         return false;
@@ -529,8 +522,8 @@ bool CQvBinFile::read_item(const QByteArray &bytes, const QVariantMap &param, SQ
     if (loaded.header.header_ver.isEmpty())
         return false;
 
-    message = QStringLiteral(
-        "Failed to obtain the number of register address bytes and the number of register data bytes.");
+    message =
+        QStringLiteral("Failed to obtain the number of register address bytes and the number of register data bytes.");
     if (loaded.header.data_type != g_bin_type_reg_block) {
         loaded.reg_addr_bytes = param.value(QStringLiteral("reg_addr_bytes")).toInt();
         loaded.reg_bytes = param.value(QStringLiteral("reg_bytes")).toInt();
@@ -682,8 +675,8 @@ QMap<QString, QMap<int, int>> CQvBinFile::compare_data_version()
     const QMap<int, int> loaded = m_loaded_versions.value(m_header_version);
     for (auto it = loaded.constBegin(); it != loaded.constEnd(); ++it) {
         if (!now.contains(it.key())) {
-            message = QStringLiteral("Unable to obtain the version number of the data of type %1 bin file.")
-                          .arg(it.key());
+            message =
+                QStringLiteral("Unable to obtain the version number of the data of type %1 bin file.").arg(it.key());
             return {};
         }
         if (now.value(it.key()) != it.value()) {

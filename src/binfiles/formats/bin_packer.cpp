@@ -49,13 +49,13 @@ CQvBinPacker::CQvBinPacker(qint32 byte_order)
                                               {QStringLiteral("data_bytes"), 4},
                                               {QStringLiteral("dev_addr"), 4},
                                               {QStringLiteral("reserved"), 16}});
-    m_total_widths = {{QStringLiteral("bin_nums"), 4}, {QStringLiteral("offset_addr"), 4},
-                      {QStringLiteral("bin_length"), 4}};
+    m_total_widths = {
+        {QStringLiteral("bin_nums"), 4}, {QStringLiteral("offset_addr"), 4}, {QStringLiteral("bin_length"), 4}};
     m_reg_bin_widths = {{QStringLiteral("reg_nums"), 4}};
-    m_reg_block_widths = {{QStringLiteral("start_addr"), 4}, {QStringLiteral("reg_nums"), 4},
-                          {QStringLiteral("reg_bytes"), 4}};
-    m_app_widths = {{QStringLiteral("app_version"), 4}, {QStringLiteral("download_addr"), 4},
-                    {QStringLiteral("app_size"), 4}};
+    m_reg_block_widths = {
+        {QStringLiteral("start_addr"), 4}, {QStringLiteral("reg_nums"), 4}, {QStringLiteral("reg_bytes"), 4}};
+    m_app_widths = {
+        {QStringLiteral("app_version"), 4}, {QStringLiteral("download_addr"), 4}, {QStringLiteral("app_size"), 4}};
     // The whole text must match: no trailing line end slips through "$".
     m_version_regex = QRegularExpression(QRegularExpression::anchoredPattern(m_version_pattern));
 }
@@ -207,14 +207,13 @@ qint32 CQvBinPacker::pack(SQvPackerHeader &total, const QList<SQvPackerRegBin> &
         for (int width : m_reg_block_widths)
             fields += width;
         const qint64 length = fields + qint64(block.values.size()) * block.reg_bytes;
-        if (!valid_header(block, g_bin_type_reg_block, length) || !known_width(block.reg_bytes)
-            || length > k_max_bytes)
+        if (!valid_header(block, g_bin_type_reg_block, length) || !known_width(block.reg_bytes) || length > k_max_bytes)
             return QV_PACKER_INVALID;
         QByteArray body;
         body.reserve(static_cast<int>(length));
         append_field(body, block.start_addr, m_reg_block_widths.value(QStringLiteral("start_addr")), false);
-        append_field(body, static_cast<quint32>(block.values.size()), m_reg_block_widths.value(QStringLiteral("reg_nums")),
-                     false);
+        append_field(body, static_cast<quint32>(block.values.size()),
+                     m_reg_block_widths.value(QStringLiteral("reg_nums")), false);
         append_field(body, static_cast<quint32>(block.reg_bytes), m_reg_block_widths.value(QStringLiteral("reg_bytes")),
                      false);
         for (quint32 value : block.values)
@@ -277,9 +276,9 @@ qint32 CQvBinPacker::pack(SQvPackerHeader &total, const QList<SQvPackerRegBin> &
     return QV_PACKER_OK;
 }
 
-qint32 CQvBinPacker::save_file(const QString &file_name, SQvPackerHeader &total,
-                               const QList<SQvPackerRegBin> &reg_bins, const QList<SQvPackerRegBlock> &reg_blocks,
-                               const QList<SQvPackerAppBin> &app_bins, const QList<SQvPackerDataBin> &data_bins)
+qint32 CQvBinPacker::save_file(const QString &file_name, SQvPackerHeader &total, const QList<SQvPackerRegBin> &reg_bins,
+                               const QList<SQvPackerRegBlock> &reg_blocks, const QList<SQvPackerAppBin> &app_bins,
+                               const QList<SQvPackerDataBin> &data_bins)
 {
     QByteArray bytes;
     const qint32 result = pack(total, reg_bins, reg_blocks, app_bins, data_bins, bytes);
@@ -376,9 +375,9 @@ qint32 CQvBinPacker::unpack_bin(const QByteArray &bytes, SBinLists &lists, int d
             reg.regs.reserve(static_cast<int>(count));
             const char *q = body + count_width;
             for (quint64 i = 0; i < count; ++i, q += pair) {
-                reg.regs.append(pair_addr_data(static_cast<quint32>(read_field(q, header.addr_bytes, true)),
-                                               static_cast<quint32>(read_field(q + header.addr_bytes,
-                                                                               header.data_bytes, true))));
+                reg.regs.append(
+                    pair_addr_data(static_cast<quint32>(read_field(q, header.addr_bytes, true)),
+                                   static_cast<quint32>(read_field(q + header.addr_bytes, header.data_bytes, true))));
             }
         }
         lists.reg_bins.append(reg);
@@ -400,8 +399,8 @@ qint32 CQvBinPacker::unpack_bin(const QByteArray &bytes, SBinLists &lists, int d
             return QV_PACKER_CHECK_SUM;
         block.values.reserve(static_cast<int>(count));
         for (quint64 i = 0; i < count; ++i)
-            block.values.append(static_cast<quint32>(read_field(body + fields + i * block.reg_bytes, block.reg_bytes,
-                                                                true)));
+            block.values.append(
+                static_cast<quint32>(read_field(body + fields + i * block.reg_bytes, block.reg_bytes, true)));
         lists.reg_blocks.append(block);
         break;
     }
@@ -447,15 +446,14 @@ qint32 CQvBinPacker::unpack_bin(const QByteArray &bytes, SBinLists &lists, int d
             const quint64 length = read_le(body + entry + offset_bytes, length_bytes);
             if (offset > quint64(body_size) || length > quint64(body_size) - offset)
                 return QV_PACKER_CHECK_SUM;
-            const qint32 result = unpack_bin(QByteArray::fromRawData(body + offset, static_cast<int>(length)), lists,
-                                             depth + 1);
+            const qint32 result =
+                unpack_bin(QByteArray::fromRawData(body + offset, static_cast<int>(length)), lists, depth + 1);
             if (result != QV_PACKER_OK)
                 return result;
         }
         break;
     }
-    default:
-        break;  // other types carry nothing this packer reads
+    default: break;  // other types carry nothing this packer reads
     }
     return QV_PACKER_OK;
 }

@@ -12,10 +12,10 @@
 // Result codes of the packer.
 enum EQvPackerResult : qint32 {
     QV_PACKER_OK = 0,
-    QV_PACKER_CHECK_SUM = 1,      // check sum wrong, or a bin cut short (load)
-    QV_PACKER_HEADER_VERSION = 2, // header version is not that of "v1.0.0" (load)
-    QV_PACKER_FILE = 3,           // file name empty, file cannot be opened, or file empty
-    QV_PACKER_INVALID = 4         // a record or the total header is not valid, or nothing to write (save)
+    QV_PACKER_CHECK_SUM = 1,       // check sum wrong, or a bin cut short (load)
+    QV_PACKER_HEADER_VERSION = 2,  // header version is not that of "v1.0.0" (load)
+    QV_PACKER_FILE = 3,            // file name empty, file cannot be opened, or file empty
+    QV_PACKER_INVALID = 4          // a record or the total header is not valid, or nothing to write (save)
 };
 
 // Header of one bin; the check sum and the reserved bytes are not kept.

@@ -28,8 +28,8 @@ constexpr std::array<qint8, 256> make_hex_table()
 }
 constexpr std::array<qint8, 256> k_hex = make_hex_table();
 
-constexpr int k_min_line = 9;    // ":", count, offset, type
-constexpr int k_min_record = 11; // and a check sum
+constexpr int k_min_line = 9;     // ":", count, offset, type
+constexpr int k_min_record = 11;  // and a check sum
 constexpr quint64 k_address_end = quint64(1) << 32;
 
 const char k_illegal[] = "illegal format: Line %1 found illegal format in '%2'";

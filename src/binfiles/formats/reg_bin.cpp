@@ -76,12 +76,12 @@ bool CQvRegBin::reg_param_from_map(const QVariantMap &values, SQvRegBinParam &pa
         message = QStringLiteral("Input register bin parameter error!");
         return false;
     }
-    const QString missing = first_missing_key(
-        values, {{"addr_bytes", "Can not get register address bytes from parameter!"},
-                 {"data_bytes", "Can not get register data bytes from parameter!"},
-                 {"dev_addr", "Can not get device address from parameter!"},
-                 {"reg_nums", "Can not get registers numbers from parameter!"},
-                 {"regs_info", "Can not get registers information from parameter!"}});
+    const QString missing =
+        first_missing_key(values, {{"addr_bytes", "Can not get register address bytes from parameter!"},
+                                   {"data_bytes", "Can not get register data bytes from parameter!"},
+                                   {"dev_addr", "Can not get device address from parameter!"},
+                                   {"reg_nums", "Can not get registers numbers from parameter!"},
+                                   {"regs_info", "Can not get registers information from parameter!"}});
     if (!missing.isEmpty()) {
         message = missing;
         return false;

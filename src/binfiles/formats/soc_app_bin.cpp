@@ -6,8 +6,10 @@
 #include <QFile>
 
 const QMap<int, QMap<QString, int>> g_soc_app_widths = {
-    {1, {{QStringLiteral("version_bytes"), 4}, {QStringLiteral("start_addr_bytes"), 4},
-         {QStringLiteral("data_size_bytes"), 4}}},
+    {1,
+     {{QStringLiteral("version_bytes"), 4},
+      {QStringLiteral("start_addr_bytes"), 4},
+      {QStringLiteral("data_size_bytes"), 4}}},
 };
 
 namespace {
@@ -34,10 +36,7 @@ QList<int> int_list_from_variant(const QVariant &value)
 
 }  // namespace
 
-CQvSocAppBin::CQvSocAppBin()
-    : m_widths(g_soc_app_widths)
-{
-}
+CQvSocAppBin::CQvSocAppBin() : m_widths(g_soc_app_widths) { }
 
 int CQvSocAppBin::data_version() const
 {
@@ -128,11 +127,11 @@ bool CQvSocAppBin::app_param_from_map(const QVariantMap &values, SQvBinPackRecor
         m_message = QStringLiteral("Input register bin parameter error!");
         return false;
     }
-    const QString missing = first_missing_key(
-        values, {{"addr_bytes", "Can not get register address bytes from parameter!"},
-                 {"data_bytes", "Can not get register data bytes from parameter!"},
-                 {"dev_addr", "Can not get device address from parameter!"},
-                 {"data_list", "Can not get data list from parameter!"}});
+    const QString missing =
+        first_missing_key(values, {{"addr_bytes", "Can not get register address bytes from parameter!"},
+                                   {"data_bytes", "Can not get register data bytes from parameter!"},
+                                   {"dev_addr", "Can not get device address from parameter!"},
+                                   {"data_list", "Can not get data list from parameter!"}});
     if (!missing.isEmpty()) {
         m_message = missing;
         return false;
@@ -145,8 +144,8 @@ bool CQvSocAppBin::app_param_from_map(const QVariantMap &values, SQvBinPackRecor
     return true;
 }
 
-bool CQvSocAppBin::check_app_version(const QByteArray &image, const QString &path, quint64 start_addr,
-                                     quint64 ver_addr, int ver_bytes)
+bool CQvSocAppBin::check_app_version(const QByteArray &image, const QString &path, quint64 start_addr, quint64 ver_addr,
+                                     int ver_bytes)
 {
     const QString outside = QStringLiteral("The version address is outside the image!");
     const quint64 size = static_cast<quint64>(image.size());

@@ -39,9 +39,9 @@ public:
     // Builds the body and fills the save parameter map of data type
     // data_type. Fails when versions has no data version for the type or
     // the version text is refused.
-    bool pack_app_param(QVariantMap &values, int data_type, quint32 dev_addr, quint32 addr_bytes,
-                        quint32 data_bytes, const QMap<QString, QMap<int, int>> &versions, const QString &app_version,
-                        quint32 start_addr, const QByteArray &image);
+    bool pack_app_param(QVariantMap &values, int data_type, quint32 dev_addr, quint32 addr_bytes, quint32 data_bytes,
+                        const QMap<QString, QMap<int, int>> &versions, const QString &app_version, quint32 start_addr,
+                        const QByteArray &image);
     // Puts version, start address and size in front of image.data.
     bool add_app_header(SQvSocAppImage &image, int data_version);
     bool parse_app_body(int data_version, const QByteArray &body, SQvSocAppImage &image);

@@ -53,8 +53,9 @@ SQvFloatReach float_code_reach(const QStringList &texts, const long double *coef
         for (int k = count - 1; k >= 0; --k) {
             if (literals[k] == 0.0)
                 continue;  // the formula text has no such term
-            const double term =
-                k == 0 ? literals[k] : k == 1 ? literals[k] * argument : literals[k] * std::pow(argument, k);
+            const double term = k == 0   ? literals[k]
+                                : k == 1 ? literals[k] * argument
+                                         : literals[k] * std::pow(argument, k);
             sum = first ? term : sum + term;
             first = false;
         }

@@ -172,7 +172,8 @@ bool CQvCompoundFile::read_directory(quint32 first, QString *error_text)
         entry.start = SQvByteReader::u32(directory, offset + 116);
         // Version 3 files keep only 32 bits of the size; the rest may be
         // anything.
-        entry.size = version_3 ? SQvByteReader::u32(directory, offset + 120) : SQvByteReader::u64(directory, offset + 120);
+        entry.size =
+            version_3 ? SQvByteReader::u32(directory, offset + 120) : SQvByteReader::u64(directory, offset + 120);
         m_entries.append(entry);
     }
     if (m_entries.isEmpty() || m_entries.first().type != k_type_root) {
@@ -194,7 +195,8 @@ bool CQvCompoundFile::read_mini_stream(quint32 first_mini_fat, QString *error_te
         return false;
     }
     QByteArray table;
-    const quint64 table_bytes = static_cast<quint64>(SQvByteReader::u32(m_bytes, 64)) * static_cast<quint64>(m_sector_size);
+    const quint64 table_bytes =
+        static_cast<quint64>(SQvByteReader::u32(m_bytes, 64)) * static_cast<quint64>(m_sector_size);
     if (first_mini_fat < k_max_regular_sector && table_bytes > 0) {
         const quint64 needed = (m_mini_stream.size() / k_mini_sector_size + 1) * 4ULL;
         if (!read_sectors(first_mini_fat, std::min(table_bytes, needed + m_sector_size), &table)) {

@@ -272,12 +272,10 @@ namespace {
 SQvImportOutcome sheet_failure(CQvSheetReader::EFailure stage)
 {
     switch (stage) {
-    case CQvSheetReader::EFailure::FirstSheet:
-        return failure(QStringLiteral("Failed to get the first worksheet"));
+    case CQvSheetReader::EFailure::FirstSheet: return failure(QStringLiteral("Failed to get the first worksheet"));
     case CQvSheetReader::EFailure::Content:
         return failure(QStringLiteral("Failed to obtain the content of the entire worksheet"));
-    case CQvSheetReader::EFailure::Workbook:
-        break;
+    case CQvSheetReader::EFailure::Workbook: break;
     }
     return failure(QStringLiteral("Failed to get active workbook"));
 }

@@ -22,7 +22,7 @@ QString strip_trailing_zeros(QString text)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int count_decimals(double value)
 {

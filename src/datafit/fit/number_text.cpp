@@ -62,7 +62,7 @@ QString without_trailing_zeros(const char *text, const char *end)
     return QString::fromLatin1(text, static_cast<int>(end - text));
 }
 
-} // namespace
+}  // namespace
 
 QString general_number_text(double value)
 {

@@ -24,12 +24,9 @@ double power_value(const double *coefficients, int n, double x)
     return sum;
 }
 
-} // namespace
+}  // namespace
 
-CQvPolyfitAlgo::CQvPolyfitAlgo(QObject *parent)
-    : QObject(parent)
-{
-}
+CQvPolyfitAlgo::CQvPolyfitAlgo(QObject *parent) : QObject(parent) { }
 
 bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficients, qint8 n, QString &error)
 {
@@ -92,7 +89,8 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     long double largest_y = 0.0L;
     for (const double v : y)
         largest_y = std::max(largest_y, static_cast<long double>(std::fabs(v)));
-    const long double reach = std::max(std::fabs(static_cast<long double>(low)), std::fabs(static_cast<long double>(high)));
+    const long double reach =
+        std::max(std::fabs(static_cast<long double>(low)), std::fabs(static_cast<long double>(high)));
     long double reach_power = 1.0L;
     for (int k = 0; k < unknowns; ++k) {
         if (std::fabs(power[k]) * reach_power <= 0x1p-53L * largest_y)

@@ -41,7 +41,8 @@ EPart read_part(QuaZip *zip, const QString &name, QByteArray *bytes)
     if (!zip->setCurrentFile(name, QuaZip::csInsensitive))
         return EPart::missing;
     QuaZipFileInfo64 info;
-    if (!zip->getCurrentFileInfo(&info) || info.uncompressedSize > static_cast<quint64>(SQvImportLimits::max_part_bytes))
+    if (!zip->getCurrentFileInfo(&info)
+        || info.uncompressedSize > static_cast<quint64>(SQvImportLimits::max_part_bytes))
         return EPart::broken;
     QuaZipFile file(zip);
     if (!file.open(QIODevice::ReadOnly))
@@ -233,8 +234,7 @@ QString read_string_item(QXmlStreamReader &xml)
                 phonetic_depth = 0;
             --depth;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return text;
@@ -623,7 +623,8 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
         ok = read_shared_strings(&zip, wanted, &texts, &reason);
         if (ok) {
             for (const auto &use : qAsConst(shared)) {
-                const int at = static_cast<int>(std::lower_bound(wanted.cbegin(), wanted.cend(), use.second) - wanted.cbegin());
+                const int at =
+                    static_cast<int>(std::lower_bound(wanted.cbegin(), wanted.cend(), use.second) - wanted.cbegin());
                 sheet->cells[use.first].text = texts.at(at);
             }
         }

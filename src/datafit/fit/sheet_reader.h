@@ -51,8 +51,7 @@ public:
     // taken as .xlsx, an OLE2 compound file as .xls). Returns false with a
     // reason in error_text, and where it stopped in *failure when given,
     // when the file is not a readable spreadsheet.
-    static bool read_first_sheet(const QString &path, SSheet *sheet, QString *error_text,
-                                 EFailure *failure = nullptr);
+    static bool read_first_sheet(const QString &path, SSheet *sheet, QString *error_text, EFailure *failure = nullptr);
     // The same for the bytes of a file.
     static bool read_first_sheet_bytes(const QByteArray &bytes, SSheet *sheet, QString *error_text,
                                        EFailure *failure = nullptr);

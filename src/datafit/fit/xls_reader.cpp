@@ -126,8 +126,7 @@ bool record_at(const QByteArray &stream, int pos, SRecord *record)
 class CContinuedData
 {
 public:
-    CContinuedData(const QByteArray &stream, const SRecord &first)
-        : m_stream(stream)
+    CContinuedData(const QByteArray &stream, const SRecord &first) : m_stream(stream)
     {
         m_segments.append({first.data, first.size});
         SRecord record;
@@ -322,8 +321,7 @@ private:
             if (record.type == k_eof)
                 break;
             switch (record.type) {
-            case k_filepass:
-                return fail(QStringLiteral("the workbook is protected by a password"));
+            case k_filepass: return fail(QStringLiteral("the workbook is protected by a password"));
             case k_codepage:
                 if (record.size >= 2)
                     codepage = SQvByteReader::u16(m_stream, record.data);
@@ -352,8 +350,7 @@ private:
                 if (record.size >= 2)
                     codes.insert(SQvByteReader::u16(m_stream, record.data), record.data - 4);
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         m_globals.codec = codec_for_codepage(codepage);
@@ -489,8 +486,9 @@ private:
             case k_number:
                 if (n < 14)
                     return fail(QStringLiteral("short number record"));
-                if (!add_cell(SQvByteReader::u16(m_stream, d), SQvByteReader::u16(m_stream, d + 2),
-                              number_cell_text(SQvByteReader::u16(m_stream, d + 4), SQvByteReader::f64(m_stream, d + 6))))
+                if (!add_cell(
+                        SQvByteReader::u16(m_stream, d), SQvByteReader::u16(m_stream, d + 2),
+                        number_cell_text(SQvByteReader::u16(m_stream, d + 4), SQvByteReader::f64(m_stream, d + 6))))
                     return false;
                 break;
             case k_rk:
@@ -543,8 +541,9 @@ private:
                 const quint32 column = SQvByteReader::u16(m_stream, d + 2);
                 formula_cell = -1;
                 if (SQvByteReader::u16(m_stream, d + 12) != 0xFFFF) {
-                    if (!add_cell(row, column,
-                                  number_cell_text(SQvByteReader::u16(m_stream, d + 4), SQvByteReader::f64(m_stream, d + 6))))
+                    if (!add_cell(
+                            row, column,
+                            number_cell_text(SQvByteReader::u16(m_stream, d + 4), SQvByteReader::f64(m_stream, d + 6))))
                         return false;
                     break;
                 }
@@ -586,8 +585,7 @@ private:
                                                  : bool_text(static_cast<quint8>(m_stream.at(d + 6)))))
                     return false;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         return true;
@@ -628,7 +626,8 @@ private:
                 texts[next++] = text;
         }
         for (const auto &use : qAsConst(m_shared)) {
-            const int at = static_cast<int>(std::lower_bound(wanted.cbegin(), wanted.cend(), use.second) - wanted.cbegin());
+            const int at =
+                static_cast<int>(std::lower_bound(wanted.cbegin(), wanted.cend(), use.second) - wanted.cbegin());
             m_sheet->cells[use.first].text = texts.at(at);
         }
         return true;

@@ -21,8 +21,8 @@ struct SLoadCase
     QByteArray body = hex_bytes("02 00 00 00 10 AB 11 CD");
     int patch_at = -1;  // bytes replaced after packing
     QByteArray patch;
-    bool fix_sum = true;  // check sum recomputed after the patch
-    int size_limit = -1;  // the file cut to this many bytes
+    bool fix_sum = true;    // check sum recomputed after the patch
+    int size_limit = -1;    // the file cut to this many bytes
     QVariant map_addr = 1;  // invalid: key absent
     QVariant map_data = 1;
     QVariant chips = QStringList{QStringLiteral("VERBOLAN")};
@@ -171,28 +171,44 @@ void CTestBinFile::version_texts_data()
     QTest::addColumn<QString>("message");
     const QString ok = "Get bin version list OK";
     const QByteArray none;
-    QTest::newRow("v1.0.0") << "v1.0.0" << 4 << "big" << "num" << hex_bytes("00000001") << "v1.0.0" << ok;
-    QTest::newRow("v1.2.3") << "v1.2.3" << 4 << "big" << "num" << hex_bytes("00030201") << "v1.2.3" << ok;
-    QTest::newRow("V1.2.3") << "V1.2.3" << 4 << "big" << "num" << hex_bytes("00030201") << "v1.2.3" << ok;
-    QTest::newRow("v1.2.3.0") << "v1.2.3.0" << 4 << "big" << "num" << hex_bytes("00030201") << "v1.2.3" << ok;
-    QTest::newRow("v1.2.3.4") << "v1.2.3.4" << 4 << "big" << "num" << hex_bytes("04030201") << "v1.2.3.4" << ok;
-    QTest::newRow("00000000") << "00000000" << 4 << "big" << "num" << hex_bytes("00000000") << "v0.0.0" << ok;
-    QTest::newRow("part of 300") << "v1.300.3" << 4 << "big" << "num" << hex_bytes("00032C01") << "v1.44.3" << ok;
-    QTest::newRow("not a number") << "v1.x.3" << 4 << "big" << "num" << hex_bytes("00030001") << "v1.0.3" << ok;
-    QTest::newRow("little") << "v1.2.3" << 4 << "little" << "num" << hex_bytes("01020300") << "v1.2.3" << ok;
-    QTest::newRow("five parts") << "v1.2.3.4.5" << 4 << "big" << "num" << none << ""
+    QTest::newRow("v1.0.0") << "v1.0.0" << 4 << "big"
+                            << "num" << hex_bytes("00000001") << "v1.0.0" << ok;
+    QTest::newRow("v1.2.3") << "v1.2.3" << 4 << "big"
+                            << "num" << hex_bytes("00030201") << "v1.2.3" << ok;
+    QTest::newRow("V1.2.3") << "V1.2.3" << 4 << "big"
+                            << "num" << hex_bytes("00030201") << "v1.2.3" << ok;
+    QTest::newRow("v1.2.3.0") << "v1.2.3.0" << 4 << "big"
+                              << "num" << hex_bytes("00030201") << "v1.2.3" << ok;
+    QTest::newRow("v1.2.3.4") << "v1.2.3.4" << 4 << "big"
+                              << "num" << hex_bytes("04030201") << "v1.2.3.4" << ok;
+    QTest::newRow("00000000") << "00000000" << 4 << "big"
+                              << "num" << hex_bytes("00000000") << "v0.0.0" << ok;
+    QTest::newRow("part of 300") << "v1.300.3" << 4 << "big"
+                                 << "num" << hex_bytes("00032C01") << "v1.44.3" << ok;
+    QTest::newRow("not a number") << "v1.x.3" << 4 << "big"
+                                  << "num" << hex_bytes("00030001") << "v1.0.3" << ok;
+    QTest::newRow("little") << "v1.2.3" << 4 << "little"
+                            << "num" << hex_bytes("01020300") << "v1.2.3" << ok;
+    QTest::newRow("five parts") << "v1.2.3.4.5" << 4 << "big"
+                                << "num" << none << ""
                                 << "Version is too long : 1.2.3.4.5\nMax length of version is 4";
-    QTest::newRow("empty") << "" << 4 << "big" << "num" << none << "" << "Input header version is not valid!";
-    QTest::newRow("type") << "v1" << 4 << "big" << "text" << none << ""
+    QTest::newRow("empty") << "" << 4 << "big"
+                           << "num" << none << ""
+                           << "Input header version is not valid!";
+    QTest::newRow("type") << "v1" << 4 << "big"
+                          << "text" << none << ""
                           << "Input header version type error : text";
-    QTest::newRow("endian") << "v1" << 4 << "middle" << "num" << none << ""
+    QTest::newRow("endian") << "v1" << 4 << "middle"
+                            << "num" << none << ""
                             << "Input header version endian error : middle";
-    QTest::newRow("chip") << "K58340" << 8 << "little" << "ascii" << hex_bytes("4B35383334300000") << "K58340"
-                          << ok;
-    QTest::newRow("chip big") << "AB" << 4 << "big" << "ascii" << hex_bytes("00004241") << "AB" << ok;
-    QTest::newRow("chip beyond Latin-1") << QString::fromUtf8("A\xC3\xA4\xE4\xB8\xAD") << 4 << "little" << "ascii"
-                                         << hex_bytes("41E40000") << QString::fromUtf8("A\xC3\xA4") << ok;
-    QTest::newRow("chip too long") << "VERBOLAN1" << 8 << "little" << "ascii" << none << ""
+    QTest::newRow("chip") << "K58340" << 8 << "little"
+                          << "ascii" << hex_bytes("4B35383334300000") << "K58340" << ok;
+    QTest::newRow("chip big") << "AB" << 4 << "big"
+                              << "ascii" << hex_bytes("00004241") << "AB" << ok;
+    QTest::newRow("chip beyond Latin-1") << QString::fromUtf8("A\xC3\xA4\xE4\xB8\xAD") << 4 << "little"
+                                         << "ascii" << hex_bytes("41E40000") << QString::fromUtf8("A\xC3\xA4") << ok;
+    QTest::newRow("chip too long") << "VERBOLAN1" << 8 << "little"
+                                   << "ascii" << none << ""
                                    << "Version is too long : VERBOLAN1\nMax length of version is 8";
 }
 
@@ -292,12 +308,22 @@ void CTestBinFile::pack_failures_data()
     QTest::addColumn<QString>("ui_ver");
     QTest::addColumn<QString>("chip");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unsupported header version") << "v2.0.0" << "0.1.0" << "K58340"
+    QTest::newRow("unsupported header version") << "v2.0.0"
+                                                << "0.1.0"
+                                                << "K58340"
                                                 << "Can not support bin header version: v2.0.0";
-    QTest::newRow("program version of five parts") << "v1.0.0" << "1.2.3.4.5" << "K58340"
+    QTest::newRow("program version of five parts") << "v1.0.0"
+                                                   << "1.2.3.4.5"
+                                                   << "K58340"
                                                    << "Version is too long : 1.2.3.4.5\nMax length of version is 4";
-    QTest::newRow("empty program version") << "v1.0.0" << "" << "K58340" << "Input header version is not valid!";
-    QTest::newRow("empty chip name") << "v1.0.0" << "0.1.0" << "" << "Input header version is not valid!";
+    QTest::newRow("empty program version") << "v1.0.0"
+                                           << ""
+                                           << "K58340"
+                                           << "Input header version is not valid!";
+    QTest::newRow("empty chip name") << "v1.0.0"
+                                     << "0.1.0"
+                                     << ""
+                                     << "Input header version is not valid!";
 }
 
 void CTestBinFile::pack_failures()
@@ -484,8 +510,8 @@ void CTestBinFile::load_ladder()
     // an empty list; a refused item leaves the map as it was.
     const bool body_read = c.data_type == 0 && (c.ok || c.message.startsWith("Validate register"));
     QCOMPARE(load.contains("reg_lst"), body_read);
-    QCOMPARE(pair_list_from_variant(load.value("reg_lst")), c.ok && body_read ? reference_pairs()
-                                                                               : QList<pair_addr_data>());
+    QCOMPARE(pair_list_from_variant(load.value("reg_lst")),
+             c.ok && body_read ? reference_pairs() : QList<pair_addr_data>());
     if (c.data_type == 0x21)
         QCOMPARE(load.value("start_addr").toUInt(), 0x8000u);
 }
@@ -587,8 +613,8 @@ void CTestBinFile::save_highest_type_wins()
     CQvBinFile bin;
     QVariantMap app;
     CQvSocAppBin app_bin;
-    QVERIFY(app_bin.pack_app_param(app, 0x21, 0, 1, 1, bin.compare_data_version(), "v1.2.3", 0x8000,
-                                   hex_bytes("112233")));
+    QVERIFY(
+        app_bin.pack_app_param(app, 0x21, 0, 1, 1, bin.compare_data_version(), "v1.2.3", 0x8000, hex_bytes("112233")));
     QMap<int, QVariantMap> items{{0x00, reg_save_values(reference_pairs(), 1, 1, 0x2C)}, {0x21, app}};
     const QString file = path("both.bin");
     QVERIFY2(bin.save_bin(file, "0.1.0", "K58340", items), qPrintable(bin.message));
@@ -615,7 +641,8 @@ void CTestBinFile::save_long_chip_name()
     const QString latin1 = QStringLiteral("K5834\u00E9AB\u00FF");
     const QString file = path("latin1.bin");
     QVERIFY2(bin.save_bin(file, "0.1.0", latin1, items), qPrintable(bin.message));
-    QCOMPARE(read_all(file).mid(24, 8), QByteArray("K5834\xE9" "AB"));
+    QCOMPARE(read_all(file).mid(24, 8), QByteArray("K5834\xE9"
+                                                   "AB"));
     QVariantMap load{{"bin_name", file},
                      {"valid_chip_lst", QStringList{latin1}},
                      {"reg_addr_bytes", 1},
@@ -646,22 +673,29 @@ void CTestBinFile::save_refusals_data()
     const SQvRegBinParam param = make_reg_bin_param(request);
     QVariantMap invented = reg_save_values(param.regs, 1, 1, 0, param.header_ver, param.data_ver);
     using Items = save_items;
-    QTest::newRow("total type") << "0.1.0" << "K58340" << Items{{0x00, regs}, {0x2000, regs}} << "Total bin type";
+    QTest::newRow("total type") << "0.1.0"
+                                << "K58340" << Items{{0x00, regs}, {0x2000, regs}} << "Total bin type";
     QTest::newRow("five-part program version")
-        << "1.2.3.4.5" << "K58340" << Items{{0x00, regs}}
-        << "Version is too long : 1.2.3.4.5\nMax length of version is 4";
-    QTest::newRow("empty chip name") << "0.1.0" << "" << Items{{0x00, regs}} << "Input header version is not valid!";
-    QTest::newRow("no pairs") << "0.1.0" << "K58340" << Items{{0x00, no_pairs}}
+        << "1.2.3.4.5"
+        << "K58340" << Items{{0x00, regs}} << "Version is too long : 1.2.3.4.5\nMax length of version is 4";
+    QTest::newRow("empty chip name") << "0.1.0"
+                                     << "" << Items{{0x00, regs}} << "Input header version is not valid!";
+    QTest::newRow("no pairs") << "0.1.0"
+                              << "K58340" << Items{{0x00, no_pairs}}
                               << "Can not get registers information from parameter!";
-    QTest::newRow("no address width") << "0.1.0" << "K58340" << Items{{0x00, no_widths}}
+    QTest::newRow("no address width") << "0.1.0"
+                                      << "K58340" << Items{{0x00, no_widths}}
                                       << "Can not get register address bytes from parameter!";
-    QTest::newRow("no data version") << "0.1.0" << "K58340" << Items{{0x00, no_version}}
+    QTest::newRow("no data version") << "0.1.0"
+                                     << "K58340" << Items{{0x00, no_version}}
                                      << "Can not get bin data version from input save bin parameter!";
-    QTest::newRow("no version table") << "0.1.0" << "K58340" << Items{{0x00, invented}}
+    QTest::newRow("no version table") << "0.1.0"
+                                      << "K58340" << Items{{0x00, invented}}
                                       << "Can not get bin header version from input save bin parameter!";
-    QTest::newRow("empty values") << "0.1.0" << "K58340" << Items{{0x00, QVariantMap()}}
-                                  << "Input save bin data parameter error!";
-    QTest::newRow("empty map") << "0.1.0" << "K58340" << Items() << "Input save bin data parameter error!";
+    QTest::newRow("empty values") << "0.1.0"
+                                  << "K58340" << Items{{0x00, QVariantMap()}} << "Input save bin data parameter error!";
+    QTest::newRow("empty map") << "0.1.0"
+                               << "K58340" << Items() << "Input save bin data parameter error!";
     const QString unstorable = QStringLiteral("Chip name \"%1\" can not be stored in a bin file: its first 16 "
                                               "characters must be Latin-1 characters other than zero.");
     QTest::newRow("chip name above 0xFF") << "0.1.0" << QStringLiteral("K58\u4E2D40") << Items{{0x00, regs}}
@@ -670,11 +704,12 @@ void CTestBinFile::save_refusals_data()
         << "0.1.0" << QStringLiteral("K58340AB\u0100") << Items{{0x00, regs}}
         << unstorable.arg(QStringLiteral("K58340AB\u0100"));
     const QString with_zero = QStringLiteral("K58") + QChar(0) + QStringLiteral("340");
-    QTest::newRow("chip name with a zero") << "0.1.0" << with_zero << Items{{0x00, regs}}
-                                           << unstorable.arg(with_zero);
-    QTest::newRow("type 0x11") << "0.1.0" << "K58340" << Items{{0x11, regs}} << "Unsupported Bin data type";
+    QTest::newRow("chip name with a zero") << "0.1.0" << with_zero << Items{{0x00, regs}} << unstorable.arg(with_zero);
+    QTest::newRow("type 0x11") << "0.1.0"
+                               << "K58340" << Items{{0x11, regs}} << "Unsupported Bin data type";
     QTest::newRow("register item replaced by a data bin")
-        << "0.1.0" << "K58340" << Items{{0x00, regs}, {0x12, regs}} << "Unsupported Bin data type";
+        << "0.1.0"
+        << "K58340" << Items{{0x00, regs}, {0x12, regs}} << "Unsupported Bin data type";
 }
 
 void CTestBinFile::save_refusals()
@@ -713,9 +748,10 @@ void CTestBinFile::compare_data_version_data()
     QTest::newRow("nothing loaded") << QList<int>() << 1 << true << true << 1
                                     << "There is no old data version information.";
     QTest::newRow("register bin") << QList<int>{0} << 1 << true << true << 1 << "The data version is the same.";
-    QTest::newRow("register and application bin") << QList<int>{0, 0x21} << 1 << true << true << 1
-                                                  << "The data version is the same.";
-    QTest::newRow("register bin of version 2") << QList<int>{0} << 2 << true << true << 2 << "The data version is the same.";
+    QTest::newRow("register and application bin")
+        << QList<int>{0, 0x21} << 1 << true << true << 1 << "The data version is the same.";
+    QTest::newRow("register bin of version 2")
+        << QList<int>{0} << 2 << true << true << 2 << "The data version is the same.";
     QTest::newRow("application bin of version 2, body refused")
         << QList<int>{0x21} << 2 << false << false << 0
         << "The version number of the data of the type 33 bin file is different from the current version number.";

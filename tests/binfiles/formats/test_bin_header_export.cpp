@@ -42,7 +42,8 @@ void CTestBinHeaderExport::register_form_reference()
     CQvBinHeaderExport exporter("", "VERBOLAN", 1, 1);
     QVERIFY(exporter.message.isNull());
     const QString file = path("regs.h");
-    QVERIFY2(exporter.save_header_file(0, file, byte_array_to_list(reference_reg_item())), qPrintable(exporter.message));
+    QVERIFY2(exporter.save_header_file(0, file, byte_array_to_list(reference_reg_item())),
+             qPrintable(exporter.message));
     QCOMPARE(read_all(file), QByteArray("static qv_reg verbolan_reg_default[] = {\n"
                                         "\t{ .reg = 0x10, .val = 0xAB, },\n"
                                         "\t{ .reg = 0x11, .val = 0xCD, },\n"
@@ -54,7 +55,8 @@ void CTestBinHeaderExport::application_form_reference()
 {
     CQvBinHeaderExport exporter("", "", 0, 0);
     const QString file = path("fw_app.h");
-    QVERIFY2(exporter.save_header_file(1, file, byte_array_to_list(reference_app_item())), qPrintable(exporter.message));
+    QVERIFY2(exporter.save_header_file(1, file, byte_array_to_list(reference_app_item())),
+             qPrintable(exporter.message));
     const QByteArray text = read_all(file);
     QCOMPARE(text.size(), 577);
     QVERIFY(text.startsWith("#ifndef FW_APP_H\n#define FW_APP_H\n\nstatic unsigned char _para_data[] = {\n"
@@ -84,10 +86,10 @@ void CTestBinHeaderExport::register_forms_data()
                                                     "\t{ .reg = 0x0010, .val = 0xFF, },\n");
     QTest::newRow("4-byte values") << hex_bytes("01000000 12 78563412") << 1 << 4
                                    << QByteArray("\t{ .reg = 0x12, .val = 0x12345678, },\n");
-    QTest::newRow("widths not those of the file") << hex_bytes("02000000 10AB 11CD") << 2 << 1
-                                                  << QByteArray("\t{ .reg = 0xAB10, .val = 0x11, },\n");
-    QTest::newRow("a last record cut short") << hex_bytes("02000000 1234 56") << 1 << 1
-                                             << QByteArray("\t{ .reg = 0x12, .val = 0x34, },\n");
+    QTest::newRow("widths not those of the file")
+        << hex_bytes("02000000 10AB 11CD") << 2 << 1 << QByteArray("\t{ .reg = 0xAB10, .val = 0x11, },\n");
+    QTest::newRow("a last record cut short")
+        << hex_bytes("02000000 1234 56") << 1 << 1 << QByteArray("\t{ .reg = 0x12, .val = 0x34, },\n");
 }
 
 void CTestBinHeaderExport::register_forms()
@@ -128,9 +130,12 @@ void CTestBinHeaderExport::guard_from_path_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("guard");
-    QTest::newRow("folders") << "/tmp/out/fw_app.h" << "FW_APP_H";
-    QTest::newRow("no folder") << "boot.h" << "BOOT_H";
-    QTest::newRow("other ending") << "image.hpp" << "IMAGE.H_H";
+    QTest::newRow("folders") << "/tmp/out/fw_app.h"
+                             << "FW_APP_H";
+    QTest::newRow("no folder") << "boot.h"
+                               << "BOOT_H";
+    QTest::newRow("other ending") << "image.hpp"
+                                  << "IMAGE.H_H";
 }
 
 void CTestBinHeaderExport::guard_from_path()
@@ -202,18 +207,19 @@ void CTestBinHeaderExport::register_form_compiles()
     CQvBinHeaderExport exporter("", "K58340", 2, 2);
     QVERIFY(exporter.save_header_file(0, path("k58340_regs.h"), byte_array_to_list(QByteArray(60, '\0') + body)));
 
-    QVERIFY(write_all(path("main.c"), "#include <stdio.h>\n"
-                                      "typedef struct { unsigned int reg; unsigned int val; } qv_reg;\n"
-                                      "#include \"k58340_regs.h\"\n"
-                                      "int main(void)\n"
-                                      "{\n"
-                                      "    unsigned long n = sizeof k58340_reg_default / sizeof k58340_reg_default[0];\n"
-                                      "    printf(\"%lu\\n\", n);\n"
-                                      "    for (unsigned long i = 0; i < n; ++i)\n"
-                                      "        printf(\"%04X=%04X\\n\", k58340_reg_default[i].reg, "
-                                      "k58340_reg_default[i].val);\n"
-                                      "    return 0;\n"
-                                      "}\n"));
+    QVERIFY(write_all(path("main.c"),
+                      "#include <stdio.h>\n"
+                      "typedef struct { unsigned int reg; unsigned int val; } qv_reg;\n"
+                      "#include \"k58340_regs.h\"\n"
+                      "int main(void)\n"
+                      "{\n"
+                      "    unsigned long n = sizeof k58340_reg_default / sizeof k58340_reg_default[0];\n"
+                      "    printf(\"%lu\\n\", n);\n"
+                      "    for (unsigned long i = 0; i < n; ++i)\n"
+                      "        printf(\"%04X=%04X\\n\", k58340_reg_default[i].reg, "
+                      "k58340_reg_default[i].val);\n"
+                      "    return 0;\n"
+                      "}\n"));
     const QString cc = QStandardPaths::findExecutable("cc");
     QVERIFY2(!cc.isEmpty(), "a C compiler is needed (build-essential)");
     QProcess compiler;

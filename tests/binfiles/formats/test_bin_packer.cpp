@@ -284,12 +284,12 @@ void CTestBinPacker::save_refusals_data()
                                     << "K58340";
     QTest::newRow("empty chip name") << changed([](SQvPackerRegBin &r) { r.ui_chip_model.clear(); }) << Blocks()
                                      << Apps() << "K58340";
-    QTest::newRow("program version of two numbers") << changed([](SQvPackerRegBin &r) { r.ui_ver = "0.1"; })
-                                                    << Blocks() << Apps() << "K58340";
-    QTest::newRow("program version with a line end") << changed([](SQvPackerRegBin &r) { r.ui_ver = "0.1.0\n"; })
-                                                     << Blocks() << Apps() << "K58340";
-    QTest::newRow("program version part of 256") << changed([](SQvPackerRegBin &r) { r.ui_ver = "0.256.0"; })
-                                                 << Blocks() << Apps() << "K58340";
+    QTest::newRow("program version of two numbers")
+        << changed([](SQvPackerRegBin &r) { r.ui_ver = "0.1"; }) << Blocks() << Apps() << "K58340";
+    QTest::newRow("program version with a line end")
+        << changed([](SQvPackerRegBin &r) { r.ui_ver = "0.1.0\n"; }) << Blocks() << Apps() << "K58340";
+    QTest::newRow("program version part of 256")
+        << changed([](SQvPackerRegBin &r) { r.ui_ver = "0.256.0"; }) << Blocks() << Apps() << "K58340";
     QTest::newRow("header version 2") << changed([](SQvPackerRegBin &r) { r.header_ver = "v2.0.0"; }) << Blocks()
                                       << Apps() << "K58340";
     QTest::newRow("header version with a capital V")
@@ -335,16 +335,19 @@ void CTestBinPacker::load_results_data()
     fix_check_sum(version2);
     QTest::newRow("check sum") << bad_sum << 1 << 0;
     QTest::newRow("empty") << QByteArray() << 1 << 0;
-    QTest::newRow("under 60 bytes") << [] { QByteArray b(59, '\0'); return b; }() << 1 << 0;
+    QTest::newRow("under 60 bytes") << [] {
+        QByteArray b(59, '\0');
+        return b;
+    }() << 1 << 0;
     QTest::newRow("header version 2.0.0.0") << version2 << 2 << 0;
     QTest::newRow("data type 0x11") << raw_bin(0x11, hex_bytes("01")) << 0 << 0;
     QTest::newRow("register bin too short for its count") << raw_bin(0, hex_bytes("03000000 10AB 11CD")) << 0 << 1;
     QTest::newRow("register bin shorter than its count") << raw_bin(0, hex_bytes("0300")) << 1 << 0;
     QTest::newRow("register bin of width 3") << raw_bin(0, hex_bytes("01000000 000000 01"), 3, 1) << 1 << 0;
-    QTest::newRow("register block past the end") << raw_bin(0x10, hex_bytes("00000000 03000000 02000000 0100 0200"))
-                                                 << 1 << 0;
-    QTest::newRow("register block of width 3") << raw_bin(0x10, hex_bytes("00000000 01000000 03000000 010203"))
-                                               << 1 << 0;
+    QTest::newRow("register block past the end")
+        << raw_bin(0x10, hex_bytes("00000000 03000000 02000000 0100 0200")) << 1 << 0;
+    QTest::newRow("register block of width 3")
+        << raw_bin(0x10, hex_bytes("00000000 01000000 03000000 010203")) << 1 << 0;
     QTest::newRow("register block without fields") << raw_bin(0x10, hex_bytes("00000000 01000000")) << 1 << 0;
     QTest::newRow("application image past the end")
         << raw_bin(0x21, hex_bytes("00030201 00800000 04000000 112233")) << 1 << 0;

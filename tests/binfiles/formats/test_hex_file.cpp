@@ -114,31 +114,29 @@ void CTestHexFile::accepted_data()
     const QByteArray b = sequence(16, 0x40);
     QTest::newRow("one record") << QByteArray(":0400000001020304F2\n:00000001FF\n")
                                 << byte_blocks{{0x0, hex_bytes("01020304")}};
-    QTest::newRow("after an extended address")
-        << QByteArray(":020000040800F2\n:0400000001020304F2\n:00000001FF\n")
-        << byte_blocks{{0x08000000, hex_bytes("01020304")}};
-    QTest::newRow("adjacent records join") << lines({record(0x0000, 0, a), record(0x0010, 0, b), k_eof})
-                                           << byte_blocks{{0x0, a + b}};
-    QTest::newRow("a gap starts a block") << lines({record(0x0000, 0, a), record(0x0020, 0, b), k_eof})
-                                          << byte_blocks{{0x0, a}, {0x20, b}};
+    QTest::newRow("after an extended address") << QByteArray(":020000040800F2\n:0400000001020304F2\n:00000001FF\n")
+                                               << byte_blocks{{0x08000000, hex_bytes("01020304")}};
+    QTest::newRow("adjacent records join")
+        << lines({record(0x0000, 0, a), record(0x0010, 0, b), k_eof}) << byte_blocks{{0x0, a + b}};
+    QTest::newRow("a gap starts a block")
+        << lines({record(0x0000, 0, a), record(0x0020, 0, b), k_eof}) << byte_blocks{{0x0, a}, {0x20, b}};
     QTest::newRow("03 records are skipped")
         << lines({record(0x0000, 0, a), ":0400000300001000E9", record(0x0010, 0, b)}) << byte_blocks{{0x0, a + b}};
     QTest::newRow("segment address: base = segment x 16")
-        << lines({":020000021000EC", record(0x8000, 0, a), record(0x8010, 0, b)})
-        << byte_blocks{{0x18000, a + b}};
+        << lines({":020000021000EC", record(0x8000, 0, a), record(0x8010, 0, b)}) << byte_blocks{{0x18000, a + b}};
     QTest::newRow("segment address after a linear one")
         << lines({record(0x0000, 4, hex_bytes("0800")), record(0x0000, 2, hex_bytes("F000")), record(0x0000, 0, a)})
         << byte_blocks{{0xF0000, a}};
     QTest::newRow("linear address after a segment one")
         << lines({record(0x0000, 2, hex_bytes("F000")), record(0x0000, 4, hex_bytes("0800")), record(0x0000, 0, a)})
         << byte_blocks{{0x08000000, a}};
-    QTest::newRow("highest segment")
-        << lines({record(0x0000, 2, hex_bytes("FFFF")), record(0xFFF0, 0, a)}) << byte_blocks{{0x10FFE0, a}};
+    QTest::newRow("highest segment") << lines({record(0x0000, 2, hex_bytes("FFFF")), record(0xFFF0, 0, a)})
+                                     << byte_blocks{{0x10FFE0, a}};
     QTest::newRow("an empty record between records that touch")
         << lines({record(0x0000, 0, a), record(0x0100, 0, QByteArray()), record(0x0010, 0, b)})
         << byte_blocks{{0x0, a}, {0x10, b}, {0x100, QByteArray()}};
-    QTest::newRow("skipped records are not checked") << lines({":zzzzzz03 anything", record(0x0000, 0, a)})
-                                                     << byte_blocks{{0x0, a}};
+    QTest::newRow("skipped records are not checked")
+        << lines({":zzzzzz03 anything", record(0x0000, 0, a)}) << byte_blocks{{0x0, a}};
     QTest::newRow("lower-case digits") << QByteArray(":0400000001020304f2\n:020000040800f2\n:02000000abcd86\n")
                                        << byte_blocks{{0x0, hex_bytes("01020304")}, {0x08000000, hex_bytes("abcd")}};
     QTest::newRow("carriage returns and no last line end")
@@ -149,21 +147,20 @@ void CTestHexFile::accepted_data()
     QTest::newRow("an empty block is filled from its start")
         << lines({record(0x0100, 0, QByteArray()), record(0x0000, 0, a), record(0x0100, 0, b)})
         << byte_blocks{{0x0, a}, {0x100, b}};
-    QTest::newRow("records after the end of file are read") << lines({k_eof, record(0x0000, 0, a)})
-                                                            << byte_blocks{{0x0, a}};
-    QTest::newRow("start linear address") << lines({record(0x0000, 5, hex_bytes("08000131")), record(0, 0, a)})
-                                          << byte_blocks{{0x0, a}};
+    QTest::newRow("records after the end of file are read")
+        << lines({k_eof, record(0x0000, 0, a)}) << byte_blocks{{0x0, a}};
+    QTest::newRow("start linear address")
+        << lines({record(0x0000, 5, hex_bytes("08000131")), record(0, 0, a)}) << byte_blocks{{0x0, a}};
     QTest::newRow("extended address with extra bytes")
-        << lines({record(0x0000, 4, hex_bytes("0102AABB")), record(0x0000, 0, a)})
-        << byte_blocks{{0x01020000, a}};
+        << lines({record(0x0000, 4, hex_bytes("0102AABB")), record(0x0000, 0, a)}) << byte_blocks{{0x01020000, a}};
     QTest::newRow("joined across 64 KiB")
         << lines({record(0xFFF0, 0, a), record(0x0000, 4, hex_bytes("0001")), record(0x0000, 0, b)})
         << byte_blocks{{0xFFF0, a + b}};
     QTest::newRow("last byte of the address space")
         << lines({record(0x0000, 4, hex_bytes("FFFF")), record(0xFFF0, 0, a)}) << byte_blocks{{0xFFFFFFF0, a}};
     // Blocks are joined only below 0x80000000.
-    QTest::newRow("upper half") << lines({record(0x0000, 4, hex_bytes("8000")), record(0x0000, 0, a),
-                                          record(0x0010, 0, b)})
+    QTest::newRow("upper half") << lines(
+        {record(0x0000, 4, hex_bytes("8000")), record(0x0000, 0, a), record(0x0010, 0, b)})
                                 << byte_blocks{{0x80000000, a}, {0x80000010, b}};
     QTest::newRow("empty text") << QByteArray() << byte_blocks();
     QTest::newRow("longest record") << lines({record(0x0000, 0, sequence(255, 1))})
@@ -215,28 +212,26 @@ void CTestHexFile::refused_data()
     QTest::newRow("longer than any count") << lines({":FF000000" + QByteArray(600, '0')}) << datalen << 1;
     QTest::newRow("extended address of count 0") << lines({":00000004FC"}) << datalen << 1;
     QTest::newRow("extended address of count 1") << lines({record(0, 4, hex_bytes("08"))}) << datalen << 1;
-    QTest::newRow("same address again") << lines({record(0, 0, a), record(0x10, 0, a), record(0, 0, a)})
-                                        << overlap << 3;
-    QTest::newRow("into the block before") << lines({record(0, 0, a), record(0x08, 0, a)})
-                                           << overlap << 2;
-    QTest::newRow("into a later block") << lines({record(0x10, 0, a), record(0x08, 0, a)})
-                                        << overlap << 2;
+    QTest::newRow("same address again") << lines({record(0, 0, a), record(0x10, 0, a), record(0, 0, a)}) << overlap
+                                        << 3;
+    QTest::newRow("into the block before") << lines({record(0, 0, a), record(0x08, 0, a)}) << overlap << 2;
+    QTest::newRow("into a later block") << lines({record(0x10, 0, a), record(0x08, 0, a)}) << overlap << 2;
     QTest::newRow("over a later block") << lines({record(0x10, 0, hex_bytes("01")), record(0x00, 0, sequence(32, 0))})
                                         << overlap << 2;
     QTest::newRow("segment address of count 1") << lines({record(0, 2, hex_bytes("10"))}) << datalen << 1;
     QTest::newRow("overlap behind an empty record")
         << QByteArray(":10000000000102030405060708090A0B0C0D0E0F78\n:00000100FF\n:0200040000F802\n") << overlap << 3;
     QTest::newRow("into a block that covers an empty one")
-        << lines({record(0x0005, 0, QByteArray()), record(0x0000, 0, a), record(0x0005, 0, hex_bytes("01"))})
-        << overlap << 3;
-    QTest::newRow("into joined ranges")
-        << lines({record(0x0000, 0, a), record(0x0020, 0, a), record(0x0010, 0, a), record(0x0018, 0, hex_bytes("01"))})
-        << overlap << 4;
+        << lines({record(0x0005, 0, QByteArray()), record(0x0000, 0, a), record(0x0005, 0, hex_bytes("01"))}) << overlap
+        << 3;
+    QTest::newRow("into joined ranges") << lines(
+        {record(0x0000, 0, a), record(0x0020, 0, a), record(0x0010, 0, a), record(0x0018, 0, hex_bytes("01"))})
+                                        << overlap << 4;
     QTest::newRow("same segment address again")
         << lines({record(0, 2, hex_bytes("1000")), record(0, 0, a), record(0, 4, hex_bytes("0001")), record(0, 0, a)})
         << overlap << 4;
-    QTest::newRow("past the address space") << lines({record(0, 4, hex_bytes("FFFF")), record(0xFFF8, 0, a)})
-                                            << illegal << 2;
+    QTest::newRow("past the address space")
+        << lines({record(0, 4, hex_bytes("FFFF")), record(0xFFF8, 0, a)}) << illegal << 2;
 }
 
 void CTestHexFile::refused()
@@ -328,8 +323,7 @@ void CTestHexFile::segment_addresses_as_independent_readers_place_them()
     const QString srec_cat = QStandardPaths::findExecutable(QStringLiteral("srec_cat"));
     QByteArray output;
     QByteArray error;
-    const bool have_intelhex =
-        QFile::exists(python) && run_tool(python, {"-c", "import intelhex"}, &output, &error);
+    const bool have_intelhex = QFile::exists(python) && run_tool(python, {"-c", "import intelhex"}, &output, &error);
     if (!have_intelhex && srec_cat.isEmpty())
         QSKIP("neither python3-intelhex nor srecord is installed (build.sh installs both)");
 

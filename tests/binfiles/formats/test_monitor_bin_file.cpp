@@ -21,8 +21,7 @@ SQvMonitorTableEntry entry(quint16 mini, quint16 max, quint16 ipeak, quint16 vol
 
 bool operator==(const SQvMonitorTableEntry &a, const SQvMonitorTableEntry &b)
 {
-    return a.mini == b.mini && a.max == b.max && a.ipeak == b.ipeak && a.volume == b.volume
-           && a.vmax_pct == b.vmax_pct;
+    return a.mini == b.mini && a.max == b.max && a.ipeak == b.ipeak && a.volume == b.volume && a.vmax_pct == b.vmax_pct;
 }
 
 // The settings of the reference file.
@@ -221,8 +220,8 @@ void CTestMonitorBinFile::save_refusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("Temp list shorter than its count") << "K58340" << 0 << 0 << "The length of Temp/Vol data is error!";
     QTest::newRow("Vol list shorter than its count") << "K58340" << 1 << 1 << "The length of Temp/Vol data is error!";
-    QTest::newRow("chip name of 16 characters") << "K58340ABCDEFGHIJ" << 1 << 2
-                                                << "The chip name K58340ABCDEFGHIJ is too long!";
+    QTest::newRow("chip name of 16 characters")
+        << "K58340ABCDEFGHIJ" << 1 << 2 << "The chip name K58340ABCDEFGHIJ is too long!";
     QTest::newRow("chip name not ASCII") << QString::fromUtf8("K58340\xC3\xA4") << 1 << 2
                                          << QString::fromUtf8("The chip name K58340\xC3\xA4 is too long!");
 }
@@ -269,7 +268,8 @@ void CTestMonitorBinFile::load_refusals_data()
     QTest::addColumn<QString>("chip");
     QTest::addColumn<QString>("message");
     const QString invalid = "invalid monitor file %1.";
-    QTest::newRow("check sum") << 84 << hex_bytes("02") << -1 << false << "K58340" << "verify check sum failed.";
+    QTest::newRow("check sum") << 84 << hex_bytes("02") << -1 << false << "K58340"
+                               << "verify check sum failed.";
     QTest::newRow("version with a build number") << 4 << hex_bytes("01 01 01 00") << -1 << true << "K58340"
                                                  << "cannot support this bin header version v0.1.1.1.";
     QTest::newRow("version 0.1.2") << 4 << hex_bytes("00 02 01 00") << -1 << true << "K58340"
@@ -284,9 +284,9 @@ void CTestMonitorBinFile::load_refusals_data()
     // 12 * 0x15555556 wraps to 8 in 32 bits.
     QTest::newRow("Temp count that wraps") << 44 << hex_bytes("56555515") << -1 << true << "K58340" << invalid;
     QTest::newRow("Vol count past the end") << 60 << hex_bytes("01000000") << -1 << true << "K58340" << invalid;
-    QTest::newRow("empty Vol table past the end") << 68 << hex_bytes("FFFFFFFF") << -1 << true << "K58340"
-                                                  << invalid;
-    QTest::newRow("Vol table at the end") << 68 << hex_bytes("60000000") << -1 << true << "K58340" << "";
+    QTest::newRow("empty Vol table past the end") << 68 << hex_bytes("FFFFFFFF") << -1 << true << "K58340" << invalid;
+    QTest::newRow("Vol table at the end") << 68 << hex_bytes("60000000") << -1 << true << "K58340"
+                                          << "";
 }
 
 void CTestMonitorBinFile::load_refusals()

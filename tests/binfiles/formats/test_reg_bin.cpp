@@ -65,25 +65,24 @@ void CTestRegBin::read_body_data()
                                         << length << Pairs();
     QTest::newRow("count 1, two pairs") << hex_bytes("01000000 10AB 11CD") << QVariant(1) << QVariant(1) << false
                                         << length << Pairs();
-    QTest::newRow("count 0, no pairs") << hex_bytes("00000000") << QVariant(1) << QVariant(1) << true << ok
-                                       << Pairs();
-    QTest::newRow("count 0, a pair and a half") << hex_bytes("00000000 10AB 11") << QVariant(1) << QVariant(1)
-                                                << true << ok << Pairs{pair_addr_data(0x10, 0xAB)};
+    QTest::newRow("count 0, no pairs") << hex_bytes("00000000") << QVariant(1) << QVariant(1) << true << ok << Pairs();
+    QTest::newRow("count 0, a pair and a half") << hex_bytes("00000000 10AB 11") << QVariant(1) << QVariant(1) << true
+                                                << ok << Pairs{pair_addr_data(0x10, 0xAB)};
     QTest::newRow("negative count") << hex_bytes("FFFFFFFF 10AB 11CD") << QVariant(1) << QVariant(1) << true << ok
                                     << reference_pairs();
     // 4 + 0x40000000 * 4 wraps to 4 in 32 bits.
     QTest::newRow("count that wraps") << hex_bytes("00000040") << QVariant(2) << QVariant(2) << false << length
                                       << Pairs();
-    QTest::newRow("shorter than the count") << hex_bytes("0200") << QVariant(1) << QVariant(1) << false << length
-                                            << Pairs();
+    QTest::newRow("shorter than the count")
+        << hex_bytes("0200") << QVariant(1) << QVariant(1) << false << length << Pairs();
     QTest::newRow("empty") << QByteArray() << QVariant(1) << QVariant(1) << false << "Input bin data is empty"
                            << Pairs();
     QTest::newRow("no address width") << hex_bytes("00000000") << QVariant() << QVariant(1) << false
                                       << "Input register address bytes error" << Pairs();
     QTest::newRow("address width no number") << hex_bytes("00000000") << QVariant("two") << QVariant(1) << false
                                              << "Input register address bytes error" << Pairs();
-    QTest::newRow("address width beyond 16 bits") << hex_bytes("00000000") << QVariant(0x10001) << QVariant(1)
-                                                  << false << "Input register address bytes error" << Pairs();
+    QTest::newRow("address width beyond 16 bits") << hex_bytes("00000000") << QVariant(0x10001) << QVariant(1) << false
+                                                  << "Input register address bytes error" << Pairs();
     QTest::newRow("data width 0") << hex_bytes("00000000") << QVariant(1) << QVariant(0) << false
                                   << "Input register data bytes error" << Pairs();
     QTest::newRow("wide values keep their low 32 bits")
@@ -115,13 +114,20 @@ void CTestRegBin::params_from_map_data()
 {
     QTest::addColumn<QString>("removed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("complete") << "" << "Get input register bin parameter OK!";
-    QTest::newRow("addr_bytes") << "addr_bytes" << "Can not get register address bytes from parameter!";
-    QTest::newRow("data_bytes") << "data_bytes" << "Can not get register data bytes from parameter!";
-    QTest::newRow("dev_addr") << "dev_addr" << "Can not get device address from parameter!";
-    QTest::newRow("reg_nums") << "reg_nums" << "Can not get registers numbers from parameter!";
-    QTest::newRow("regs_info") << "regs_info" << "Can not get registers information from parameter!";
-    QTest::newRow("everything") << "*" << "Input register bin parameter error!";
+    QTest::newRow("complete") << ""
+                              << "Get input register bin parameter OK!";
+    QTest::newRow("addr_bytes") << "addr_bytes"
+                                << "Can not get register address bytes from parameter!";
+    QTest::newRow("data_bytes") << "data_bytes"
+                                << "Can not get register data bytes from parameter!";
+    QTest::newRow("dev_addr") << "dev_addr"
+                              << "Can not get device address from parameter!";
+    QTest::newRow("reg_nums") << "reg_nums"
+                              << "Can not get registers numbers from parameter!";
+    QTest::newRow("regs_info") << "regs_info"
+                               << "Can not get registers information from parameter!";
+    QTest::newRow("everything") << "*"
+                                << "Input register bin parameter error!";
 }
 
 void CTestRegBin::params_from_map()
@@ -221,8 +227,8 @@ void CTestRegBin::widths_round_trip_through_files()
     QByteArray item;
     QVERIFY(bin.build_bin("0.1.0", "K58340", {{0x00, reg_save_values(regs, 2, 4, 0x2C)}}, item));
     QCOMPARE(item.size(), 60 + 4 + 300 * 6);
-    QVariantMap load{{"bin_name", "regs"}, {"valid_chip_lst", QStringList{"K58340"}}, {"reg_addr_bytes", 2},
-                     {"reg_bytes", 4}};
+    QVariantMap load{
+        {"bin_name", "regs"}, {"valid_chip_lst", QStringList{"K58340"}}, {"reg_addr_bytes", 2}, {"reg_bytes", 4}};
     QVERIFY2(bin.load_bin_data(item, load), qPrintable(bin.message));
     QCOMPARE(pair_list_from_variant(load.value("reg_lst")), regs);
 }

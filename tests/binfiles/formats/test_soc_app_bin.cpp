@@ -56,7 +56,8 @@ void CTestSocAppBin::reference_item_and_back()
     QVERIFY2(bin.save_bin(file, "0.1.0", "K58340", {{0x21, values}}), qPrintable(bin.message));
     QCOMPARE(read_all(file).toHex(' '), reference_app_item().toHex(' '));
 
-    QVariantMap load{{"bin_name", file}, {"valid_chip_lst", QStringList{"K58340"}},
+    QVariantMap load{{"bin_name", file},
+                     {"valid_chip_lst", QStringList{"K58340"}},
                      {"load_bin_type_list", QVariant::fromValue(QList<int>{0x21})}};
     QVERIFY2(bin.load_bin(load), qPrintable(bin.message));
     QCOMPARE(load.value("app_ver").toUInt(), 0x01020300u);
@@ -99,7 +100,8 @@ void CTestSocAppBin::pack_refusals_data()
                                     << "The soc app bin data version is not supported: 2.";
     QTest::newRow("five parts") << k_versions << "v1.2.3.4.5"
                                 << "Version is too long : 1.2.3.4.5\nMax length of version is 4";
-    QTest::newRow("empty text") << k_versions << "" << "Input header version is not valid!";
+    QTest::newRow("empty text") << k_versions << ""
+                                << "Input header version is not valid!";
 }
 
 void CTestSocAppBin::pack_refusals()
@@ -145,12 +147,18 @@ void CTestSocAppBin::params_from_map_data()
 {
     QTest::addColumn<QString>("removed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("complete") << "" << "Get input soc app bin parameter OK!";
-    QTest::newRow("addr_bytes") << "addr_bytes" << "Can not get register address bytes from parameter!";
-    QTest::newRow("data_bytes") << "data_bytes" << "Can not get register data bytes from parameter!";
-    QTest::newRow("dev_addr") << "dev_addr" << "Can not get device address from parameter!";
-    QTest::newRow("data_list") << "data_list" << "Can not get data list from parameter!";
-    QTest::newRow("everything") << "*" << "Input register bin parameter error!";
+    QTest::newRow("complete") << ""
+                              << "Get input soc app bin parameter OK!";
+    QTest::newRow("addr_bytes") << "addr_bytes"
+                                << "Can not get register address bytes from parameter!";
+    QTest::newRow("data_bytes") << "data_bytes"
+                                << "Can not get register data bytes from parameter!";
+    QTest::newRow("dev_addr") << "dev_addr"
+                              << "Can not get device address from parameter!";
+    QTest::newRow("data_list") << "data_list"
+                               << "Can not get data list from parameter!";
+    QTest::newRow("everything") << "*"
+                                << "Input register bin parameter error!";
 }
 
 void CTestSocAppBin::params_from_map()
@@ -194,22 +202,21 @@ void CTestSocAppBin::version_check_data()
     const QString not_equal = "The version number of the loaded file is not equal to the current version number.";
     const QString outside = "The version address is outside the image!";
     const QByteArray image = hex_bytes("AA BB 01 00 00 80 CC");
-    QTest::newRow("same version") << image << hex_bytes("00 00 01 00 00 80") << qulonglong(0x8002) << 4 << true
-                                  << "";
-    QTest::newRow("different version") << image << hex_bytes("00 00 02 00 00 80") << qulonglong(0x8002) << 4
-                                       << true << not_equal;
-    QTest::newRow("version at the end") << image << hex_bytes("00 00 00 00 00 00 CC") << qulonglong(0x8006) << 1
-                                        << true << "";
-    QTest::newRow("missing reference file") << image << QByteArray() << qulonglong(0x8002) << 4 << false
-                                            << "Load bin file %1 error!";
+    QTest::newRow("same version") << image << hex_bytes("00 00 01 00 00 80") << qulonglong(0x8002) << 4 << true << "";
+    QTest::newRow("different version") << image << hex_bytes("00 00 02 00 00 80") << qulonglong(0x8002) << 4 << true
+                                       << not_equal;
+    QTest::newRow("version at the end") << image << hex_bytes("00 00 00 00 00 00 CC") << qulonglong(0x8006) << 1 << true
+                                        << "";
+    QTest::newRow("missing reference file")
+        << image << QByteArray() << qulonglong(0x8002) << 4 << false << "Load bin file %1 error!";
     QTest::newRow("below the start") << image << hex_bytes("00 00 01 00 00 80") << qulonglong(0x7FFF) << 4 << false
                                      << outside;
-    QTest::newRow("past the image") << image << hex_bytes("00 00 01 00 00 80 CC 00") << qulonglong(0x8004) << 4
-                                    << false << outside;
+    QTest::newRow("past the image") << image << hex_bytes("00 00 01 00 00 80 CC 00") << qulonglong(0x8004) << 4 << false
+                                    << outside;
     QTest::newRow("far past the image") << image << hex_bytes("00") << qulonglong(0xFFFFFFFFFFFFFFFF) << 4 << false
                                         << outside;
-    QTest::newRow("past the reference file") << image << hex_bytes("00 00 01 00 00") << qulonglong(0x8002) << 4
-                                             << false << outside;
+    QTest::newRow("past the reference file")
+        << image << hex_bytes("00 00 01 00 00") << qulonglong(0x8002) << 4 << false << outside;
     QTest::newRow("negative width") << image << hex_bytes("00") << qulonglong(0x8002) << -1 << false << outside;
 }
 

@@ -20,7 +20,8 @@
 
 namespace {
 
-struct SBlock {
+struct SBlock
+{
     uint8_t command;
     uint8_t sub_command;
     uint16_t length;
@@ -55,7 +56,7 @@ void force_length(SBlock *block)
         block->length = static_cast<uint16_t>(g_forced_length);
 }
 
-} // namespace
+}  // namespace
 
 QV_EXPORT int qv_init_protocol()
 {

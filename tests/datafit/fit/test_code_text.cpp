@@ -33,27 +33,25 @@ void TestCodeText::code_lines_data()
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<QStringList>("code");
 
-    QTest::newRow("two ranges")
-        << 0 << QStringList{"0.5 * x^2", "3 * x"} << QList<QPointF>{{5, 1}, {5, 9}} << false
-        << QStringList{"float piecewise0(float x0) {",
-                       "\tfloat y0 = 0;",
-                       "\tif (x0 >= 1.0f && x0 <= 5.0f) {",
-                       "\t\ty0 = 0.5 * pow(x0, 2);",
-                       "\t}",
-                       "\tif (x0 >= 5.0f && x0 <= 9.0f) {",
-                       "\t\ty0 = 3 * x0;",
-                       "\t}",
-                       "\treturn y0;",
-                       "}"};
-    QTest::newRow("reverse")
-        << 1 << QStringList{"0.25 * y^3"} << QList<QPointF>{{7.5, 2}} << true
-        << QStringList{"float piecewise1(float y1) {",
-                       "\tfloat x1 = 0;",
-                       "\tif (y1 >= 2.0f && y1 <= 7.5f) {",
-                       "\t\tx1 = 0.25 * pow(y1, 3);",
-                       "\t}",
-                       "\treturn x1;",
-                       "}"};
+    QTest::newRow("two ranges") << 0 << QStringList{"0.5 * x^2", "3 * x"} << QList<QPointF>{{5, 1}, {5, 9}} << false
+                                << QStringList{"float piecewise0(float x0) {",
+                                               "\tfloat y0 = 0;",
+                                               "\tif (x0 >= 1.0f && x0 <= 5.0f) {",
+                                               "\t\ty0 = 0.5 * pow(x0, 2);",
+                                               "\t}",
+                                               "\tif (x0 >= 5.0f && x0 <= 9.0f) {",
+                                               "\t\ty0 = 3 * x0;",
+                                               "\t}",
+                                               "\treturn y0;",
+                                               "}"};
+    QTest::newRow("reverse") << 1 << QStringList{"0.25 * y^3"} << QList<QPointF>{{7.5, 2}} << true
+                             << QStringList{"float piecewise1(float y1) {",
+                                            "\tfloat x1 = 0;",
+                                            "\tif (y1 >= 2.0f && y1 <= 7.5f) {",
+                                            "\t\tx1 = 0.25 * pow(y1, 3);",
+                                            "\t}",
+                                            "\treturn x1;",
+                                            "}"};
     QTest::newRow("line 12, every power")
         << 12 << QStringList{"1 * x^5+2 * x^4-3 * x^3+4 * x^2-5 * x + 6"} << QList<QPointF>{{0, 1234567}} << false
         << QStringList{"float piecewise12(float x12) {",
@@ -149,9 +147,10 @@ void run_c_program(const QString &program, QStringList *out)
     source.close();
 
     QProcess compiler;
-    compiler.start(QStringLiteral("cc"), {QStringLiteral("-std=c99"), QStringLiteral("-Wall"), QStringLiteral("-Werror"),
-                                          QStringLiteral("-o"), dir.filePath(QStringLiteral("piecewise")),
-                                          source.fileName(), QStringLiteral("-lm")});
+    compiler.start(QStringLiteral("cc"),
+                   {QStringLiteral("-std=c99"), QStringLiteral("-Wall"), QStringLiteral("-Werror"),
+                    QStringLiteral("-o"), dir.filePath(QStringLiteral("piecewise")), source.fileName(),
+                    QStringLiteral("-lm")});
     QVERIFY2(compiler.waitForFinished(60000), "cc did not finish");
     QVERIFY2(compiler.exitStatus() == QProcess::NormalExit && compiler.exitCode() == 0,
              qPrintable(QString::fromLocal8Bit(compiler.readAllStandardError()) + QLatin1Char('\n') + program));
@@ -163,7 +162,7 @@ void run_c_program(const QString &program, QStringList *out)
     *out = QString::fromLatin1(run.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-} // namespace
+}  // namespace
 
 using Polynomials = QList<QList<double>>;
 using LongCoefficients = QVector<long double>;
@@ -173,9 +172,9 @@ void TestCodeText::compiled_code_computes_the_formulas_data()
 {
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<int>("line");
-    QTest::addColumn<Polynomials>("ranges");      // coefficients, constant first
+    QTest::addColumn<Polynomials>("ranges");  // coefficients, constant first
     QTest::addColumn<QList<QPointF>>("bounds");
-    QTest::addColumn<QList<double>>("samples");   // besides the end points
+    QTest::addColumn<QList<double>>("samples");  // besides the end points
 
     const Polynomials small{{3.5, -2.25, 0.125}, {-12.5, 4.75, -0.0375, 0.0025}};
     // Two ranges with a gap between them.
@@ -187,14 +186,13 @@ void TestCodeText::compiled_code_computes_the_formulas_data()
     const Polynomials decimal{{0.5, 2.0}, {1.25, 1.5, -0.125}};
     QTest::addRow("decimal end points") << false << 0 << decimal << QList<QPointF>{{1.025, 2.518}, {2.518, 3.689}}
                                         << QList<double>{1.5, 3};
-    QTest::addRow("decimal end points, reverse") << true << 0 << decimal
-                                                 << QList<QPointF>{{3.689, 2.518}, {1.025, 2.518}}
-                                                 << QList<double>{1.5, 3};
+    QTest::addRow("decimal end points, reverse")
+        << true << 0 << decimal << QList<QPointF>{{3.689, 2.518}, {1.025, 2.518}} << QList<double>{1.5, 3};
     // Seven digits: 6 significant digits would move the bounds.
     const Polynomials wide{{-25.0, 0.00005}, {12.0, -0.00001}};
-    QTest::addRow("seven-digit end points") << false << 1 << wide
-                                            << QList<QPointF>{{1234565, 1234600}, {1234600, 7654321}}
-                                            << QList<double>{1234580, 5000000};
+    QTest::addRow("seven-digit end points")
+        << false << 1 << wide << QList<QPointF>{{1234565, 1234600}, {1234600, 7654321}}
+        << QList<double>{1234580, 5000000};
 }
 
 void TestCodeText::compiled_code_computes_the_formulas()
@@ -228,12 +226,12 @@ void TestCodeText::compiled_code_computes_the_formulas()
         // The function sees the argument as a float and compares it with
         // the bounds as floats.
         const float argument = static_cast<float>(samples.at(i));
-        double expected = 0.0; // outside every range
+        double expected = 0.0;  // outside every range
         for (int r = 0; r < ranges.size(); ++r) {
             const float low = static_cast<float>(std::min(bounds.at(r).x(), bounds.at(r).y()));
             const float high = static_cast<float>(std::max(bounds.at(r).x(), bounds.at(r).y()));
             if (argument >= low && argument <= high) {
-                expected = evaluate(ranges.at(r), argument); // a later range wins, as in the C code
+                expected = evaluate(ranges.at(r), argument);  // a later range wins, as in the C code
             }
         }
         const double got = out.at(i).toDouble();
@@ -248,7 +246,7 @@ void TestCodeText::compiled_code_computes_the_formulas()
 
 void TestCodeText::float_reach_is_what_the_compiled_code_misses_data()
 {
-    QTest::addColumn<LongCoefficients>("coefficients"); // constant first
+    QTest::addColumn<LongCoefficients>("coefficients");  // constant first
     QTest::addColumn<QList<double>>("values");
     QTest::addColumn<bool>("exceeded");
 
@@ -307,14 +305,16 @@ void TestCodeText::float_reach_is_what_the_compiled_code_misses()
     double worst = 0;
     double worst_at = 0;
     for (int i = 0; i < values.size(); ++i) {
-        const double missed = static_cast<double>(std::fabs(static_cast<long double>(out.at(i).toDouble()) - fitted(values.at(i))));
+        const double missed =
+            static_cast<double>(std::fabs(static_cast<long double>(out.at(i).toDouble()) - fitted(values.at(i))));
         if (missed > worst) {
             worst = missed;
             worst_at = values.at(i);
         }
     }
-    QVERIFY2(std::fabs(worst - reach.deviation) <= 1e-6 * std::max(worst, 1e-9),
-             qPrintable(QStringLiteral("compiled %1, reported %2").arg(worst, 0, 'g', 17).arg(reach.deviation, 0, 'g', 17)));
+    QVERIFY2(
+        std::fabs(worst - reach.deviation) <= 1e-6 * std::max(worst, 1e-9),
+        qPrintable(QStringLiteral("compiled %1, reported %2").arg(worst, 0, 'g', 17).arg(reach.deviation, 0, 'g', 17)));
     if (worst > 0)
         QCOMPARE(reach.at, worst_at);
 }

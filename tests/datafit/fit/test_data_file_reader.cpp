@@ -77,26 +77,26 @@ void TestDataFileReader::text_file_data()
     const QString ok_msg = QStringLiteral("Open file successfly: %0");
     QTest::newRow("three lines") << QByteArray("1:2 3\n2:4 6\n3:6 9\n") << true << ok_msg << 3 << 3
                                  << QStringList{"1", "2", "3"};
-    QTest::newRow("crlf and no final newline") << QByteArray("1:2 3\r\n2:4 6") << true << ok_msg << 2 << 3
-                                               << QStringList{"1", "2", "3"};
-    QTest::newRow("negative and decimal") << QByteArray("-1.50:-2 0.25\n") << true << ok_msg << 1 << 3
-                                          << QStringList{"-1.5", "-2", "0.25"};
-    QTest::newRow("six significant digits") << QByteArray("1234567:2.50\n") << true << ok_msg << 1 << 2
-                                            << QStringList{"1.23457e+06", "2.5"};
-    QTest::newRow("trailing blank adds a zero") << QByteArray("1:2 3 \n") << true << ok_msg << 1 << 4
-                                                << QStringList{"1", "2", "3", "0"};
+    QTest::newRow("crlf and no final newline")
+        << QByteArray("1:2 3\r\n2:4 6") << true << ok_msg << 2 << 3 << QStringList{"1", "2", "3"};
+    QTest::newRow("negative and decimal")
+        << QByteArray("-1.50:-2 0.25\n") << true << ok_msg << 1 << 3 << QStringList{"-1.5", "-2", "0.25"};
+    QTest::newRow("six significant digits")
+        << QByteArray("1234567:2.50\n") << true << ok_msg << 1 << 2 << QStringList{"1.23457e+06", "2.5"};
+    QTest::newRow("trailing blank adds a zero")
+        << QByteArray("1:2 3 \n") << true << ok_msg << 1 << 4 << QStringList{"1", "2", "3", "0"};
     QTest::newRow("blank after colon") << QByteArray("1.5: 2\n") << true << ok_msg << 1 << 3
                                        << QStringList{"1.5", "0", "2"};
-    QTest::newRow("tab separates values") << QByteArray("1:2\t3\n") << true << ok_msg << 1 << 3
-                                          << QStringList{"1", "2", "3"};
-    QTest::newRow("plus sign") << QByteArray("1:+2 -3\n") << true << ok_msg << 1 << 3
-                               << QStringList{"1", "2", "-3"};
+    QTest::newRow("tab separates values")
+        << QByteArray("1:2\t3\n") << true << ok_msg << 1 << 3 << QStringList{"1", "2", "3"};
+    QTest::newRow("plus sign") << QByteArray("1:+2 -3\n") << true << ok_msg << 1 << 3 << QStringList{"1", "2", "-3"};
     QTest::newRow("cr line ends") << QByteArray("1:2\r5:6\r9:10\r") << true << ok_msg << 3 << 2
                                   << QStringList{"1", "2"};
     QTest::newRow("mixed line ends") << QByteArray("1:2\r\n5:6\n9:10\r11:12") << true << ok_msg << 4 << 2
                                      << QStringList{"1", "2"};
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "1:2\n") << true << ok_msg << 1 << 2
-                                     << QStringList{"1", "2"};
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                   "1:2\n")
+                                     << true << ok_msg << 1 << 2 << QStringList{"1", "2"};
     // As reference data sets write them.
     QTest::newRow("y values without a digit before or after the point")
         << QByteArray("150000:.11019 -.5 +.3 1.\n") << true << ok_msg << 1 << 5
@@ -104,29 +104,30 @@ void TestDataFileReader::text_file_data()
     // Characters that are no part of a number refuse the line instead of
     // reading as 0.
     QTest::newRow("decimal commas") << QByteArray("1:1,5 2,5\n") << false
-                                    << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0
-                                    << QStringList();
-    for (const char *y : {"2;3", "2:3", "<2>", "2=3", "2*3", "2/3", "(4)", "-", "?", "2-3", "1.2.3", ".", "-.", "+.", "..5", "1..", "1e5"}) {
-        QTest::addRow("y part %s", y) << QByteArray("0:1\n1:") + y + "\n" << false
-                                      << QStringLiteral("The data format is abnormal. LINE:1") << 0 << 0
+                                    << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0 << QStringList();
+    for (const char *y : {"2;3", "2:3", "<2>", "2=3", "2*3", "2/3", "(4)", "-", "?", "2-3", "1.2.3", ".", "-.", "+.",
+                          "..5", "1..", "1e5"}) {
+        QTest::addRow("y part %s", y) << QByteArray("0:1\n1:") + y + "\n"
+                                      << false << QStringLiteral("The data format is abnormal. LINE:1") << 0 << 0
                                       << QStringList();
     }
     const QByteArray huge = "1" + QByteArray(400, '0');
-    QTest::newRow("400-digit y") << QByteArray("1:2\n2:") + huge + "\n" << false
-                                 << QStringLiteral("The data format is abnormal. LINE:1") << 0 << 0 << QStringList();
-    QTest::newRow("400-digit x") << huge + ":2\n" << false
-                                 << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0 << QStringList();
-    QTest::newRow("no y value") << QByteArray("1: \n") << false
-                                << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0 << QStringList();
+    QTest::newRow("400-digit y") << QByteArray("1:2\n2:") + huge + "\n"
+                                 << false << QStringLiteral("The data format is abnormal. LINE:1") << 0 << 0
+                                 << QStringList();
+    QTest::newRow("400-digit x") << huge + ":2\n"
+                                 << false << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0
+                                 << QStringList();
+    QTest::newRow("no y value") << QByteArray("1: \n") << false << QStringLiteral("The data format is abnormal. LINE:0")
+                                << 0 << 0 << QStringList();
     QTest::newRow("wrong y count") << QByteArray("1:2 3\n2:4 6 8\n3:6 9\n") << false
                                    << QStringLiteral("The data length of 'Y' does not match. LINE:1") << 0 << 0
                                    << QStringList();
     QTest::newRow("bad first line") << QByteArray("x:1\n") << false
-                                    << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0
-                                    << QStringList();
-    QTest::newRow("empty line in the middle") << QByteArray("1:2\n2:3\n\n4:5\n") << false
-                                              << QStringLiteral("The data format is abnormal. LINE:2") << 0 << 0
-                                              << QStringList();
+                                    << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0 << QStringList();
+    QTest::newRow("empty line in the middle")
+        << QByteArray("1:2\n2:3\n\n4:5\n") << false << QStringLiteral("The data format is abnormal. LINE:2") << 0 << 0
+        << QStringList();
     QTest::newRow("comma separator") << QByteArray("1,2\n") << false
                                      << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0
                                      << QStringList();
@@ -209,7 +210,7 @@ void TestDataFileReader::record_pattern()
 
 void TestDataFileReader::sheet_file_data()
 {
-    QTest::addColumn<QString>("path");      // empty: write the xlsx fixture of this row
+    QTest::addColumn<QString>("path");  // empty: write the xlsx fixture of this row
     QTest::addColumn<QByteArray>("sheet_data");
     QTest::addColumn<QString>("dimension");
     QTest::addColumn<QString>("message");  // %0 stands for the path
@@ -217,11 +218,10 @@ void TestDataFileReader::sheet_file_data()
     QTest::addColumn<int>("columns");
 
     const QString ok_msg = QStringLiteral("Open file successfly: %0");
-    QTest::newRow("xlsx numbers") << QString()
-                                  << SXlsxFixture::number_rows({{1, 2, 3}, {2, 4, 6}, {3.5, 7, 10.5}})
+    QTest::newRow("xlsx numbers") << QString() << SXlsxFixture::number_rows({{1, 2, 3}, {2, 4, 6}, {3.5, 7, 10.5}})
                                   << QStringLiteral("A1:C3") << ok_msg << 3 << 3;
-    QTest::newRow("xlsx without dimension") << QString() << SXlsxFixture::number_rows({{1, 2}, {2, 4}})
-                                            << QString() << ok_msg << 2 << 2;
+    QTest::newRow("xlsx without dimension")
+        << QString() << SXlsxFixture::number_rows({{1, 2}, {2, 4}}) << QString() << ok_msg << 2 << 2;
     QTest::newRow("xlsx range not at A1") << QString()
                                           << QByteArray("<row r=\"3\"><c r=\"B3\"><v>1</v></c><c r=\"C3\"><v>5</v>"
                                                         "</c></row>")
@@ -231,25 +231,23 @@ void TestDataFileReader::sheet_file_data()
                                                    "<c r=\"B1\" t=\"inlineStr\"><is><t>Y</t></is></c></row>")
                                      << QStringLiteral("A1:B1")
                                      << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0") << 0 << 0;
-    QTest::newRow("xlsx gap in used range") << QString()
-                                            << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v>"
-                                                          "</c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>")
-                                            << QStringLiteral("A1:B2")
-                                            << QStringLiteral("The data format is abnormal. LINE:1, COLUMN:1") << 0
-                                            << 0;
+    QTest::newRow("xlsx gap in used range")
+        << QString()
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v>"
+                      "</c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>")
+        << QStringLiteral("A1:B2") << QStringLiteral("The data format is abnormal. LINE:1, COLUMN:1") << 0 << 0;
     // A numeric cell stands for its value, however the file writes it.
     QTest::newRow("xlsx number in exponent form") << QString()
                                                   << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\">"
                                                                 "<v>1E-7</v></c></row>")
                                                   << QStringLiteral("A1:B1") << ok_msg << 1 << 2;
     QTest::newRow("xlsx number beyond the double range")
-        << QString()
-        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>1E+309</v></c></row>")
+        << QString() << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>1E+309</v></c></row>")
         << QStringLiteral("A1:B1") << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:1") << 0 << 0;
     QTest::newRow("xlsx 400-digit number as text")
         << QString()
-        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>1" + QByteArray(400, '0') +
-                      "</t></is></c></row>")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>1" + QByteArray(400, '0')
+                      + "</t></is></c></row>")
         << QStringLiteral("A1:A1") << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0") << 0 << 0;
     QTest::newRow("xlsx empty sheet") << QString() << QByteArray() << QString() << ok_msg << 0 << 0;
     QTest::newRow("xls numbers") << data_path("table.xls") << QByteArray() << QString() << ok_msg << 3 << 3;
@@ -369,7 +367,7 @@ const QString no_workbook = QStringLiteral("Failed to get active workbook");
 const QString no_first_sheet = QStringLiteral("Failed to get the first worksheet");
 const QString no_content = QStringLiteral("Failed to obtain the content of the entire worksheet");
 
-} // namespace
+}  // namespace
 
 void TestDataFileReader::broken_sheets_data()
 {
@@ -389,7 +387,8 @@ void TestDataFileReader::broken_sheets_data()
     QTest::newRow("zip header only") << whole.left(4) << QString() << no_workbook;
     QTest::newRow("text file") << QByteArray("1:2\n") << QString() << no_workbook;
     QTest::newRow("empty file") << QByteArray() << QString() << no_workbook;
-    QTest::newRow("compound file header only") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << QString() << no_workbook;
+    QTest::newRow("compound file header only")
+        << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << QString() << no_workbook;
     QTest::newRow("password-protected xls") << QByteArray() << data_path("protected.xls") << no_workbook;
     QTest::newRow("missing file") << QByteArray() << QStringLiteral("/nonexistent/none.xlsx") << no_workbook;
 
@@ -414,7 +413,8 @@ void TestDataFileReader::broken_sheets_data()
         << no_first_sheet;
     // A zip archive that is no workbook (no workbook part, no sheet).
     QTest::newRow("zip archive of another kind")
-        << QByteArray() << one_part_zip(QStringLiteral("other.xlsx"), QStringLiteral("word/document.xml"), "<document/>")
+        << QByteArray()
+        << one_part_zip(QStringLiteral("other.xlsx"), QStringLiteral("word/document.xml"), "<document/>")
         << no_workbook;
     QTest::newRow("bad xml in sheet") << QByteArray() << QString(QStringLiteral("bad-xml")) << no_content;
 }
@@ -539,16 +539,15 @@ void TestDataFileReader::xls_records_data()
     QTest::newRow("used range from the sheet's dimensions")
         << X::file(X::dimensions(0, 1, 0, 2) + X::number(0, 0, 1) + X::number(0, 1, 2))
         << QList<QStringList>{{"1", "2"}};
-    QTest::newRow("embedded chart skipped") << X::file(X::number(0, 0, 1) + X::bof(0x0020) + X::number(5, 5, 9)
-                                                       + X::eof() + X::number(0, 1, 2))
-                                            << QList<QStringList>{{"1", "2"}};
-    QTest::newRow("later value at one position") << X::file(X::number(0, 0, 1) + X::number(0, 0, 2))
-                                                  << QList<QStringList>{{"2"}};
-    QTest::newRow("BIFF5 book") << X::compound_file(X::workbook(X::number(0, 0, 1)
-                                                                    + X::record(0x0204, X::cell(0, 1) + X::u16(2) + "-3"),
-                                                                QByteArray(), QByteArray(), true),
-                                                    QStringLiteral("Book"))
-                                << QList<QStringList>{{"1", "-3"}};
+    QTest::newRow("embedded chart skipped")
+        << X::file(X::number(0, 0, 1) + X::bof(0x0020) + X::number(5, 5, 9) + X::eof() + X::number(0, 1, 2))
+        << QList<QStringList>{{"1", "2"}};
+    QTest::newRow("later value at one position")
+        << X::file(X::number(0, 0, 1) + X::number(0, 0, 2)) << QList<QStringList>{{"2"}};
+    QTest::newRow("BIFF5 book") << X::compound_file(
+        X::workbook(X::number(0, 0, 1) + X::record(0x0204, X::cell(0, 1) + X::u16(2) + "-3"), QByteArray(),
+                    QByteArray(), true),
+        QStringLiteral("Book")) << QList<QStringList>{{"1", "-3"}};
     QByteArray many;
     QList<QStringList> many_cells;
     for (int r = 0; r < 300; ++r) {
@@ -585,10 +584,10 @@ void TestDataFileReader::xls_damaged_data()
                                   << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:1");
     QTest::newRow("error cell") << X::file(X::boolerr(0, 0, 0x07, true))
                                 << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0");
-    QTest::newRow("formula with boolean result") << X::file(X::formula(0, 0, 0, 1, 1))
-                                                 << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0");
-    QTest::newRow("dimensions wider than the cells")
-        << X::file(X::dimensions(0, 1, 0, 3) + cells) << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:2");
+    QTest::newRow("formula with boolean result")
+        << X::file(X::formula(0, 0, 0, 1, 1)) << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0");
+    QTest::newRow("dimensions wider than the cells") << X::file(X::dimensions(0, 1, 0, 3) + cells)
+                                                     << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:2");
 
     QTest::newRow("password protected") << X::file(cells, QByteArray(), X::record(0x002F, QByteArray(6, '\0')))
                                         << no_workbook;
@@ -599,8 +598,8 @@ void TestDataFileReader::xls_damaged_data()
         << X::file(X::labelsst(0, 0, 3), X::sst({QStringLiteral("1")})) << no_content;
     QTest::newRow("shared string without a table") << X::file(X::labelsst(0, 0, 0)) << no_content;
     QTest::newRow("number record cut short") << X::file(X::record(0x0203, X::cell(0, 0) + X::u32(0))) << no_content;
-    QTest::newRow("text longer than its record") << X::file(X::record(0x0204, X::cell(0, 0) + X::u16(50) + '\1' + "1"))
-                                                 << no_content;
+    QTest::newRow("text longer than its record")
+        << X::file(X::record(0x0204, X::cell(0, 0) + X::u16(50) + '\1' + "1")) << no_content;
     QByteArray far_sheet = X::workbook(cells);
     far_sheet.replace(far_sheet.indexOf(QByteArray("\x85\x00", 2)) + 4, 4, X::u32(0x7FFFFFF0));
     QTest::newRow("sheet beyond the stream") << X::compound_file(far_sheet) << no_first_sheet;
@@ -647,18 +646,18 @@ void TestDataFileReader::xlsx_hostile_parts_data()
     QTest::newRow("later value at one position")
         << QByteArray(R"(<row r="1"><c r="A1"><v>7</v></c><c r="B1"><v>2</v></c><c r="A1"><v>1</v></c></row>)")
         << QStringList() << QByteArray() << QByteArray() << QString();
-    QTest::newRow("stored value changed") << row << QStringList() << QByteArray("<v>2</v>") << QByteArray("<v>3</v>")
-                                          << no_content;
+    QTest::newRow("stored value changed")
+        << row << QStringList() << QByteArray("<v>2</v>") << QByteArray("<v>3</v>") << no_content;
     const QString longest(SQvImportLimits::max_cell_text, QLatin1Char('x'));
-    QTest::newRow("longest cell text")
-        << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)") << QStringList{longest} << QByteArray()
-        << QByteArray() << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0");
+    QTest::newRow("longest cell text") << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)")
+                                       << QStringList{longest} << QByteArray() << QByteArray()
+                                       << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0");
     QTest::newRow("shared string beyond the cell limit")
-        << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)") << QStringList{longest + "x"}
-        << QByteArray() << QByteArray() << no_content;
-    QTest::newRow("inline text beyond the cell limit")
-        << QByteArray(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)") + longest.toLatin1() + "<r/></t><t>xx</t></is></c></row>"
-        << QStringList() << QByteArray() << QByteArray() << no_content;
+        << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)") << QStringList{longest + "x"} << QByteArray()
+        << QByteArray() << no_content;
+    QTest::newRow("inline text beyond the cell limit") << QByteArray(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)")
+                                                              + longest.toLatin1() + "<r/></t><t>xx</t></is></c></row>"
+                                                       << QStringList() << QByteArray() << QByteArray() << no_content;
     QTest::newRow("value beyond the cell limit")
         << QByteArray(R"(<row r="1"><c r="A1"><v>)") + QByteArray(SQvImportLimits::max_cell_text + 1, '1')
                + "</v></c></row>"
@@ -736,7 +735,7 @@ void TestDataFileReader::hostile_files()
 void TestDataFileReader::date_cells_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");     // of cell B1
+    QTest::addColumn<QString>("text");  // of cell B1
     QTest::addColumn<QString>("message");
 
     const QString refused = QStringLiteral("The data format is abnormal. LINE:0, COLUMN:1");
@@ -778,20 +777,23 @@ void TestDataFileReader::date_cells_data()
         formats += X::record(0x00E0, X::u16(0) + X::u16(format) + QByteArray(16, '\0'));
     }
     const auto xls = [&formats](quint16 xf, const QByteArray &second) {
-        return X::file(X::number(0, 0, 1) + (second.isEmpty() ? X::record(0x0203, X::u16(0) + X::u16(1) + X::u16(xf) + X::f64(45293)) : second),
-                       QByteArray(), formats);
+        return X::file(
+            X::number(0, 0, 1)
+                + (second.isEmpty() ? X::record(0x0203, X::u16(0) + X::u16(1) + X::u16(xf) + X::f64(45293)) : second),
+            QByteArray(), formats);
     };
     QTest::newRow("xls built-in date") << xls(16, QByteArray()) << "2024-01-02" << refused;
     QTest::newRow("xls own date format") << xls(17, QByteArray()) << "2024-01-02" << refused;
     QTest::newRow("xls own number format") << xls(18, QByteArray()) << "45293" << read;
     QTest::newRow("xls general") << xls(15, QByteArray()) << "45293" << read;
     // 45293 as an RK integer, in a cell of the date format.
-    QTest::newRow("xls RK date") << xls(0, X::record(0x027E, X::u16(0) + X::u16(1) + X::u16(16) + X::u32((45293u << 2) | 2)))
+    QTest::newRow("xls RK date") << xls(
+        0, X::record(0x027E, X::u16(0) + X::u16(1) + X::u16(16) + X::u32((45293u << 2) | 2)))
                                  << "2024-01-02" << refused;
-    QTest::newRow("xls dates from 1904")
-        << X::file(X::number(0, 0, 1) + X::record(0x0203, X::u16(0) + X::u16(1) + X::u16(16) + X::f64(43831)),
-                   QByteArray(), X::record(0x0022, X::u16(1)) + formats)
-        << "2024-01-02" << refused;
+    QTest::newRow("xls dates from 1904") << X::file(
+        X::number(0, 0, 1) + X::record(0x0203, X::u16(0) + X::u16(1) + X::u16(16) + X::f64(43831)), QByteArray(),
+        X::record(0x0022, X::u16(1)) + formats)
+                                         << "2024-01-02" << refused;
 }
 
 // A number shown as a date reads as that date, which is no plain number:

@@ -78,7 +78,7 @@ void TestFormulaText::polynomial_data()
 {
     QTest::addColumn<int>("degree");
     QTest::addColumn<bool>("reverse");
-    QTest::addColumn<QList<double>>("coefficients"); // constant first
+    QTest::addColumn<QList<double>>("coefficients");  // constant first
     QTest::addColumn<QString>("text");
 
     QTest::newRow("mixed signs") << 2 << false << QList<double>{3, -2, 1.5} << "1.5 * x^2-2 * x + 3";
@@ -185,17 +185,17 @@ bool gives_back(const QStringList &texts, const QVector<long double> &coefficien
     return true;
 }
 
-} // namespace
+}  // namespace
 
 using LongCoefficients = QVector<long double>;
 Q_DECLARE_METATYPE(LongCoefficients)
 
 void TestFormulaText::fewest_digits_that_give_the_fit_back_data()
 {
-    QTest::addColumn<LongCoefficients>("coefficients"); // constant first
+    QTest::addColumn<LongCoefficients>("coefficients");  // constant first
     QTest::addColumn<QList<double>>("values");
-    QTest::addColumn<double>("span");                    // of the fitted values
-    QTest::addColumn<int>("digits");                     // expected, or 0: any that the rules allow
+    QTest::addColumn<double>("span");  // of the fitted values
+    QTest::addColumn<int>("digits");   // expected, or 0: any that the rules allow
 
     QTest::newRow("tidy line keeps 6 digits") << LongCoefficients{1, 2} << QList<double>{0, 1, 2} << 4.0 << 6;
     QTest::newRow("thirds") << LongCoefficients{-8.33333333333333333L, 6} << QList<double>{2, 3, 4} << 12.0 << 9;
@@ -209,9 +209,9 @@ void TestFormulaText::fewest_digits_that_give_the_fit_back_data()
     // (1234560, 0) .. (1234565, 2.5), and a parabola further on.
     QTest::newRow("line far from 0") << LongCoefficients{-621160.05512345678901L, 0.50314298765432109876L} << near
                                      << 2.5 << 0;
-    QTest::newRow("parabola far from 0")
-        << LongCoefficients{3012345678.9012345678L, -4888.1234567890123456L, 0.0019876543210987654L} << far << 7.5
-        << 0;
+    QTest::newRow("parabola far from 0") << LongCoefficients{3012345678.9012345678L, -4888.1234567890123456L,
+                                                             0.0019876543210987654L}
+                                         << far << 7.5 << 0;
 }
 
 // The texts give the fit back to 1e-9 of the span with the digits chosen,

@@ -28,7 +28,7 @@ QString qt_fixed(double value)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 class TestNumberText : public QObject
 {
@@ -45,23 +45,37 @@ void TestNumberText::same_as_qt_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("general");
     QTest::addColumn<QString>("fixed");
-    QTest::newRow("short decimal") << 2.5 << "2.5" << "2.5";
-    QTest::newRow("integer") << 3.0 << "3" << "3";
-    QTest::newRow("seven digits") << 1234567.0 << "1.23457e+06" << "1234567";
-    QTest::newRow("small") << 0.00001 << "1e-05" << "0.00001";
-    QTest::newRow("negative zero") << -0.0 << "0" << "0";
-    QTest::newRow("tiny negative") << -1e-300 << "-1e-300" << "-0";
+    QTest::newRow("short decimal") << 2.5 << "2.5"
+                                   << "2.5";
+    QTest::newRow("integer") << 3.0 << "3"
+                             << "3";
+    QTest::newRow("seven digits") << 1234567.0 << "1.23457e+06"
+                                  << "1234567";
+    QTest::newRow("small") << 0.00001 << "1e-05"
+                           << "0.00001";
+    QTest::newRow("negative zero") << -0.0 << "0"
+                                   << "0";
+    QTest::newRow("tiny negative") << -1e-300 << "-1e-300"
+                                   << "-0";
     // Exactly halfway: Qt rounds away from zero, not to the even digit.
-    QTest::newRow("tie at the sixth digit") << 1234565.0 << "1.23457e+06" << "1234565";
-    QTest::newRow("tie, even digit before") << 5556005.0 << "5.55601e+06" << "5556005";
-    QTest::newRow("negative tie") << -5556005.0 << "-5.55601e+06" << "-5556005";
-    QTest::newRow("tie at the sixth decimal") << 0.0078125 << "0.0078125" << "0.007813";
-    QTest::newRow("negative tie at the sixth decimal") << -0.0078125 << "-0.0078125" << "-0.007813";
-    QTest::newRow("tie that carries") << 999999.5 << "1e+06" << "999999.5";
-    QTest::newRow("near a tie, below") << std::nextafter(1234565.0, 0.0) << "1.23456e+06" << "1234565";
+    QTest::newRow("tie at the sixth digit") << 1234565.0 << "1.23457e+06"
+                                            << "1234565";
+    QTest::newRow("tie, even digit before") << 5556005.0 << "5.55601e+06"
+                                            << "5556005";
+    QTest::newRow("negative tie") << -5556005.0 << "-5.55601e+06"
+                                  << "-5556005";
+    QTest::newRow("tie at the sixth decimal") << 0.0078125 << "0.0078125"
+                                              << "0.007813";
+    QTest::newRow("negative tie at the sixth decimal") << -0.0078125 << "-0.0078125"
+                                                       << "-0.007813";
+    QTest::newRow("tie that carries") << 999999.5 << "1e+06"
+                                      << "999999.5";
+    QTest::newRow("near a tie, below") << std::nextafter(1234565.0, 0.0) << "1.23456e+06"
+                                       << "1234565";
     QTest::newRow("largest") << std::numeric_limits<double>::max() << "1.79769e+308"
                              << QString::number(std::numeric_limits<double>::max(), 'f', 0);
-    QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min() << "4.94066e-324" << "0";
+    QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min() << "4.94066e-324"
+                                        << "0";
 }
 
 void TestNumberText::same_as_qt()
@@ -102,7 +116,8 @@ void TestNumberText::same_as_qt_for_many_values()
         const QString fixed = fixed_number_text(value);
         const double read = QString::number(value, 'f', 6).toDouble();
         if (fixed_text_value(value) != read || std::signbit(fixed_text_value(value)) != std::signbit(read))
-            QFAIL(qPrintable(QStringLiteral("%1 reads back as %2").arg(value, 0, 'g', 17).arg(fixed_text_value(value), 0, 'g', 17)));
+            QFAIL(qPrintable(
+                QStringLiteral("%1 reads back as %2").arg(value, 0, 'g', 17).arg(fixed_text_value(value), 0, 'g', 17)));
         if (general != qt_general(value) || fixed != qt_fixed(value))
             QFAIL(qPrintable(QStringLiteral("%1: %2 / %3, Qt gives %4 / %5")
                                  .arg(value, 0, 'g', 17)

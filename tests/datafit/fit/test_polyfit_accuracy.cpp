@@ -16,7 +16,7 @@ struct SReferenceSet
 {
     QList<double> x;
     QList<double> y;
-    QList<double> certified; // B0, B1, ...: constant first
+    QList<double> certified;  // B0, B1, ...: constant first
 };
 
 bool read_reference_set(const QString &path, SReferenceSet *set)
@@ -58,7 +58,7 @@ double correct_digits(double estimate, double certified)
     return std::min(15.0, -std::log10(relative));
 }
 
-} // namespace
+}  // namespace
 
 class TestPolyfitAccuracy : public QObject
 {
@@ -74,7 +74,7 @@ private slots:
 void TestPolyfitAccuracy::certified_coefficients_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<double>("digits"); // at least, on every coefficient
+    QTest::addColumn<double>("digits");  // at least, on every coefficient
 
     // A least-squares solver by orthogonal factorisation with scaled
     // columns in double reaches 12.1 (Pontius), 9.2 (Wampler1) and 12.9
@@ -102,21 +102,20 @@ void TestPolyfitAccuracy::certified_coefficients()
     for (int k = 0; k < unknowns; ++k) {
         const double estimate = coefficients[k + 1];
         const double reached = correct_digits(estimate, set.certified.at(k));
-        QVERIFY2(reached >= digits,
-                 qPrintable(QStringLiteral("B%1 = %2 has %3 correct digits, expected at least %4")
-                                .arg(k)
-                                .arg(estimate, 0, 'g', 17)
-                                .arg(reached, 0, 'f', 2)
-                                .arg(digits)));
+        QVERIFY2(reached >= digits, qPrintable(QStringLiteral("B%1 = %2 has %3 correct digits, expected at least %4")
+                                                   .arg(k)
+                                                   .arg(estimate, 0, 'g', 17)
+                                                   .arg(reached, 0, 'f', 2)
+                                                   .arg(digits)));
     }
 }
 
 void TestPolyfitAccuracy::exact_polynomials_come_back_data()
 {
     QTest::addColumn<QList<double>>("x");
-    QTest::addColumn<QList<double>>("polynomial"); // constant first
-    QTest::addColumn<int>("degree");               // fitted
-    QTest::addColumn<double>("digits");            // of the coefficients
+    QTest::addColumn<QList<double>>("polynomial");  // constant first
+    QTest::addColumn<int>("degree");                // fitted
+    QTest::addColumn<double>("digits");             // of the coefficients
 
     const QList<double> cubic{3, 1, -2, 0.5};
     // Once 0.499999, -1.99999, 0.999981, 3.00002.
@@ -171,7 +170,9 @@ void TestPolyfitAccuracy::exact_polynomials_come_back()
         const double deviation = std::fabs(coefficients[k + 1] - expected);
         const bool good =
             deviation <= std::pow(10.0, -digits) * std::max(std::fabs(expected), largest_term / std::pow(reach, k));
-        QVERIFY2(good, qPrintable(QStringLiteral("x^%1: %2 for %3").arg(k).arg(coefficients[k + 1], 0, 'g', 17).arg(expected)));
+        QVERIFY2(
+            good,
+            qPrintable(QStringLiteral("x^%1: %2 for %3").arg(k).arg(coefficients[k + 1], 0, 'g', 17).arg(expected)));
     }
     const auto [low, high] = std::minmax_element(y.cbegin(), y.cend());
     for (int i = 0; i < x.size(); ++i)

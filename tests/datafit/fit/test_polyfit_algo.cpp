@@ -38,14 +38,14 @@ void TestPolyfitAlgo::fits_small_cases_data()
     QTest::newRow("no points") << QList<double>{} << QList<double>{} << 2 << Coefficients{0, 0};
     QTest::newRow("one point, three unknowns") << QList<double>{2} << QList<double>{4} << 3 << Coefficients{4, 0, 0};
     // Rounding residue in the eliminated rows must not turn into coefficients.
-    QTest::newRow("one point, odd value") << QList<double>{0.3} << QList<double>{1.7} << 6
-                                          << Coefficients{1.7, 0, 0, 0, 0, 0};
-    QTest::newRow("repeated x, one distinct") << QList<double>{0.7, 0.7, 0.7} << QList<double>{1, 2, 3} << 4
-                                              << Coefficients{2, 0, 0, 0};
-    QTest::newRow("two distinct x, degree 3") << QList<double>{0.1, 0.3, 0.1, 0.3} << QList<double>{1, 2, 1, 2} << 4
-                                              << Coefficients{0.5, 5, 0, 0};
-    QTest::newRow("three distinct x, degree 5") << QList<double>{1.1, 2.2, 3.3} << QList<double>{1.21, 4.84, 10.89}
-                                                << 6 << Coefficients{0, 0, 1, 0, 0, 0};
+    QTest::newRow("one point, odd value")
+        << QList<double>{0.3} << QList<double>{1.7} << 6 << Coefficients{1.7, 0, 0, 0, 0, 0};
+    QTest::newRow("repeated x, one distinct")
+        << QList<double>{0.7, 0.7, 0.7} << QList<double>{1, 2, 3} << 4 << Coefficients{2, 0, 0, 0};
+    QTest::newRow("two distinct x, degree 3")
+        << QList<double>{0.1, 0.3, 0.1, 0.3} << QList<double>{1, 2, 1, 2} << 4 << Coefficients{0.5, 5, 0, 0};
+    QTest::newRow("three distinct x, degree 5")
+        << QList<double>{1.1, 2.2, 3.3} << QList<double>{1.21, 4.84, 10.89} << 6 << Coefficients{0, 0, 1, 0, 0, 0};
 }
 
 void TestPolyfitAlgo::fits_small_cases()
@@ -89,8 +89,8 @@ void TestPolyfitAlgo::refuses_results_that_are_no_numbers_data()
     QTest::newRow("nan x") << QList<double>{0, nan, 2} << QList<double>{1, 3, 5} << 2;
     // x^2 of the points is beyond the double range: the formula could not
     // compute the points it was fitted to.
-    QTest::newRow("polynomial overflows at the points") << QList<double>{0, 1e154, 2e154} << QList<double>{0, 10, 40}
-                                                        << 3;
+    QTest::newRow("polynomial overflows at the points")
+        << QList<double>{0, 1e154, 2e154} << QList<double>{0, 10, 40} << 3;
     QTest::newRow("huge y") << QList<double>{0, 1} << QList<double>{1e308, -1e308} << 2;
 }
 
@@ -125,12 +125,10 @@ void TestPolyfitAlgo::many_points_keep_the_shown_digits_data()
     // A long logged curve fitted at degree 5: the digits a least-squares
     // fit by orthogonal factorisation gives. Sums over many points that
     // drop their rounding errors lose the sixth digit of the x^5 term.
-    QTest::newRow("1000 points") << 1000
-                                 << QStringList{"7.10045", "0.0372585", "-2.66447e-05", "1.47748e-08", "-4.49066e-12",
-                                                "5.20814e-16"};
-    QTest::newRow("1000000 points") << 1000000
-                                    << QStringList{"7.02549", "0.0375115", "-2.69617e-05", "1.4961e-08", "-4.54242e-12",
-                                                   "5.26312e-16"};
+    QTest::newRow("1000 points") << 1000 << QStringList{"7.10045",     "0.0372585",    "-2.66447e-05",
+                                                        "1.47748e-08", "-4.49066e-12", "5.20814e-16"};
+    QTest::newRow("1000000 points") << 1000000 << QStringList{"7.02549",    "0.0375115",    "-2.69617e-05",
+                                                              "1.4961e-08", "-4.54242e-12", "5.26312e-16"};
 }
 
 void TestPolyfitAlgo::many_points_keep_the_shown_digits()
@@ -168,15 +166,13 @@ void TestPolyfitAlgo::exact_polynomial_gives_exact_formula_text_data()
     // Each coefficient matters over its range, as in measured data.
     const Coefficients near_zero{3.5, -2.25, 0.125, -0.0375, 0.0025, -4.5e-05};
     const QStringList near_zero_texts{
-        QStringLiteral("-2.25 * x + 3.5"),
-        QStringLiteral("0.125 * x^2-2.25 * x + 3.5"),
+        QStringLiteral("-2.25 * x + 3.5"), QStringLiteral("0.125 * x^2-2.25 * x + 3.5"),
         QStringLiteral("-0.0375 * x^3+0.125 * x^2-2.25 * x + 3.5"),
         QStringLiteral("0.0025 * x^4-0.0375 * x^3+0.125 * x^2-2.25 * x + 3.5"),
         QStringLiteral("-0.000045 * x^5+0.0025 * x^4-0.0375 * x^3+0.125 * x^2-2.25 * x + 3.5")};
     const Coefficients far{-1250, 4.5, -0.0035, 1.5e-06, -2.75e-10, 1.5e-14};
     const QStringList far_texts{
-        QStringLiteral("4.5 * x-1250"),
-        QStringLiteral("-0.0035 * x^2+4.5 * x-1250"),
+        QStringLiteral("4.5 * x-1250"), QStringLiteral("-0.0035 * x^2+4.5 * x-1250"),
         QStringLiteral("0.0000015 * x^3-0.0035 * x^2+4.5 * x-1250"),
         QStringLiteral("-0.000000000275 * x^4+0.0000015 * x^3-0.0035 * x^2+4.5 * x-1250"),
         QStringLiteral("0.000000000000015 * x^5-0.000000000275 * x^4+0.0000015 * x^3-0.0035 * x^2+4.5 * x-1250")};

@@ -36,7 +36,10 @@ struct SXlsFixture
         qToLittleEndian<quint64>(bits, b.data());
         return b;
     }
-    static QByteArray record(quint16 type, const QByteArray &data) { return u16(type) + u16(quint16(data.size())) + data; }
+    static QByteArray record(quint16 type, const QByteArray &data)
+    {
+        return u16(type) + u16(quint16(data.size())) + data;
+    }
 
     // A BIFF8 text: count, flags, then one byte (Latin-1) or two per character.
     static QByteArray text(const QString &s, bool two_bytes = true)
@@ -118,8 +121,13 @@ struct SXlsFixture
                                const QByteArray &globals = QByteArray(), bool biff5 = false)
     {
         auto with_offset = [&](quint32 offset) {
-            const QByteArray name = biff5 ? QByteArray("\x04" "Data") : QByteArray("\x04\x00" "Data", 6);
-            return bof(0x0005, biff5) + globals + record(0x0085, u32(offset) + QByteArray(2, '\0') + name) + shared + eof();
+            const QByteArray name = biff5 ? QByteArray("\x04"
+                                                       "Data")
+                                          : QByteArray("\x04\x00"
+                                                       "Data",
+                                                       6);
+            return bof(0x0005, biff5) + globals + record(0x0085, u32(offset) + QByteArray(2, '\0') + name) + shared
+                   + eof();
         };
         const QByteArray head = with_offset(0);
         return with_offset(quint32(head.size())) + bof(0x0010, biff5) + cells + eof();

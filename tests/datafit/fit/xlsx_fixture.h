@@ -88,8 +88,11 @@ struct SXlsxFixture
             ok = put(QStringLiteral("xl/styles.xml"),
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                      "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                     "<numFmts>" + number_formats + "</numFmts><cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs>"
-                     "<cellXfs>" + cell_formats + "</cellXfs></styleSheet>");
+                     "<numFmts>"
+                         + number_formats
+                         + "</numFmts><cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs>"
+                           "<cellXfs>"
+                         + cell_formats + "</cellXfs></styleSheet>");
         }
         if (ok && !raw_shared_strings.isEmpty()) {
             ok = put(QStringLiteral("xl/sharedStrings.xml"), raw_shared_strings);

@@ -3,18 +3,21 @@
 #ifndef TOUCH_CFG_H
 #define TOUCH_CFG_H
 
-typedef enum
-{
-    BUTTON = 1,
-    ONE_D_SLIDER = 2,
-    TWO_D_SLIDER = 3,
-    CIRCLE_SLIDER = 4
-} QV_WIDGET_TYPE;
+typedef enum { BUTTON = 1, ONE_D_SLIDER = 2, TWO_D_SLIDER = 3, CIRCLE_SLIDER = 4 } QV_WIDGET_TYPE;
 
-typedef enum
-{
-    QV_CS0, QV_CS1, QV_CS2, QV_CS3, QV_CS4, QV_CS5,
-    QV_CS6, QV_CS7, QV_CS8, QV_CS9, QV_CS10, QV_CS11
+typedef enum {
+    QV_CS0,
+    QV_CS1,
+    QV_CS2,
+    QV_CS3,
+    QV_CS4,
+    QV_CS5,
+    QV_CS6,
+    QV_CS7,
+    QV_CS8,
+    QV_CS9,
+    QV_CS10,
+    QV_CS11
 } QV_CS_PIN;
 
 typedef struct

@@ -31,8 +31,8 @@ inline double process_cpu_seconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The board behind a meter: the CPU time spent inside the board's calls,
@@ -40,7 +40,7 @@ inline double process_cpu_seconds()
 class CBoardMeter : public CQvHidDeviceInterface
 {
 public:
-    explicit CBoardMeter(CQvHidDeviceInterface *board) : m_board(board) {}
+    explicit CBoardMeter(CQvHidDeviceInterface *board) : m_board(board) { }
 
     double seconds() const { return double(m_nanoseconds.load()) / 1e9; }
 
@@ -87,10 +87,7 @@ public:
     }
 
 private:
-    void add(double start)
-    {
-        m_nanoseconds += static_cast<long long>((thread_cpu_seconds() - start) * 1e9);
-    }
+    void add(double start) { m_nanoseconds += static_cast<long long>((thread_cpu_seconds() - start) * 1e9); }
 
     CQvHidDeviceInterface *m_board;
     std::atomic<long long> m_nanoseconds{0};
@@ -129,6 +126,6 @@ inline SRefreshFigures measure_refresh(const CBoardMeter &meter, CQvSimBridgeBoa
     return figures;
 }
 
-} // namespace qv_bench
+}  // namespace qv_bench
 
 #endif

@@ -54,11 +54,15 @@ bool qv_drain_comm(CQvCommOperate *comm, int timeout_ms)
     int idle_rounds = 0;
     while (idle_rounds < 2) {
         auto idle = std::make_shared<std::atomic<bool>>(false);
-        if (!run_in_thread_of(comm, [] {}, deadline))
+        if (!run_in_thread_of(
+                comm, [] {}, deadline))
             return false;
-        if (comm->adapter() != nullptr && !run_in_thread_of(comm->adapter(), [] {}, deadline))
+        if (comm->adapter() != nullptr
+            && !run_in_thread_of(
+                comm->adapter(), [] {}, deadline))
             return false;
-        if (!run_in_thread_of(comm, [comm, idle] { idle->store(comm->is_idle()); }, deadline))
+        if (!run_in_thread_of(
+                comm, [comm, idle] { idle->store(comm->is_idle()); }, deadline))
             return false;
         deliver_posted_events();
         idle_rounds = idle->load() ? idle_rounds + 1 : 0;
@@ -70,7 +74,9 @@ bool qv_drain_comm(CQvCommOperate *comm, int timeout_ms)
 
 bool qv_drain_thread_of(QObject *target, int timeout_ms)
 {
-    if (target == nullptr || !run_in_thread_of(target, [] {}, QDeadlineTimer(timeout_ms)))
+    if (target == nullptr
+        || !run_in_thread_of(
+            target, [] {}, QDeadlineTimer(timeout_ms)))
         return false;
     deliver_posted_events();
     return true;

@@ -13,18 +13,17 @@ CQvCommProbe::CQvCommProbe(CQvCommOperate *comm)
         comm, &CQvCommOperate::m_comm_status_changed, &m_context,
         [this](bool ok, const QString &text) { add(QStringLiteral("status %1 %2").arg(ok ? 1 : 0).arg(text)); },
         Qt::QueuedConnection);
-    QObject::connect(
-        comm, &CQvCommOperate::m_comm_finished, &m_context,
-        [this](bool ok, EQvParentType parent, SQvCommRxParam *answer, void *user) {
-            SQvProbeEnd end;
-            end.ok = ok;
-            end.parent = parent;
-            if (answer != nullptr)
-                end.answer = *answer;
-            end.user = user;
-            finished << end;
-            add(QStringLiteral("finished %1 %2").arg(ok ? 1 : 0).arg(int(parent)));
-        });
+    QObject::connect(comm, &CQvCommOperate::m_comm_finished, &m_context,
+                     [this](bool ok, EQvParentType parent, SQvCommRxParam *answer, void *user) {
+                         SQvProbeEnd end;
+                         end.ok = ok;
+                         end.parent = parent;
+                         if (answer != nullptr)
+                             end.answer = *answer;
+                         end.user = user;
+                         finished << end;
+                         add(QStringLiteral("finished %1 %2").arg(ok ? 1 : 0).arg(int(parent)));
+                     });
     QObject::connect(
         comm, &CQvCommOperate::m_dev_changed, &m_context,
         [this](bool linked, ushort protocol) {
@@ -40,8 +39,7 @@ CQvCommProbe::CQvCommProbe(CQvCommOperate *comm)
         },
         Qt::QueuedConnection);
     QObject::connect(
-        comm, &CQvCommOperate::m_message_request, &m_context,
-        [this](SQvMessageParam *message, SQvCommRxParam *) {
+        comm, &CQvCommOperate::m_message_request, &m_context, [this](SQvMessageParam *message, SQvCommRxParam *) {
             if (message == nullptr)
                 return;
             messages << *message;

@@ -34,8 +34,7 @@ public:
 
     // A kernel device event: "action@devpath", then ACTION, DEVPATH, the
     // variables and a sequence number, each ended by a zero byte.
-    static QByteArray uevent(const QByteArray &action, const QByteArray &devpath,
-                             const QList<QByteArray> &variables);
+    static QByteArray uevent(const QByteArray &action, const QByteArray &devpath, const QList<QByteArray> &variables);
     // The event of a whole USB device ("add" or "remove", ...).
     static QByteArray usb_device_event(const QByteArray &action);
 

@@ -74,24 +74,17 @@ int boot_command_bytes(quint8 command)
 {
     switch (command) {
     case 0xE0:
-    case 0xE5:
-        return 1;
-    case 0xE1:
-        return 8;
-    case 0xE2:
-        return 40;
-    case 0xE4:
-        return 12;
-    default:
-        return 0;
+    case 0xE5: return 1;
+    case 0xE1: return 8;
+    case 0xE2: return 40;
+    case 0xE4: return 12;
+    default: return 0;
     }
 }
 
 }  // namespace
 
-CQvSimBridgeBoard::CQvSimBridgeBoard(QObject *parent) : QObject(parent)
-{
-}
+CQvSimBridgeBoard::CQvSimBridgeBoard(QObject *parent) : QObject(parent) { }
 
 CQvSimBridgeBoard::~CQvSimBridgeBoard()
 {
@@ -876,21 +869,14 @@ void CQvSimBridgeBoard::answer_application_locked(const SQvSimBridgeRequest &req
     }
     const quint16 pair = static_cast<quint16>(command * 256 + sub);
     switch (pair) {
-    case 0x0101:
-        send_frame_locked(0x01, 0x02, QByteArray(), library);
-        return;
-    case 0x0120:
-        send_frame_locked(0x01, 0x21, m_identity_prefix + m_identity_text, library);
-        return;
+    case 0x0101: send_frame_locked(0x01, 0x02, QByteArray(), library); return;
+    case 0x0120: send_frame_locked(0x01, 0x21, m_identity_prefix + m_identity_text, library); return;
     case 0x3001:
         // The board restarts into its boot loader once the answer went out.
         send_frame_locked(0x30, 0x02, QByteArray(), library, EAfterAnswer::BootLoader);
         return;
-    case 0x4001:
-        answer_soc_locked(p, library);
-        return;
-    default:
-        break;
+    case 0x4001: answer_soc_locked(p, library); return;
+    default: break;
     }
     if (command != 0x10)
         return;
@@ -899,8 +885,8 @@ void CQvSimBridgeBoard::answer_application_locked(const SQvSimBridgeRequest &req
         const int addr_bytes = byte_at(p, 2);
         const int data_bytes = byte_at(p, 3);
         const int count = static_cast<int>(le16(p, 4));
-        const bool valid = p.size() >= 10 && addr_bytes <= 4 && data_bytes >= 1 && data_bytes <= 4
-                           && !m_absent.contains(dev_addr);
+        const bool valid =
+            p.size() >= 10 && addr_bytes <= 4 && data_bytes >= 1 && data_bytes <= 4 && !m_absent.contains(dev_addr);
         const quint32 address = decode_address_locked(dev_addr, p.mid(6, addr_bytes));
         if (sub == 0x01) {
             if (!valid) {
@@ -1037,8 +1023,7 @@ void CQvSimBridgeBoard::handle_boot_locked(const QByteArray &report)
         // The application starts once the answer went out.
         queue_answer_locked(QByteArray("\xE5", 1), EAfterAnswer::Application);
         return;
-    default:
-        return;
+    default: return;
     }
     queue_answer_locked(reply);
 }
@@ -1082,8 +1067,7 @@ void CQvSimBridgeBoard::queue_answer_locked(QByteArray answer, EAfterAnswer afte
 {
     if (m_flash_fault_active) {
         switch (m_flash_fault) {
-        case EQvSimFlashFault::NoAnswer:
-            return;
+        case EQvSimFlashFault::NoAnswer: return;
         case EQvSimFlashFault::CorruptAnswer:
             // The command byte of a built-in frame: its check word no longer fits.
             if (answer.size() > 12)
@@ -1097,8 +1081,7 @@ void CQvSimBridgeBoard::queue_answer_locked(QByteArray answer, EAfterAnswer afte
                 m_events << false;
             }
             return;
-        case EQvSimFlashFault::None:
-            break;
+        case EQvSimFlashFault::None: break;
         }
     }
     if (m_drop_answers > 0) {
@@ -1110,7 +1093,8 @@ void CQvSimBridgeBoard::queue_answer_locked(QByteArray answer, EAfterAnswer afte
     }
     if (m_corrupt_index >= 0) {
         if (m_corrupt_index < answer.size())
-            answer[m_corrupt_index] = static_cast<char>(static_cast<quint8>(answer.at(m_corrupt_index)) ^ m_corrupt_mask);
+            answer[m_corrupt_index] =
+                static_cast<char>(static_cast<quint8>(answer.at(m_corrupt_index)) ^ m_corrupt_mask);
         m_corrupt_index = -1;
     }
     const qint64 ready_at = now_ms() + (m_next_delay_ms >= 0 ? m_next_delay_ms : m_latency_ms);

@@ -20,22 +20,21 @@
 struct SQvSimFlashController
 {
     quint16 dev_addr = 0;
-    quint32 address_register = 0x40020000;       // byte address of the word or sector
-    quint32 data_register = 0x40020004;          // word to program, or the word read
-    quint32 command_register = 0x40020008;       // a write runs the command
-    quint32 status_register = 0x4002000C;        // not 0 while busy
-    quint32 read_command = 1;                    // data register <- the word at the address
-    quint32 program_command = 2;                 // the word at the address &= the data register
-    quint32 erase_sector_command = 3;            // the 128-byte sector of the address -> all ones
-    quint32 erase_chip_command = 4;              // the whole flash -> all ones
-    quint32 flash_start = 0;                     // first byte address of the flash
-    quint32 flash_bytes = 0x20000;               // size of the flash
-    int busy_polls = 0;                          // status reads that answer busy after each command
+    quint32 address_register = 0x40020000;  // byte address of the word or sector
+    quint32 data_register = 0x40020004;     // word to program, or the word read
+    quint32 command_register = 0x40020008;  // a write runs the command
+    quint32 status_register = 0x4002000C;   // not 0 while busy
+    quint32 read_command = 1;               // data register <- the word at the address
+    quint32 program_command = 2;            // the word at the address &= the data register
+    quint32 erase_sector_command = 3;       // the 128-byte sector of the address -> all ones
+    quint32 erase_chip_command = 4;         // the whole flash -> all ones
+    quint32 flash_start = 0;                // first byte address of the flash
+    quint32 flash_bytes = 0x20000;          // size of the flash
+    int busy_polls = 0;                     // status reads that answer busy after each command
 };
 
 // Faults of the flash controller, from a chosen program command on.
-enum class EQvSimFlashFault
-{
+enum class EQvSimFlashFault {
     None,
     NoAnswer,       // no further answer at all
     CorruptAnswer,  // every further answer has a corrupted byte
@@ -45,8 +44,8 @@ enum class EQvSimFlashFault
 // One frame or boot command the board took, decoded by the board itself.
 struct SQvSimBridgeRequest
 {
-    bool boot = false;       // a raw boot-loader command (command 0xE0 to 0xE5)
-    bool library = false;    // the frame library's format, else the built-in one
+    bool boot = false;     // a raw boot-loader command (command 0xE0 to 0xE5)
+    bool library = false;  // the frame library's format, else the built-in one
     quint8 command = 0;
     quint8 sub_command = 0;  // 0 for boot commands
     QByteArray payload;      // the frame's payload; for boot commands the whole command
@@ -56,9 +55,9 @@ struct SQvSimBridgeRequest
 // One access to the board's DSP data port (see set_dsp_port).
 struct SQvSimDspAccess
 {
-    char kind = 'A';     // 'A' address register written, 'R' data read, 'W' data written
-    quint32 pointer = 0; // the word pointer set ('A') or where the transfer began
-    int count = 0;       // words moved (1 for 'A')
+    char kind = 'A';      // 'A' address register written, 'R' data read, 'W' data written
+    quint32 pointer = 0;  // the word pointer set ('A') or where the transfer began
+    int count = 0;        // words moved (1 for 'A')
 };
 
 // A simulated USB HID bridge board behind the HID device interface, for
@@ -288,8 +287,8 @@ private:
     enum class EAfterAnswer { None, BootLoader, Application };
     struct SReport
     {
-        QByteArray data;       // 64 bytes
-        qint64 ready_at = 0;   // monotonic milliseconds
+        QByteArray data;      // 64 bytes
+        qint64 ready_at = 0;  // monotonic milliseconds
         // On the first report of an answer: the board restarts into its
         // boot loader or its application once that report was read.
         EAfterAnswer after = EAfterAnswer::None;
@@ -319,8 +318,7 @@ private:
     // The flash controller's part of a register read or write.
     bool flash_status_locked(quint16 dev_addr, quint32 address, quint32 &value);
     void flash_written_locked(quint16 dev_addr, quint32 address, quint32 value);
-    void write_registers_locked(quint16 dev_addr, quint32 address, int count, int data_bytes,
-                                const QByteArray &data);
+    void write_registers_locked(quint16 dev_addr, quint32 address, int count, int data_bytes, const QByteArray &data);
     quint32 decode_address_locked(quint16 dev_addr, const QByteArray &bytes);
     void answer_soc_locked(const QByteArray &payload, bool library);
     // Emits the plug events a re-enumeration or an unplug left behind.
@@ -366,7 +364,7 @@ private:
 
     bool m_flash_on = false;
     SQvSimFlashController m_flash_controller;
-    QMap<quint32, quint32> m_flash_memory;   // word address -> word; missing words are erased
+    QMap<quint32, quint32> m_flash_memory;  // word address -> word; missing words are erased
     int m_flash_busy = 0;
     int m_flash_programs = 0;
     EQvSimFlashFault m_flash_fault = EQvSimFlashFault::None;
@@ -384,9 +382,9 @@ private:
     int m_unplug_after_reports = 0;
     bool m_refuse_open = false;
 
-    QByteArray m_pending;               // a frame still arriving
-    QList<SReport> m_answers;           // input reports waiting to be read
-    QList<bool> m_events;               // plug events to emit
+    QByteArray m_pending;      // a frame still arriving
+    QList<SReport> m_answers;  // input reports waiting to be read
+    QList<bool> m_events;      // plug events to emit
 
     QList<QByteArray> m_written;
     QList<SQvSimBridgeRequest> m_requests;

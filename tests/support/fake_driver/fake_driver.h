@@ -27,8 +27,8 @@ extern "C" {
 
 /* Answers a pass-through request: writes at most out_len bytes at out and
  * returns non-zero for success. */
-typedef int (*qv_fake_passthrough_fn)(uint32_t code, const uint8_t *in, uint32_t in_len, uint8_t *out,
-                                      uint32_t out_len, void *user);
+typedef int (*qv_fake_passthrough_fn)(uint32_t code, const uint8_t *in, uint32_t in_len, uint8_t *out, uint32_t out_len,
+                                      void *user);
 
 /* Everything back to the start: no interfaces, class all zero, list
  * available, no handler, no injected failures, no registers, no captures.
@@ -59,8 +59,7 @@ typedef void (*qv_fake_set_register_fn)(uint32_t address, uint32_t value);
  * in_size input bytes of call index into in, stores its code and reply room,
  * and returns its input length (0 for an index past the end). */
 typedef uint32_t (*qv_fake_call_count_fn)(void);
-typedef uint32_t (*qv_fake_call_fn)(uint32_t index, uint32_t *code, uint8_t *in, uint32_t in_size,
-                                    uint32_t *out_len);
+typedef uint32_t (*qv_fake_call_fn)(uint32_t index, uint32_t *code, uint8_t *in, uint32_t in_size, uint32_t *out_len);
 /* Index of the open interface, -1 when none is open. */
 typedef int32_t (*qv_fake_open_index_fn)(void);
 /* How many open and close calls reached the fake since the reset. */

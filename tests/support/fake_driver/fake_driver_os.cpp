@@ -63,8 +63,8 @@ struct SFakeList
 
 uint32_t get_le32(const uint8_t *bytes)
 {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8
+           | static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 void put_le32(uint8_t *bytes, uint32_t value)
@@ -286,8 +286,7 @@ QV_FAKE_EXPORT uint32_t qv_fake_call_count(void)
     return static_cast<uint32_t>(state().calls.size());
 }
 
-QV_FAKE_EXPORT uint32_t qv_fake_call(uint32_t index, uint32_t *code, uint8_t *in, uint32_t in_size,
-                                     uint32_t *out_len)
+QV_FAKE_EXPORT uint32_t qv_fake_call(uint32_t index, uint32_t *code, uint8_t *in, uint32_t in_size, uint32_t *out_len)
 {
     const auto &calls = state().calls;
     if (index >= calls.size())

@@ -110,8 +110,7 @@ public:
     {
         if (!plugs.send(true))
             return false;
-        return wait([this] { return m_launch->comm->is_link_established() && m_launch->comm->is_idle(); },
-                    timeout_ms);
+        return wait([this] { return m_launch->comm->is_link_established() && m_launch->comm->is_idle(); }, timeout_ms);
     }
 
     // Runs the event loop until the condition holds; false after the time.

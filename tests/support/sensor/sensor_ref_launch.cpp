@@ -31,10 +31,10 @@ CQvSensorRefLaunch::CQvSensorRefLaunch(const QString &name, const QString &user_
     json_enable_data = QStringLiteral("0x01");
     json_regs_per_file = 2;
     editor_field_templates = QStringList{
-        QStringLiteral("IE_CH"),   QStringLiteral("IE_WEAR"), QStringLiteral("IE_UNWEAR"), QStringLiteral("IE_EN"),
+        QStringLiteral("IE_CH"),    QStringLiteral("IE_WEAR"), QStringLiteral("IE_UNWEAR"), QStringLiteral("IE_EN"),
         QStringLiteral("IE_START"), QStringLiteral("S%0_NUM"), QStringLiteral("S%0_Y"),     QStringLiteral("S%0_CONT"),
-        QStringLiteral("S%0_BIT"), QStringLiteral("S%0_IDX"), QStringLiteral("S%0_EN"),    QStringLiteral("S%0_START"),
-        QStringLiteral("P%0_C%1"), QStringLiteral("C%0_A"),   QStringLiteral("C%0_B"),     QStringLiteral("C%0_M")};
+        QStringLiteral("S%0_BIT"),  QStringLiteral("S%0_IDX"), QStringLiteral("S%0_EN"),    QStringLiteral("S%0_START"),
+        QStringLiteral("P%0_C%1"),  QStringLiteral("C%0_A"),   QStringLiteral("C%0_B"),     QStringLiteral("C%0_M")};
 }
 
 CQvSensorRefLaunch::~CQvSensorRefLaunch() = default;

@@ -145,7 +145,8 @@ void save_devices(const std::vector<Device> &list)
 int ready_devices()
 {
     const auto list = devices();
-    return static_cast<int>(std::count_if(list.begin(), list.end(), [](const Device &d) { return d.state == "device"; }));
+    return static_cast<int>(
+        std::count_if(list.begin(), list.end(), [](const Device &d) { return d.state == "device"; }));
 }
 
 // adb's own refusal when the device to talk to is not clear.
