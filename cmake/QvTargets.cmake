@@ -56,6 +56,12 @@ function(qv_add_tests folder)
     set(ARG_DATA ${CMAKE_CURRENT_SOURCE_DIR}/data)
   endif()
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  # ctest's time limit guards against a hang: the sanitizers make a test
+  # several times slower, and a loaded machine more again.
+  set(_timeout 300)
+  if(QV_SANITIZE)
+    set(_timeout 900)
+  endif()
   foreach(_t ${_tests})
     get_filename_component(_name ${_t} NAME_WE)
     set(_exe ${folder}_${_name})
@@ -69,7 +75,7 @@ function(qv_add_tests folder)
     add_test(NAME ${_exe} COMMAND ${_exe})
     set_tests_properties(${_exe} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1"
-      TIMEOUT 300
+      TIMEOUT ${_timeout}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   endforeach()
 endfunction()

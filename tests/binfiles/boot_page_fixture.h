@@ -73,7 +73,9 @@ constexpr quint32 k_fcmd = 0x40020008;
 constexpr quint32 k_fstat = 0x4002000C;
 constexpr quint32 k_fdata = 0x40020004;
 constexpr quint32 k_check_base = 0x5A5A0000;
-constexpr int k_wait_ms = 30000;
+// A bound against hanging, never a time a job must keep: a 1024-word file
+// write takes over 40 s under the sanitizers on a loaded machine.
+constexpr int k_wait_ms = 120000;
 
 // Runs the event loop until the condition holds or the time is up. (The
 // QTRY macros sleep between their looks, which would slow every hop of a job
