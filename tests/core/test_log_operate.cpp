@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/global_function.h"
 #include "core/log_operate.h"
 #include "support/stdout_capture.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -79,11 +81,14 @@ struct CurrentDirScope
 
 const QString stamp_pattern = QStringLiteral("\\d{2}:\\d{2}:\\d{2}:\\d{3}");
 
-// Waits until the logger thread has handled everything posted before.
+// Waits, bounded, until the logger thread has handled everything posted
+// before: a marker posted after it has run (its queue is first in, first out).
 void settle(CQvLogOperate *writer)
 {
+    const auto done = std::make_shared<std::atomic<bool>>(false);
     QVERIFY(QMetaObject::invokeMethod(
-        writer, [] {}, Qt::BlockingQueuedConnection));
+        writer, [done] { done->store(true); }, Qt::QueuedConnection));
+    QVERIFY(qv_wait_until([&done] { return done->load(); }));
 }
 
 // Whether this process holds the file open.
