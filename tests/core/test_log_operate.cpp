@@ -25,11 +25,22 @@
 
 namespace {
 
-// Runs fn in the logger thread and waits for it.
+// Runs fn in the logger thread and waits, bounded, for it to have run,
+// without blocking on that thread. fn may refer to the caller's locals, so
+// a wait that runs out ends the test program rather than return.
 template <typename Fn>
 void in_logger_thread(CQvLogOperate *writer, Fn fn)
 {
-    QVERIFY(QMetaObject::invokeMethod(writer, fn, Qt::BlockingQueuedConnection));
+    const auto done = std::make_shared<std::atomic<bool>>(false);
+    const bool posted = QMetaObject::invokeMethod(
+        writer,
+        [fn, done]() mutable {
+            fn();
+            done->store(true);
+        },
+        Qt::QueuedConnection);
+    if (!posted || !qv_wait_until([&done] { return done->load(); }))
+        qFatal("The logger thread did not run the call in time");
 }
 
 QStringList sub_folders(const QString &base)
@@ -81,14 +92,11 @@ struct CurrentDirScope
 
 const QString stamp_pattern = QStringLiteral("\\d{2}:\\d{2}:\\d{2}:\\d{3}");
 
-// Waits, bounded, until the logger thread has handled everything posted
-// before: a marker posted after it has run (its queue is first in, first out).
+// Waits until the logger thread has handled everything posted before (its
+// queue is first in, first out).
 void settle(CQvLogOperate *writer)
 {
-    const auto done = std::make_shared<std::atomic<bool>>(false);
-    QVERIFY(QMetaObject::invokeMethod(
-        writer, [done] { done->store(true); }, Qt::QueuedConnection));
-    QVERIFY(qv_wait_until([&done] { return done->load(); }));
+    in_logger_thread(writer, [] {});
 }
 
 // Whether this process holds the file open.
