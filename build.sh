@@ -19,7 +19,7 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-dev
+  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-dev lld
   qtbase5-dev qtbase5-dev-tools libqt5charts5-dev libqt5svg5-dev libqt5serialport5-dev libqt5x11extras5-dev
   libssl-dev libquazip5-dev libhidapi-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk fonts-dejavu-core

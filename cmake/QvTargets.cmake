@@ -49,12 +49,14 @@ endfunction()
 
 # Every tests/<folder>/test_*.cpp is one Qt Test program linked against
 # qv_<folder> (plus extra LIBS) and the shared simulated peers in tests/support.
-# The tests read their files from DATA (default: the data folder beside them).
+# The tests read their files from DATA (default: the data folder beside them),
+# a folder of the checkout.
 function(qv_add_tests folder)
   cmake_parse_arguments(ARG "" "DATA" "LIBS" ${ARGN})
   if(NOT ARG_DATA)
     set(ARG_DATA ${CMAKE_CURRENT_SOURCE_DIR}/data)
   endif()
+  file(RELATIVE_PATH _data ${PROJECT_SOURCE_DIR} ${ARG_DATA})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   # ctest's time limit guards against a hang: the sanitizers make a test
   # several times slower, and a loaded machine more again.
@@ -67,10 +69,9 @@ function(qv_add_tests folder)
     set(_exe ${folder}_${_name})
     add_executable(${_exe} ${_t})
     target_link_libraries(${_exe} PRIVATE qv_${folder} qv_testsupport Qt5::Test ${ARG_LIBS})
-    target_compile_definitions(${_exe} PRIVATE
-      QV_TEST_DATA_DIR="${ARG_DATA}"
-      QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      QV_PROGRAM_DIR="${QV_PROGRAM_DIR}")
+    # The data folder goes on the compile line relative to the checkout
+    # (qv_test_data_dir() in support/test_paths.h makes it whole).
+    target_compile_definitions(${_exe} PRIVATE QV_TEST_DATA_SUBDIR="${_data}")
     set_target_properties(${_exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${_exe} COMMAND ${_exe})
     set_tests_properties(${_exe} PROPERTIES

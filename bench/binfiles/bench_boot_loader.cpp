@@ -23,6 +23,7 @@
 #include "core/global_function.h"
 #include "core/log_operate.h"
 #include "support/comm/sim_bridge_board.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ struct SBench
         comm->set_chip_connected(true);
         page = std::make_unique<CBenchPage>(nullptr, false, true, 4, 4, 42, QStringLiteral("User"),
                                             QStringLiteral("0.1.0"), QStringLiteral("QVM32"),
-                                            QStringLiteral(QV_SOURCE_DIR "/tests/binfiles/data/boot_layout.xml"),
+                                            qv_source_dir() + QStringLiteral("/tests/binfiles/data/boot_layout.xml"),
                                             QString(), global.get(), comm.get(), &params, image_areas());
         QRandomGenerator random(64);
         for (int i = 0; i < k_words; ++i)

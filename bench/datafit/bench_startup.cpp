@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include "support/test_paths.h"
+
 namespace {
 
 // A working folder with the program's layout and pictures, as the program
@@ -32,7 +34,7 @@ QTemporaryDir &program_copy()
     static bool filled = false;
     if (!filled) {
         filled = true;
-        const QDir source(QStringLiteral(QV_PROGRAM_DIR));
+        const QDir source(qv_program_dir());
         for (const QString &folder :
              {QStringLiteral("Layout"), QStringLiteral("Resource"), QStringLiteral("Document")}) {
             QDirIterator it(source.filePath(folder), QDir::Files, QDirIterator::Subdirectories);

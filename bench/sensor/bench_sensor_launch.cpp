@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include "support/test_paths.h"
+
 namespace {
 
 const QString k_chip = QStringLiteral("QSBIG");
@@ -31,7 +33,7 @@ public:
 
     CQvBigSensorFolder()
     {
-        const QString data = QStringLiteral(QV_SENSOR_REF_DATA_DIR);
+        const QString data = qv_sensor_ref_data_dir();
         for (const QString &name :
              {QStringLiteral("Layout/qv_bar_layout.XML"), QStringLiteral("Layout/qv_control_layout.XML")}) {
             QFile source(data + QLatin1Char('/') + name);

@@ -22,6 +22,7 @@
 #include "widgets/line_edit.h"
 #include "widgets/push_button.h"
 #include "widgets/text_edit.h"
+#include "support/test_paths.h"
 
 // The page with its tables and controls in reach of the tests.
 class CTestBootPage : public CQvBootLoaderMoudle
@@ -108,7 +109,7 @@ bool wait_for(Condition condition, int timeout_ms = k_wait_ms)
 
 inline QString boot_layout_path()
 {
-    return QStringLiteral(QV_TEST_DATA_DIR "/boot_layout.xml");
+    return qv_test_data_dir() + QStringLiteral("/boot_layout.xml");
 }
 
 // Where the example chip erases its images and puts their check codes.

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include "support/test_paths.h"
+
 namespace {
 
 bool note_a(void *, SQvCommRxParam *)
@@ -57,7 +59,7 @@ private slots:
 
 void TestBootConfigReader::example_layout_file()
 {
-    QFile file(QStringLiteral(QV_TEST_DATA_DIR "/boot_layout.xml"));
+    QFile file(qv_test_data_dir() + QStringLiteral("/boot_layout.xml"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     // Every name the example uses, each in its place.
     QvBootCallbackTable table;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "bridge/regio_relay.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ const char *const k_class_folder = "a1b2c3d4-0e0f-beef-0123-456789abcdef";
 
 QString library_path()
 {
-    return QStringLiteral(QV_PROGRAM_DIR "/libregio_relay.so");
+    return qv_program_dir() + QStringLiteral("/libregio_relay.so");
 }
 
 // Whether another opener could take the exclusive lock of the file now.

@@ -14,6 +14,7 @@
 #include "support/comm/fake_adb_device.h"
 #include "support/comm/fixed_ipv4_provider.h"
 #include "support/comm/log_recorder.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ private slots:
     void init()
     {
         log = std::make_unique<CQvLogRecorder>();
-        device = std::make_unique<CQvFakeAdbDevice>(QStringLiteral(QV_FAKE_ADB_DIR));
+        device = std::make_unique<CQvFakeAdbDevice>(qv_fake_adb_dir());
         device->set_devices({k_usb_serial + QStringLiteral("\tdevice")});
         device->add_node(k_folder);
         device->add_folder(QStringLiteral("sys/bus/i2c/drivers/otherchip/1-0010"));
@@ -893,7 +894,7 @@ private slots:
     void exit_ends_only_its_own_children()
     {
         QProcess outside;
-        outside.start(QStringLiteral(QV_FAKE_ADB_DIR "/adb"), {QStringLiteral("shell")});
+        outside.start(qv_fake_adb_dir() + QStringLiteral("/adb"), {QStringLiteral("shell")});
         QVERIFY(outside.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(device->shell_pid() == outside.processId(), 5000);
         auto adb = matched_link();

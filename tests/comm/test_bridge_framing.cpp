@@ -15,6 +15,7 @@
 #include "comm/usb_comm.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
+#include "support/test_paths.h"
 
 using Words = QList<quint32>;
 Q_DECLARE_METATYPE(Words)
@@ -129,9 +130,9 @@ private:
 
     void use_library(bool loaded)
     {
-        QVERIFY(library->set_library_path(loaded ? QStringLiteral(QV_TEST_FRAMES_LIBRARY)
-                                                 : QStringLiteral("./no_such_frame_library.so"))
-                == loaded);
+        QVERIFY(
+            library->set_library_path(loaded ? qv_test_frames_library() : QStringLiteral("./no_such_frame_library.so"))
+            == loaded);
     }
 
     // A link that has found the board, which runs ids (release 0x2001

@@ -16,6 +16,7 @@
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/fake_driver_library.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class CQvCommAdapterTest : public QObject
 private:
     CQvFakeDriverLibrary fake;
     // adb on interface "ADB" is the fake, with no device.
-    CQvFakeAdbDevice adb_device{QStringLiteral(QV_FAKE_ADB_DIR)};
+    CQvFakeAdbDevice adb_device{qv_fake_adb_dir()};
     SPassThrough peer;
     std::unique_ptr<CQvSimBridgeBoard> board;
     std::unique_ptr<CQvLogRecorder> log;

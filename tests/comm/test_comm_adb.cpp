@@ -20,6 +20,7 @@
 #include "support/comm/fixed_ipv4_provider.h"
 #include "support/comm/queue_rig.h"
 #include "support/wait_until.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ private slots:
     {
         rig = std::make_unique<CQvQueueRig>();
         log = rig->log();
-        device = std::make_unique<CQvFakeAdbDevice>(QStringLiteral(QV_FAKE_ADB_DIR));
+        device = std::make_unique<CQvFakeAdbDevice>(qv_fake_adb_dir());
         device->set_devices({QStringLiteral("R58M\tdevice")});
         device->set_option(QStringLiteral("rw_flag"), QStringLiteral("1"));
         device->add_node(k_folder);

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "support/test_paths.h"
+
 // The frame library is stood in for by a test library with a frame format
 // of our own (0x51, command, sub-command, n, payload, sum; see
 // frame_library/test_frame_library.cpp), loaded by its path.
@@ -34,7 +36,7 @@ private:
     using FCounts = void (*)(int *, int *);
 
     // Keeps the stand-in loaded and reaches its test functions.
-    QLibrary m_probe{QStringLiteral(QV_TEST_FRAMES_LIBRARY)};
+    QLibrary m_probe{qv_test_frames_library()};
     FForce m_force = nullptr;
     FCounts m_counts = nullptr;
 };
@@ -122,8 +124,8 @@ void CTestProtocolLibrary::default_library_lives_in_the_working_folder()
         QVERIFY(!missing.is_loaded());
     }
     // A copy of the stand-in under the library's file name is found there.
-    QVERIFY(QFile::copy(QStringLiteral(QV_TEST_FRAMES_LIBRARY),
-                        dir.filePath(QStringLiteral("libqelvan_ui_protocol_v2_1_32-bit.so"))));
+    QVERIFY(
+        QFile::copy(qv_test_frames_library(), dir.filePath(QStringLiteral("libqelvan_ui_protocol_v2_1_32-bit.so"))));
     {
         CQvProtocolLibrary found;
         QVERIFY(found.is_loaded());
@@ -137,7 +139,7 @@ void CTestProtocolLibrary::default_library_lives_in_the_working_folder()
 
 void CTestProtocolLibrary::three_functions_are_not_enough()
 {
-    const QString file = QStringLiteral(QV_TEST_FRAMES_THREE_LIBRARY);
+    const QString file = qv_test_frames_three_library();
     CQvProtocolLibrary binding;
     QVERIFY(!binding.set_library_path(file));
     QVERIFY(!binding.is_loaded());
@@ -155,7 +157,7 @@ void CTestProtocolLibrary::three_functions_are_not_enough()
 void CTestProtocolLibrary::pack_and_unpack_round_trip()
 {
     CQvProtocolLibrary binding;
-    QVERIFY(binding.set_library_path(QStringLiteral(QV_TEST_FRAMES_LIBRARY)));
+    QVERIFY(binding.set_library_path(qv_test_frames_library()));
     QVERIFY(binding.is_loaded());
 
     const QByteArray payload = hex("01 02 02 00 3400 0100 0000 0400 1234 0000");
@@ -208,7 +210,7 @@ void CTestProtocolLibrary::library_refusals()
     QFETCH(QString, message);
 
     CQvProtocolLibrary binding;
-    QVERIFY(binding.set_library_path(QStringLiteral(QV_TEST_FRAMES_LIBRARY)));
+    QVERIFY(binding.set_library_path(qv_test_frames_library()));
     SQvLibraryFrame frame;
     fill(frame, 0x10, 0x23, bytes);
     if (length >= 0)
@@ -239,7 +241,7 @@ void CTestProtocolLibrary::reported_lengths()
     QFETCH(bool, ok);
 
     CQvProtocolLibrary binding;
-    QVERIFY(binding.set_library_path(QStringLiteral(QV_TEST_FRAMES_LIBRARY)));
+    QVERIFY(binding.set_library_path(qv_test_frames_library()));
     const QByteArray bytes = packing ? hex("0102") : hex("51 10 23 0000 33");
     SQvLibraryFrame frame;
     fill(frame, 0x10, 0x23, bytes);
@@ -265,12 +267,12 @@ void CTestProtocolLibrary::init_and_uninit_pair_up()
     const int uninits_before = uninits;
     {
         CQvProtocolLibrary binding;
-        QVERIFY(binding.set_library_path(QStringLiteral(QV_TEST_FRAMES_LIBRARY)));
+        QVERIFY(binding.set_library_path(qv_test_frames_library()));
         m_counts(&inits, &uninits);
         QCOMPARE(inits, inits_before + 1);
         QCOMPARE(uninits, uninits_before);
         // Loading again releases the first load before the second one.
-        QVERIFY(binding.reload(QStringLiteral(QV_TEST_FRAMES_LIBRARY)));
+        QVERIFY(binding.reload(qv_test_frames_library()));
         m_counts(&inits, &uninits);
         QCOMPARE(inits, inits_before + 2);
         QCOMPARE(uninits, uninits_before + 1);
@@ -283,11 +285,11 @@ void CTestProtocolLibrary::reload_keeps_the_path()
 {
     CQvProtocolLibrary binding;
     const QString path = binding.library_path();
-    QVERIFY(binding.reload(QStringLiteral(QV_TEST_FRAMES_LIBRARY)));
+    QVERIFY(binding.reload(qv_test_frames_library()));
     QCOMPARE(binding.library_path(), path);
     QVERIFY(binding.is_loaded());
     // A failed reload leaves no library behind.
-    QVERIFY(!binding.reload(QStringLiteral(QV_TEST_FRAMES_THREE_LIBRARY)));
+    QVERIFY(!binding.reload(qv_test_frames_three_library()));
     QVERIFY(!binding.is_loaded());
     SQvLibraryFrame frame;
     QVERIFY(!binding.pack(&frame));

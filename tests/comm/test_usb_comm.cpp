@@ -14,6 +14,7 @@
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/wait_until.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -584,7 +585,7 @@ private slots:
     // recognises.
     void udev_rule_covers_the_table()
     {
-        QFile file(QStringLiteral(QV_SOURCE_DIR "/resources/linux/70-qelvan-bridge.rules"));
+        QFile file(qv_source_dir() + QStringLiteral("/resources/linux/70-qelvan-bridge.rules"));
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
         QSet<QString> ruled;
         const QRegularExpression line(QStringLiteral("^SUBSYSTEM==\"hidraw\", ATTRS\\{idVendor\\}==\"([0-9a-f]{4})\", "

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/test_paths.h"
+
 class CTestFileCheck : public QObject
 {
     Q_OBJECT
@@ -42,7 +44,7 @@ void CTestFileCheck::init()
 
 void CTestFileCheck::digest_of_fixture()
 {
-    QCOMPARE(get_file_md5(QStringLiteral(QV_TEST_DATA_DIR "/abc.txt")),
+    QCOMPARE(get_file_md5(qv_test_data_dir() + QStringLiteral("/abc.txt")),
              QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
     QCOMPARE(get_file_md5(write_file("empty", QByteArray())), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     QCOMPARE(get_file_md5(m_dir->filePath("missing")), QString());

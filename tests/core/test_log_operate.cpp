@@ -22,6 +22,7 @@
 #include "core/log_operate.h"
 #include "support/stdout_capture.h"
 #include "support/wait_until.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -438,7 +439,7 @@ void TestLogOperate::scramble_round_trips_every_character()
 void TestLogOperate::earlier_records_stay_readable()
 {
     // Process records as an earlier version of the writer stored them.
-    QFile file(QStringLiteral(QV_TEST_DATA_DIR "/process_records_earlier.txt"));
+    QFile file(qv_test_data_dir() + QStringLiteral("/process_records_earlier.txt"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList stored = messages_of(file.readAll());
     const QStringList expected{

@@ -6,8 +6,9 @@
 
 #include "core/text_cipher.h"
 #include "core/xml_operate.h"
+#include "support/test_paths.h"
 
-static const QString fixture = QStringLiteral(QV_TEST_DATA_DIR "/xml_layout.xml");
+static const QString fixture = qv_test_data_dir() + QStringLiteral("/xml_layout.xml");
 
 static QByteArray read_file(const QString &path)
 {

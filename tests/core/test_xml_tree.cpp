@@ -6,6 +6,7 @@
 #include "core/text_cipher.h"
 #include "core/xml_operate.h"
 #include "core/xml_tree.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void TestXmlTree::reads_like_the_dom_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("loads");
 
-    const QByteArray layout = read_file(QStringLiteral(QV_TEST_DATA_DIR "/xml_layout.xml"));
+    const QByteArray layout = read_file(qv_test_data_dir() + QStringLiteral("/xml_layout.xml"));
     QVERIFY(!layout.isEmpty());
     QTest::newRow("layout file") << layout << true;
     QTest::newRow("layout file enciphered") << enciphered(layout) << true;

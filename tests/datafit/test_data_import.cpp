@@ -15,6 +15,7 @@
 #include "datafit/fit/data_file_reader.h"
 #include "fit/xlsx_fixture.h"
 #include "widgets/dialog_seam.h"
+#include "support/test_paths.h"
 
 using Lines = QList<QList<QPointF>>;
 Q_DECLARE_METATYPE(Lines)
@@ -239,7 +240,7 @@ void TestDataImport::import_replaces_table_data()
     const QList<QStringList> sheet_cells{{"1", "2", "3"}, {"2", "4", "6"}, {"3.5", "7", "10.5"}};
     const Lines sheet_lines{{{1, 2}, {2, 4}, {3.5, 7}}, {{1, 3}, {2, 6}, {3.5, 10.5}}};
     QTest::newRow("xlsx") << xlsx_path() << sheet_cells << sheet_lines;
-    QTest::newRow("xls") << QStringLiteral(QV_TEST_DATA_DIR "/table.xls") << sheet_cells << sheet_lines;
+    QTest::newRow("xls") << qv_test_data_dir() + QStringLiteral("/table.xls") << sheet_cells << sheet_lines;
 }
 
 // A read file replaces the whole table (calculated columns too) and hands
@@ -305,13 +306,13 @@ void TestDataImport::failed_import_changes_nothing_data()
                                     << QStringLiteral("Failed to get active workbook");
     QTest::newRow("truncated xlsx") << write_file(QStringLiteral("cut.xlsx"), QByteArray("PK\x03\x04", 4))
                                     << QStringLiteral("Failed to get active workbook");
-    QTest::newRow("xls header row") << QStringLiteral(QV_TEST_DATA_DIR "/header.xls")
+    QTest::newRow("xls header row") << qv_test_data_dir() + QStringLiteral("/header.xls")
                                     << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0");
-    QTest::newRow("xls empty cell") << QStringLiteral(QV_TEST_DATA_DIR "/gap.xls")
+    QTest::newRow("xls empty cell") << qv_test_data_dir() + QStringLiteral("/gap.xls")
                                     << QStringLiteral("The data format is abnormal. LINE:1, COLUMN:1");
     // Damaged and crafted workbooks that once crashed, hung or exhausted the
     // program.
-    const QDir hostile(QStringLiteral(QV_TEST_DATA_DIR "/hostile"));
+    const QDir hostile(qv_test_data_dir() + QStringLiteral("/hostile"));
     for (const QString &name : hostile.entryList(QDir::Files, QDir::Name)) {
         // Which of the spreadsheet failures each gives is the reader's test.
         const QString message = CQvDataFileReader::read_sheet_file(hostile.filePath(name)).message;

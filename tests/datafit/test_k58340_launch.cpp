@@ -40,12 +40,14 @@
 
 #include <memory>
 
+#include "support/test_paths.h"
+
 namespace {
 
 const QString cn_guide = QStringLiteral("Document/UG_Verbolan_GUI_User's_Guide_CN_V0.1.pdf");
 const QString en_guide = QStringLiteral("Document/UG_Verbolan_GUI_User's_Guide_EN_V0.1.pdf");
 const QString bar_layout = QStringLiteral("Layout/qv_bar_layout.XML");
-const QString program_dir = QStringLiteral(QV_PROGRAM_DIR);
+const QString program_dir = qv_program_dir();
 
 }  // namespace
 
@@ -351,7 +353,7 @@ QStringList named_picture_paths(const QStringList &folders)
 
     QMap<QString, QString> sources;  // file path -> text
     for (const QString &folder : folders) {
-        QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/src/") + folder,
+        QDirIterator it(qv_source_dir() + QStringLiteral("/src/") + folder,
                         {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());

@@ -23,10 +23,11 @@
 #include <memory>
 
 #include "support/wait_until.h"
+#include "support/test_paths.h"
 
 namespace {
 
-const QString program_dir = QStringLiteral(QV_PROGRAM_DIR);
+const QString program_dir = qv_program_dir();
 const QString program = program_dir + QStringLiteral("/qelvan_gui_qt5");
 const QString key = QStringLiteral("VERBOLAN");
 const QString welcome = QStringLiteral("Welcome to start the application: Name-VERBOLAN Version-0.1.0 Release-User.");

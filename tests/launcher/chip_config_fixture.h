@@ -17,6 +17,7 @@
 #include "chip_launch_fixture.h"
 
 #include "registers/register_bar.h"
+#include "support/test_paths.h"
 
 class CQvChipConfigFixture
 {
@@ -43,7 +44,7 @@ public:
         for (const QString &name : files) {
             const QString target = path(name);
             QDir().mkpath(QFileInfo(target).absolutePath());
-            QFile::copy(QStringLiteral(QV_TEST_DATA_DIR "/chip_config/") + name, target);
+            QFile::copy(qv_test_data_dir() + QStringLiteral("/chip_config/") + name, target);
             QFile file(target);
             if (file.open(QIODevice::ReadOnly))
                 launch->file_digests.insert(name,

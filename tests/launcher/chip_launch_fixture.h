@@ -42,6 +42,8 @@
 #include <memory>
 #include <mutex>
 
+#include "support/test_paths.h"
+
 // The audio launcher with hooks that record what the base asks and may
 // refuse.
 class CTestAudioLaunch : public CQvAudioChipLaunch
@@ -119,7 +121,7 @@ public:
     CQvChipLaunchFixture()
     {
         m_start_dir = QDir::currentPath();
-        const QString data = QStringLiteral(QV_TEST_DATA_DIR "/chip");
+        const QString data = qv_test_data_dir() + QStringLiteral("/chip");
         for (const QString &file : {QStringLiteral("Layout/qv_bar_layout.XML"),
                                     QStringLiteral("Layout/qv_control_layout.XML"), QStringLiteral("Config/amp.xml")}) {
             const QString target = m_work.filePath(file);

@@ -28,9 +28,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "support/test_paths.h"
+
 namespace {
 
-const QString k_data_dir = QStringLiteral(QV_TEST_DATA_DIR);
+const QString k_data_dir = qv_test_data_dir();
 const QString k_bar_layout = k_data_dir + "/Layout/qv_bar_layout.XML";
 const QString k_control_layout = k_data_dir + "/Layout/qv_control_layout.XML";
 

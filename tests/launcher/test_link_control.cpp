@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include "support/test_paths.h"
+
 namespace {
 
 const QString k_no_device =
@@ -82,7 +84,7 @@ private:
 
 void TestLinkControl::init()
 {
-    adb = std::make_unique<CQvFakeAdbDevice>(QStringLiteral(QV_FAKE_ADB_DIR));
+    adb = std::make_unique<CQvFakeAdbDevice>(qv_fake_adb_dir());
     fixture = std::make_unique<CQvChipLaunchFixture>();
     // The board comes only when a test plugs it in: a board present at
     // start-up would be found by the start-up's search of the link, at a

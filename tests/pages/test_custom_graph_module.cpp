@@ -33,6 +33,7 @@
 #include "widgets/dialog_seam.h"
 #include "widgets/int_spin_box.h"
 #include "widgets/line_edit.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ private:
     void make_page(quint16 timeout = 200)
     {
         QVERIFY(rig->link());
-        QVERIFY(rig->load({QStringLiteral(QV_TEST_DATA_DIR "/graph_map.xml")}));
+        QVERIFY(rig->load({qv_test_data_dir() + QStringLiteral("/graph_map.xml")}));
         QMap<QString, quint16> params = rig->adapter_params;
         params.insert(QStringLiteral("timeout"), timeout);
         page = std::make_unique<CQvCustomGraphModule>(2, 4, params, rig->comm(), rig->layout(), log->global(),

@@ -21,6 +21,7 @@
 #include "widgets/check_box.h"
 #include "widgets/combo_box.h"
 #include "widgets/dsp_double_spin_box.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -394,7 +395,7 @@ void TestMonitorLayout::delivered_layout_builds_a_full_page()
 {
     // The path as the program names it, read from the program folder.
     const QString start = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(QStringLiteral(QV_SOURCE_DIR "/resources/program")));
+    QVERIFY(QDir::setCurrent(qv_source_dir() + QStringLiteral("/resources/program")));
     CQvMonitorModule page(g_monitor_layout_path, QString(), nullptr, nullptr, k_chip, QStringLiteral("v0.1"));
     QVERIFY(QDir::setCurrent(start));
     QVERIFY(page.is_built());

@@ -21,6 +21,7 @@
 #include "widgets/check_box.h"
 #include "widgets/combo_box.h"
 #include "widgets/dialog_seam.h"
+#include "support/test_paths.h"
 
 // Found by argument lookup next to the record, so that list comparisons see it.
 static bool operator==(const SQvMonitorTableEntry &a, const SQvMonitorTableEntry &b)
@@ -609,7 +610,7 @@ void TestMonitorModule::temp_flag_on_with_ipeak_off()
 
 void TestMonitorModule::save_and_load_round_trip_with_the_delivered_layout()
 {
-    const QString layout = QStringLiteral(QV_SOURCE_DIR "/resources/program/Layout/qv_monitor_cfg.XML");
+    const QString layout = qv_source_dir() + QStringLiteral("/resources/program/Layout/qv_monitor_cfg.XML");
     CQvMonitorModule first(layout, QString(), nullptr, m_log->global(), k_chip, k_version);
     QVERIFY(first.is_built());
     spin(first, QStringLiteral("monitor_time"))->setValue(250);

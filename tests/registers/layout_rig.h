@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include "support/test_paths.h"
+
 // Takes the jobs a page posts, as the communication queue would: keeps a
 // copy of each record and deletes the posted one.
 class CQvJobCatcher
@@ -84,7 +86,7 @@ public:
 
     static QString read_fixture(const QString &name)
     {
-        QFile file(QStringLiteral(QV_TEST_DATA_DIR "/") + name);
+        QFile file(qv_test_data_dir() + QStringLiteral("/") + name);
         if (!file.open(QIODevice::ReadOnly)) {
             return QString();
         }

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/test_paths.h"
+
 namespace {
 
 // A register with one 8-bit "Spin" field of the same name in a block "B".
@@ -535,7 +537,7 @@ private slots:
     {
         // The pictures the launchers hand the register layout.
         QFETCH(QString, path);
-        const QImage picture(QStringLiteral(QV_PROGRAM_DIR "/") + qv_local_path(path));
+        const QImage picture(qv_program_dir() + QStringLiteral("/") + qv_local_path(path));
         QVERIFY(!picture.isNull());
         QCOMPARE(picture.width(), picture.height());
     }

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/test_paths.h"
+
 namespace {
 
 struct SStepView
@@ -40,8 +42,8 @@ private:
         // B (A holds its low nibble in bits 4..7, B its high nibble in bits
         // 0..3), fields LOW and HIGH sharing register C, and a field GAIN in
         // both modules.
-        QVERIFY(rig.load(
-            {QStringLiteral(QV_TEST_DATA_DIR "/split_amp.xml"), QStringLiteral(QV_TEST_DATA_DIR "/pair_dsp.xml")}));
+        QVERIFY(rig.load({qv_test_data_dir() + QStringLiteral("/split_amp.xml"),
+                          qv_test_data_dir() + QStringLiteral("/pair_dsp.xml")}));
     }
 
     static CQvChipFldBlock *block(CQvLayoutRig &rig, const QString &module, const QString &name)

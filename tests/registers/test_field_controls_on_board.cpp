@@ -17,6 +17,8 @@
 
 #include <QTest>
 
+#include "support/test_paths.h"
+
 namespace {
 
 constexpr int k_wait_ms = 10000;
@@ -42,8 +44,8 @@ private:
     // 0x51..0x54), their pages built.
     void load()
     {
-        QVERIFY(rig->link_and_load({QStringLiteral(QV_TEST_DATA_DIR "/controls_wide.xml"),
-                                    QStringLiteral(QV_TEST_DATA_DIR "/controls_narrow.xml")}));
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_wide.xml"),
+                                    qv_test_data_dir() + QStringLiteral("/controls_narrow.xml")}));
         rig->build_pages();
     }
 

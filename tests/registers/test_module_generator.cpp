@@ -20,9 +20,11 @@
 
 #include <memory>
 
+#include "support/test_paths.h"
+
 namespace {
 
-const QString k_fixture = QStringLiteral(QV_TEST_DATA_DIR "/boot_params.xml");
+const QString k_fixture = qv_test_data_dir() + QStringLiteral("/boot_params.xml");
 
 // Exposes the reading steps of one "Ctl".
 class CQvGeneratorProbe : public CQvModuleGenerator

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/test_paths.h"
+
 namespace {
 
 constexpr int k_wait_ms = 10000;
@@ -42,9 +44,9 @@ private:
     // 0x123).
     void load_widths()
     {
-        QVERIFY(rig->link_and_load({QStringLiteral(QV_TEST_DATA_DIR "/narrow_low.xml"),
-                                    QStringLiteral(QV_TEST_DATA_DIR "/wide_dsp.xml"),
-                                    QStringLiteral(QV_TEST_DATA_DIR "/twelve_bit.xml")}));
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/narrow_low.xml"),
+                                    qv_test_data_dir() + QStringLiteral("/wide_dsp.xml"),
+                                    qv_test_data_dir() + QStringLiteral("/twelve_bit.xml")}));
         // What a too short address would hit instead.
         rig->board()->set_register_value(k_dev, k_narrow_n, 0x11);
         rig->board()->set_register_value(k_dev, k_twelve_low, 0x99);
@@ -172,7 +174,7 @@ private slots:
     // 6..7 of R1, bits 4..5 from R2) reads and writes both runs.
     void field_with_two_runs_in_one_register()
     {
-        QVERIFY(rig->link_and_load({QStringLiteral(QV_TEST_DATA_DIR "/field_segments.xml")}));
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/field_segments.xml")}));
         rig->build_pages();
         CQvChipRegField *twin = rig->field(QStringLiteral("TWIN"));
         rig->board()->set_register_value(k_dev, 0x30, 0xCA);
@@ -199,7 +201,7 @@ private slots:
     // (R3 bits 0..3 carry MISS bits 4..7), beside NEIGH (R3 bits 4..7).
     void segment_naming_a_missing_register()
     {
-        QVERIFY(rig->link_and_load({QStringLiteral(QV_TEST_DATA_DIR "/field_segments.xml")}));
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/field_segments.xml")}));
         QVERIFY(rig->log()->records().contains(
             QStringLiteral("1|1|Field \"MISS\" names the register \"GHOST\" that the register configuration file "
                            "does not describe: those bits of the field are left out.")));
@@ -228,7 +230,7 @@ private slots:
     // only the later one's reads reach it.
     void field_in_a_register_name_that_two_registers_carry()
     {
-        QVERIFY(rig->link_and_load({QStringLiteral(QV_TEST_DATA_DIR "/field_segments.xml")}));
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/field_segments.xml")}));
         rig->build_pages();
         CQvChipRegField *dup = rig->field(QStringLiteral("DUPF"));
         rig->board()->set_register_value(k_dev, 0x40, 0x11);

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/test_paths.h"
+
 namespace {
 
 constexpr int k_wait_ms = 10000;
@@ -45,8 +47,8 @@ private:
     // with fields LOW, HIGH and GAIN.
     void load_maps()
     {
-        QVERIFY(rig->link_and_load(
-            {QStringLiteral(QV_TEST_DATA_DIR "/split_amp.xml"), QStringLiteral(QV_TEST_DATA_DIR "/pair_dsp.xml")}));
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/split_amp.xml"),
+                                    qv_test_data_dir() + QStringLiteral("/pair_dsp.xml")}));
     }
 
 private slots:

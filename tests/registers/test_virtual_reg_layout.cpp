@@ -16,9 +16,11 @@
 
 #include <memory>
 
+#include "support/test_paths.h"
+
 namespace {
 
-const QString k_fixture = QStringLiteral(QV_TEST_DATA_DIR "/virtual_regs.xml");
+const QString k_fixture = qv_test_data_dir() + QStringLiteral("/virtual_regs.xml");
 const QString k_wrong_digest = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 QStringList names_of(const QList<CQvVirtualReg *> &list)

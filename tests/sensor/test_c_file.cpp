@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/test_paths.h"
+
 namespace {
 
 using Widgets = QList<SQvSensorWidgetCfg>;
@@ -346,7 +348,8 @@ void TestCFile::compiles()
     CQvTouchLayoutRig rig(5);
     QVERIFY2(rig.loaded, qPrintable(rig.message));
     QTemporaryDir dir;
-    QVERIFY(QFile::copy(QStringLiteral(QV_TEST_DATA_DIR "/touch_cfg.h"), dir.filePath(QStringLiteral("touch_cfg.h"))));
+    QVERIFY(
+        QFile::copy(qv_test_data_dir() + QStringLiteral("/touch_cfg.h"), dir.filePath(QStringLiteral("touch_cfg.h"))));
     const QString source = dir.filePath(QStringLiteral("touch_cfg.c"));
     CQvCFile writer(
         nullptr, rig.layout.get(),

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include "support/test_paths.h"
+
 using FieldMap = QMap<QString, quint32>;
 
 namespace {
@@ -230,13 +232,13 @@ void TestSensorGraphicModule::tile_pictures()
     const QStringList names = {"Linear slider.png", "Twodim slider.png", "Ring slider.png", "button.png",
                                "In ear detect.png"};
     for (const QString &name : names) {
-        QImageReader reader(QStringLiteral(QV_SOURCE_DIR "/resources/program/Resource/") + name);
+        QImageReader reader(qv_source_dir() + QStringLiteral("/resources/program/Resource/") + name);
         QVERIFY2(reader.canRead(), qPrintable(name));
         QCOMPARE(reader.size(), QSize(141, 88));
     }
     // Read from the program folder's Resource folder, as the program runs.
     const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(QStringLiteral(QV_PROGRAM_DIR)));
+    QVERIFY(QDir::setCurrent(qv_program_dir()));
     {
         CPage p(4);
         for (const char *tile : {"linear_sld_btn", "twodim_sld_btn", "ring_sld_btn", "button_btn", "in_ear_btn"})

@@ -11,9 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/test_paths.h"
+
 inline QString fixture(const QString &name)
 {
-    return QStringLiteral(QV_TEST_DATA_DIR "/") + name;
+    return qv_test_data_dir() + QStringLiteral("/") + name;
 }
 
 // A layout whose first menu holds elements nested `depth` deep, plain or

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/test_paths.h"
+
 namespace {
 const QString k_plain = QStringLiteral(".\\Resource\\minus.png");
 const QString k_checked = QStringLiteral(".\\Resource\\close.png");
@@ -58,7 +60,7 @@ private slots:
 
 void TestButtonGroup::initTestCase()
 {
-    QVERIFY(QDir::setCurrent(QStringLiteral(QV_SOURCE_DIR "/resources/program")));
+    QVERIFY(QDir::setCurrent(qv_source_dir() + QStringLiteral("/resources/program")));
 }
 
 void TestButtonGroup::selection_data()

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/test_paths.h"
+
 namespace {
 using Button = QDialogButtonBox::StandardButton;
 
@@ -63,7 +65,7 @@ private slots:
 
 void TestMessageBox::initTestCase()
 {
-    QVERIFY(QDir::setCurrent(QStringLiteral(QV_SOURCE_DIR "/resources/program")));
+    QVERIFY(QDir::setCurrent(qv_source_dir() + QStringLiteral("/resources/program")));
 }
 
 void TestMessageBox::construction()

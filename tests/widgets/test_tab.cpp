@@ -9,6 +9,8 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "support/test_paths.h"
+
 namespace {
 QList<int> g_refresh_calls;
 void record_refresh(int index)
@@ -49,7 +51,7 @@ private slots:
 void TestTab::initTestCase()
 {
     // Pictures are found relative to the working folder, as in the program folder.
-    QVERIFY(QDir::setCurrent(QStringLiteral(QV_SOURCE_DIR "/resources/program")));
+    QVERIFY(QDir::setCurrent(qv_source_dir() + QStringLiteral("/resources/program")));
 }
 
 void TestTab::position_data()

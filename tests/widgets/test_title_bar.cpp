@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "support/test_paths.h"
+
 namespace {
 // A window with a title bar installed the way the windows of the program do it.
 struct SFramedWindow
@@ -53,7 +55,7 @@ private slots:
 
 void TestTitleBar::initTestCase()
 {
-    QVERIFY(QDir::setCurrent(QStringLiteral(QV_SOURCE_DIR "/resources/program")));
+    QVERIFY(QDir::setCurrent(qv_source_dir() + QStringLiteral("/resources/program")));
 }
 
 void TestTitleBar::buttons_data()

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/test_paths.h"
+
 class TestDataFileReader : public QObject
 {
     Q_OBJECT
@@ -29,7 +31,7 @@ private:
         return path;
     }
 
-    static QString data_path(const char *name) { return QStringLiteral(QV_TEST_DATA_DIR "/") + name; }
+    static QString data_path(const char *name) { return qv_test_data_dir() + QStringLiteral("/") + name; }
 
 private slots:
     void text_file_data();
@@ -710,7 +712,7 @@ void TestDataFileReader::xlsx_hostile_parts()
 void TestDataFileReader::hostile_files_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir hostile(QStringLiteral(QV_TEST_DATA_DIR "/hostile"));
+    const QDir hostile(qv_test_data_dir() + QStringLiteral("/hostile"));
     for (const QString &name : hostile.entryList(QDir::Files, QDir::Name))
         QTest::newRow(qPrintable(name)) << hostile.filePath(name);
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "support/test_paths.h"
+
 namespace {
 
 struct SReferenceSet
@@ -91,7 +93,7 @@ void TestPolyfitAccuracy::certified_coefficients()
     QFETCH(double, digits);
 
     SReferenceSet set;
-    QVERIFY2(read_reference_set(QStringLiteral(QV_TEST_DATA_DIR "/") + file, &set), qPrintable(file));
+    QVERIFY2(read_reference_set(qv_test_data_dir() + QStringLiteral("/") + file, &set), qPrintable(file));
 
     const int unknowns = set.certified.size();
     CQvPolyfitAlgo fit;

@@ -34,7 +34,7 @@
 //                   an interactive shell received
 //   shell.pid       the process ID of the last interactive shell
 //
-//     CQvFakeAdbDevice device(QV_FAKE_ADB_DIR);
+//     CQvFakeAdbDevice device(qv_fake_adb_dir());
 //     device.set_devices({"R58M\tdevice"});
 //     device.add_node("sys/bus/i2c/drivers/qvchip/2-0034");
 class CQvFakeAdbDevice

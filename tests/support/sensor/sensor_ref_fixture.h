@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/test_paths.h"
+
 class CQvSensorRefFixture
 {
 public:
@@ -40,7 +42,7 @@ public:
     CQvSensorRefFixture()
     {
         m_start_dir = QDir::currentPath();
-        const QString data = QStringLiteral(QV_SENSOR_REF_DATA_DIR);
+        const QString data = qv_sensor_ref_data_dir();
         QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString source = it.next();
