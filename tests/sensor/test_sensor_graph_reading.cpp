@@ -237,16 +237,42 @@ private slots:
         QCOMPARE(launch->clears, 2);
     }
 
+    // The board goes away during a reading, or between two: the reading in
+    // flight has ended but its end has not reached the page yet (this thread
+    // runs no events while it waits), so the page starts one more reading,
+    // which fails.
+    void a_failed_reading_while_unplugged_ends_the_loop_data()
+    {
+        QTest::addColumn<bool>("between_readings");
+        QTest::newRow("during a reading") << false;
+        QTest::newRow("between two readings") << true;
+    }
+
     void a_failed_reading_while_unplugged_ends_the_loop()
     {
+        QFETCH(bool, between_readings);
         CQvSensorRefFixture fixture;
         CGraphLaunch *launch = start_linked(fixture);
         QVERIFY(launch != nullptr);
         launch->update_graph_regs(true);
         QVERIFY(fixture.wait([&] { return launch->readings >= 1; }));
+        const auto wait_without_events = [](auto condition) {
+            const QDeadlineTimer deadline(15000);
+            while (!condition() && !deadline.hasExpired())
+                QThread::msleep(1);
+            return condition();
+        };
+        if (between_readings)
+            QVERIFY(wait_without_events([&] { return launch->comm->is_idle(); }));
         fixture.board()->unplug_on_next_request();
         emit launch->plug_detect->m_device_plug(false);
+        if (between_readings)
+            QVERIFY(wait_without_events([&] { return launch->comm->is_device_absent(); }));
         QVERIFY(fixture.wait([&] { return launch->comm->is_device_absent() && launch->comm->is_idle(); }, 30000));
+        // A reading that ended well before the unplug may still be on its
+        // way to the page, which then starts one more: let both land. A loop
+        // that went on would keep the queue busy and the drain would fail.
+        QVERIFY(qv_drain_comm(launch->comm));
         const int readings = launch->readings;
         QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(launch->readings, readings);
