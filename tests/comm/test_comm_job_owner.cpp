@@ -128,10 +128,7 @@ private slots:
         QVERIFY(comm->start_comm(job_of({read_step(0x10), read_step(0x11)}, &heard, guard)));
         QVERIFY(comm->start_comm(job_of({read_step(0x12)}, &heard, guard)));
         // Both jobs end while this thread takes no events.
-        QElapsedTimer clock;
-        clock.start();
-        while ((board_reads() < 3 || !comm->is_idle()) && clock.elapsed() < k_wait_ms)
-            QThread::msleep(1);
+        QVERIFY(qv_wait_without_events([&] { return board_reads() >= 3 && comm->is_idle(); }, k_wait_ms));
         QCOMPARE(heard.count(), 0);
         QVERIFY(qv_wait_until([&] { return heard.count() == 2; }, k_wait_ms));
         QCOMPARE(heard.ends, (QList<bool>{true, true}));

@@ -15,7 +15,6 @@
 #include "widgets/text_edit.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -285,19 +284,11 @@ private slots:
         check(QStringLiteral("active_repeat"));
         press(QStringLiteral("read_reg"));
         // The GUI thread does not handle the first job's end before the
-        // second job has been posted and has had time to be answered.
-        QElapsedTimer timer;
-        timer.start();
-        do {
-            QThread::msleep(1);
-        } while ((!comm->is_idle() || board->requests().size() < 3) && timer.elapsed() < k_wait_ms);
-        QVERIFY(comm->is_idle());
+        // second job has been posted and answered.
+        QVERIFY(qv_wait_without_events([&] { return comm->is_idle() && board->requests().size() >= 3; }, k_wait_ms));
         board->set_register_value(k_device, 0x10, 0x02);
         press(QStringLiteral("read_reg"));
-        timer.restart();
-        while (board->requests().size() < 4 && timer.elapsed() < k_wait_ms)
-            QThread::msleep(1);
-        QThread::msleep(50);
+        QVERIFY(qv_wait_without_events([&] { return comm->is_idle() && board->requests().size() >= 6; }, k_wait_ms));
         QTRY_COMPARE_WITH_TIMEOUT(closings(), 2, k_wait_ms);
         const QStringList shown = lines();
         QCOMPARE(shown.size(), 8);
@@ -385,10 +376,7 @@ private slots:
         // (its answer is on its way): every later read fails.
         board->set_latency(100);
         press(QStringLiteral("read_reg"));
-        QElapsedTimer timer;
-        timer.start();
-        while (register_requests(*board) == 0 && timer.elapsed() < k_wait_ms)
-            QThread::msleep(1);
+        QVERIFY(qv_wait_without_events([&] { return register_requests(*board) > 0; }, k_wait_ms));
         board->set_device_absent(0x22, true);
         QTRY_COMPARE_WITH_TIMEOUT(closings(), 1, k_wait_ms);
         const QStringList shown = lines();

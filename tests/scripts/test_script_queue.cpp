@@ -380,11 +380,7 @@ private slots:
         QVERIFY(second.run_script());
         // All three jobs end before the answers are read here: each reads
         // the answer of its own job, not the queue's last one.
-        QElapsedTimer blocked;
-        blocked.start();
-        while (requests_of(*board, 0x71) == 0 && blocked.elapsed() < k_wait_ms)
-            QThread::msleep(1);
-        QThread::msleep(100);
+        QVERIFY(qv_wait_without_events([&] { return requests_of(*board, 0x71) > 0 && comm->is_idle(); }, k_wait_ms));
         QVERIFY(wait_end(*full));
         QVERIFY(wait_end(second));
         QTRY_COMPARE_WITH_TIMEOUT(page_answers.size(), 1, k_wait_ms);

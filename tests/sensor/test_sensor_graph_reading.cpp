@@ -12,6 +12,7 @@
 #include "registers/chip_register.h"
 #include "support/comm/comm_drain.h"
 #include "support/sensor/sensor_ref_fixture.h"
+#include "support/wait_until.h"
 #include "widgets/line_edit.h"
 
 #include <QCheckBox>
@@ -256,18 +257,12 @@ private slots:
         QVERIFY(launch != nullptr);
         launch->update_graph_regs(true);
         QVERIFY(fixture.wait([&] { return launch->readings >= 1; }));
-        const auto wait_without_events = [](auto condition) {
-            const QDeadlineTimer deadline(15000);
-            while (!condition() && !deadline.hasExpired())
-                QThread::msleep(1);
-            return condition();
-        };
         if (between_readings)
-            QVERIFY(wait_without_events([&] { return launch->comm->is_idle(); }));
+            QVERIFY(qv_wait_without_events([&] { return launch->comm->is_idle(); }));
         fixture.board()->unplug_on_next_request();
         emit launch->plug_detect->m_device_plug(false);
         if (between_readings)
-            QVERIFY(wait_without_events([&] { return launch->comm->is_device_absent(); }));
+            QVERIFY(qv_wait_without_events([&] { return launch->comm->is_device_absent(); }));
         QVERIFY(fixture.wait([&] { return launch->comm->is_device_absent() && launch->comm->is_idle(); }, 30000));
         // A reading that ended well before the unplug may still be on its
         // way to the page, which then starts one more: let both land. A loop

@@ -19,4 +19,19 @@ bool qv_wait_until(F condition, int timeout_ms = 15000)
     return true;
 }
 
+// Waits for the condition without running this thread's events: what other
+// threads post here (a job's end, say) stays queued, for a test that holds
+// it back on purpose. False after the time.
+template <typename F>
+bool qv_wait_without_events(F condition, int timeout_ms = 15000)
+{
+    QDeadlineTimer deadline(timeout_ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 #endif
