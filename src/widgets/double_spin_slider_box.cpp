@@ -106,7 +106,28 @@ void CQvDoubleSpinSliderBox::rebuild()
 
 bool CQvDoubleSpinSliderBox::set_value(quint32 value)
 {
-    return m_spin_box->set_value(value);
+    if (!m_spin_box->set_value(value)) {
+        // The spin box shows the number all the same, outside its range:
+        // the control's value is the one given too, so that it never
+        // reports back a value the chip does not hold. The slider waits at
+        // its nearer end; nothing is reported.
+        const QSignalBlocker blocker(m_slider);
+        m_slider->setValue(value < m_start ? m_slider->minimum() : m_slider->maximum());
+        m_record.value = value;
+        m_record.text = number_text(m_minimum + double(value) * m_interval);
+        return false;
+    }
+    if (m_record.value != value) {
+        // The spin box's number did not change (it still held it from before
+        // a value outside the range), so it reported nothing: the slider and
+        // the record follow without a report, as they would for an equal
+        // number.
+        const QSignalBlocker blocker(m_slider);
+        m_slider->setValue(static_cast<int>(value));
+        m_record.value = value;
+        m_record.text = number_text(m_minimum + double(value) * m_interval);
+    }
+    return true;
 }
 
 bool CQvDoubleSpinSliderBox::emit_value()
@@ -138,7 +159,7 @@ bool CQvDoubleSpinSliderBox::set_shown_value(double number)
     if (!(position >= 0 && position <= 4294967295.0)) {
         return false;
     }
-    return m_spin_box->set_value(static_cast<quint32>(position));
+    return set_value(static_cast<quint32>(position));
 }
 
 void CQvDoubleSpinSliderBox::set_layout_kind(quint32 kind)

@@ -15,7 +15,10 @@ class QSlider;
 //     minimum + position * interval.
 // Moving either part moves the other and reports the position and the shown
 // number with m_value_changed. Like the spin box, the slider answers the
-// mouse wheel only while the spin box is in its edit mode.
+// mouse wheel only while the spin box is in its edit mode. A raw value
+// outside the spin box's range (set_value) is shown and becomes the
+// control's value all the same, with the slider at its nearer end and
+// nothing reported.
 //
 // An interval of 0 is stored as 0.5, as the double spin box stores it.
 class CQvDoubleSpinSliderBox : public QWidget, public CQvValueControl

@@ -18,6 +18,8 @@ private slots:
     void slider_moves_spin_box();
     void typed_number_moves_slider();
     void set_value_and_shown_value();
+    void value_outside_the_range_data();
+    void value_outside_the_range();
     void set_range_clamps_initial_value();
     void signal_flag_gates_reports();
     void slider_wheel_works_only_in_edit_mode();
@@ -112,9 +114,56 @@ void TestDoubleSpinSliderBox::set_value_and_shown_value()
     QVERIFY(box.set_shown_value(2.25));
     QCOMPARE(box.slider()->value(), 5);
     QVERIFY(!box.set_shown_value(-1));
-    QVERIFY(!box.set_shown_value(11));
-    QVERIFY(!box.set_value(21));
     QCOMPARE(box.slider()->value(), 5);
+    // Outside the range the box shows the number and parks the slider.
+    QVERIFY(!box.set_shown_value(11));
+    QCOMPARE(box.value(), 22u);
+    QCOMPARE(box.slider()->value(), 20);
+}
+
+void TestDoubleSpinSliderBox::value_outside_the_range_data()
+{
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("above the maximum") << 0u << 200u << 100 << QStringLiteral("200");
+    QTest::newRow("below start") << 10u << 5u << 10 << QStringLiteral("5");
+}
+
+void TestDoubleSpinSliderBox::value_outside_the_range()
+{
+    // A field of range 0 to 100 whose chip holds 40, then a value outside
+    // the range: the control's value is the chip's, the slider waits at its
+    // nearer end, and nothing is reported.
+    QFETCH(quint32, start);
+    QFETCH(quint32, value);
+    QFETCH(int, slider);
+    QFETCH(QString, text);
+    CQvDoubleSpinSliderBox box(1, 0, 100, start, 40, QString(), true, QString(), nullptr);
+    QSignalSpy reports(&box, &CQvDoubleSpinSliderBox::m_value_changed);
+    QVERIFY(!box.set_value(value));
+    QCOMPARE(box.value(), value);
+    QCOMPARE(box.value_text(), text);
+    QCOMPARE(box.spin_box()->text(), text + QStringLiteral(".0"));
+    QCOMPARE(box.slider()->value(), slider);
+    QCOMPARE(reports.count(), 0);
+    // What the control reports is the chip's value.
+    QVERIFY(box.emit_value());
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(reports.last().first().value<SQvControlSignal *>()->value, value);
+
+    // Back to the number the spin box held before: the parts follow, still
+    // without a report; another number is reported as always.
+    QVERIFY(box.set_value(40));
+    QCOMPARE(box.value(), 40u);
+    QCOMPARE(box.slider()->value(), 40);
+    QCOMPARE(box.spin_box()->text(), QStringLiteral("40.0"));
+    QCOMPARE(reports.count(), 1);
+    QVERIFY(box.set_value(60));
+    QCOMPARE(box.slider()->value(), 60);
+    QCOMPARE(reports.count(), 2);
+    QCOMPARE(box.value(), 60u);
 }
 
 void TestDoubleSpinSliderBox::set_range_clamps_initial_value()
