@@ -244,11 +244,23 @@ void CQvAutoLayout::link_fields_to_registers(const QList<CQvChipRegister *> &reg
     const QHash<QString, CQvChipRegister *> by_name = map_registers_by_name(registers_arg);
     for (CQvChipRegField *field : fields) {
         const QList<CQvChipRegField::Segment> segments = field->get_reg_segments();
-        for (const CQvChipRegField::Segment &segment : segments) {
-            const QString name = segment.value(k_name);
+        for (int i = 0; i < segments.size(); ++i) {
+            const QString name = segments.at(i).value(k_name);
             CQvChipRegister *reg = by_name.value(name, nullptr);
             if (reg != nullptr) {
                 field->add_register(reg);
+                // A segment that runs past the register's width names bits
+                // the chip does not have: the map is wrong, and says where.
+                const CQvChipRegField::SegmentBits bits = field->segment_bits_at(i);
+                if (int(bits.bitr) + int(bits.len) > int(reg->get_data_bits())) {
+                    log(QStringLiteral("Field \"%1\" does not fit in the register \"%2\": bits %3-%4 of a register "
+                                       "of %5 bits.")
+                            .arg(field->get_name(), name)
+                            .arg(int(bits.bitr))
+                            .arg(int(bits.bitr) + int(bits.len) - 1)
+                            .arg(int(reg->get_data_bits())),
+                        2);
+                }
                 continue;
             }
             // The segment keeps its place, so that the segments after it

@@ -8,6 +8,7 @@
 #include "widgets/label.h"
 #include "widgets/tab.h"
 
+#include <QDirIterator>
 #include <QImage>
 #include <QPointer>
 #include <QSignalSpy>
@@ -455,6 +456,62 @@ private slots:
         QPointer<CQvChipRegField> watched(field);
         rig.layout.reset();
         QVERIFY(watched.isNull());
+    }
+
+    void field_past_register_width_data()
+    {
+        QTest::addColumn<QString>("reg_bits");
+        QTest::addColumn<QString>("segments");
+        QTest::addColumn<QStringList>("errors");
+        const QString error = QStringLiteral("2|1|Field \"F\" does not fit in the register \"%1\": %2.");
+        QTest::newRow("whole 16-bit register") << "16"
+                                               << "<Reg name=\"R\" bitr=\"0\" bitf=\"0\" len=\"16\"/>" << QStringList();
+        QTest::newRow("top bit of an 8-bit register")
+            << "8"
+            << "<Reg name=\"R\" bitr=\"7\" bitf=\"0\" len=\"1\"/>" << QStringList();
+        QTest::newRow("16 bits from bit 15 of a 16-bit register")
+            << "16"
+            << "<Reg name=\"R\" bitr=\"15\" bitf=\"0\" len=\"16\"/>"
+            << QStringList{error.arg(QStringLiteral("R"), QStringLiteral("bits 15-30 of a register of 16 bits"))};
+        QTest::newRow("second register of a field")
+            << "8"
+            << "<Reg name=\"R\" bitr=\"0\" bitf=\"0\" len=\"4\"/><Reg name=\"S\" bitr=\"6\" bitf=\"4\" len=\"4\"/>"
+            << QStringList{error.arg(QStringLiteral("S"), QStringLiteral("bits 6-9 of a register of 8 bits"))};
+    }
+
+    void field_past_register_width()
+    {
+        // The map is loaded all the same; the log names the field and the
+        // register that do not fit.
+        QFETCH(QString, reg_bits);
+        QFETCH(QString, segments);
+        QFETCH(QStringList, errors);
+        CQvLayoutRig rig;
+        const QString path =
+            rig.write(QStringLiteral("m.xml"),
+                      reg_cfg(QStringLiteral("<module>M</module><reg_bits>%1</reg_bits>").arg(reg_bits), QString(),
+                              QStringLiteral("<Reg name=\"R\" addr=\"0\"/><Reg name=\"S\" addr=\"1\"/>"),
+                              QStringLiteral("<Field name=\"F\" type=\"Spin\" len=\"16\">%1</Field>").arg(segments)));
+        rig.load({path});
+        QVERIFY(rig.field(QStringLiteral("F")) != nullptr);
+        QCOMPARE(rig.field(QStringLiteral("F"))->get_registers().first(), rig.reg(QStringLiteral("R")));
+        QCOMPARE(rig.log.take().filter(QStringLiteral("does not fit")), errors);
+    }
+
+    void sensor_test_maps_fit()
+    {
+        QDirIterator it(qv_sensor_ref_data_dir() + QStringLiteral("/Config"), {QStringLiteral("*_regs.xml")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        int maps = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            CQvLayoutRig rig;
+            rig.load({path});
+            QVERIFY2(!rig.layout->get_fld_map().isEmpty(), qPrintable(path));
+            QCOMPARE(rig.log.take().filter(QStringLiteral("does not fit")), QStringList());
+            ++maps;
+        }
+        QVERIFY(maps > 0);
     }
 
     void debug_mode_settings_data()
