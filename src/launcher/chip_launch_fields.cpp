@@ -14,6 +14,8 @@
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 
+#include <QHash>
+
 void CQvChipLaunch::instant_writing_operation(CQvChipRegField *field, SQvControlSignal *value)
 {
     write_field(field, value);
@@ -23,6 +25,12 @@ void CQvChipLaunch::write_field(CQvChipRegField *field, SQvControlSignal *value)
 {
     if (!started || !comm || !comm->is_link_established() || !field || !field->is_instant_write() || !value
         || !global_function)
+        return;
+    // A control that reports while the registers take a finished step shows
+    // what the chip answered: writing that back would send the chip its own
+    // value, and after an edit whose write is still queued behind a read it
+    // would overwrite the edit with the value read before it.
+    if (auto_layout && auto_layout->is_synchronizing())
         return;
     QList<CQvChipRegister *> registers = field->get_registers();
     // A segment whose register the map does not describe has nothing to
@@ -89,7 +97,17 @@ bool CQvChipLaunch::build_field_write_job(const QList<CQvChipRegField *> &fields
     if (fields.isEmpty() || !comm)
         return false;
     QList<SQvCommStep> steps;
-    auto add_step = [&steps](CQvChipRegister *reg, quint32 value) {
+    // The value each register will hold once the steps so far are written.
+    // With synchronisation a register's committed value stays until the chip
+    // took the step (the synchronisation commits it): a job that is refused
+    // or fails leaves nothing recorded as written, and the next write of the
+    // register starts from the bits the chip holds.
+    QHash<CQvChipRegister *, quint32> pending;
+    auto base_of = [&pending, synchronise](CQvChipRegister *reg) {
+        const auto found = pending.constFind(reg);
+        return synchronise && found != pending.constEnd() ? found.value() : reg->get_last_value();
+    };
+    auto add_step = [&steps, &pending, synchronise](CQvChipRegister *reg, quint32 value) {
         SQvCommStep step;
         // The register's own widths: a register wider than a byte, or of a
         // module with longer addresses, goes out whole.
@@ -101,7 +119,10 @@ bool CQvChipLaunch::build_field_write_job(const QList<CQvChipRegField *> &fields
         step.kind = QV_STEP_WRITE_REGS;
         step.data.append(value);
         steps.append(step);
-        reg->set_last_value(value);
+        if (synchronise)
+            pending.insert(reg, value);
+        else
+            reg->set_last_value(value);
     };
     for (CQvChipRegField *field : fields) {
         // A field without segments says nowhere where its bits go.
@@ -114,8 +135,7 @@ bool CQvChipLaunch::build_field_write_job(const QList<CQvChipRegField *> &fields
             if (!reg)
                 continue;
             const quint8 start = field->segment_bits_at(0).bitr;
-            const quint32 cleared =
-                reg->clear_segment(reg->get_last_value(), reg->get_data_bits(), start, field->get_len());
+            const quint32 cleared = reg->clear_segment(base_of(reg), reg->get_data_bits(), start, field->get_len());
             add_step(reg, cleared | qv_shift_left(field_value, start));
             continue;
         }
@@ -125,8 +145,7 @@ bool CQvChipLaunch::build_field_write_job(const QList<CQvChipRegField *> &fields
             if (!reg)
                 continue;
             const CQvChipRegField::SegmentBits bits = field->segment_bits_at(i);
-            const quint32 cleared =
-                reg->clear_segment(reg->get_last_value(), reg->get_data_bits(), bits.bitr, bits.len);
+            const quint32 cleared = reg->clear_segment(base_of(reg), reg->get_data_bits(), bits.bitr, bits.len);
             const quint32 piece = reg->get_segment(field_value, field->get_len(), bits.bitf, bits.len);
             add_step(reg, cleared | qv_shift_left(piece, bits.bitr));
         }

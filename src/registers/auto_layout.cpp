@@ -545,6 +545,7 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         log(QStringLiteral("Checked registers memory: input(%1) output(%2).").arg(addresses.size()).arg(found), 3);
     }
     const QList<quint32> values = step_values(record);
+    ++synchronizing;
     if (!record.emit_field_signals) {
         for (CQvChipRegister *reg : qAsConst(targets)) {
             if (reg != nullptr) {
@@ -568,4 +569,5 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
             }
         }
     }
+    --synchronizing;
 }

@@ -131,6 +131,10 @@ public:
     // signal, the launcher for the records it takes after
     // m_synchronize_regs.
     void synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride) override;
+    // True while synchronize_registers writes a step into the registers: a
+    // field control that reports now shows what the chip answered (or
+    // took), not an edit of the user.
+    bool is_synchronizing() const { return synchronizing > 0; }
 
 signals:
     void m_emit_progress(qlonglong percent);
@@ -192,6 +196,7 @@ private:
     // Module name to register list, as the register bar takes it.
     QMap<QString, QList<CQvChipRegister *> *> bar_modules;
     bool widths_set = false;
+    int synchronizing = 0;
 };
 
 #endif

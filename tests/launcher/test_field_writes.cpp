@@ -135,16 +135,18 @@ void TestFieldWrites::field_write_job()
     target->set_value(value);
 
     QVERIFY(launch->build_field_write_job({target}, by_signal, true, &count_error, &count_end));
-    // The last committed values move when the job is built.
+    // The last committed values move only when the chip took the steps.
     for (int i = 0; i < registers.size(); ++i)
-        QCOMPARE(registers.at(i)->get_last_value(), written.at(i));
+        QCOMPARE(registers.at(i)->get_last_value(), last.at(i));
     QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, 10000);
     QCOMPARE(int(g_errors), 0);
     for (int i = 0; i < registers.size(); ++i)
         QCOMPARE(fixture->board()->register_value(k_dev, registers.at(i)->get_bus_addr()), written.at(i));
     // The synchronisation wrote the values into the registers.
-    for (int i = 0; i < registers.size(); ++i)
+    for (int i = 0; i < registers.size(); ++i) {
         QTRY_COMPARE_WITH_TIMEOUT(registers.at(i)->get_value(), written.at(i), 10000);
+        QCOMPARE(registers.at(i)->get_last_value(), written.at(i));
+    }
     QCOMPARE(board_writes(fixture->board()), written.size());
 }
 

@@ -1,0 +1,275 @@
+// What the register pages keep against what the simulated bridge board
+// holds: a field write that the chip did not take commits nothing, an
+// instant write made while a read is under way reaches the chip after the
+// read, and a spin-slider keeps the value the chip holds also outside its
+// range, so that the reload after a configuration load writes that value.
+
+#include "chip_config_fixture.h"
+
+#include "registers/chip_reg_group.h"
+#include "widgets/double_spin_box.h"
+#include "widgets/double_spin_slider_box.h"
+#include "widgets/value_control.h"
+
+#include <QAtomicInt>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+constexpr quint16 k_dev = CQvChipLaunchFixture::k_dev_addr;
+constexpr quint32 k_volume = 0x00;  // NARROW, field VOL
+constexpr quint32 k_coef_a = 0x10;  // WIDE, 32 bits, field COEF_A_VAL (bits 0..15)
+constexpr quint32 k_level = 0x08;   // SLIDE, field SLIDE_LVL (spin-slider 0..100)
+constexpr quint32 k_pair = 0x09;    // SLIDE, fields PAIR_LO (bits 0..3) and PAIR_HI (bits 4..7)
+
+QAtomicInt g_ends;
+QAtomicInt g_errors;
+
+bool count_end(void *, SQvCommRxParam *)
+{
+    g_ends.fetchAndAddOrdered(1);
+    return true;
+}
+
+bool count_error(void *, SQvCommRxParam *)
+{
+    g_errors.fetchAndAddOrdered(1);
+    return true;
+}
+
+// Register writes the board received (command 10/11) that start at a
+// one-byte address.
+int board_writes(CQvSimBridgeBoard *board, quint8 address)
+{
+    int writes = 0;
+    for (const SQvSimBridgeRequest &request : board->requests()) {
+        if (!request.boot && request.command == 0x10 && request.sub_command == 0x11 && request.payload.size() > 6
+            && quint8(request.payload.at(2)) == 1 && quint8(request.payload.at(6)) == address)
+            ++writes;
+    }
+    return writes;
+}
+
+}  // namespace
+
+class TestChipValuesOnBoard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void field_write_not_taken_commits_nothing_data();
+    void field_write_not_taken_commits_nothing();
+    void fields_of_one_register_build_on_each_other();
+    void instant_write_during_a_read_reaches_the_chip_data();
+    void instant_write_during_a_read_reaches_the_chip();
+    void spin_slider_keeps_the_chip_value_outside_its_range_data();
+    void spin_slider_keeps_the_chip_value_outside_its_range();
+
+private:
+    // Started on NARROW, WIDE and SLIDE with every page built, linked, idle.
+    bool start();
+
+    std::unique_ptr<CQvChipConfigFixture> fixture;
+    CTestAudioLaunch *launch = nullptr;
+};
+
+void TestChipValuesOnBoard::init()
+{
+    fixture = std::make_unique<CQvChipConfigFixture>();
+    fixture->extra_files << QStringLiteral("Config/slide.xml");
+    g_ends = 0;
+    g_errors = 0;
+}
+
+void TestChipValuesOnBoard::cleanup()
+{
+    fixture.reset();
+    launch = nullptr;
+}
+
+bool TestChipValuesOnBoard::start()
+{
+    launch = fixture->start();
+    if (!launch || !fixture->build_pages())
+        return false;
+    for (SQvAutoLayoutData *module : launch->auto_layout->get_fld_map()) {
+        for (CQvChipRegGroup *group : module->groups) {
+            if (!group->ensure_built())
+                return false;
+        }
+    }
+    // A silent chip fails each sending after 30 ms.
+    launch->adapter_params.insert(QStringLiteral("timeout"), 30);
+    launch->started = true;
+    if (!fixture->base.link() || !fixture->base.settle())
+        return false;
+    fixture->base.board()->clear_history();
+    return true;
+}
+
+void TestChipValuesOnBoard::field_write_not_taken_commits_nothing_data()
+{
+    QTest::addColumn<bool>("absent");
+    QTest::newRow("device absent: the job fails") << true;
+    QTest::newRow("chip not connected: the job is refused") << false;
+}
+
+void TestChipValuesOnBoard::field_write_not_taken_commits_nothing()
+{
+    QFETCH(bool, absent);
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    CQvChipRegister *coef = fixture->reg(k_coef_a);
+    CQvChipRegField *field = fixture->field(QStringLiteral("COEF_A_VAL"));
+    board->set_register_value(k_dev, k_coef_a, 0xCAFE0000u);
+    coef->set_value(0xCAFE0000u, false);
+    coef->refresh_fields(true);
+
+    if (absent)
+        board->set_device_absent(k_dev, true);
+    else
+        launch->comm->set_chip_connected(false);
+    field->set_value(0xBEEF);
+    QVERIFY(launch->build_field_write_job({field}, true, true, &count_error, &count_end));
+    if (absent)
+        QTRY_COMPARE_WITH_TIMEOUT(int(g_errors), 1, 10000);
+    QVERIFY(fixture->base.settle());
+    QCOMPARE(int(g_ends), 0);
+    QCOMPARE(board->register_value(k_dev, k_coef_a), 0xCAFE0000u);
+    // The register keeps what the chip holds as its committed value.
+    QCOMPARE(coef->get_last_value(), 0xCAFE0000u);
+    QCOMPARE(coef->get_value(), 0xCAFE0000u);
+
+    // Once the chip answers, the same write is committed by the chip.
+    board->set_device_absent(k_dev, false);
+    launch->comm->set_chip_connected(true);
+    QVERIFY(launch->build_field_write_job({field}, true, true, &count_error, &count_end));
+    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, 10000);
+    QVERIFY(fixture->base.settle());
+    QCOMPARE(board->register_value(k_dev, k_coef_a), 0xCAFEBEEFu);
+    QCOMPARE(coef->get_value(), 0xCAFEBEEFu);
+    QCOMPARE(coef->get_last_value(), 0xCAFEBEEFu);
+}
+
+void TestChipValuesOnBoard::fields_of_one_register_build_on_each_other()
+{
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    CQvChipRegister *pair = fixture->reg(k_pair);
+    board->set_register_value(k_dev, k_pair, 0x00);
+    CQvChipRegField *low = fixture->field(QStringLiteral("PAIR_LO"));
+    CQvChipRegField *high = fixture->field(QStringLiteral("PAIR_HI"));
+    low->set_value(0x3);
+    high->set_value(0xA);
+    QVERIFY(launch->build_field_write_job({low, high}, true, true, &count_error, &count_end));
+    // Nothing is committed before the chip took it.
+    QCOMPARE(pair->get_last_value(), 0x00u);
+    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, 10000);
+    QVERIFY(fixture->base.settle());
+    // The second step carries the first field's bits as well.
+    QCOMPARE(board->register_value(k_dev, k_pair), 0xA3u);
+    QCOMPARE(pair->get_value(), 0xA3u);
+    QCOMPARE(pair->get_last_value(), 0xA3u);
+}
+
+void TestChipValuesOnBoard::instant_write_during_a_read_reaches_the_chip_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Read All") << QStringLiteral("Read All");
+    QTest::newRow("Read") << QStringLiteral("Read");
+}
+
+void TestChipValuesOnBoard::instant_write_during_a_read_reaches_the_chip()
+{
+    QFETCH(QString, button);
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    CQvChipRegister *volume = fixture->reg(k_volume);
+    CQvChipRegField *field = fixture->field(QStringLiteral("VOL"));
+    board->set_register_value(k_dev, k_volume, 0x10);
+    volume->set_value(0x10, false);
+    volume->refresh_fields(true);
+    field->set_instant_write(true);
+    QVERIFY(fixture->show_module(QStringLiteral("NARROW")));
+    CQvRegisterBar *bar = launch->auto_layout->get_register_bar();
+    QPushButton *read = button == QLatin1String("Read All") ? bar->get_read_all_button() : bar->get_read_button();
+    QVERIFY(read);
+
+    // The read is posted, and the user turns the volume before its answer
+    // reached the page.
+    read->click();
+    field->get_value_control()->set_value(0x55);
+    QCOMPARE(volume->get_value(), 0x55u);
+    QTRY_COMPARE_WITH_TIMEOUT(launch->bar_ends, 1, 10000);
+    QVERIFY(fixture->base.settle());
+
+    QCOMPARE(board->register_value(k_dev, k_volume), 0x55u);
+    QCOMPARE(board_writes(board, k_volume), 1);
+    QCOMPARE(volume->get_value(), 0x55u);
+    QCOMPARE(volume->get_last_value(), 0x55u);
+    QCOMPARE(field->get_value(), 0x55u);
+    QCOMPARE(field->get_value_control()->value(), 0x55u);
+}
+
+void TestChipValuesOnBoard::spin_slider_keeps_the_chip_value_outside_its_range_data()
+{
+    QTest::addColumn<bool>("from_file");
+    QTest::newRow("read from the chip") << false;
+    QTest::newRow("loaded from a configuration file") << true;
+}
+
+void TestChipValuesOnBoard::spin_slider_keeps_the_chip_value_outside_its_range()
+{
+    QFETCH(bool, from_file);
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    CQvChipRegister *level = fixture->reg(k_level);
+    CQvChipRegField *field = fixture->field(QStringLiteral("SLIDE_LVL"));
+    auto *control = qobject_cast<CQvDoubleSpinSliderBox *>(field->get_control());
+    QVERIFY(control);
+    field->set_instant_write(true);
+    launch->reload_field_names = QStringList{QStringLiteral("SLIDE_LVL")};
+    CQvRegisterBar *bar = launch->auto_layout->get_register_bar();
+
+    // The chip holds 40, then 200: beyond the control's range of 0 to 100.
+    board->set_register_value(k_dev, k_level, 40);
+    bar->get_read_all_button()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(launch->bar_ends, 1, 10000);
+    QVERIFY(fixture->base.settle());
+    QCOMPARE(control->value(), 40u);
+    QCOMPARE(control->slider()->value(), 40);
+
+    const QString path = fixture->path(QStringLiteral("load.txt"));
+    if (from_file) {
+        QVERIFY(CQvChipConfigFixture::write(path, "0x08,0xC8\n"));
+    } else {
+        board->set_register_value(k_dev, k_level, 200);
+        bar->get_read_all_button()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(launch->bar_ends, 2, 10000);
+        QVERIFY(fixture->base.settle());
+        QVERIFY(CQvChipConfigFixture::write(path, "0x01,0x05\n"));
+    }
+    board->clear_history();
+    QSignalSpy reports(control, &CQvDoubleSpinSliderBox::m_value_changed);
+    QString error;
+    QVERIFY2(launch->load_file(path, error), qPrintable(error));
+    QVERIFY(fixture->base.settle());
+
+    // The control holds 200 with its slider at the upper end, and the
+    // reload after the load writes 200, not the 40 shown before.
+    QCOMPARE(level->get_value(), 200u);
+    QCOMPARE(field->get_value(), 200u);
+    QCOMPARE(control->value(), 200u);
+    QCOMPARE(control->slider()->value(), 100);
+    QCOMPARE(control->spin_box()->text(), QStringLiteral("200.0"));
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(board->register_value(k_dev, k_level), 200u);
+    QCOMPARE(board_writes(board, k_level), 1);
+}
+
+QTEST_MAIN(TestChipValuesOnBoard)
+#include "test_chip_values_on_board.moc"
