@@ -347,6 +347,12 @@ quint32 CQvDspMapModule::rom_words() const
     return it != m_memory_map.constEnd() ? it.value() + 1 : m_rom_bytes / 2;
 }
 
+quint64 CQvDspMapModule::address_limit() const
+{
+    // The address register is written with the data width.
+    return m_data_bytes >= 4 ? (quint64(1) << 32) : (quint64(1) << (8 * m_data_bytes));
+}
+
 quint32 CQvDspMapModule::cfg_base() const
 {
     return m_memory_map.isEmpty() ? m_cfg_start / 2 : m_cfg_start;
@@ -919,6 +925,20 @@ void CQvDspMapModule::on_test_load_data_ram_clicked()
         log(QStringLiteral("The bytes of the bin file are not a multiple of 4."), EQvLogType::Error);
         return;
     case CQvDspMemoryFile::ELoad::Words: break;
+    }
+    // Every word lands in RAM, or none is sent: past its end the words
+    // would overwrite other memory, past the address register's width they
+    // would wrap into ROM.
+    const quint64 ram_end = qMin<quint64>(quint64(k_ram_start) + ram_words(), address_limit());
+    if (start < k_ram_start || quint64(start) + quint64(words.size()) > ram_end) {
+        log(QStringLiteral("Load dsp map bin file %1 error: %2 words from 0x%3 do not fit in the %4 RAM words from "
+                           "0x8000.")
+                .arg(name)
+                .arg(words.size())
+                .arg(QString::number(start, 16).toUpper())
+                .arg(qMax<quint64>(ram_end, k_ram_start) - k_ram_start),
+            EQvLogType::Error);
+        return;
     }
     write_words(quint32(words.size()), start, words, &CQvDspMapModule::dsp_map_end_handler, false);
 }

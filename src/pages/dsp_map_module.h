@@ -198,6 +198,8 @@ private:
     quint32 start_addr() const;
     quint32 exec_addr() const;
     quint32 cfg_base() const;
+    // The first DSP address the address register cannot carry.
+    quint64 address_limit() const;
     QString cfg_label(quint32 address) const;
     QString test_text(const QString &name) const;
     void warn(const QString &text) const;

@@ -992,7 +992,7 @@ private slots:
     void an_area_across_0xffff_keeps_address_order()
     {
         const QvKeyMap map{
-            {"start_addr", 0xFFFC}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F}, {"rom_end_addr", 0x2}};
+            {"start_addr", 0xFFFC}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x83FF}, {"rom_end_addr", 0x2}};
         page = std::make_unique<CQvDspMapModule>(nullptr, log->global(), rig->comm(), &rig->adapter_params, true,
                                                  0xFFFC, 16, 4, 2, iic_params(4), map, port_regs());
         // The board's word pointer wraps at 16 bits: the area is 0xFFFC to
@@ -1038,7 +1038,7 @@ private slots:
                 return 0xCAFE0000u | quint32(values.size());
             };
         }
-        make_page(iic_params(4), QvKeyMap(), port_regs(), function);
+        make_page(iic_params(4), QvKeyMap{{"start_addr", 0x8080}, {"ram_end_addr", 0x83FF}}, port_regs(), function);
         edit_of(page.get(), "edit_test_load_data_ram_addr")->setText("8200");
         write_file(path("in.bin"), bytes);
         seam->answers << path("in.bin");
@@ -1072,6 +1072,80 @@ private slots:
         QTest::newRow("6 bytes") << QByteArray(6, '\x01') << false << QList<quint16>()
                                  << "2|1|The bytes of the bin file are not a multiple of 4.";
         QTest::newRow("empty") << QByteArray() << true << QList<quint16>() << "";
+    }
+
+    // A file is loaded whole into RAM or not at all: words that would run
+    // past the RAM's end (into other memory, or past 0xFFFF into ROM at 0,
+    // as the 16-bit address register wraps) send nothing and say why.
+    void load_past_the_ram_sends_nothing()
+    {
+        QFETCH(quint32, ram_end);
+        QFETCH(QString, start_text);
+        QFETCH(int, count);
+        QFETCH(bool, trailer);
+        QFETCH(QString, refusal);
+        QvDspTrailerFn function;
+        if (trailer)
+            function = [](const QList<quint32> &) { return 0xCAFE0001u; };
+        make_page(iic_params(4), QvKeyMap{{"start_addr", 0x8080}, {"ram_end_addr", ram_end}}, port_regs(), function);
+        const quint32 start = start_text.toUInt(nullptr, 16);
+        const int sent = count + (trailer ? 2 : 0);
+        // Every word the load could reach, wrapped as the board wraps.
+        for (int i = 0; i < sent + 2; ++i)
+            board()->set_dsp_word((start + quint32(i)) & 0xFFFF, 0xEEEE);
+        board()->set_dsp_word(0, 0xEEEE);
+        board()->clear_history();
+        QByteArray bytes;
+        QList<quint16> words;
+        for (int i = 0; i < count; ++i) {
+            words << quint16(0x1100 + i);
+            bytes.append(char(0x00 + i)).append(char(0x11));
+        }
+        if (trailer)
+            words << 0x0001 << 0xCAFE;
+        write_file(path("in.bin"), bytes);
+        edit_of(page.get(), "edit_test_load_data_ram_addr")->setText(start_text);
+        seam->answers << path("in.bin");
+        button_of(page.get(), "test_load_data_ram")->click();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        wait_free();
+        if (refusal.isEmpty()) {
+            for (int i = 0; i < sent; ++i)
+                QCOMPARE(board()->dsp_word(start + quint32(i)), words.at(i));
+            QCOMPARE(board()->dsp_word(start + quint32(sent)), quint16(0xEEEE));
+            return;
+        }
+        QVERIFY2(board()->dsp_accesses().isEmpty(), qPrintable(describe(board()->dsp_accesses())));
+        for (int i = 0; i < sent; ++i)
+            QCOMPARE(board()->dsp_word((start + quint32(i)) & 0xFFFF), quint16(0xEEEE));
+        QCOMPARE(board()->dsp_word(0), quint16(0xEEEE));
+        const QString record = "2|1|Load dsp map bin file " + path("in.bin") + " error: " + refusal;
+        QTRY_VERIFY2(logged(record), qPrintable(log->records().join('\n')));
+        QVERIFY(!logged("0|1|dsp write communication operation add to queue."));
+    }
+
+    void load_past_the_ram_sends_nothing_data()
+    {
+        QTest::addColumn<quint32>("ram_end");
+        QTest::addColumn<QString>("start_text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("trailer");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("24 words into 16")
+            << 0x800Fu << "8000" << 24 << false << "24 words from 0x8000 do not fit in the 16 RAM words from 0x8000.";
+        QTest::newRow("the whole RAM") << 0x800Fu << "8000" << 16 << false << "";
+        QTest::newRow("up to the RAM's end") << 0x800Fu << "800C" << 4 << false << "";
+        QTest::newRow("one word past the end")
+            << 0x800Fu << "800E" << 4 << false << "4 words from 0x800E do not fit in the 16 RAM words from 0x8000.";
+        QTest::newRow("the trailer's words count")
+            << 0x800Fu << "8000" << 16 << true << "18 words from 0x8000 do not fit in the 16 RAM words from 0x8000.";
+        QTest::newRow("with the trailer, up to the end") << 0x800Fu << "8000" << 14 << true << "";
+        QTest::newRow("past 0xFFFF into ROM")
+            << 0xFFFFu << "FFFE" << 4 << false << "4 words from 0xFFFE do not fit in the 32768 RAM words from 0x8000.";
+        QTest::newRow("into ROM") << 0xFFFFu << "7FFE" << 2 << false
+                                  << "2 words from 0x7FFE do not fit in the 32768 RAM words from 0x8000.";
+        QTest::newRow("no RAM") << 0x7FFFu << "8000" << 2 << false
+                                << "2 words from 0x8000 do not fit in the 0 RAM words from 0x8000.";
     }
 
     void load_without_a_file()
