@@ -13,6 +13,7 @@ const QString k_slider0 = QStringLiteral("SLD0");
 const QString k_empty_path = QStringLiteral("The input name of the saved c file is empty!");
 const QString k_open_failed = QStringLiteral("Open c file %0 error!");
 const QString k_write_failed = QStringLiteral("Write function info error");
+const QString k_bad_name = QStringLiteral("The name of the c file %0 cannot stand in its include line!");
 // The year the generated configuration sources were first released.
 const QString k_first_notice_year = QStringLiteral("2023");
 
@@ -39,6 +40,26 @@ void put(QIODevice *device, const QString &line)
 {
     device->write(line.toUtf8());
     device->write("\n", 1);
+}
+
+// The file name of a path: the part after its last "/".
+QString file_name_of(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Whether a header name can stand between the double quotes of an include
+// line: no quote ends it early, no line end or other control character
+// breaks the line, and no backslash or apostrophe leaves its meaning to
+// the compiler.
+bool is_include_name(const QString &name)
+{
+    for (const QChar c : name) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('\'')
+            || c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
 }
 
 QString slider_field(const QString &field, int position)
@@ -114,6 +135,11 @@ bool CQvCFile::save(const QString &path)
         error_text = k_empty_path;
         return false;
     }
+    // The header of the include line is named after the file.
+    if (!is_include_name(header_name(path))) {
+        error_text = QString(k_bad_name).replace(QLatin1String("%0"), path);
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error_text = QString(k_open_failed).replace(QLatin1String("%0"), path);
@@ -132,10 +158,16 @@ bool CQvCFile::save(const QString &path)
     return true;
 }
 
+QString CQvCFile::header_name(const QString &path)
+{
+    const QString name = file_name_of(path);
+    return name.left(qMax(0, name.size() - 2)) + QStringLiteral(".h");
+}
+
 bool CQvCFile::write_note(QIODevice *device, const QString &path)
 {
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString header = name.left(qMax(0, name.size() - 2)) + QStringLiteral(".h");
+    const QString name = file_name_of(path);
+    const QString header = header_name(path);
     put(device, QStringLiteral("/") + QString(72, QLatin1Char('*')));
     put(device, QStringLiteral(" *  Touch IC init parameters, copyright (C) %1-%2")
                     .arg(k_first_notice_year, QString::number(QDate::currentDate().year())));

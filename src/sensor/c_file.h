@@ -47,8 +47,13 @@ public:
 
     CQvCFile(QObject *parent, CQvAutoLayout *layout, const QList<SQvSensorWidgetCfg> &widgets);
 
-    // Writes the whole file; false with the error text set on failure.
+    // Writes the whole file; false with the error text set on failure. A
+    // file whose header name (below) cannot stand in the include line is
+    // refused before anything is written.
     bool save(const QString &path);
+    // The header the include line names: the file name (after the last
+    // "/") without its last two characters, followed by ".h".
+    static QString header_name(const QString &path);
     QString get_error_text() const { return error_text; }
 
     // The steps of save, on any open device.

@@ -324,6 +324,14 @@ void TestCFile::save_failures_data()
                                     << "Open c file %0 error!";
     QTest::newRow("path of a folder") << "folder"
                                       << "Open c file %0 error!";
+    // The include line names the header after the file: a name that would
+    // end it early, break it or leave it to the compiler is refused.
+    const QString bad_name = QStringLiteral("The name of the c file %0 cannot stand in its include line!");
+    QTest::newRow("double quote") << "touch\"cfg.c" << bad_name;
+    QTest::newRow("backslash") << "touch\\cfg.c" << bad_name;
+    QTest::newRow("apostrophe") << "touch'cfg.c" << bad_name;
+    QTest::newRow("line feed") << "touch\ncfg.c" << bad_name;
+    QTest::newRow("tab") << "touch\tcfg.c" << bad_name;
 }
 
 void TestCFile::save_failures()
