@@ -87,9 +87,22 @@ bool CQvJsonFile::save_file(const QString &path, quint32 regs_per_file)
     return json_file_write(path, reg_texts, regs_per_file);
 }
 
+QString CQvJsonFile::file_letters(quint32 index)
+{
+    // a to z, then aa to zz, aaa ...: the letters of a spreadsheet column.
+    QString letters;
+    quint64 rest = quint64(index) + 1;
+    while (rest > 0) {
+        --rest;
+        letters.prepend(QChar(ushort('a' + rest % 26)));
+        rest /= 26;
+    }
+    return letters;
+}
+
 QString CQvJsonFile::file_name(quint32 index) const
 {
-    return k_file_name.arg(sensor_name, QString(QChar(ushort('a' + index))));
+    return k_file_name.arg(sensor_name, file_letters(index));
 }
 
 quint32 CQvJsonFile::file_count(qint64 registers, quint32 regs_per_file)
@@ -196,7 +209,7 @@ void CQvJsonFile::write_reg_info(QIODevice *device, const QStringList &file_text
     }
     put(device, QStringLiteral("\t\"%1_0_sar\":{\n").arg(sensor_name));
     put(device, QStringLiteral("\t\t\"owner\": \"sns_%1\",\n").arg(sensor_name));
-    put(device, QStringLiteral("\t\t\".register_%1\":{\n").arg(QChar(ushort('a' + index))));
+    put(device, QStringLiteral("\t\t\".register_%1\":{\n").arg(file_letters(index)));
     put(device, QStringLiteral("\t\t\t\"owner\": \"sns_%1\",\n").arg(sensor_name));
     if (index == 0) {
         put(device, entry_head("enable_reg_cfg", type, version));

@@ -13,7 +13,7 @@ class QIODevice;
 // Writer of the JSON register files of the sensor tool: the registers' bus
 // addresses and current values as register configuration blocks for the
 // sensor software of a target platform. One save writes one or more files
-// "xxx_<sensor>_0_sar_register_<letter>.json" into a folder made from the
+// "xxx_<sensor>_0_sar_register_<letters>.json" into a folder made from the
 // chosen path ("out/cfg.json" -> "out/cfg"), each with a platform block and
 // one register block of at most r registers; the first file also names the
 // enable data, the total register count and the chip.
@@ -72,8 +72,13 @@ public:
 
     // Address and value texts of the register list, in list order.
     QStringList register_texts() const;
-    // "xxx_<sensor>_0_sar_register_<a + index>.json".
+    // "xxx_<sensor>_0_sar_register_<letters>.json".
     QString file_name(quint32 index) const;
+    // The letters that tell file index of a save apart, in its name and in
+    // its block's key ".register_<letters>": "a" to "z" for the first 26,
+    // then "aa" to "zz", "aaa" ..., so that every file of a save has a name
+    // of its own made of lower-case letters.
+    static QString file_letters(quint32 index);
     // Number of files for p registers, r per file: ceil(p / r), one when
     // there is no register; 0 for r = 0.
     static quint32 file_count(qint64 registers, quint32 regs_per_file);

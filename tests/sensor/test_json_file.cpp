@@ -5,11 +5,14 @@
 #include "registers/chip_register.h"
 #include "sensor/json_file.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -116,6 +119,7 @@ private slots:
     void split_into_files();
     void folder_of_path_data();
     void folder_of_path();
+    void file_names_stay_apart();
     void check_sum_data();
     void check_sum();
     void nothing_written_data();
@@ -204,6 +208,7 @@ void TestJsonFile::split_into_files_data()
     QTest::newRow("fewer than one file") << 2 << 100u << QList<int>{2};
     QTest::newRow("huge count per file") << 3 << 0xFFFFFFFFu << QList<int>{3};
     QTest::newRow("28 by 1: letters past z") << 28 << 1u << QVector<int>(28, 1).toList();
+    QTest::newRow("60 by 1: past az") << 60 << 1u << QVector<int>(60, 1).toList();
 }
 
 void TestJsonFile::split_into_files()
@@ -222,7 +227,10 @@ void TestJsonFile::split_into_files()
     QCOMPARE(files_in(folder).size(), sizes.size());
     int next = 0;
     for (int k = 0; k < sizes.size(); ++k) {
-        const QString letter = QString(QChar(ushort('a' + k)));
+        // a to z, then aa, ab ... az, ba ...
+        QString letter = QString(QChar(ushort('a' + k % 26)));
+        if (k >= 26)
+            letter.prepend(QChar(ushort('a' + k / 26 - 1)));
         const QString name = QStringLiteral("xxx_sx_0_sar_register_%1.json").arg(letter);
         const QByteArray text = read_file(folder + QLatin1Char('/') + name);
         QJsonParseError error;
@@ -247,6 +255,37 @@ void TestJsonFile::split_into_files()
                  QStringLiteral("0x") + QString::number(sum, 16).toUpper().rightJustified(2, QLatin1Char('0')));
     }
     QCOMPARE(next, count);
+}
+
+// However many files a save has, each has a name of its own made of
+// lower-case letters, and its block's key matches it.
+void TestJsonFile::file_names_stay_apart()
+{
+    CQvJsonFile writer = example_writer();
+    QCOMPARE(writer.file_name(0), QStringLiteral("xxx_sx_0_sar_register_a.json"));
+    QCOMPARE(writer.file_name(25), QStringLiteral("xxx_sx_0_sar_register_z.json"));
+    QCOMPARE(writer.file_name(26), QStringLiteral("xxx_sx_0_sar_register_aa.json"));
+    QCOMPARE(writer.file_name(701), QStringLiteral("xxx_sx_0_sar_register_zz.json"));
+    QCOMPARE(writer.file_name(702), QStringLiteral("xxx_sx_0_sar_register_aaa.json"));
+    QCOMPARE(writer.file_name(0xFFFFFFFFu), QStringLiteral("xxx_sx_0_sar_register_mwlqkwv.json"));
+
+    // Past the 16-bit character range too (57300 files and more).
+    const QRegularExpression letters(QStringLiteral("^xxx_sx_0_sar_register_[a-z]+\\.json$"));
+    QSet<QString> names;
+    const quint32 count = 70000;
+    for (quint32 k = 0; k < count; ++k) {
+        const QString name = writer.file_name(k);
+        QVERIFY2(letters.match(name).hasMatch(), qPrintable(name));
+        names.insert(name);
+    }
+    QCOMPARE(quint32(names.size()), count);
+
+    // The register block of a far file names the same letters.
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    writer.write_reg_info(&buffer, {QStringLiteral("0x20"), QStringLiteral("0x01")}, 55200, 2);
+    QVERIFY(buffer.data().contains("\t\t\".register_ccqc\":{\n"));
+    QCOMPARE(writer.file_name(55200), QStringLiteral("xxx_sx_0_sar_register_ccqc.json"));
 }
 
 void TestJsonFile::folder_of_path_data()
