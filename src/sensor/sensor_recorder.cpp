@@ -17,11 +17,19 @@ void CQvSensorRecorder::set_names(const QString &root_folder, const QString &lau
 
 bool CQvSensorRecorder::update_record_path(const QString &stamp, const QString &now_stamp)
 {
+    // No root folder: the launcher records nowhere.
+    unwritable = false;
     if (root.isEmpty())
         return false;
     const QString local_root = qv_local_path(root);
-    if (!QDir(local_root).exists() && !QDir().mkpath(local_root))
+    if (!QDir(local_root).exists() && !QDir().mkpath(local_root)) {
+        // The lines of this recording have nowhere to go: they are lost,
+        // and said to be (not put into an earlier recording's file).
+        folder_path.clear();
+        file_path.clear();
+        unwritable = true;
         return false;
+    }
     bool rebuilt = false;
     if (folder_path.isEmpty() || !folder_path.contains(stamp)) {
         folder_path = record_folder_path(root, name, part, stamp);
@@ -42,6 +50,7 @@ bool CQvSensorRecorder::update_record_path(const QString &stamp, const QString &
 
 void CQvSensorRecorder::clear_record_path()
 {
+    unwritable = false;
     folder_path.clear();
     line_count.store(0);
 }
@@ -55,6 +64,10 @@ bool CQvSensorRecorder::header_needed() const
 
 bool CQvSensorRecorder::write_record_file(const QByteArray &buffer)
 {
+    if (unwritable) {
+        busy.store(true);
+        return false;
+    }
     // Without a record folder (no root folder set) nothing is written.
     if (file_path.isEmpty() || buffer.isEmpty())
         return true;

@@ -32,8 +32,10 @@ public:
     // Follows the page's record stamp: a new folder and file, counted from
     // 0, when the stamp is not the current folder's, and a new file (named after now_stamp)
     // once the file holds more than k_lines_per_file - 1 lines. Nothing
-    // without a root folder or when it cannot be made. True when the folder
-    // path was built anew (the page then shows it).
+    // without a root folder. A root folder that can be neither found nor
+    // made leaves no folder and no file: the next record file write loses
+    // its lines and sets the busy flag. True when the folder path was built
+    // anew (the page then shows it).
     bool update_record_path(const QString &stamp, const QString &now_stamp);
     // Recording stopped: no folder, line count 0.
     void clear_record_path();
@@ -69,6 +71,8 @@ private:
     QString file_path;
     std::atomic<quint32> line_count{0};
     std::atomic<bool> busy{false};
+    // The root folder could not be made: no line can be written.
+    bool unwritable = false;
     CQvRecordAppender appender;
 };
 

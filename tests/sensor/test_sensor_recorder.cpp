@@ -121,6 +121,11 @@ private slots:
                            QStringLiteral(".csv"));
         QVERIFY(!recorder.update_record_path(QStringLiteral("20260101_101010"), QString()));
         QVERIFY(recorder.get_folder_path().isEmpty());
+        // The line is lost and said to be: nothing counts as written.
+        QVERIFY(!record(recorder, "Time\n", "t\n"));
+        QCOMPARE(recorder.get_line_count(), 0u);
+        QVERIFY(recorder.take_busy());
+        QVERIFY(QFileInfo(blocker.fileName()).isFile());
     }
 
     void a_file_that_cannot_be_written_sets_busy_once()
