@@ -389,6 +389,11 @@ public slots:
     bool sensor_base_mode_end_handler(void *owner, SQvCommRxParam *answer);
 
 private:
+    // The device is gone: the reading loop ends as Stop ends it, and the
+    // page shows it stopped.
+    void end_refresh_loop();
+    // A reading the queue refused: with the device gone, the loop ends.
+    void reading_refused();
     void redraw_charts();
     void run_control_command(const QString &text, bool from_button);
     void record_reading();

@@ -77,13 +77,16 @@ void CQvSensorBaseLaunch::update_graph_regs(QVariant)
     regs_to_read = graph_groups.registers_to_read(link_kind, range_reading_off, data_graph_page->is_status_shown(),
                                                   shown, refresh_all_groups);
     refresh_requested = true;
-    if (!refresh_running) {
+    // Running before the first reading goes out: a reading the queue
+    // refuses at once ends the loop again.
+    const bool was_running = refresh_running;
+    refresh_running = true;
+    if (!was_running) {
         first_record_pending = true;
         if (refresh_all_groups)
             refresh_state_handler(true);
         refresh_regs();
     }
-    refresh_running = true;
 }
 
 bool CQvSensorBaseLaunch::close_graph_module(QVariant)
@@ -160,12 +163,25 @@ void CQvSensorBaseLaunch::comm_finished_handler(bool ok, SQvCommRxParam *answer)
         cache_clear_pending = false;
         clear_graph_histories();
     }
+    // A reading that failed because the device is gone ends the loop whole:
+    // the page shows it stopped, and its Start starts a new one.
+    if (refresh_running && may_read_again && !ok && comm != nullptr && comm->is_device_absent())
+        end_refresh_loop();
     if (!refresh_running) {
         restore_graph_flags();
         return;
     }
-    if (may_read_again && (ok || (comm != nullptr && !comm->is_device_absent())))
+    if (may_read_again)
         refresh_regs();
+}
+
+void CQvSensorBaseLaunch::end_refresh_loop()
+{
+    // The page's Stop reaches close_graph_module through its signal.
+    if (data_graph_page && data_graph_page->is_refreshing())
+        data_graph_page->set_refreshing(false);
+    if (refresh_running)
+        close_graph_module(false);
 }
 
 void CQvSensorBaseLaunch::process_reading()
@@ -293,6 +309,8 @@ void CQvSensorBaseLaunch::refresh_regs()
     if (refresh_all_groups || global_reading) {
         if (post_global_command(job))
             reading_in_flight = reading_tag;
+        else
+            reading_refused();
         return;
     }
     if (link_kind == CQvSensorGraphGroups::k_link_adb && range_reading_off) {
@@ -321,10 +339,21 @@ void CQvSensorBaseLaunch::refresh_regs()
     job->adapter_params = adapter_params;
     keep_reading_histories(registers);
     // Whether the queue took it, decided at once.
-    if (hand_job_to_queue(job))
+    if (hand_job_to_queue(job)) {
         reading_in_flight = reading_tag;
-    else
-        reading_histories.clear();
+        return;
+    }
+    reading_histories.clear();
+    reading_refused();
+}
+
+void CQvSensorBaseLaunch::reading_refused()
+{
+    // Refused because the device is gone: no end will come to go on from.
+    if (comm != nullptr && comm->is_device_absent() && refresh_running) {
+        end_refresh_loop();
+        restore_graph_flags();
+    }
 }
 
 void CQvSensorBaseLaunch::check_dropped_reading()

@@ -255,11 +255,17 @@ private slots:
         CQvSensorRefFixture fixture;
         CGraphLaunch *launch = start_linked(fixture);
         QVERIFY(launch != nullptr);
-        launch->update_graph_regs(true);
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_start_button()->click();
+        QVERIFY(page->is_refreshing());
         QVERIFY(fixture.wait([&] { return launch->readings >= 1; }));
-        if (between_readings)
+        if (between_readings) {
             QVERIFY(qv_wait_without_events([&] { return launch->comm->is_idle(); }));
-        fixture.board()->unplug_on_next_request();
+            fixture.board()->unplug();
+        } else {
+            fixture.board()->unplug_on_next_request();
+            QVERIFY(fixture.wait([&] { return !fixture.board()->is_plugged(); }));
+        }
         emit launch->plug_detect->m_device_plug(false);
         if (between_readings)
             QVERIFY(qv_wait_without_events([&] { return launch->comm->is_device_absent(); }));
@@ -271,8 +277,27 @@ private slots:
         const int readings = launch->readings;
         QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(launch->readings, readings);
-        // The loop ended silently; the page still counts as refreshing.
+        // The loop ended whole: the launcher and the page both hold it
+        // stopped, the register flags are back and the locked buttons free.
+        QVERIFY(!launch->refresh_running);
+        QVERIFY(!page->is_refreshing());
+        QCOMPARE(page->get_start_button()->text(), QStringLiteral("Start"));
+        QVERIFY(reg_at(launch, 0x10)->is_refreshable());
+        QVERIFY(!reg_at(launch, 0x10)->is_storable());
+        QVERIFY(launch->btn_reset && launch->btn_reset->isEnabled());
+
+        // Plugged back, one click on Start reads again.
+        fixture.board()->plug();
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        fixture.board()->set_register_value(k_dev, 0x10, 0x4321);
+        page->get_start_button()->click();
+        QVERIFY(page->is_refreshing());
         QVERIFY(launch->refresh_running);
+        QVERIFY(fixture.wait([&] { return launch->readings >= readings + 2; }));
+        QCOMPARE(reg_at(launch, 0x10)->get_value_history()->last(), 0x4321u);
+        page->get_start_button()->click();
+        QVERIFY(qv_drain_comm(launch->comm));
     }
 
     void status_lamps_follow_their_timers()
@@ -646,6 +671,34 @@ private slots:
         release->store(true);
         QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(launch->readings, 1);
+    }
+
+    // The record folder cannot be made (a file stands where it should be):
+    // the readings' lines are lost, and the user is told, as for a file
+    // that cannot be written; no line counts as written.
+    void a_record_folder_that_cannot_be_made_shows_the_box()
+    {
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        QDir(QStringLiteral("Record")).removeRecursively();
+        QFile blocker(QStringLiteral("Record"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        fixture.seam.asked.clear();
+        launch->data_graph_page->get_record_box()->click();
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 5; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+        launch->record_future.waitForFinished();
+
+        QVERIFY(!fixture.seam.asked.isEmpty());
+        QCOMPARE(fixture.seam.asked.first().title, QStringLiteral("Error"));
+        QCOMPARE(fixture.seam.asked.first().text, QStringLiteral("Failed to save data because the file was opened."));
+        QVERIFY(QFileInfo(QStringLiteral("Record")).isFile());
+        QVERIFY(launch->recorder.get_file_path().isEmpty());
+        QCOMPARE(launch->recorder.get_line_count(), 0u);
     }
 
     void an_unwritable_record_file_shows_one_box()
