@@ -315,6 +315,29 @@ void CQvSensorBaseLaunch::set_work_mode_combo(const QString &text)
     current_mode = text;
 }
 
+bool CQvSensorBaseLaunch::is_work_mode(const QString &name) const
+{
+    if (!tool_bar)
+        return false;
+    auto *combo = qobject_cast<QComboBox *>(tool_bar->control(work_mode_combo));
+    if (!combo)
+        return false;
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool CQvSensorBaseLaunch::work_mode_pending() const
+{
+    for (const QString &name : pending_commands) {
+        if (is_work_mode(name))
+            return true;
+    }
+    return false;
+}
+
 void CQvSensorBaseLaunch::chinese_instruction_on_clicked(QVariant value)
 {
     Q_UNUSED(value)
@@ -462,13 +485,19 @@ bool CQvSensorBaseLaunch::reset_end_operation(void *, SQvCommRxParam *, QString 
 
 bool CQvSensorBaseLaunch::mode_error_operation(void *, SQvCommRxParam *, const QString &, QString &)
 {
-    set_work_mode_combo(current_mode);
+    // A later work mode still on its way shows until its own end.
+    if (!work_mode_pending())
+        set_work_mode_combo(current_mode);
     return true;
 }
 
 bool CQvSensorBaseLaunch::mode_end_operation(void *, SQvCommRxParam *, const QString &command, QString &)
 {
     current_mode = command;
+    // The combo shows the mode the chip took, also after an earlier
+    // command's failure put it back.
+    if (!work_mode_pending() && is_work_mode(command))
+        set_work_mode_combo(command);
     return true;
 }
 

@@ -100,6 +100,10 @@ public:
     bool load_register_config(const QString &name);
     // Selects a work mode in "cmb_work_mode" without running its command.
     void set_work_mode_combo(const QString &text);
+    // The name is an item of "cmb_work_mode" (case ignored).
+    bool is_work_mode(const QString &name) const;
+    // A command of such a name was handed to the queue and has not ended.
+    bool work_mode_pending() const;
     // Loads the document again and gives the element's children.
     QList<QDomElement> reload_child_elements(CQvXmlOperate *document, const QDomElement &element);
 

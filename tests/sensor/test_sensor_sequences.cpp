@@ -69,6 +69,25 @@ SQvCommStep write_step(quint32 address, quint32 value)
     return step;
 }
 
+// A read whose answer the chip's side never accepts: the step fails after
+// the queue's repeats, and so does its job.
+bool refuse_answer(void *, SQvCommRxParam *)
+{
+    return false;
+}
+
+SQvCommStep refused_step()
+{
+    SQvCommStep step;
+    step.kind = QV_STEP_READ_REGS;
+    step.addr_bytes = 1;
+    step.data_bytes = 2;
+    step.address = 0x01;
+    step.count = 1;
+    step.check_answer = &refuse_answer;
+    return step;
+}
+
 }  // namespace
 
 class TestSensorSequences : public QObject
@@ -324,6 +343,63 @@ private slots:
         for (const QString &line : fixture.log.lines())
             switches += line.contains(QStringLiteral("Switch to")) ? 1 : 0;
         QCOMPARE(switches, 1);
+    }
+
+    // Two work modes chosen one after the other, each job ending well or
+    // refused: once both have ended the combo shows the mode the chip
+    // took, and the stored mode is the same.
+    void the_combo_shows_the_mode_the_chip_took_data()
+    {
+        QTest::addColumn<bool>("sleep_taken");
+        QTest::addColumn<bool>("scan_taken");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<quint32>("chip");
+        QTest::newRow("Sleep refused, Scan taken") << false << true << "Scan" << 0x22u;
+        QTest::newRow("Sleep taken, Scan refused") << true << false << "Sleep" << 0x11u;
+        QTest::newRow("both refused") << false << false << "Normal" << 0x0u;
+        QTest::newRow("both taken") << true << true << "Scan" << 0x22u;
+    }
+
+    void the_combo_shows_the_mode_the_chip_took()
+    {
+        QFETCH(bool, sleep_taken);
+        QFETCH(bool, scan_taken);
+        QFETCH(QString, mode);
+        QFETCH(quint32, chip);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CSequenceLaunch>(QStringLiteral("QSR301"));
+        SQvSensorControlCommand sleep;
+        sleep.control_name = QStringLiteral("cmb_work_mode");
+        sleep.name = QStringLiteral("Sleep");
+        sleep.steps = {sleep_taken ? write_step(0x01, 0x11) : refused_step()};
+        SQvSensorControlCommand scan = sleep;
+        scan.name = QStringLiteral("Scan");
+        scan.steps = {scan_taken ? write_step(0x01, 0x22) : refused_step()};
+        launch->control_commands = {sleep, scan};
+        QVERIFY(launch->start_log());
+        fixture.log.attach(launch->global_function);
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        auto *combo = qobject_cast<QComboBox *>(launch->tool_bar->control(QStringLiteral("cmb_work_mode")));
+        QVERIFY(combo != nullptr);
+        QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
+
+        // Both are handed over before either job ends here.
+        combo->setCurrentText(QStringLiteral("Sleep"));
+        combo->setCurrentText(QStringLiteral("Scan"));
+        QCOMPARE(launch->pending_commands, (QStringList{"Sleep", "Scan"}));
+        QVERIFY(fixture.wait([&] { return launch->pending_commands.isEmpty(); }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x01), chip);
+        QCOMPARE(combo->currentText(), mode);
+        QCOMPARE(launch->current_mode, mode);
+        // Showing the mode ran no command.
+        int switches = 0;
+        for (const QString &line : fixture.log.lines())
+            switches += line.contains(QStringLiteral("Switch to")) ? 1 : 0;
+        QCOMPARE(switches, 2);
     }
 
     void sequence_values_the_registers_cannot_hold_data()
