@@ -16,6 +16,7 @@
 #include "widgets/text_edit.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -110,7 +111,12 @@ void CQvBootLoaderMoudle::create_layout()
     // The path may be written Windows-style (".\Layout\..."), like every
     // path of the launcher's tables.
     const QString local_file = qv_local_path(m_layout_file);
-    m_generator = std::make_unique<CQvModuleGenerator>(nullptr, local_file, m_layout_digest, m_global);
+    // A file that is not there is not one of illegal format: only the page
+    // says so, naming where it looked.
+    const QFileInfo info(local_file);
+    const bool found = info.exists();
+    m_generator =
+        std::make_unique<CQvModuleGenerator>(nullptr, local_file, m_layout_digest, found ? m_global : nullptr);
     QString failure;
     if (m_generator->is_loaded()) {
         for (QFormLayout *block : m_generator->get_block_layouts())
@@ -122,8 +128,11 @@ void CQvBootLoaderMoudle::create_layout()
     } else {
         delete form_widget;
         QFile file(local_file);
-        if (!file.open(QIODevice::ReadOnly)) {
-            failure = QStringLiteral("Missing configuration file in \"%1\".").arg(m_layout_file);
+        if (!found) {
+            failure = QStringLiteral("Missing configuration file in \"%1\": not found.").arg(info.absoluteFilePath());
+            log(failure, EQvLogType::Error);
+        } else if (!file.open(QIODevice::ReadOnly)) {
+            failure = QStringLiteral("Missing configuration file in \"%1\".").arg(info.absoluteFilePath());
             log(failure, EQvLogType::Error);
         } else {
             // The generator has logged why it refused the file.

@@ -103,7 +103,8 @@ void TestBootLoaderMoudle::layout_problems_data()
     QTest::addColumn<QString>("logged");
     QTest::addColumn<bool>("controls");
 
-    QTest::newRow("missing file") << QByteArray() << QString() << "2|1|Missing configuration file in \"%1\"." << false;
+    QTest::newRow("missing file") << QByteArray() << QString() << "2|1|Missing configuration file in \"%1\": not found."
+                                  << false;
     QTest::newRow("digest does not match: only the generator speaks")
         << QByteArray("<BootLoader><Block><Title>A</Title></Block></BootLoader>") << "0123456789abcdef"
         << "2|1|Failed to parse the layout configuration file in %1: checksum mismatch." << false;
@@ -143,6 +144,8 @@ void TestBootLoaderMoudle::layout_problems()
     // The page's own line only for a file that cannot be opened.
     const QStringList records = bench.log.take();
     QCOMPARE(records.filter("Missing configuration file").size(), file.isEmpty() ? 1 : 0);
+    // A file that is not there is not said to be of illegal format.
+    QVERIFY(records.filter("illegal format").isEmpty());
     // The page says why it is empty in its own log pane too, in red.
     const QString shown = logged.arg(path).section('|', 2);
     QCOMPARE(page.m_log_pane->toPlainText(), shown);

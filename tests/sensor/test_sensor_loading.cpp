@@ -154,6 +154,7 @@ private slots:
     void default_pages_data();
     void default_pages();
     void bootloader_page();
+    void missing_bootloader_configuration();
     void data_graph_page();
     void channel_labels_data();
     void channel_labels();
@@ -524,6 +525,26 @@ void TestSensorLoading::bootloader_page()
     // Its configuration file is not in the digest table: the page is made
     // all the same, with no digest to check.
     QCOMPARE(launch->findChildren<CQvBootLoaderMoudle *>().size(), 1);
+}
+
+void TestSensorLoading::missing_bootloader_configuration()
+{
+    CQvSensorRefFixture fixture;
+    CHookedLaunch *launch = fixture.make<CHookedLaunch>(QStringLiteral("QSR301"));
+    launch->boot_module = true;
+    QVERIFY(launch->start_log());
+    fixture.log.attach(launch->global_function);
+    QVERIFY(launch->show_chip_dialog(true));
+    QVERIFY(launch->start_application());
+    QCOMPARE(launch->findChildren<CQvBootLoaderMoudle *>().size(), 1);
+    // The record names it relative to the working folder: the line says
+    // where it was looked for, and that it is not there.
+    const QString full = QDir::current().absoluteFilePath(QStringLiteral("Layout/qsr30_boot_cfg.xml"));
+    QVERIFY(!QFileInfo::exists(full));
+    const QString lines = fixture.log.lines().join('\n');
+    QVERIFY2(fixture.log.has(QStringLiteral("2 Missing configuration file in \"%1\": not found.").arg(full)),
+             qPrintable(lines));
+    QVERIFY2(!lines.contains(QStringLiteral("illegal format")), qPrintable(lines));
 }
 
 void TestSensorLoading::data_graph_page()
