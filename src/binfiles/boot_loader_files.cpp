@@ -213,6 +213,8 @@ void CQvBootLoaderMoudle::on_btn_update_configuraion_file_clicked()
         emit m_sig_print_log(k_no_path, k_orange);
         return;
     }
+    if (refuse_while_busy())
+        return;
     if (m_comm != nullptr && !m_comm->is_idle()) {
         CQvDialogSeam::critical(this, QStringLiteral("Error"), QStringLiteral("System busy!"), QMessageBox::Ok);
         return;
@@ -379,16 +381,18 @@ bool CQvBootLoaderMoudle::pack_image(const QList<int> &bytes, QList<quint32> *wo
     if (words == nullptr || width < 1 || width > 4)
         return false;
     // The byte count of bytes_to_values is 16 bits wide: a larger image
-    // goes through in pieces of whole words, so nothing of it is lost.
+    // goes through in pieces of whole words, so nothing of it is lost. Bytes
+    // that fill no whole word go into a last word filled up with 0xFF, as
+    // erased flash reads: every byte of the image reaches the chip.
     const int piece = 0xFFFF / width * width;
-    const int whole = bytes.size() / width * width;
+    const int whole = (bytes.size() + width - 1) / width * width;
     QVector<quint8> raw(qMin(piece, whole));
     QVector<quint32> values(raw.size() / width);
     words->reserve(words->size() + whole / width);
     for (int offset = 0; offset < whole; offset += piece) {
         const int size = qMin(piece, whole - offset);
         for (int i = 0; i < size; ++i)
-            raw[i] = quint8(bytes.at(offset + i));
+            raw[i] = offset + i < bytes.size() ? quint8(bytes.at(offset + i)) : quint8(0xFF);
         quint16 count = 0;
         if (!bytes_to_values(raw.constData(), quint16(size), quint8(width), &count, values.data(), false))
             return false;

@@ -6,6 +6,7 @@
 #include "comm/comm_operate.h"
 #include "comm/job_owner.h"
 #include "core/convert.h"
+#include "widgets/dialog_seam.h"
 #include "widgets/int_spin_box.h"
 #include "widgets/line_edit.h"
 #include "widgets/push_button.h"
@@ -42,10 +43,29 @@ QString bracket_text(const QString &text)
 
 // ---------------------------------------------------------------- operations
 
+bool CQvBootLoaderMoudle::is_busy() const
+{
+    return !m_operations.isEmpty();
+}
+
+bool CQvBootLoaderMoudle::refuse_while_busy()
+{
+    if (m_scope_depth > 0 || !is_busy())
+        return false;
+    CQvDialogSeam::critical(this, QStringLiteral("Error"), QStringLiteral("System busy!"), QMessageBox::Ok);
+    return true;
+}
+
 void CQvBootLoaderMoudle::begin_operation(const QString &name)
 {
     if (m_scope_depth++ > 0)
         return;
+    if (is_busy()) {
+        // Its jobs would go out between the running operation's: nothing
+        // of it is kept.
+        m_building = 0;
+        return;
+    }
     m_building = ++m_next_operation;
     SOperation operation;
     operation.name = name;
@@ -58,6 +78,8 @@ void CQvBootLoaderMoudle::end_operation()
         return;
     const quint64 id = m_building;
     m_building = 0;
+    if (id == 0)
+        return;
     const auto it = m_operations.constFind(id);
     if (it == m_operations.constEnd())
         return;
@@ -466,6 +488,8 @@ void CQvBootLoaderMoudle::fill_step(SQvCommStep &step, const SQvBootOperation &o
 
 bool CQvBootLoaderMoudle::write_words_direct(quint32 start, const QList<quint32> &words)
 {
+    if (refuse_while_busy())
+        return false;
     if (m_data_bytes == 0 || m_frame_limit < QV_BOOT_FRAME_OVERHEAD + m_data_bytes) {
         emit m_sig_print_log(QStringLiteral("The frame limit %1 leaves no room for words of %2 bytes.")
                                  .arg(m_frame_limit)
@@ -507,6 +531,8 @@ bool CQvBootLoaderMoudle::write_words_direct(quint32 start, const QList<quint32>
 
 bool CQvBootLoaderMoudle::write_pairs(const QList<QPair<quint32, quint32>> &pairs)
 {
+    if (refuse_while_busy())
+        return false;
     COperationScope scope(this, QStringLiteral("Write pairs"));
     for (int i = 0; i < pairs.size(); ++i) {
         const QPair<quint32, quint32> &pair = pairs.at(i);
@@ -528,6 +554,8 @@ bool CQvBootLoaderMoudle::write_pairs(const QList<QPair<quint32, quint32>> &pair
 
 bool CQvBootLoaderMoudle::send_soc_commands(const QList<SQvBootSocCommand> &commands, const QVector<quint32> &record)
 {
+    if (refuse_while_busy())
+        return false;
     COperationScope scope(this, QStringLiteral("SoC command"));
     auto job = std::make_shared<SQvCommQueueParam>();
     fill_job_header(job.get(), SQvBootJobTemplate());

@@ -88,6 +88,12 @@ public:
                         const QList<SQvBootImageArea> &image_areas);
     ~CQvBootLoaderMoudle() override;
 
+    // Whether an operation of the page runs: from its first job being sent
+    // to the end of its last one. While it does, a new operation is refused
+    // with "System busy!", so that no job of it goes out between the first
+    // one's (an erase between the words of a file write, say).
+    bool is_busy() const;
+
     // --- memory operations
     virtual bool read_step(quint32 address);
     virtual bool write_step(quint32 address, quint32 data);
@@ -117,7 +123,8 @@ public:
     // its start address.
     bool load_app_bin_image(const QString &path, QList<quint32> *words, quint32 *start);
     // Bytes (low 8 bits of each element) into words of the data width, least
-    // significant byte first; trailing bytes that fill no word are dropped.
+    // significant byte first; bytes that fill no whole word go into a last
+    // word filled up with 0xFF (erased flash).
     bool pack_image(const QList<int> &bytes, QList<quint32> *words) const;
     // Whether an image of kind "Boot" or "Firmware" suits the chip; a
     // firmware image gets the kind's start address.
@@ -340,6 +347,13 @@ private:
         CheckEnable,
         CheckCode
     };
+    // True, after the "System busy!" box, when a new operation must wait
+    // for the running one: at the outermost call while an operation runs.
+    bool refuse_while_busy();
+    // Whether count words from address (one at least) are whole words of
+    // one region of the memory map; else the red line that names the
+    // address and what was asked of it ("read", "write", "erase").
+    bool words_in_memory(quint32 address, quint32 count, const QString &what);
     void begin_operation(const QString &name);
     void end_operation();
     void add_pending(SPendingJob pending);

@@ -39,10 +39,21 @@ quint32 CQvBootLoaderMoudle::spin_value(const QString &name) const
 
 void CQvBootLoaderMoudle::on_btn_erase_sector_clicked()
 {
+    if (refuse_while_busy())
+        return;
     print_line(banner("Erase Sector"));
-    COperationScope scope(this, QStringLiteral("Erase sector"));
     const quint32 count = spin_value(QStringLiteral("spin_erase_num"));
     quint32 address = edit_value(QStringLiteral("txt_erase_addr"));
+    // Sectors outside the flash, or past its end, would be logged as
+    // erased while the controller erases nothing there.
+    QString region;
+    if (!find_erase_region(address, qMax(count, 1u), &region, nullptr) || region != k_flash) {
+        emit m_sig_print_log(
+            QStringLiteral("The erase address %1 is not suitable, please check the address.").arg(value_hex(address)),
+            QStringLiteral("red"));
+        return;
+    }
+    COperationScope scope(this, QStringLiteral("Erase sector"));
     if (count > 1) {
         // One job per sector.
         for (quint32 i = 1; i <= count; ++i) {
@@ -56,6 +67,8 @@ void CQvBootLoaderMoudle::on_btn_erase_sector_clicked()
 
 void CQvBootLoaderMoudle::on_btn_erase_chip_clicked()
 {
+    if (refuse_while_busy())
+        return;
     print_line(banner("Erase Chip"));
     COperationScope scope(this, QStringLiteral("Erase chip"));
     queue_template(m_templates.value(12), false, k_erase, false, {}, 0, 0, 0);
@@ -63,12 +76,16 @@ void CQvBootLoaderMoudle::on_btn_erase_chip_clicked()
 
 void CQvBootLoaderMoudle::on_btn_single_read_clicked()
 {
+    if (refuse_while_busy())
+        return;
     print_line(banner("Single Read"));
     read_step(edit_value(QStringLiteral("txt_single_operation_addr")));
 }
 
 void CQvBootLoaderMoudle::on_btn_single_write_clicked()
 {
+    if (refuse_while_busy())
+        return;
     print_line(banner("Single Write"));
     write_step(edit_value(QStringLiteral("txt_single_operation_addr")),
                edit_value(QStringLiteral("txt_single_operation_data")));
@@ -77,6 +94,8 @@ void CQvBootLoaderMoudle::on_btn_single_write_clicked()
 void CQvBootLoaderMoudle::on_btn_block_read_clicked()
 {
     if (m_comm == nullptr)
+        return;
+    if (refuse_while_busy())
         return;
     if (!m_comm->is_idle()) {
         CQvDialogSeam::critical(this, QStringLiteral("Error"), QStringLiteral("System busy!"), QMessageBox::Ok);
@@ -91,6 +110,8 @@ void CQvBootLoaderMoudle::on_btn_block_read_clicked()
 
 bool CQvBootLoaderMoudle::read_step(quint32 address)
 {
+    if (refuse_while_busy() || !words_in_memory(address, 1, k_read))
+        return false;
     COperationScope scope(this, QStringLiteral("Single read"));
     queue_template(m_templates.value(0), true, k_read, true, {0, address}, 0, 0, address);
     return true;
@@ -98,6 +119,8 @@ bool CQvBootLoaderMoudle::read_step(quint32 address)
 
 bool CQvBootLoaderMoudle::write_step(quint32 address, quint32 data_arg)
 {
+    if (refuse_while_busy() || !words_in_memory(address, 1, k_write))
+        return false;
     COperationScope scope(this, QStringLiteral("Single write"));
     // The sector is erased first when the address lies in flash.
     const bool ok = erase_sectors(address, 1);
@@ -108,6 +131,10 @@ bool CQvBootLoaderMoudle::write_step(quint32 address, quint32 data_arg)
 
 bool CQvBootLoaderMoudle::read_words(quint32 address, quint32 count)
 {
+    // Outside the memory the controller reads nothing, and its data
+    // register would be logged as the words there.
+    if (refuse_while_busy() || !words_in_memory(address, qMax(count, 1u), k_read))
+        return false;
     COperationScope scope(this, QStringLiteral("Block read"));
     if (count < 2) {
         queue_template(m_templates.value(2), true, k_read, true, {1, address}, 0, 0, address);
@@ -122,6 +149,8 @@ bool CQvBootLoaderMoudle::read_words(quint32 address, quint32 count)
 
 bool CQvBootLoaderMoudle::erase_sectors(quint32 address, quint32 count)
 {
+    if (refuse_while_busy())
+        return false;
     COperationScope scope(this, QStringLiteral("Erase sector"));
     QString region;
     QString range;
@@ -168,6 +197,22 @@ bool CQvBootLoaderMoudle::find_erase_region(quint32 address, quint32 count, QStr
     return result;
 }
 
+bool CQvBootLoaderMoudle::words_in_memory(quint32 address, quint32 count, const QString &what)
+{
+    // Worked out wide: words past the top of the address space do not wrap.
+    const quint64 last = quint64(address) + quint64(QV_BOOT_WORD_BYTES) * (quint64(qMax(count, 1u)) - 1);
+    if (address % QV_BOOT_WORD_BYTES == 0) {
+        for (const SQvBootRegion &region : qAsConst(m_regions)) {
+            if (region.start <= address && last <= region.end)
+                return true;
+        }
+    }
+    emit m_sig_print_log(
+        QStringLiteral("The %1 address %2 is not suitable, please check the address.").arg(what, value_hex(address)),
+        QStringLiteral("red"));
+    return false;
+}
+
 bool CQvBootLoaderMoudle::address_in_range(quint32 address, const QString &name) const
 {
     quint32 start = 0;
@@ -196,6 +241,8 @@ quint32 CQvBootLoaderMoudle::calc_check_value(const QList<quint32> &words, quint
 
 bool CQvBootLoaderMoudle::write_file(quint32 start, QList<quint32> words)
 {
+    if (refuse_while_busy())
+        return false;
     if (m_direct_write)
         return write_words_direct(start, words);
     if (m_data_bytes != QV_BOOT_WORD_BYTES) {
@@ -220,7 +267,10 @@ bool CQvBootLoaderMoudle::write_file(quint32 start, QList<quint32> words)
     // over flash that was not erased come out wrong, and the check code
     // written after them would mark that image valid. A kind without an
     // image area has nothing erased and no check code.
-    if (area == nullptr || !address_in_range(start, kind) || !image_fits(start, words.size(), kind, *area)) {
+    // A start between two words would put every word where the controller
+    // aligns it down, under the check code of the image as given.
+    if (area == nullptr || start % QV_BOOT_WORD_BYTES != 0 || !address_in_range(start, kind)
+        || !image_fits(start, words.size(), kind, *area)) {
         emit m_sig_print_log(
             QStringLiteral("The start address is not suitable for the updated file, please check the address."),
             QStringLiteral("red"));
@@ -273,6 +323,8 @@ bool CQvBootLoaderMoudle::image_fits(quint32 start, int count, const QString &ki
 
 bool CQvBootLoaderMoudle::write_check_code(const QString &kind, const QList<quint32> &words)
 {
+    if (refuse_while_busy())
+        return false;
     COperationScope scope(this, QStringLiteral("Write check code"));
     SQvBootImageArea area;
     for (const SQvBootImageArea &candidate : qAsConst(m_image_areas)) {

@@ -67,9 +67,12 @@ QByteArray pattern_bytes(int count, int seed)
     return bytes;
 }
 
-// Little-endian words of the bytes; trailing bytes that fill no word dropped.
-QList<quint32> le_words(const QByteArray &bytes, int width = 4)
+// Little-endian words of the bytes; a last word that the bytes do not fill
+// is filled up with 0xFF, as erased flash reads.
+QList<quint32> le_words(QByteArray bytes, int width = 4)
 {
+    while (bytes.size() % width != 0)
+        bytes.append(char(0xFF));
     QList<quint32> words;
     for (int i = 0; i + width <= bytes.size(); i += width)
         words << quint32(read_le(bytes.constData() + i, width));
@@ -297,6 +300,12 @@ void TestBootLoaderFiles::updates_write_the_image_data()
     // The start address of the bin's item, plus the offset.
     QTest::newRow("bin") << "fw.bin" << app_bin_bytes(image, 0x1200, "1.0.0") << 0u << 0x1200u << image;
     QTest::newRow("bin with offset") << "fw.bin" << app_bin_bytes(image, 0x1200, "1.0.0") << 0x80u << 0x1280u << image;
+    // Bytes that fill no whole word reach the flash too, in a last word
+    // filled up with 0xFF.
+    const QByteArray odd = pattern_bytes(1023, 5);
+    QTest::newRow("bin of 1023 bytes") << "fw.bin" << app_bin_bytes(odd, 0x1000, "1.0.0") << 0u << 0x1000u << odd;
+    const QByteArray eighteen = pattern_bytes(18, 6);
+    QTest::newRow("hex of 18 bytes") << "fw.hex" << hex_text({{0x1000, eighteen}}) << 0u << 0x1000u << eighteen;
 }
 
 void TestBootLoaderFiles::updates_write_the_image()
@@ -323,10 +332,15 @@ void TestBootLoaderFiles::updates_write_the_image()
         qMakePair(k_banner_stars + QStringLiteral("Update %1 file").arg(suffix) + k_banner_stars, QString("black")));
     BOOT_WAIT_COMPARE(board_writes(bench.board, k_fkey), (QList<quint32>{0x5A5A, 0}), k_wait_ms);
     const QList<quint32> words = le_words(image);
+    QCOMPARE(words.size(), (image.size() + 3) / 4);
     QCOMPARE(bench.board.flash_words(start, words.size()), words);
     QCOMPARE(bench.board.flash_word(start - 4), 0xFFFFFFFFu);
-    QCOMPARE(bench.board.flash_word(start + quint32(image.size())), 0xFFFFFFFFu);
+    QCOMPARE(bench.board.flash_word(start + 4 * quint32(words.size())), 0xFFFFFFFFu);
     QCOMPARE(board_writes(bench.board, k_fcmd).count(2), words.size());
+    // The check code is that of the words the flash holds.
+    BOOT_WAIT_COMPARE(bench.board.register_value(k_flash_device, k_fchk),
+                      CQvBootLoaderMoudle::calc_check_value(bench.board.flash_words(start, words.size()), k_check_base),
+                      k_wait_ms);
 }
 
 void TestBootLoaderFiles::update_from_pairs()
@@ -382,6 +396,12 @@ void TestBootLoaderFiles::update_refusals_data()
                                          << true << false << false << "The hex file has a gap after 0x00001010."
                                          << "red";
     QTest::newRow("broken bin") << "fw.bin" << QByteArray(80, 'x') << true << false << false << QString() << "red";
+    // The controller would align the words down by 2 bytes.
+    const QString unsuitable = "The start address is not suitable for the updated file, please check the address.";
+    QTest::newRow("hex between two words")
+        << "fw.hex" << hex_text({{0x1002, pattern_bytes(16, 1)}}) << true << false << false << unsuitable << "red";
+    QTest::newRow("bin between two words") << "fw.bin" << app_bin_bytes(pattern_bytes(16, 1), 0x1002, "1.0.0") << true
+                                           << false << false << unsuitable << "red";
 }
 
 void TestBootLoaderFiles::update_refusals()
@@ -751,8 +771,8 @@ void TestBootLoaderFiles::hex_images_data()
     QTest::addColumn<QString>("line");
 
     const QByteArray ten = pattern_bytes(10, 1);
-    QTest::newRow("10 bytes, data width 4: two words")
-        << hex_text({{0x0, ten}}) << true << true << ten.left(8) << QList<quint32>{0} << QString();
+    QTest::newRow("10 bytes, data width 4: three words, the last filled up")
+        << hex_text({{0x0, ten}}) << true << true << ten << QList<quint32>{0} << QString();
     QTest::newRow("10 bytes unpacked") << hex_text({{0x0, ten}}) << false << true << ten << QList<quint32>{0}
                                        << QString();
     const QByteArray two = pattern_bytes(0x200, 2);

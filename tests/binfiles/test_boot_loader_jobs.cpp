@@ -6,9 +6,13 @@
 #include "boot_page_fixture.h"
 
 #include "core/convert.h"
+#include "support/wait_until.h"
 
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 
 namespace {
 
@@ -51,6 +55,10 @@ private slots:
     void watchdog_and_late_answers();
     void register_pairs();
     void soc_commands_leave_the_map_alone();
+    void second_operation_while_one_runs_data();
+    void second_operation_while_one_runs();
+    void words_outside_the_memory_data();
+    void words_outside_the_memory();
 };
 
 void TestBootLoaderJobs::file_write_end_to_end()
@@ -135,6 +143,8 @@ void TestBootLoaderJobs::file_write_refusals_data()
     QTest::newRow("two words from the last boot word") << quint8(4) << 0xFFCu << 2 << unsuitable << true;
     QTest::newRow("firmware beyond its erased sector") << quint8(4) << 0x1000u << 0x401 << unsuitable << true;
     QTest::newRow("firmware without an image area") << quint8(4) << 0x1000u << 0x401 << unsuitable << false;
+    // The controller would align every word down by 2 bytes.
+    QTest::newRow("start between two words") << quint8(4) << 0x2u << 16 << unsuitable << true;
 }
 
 void TestBootLoaderJobs::file_write_refusals()
@@ -254,7 +264,7 @@ void TestBootLoaderJobs::single_and_block_reads()
     page->findChild<QPushButton *>("btn_single_read")->click();
     BOOT_WAIT_COMPARE(page->pane_count("1[Read]: Addr = 0x00000100, Data = 0x11223344."), 1, k_wait_ms);
     BOOT_WAIT_COMPARE(page->m_edits.value("txt_single_operation_data")->value(), 0x11223344u, k_wait_ms);
-    BOOT_WAIT_VERIFY(bench.comm->is_idle(), k_wait_ms);
+    BOOT_WAIT_VERIFY(bench.comm->is_idle() && !page->is_busy(), k_wait_ms);
 
     page->m_edits.value("txt_block_operation_addr")->set_value(0x200);
     page->m_spin_boxes.value("spin_block_operation_num")->set_value(3);
@@ -270,7 +280,7 @@ void TestBootLoaderJobs::single_and_block_reads()
     // A block of one word is filled from the controls.
     bench.board.clear_history();
     page->m_spin_boxes.value("spin_block_operation_num")->set_value(1);
-    BOOT_WAIT_VERIFY(bench.comm->is_idle(), k_wait_ms);
+    BOOT_WAIT_VERIFY(bench.comm->is_idle() && !page->is_busy(), k_wait_ms);
     page->findChild<QPushButton *>("btn_block_read")->click();
     BOOT_WAIT_COMPARE(page->pane_lines().last(), QString("1[Read]: Addr = 0x00000200, Data = 0x000000A0."), k_wait_ms);
     QCOMPARE(board_writes(bench.board, 0x40020000), QList<quint32>{0x200});
@@ -433,6 +443,7 @@ void TestBootLoaderJobs::progress_lines_replace_each_other()
                                    "[Write steps]: start addr = 0x00001000, progress(9/9)."}),
                       k_wait_ms);
     // A line of another kind goes below.
+    BOOT_WAIT_VERIFY(!page->is_busy(), k_wait_ms);
     QVERIFY(page->erase_sectors(0x1000, 2));
     BOOT_WAIT_COMPARE(page->pane_lines(),
                       (QStringList{"[Erase steps]: start addr = 0x00001000, progress(1/1).",
@@ -543,6 +554,138 @@ void TestBootLoaderJobs::soc_commands_leave_the_map_alone()
     QCOMPARE(quint8(request.payload.at(13)), quint8(k_flash_device));
     QCOMPARE(quint8(request.payload.at(12)), quint8(0));
     BOOT_WAIT_COMPARE(bench.board.soc_word(0x20000000), 0x1234u, k_wait_ms);
+}
+
+void TestBootLoaderJobs::second_operation_while_one_runs_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *button : {"btn_erase_chip", "btn_erase_sector", "btn_single_read", "btn_single_write",
+                               "btn_block_read", "btn_update_configuraion_file"})
+        QTest::newRow(button) << QString(button);
+    QTest::newRow("write_file called") << "write_file";
+}
+
+void TestBootLoaderJobs::second_operation_while_one_runs()
+{
+    QFETCH(QString, action);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    SQvSeamScript seam;
+    seam.install();
+    // Controls that would reach the image: sector 0, word 0x10.
+    page->m_edits.value("txt_erase_addr")->set_value(0);
+    page->m_spin_boxes.value("spin_erase_num")->set_value(1);
+    page->m_edits.value("txt_single_operation_addr")->set_value(0x10);
+    page->m_edits.value("txt_block_operation_addr")->set_value(0x10);
+    page->m_spin_boxes.value("spin_block_operation_num")->set_value(2);
+    // A boot image of one word that the page would take: written at 0.
+    QFile hex(dir.filePath("boot.hex"));
+    QVERIFY(hex.open(QIODevice::WriteOnly));
+    hex.write(":0400000001020304F2\n:00000001FF\n");
+    hex.close();
+    page->m_boot_check = CQvBootLoaderMoudle::calc_check_value({0x04030201}, k_check_base);
+    QVERIFY(page->select_file("cmb_configuraion_files", "btn_update_configuraion_file", hex.fileName()));
+
+    // Answers slow enough that the write does not end between two looks.
+    bench.board.set_latency(5);
+    const QList<quint32> words = image_words(64, 21);
+    QVERIFY(page->write_file(0x0, words));
+    // Between two jobs of the write, after the fifth word: the queue has
+    // ended one and the page has not yet heard of it.
+    BOOT_WAIT_VERIFY(board_writes(bench.board, k_fcmd).count(2) >= 5, k_wait_ms);
+    QVERIFY(qv_wait_without_events([&bench]() { return bench.comm->is_idle(); }, k_wait_ms));
+    QVERIFY(page->is_busy());
+    if (action == "write_file")
+        QVERIFY(!page->write_file(0x0, image_words(16, 2)));
+    else
+        page->findChild<QPushButton *>(action)->click();
+    QCOMPARE(seam.asked.size(), 1);
+    QCOMPARE(seam.asked.first().kind, CQvDialogSeam::EKind::Critical);
+    QCOMPARE(seam.asked.first().title, QString("Error"));
+    QCOMPARE(seam.asked.first().text, QString("System busy!"));
+    QCOMPARE(page->pane_count("**********"), 0);
+
+    bench.board.set_latency(0);
+    BOOT_WAIT_VERIFY(!page->is_busy(), k_wait_ms);
+    QVERIFY(bench.drain());
+    // The write went on alone: 32 sector erases and 64 programs, the key
+    // opened once and closed once, the image whole under its check code.
+    QList<quint32> commands = QVector<quint32>(32, 3).toList();
+    commands << QVector<quint32>(64, 2).toList();
+    QCOMPARE(board_writes(bench.board, k_fcmd), commands);
+    QCOMPARE(board_writes(bench.board, k_fkey), (QList<quint32>{0x5A5A, 0}));
+    QCOMPARE(bench.board.flash_words(0x0, 64), words);
+    QCOMPARE(bench.board.register_value(k_flash_device, k_fchk),
+             CQvBootLoaderMoudle::calc_check_value(words, k_check_base));
+    QCOMPARE(page->pane_count("[Error]"), 0);
+
+    // Once it has ended the page takes the next one.
+    page->findChild<QPushButton *>("btn_single_read")->click();
+    BOOT_WAIT_COMPARE(page->pane_count("1[Read]: Addr = 0x00000010"), 1, k_wait_ms);
+    QCOMPARE(seam.asked.size(), 1);
+}
+
+void TestBootLoaderJobs::words_outside_the_memory_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<quint32>("address");
+    QTest::addColumn<quint32>("count");
+    QTest::addColumn<QString>("line");
+
+    const QString read = "The read address %1 is not suitable, please check the address.";
+    const QString write = "The write address %1 is not suitable, please check the address.";
+    const QString erase = "The erase address %1 is not suitable, please check the address.";
+    // Flash ends with the word at 0x1FFFC; RAM is 0x20000000 to 0x20003FFC.
+    QTest::newRow("block read past the end of flash") << "read_words" << 0x1FFF8u << 3u << read.arg("0x0001FFF8");
+    QTest::newRow("block read behind the flash") << "read_words" << 0x20000u << 2u << read.arg("0x00020000");
+    QTest::newRow("block read past the end of RAM") << "read_words" << 0x20003FF8u << 4u << read.arg("0x20003FF8");
+    QTest::newRow("one word behind the flash") << "read_words" << 0x20000u << 1u << read.arg("0x00020000");
+    QTest::newRow("block read between two words") << "read_words" << 0x102u << 2u << read.arg("0x00000102");
+    QTest::newRow("single read behind the flash") << "read_step" << 0x20000u << 1u << read.arg("0x00020000");
+    QTest::newRow("single write behind the flash") << "write_step" << 0x20000u << 1u << write.arg("0x00020000");
+    QTest::newRow("single write between two words") << "write_step" << 0x106u << 1u << write.arg("0x00000106");
+    QTest::newRow("erase past the end of flash") << "btn_erase_sector" << 0x1FF80u << 2u << erase.arg("0x0001FF80");
+    QTest::newRow("erase in RAM") << "btn_erase_sector" << 0x20000000u << 1u << erase.arg("0x20000000");
+    QTest::newRow("erase behind the flash") << "btn_erase_sector" << 0x20000u << 1u << erase.arg("0x00020000");
+}
+
+void TestBootLoaderJobs::words_outside_the_memory()
+{
+    QFETCH(QString, operation);
+    QFETCH(quint32, address);
+    QFETCH(quint32, count);
+    QFETCH(QString, line);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    QStringList expected{line};
+    if (operation == "read_words") {
+        QVERIFY(!page->read_words(address, count));
+    } else if (operation == "read_step") {
+        QVERIFY(!page->read_step(address));
+    } else if (operation == "write_step") {
+        QVERIFY(!page->write_step(address, 0x12345678));
+    } else {
+        // A layout whose erase address reaches past the flash.
+        CQvLineEdit *edit = page->m_edits.value("txt_erase_addr");
+        edit->set_maximum(0x7FFFFFFF);
+        edit->set_value(address);
+        QCOMPARE(edit->value(), address);
+        page->m_spin_boxes.value("spin_erase_num")->set_value(count);
+        QCOMPARE(page->m_spin_boxes.value("spin_erase_num")->value(), count);
+        page->findChild<QPushButton *>(operation)->click();
+        expected.prepend("**********************Erase Sector**********************");
+    }
+    QCOMPARE(page->pane_lines(), expected);
+    QTextCursor cursor(page->m_log_pane->document()->lastBlock());
+    cursor.movePosition(QTextCursor::NextCharacter);
+    QCOMPARE(cursor.charFormat().foreground().color(), QColor("red"));
+    QVERIFY(!page->is_busy());
+    QVERIFY(bench.drain());
+    QVERIFY(bench.board.requests().isEmpty());
 }
 
 QTEST_MAIN(TestBootLoaderJobs)
