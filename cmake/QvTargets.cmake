@@ -50,7 +50,7 @@ endfunction()
 # Every tests/<folder>/test_*.cpp is one Qt Test program linked against
 # qv_<folder> (plus extra LIBS) and the shared simulated peers in tests/support.
 # The tests read their files from DATA (default: the data folder beside them),
-# a folder of the checkout.
+# a folder of the checkout, and keep Qt's runtime files in QV_RUNTIME_DIR.
 function(qv_add_tests folder)
   cmake_parse_arguments(ARG "" "DATA" "LIBS" ${ARGN})
   if(NOT ARG_DATA)
@@ -75,7 +75,7 @@ function(qv_add_tests folder)
     set_target_properties(${_exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${_exe} COMMAND ${_exe})
     set_tests_properties(${_exe} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${QV_RUNTIME_DIR};ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1"
       TIMEOUT ${_timeout}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   endforeach()

@@ -8,7 +8,8 @@
 // prints guide_en.html and guide_cn.html, with those screenshots and the
 // formula and code texts of the run, to PDF.
 // The bar layout is used without a digest check; the working folder
-// receives the log of the run.
+// receives the log of the run. Qt's runtime files go to XDG_RUNTIME_DIR,
+// which the build points at a folder of the build tree.
 
 #include "datafit/code_widget.h"
 #include "datafit/data_input.h"
@@ -22,6 +23,7 @@
 #include "widgets/line_edit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -168,10 +170,25 @@ void write_pdf(const QString &html_path, const QString &out_path, const QMap<QSt
         fail(QStringLiteral("cannot write %1").arg(out_path));
 }
 
+// The runtime folder the build gives (made again should it be gone), with
+// the mode Qt asks of it: without one Qt makes "runtime-<user>" in the
+// machine's temporary folder.
+void prepare_runtime_folder()
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    if (folder.isEmpty())
+        return;
+    if (!QDir().mkpath(folder)
+        || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                              | QFile::WriteUser | QFile::ExeUser))
+        fail(QStringLiteral("cannot prepare the runtime folder %1").arg(folder));
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
 {
+    prepare_runtime_folder();
     QApplication app(argc, argv);
     if (argc != 5)
         fail(QStringLiteral("usage: qv_guide_maker <bar layout> <guide sources> <English pdf> <Chinese pdf>"));
