@@ -318,11 +318,14 @@ void CQvDataInput::relayout_columns(const QVector<int> &sources, const QStringLi
 }
 
 // Column c after X gives one point per row whose X cell and cell c both hold
-// text: (X, cell). While Reverse is on, a calculated column pairs its cell
-// with the data column before it instead, (cell, Y), and the row counts only
-// when that cell holds text too. Data columns make the data lines; every
-// column makes a chart line.
-void CQvDataInput::read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>> *chart_lines) const
+// a number: (X, cell). While Reverse is on, a calculated column pairs its
+// cell with the data column before it instead, (cell, Y), and the row counts
+// only when that cell holds a number too. Data columns make the data lines;
+// every column makes a chart line. A row whose X cell and data cell both hold
+// text, one of them no number, gives its line no point: it is an unread cell
+// of that line.
+void CQvDataInput::read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>> *chart_lines,
+                              QList<SQvUnreadCell> *unread) const
 {
     const bool reverse = is_reverse();
     const int rows = m_model->rowCount();
@@ -331,30 +334,46 @@ void CQvDataInput::read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>
         return;
     }
     QVector<bool> calculated(columns, false);
+    QVector<int> line_of(columns, -1);
+    int data_lines = 0;
     for (int c = 1; c < columns; ++c) {
         calculated[c] = header_text(c).contains(k_calac);
+        if (!calculated[c]) {
+            line_of[c] = data_lines++;
+        }
     }
     // Row by row, into one list per column.
     QVector<QList<QPointF>> points(columns);
-    QVector<bool> row_texts(columns);
+    QVector<bool> row_numbers(columns);
     CQvPaintPump pump;
     for (int r = 0; r < rows; ++r) {
         pump.tick();
         if (!m_model->has_text(r, 0)) {
             continue;
         }
-        row_texts[0] = true;
+        const bool x_number = m_model->is_number(r, 0);
         for (int c = 1; c < columns; ++c) {
-            row_texts[c] = m_model->has_text(r, c);
+            row_numbers[c] = x_number && m_model->is_number(r, c);
+            if (!row_numbers[c] && unread != nullptr && !calculated[c] && m_model->has_text(r, c)) {
+                SQvUnreadCell cell;
+                cell.line = line_of.at(c);
+                cell.before = static_cast<qint32>(points.at(c).size());
+                cell.row = r;
+                cell.x_cell = !x_number;
+                *unread << cell;
+            }
+        }
+        if (!x_number) {
+            continue;
         }
         const double x = m_model->number(r, 0);
         for (int c = 1; c < columns; ++c) {
-            if (!row_texts[c]) {
+            if (!row_numbers[c]) {
                 continue;
             }
             if (calculated[c] && reverse) {
-                // (cell, Y) with the Y of the column before, when it holds text
-                if (row_texts[c - 1]) {
+                // (cell, Y) with the Y of the column before, when it holds a number
+                if (row_numbers[c - 1]) {
                     points[c] << QPointF(m_model->number(r, c), m_model->number(r, c - 1));
                 }
             } else {
@@ -372,6 +391,12 @@ void CQvDataInput::read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>
     }
 }
 
+void CQvDataInput::emit_formula_data()
+{
+    emit sig_set_unread_cells(m_unread);
+    emit sig_set_formula_data(m_lines);
+}
+
 void CQvDataInput::emit_lines(bool calculated_view)
 {
     if (calculated_view) {
@@ -379,18 +404,19 @@ void CQvDataInput::emit_lines(bool calculated_view)
     } else {
         emit sig_update_chart(m_chart_lines);
     }
-    emit sig_set_formula_data(m_lines);
+    emit_formula_data();
 }
 
 void CQvDataInput::rebuild_lines()
 {
     m_chart_lines.clear();
     m_lines.clear();
+    m_unread.clear();
     if (m_model->columnCount() == 0) {
         emit_lines(false);
         return;
     }
-    read_table(&m_lines, &m_chart_lines);
+    read_table(&m_lines, &m_chart_lines, &m_unread);
     emit_lines(has_calac_column());
 }
 
@@ -415,6 +441,9 @@ void CQvDataInput::slot_insert_row(int row)
     QAction *chosen = exec_menu(&menu);
     if (chosen == add) {
         m_model->insert_row(row);
+        for (SQvUnreadCell &cell : m_unread) {
+            cell.row += cell.row >= row ? 1 : 0;
+        }
     } else if (chosen == del) {
         if (m_model->rowCount() < 2) {
             emit sig_print_log(QStringLiteral("The data table only has one row, please do not delete it."),
@@ -479,6 +508,9 @@ void CQvDataInput::slot_insert_column(int column)
             relayout_columns(sources, headers);
             m_chart_lines.insert(std::min(k, static_cast<int>(m_chart_lines.size())), QList<QPointF>());
             m_lines.insert(std::min(k, static_cast<int>(m_lines.size())), QList<QPointF>());
+            for (SQvUnreadCell &cell : m_unread) {
+                cell.line += cell.line >= k ? 1 : 0;
+            }
         } else if (chosen == del) {
             if (m_model->columnCount() < 3) {
                 emit sig_print_log(QStringLiteral("The data table only has one 'Y' column, please do not delete it."),
@@ -494,11 +526,18 @@ void CQvDataInput::slot_insert_column(int column)
                 if (k < m_lines.size()) {
                     m_lines.removeAt(k);
                 }
+                for (int i = m_unread.size() - 1; i >= 0; --i) {
+                    if (m_unread.at(i).line == k) {
+                        m_unread.removeAt(i);
+                    } else if (m_unread.at(i).line > k) {
+                        --m_unread[i].line;
+                    }
+                }
             }
         }
         if (chosen != nullptr) {
             emit sig_update_chart(m_chart_lines);
-            emit sig_set_formula_data(m_lines);
+            emit_formula_data();
         }
     }
     emit sig_set_line(static_cast<int>(m_lines.size()));
@@ -509,8 +548,9 @@ void CQvDataInput::on_pbtn_clear_clicked()
     m_model->clear_contents();
     m_chart_lines.clear();
     m_lines.clear();
+    m_unread.clear();
     emit sig_update_chart(m_chart_lines);
-    emit sig_set_formula_data(m_lines);
+    emit_formula_data();
     emit sig_clear_callout();
     remove_columns_containing(k_calac);
     emit sig_clear_formula_code();
@@ -568,7 +608,7 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
     read_table(nullptr, &m_chart_lines);
     CQvPaintPump(0).tick_now();  // the chart takes a while: paint before it
     emit sig_update_calac_chart(m_chart_lines);
-    emit sig_set_formula_data(m_lines);
+    emit_formula_data();
 }
 
 QVector<int> CQvDataInput::line_rows(int column, int first, int last) const
@@ -581,7 +621,7 @@ QVector<int> CQvDataInput::line_rows(int column, int first, int last) const
     CQvPaintPump pump;
     for (int r = 0; r < m_model->rowCount() && index <= last; ++r) {
         pump.tick();
-        if (!m_model->has_text(r, 0) || !m_model->has_text(r, column)) {
+        if (!m_model->is_number(r, 0) || !m_model->is_number(r, column)) {
             continue;
         }
         if (index >= first) {
@@ -735,6 +775,7 @@ void CQvDataInput::apply_import_result(SQvImportResult result, QVector<CQvDataTa
     QVector<CQvDataTableModel::SColumn> old =
         m_model->take_columns(std::move(columns), result.row_count, k_rows_per_step);
     m_lines = std::move(result.lines);
+    m_unread.clear();  // an imported table holds numbers only
     m_chart_points = std::move(result.chart_points);
     m_sized_columns.clear();
     // The replaced table is let go in a turn of its own.
@@ -783,7 +824,7 @@ void CQvDataInput::chart_import()
     m_chart_points.clear();
     m_chart_points_lines.clear();
     QTimer::singleShot(0, this, [this] {
-        emit sig_set_formula_data(m_lines);
+        emit_formula_data();
         // The formulas and C code belong to the table just replaced, as
         // after Clear.
         emit sig_clear_formula_code();

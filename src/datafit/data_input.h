@@ -12,6 +12,7 @@
 #include "core/log_operate.h"
 #include "datafit/data_table_model.h"
 #include "datafit/fit/import_result.h"
+#include "datafit/fit/unread_cell.h"
 
 class QAction;
 class QCheckBox;
@@ -92,6 +93,9 @@ signals:
     void sig_update_chart(QList<QList<QPointF>> lines);
     void sig_update_calac_chart(QList<QList<QPointF>> lines);
     void sig_set_formula_data(QList<QList<QPointF>> lines);
+    // The cells of the data lines that are no number, sent just before
+    // every sig_set_formula_data (the lines they belong to).
+    void sig_set_unread_cells(QList<SQvUnreadCell> cells);
     void sig_set_line(int count);
     void sig_show_box(bool show);
     void sig_clear_callout();
@@ -136,11 +140,15 @@ private:
     void relayout_columns(const QVector<int> &sources, const QStringList &headers = QStringList());
 
     // The rows of the points `first` to `last` of the line that `column`
-    // makes: the rows whose X cell and cell of the column hold text.
+    // makes: the rows whose X cell and cell of the column hold numbers.
     QVector<int> line_rows(int column, int first, int last) const;
 
-    // Reads the table into data lines and chart lines (rules in the .cpp).
-    void read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>> *chart_lines) const;
+    // Reads the table into data lines, chart lines and the cells of the
+    // data lines that are no number (rules in the .cpp).
+    void read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>> *chart_lines,
+                    QList<SQvUnreadCell> *unread = nullptr) const;
+    // sig_set_unread_cells, then sig_set_formula_data.
+    void emit_formula_data();
     void rebuild_lines();
     void emit_lines(bool calculated_view);
 
@@ -154,6 +162,7 @@ private:
 
     QList<QList<QPointF>> m_lines;        // one per data column, in column order
     QList<QList<QPointF>> m_chart_lines;  // one per column after X, as last drawn
+    QList<SQvUnreadCell> m_unread;        // cells of m_lines that are no number
 
     QComboBox *m_combo_target_unit = nullptr;
     QComboBox *m_combo_v_unit = nullptr;

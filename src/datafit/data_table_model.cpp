@@ -214,10 +214,11 @@ QString CQvDataTableModel::text(int row, int column) const
     const SColumn &cells = m_columns.at(column);
     switch (cells.kinds.at(row)) {
     case EKind::Empty: return QString();
-    case EKind::General6: return general_number_text(cells.values.at(row));
-    case EKind::Fixed6: return fixed_number_text(cells.values.at(row));
+    case EKind::General6: return general_exact_text(cells.values.at(row));
+    case EKind::Fixed6: return fixed_exact_text(cells.values.at(row));
     case EKind::Given:
-    case EKind::Typed: break;
+    case EKind::Typed:
+    case EKind::NotNumber: break;
     }
     return cells.texts.value(row);
 }
@@ -238,15 +239,30 @@ double CQvDataTableModel::number(int row, int column) const
     return std::isfinite(value) ? value : 0.0;
 }
 
+bool CQvDataTableModel::is_number(int row, int column) const
+{
+    return has_text(row, column) && m_columns.at(column).kinds.at(row) != EKind::NotNumber;
+}
+
+namespace {
+
+bool has_own_text(CQvDataTableModel::EKind kind)
+{
+    using EKind = CQvDataTableModel::EKind;
+    return kind == EKind::Given || kind == EKind::Typed || kind == EKind::NotNumber;
+}
+
+}  // namespace
+
 void CQvDataTableModel::store(int row, int column, EKind kind, double value, const QString &text)
 {
     SColumn &cells = m_columns[column];
-    if ((kind == EKind::Given || kind == EKind::Typed) && text.isEmpty()) {
+    if (has_own_text(kind) && text.isEmpty()) {
         kind = EKind::Empty;  // a cell without text is an empty cell
     }
-    cells.values[row] = kind == EKind::Empty ? 0.0 : value;
+    cells.values[row] = (kind == EKind::Empty || kind == EKind::NotNumber) ? 0.0 : value;
     cells.kinds[row] = kind;
-    if (kind == EKind::Given || kind == EKind::Typed) {
+    if (has_own_text(kind)) {
         cells.texts.insert(row, text);
     } else if (!cells.texts.isEmpty()) {
         cells.texts.remove(row);
@@ -264,13 +280,15 @@ void CQvDataTableModel::set_text(int row, int column, const QString &text)
     if (!valid(row, column)) {
         return;
     }
-    store(row, column, EKind::Typed, finite_number(text), text);
+    bool number = false;
+    const double value = finite_number(text, &number);
+    store(row, column, number ? EKind::Typed : EKind::NotNumber, value, text);
     cell_changed(row, column);
 }
 
 void CQvDataTableModel::set_number(int row, int column, double value, EKind kind)
 {
-    if (!valid(row, column) || kind == EKind::Given || kind == EKind::Typed) {
+    if (!valid(row, column) || has_own_text(kind)) {
         return;
     }
     store(row, column, kind, value, QString());
@@ -288,7 +306,7 @@ void CQvDataTableModel::set_number(int row, int column, double value, const QStr
 
 void CQvDataTableModel::set_numbers(int column, const QVector<int> &rows, const QVector<double> &values, EKind kind)
 {
-    if (column < 0 || column >= m_columns.size() || kind == EKind::Given || kind == EKind::Typed) {
+    if (column < 0 || column >= m_columns.size() || has_own_text(kind)) {
         return;
     }
     const int count = std::min(rows.size(), values.size());

@@ -27,11 +27,14 @@ class CQvDataTableModel : public QAbstractTableModel
 public:
     // How a cell's text is made.
     enum class EKind : quint8 {
-        Empty,     // no text
-        General6,  // from the number, 6 significant digits ("1.23457e+06")
-        Fixed6,    // from the number, 6 decimals, trailing zeros removed ("2.5")
-        Given,     // a text written with the number
-        Typed,     // a text typed by the user; the number is what it reads as
+        Empty,      // no text
+        General6,   // from the number, 6 significant digits ("2.5"), more where
+                    // they would not give the number back ("1234567")
+        Fixed6,     // from the number, 6 decimals, trailing zeros removed ("2.5"),
+                    // more where they would not give the number back
+        Given,      // a text written with the number
+        Typed,      // a text typed by the user; the number is what it reads as
+        NotNumber,  // a text typed by the user that is no number
     };
 
     struct SColumn
@@ -71,6 +74,9 @@ public:
     // else its text read as a number (0 when it is none or not finite:
     // "nan", "inf", "1e309").
     double number(int row, int column) const;
+    // Whether a cell holds a number: a text that is none is no point of a
+    // line.
+    bool is_number(int row, int column) const;
 
     // Writes a cell as the user's edit does, without sig_cell_edited.
     void set_text(int row, int column, const QString &text);

@@ -61,8 +61,8 @@ int number_text_length(double value)
 {
     const double magnitude = std::fabs(value);
     const double scaled = std::round(magnitude * 1e6);
-    if (!(scaled < 9e15)) {
-        return format_number(value).size();
+    if (!(scaled < 9e15) || scaled / 1e6 != magnitude) {
+        return format_number(value).size();  // more than 6 decimals, or a large value
     }
     qint64 micro = static_cast<qint64>(scaled);
     int decimals = 6;

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "datafit/fit/formula_text.h"
+#include "datafit/fit/number_text.h"
 #include "datafit/fit/polyfit_algo.h"
 
 CQvFormulaWidget::CQvFormulaWidget(QWidget *parent) : QWidget(parent)
@@ -108,6 +109,11 @@ void CQvFormulaWidget::slot_set_formula_data(QList<QList<QPointF>> lines)
     m_formula_data = lines;
 }
 
+void CQvFormulaWidget::slot_set_unread_cells(QList<SQvUnreadCell> cells)
+{
+    m_unread_cells = cells;
+}
+
 namespace {
 
 // Index of the first range whose two flags are not both set, or -1. Lists of
@@ -182,12 +188,18 @@ void CQvFormulaWidget::generate()
             return;
         }
         const QString number = QString::number(i + 1);
+        // Coordinates in six significant digits where they give the point
+        // back, else with all it needs (1234567 and 1234568 differ).
         emit sig_show_chart_tooltip(
             number + QStringLiteral("-1"),
-            QStringLiteral("%1-1: (%2, %3)").arg(number).arg(first_point.x()).arg(first_point.y()), first_point);
+            QStringLiteral("%1-1: (%2, %3)")
+                .arg(number, general_exact_text(first_point.x()), general_exact_text(first_point.y())),
+            first_point);
         emit sig_show_chart_tooltip(
             number + QStringLiteral("-2"),
-            QStringLiteral("%1-2: (%2, %3)").arg(number).arg(last_point.x()).arg(last_point.y()), last_point);
+            QStringLiteral("%1-2: (%2, %3)")
+                .arg(number, general_exact_text(last_point.x()), general_exact_text(last_point.y())),
+            last_point);
         ranges << qMakePair(first, last);
         gen_formula_line(degree, fit);
     }
@@ -205,6 +217,16 @@ bool CQvFormulaWidget::fit_range(const QList<QList<QPointF>> &lines, const QPoin
     QList<QPointF> points;
     if (!select_range_points(lines, first_point, last_point, points, first, last)) {
         emit sig_print_log(QStringLiteral("Select data error"), EQvLogType::Error);
+        return false;
+    }
+    // A text that is no number between the end points is no point of the
+    // line: fitted without it, the formula would not be the one of the
+    // rows that the engineer marked.
+    if (const SQvUnreadCell *cell = SQvUnreadCell::find_in_range(m_unread_cells, m_line, first, last)) {
+        const QString column = cell->x_cell ? QStringLiteral("X") : QStringLiteral("Y%1").arg(cell->line);
+        emit sig_print_log(
+            QStringLiteral("The cell of row %1, column %2 is not a number.").arg(cell->row + 1).arg(column),
+            EQvLogType::Error);
         return false;
     }
     QList<double> independent;

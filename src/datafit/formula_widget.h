@@ -9,6 +9,7 @@
 
 #include "core/log_operate.h"
 #include "datafit/fit/code_text.h"
+#include "datafit/fit/unread_cell.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -61,6 +62,9 @@ signals:
 
 public slots:
     void slot_set_formula_data(QList<QList<QPointF>> lines);
+    // The cells of the data lines that are no number; a range across one
+    // is not fitted.
+    void slot_set_unread_cells(QList<SQvUnreadCell> cells);
     void on_pbtn_gen_formula_clicked();
 
 private:
@@ -89,6 +93,7 @@ private:
     QPlainTextEdit *m_text = nullptr;
     CQvPolyfitAlgo *m_polyfit = nullptr;
     QList<QList<QPointF>> m_formula_data;
+    QList<SQvUnreadCell> m_unread_cells;
     double m_coefficients[8] = {};
 };
 

@@ -4,6 +4,7 @@
 #include "datafit/chart_callout.h"
 #include "datafit/code_widget.h"
 #include "datafit/data_input.h"
+#include "datafit/fit/axis_labels.h"
 #include "datafit/fit/calc_points.h"
 #include "datafit/fit/formula_text.h"
 #include "datafit/fitting_widget.h"
@@ -172,6 +173,7 @@ void CQvK58340MainWidget::init_connections()
     connect(m_data_page, &CQvDataInput::sig_update_chart, this, &Self::slot_update_chart);
     connect(m_data_page, &CQvDataInput::sig_change_x_title, this, &Self::slot_change_x_title);
     connect(m_data_page, &CQvDataInput::sig_change_y_title, this, &Self::slot_change_y_title);
+    connect(m_data_page, &CQvDataInput::sig_set_unread_cells, formula, &CQvFormulaWidget::slot_set_unread_cells);
     connect(m_data_page, &CQvDataInput::sig_set_formula_data, formula, &CQvFormulaWidget::slot_set_formula_data);
     connect(m_data_page, &CQvDataInput::sig_set_line, m_fitting_page, &CQvFittingWidget::slot_set_line);
     connect(m_data_page, &CQvDataInput::sig_update_calac_chart, this, &Self::slot_update_calac_chart);
@@ -337,6 +339,11 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
         m_chart->set_x_axis(axis_cfg(x_min, x_max, x_title));
         m_chart->set_y_axis(axis_cfg(y_min, y_max, y_title));
     }
+    fit_axis_labels();
+    for (QValueAxis *axis : {m_chart->x_axis(), m_chart->y_axis()}) {
+        if (axis != nullptr)
+            connect(axis, &QValueAxis::rangeChanged, this, &CQvK58340MainWidget::fit_axis_labels, Qt::UniqueConnection);
+    }
 
     // One pen per series, made together with the series.
     for (int i = 0; i < names.size(); ++i) {
@@ -372,6 +379,14 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
     legend->layout()->invalidate();
 }
 
+void CQvK58340MainWidget::fit_axis_labels()
+{
+    for (QValueAxis *axis : {m_chart->x_axis(), m_chart->y_axis()}) {
+        if (axis != nullptr)
+            axis->setLabelFormat(tick_label_format(axis->min(), axis->max(), axis->tickCount()));
+    }
+}
+
 void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qint32>> ranges)
 {
     const bool reverse = m_data_page->is_reverse();
@@ -384,6 +399,8 @@ void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qin
     QList<double> values;
     for (const QPointF &point : points)
         values << (reverse ? point.y() : point.x());
+    // The calculated values keep the decimals of the data beside them.
+    const int decimals = calc_decimals(points, reverse);
 
     // One part of the values per range; a range without its index pair
     // (which one generation of formulas always gives) takes no part.
@@ -406,7 +423,7 @@ void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qin
         CQvPaintPump pump;
         m_data_page->hold_imports(true);
         for (int first = 0; first < part.size(); first += k_calc_piece) {
-            calculated += calc_formula_points(formulas.at(k), part.mid(first, k_calc_piece), reverse);
+            calculated += calc_formula_points(formulas.at(k), part.mid(first, k_calc_piece), reverse, decimals);
             pump.tick_now();
         }
         m_data_page->hold_imports(false);

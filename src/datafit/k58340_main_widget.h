@@ -83,6 +83,9 @@ private:
     void reset_pens();
     void init_connections();
     void update_chart(const QList<QList<QPointF>> &all_lines, bool calculated_view);
+    // Gives both axes the tick label format that tells their ticks apart,
+    // for their current range (called again whenever a range changes).
+    void fit_axis_labels();
     void remove_stale_callouts(const QList<QList<QPointF>> &lines);
     // The data point (of a solid data line) nearest to a chart position,
     // when one lies within a few pixels of it.

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QThreadPool>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <new>
@@ -356,23 +357,50 @@ void TestDataImport::empty_file_closes_box_silently()
     QCOMPARE(m_model->rowCount(), 16);
 }
 
-// Cells show six significant digits but stand for the full values read.
+// Cells show six significant digits where those read back as the value
+// held, else the digits that do (1234567 and 1234568 once both showed
+// "1.23457e+06"); the editor opens on that text, so that a corrected digit
+// is all that changes.
 void TestDataImport::imported_cells_keep_full_values()
 {
-    answer_dialog(write_file(QStringLiteral("precise.txt"), "0.1234567891:1234567.25 2\n2:3 4\n"));
+    answer_dialog(
+        write_file(QStringLiteral("precise.txt"), "0.1234567891:1234567.25 2\n2:3 4\n1234567:1234568 2.50\n"));
     click_import();
     wait_for_end();
-    QCOMPARE(cell(0, 0), QStringLiteral("0.123457"));
-    QCOMPARE(cell(0, 1), QStringLiteral("1.23457e+06"));
+    QCOMPARE(cell(0, 0), QStringLiteral("0.1234567891"));
+    QCOMPARE(cell(0, 1), QStringLiteral("1234567.25"));
+    QCOMPARE(cell(2, 0), QStringLiteral("1234567"));
+    QCOMPARE(cell(2, 1), QStringLiteral("1234568"));
+    QCOMPARE(cell(2, 2), QStringLiteral("2.5"));  // ordinary data keep their short text
     QCOMPARE(m_model->number(0, 0), 0.1234567891);
     QCOMPARE(m_model->number(0, 1), 1234567.25);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(cell(r, c).toDouble(), m_model->number(r, c));
+    }
     // Its own text typed again keeps the full value.
-    edit_cell(0, 1, QStringLiteral("1.23457e+06"));
+    edit_cell(0, 1, QStringLiteral("1234567.25"));
     QCOMPARE(m_model->number(0, 1), 1234567.25);
+
+    // The editor opens on the cell's text; one digit corrected is the only change.
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    const QModelIndex index = m_model->index(2, 1);
+    m_table->setCurrentIndex(index);
+    m_table->edit(index);
+    auto *editor = qobject_cast<QLineEdit *>(m_table->indexWidget(index));
+    if (editor == nullptr)
+        editor = m_table->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->text(), QStringLiteral("1234568"));
+    editor->setText(QStringLiteral("1234569"));
+    m_table->itemDelegate()->setModelData(editor, m_model, index);
+    QCOMPARE(m_model->number(2, 1), 1234569.0);
 
     // An edit elsewhere rebuilds the lines with the full values.
     edit_cell(1, 2, QStringLiteral("5"));
-    QCOMPARE(m_rec.formula, (Lines{{{0.1234567891, 1234567.25}, {2, 3}}, {{0.1234567891, 2}, {2, 5}}}));
+    QCOMPARE(m_rec.formula, (Lines{{{0.1234567891, 1234567.25}, {2, 3}, {1234567, 1234569}},
+                                   {{0.1234567891, 2}, {2, 5}, {1234567, 2.5}}}));
 }
 
 // A table whose rows are shown over several passes of the event loop
@@ -531,7 +559,7 @@ void TestDataImport::columns_fit_their_texts()
         }
         return true;
     };
-    QCOMPARE(cell(0, 0), QStringLiteral("1.23457e+06"));
+    QCOMPARE(cell(0, 0), QStringLiteral("1234567.25"));
     QVERIFY(fits(0));
     QVERIFY(fits(1));
     const int last = m_model->columnCount() - 1;

@@ -129,6 +129,8 @@ private:
     CQvDataTableModel *m_model = nullptr;
     QSignalSpy *m_formula_spy = nullptr;
     QSignalSpy *m_log_spy = nullptr;
+    // The unread cells last sent, each "line:before:row:X" or "...:Y".
+    QStringList m_unread;
 };
 
 void TestDataInput::init()
@@ -142,6 +144,17 @@ void TestDataInput::init()
     QVERIFY(m_model != nullptr);
     m_formula_spy = new QSignalSpy(m_page, &CQvDataInput::sig_set_formula_data);
     m_log_spy = new QSignalSpy(m_page, &CQvDataInput::sig_print_log);
+    m_unread.clear();
+    connect(m_page, &CQvDataInput::sig_set_unread_cells, m_page, [this](const QList<SQvUnreadCell> &cells) {
+        m_unread.clear();
+        for (const SQvUnreadCell &cell : cells) {
+            m_unread << QStringLiteral("%1:%2:%3:%4")
+                            .arg(cell.line)
+                            .arg(cell.before)
+                            .arg(cell.row)
+                            .arg(cell.x_cell ? QStringLiteral("X") : QStringLiteral("Y"));
+        }
+    });
 }
 
 void TestDataInput::cleanup()
@@ -186,22 +199,34 @@ void TestDataInput::cell_edit_rebuilds_lines_data()
 {
     QTest::addColumn<QStringList>("rows");  // "X|Y0|Y1", empty parts are empty cells
     QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QStringList>("unread");  // "line:index of the next point:row:X or Y"
 
-    QTest::newRow("full rows") << QStringList{"1|2|3", "2|4|6"} << Lines{{{1, 2}, {2, 4}}, {{1, 3}, {2, 6}}};
-    QTest::newRow("empty Y cell") << QStringList{"1|2|3", "2||6"} << Lines{{{1, 2}}, {{1, 3}, {2, 6}}};
-    QTest::newRow("empty X cell") << QStringList{"|2|3", "2|4|6"} << Lines{{{2, 4}}, {{2, 6}}};
-    QTest::newRow("text that is no number") << QStringList{"2|abc|1"} << Lines{{{2, 0}}, {{2, 1}}};
+    QTest::newRow("full rows") << QStringList{"1|2|3", "2|4|6"} << Lines{{{1, 2}, {2, 4}}, {{1, 3}, {2, 6}}}
+                               << QStringList();
+    QTest::newRow("empty Y cell") << QStringList{"1|2|3", "2||6"} << Lines{{{1, 2}}, {{1, 3}, {2, 6}}} << QStringList();
+    QTest::newRow("empty X cell") << QStringList{"|2|3", "2|4|6"} << Lines{{{2, 4}}, {{2, 6}}} << QStringList();
+    // A text that is no number is no point (not 0): the row is left out of
+    // its line and named as an unread cell.
+    QTest::newRow("text that is no number")
+        << QStringList{"1|1|1", "2|abc|1", "3|3|3"} << Lines{{{1, 1}, {3, 3}}, {{1, 1}, {2, 1}, {3, 3}}}
+        << QStringList{"0:1:1:Y"};
+    QTest::newRow("decimal comma and a unit")
+        << QStringList{"1|4,82|5.61 mm", "2|2|2"} << Lines{{{2, 2}}, {{2, 2}}} << QStringList{"0:0:0:Y", "1:0:0:Y"};
+    QTest::newRow("X that is no number") << QStringList{"1|1|1", "x|2|", "3|3|3"}
+                                         << Lines{{{1, 1}, {3, 3}}, {{1, 1}, {3, 3}}} << QStringList{"0:1:1:X"};
     // Numbers that are not finite are no numbers either.
-    QTest::newRow("nan and inf") << QStringList{"2|nan|inf", "3|-inf|NaN"} << Lines{{{2, 0}, {3, 0}}, {{2, 0}, {3, 0}}};
+    QTest::newRow("nan and inf") << QStringList{"2|nan|inf", "3|-inf|NaN"} << Lines{{}, {}}
+                                 << QStringList{"0:0:0:Y", "1:0:0:Y", "0:0:1:Y", "1:0:1:Y"};
     QTest::newRow("beyond the double range")
-        << QStringList{"1e309|5|-1e400", "4|1" + QString(400, QLatin1Char('0')) + "|1"}
-        << Lines{{{0, 5}, {4, 0}}, {{0, 0}, {4, 1}}};
+        << QStringList{"1e309|5|-1e400", "4|1" + QString(400, QLatin1Char('0')) + "|1"} << Lines{{}, {{4, 1}}}
+        << QStringList{"0:0:0:X", "1:0:0:X", "0:0:1:Y"};
 }
 
 void TestDataInput::cell_edit_rebuilds_lines()
 {
     QFETCH(QStringList, rows);
     QFETCH(Lines, lines);
+    QFETCH(QStringList, unread);
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList cells = rows.at(r).split(QLatin1Char('|'));
         for (int c = 0; c < cells.size(); ++c) {
@@ -211,6 +236,7 @@ void TestDataInput::cell_edit_rebuilds_lines()
         }
     }
     QCOMPARE(last_formula_data(), lines);
+    QCOMPARE(m_unread, unread);
 }
 
 // Typed through the view's own editor, a text stays as typed and the lines
@@ -479,7 +505,8 @@ void TestDataInput::calculated_values_keep_full_precision()
     set_cell(0, 0, QStringLiteral("1"));
     set_cell(0, 1, QStringLiteral("2"));
     m_page->slot_add_calac_table_data(0, {QPointF(1, 0.00000012345)}, qMakePair(0, 0));
-    QCOMPARE(cell(0, 2), QStringLiteral("0"));
+    // The cell shows what it holds (six decimals once showed "0").
+    QCOMPARE(cell(0, 2), QStringLiteral("1.2345e-07"));
     QCOMPARE(m_model->number(0, 2), 0.00000012345);
 }
 

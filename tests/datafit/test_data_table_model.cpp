@@ -102,21 +102,27 @@ void TestDataTableModel::edits_keep_numbers_until_the_text_changes()
     model.set_text(1, 0, QStringLiteral("2.50"));
     QCOMPARE(edited.count(), 0);  // the program's writes
 
-    QCOMPARE(model.text(0, 0), QStringLiteral("1.23457e+06"));
-    QCOMPARE(model.text(0, 1), QStringLiteral("0"));
+    // Each shows a text that reads back as its number (six digits would
+    // show "1.23457e+06" and "0").
+    QCOMPARE(model.text(0, 0), QStringLiteral("1234567.25"));
+    QCOMPARE(model.text(0, 1), QStringLiteral("1.2345e-07"));
+    QCOMPARE(model.data(model.index(0, 1), Qt::EditRole).toString(), QStringLiteral("1.2345e-07"));
     QCOMPARE(model.number(0, 1), 0.00000012345);
     QCOMPARE(model.text(1, 0), QStringLiteral("2.50"));  // as typed
     QCOMPARE(model.number(1, 0), 2.5);
+    QVERIFY(model.is_number(1, 0));
 
     // The shown text typed again changes nothing.
-    QVERIFY(model.setData(model.index(0, 0), QStringLiteral("1.23457e+06")));
+    QVERIFY(model.setData(model.index(0, 0), QStringLiteral("1234567.25")));
     QCOMPARE(model.number(0, 0), 1234567.25);
     QCOMPARE(edited.count(), 0);
-    // Another text counts as typed.
+    // Another text counts as typed; one that is no number is no number.
     QVERIFY(model.setData(model.index(0, 0), QStringLiteral("abc")));
     QCOMPARE(edited.count(), 1);
     QCOMPARE(model.text(0, 0), QStringLiteral("abc"));
     QCOMPARE(model.number(0, 0), 0.0);
+    QVERIFY(model.has_text(0, 0));
+    QVERIFY(!model.is_number(0, 0));
     // An emptied cell is an empty cell.
     QVERIFY(model.setData(model.index(0, 1), QString()));
     QCOMPARE(edited.count(), 2);

@@ -274,7 +274,9 @@ void TestFittingWidget::picked_value_survives_a_commit_of_its_text()
     m_page->slot_set_point(QPointF(1.23456789, 2000000.5), m_page->get_focused_edit());
     CQvLineEdit *x1 = edit(QStringLiteral("edit_x1_1"));
     CQvLineEdit *y1 = edit(QStringLiteral("edit_y1_1"));
-    QCOMPARE(x1->text(), QStringLiteral("1.234568"));
+    // The edits show texts that read back as the picked point.
+    QCOMPARE(x1->text(), QStringLiteral("1.23456789"));
+    QCOMPARE(y1->text(), QStringLiteral("2000000.5"));
     emit x1->editingFinished();  // the edit loses the focus
     emit y1->editingFinished();
     QCOMPARE(m_formula->m_x1_lst.at(0), 1.23456789);

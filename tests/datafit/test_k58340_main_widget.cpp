@@ -6,6 +6,7 @@
 #include "datafit/chart_callout.h"
 #include "datafit/code_widget.h"
 #include "datafit/data_input.h"
+#include "datafit/fit/polyfit_algo.h"
 #include "datafit/fitting_widget.h"
 #include "datafit/formula_widget.h"
 #include "datafit/k58340_main_widget.h"
@@ -19,6 +20,8 @@
 #include <QGraphicsTextItem>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include "datafit/data_table_model.h"
 #include <QTemporaryDir>
@@ -77,9 +80,18 @@ private slots:
     void legend_names_stay_whole_after_generate();
     void right_click_restores_both_axes();
     void wide_table_imports_and_goes();
+    void typed_text_in_a_range_is_no_point();
+    void calculated_values_keep_the_digits_of_the_data();
+    void large_values_show_in_full();
+    void axis_labels_tell_ticks_apart_data();
+    void axis_labels_tell_ticks_apart();
 
 private:
     void load_sample();
+    // Writes the rows ("X|Y0|Y1", empty parts are empty cells) as typed.
+    void load_rows(const QStringList &rows);
+    // Picks the two end points of range 1 on line Y0 and generates.
+    void generate_range(const QPointF &first, const QPointF &last);
     // Two ranges on Y0 sharing the point (500, 4.42), then Generate.
     void generate_two_ranges();
     void mark(const QString &edit_name);
@@ -128,6 +140,30 @@ void TestK58340MainWidget::load_sample()
     }
     m_page->data_page()->on_tableWidget_data_cellChanged(0, 0);
     QCOMPARE(m_page->shown_lines().size(), 2);
+}
+
+void TestK58340MainWidget::load_rows(const QStringList &rows)
+{
+    auto *table = m_page->data_page()->findChild<CQvDataTableModel *>();
+    QVERIFY(table);
+    table->set_row_count(rows.size());
+    for (int row = 0; row < rows.size(); ++row) {
+        const QStringList cells = rows.at(row).split(QLatin1Char('|'));
+        for (int column = 0; column < cells.size(); ++column) {
+            if (!cells.at(column).isEmpty())
+                table->set_text(row, column, cells.at(column));
+        }
+    }
+    m_page->data_page()->on_tableWidget_data_cellChanged(0, 0);
+}
+
+void TestK58340MainWidget::generate_range(const QPointF &first, const QPointF &last)
+{
+    mark("edit_x1_1");
+    m_page->select_point(m_page->chart_view()->series_list().at(0), first);
+    mark("edit_x2_1");
+    m_page->select_point(m_page->chart_view()->series_list().at(0), last);
+    m_page->fitting_page()->get_formula_widget()->on_pbtn_gen_formula_clicked();
 }
 
 CQvLineEdit *TestK58340MainWidget::edit(const QString &name) const
@@ -752,6 +788,143 @@ void TestK58340MainWidget::wide_table_imports_and_goes()
     QCOMPARE(logged(EQvLogType::Warning).count(note), 1);
 
     m_page.reset();
+}
+
+// A typed text that is no number ("4,82", "5.61 mm") is no point: the
+// chart leaves it out (it once drew it at 0), and Generate over a range that
+// holds it is refused naming its row and column (it once fitted it as 0 and
+// logged success). A range beside it is fitted.
+void TestK58340MainWidget::typed_text_in_a_range_is_no_point()
+{
+    load_rows({"0|1|1", "1|3|2", "2|4,82|3", "3|7|4", "4|5.61 mm|5", "5|11|6"});
+    QCOMPARE(m_page->shown_lines().at(0), (QList<QPointF>{{0, 1}, {1, 3}, {3, 7}, {5, 11}}));
+    QCOMPARE(m_page->shown_lines().at(1).size(), 6);
+
+    generate_range(QPointF(0, 1), QPointF(5, 11));
+    CQvFormulaWidget *formula = m_page->fitting_page()->get_formula_widget();
+    QVERIFY(!formula->has_formula_text());
+    QCOMPARE(logged(EQvLogType::Error),
+             (QStringList{"The cell of row 3, column Y0 is not a number.", "Failed to generate formula"}));
+    QVERIFY(!logged(EQvLogType::Info).contains("Generated formula successfuly."));
+    QVERIFY(!m_page->fitting_page()->get_code_widget()->has_code_text());
+
+    // Before the first of them: fitted.
+    m_log_spy->clear();
+    generate_range(QPointF(1, 3), QPointF(0, 1));
+    QVERIFY2(formula->has_formula_text(),
+             qPrintable((logged(EQvLogType::Warning) + logged(EQvLogType::Error)).join(" / ")));
+    QVERIFY(logged(EQvLogType::Error).isEmpty());
+    QCOMPARE(formula->m_formula_lst.size(), 1);
+
+    // An X cell that is no number names the X column.
+    auto *table = m_page->data_page()->findChild<CQvDataTableModel *>();
+    table->setData(table->index(2, 1), QStringLiteral("5"));
+    table->setData(table->index(4, 1), QStringLiteral("9"));
+    table->setData(table->index(3, 0), QStringLiteral("3,0"));
+    m_log_spy->clear();
+    generate_range(QPointF(0, 1), QPointF(5, 11));
+    QCOMPARE(logged(EQvLogType::Error),
+             (QStringList{"The cell of row 4, column X is not a number.", "Failed to generate formula"}));
+}
+
+// Data of about 1e-4 with six decimals: the calculated cells and the dashed
+// line are the fitted polynomial, to the data's decimals (rounded to two
+// decimals every one of them once read 0).
+void TestK58340MainWidget::calculated_values_keep_the_digits_of_the_data()
+{
+    const QList<double> x{1, 2, 3, 4, 5, 6, 7, 8};
+    const QList<double> y{0.000061, 0.000118, 0.000223, 0.000357, 0.000541, 0.000762, 0.001019, 0.001322};
+    QStringList rows;
+    for (int i = 0; i < x.size(); ++i)
+        rows << QStringLiteral("%1|%2").arg(x.at(i)).arg(y.at(i), 0, 'f', 6);
+    load_rows(rows);
+    m_page->fitting_page()->findChild<QSpinBox *>(QStringLiteral("spin_degree1"))->setValue(2);
+    generate_range(QPointF(1, y.first()), QPointF(8, y.last()));
+    QVERIFY(logged(EQvLogType::Error).isEmpty());
+
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {};
+    QString error;
+    QVERIFY(fit.polyfit(x, y, coefficients, 3, error));
+    auto *table = m_page->data_page()->findChild<CQvDataTableModel *>();
+    QCOMPARE(table->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Calac_Y0"));
+    const QList<QPointF> dashed = m_page->shown_lines().at(1);
+    QCOMPARE(dashed.size(), x.size());
+    for (int i = 0; i < x.size(); ++i) {
+        const double expected = coefficients[1] + coefficients[2] * x.at(i) + coefficients[3] * x.at(i) * x.at(i);
+        const double cell = table->text(i, 2).toDouble();
+        QVERIFY2(qAbs(cell - expected) <= 0.5e-6 + 1e-12, qPrintable(table->text(i, 2)));
+        QCOMPARE(table->number(i, 2), cell);  // the cell shows what it holds
+        QCOMPARE(dashed.at(i).x(), x.at(i));
+        QCOMPARE(dashed.at(i).y(), cell);
+    }
+}
+
+// X values of seven digits (1234567, 1234568) show whole in the formula's
+// bounds and the callouts, and the bounds read back hold the range's points.
+void TestK58340MainWidget::large_values_show_in_full()
+{
+    load_rows({"1234567|1", "1234568|2", "1234569|3", "1263829|4"});
+    generate_range(QPointF(1234567, 1), QPointF(1263829, 4));
+    QVERIFY(logged(EQvLogType::Error).isEmpty());
+    const QStringList callouts = callout_texts();
+    QVERIFY2(callouts.contains("1-1: (1234567, 1)"), qPrintable(callouts.join(" / ")));
+    QVERIFY2(callouts.contains("1-2: (1263829, 4)"), qPrintable(callouts.join(" / ")));
+
+    const QString text = m_page->fitting_page()->get_formula_widget()->findChild<QPlainTextEdit *>()->toPlainText();
+    const QRegularExpressionMatch bounds = QRegularExpression(QStringLiteral("^\\((.*)<=x<=(.*)\\): y = ")).match(text);
+    QVERIFY2(bounds.hasMatch(), qPrintable(text));
+    for (const double point : {1234567.0, 1234568.0, 1234569.0, 1263829.0}) {
+        QVERIFY(bounds.captured(1).toDouble() <= point);
+        QVERIFY(point <= bounds.captured(2).toDouble());
+    }
+
+    // A point picked by hand shows whole in its edit and callout too.
+    mark("edit_x1_1");
+    m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(1234568, 2));
+    QCOMPARE(edit("edit_x1_1")->text(), QStringLiteral("1234568"));
+    QVERIFY(callout_texts().contains("1-1: (1234568, 2)"));
+}
+
+void TestK58340MainWidget::axis_labels_tell_ticks_apart_data()
+{
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QString>("y_format");
+    QTest::newRow("ordinary data keep one decimal") << Lines{{{200, 1.86}, {900, 9.66}}} << "%.1f";
+    QTest::newRow("y in 0 .. 0.002") << Lines{{{0, 0}, {1, 0.0005}, {2, 0.002}}} << "%.4f";
+    QTest::newRow("x close together") << Lines{{{1234567, 1}, {1234567.2, 2}}} << "%.1f";
+}
+
+// The labels of the ticks differ from each other, on both axes, also after
+// a zoom ("%.1f" wrote "0.0" at every tick of data below 0.05).
+void TestK58340MainWidget::axis_labels_tell_ticks_apart()
+{
+    QFETCH(Lines, lines);
+    QFETCH(QString, y_format);
+    m_page->slot_update_chart(lines);
+    CQvChart *chart = m_page->chart_view();
+    QCOMPARE(chart->y_axis()->labelFormat(), y_format);
+
+    const auto labels = [](const QValueAxis *axis) {
+        QStringList texts;
+        const int ticks = axis->tickCount();
+        for (int i = 0; i < ticks; ++i) {
+            const double value = axis->min() + i * (axis->max() - axis->min()) / (ticks - 1);
+            texts << QString::asprintf(axis->labelFormat().toLatin1().constData(), value);
+        }
+        return texts;
+    };
+    for (int zoom = 0; zoom < 2; ++zoom) {
+        for (const QValueAxis *axis : {chart->x_axis(), chart->y_axis()}) {
+            const QStringList texts = labels(axis);
+            QCOMPARE(QSet<QString>(texts.cbegin(), texts.cend()).size(), texts.size());
+        }
+        // Zoomed in tenfold, the ticks still read apart.
+        const double y_span = chart->y_axis()->max() - chart->y_axis()->min();
+        chart->y_axis()->setRange(chart->y_axis()->min(), chart->y_axis()->min() + y_span / 10);
+        const double x_span = chart->x_axis()->max() - chart->x_axis()->min();
+        chart->x_axis()->setRange(chart->x_axis()->min(), chart->x_axis()->min() + x_span / 10);
+    }
 }
 
 QTEST_MAIN(TestK58340MainWidget)

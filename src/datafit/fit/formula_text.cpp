@@ -47,7 +47,7 @@ QString format_value(double value)
 
 QString format_number(double value)
 {
-    return fixed_number_text(value);
+    return fixed_exact_text(value);
 }
 
 QStringList polynomial_term_suffixes(int degree, bool reverse)
@@ -210,5 +210,7 @@ QStringList fitted_coefficient_texts(const long double *coefficients, int count,
 QString formula_prefix(double bound1, double bound2, bool reverse)
 {
     const QString form = reverse ? QStringLiteral("(%1<=y<=%2): x = ") : QStringLiteral("(%1<=x<=%2): y = ");
-    return form.arg(std::min(bound1, bound2), 0, 'g', 6).arg(std::max(bound1, bound2), 0, 'g', 6);
+    // Six significant digits where they give the bound back, else all it
+    // needs: "1.23457e+06" would leave 1234567 itself outside the range.
+    return form.arg(general_exact_text(std::min(bound1, bound2)), general_exact_text(std::max(bound1, bound2)));
 }

@@ -15,7 +15,9 @@ int count_decimals(double value);
 QString format_value(double value);
 
 // A coordinate: fixed notation with 6 decimals, then trailing zeros and a
-// point left without decimals removed (2.500000 -> "2.5", 3.000000 -> "3").
+// point left without decimals removed (2.500000 -> "2.5", 3.000000 -> "3"),
+// where that text reads back as the value; else the fewest digits that do
+// (0.0000001 -> "1e-07", 0.1234567 -> "0.1234567").
 QString format_number(double value);
 
 // The power suffixes of a polynomial of `degree` (1 to 5), highest power
@@ -61,7 +63,7 @@ QStringList fitted_coefficient_texts(const long double *coefficients, int count,
 long double read_long_double(const QString &text);
 
 // "(lo<=x<=hi): y = " from two bounds in either order; with `reverse`
-// "(lo<=y<=hi): x = ".
+// "(lo<=y<=hi): x = ". Each bound reads back as itself (general_exact_text).
 QString formula_prefix(double bound1, double bound2, bool reverse);
 
 #endif

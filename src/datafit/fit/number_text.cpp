@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 QString plain_number_text(double value)
 {
@@ -107,6 +108,87 @@ double fixed_text_value(double value)
     double read = 0;
     std::from_chars(buffer, result.ptr, read);
     return read;
+}
+
+QString shortest_number_text(double value)
+{
+    if (!std::isfinite(value))
+        return std::isnan(value) ? QStringLiteral("nan") : (value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf"));
+    if (value == 0)
+        value = 0;  // no sign on a negative zero, as the short texts
+    // Enough for "-2.2250738585072014e-308".
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (result.ec != std::errc())
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+}
+
+namespace {
+
+// Whether the text reads back as the value (any zero as any zero).
+bool reads_back(const QString &text, double value)
+{
+    const QByteArray bytes = text.toLatin1();
+    double read = 0;
+    const std::from_chars_result result = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), read);
+    return result.ec == std::errc() && result.ptr == bytes.constData() + bytes.size() && read == value;
+}
+
+}  // namespace
+
+QString general_exact_text(double value)
+{
+    const QString text = general_number_text(value);
+    return (!std::isfinite(value) || reads_back(text, value)) ? text : shortest_number_text(value);
+}
+
+QString fixed_exact_text(double value)
+{
+    const QString text = fixed_number_text(value);
+    return (!std::isfinite(value) || reads_back(text, value)) ? text : shortest_number_text(value);
+}
+
+double decimals_text_value(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    decimals = std::max(0, decimals);
+    // A sign, 309 integer digits, a point and the decimals; beyond 1100
+    // decimals every double is written exactly.
+    decimals = std::min(decimals, 1100);
+    std::vector<char> buffer(static_cast<size_t>(decimals) + 320);
+    const std::to_chars_result result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return value;
+    double read = value;
+    std::from_chars(buffer.data(), result.ptr, read);
+    return read;
+}
+
+int shown_decimals(const QList<double> &values)
+{
+    int most = 0;
+    for (const double value : values) {
+        if (!std::isfinite(value) || value == 0)
+            continue;
+        // d.ddde-XX: the mantissa's decimals and the exponent give the
+        // decimals of the fixed form.
+        char buffer[32];
+        const std::to_chars_result result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+        if (result.ec != std::errc())
+            continue;
+        const char *e = std::find(buffer, result.ptr, 'e');
+        const char *point = std::find(static_cast<const char *>(buffer), e, '.');
+        const int mantissa_decimals = point == e ? 0 : static_cast<int>(e - point - 1);
+        int exponent = 0;
+        const char *digits = (e + 1 < result.ptr && e[1] == '+') ? e + 2 : e + 1;
+        std::from_chars(digits, result.ptr, exponent);
+        most = std::max(most, mantissa_decimals - exponent);
+    }
+    return most;
 }
 
 double finite_number(const QString &text, bool *ok)

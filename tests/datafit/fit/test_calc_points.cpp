@@ -10,6 +10,8 @@ class TestCalcPoints : public QObject
 private slots:
     void points_data();
     void points();
+    void decimals_of_the_data_data();
+    void decimals_of_the_data();
 };
 
 void TestCalcPoints::points_data()
@@ -18,17 +20,21 @@ void TestCalcPoints::points_data()
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<double>("value");
     QTest::addColumn<QPointF>("point");
+    QTest::addColumn<int>("decimals");
 
-    QTest::newRow("ordinary") << "1.5 * x^2-2 * x + 3" << false << 2.0 << QPointF(2, 5);
-    QTest::newRow("rounded to 2 decimals") << "0.333333 * x" << false << 1.0 << QPointF(1, 0.33);
-    QTest::newRow("negative value") << "1 * x^3 + 1" << false << -2.0 << QPointF(-2, -7);
-    QTest::newRow("one million") << "2 * x + 1" << false << 1e6 << QPointF(1e6, 2000001);
-    QTest::newRow("large value keeps its digits") << "1 * x" << false << 1234567.25 << QPointF(1234567.25, 1234567.25);
-    QTest::newRow("small value") << "1000000 * x" << false << 1.5e-5 << QPointF(1.5e-5, 15);
-    QTest::newRow("tiny value") << "100000000 * x^2" << false << 3e-4 << QPointF(3e-4, 9);
-    QTest::newRow("reverse") << "0.5 * y^2-1 * y" << true << 6.0 << QPointF(12, 6);
-    QTest::newRow("reverse, large value") << "0.001 * y" << true << 2.5e6 << QPointF(2500, 2.5e6);
-    QTest::newRow("leading plus") << "+5 * x + 1" << false << 2.0 << QPointF(2, 11);
+    QTest::newRow("ordinary") << "1.5 * x^2-2 * x + 3" << false << 2.0 << QPointF(2, 5) << 2;
+    QTest::newRow("rounded to 2 decimals") << "0.333333 * x" << false << 1.0 << QPointF(1, 0.33) << 2;
+    QTest::newRow("negative value") << "1 * x^3 + 1" << false << -2.0 << QPointF(-2, -7) << 2;
+    QTest::newRow("one million") << "2 * x + 1" << false << 1e6 << QPointF(1e6, 2000001) << 2;
+    QTest::newRow("large value keeps its digits")
+        << "1 * x" << false << 1234567.25 << QPointF(1234567.25, 1234567.25) << 2;
+    QTest::newRow("small value") << "1000000 * x" << false << 1.5e-5 << QPointF(1.5e-5, 15) << 2;
+    QTest::newRow("tiny value") << "100000000 * x^2" << false << 3e-4 << QPointF(3e-4, 9) << 2;
+    QTest::newRow("reverse") << "0.5 * y^2-1 * y" << true << 6.0 << QPointF(12, 6) << 2;
+    QTest::newRow("reverse, large value") << "0.001 * y" << true << 2.5e6 << QPointF(2500, 2.5e6) << 2;
+    QTest::newRow("leading plus") << "+5 * x + 1" << false << 2.0 << QPointF(2, 11) << 2;
+    // As many decimals as the data show: values of 1e-4 keep their digits.
+    QTest::newRow("9 decimals") << "0.0001 * x^2 + 0.000012345678" << false << 1.0 << QPointF(1, 0.000112346) << 9;
 }
 
 void TestCalcPoints::points()
@@ -37,10 +43,35 @@ void TestCalcPoints::points()
     QFETCH(bool, reverse);
     QFETCH(double, value);
     QFETCH(QPointF, point);
+    QFETCH(int, decimals);
 
-    const QList<QPointF> points = calc_formula_points(polynomial, {value}, reverse);
+    const QList<QPointF> points = calc_formula_points(polynomial, {value}, reverse, decimals);
     QCOMPARE(points.size(), 1);
     QCOMPARE(points.first(), point);
+}
+
+// The calculated values of a line keep the decimals its data show, 2 at
+// the least: the dependent values count (y, or x with Reverse).
+void TestCalcPoints::decimals_of_the_data_data()
+{
+    QTest::addColumn<QList<QPointF>>("line");
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<int>("decimals");
+    const QList<QPointF> small{{1, 4e-5}, {2, 0.000123}, {3, 1.5e-3}};
+    QTest::newRow("ordinary data") << QList<QPointF>{{200, 1.86}, {300, 2.58}} << false << 2;
+    QTest::newRow("integers") << QList<QPointF>{{1, 100}, {2, 200}} << false << 2;
+    QTest::newRow("Pontius") << QList<QPointF>{{150000, 0.11019}, {300000, 0.21956}} << false << 5;
+    QTest::newRow("y near 1e-4") << small << false << 6;
+    QTest::newRow("reverse takes x") << small << true << 2;
+    QTest::newRow("no points") << QList<QPointF>() << false << 2;
+}
+
+void TestCalcPoints::decimals_of_the_data()
+{
+    QFETCH(QList<QPointF>, line);
+    QFETCH(bool, reverse);
+    QFETCH(int, decimals);
+    QCOMPARE(calc_decimals(line, reverse), decimals);
 }
 
 QTEST_GUILESS_MAIN(TestCalcPoints)

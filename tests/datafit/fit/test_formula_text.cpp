@@ -62,7 +62,9 @@ void TestFormulaText::number_text_data()
     QTest::newRow("3") << 3.0 << "3";
     QTest::newRow("0") << 0.0 << "0";
     QTest::newRow("100") << 100.0 << "100";
-    QTest::newRow("rounded to 6 decimals") << 1.23456789 << "1.234568";
+    // A text reads back as the value: more decimals where 6 would round it.
+    QTest::newRow("more than 6 decimals kept") << 1.23456789 << "1.23456789";
+    QTest::newRow("below the sixth decimal") << 0.0000001 << "1e-07";
     QTest::newRow("large") << 2500000.0 << "2500000";
     QTest::newRow("negative") << -0.125 << "-0.125";
 }
@@ -122,7 +124,11 @@ void TestFormulaText::prefix_data()
     QTest::newRow("ordered") << 1.0 << 4.5 << false << "(1<=x<=4.5): y = ";
     QTest::newRow("swapped") << 9.0 << -2.0 << false << "(-2<=x<=9): y = ";
     QTest::newRow("reverse") << 30.0 << 20.0 << true << "(20<=y<=30): x = ";
-    QTest::newRow("6 significant digits") << 1234567.0 << 0.5 << false << "(0.5<=x<=1.23457e+06): y = ";
+    // Six significant digits where they give the bound back; else the
+    // digits that do, so that the range's own end points lie inside it.
+    QTest::newRow("6 significant digits") << 1234570.0 << 0.5 << false << "(0.5<=x<=1.23457e+06): y = ";
+    QTest::newRow("seven digits") << 1234567.0 << 1263829.0 << false << "(1234567<=x<=1263829): y = ";
+    QTest::newRow("small bounds") << 0.00012345678 << 1e-7 << true << "(1e-07<=y<=0.00012345678): x = ";
 }
 
 void TestFormulaText::prefix()

@@ -38,6 +38,13 @@ private slots:
     void same_as_qt_data();
     void same_as_qt();
     void same_as_qt_for_many_values();
+    void exact_texts_read_back_data();
+    void exact_texts_read_back();
+    void exact_texts_of_many_values();
+    void shown_decimals_of_values_data();
+    void shown_decimals_of_values();
+    void decimals_text_values_data();
+    void decimals_text_values();
 };
 
 void TestNumberText::same_as_qt_data()
@@ -123,6 +130,109 @@ void TestNumberText::same_as_qt_for_many_values()
                                  .arg(value, 0, 'g', 17)
                                  .arg(general, fixed, qt_general(value), qt_fixed(value))));
     }
+}
+
+// A text that shows a number reads back as that number: the short text
+// where it does, all the digits needed where it does not.
+void TestNumberText::exact_texts_read_back_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("general");
+    QTest::addColumn<QString>("fixed");
+    QTest::newRow("ordinary") << 2.5 << "2.5"
+                              << "2.5";
+    QTest::newRow("six digits give it back") << 1234570.0 << "1.23457e+06"
+                                             << "1234570";
+    QTest::newRow("seven digits") << 1234567.0 << "1234567"
+                                  << "1234567";
+    QTest::newRow("its neighbour") << 1234568.0 << "1234568"
+                                   << "1234568";
+    QTest::newRow("fraction of a large value") << 1234567.25 << "1234567.25"
+                                               << "1234567.25";
+    QTest::newRow("ten digits") << 0.1234567891 << "0.1234567891"
+                                << "0.1234567891";
+    QTest::newRow("below the sixth decimal") << 0.0000001 << "1e-07"
+                                             << "1e-07";
+    QTest::newRow("small, five digits") << 0.00012345 << "0.00012345"
+                                        << "0.00012345";
+    QTest::newRow("negative zero") << -0.0 << "0"
+                                   << "0";
+    QTest::newRow("tiny negative") << -1e-300 << "-1e-300"
+                                   << "-1e-300";
+}
+
+void TestNumberText::exact_texts_read_back()
+{
+    QFETCH(double, value);
+    QFETCH(QString, general);
+    QFETCH(QString, fixed);
+    QCOMPARE(general_exact_text(value), general);
+    QCOMPARE(fixed_exact_text(value), fixed);
+    QCOMPARE(general_exact_text(value).toDouble(), value);
+    QCOMPARE(fixed_exact_text(value).toDouble(), value);
+}
+
+void TestNumberText::exact_texts_of_many_values()
+{
+    QRandomGenerator random(59);
+    for (int i = 0; i < 40000; ++i) {
+        double value = 0;
+        if (i % 2 == 0) {
+            do {
+                const quint64 bits = random.generate64();
+                std::memcpy(&value, &bits, sizeof value);
+            } while (!std::isfinite(value));
+        } else {
+            value = double(qint64(random.bounded(2000000)) - 1000000) / std::pow(10.0, random.bounded(0, 12));
+        }
+        const QString general = general_exact_text(value);
+        const QString fixed = fixed_exact_text(value);
+        if (general.toDouble() != value || fixed.toDouble() != value)
+            QFAIL(qPrintable(QStringLiteral("%1: %2 / %3").arg(value, 0, 'g', 17).arg(general, fixed)));
+        // Where the short text reads back, it is the one shown.
+        if (qt_general(value).toDouble() == value && general != qt_general(value))
+            QFAIL(qPrintable(QStringLiteral("%1: %2, not %3").arg(value, 0, 'g', 17).arg(general, qt_general(value))));
+        if (qt_fixed(value).toDouble() == value && fixed != qt_fixed(value))
+            QFAIL(qPrintable(QStringLiteral("%1: %2, not %3").arg(value, 0, 'g', 17).arg(fixed, qt_fixed(value))));
+    }
+}
+
+void TestNumberText::shown_decimals_of_values_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("none") << QList<double>() << 0;
+    QTest::newRow("integers") << QList<double>{200, 1234567, -5} << 0;
+    QTest::newRow("the most of any value") << QList<double>{1.86, 0.11019, 2.5} << 5;
+    QTest::newRow("small values") << QList<double>{4e-5, 1.5e-3, 0.000123456} << 9;
+    QTest::newRow("large value with decimals") << QList<double>{1234567.25} << 2;
+    QTest::newRow("zero and not finite") << QList<double>{0.0, std::nan(""), 1.5} << 1;
+}
+
+void TestNumberText::shown_decimals_of_values()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(int, decimals);
+    QCOMPARE(shown_decimals(values), decimals);
+}
+
+void TestNumberText::decimals_text_values_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("rounded");
+    QTest::newRow("2 decimals") << 0.333333 << 2 << 0.33;
+    QTest::newRow("9 decimals") << 0.000123456789 << 9 << 0.000123457;
+    QTest::newRow("20 decimals") << 1.234567e-15 << 20 << 1.23457e-15;
+    QTest::newRow("none") << 2.5 << 0 << 2.0;  // a tie goes to the even digit
+}
+
+void TestNumberText::decimals_text_values()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(double, rounded);
+    QCOMPARE(decimals_text_value(value, decimals), rounded);
 }
 
 QTEST_GUILESS_MAIN(TestNumberText)
