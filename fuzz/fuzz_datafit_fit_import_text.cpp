@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the reader of text data files: it must end on
 // every input without a crash, a sanitizer report or a hang, and what it
-// accepts must be a consistent table of finite numbers whose cell texts are
-// their numbers' 6-significant-digit form. Each line is also checked
-// against the record pattern as a regular expression: the reader accepts a
-// line exactly when the pattern does.
+// accepts must be a consistent table of finite numbers whose cell texts read
+// back as their numbers (the 6-significant-digit form where it does). Each
+// line is also checked against the record pattern as a regular expression:
+// the reader accepts a line exactly when the pattern does.
 #include "datafit/fit/data_file_reader.h"
 
 #include <QByteArray>
@@ -61,7 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (texts.size() != result.column_count)
             std::abort();
         for (int c = 0; c < texts.size(); ++c) {
-            if (texts.at(c) != QString::number(result.cell_value(r, c), 'g', 6))
+            // A cell's text reads back as its number: six significant
+            // digits where they do, else more.
+            const double value = result.cell_value(r, c);
+            const QString six = QString::number(value, 'g', 6);
+            if (texts.at(c).toDouble() != value || (six.toDouble() == value && texts.at(c) != six))
                 std::abort();
         }
     }

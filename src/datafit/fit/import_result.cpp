@@ -18,7 +18,7 @@ QString SQvImportResult::cell_text(int row, int column) const
         return cells.value(row).value(column);
     const int line = column == 0 ? 0 : column - 1;
     if (line < lines.size() && row >= 0 && row < lines.at(line).size())
-        return general_number_text(cell_value(row, column));
+        return general_exact_text(cell_value(row, column));
     return QString();
 }
 

@@ -13,8 +13,9 @@
 //
 // A spreadsheet gives the text of every cell, row by row, in `cells`. A text
 // file leaves `cells` empty: each of its cells shows its number in general
-// form with 6 significant digits (2.50 as "2.5", 1234567 as "1.23457e+06"),
-// made from the number only when it is asked for.
+// form with 6 significant digits where those give the number back (2.50 as
+// "2.5"), else with the digits that do (1234567 as "1234567"), made from the
+// number only when it is asked for.
 struct SQvImportResult
 {
     qint32 row_count = 0;

@@ -83,8 +83,9 @@ void TestDataFileReader::text_file_data()
         << QByteArray("1:2 3\r\n2:4 6") << true << ok_msg << 2 << 3 << QStringList{"1", "2", "3"};
     QTest::newRow("negative and decimal")
         << QByteArray("-1.50:-2 0.25\n") << true << ok_msg << 1 << 3 << QStringList{"-1.5", "-2", "0.25"};
-    QTest::newRow("six significant digits")
-        << QByteArray("1234567:2.50\n") << true << ok_msg << 1 << 2 << QStringList{"1.23457e+06", "2.5"};
+    // Six significant digits where they give the number back.
+    QTest::newRow("digits that read back") << QByteArray("1234567:2.50 1234570\n") << true << ok_msg << 1 << 3
+                                           << QStringList{"1234567", "2.5", "1.23457e+06"};
     QTest::newRow("trailing blank adds a zero")
         << QByteArray("1:2 3 \n") << true << ok_msg << 1 << 4 << QStringList{"1", "2", "3", "0"};
     QTest::newRow("blank after colon") << QByteArray("1.5: 2\n") << true << ok_msg << 1 << 3
@@ -168,12 +169,13 @@ void TestDataFileReader::text_file_lines()
     const QList<QList<QPointF>> expected{{{1, 2}, {2, 4}, {3, 6}}, {{1, 3}, {2, 6}, {3, 9}}};
     QCOMPARE(outcome.result.lines, expected);
 
-    // The points keep full precision; only the cell texts are shortened.
+    // The points keep full precision, and so do the cell texts: six
+    // significant digits would read back as other numbers.
     const QString precise = write_text(QStringLiteral("precise.txt"), "0.1234567891:1000000.25\n");
     const SQvImportOutcome p = CQvDataFileReader::read_txt_file(precise);
     QVERIFY(p.ok);
     QCOMPARE(p.result.lines.at(0).at(0), QPointF(0.1234567891, 1000000.25));
-    QCOMPARE(p.result.row_texts(0), (QStringList{"0.123457", "1e+06"}));
+    QCOMPARE(p.result.row_texts(0), (QStringList{"0.1234567891", "1000000.25"}));
 }
 
 void TestDataFileReader::missing_text_file()
