@@ -81,7 +81,7 @@ private slots:
     void right_click_restores_both_axes();
     void wide_table_imports_and_goes();
     void typed_text_in_a_range_is_no_point();
-    void calculated_values_keep_the_digits_of_the_data();
+    void calculated_values_keep_the_digits_the_data_show();
     void large_values_show_in_full();
     void axis_labels_tell_ticks_apart_data();
     void axis_labels_tell_ticks_apart();
@@ -830,7 +830,7 @@ void TestK58340MainWidget::typed_text_in_a_range_is_no_point()
 // Data of about 1e-4 with six decimals: the calculated cells and the dashed
 // line are the fitted polynomial, to the data's decimals (rounded to two
 // decimals every one of them once read 0).
-void TestK58340MainWidget::calculated_values_keep_the_digits_of_the_data()
+void TestK58340MainWidget::calculated_values_keep_the_digits_the_data_show()
 {
     const QList<double> x{1, 2, 3, 4, 5, 6, 7, 8};
     const QList<double> y{0.000061, 0.000118, 0.000223, 0.000357, 0.000541, 0.000762, 0.001019, 0.001322};

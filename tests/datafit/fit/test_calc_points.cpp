@@ -10,8 +10,8 @@ class TestCalcPoints : public QObject
 private slots:
     void points_data();
     void points();
-    void decimals_of_the_data_data();
-    void decimals_of_the_data();
+    void decimals_of_a_line_data();
+    void decimals_of_a_line();
 };
 
 void TestCalcPoints::points_data()
@@ -52,7 +52,7 @@ void TestCalcPoints::points()
 
 // The calculated values of a line keep the decimals its data show, 2 at
 // the least: the dependent values count (y, or x with Reverse).
-void TestCalcPoints::decimals_of_the_data_data()
+void TestCalcPoints::decimals_of_a_line_data()
 {
     QTest::addColumn<QList<QPointF>>("line");
     QTest::addColumn<bool>("reverse");
@@ -66,7 +66,7 @@ void TestCalcPoints::decimals_of_the_data_data()
     QTest::newRow("no points") << QList<QPointF>() << false << 2;
 }
 
-void TestCalcPoints::decimals_of_the_data()
+void TestCalcPoints::decimals_of_a_line()
 {
     QFETCH(QList<QPointF>, line);
     QFETCH(bool, reverse);
