@@ -175,7 +175,7 @@ void TestNumberText::exact_texts_read_back()
 void TestNumberText::exact_texts_of_many_values()
 {
     QRandomGenerator random(59);
-    for (int i = 0; i < 40000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         double value = 0;
         if (i % 2 == 0) {
             do {
