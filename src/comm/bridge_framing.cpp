@@ -19,13 +19,23 @@ constexpr quint8 k_ui_library = 4;
 constexpr quint8 k_register_command = 0x10;
 constexpr quint8 k_builtin_read = 0x01;
 constexpr quint8 k_builtin_write = 0x11;
-// The sub-commands of the good replies to them.
+// The sub-commands of the replies to them: good, and the board's own
+// failures (the device did not answer on the bus).
 constexpr quint8 k_builtin_read_reply = 0x02;
+constexpr quint8 k_builtin_read_failed = 0x30;
 constexpr quint8 k_builtin_write_reply = 0x12;
+constexpr quint8 k_builtin_write_failed[] = {0x15, 0x40};
 constexpr quint8 k_library_read = 0x22;
 constexpr quint8 k_library_write = 0x23;
 constexpr quint8 k_soc_command = 0x40;
 constexpr quint8 k_soc_sub_command = 0x01;
+// Sub-commands of the replies to a SoC command: done, and its failures.
+constexpr quint8 k_soc_replies[] = {0x02, 0x03, 0x04};
+// Boot commands whose reply has a command byte of its own: a block write
+// is answered by 0xE3 with the block's address in bytes 4-7.
+constexpr quint8 k_boot_write = 0xE2;
+constexpr quint8 k_boot_write_reply = 0xE3;
+constexpr int k_boot_reply_address = 4;
 
 // Register payload heads of the two formats.
 constexpr int k_builtin_head = 10;
@@ -45,9 +55,9 @@ constexpr int k_builtin_command_byte = 12;
 constexpr int k_builtin_sub_command_byte = 13;
 constexpr int k_builtin_length_byte = 4;
 constexpr int k_builtin_length_offset = 6;
-// The bytes of a built-in register payload head that a read reply echoes
-// and that must be the request's: device address, count and address.
-constexpr int k_echoed_bytes[] = {1, 4, 5, 6, 7, 8, 9};
+// The bytes of a frame library register payload that head a read reply, in
+// the reply's order: dev_comm, addr_bytes, data_bytes, 0, dev_addr, count.
+constexpr int k_library_echoed_bytes[] = {0, 1, 2, 3, 4, 5, 10, 11};
 
 const QString k_reply_mismatch = QStringLiteral("Reply does not match the request");
 
@@ -67,6 +77,39 @@ void put32(quint8 *out, quint32 value)
 {
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<quint8>((value >> (8 * i)) & 0xFF);
+}
+
+quint32 le32(const quint8 *bytes)
+{
+    return quint32(bytes[0]) | (quint32(bytes[1]) << 8) | (quint32(bytes[2]) << 16) | (quint32(bytes[3]) << 24);
+}
+
+template <size_t N>
+bool one_of(quint8 value, const quint8 (&values)[N])
+{
+    for (quint8 v : values) {
+        if (v == value)
+            return true;
+    }
+    return false;
+}
+
+// A reply to a SoC command (its sub-command, when known, and its payload)
+// that is not the answer of the command whose header is expected: another
+// sub-command, or a header that differs in any byte but the result code.
+bool soc_reply_is_foreign(const quint8 *expected_header, bool sub_known, quint8 sub_command, const quint8 *payload,
+                          int length)
+{
+    if (sub_known && !one_of(sub_command, k_soc_replies))
+        return true;
+    if (length < SQvSocHeader::size)
+        // Only a failure may come without the header.
+        return !sub_known || sub_command == k_soc_replies[0];
+    for (int i = 0; i < SQvSocHeader::size; ++i) {
+        if (i != k_soc_code_in_payload && payload[i] != expected_header[i])
+            return true;
+    }
+    return false;
 }
 
 // The register payload of a read or write in the built-in (library false)
@@ -258,8 +301,7 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_register_request(const SQvRegBaseParam 
     if (tx != nullptr) {
         m_expected.register_read = request.kind == k_read;
         m_expected.register_write = request.kind == k_write;
-        if (!library)
-            std::memcpy(m_expected.echo, payload, sizeof(m_expected.echo));
+        std::memcpy(m_expected.echo, payload, static_cast<size_t>(library ? k_library_head : k_builtin_head));
         m_expected.data_bytes = request.kind == k_read ? static_cast<int>(request.count) * request.data_bytes : 0;
     }
     return tx;
@@ -292,13 +334,18 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_soc_command(const SQvSocBaseParam &requ
     const int length = soc_payload(request, param, payload, QV_LIBRARY_FRAME_BYTES);
     if (length < 0)
         return has_packer(ui_protocol) ? refuse_packing(invalid_args_text(ui_protocol), true, answer) : nullptr;
-    return pack_frame(ui_protocol, k_soc_command, k_soc_sub_command, payload, length, 1, param.timeout, true, answer);
+    SQvUsbHidTxParam *tx =
+        pack_frame(ui_protocol, k_soc_command, k_soc_sub_command, payload, length, 1, param.timeout, true, answer);
+    if (tx != nullptr) {
+        m_expected.soc = true;
+        std::memcpy(m_expected.echo, payload, SQvSocHeader::size);
+    }
+    return tx;
 }
 
 SQvUsbHidTxParam *CQvBridgeFraming::pack_boot_command(const SQvBootBaseParam &request, const SQvBootAdapterParam &param,
                                                       SQvCommRxParam *answer)
 {
-    // Boot replies are checked by the boot codec alone.
     m_expected = SQvBridgeExpectedReply();
     if (m_boot_codec == nullptr)
         return nullptr;
@@ -315,6 +362,11 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_boot_command(const SQvBootBaseParam &re
     tx->timeout = param.timeout;
     tx->length = static_cast<quint16>(qMin<quint32>(frame.length, QV_USB_FRAME_BYTES));
     std::memcpy(tx->data, frame.data, tx->length);
+    m_expected.known = true;
+    m_expected.ui_protocol = k_ui_boot;
+    m_expected.boot = true;
+    m_expected.command = static_cast<quint8>(request.command & 0xFF);
+    m_expected.boot_address = request.address;
     return tx;
 }
 
@@ -328,11 +380,23 @@ bool CQvBridgeFraming::exchange(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, c
         return false;
     }
     const SQvUsbHidRxParam *rx = usb->send_and_receive(p_tx_param);
-    if (rx->ok != 0 && rx->plug == 0)
+    // Another request's reply is dropped; this one's may still follow it
+    // within its time-out.
+    bool dropped = false;
+    while (rx->ok != 0 && rx->plug == 0) {
         complete_frame(usb, state);
-    m_checking = &expected;
+        if (!reply_is_foreign(rx, state, expected))
+            break;
+        dropped = true;
+        usb->receive_next();
+    }
+    if (dropped && rx->ok == 0 && rx->plug == 0) {
+        answer->len = 0;
+        answer->plug = false;
+        answer->ok = false;
+        return refuse_reply(answer);
+    }
     unpack_usb_answer(rx, state, answer);
-    m_checking = nullptr;
     return answer->ok;
 }
 
@@ -364,40 +428,97 @@ void CQvBridgeFraming::complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterSta
     while (frame_incomplete(usb->rx_param(), state) && usb->receive_more()) { }
 }
 
-bool CQvBridgeFraming::builtin_reply_matches(const SQvUsbHidRxParam *rx, int kept_bytes) const
+bool CQvBridgeFraming::reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
+                                        const SQvBridgeExpectedReply &expected)
 {
-    const SQvBridgeExpectedReply *expected = m_checking;
-    if (expected == nullptr || !expected->known || expected->ui_protocol != k_ui_builtin)
-        return true;
-    // The codec accepted the frame: its head and payload are in the bytes.
-    if (rx->data[k_builtin_command_byte] != expected->command)
+    if (!expected.known || expected.ui_protocol != state.ui_protocol)
         return false;
-    const quint8 sub_command = rx->data[k_builtin_sub_command_byte];
-    if (expected->register_read) {
-        if (sub_command != k_builtin_read_reply)
-            return false;
-        const quint8 *echo = rx->data + k_builtin_frame_head;
-        for (int index : k_echoed_bytes) {
-            if (echo[index] != expected->echo[index])
-                return false;
-        }
-        return kept_bytes == expected->data_bytes;
+    switch (state.ui_protocol) {
+    case k_ui_builtin: return builtin_reply_is_foreign(rx, expected);
+    case k_ui_library: return library_reply_is_foreign(rx, expected);
+    case k_ui_boot: return boot_reply_is_foreign(rx, expected);
+    default: return false;
     }
-    if (expected->register_write)
-        return sub_command == k_builtin_write_reply;
-    return true;
 }
 
-bool CQvBridgeFraming::library_reply_matches(int payload_bytes) const
+bool CQvBridgeFraming::builtin_reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeExpectedReply &expected)
 {
-    const SQvBridgeExpectedReply *expected = m_checking;
-    if (expected == nullptr || !expected->known || expected->ui_protocol != k_ui_library)
+    if (m_global_codec == nullptr)
+        return false;
+    const quint8 *bytes = rx->data;
+    const quint16 received = qMin<quint16>(rx->length, QV_USB_FRAME_BYTES);
+    if (!m_global_codec->check_frame_header(bytes, received))
+        return false;
+    const quint16 after_length =
+        static_cast<quint16>(bytes[k_builtin_length_byte] | (bytes[k_builtin_length_byte + 1] << 8));
+    if (!m_global_codec->check_crc(bytes + k_builtin_length_offset, after_length))
+        return false;
+    const quint8 command = bytes[k_builtin_command_byte];
+    const quint8 sub_command = bytes[k_builtin_sub_command_byte];
+    if (!CQvGlobalCodec::is_valid_command(command, sub_command))
+        return false;
+    if (command != expected.command)
         return true;
-    // The library's replies carry no echo this side knows; a register read
-    // must bring its head and every register byte.
-    if (expected->register_read)
-        return payload_bytes == k_library_read_head + expected->data_bytes;
-    return true;
+    const quint8 *payload = bytes + k_builtin_frame_head;
+    const int length = qMin<int>(bytes[k_builtin_frame_head - 2] | (bytes[k_builtin_frame_head - 1] << 8),
+                                 received - k_builtin_frame_head);
+    if (expected.register_read) {
+        if (sub_command == k_builtin_read_failed)
+            return false;
+        if (sub_command != k_builtin_read_reply || length - k_builtin_head != expected.data_bytes)
+            return true;
+        return std::memcmp(payload, expected.echo, k_builtin_head) != 0;
+    }
+    if (expected.register_write)
+        return sub_command != k_builtin_write_reply && !one_of(sub_command, k_builtin_write_failed);
+    if (expected.soc)
+        return soc_reply_is_foreign(expected.echo, true, sub_command, payload, length);
+    // Global commands: the command is theirs; which sub-command answers
+    // which is the command's own business.
+    return false;
+}
+
+bool CQvBridgeFraming::library_reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeExpectedReply &expected)
+{
+    if (m_protocol_library == nullptr)
+        return false;
+    SQvLibraryFrame frame;
+    frame.length = qMin<quint16>(rx->length, QV_USB_FRAME_BYTES);
+    std::memcpy(frame.data, rx->data, frame.length);
+    if (!m_protocol_library->unpack(&frame))
+        return false;
+    // The library names the reply's command and sub-command when it knows
+    // them; 0 is no name.
+    if (frame.command != 0 && frame.command != expected.command)
+        return true;
+    const bool sub_known = frame.sub_command != 0;
+    const int length = qMin<int>(frame.length, QV_LIBRARY_FRAME_BYTES);
+    if (expected.register_read || expected.register_write) {
+        if (sub_known && frame.sub_command != expected.sub_command)
+            return true;
+        if (expected.register_write)
+            return false;
+        if (length != k_library_read_head + expected.data_bytes)
+            return true;
+        for (int i = 0; i < k_library_read_head; ++i) {
+            if (frame.data[i] != expected.echo[k_library_echoed_bytes[i]])
+                return true;
+        }
+        return false;
+    }
+    if (expected.soc)
+        return soc_reply_is_foreign(expected.echo, sub_known, frame.sub_command, frame.data, length);
+    return false;
+}
+
+bool CQvBridgeFraming::boot_reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeExpectedReply &expected)
+{
+    if (!expected.boot || rx->length == 0)
+        return false;
+    const quint8 own = expected.command == k_boot_write ? k_boot_write_reply : expected.command;
+    if (rx->data[0] != own)
+        return true;
+    return own == k_boot_write_reply && le32(rx->data + k_boot_reply_address) != expected.boot_address;
 }
 
 bool CQvBridgeFraming::refuse_reply(SQvCommRxParam *answer)
@@ -488,8 +609,6 @@ bool CQvBridgeFraming::unpack_global_answer(const SQvUsbHidRxParam *rx, const SQ
     bool ok = m_global_codec->unpack(&frame);
     if (!ok)
         log(QStringLiteral("Parsed data abnormal: %0.").arg(frame.message), EQvLogType::Error, false);
-    else if (!builtin_reply_matches(rx, frame.length))
-        return refuse_reply(answer);
     else
         ok = take_reply(frame.data, frame.length, rx->word_mode != 0, soc_code, state, answer);
     if (state.operate_kind == k_soc) {
@@ -516,8 +635,6 @@ bool CQvBridgeFraming::unpack_library_answer(const SQvUsbHidRxParam *rx, const S
         return false;
     }
     const int length = qMin<int>(frame.length, QV_LIBRARY_FRAME_BYTES);
-    if (!library_reply_matches(length))
-        return refuse_reply(answer);
     const bool word_mode = rx->word_mode != 0;
     // The library's frames have a head of their own: the SoC result code is
     // byte 18 of the payload it unpacked.

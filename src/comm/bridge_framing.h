@@ -25,9 +25,10 @@ struct SQvBridgeAdapterState
 
 // What the reply to a request must show to be that request's answer, as
 // the request was packed: a reply that names another command, another
-// device address, register address or count, or carries another number of
-// register bytes, is the answer of another request (one that came too
-// late, or a board that answered something else) and fails.
+// device, register address or count, carries another number of register
+// bytes, another SoC header, or is the boot loader's answer to another
+// command or block, is the answer of another request (one that came too
+// late, or a board that answered something else).
 struct SQvBridgeExpectedReply
 {
     bool known = false;  // a request was packed and not yet exchanged
@@ -36,8 +37,13 @@ struct SQvBridgeExpectedReply
     quint8 sub_command = 0;
     bool register_read = false;
     bool register_write = false;
-    quint8 echo[10] = {};  // built-in register requests: the payload head
-    int data_bytes = 0;    // register reads: count x data width
+    bool soc = false;
+    bool boot = false;
+    // Register requests: the payload head (10 bytes built-in, 16 library);
+    // SoC commands: the SoC header.
+    quint8 echo[21] = {};
+    int data_bytes = 0;        // register reads: count x data width
+    quint32 boot_address = 0;  // a boot block write's address
 };
 
 // The 21 bytes in front of the data of every SoC command (little endian):
@@ -112,9 +118,11 @@ public:
     // link's answer into answer; the answer's ok flag. A reply frame longer
     // than the reports read is read on, report by report, until it is
     // complete (or fails unpacking; the link drops what is left of it
-    // before the next exchange). The reply must match the request packed
-    // last (SQvBridgeExpectedReply), else the answer fails with "Reply does
-    // not match the request".
+    // before the next exchange). A whole reply that is not the answer of
+    // the request packed last (SQvBridgeExpectedReply) is dropped and the
+    // link reads on until the request's time-out: the request's own answer
+    // may follow it. When none does, the answer fails with "Reply does not
+    // match the request".
     bool exchange(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, const SQvBridgeAdapterState &state,
                   SQvCommRxParam *answer);
     // What the reply to the request packed last must show.
@@ -145,11 +153,14 @@ private:
     // longer reply frame.
     void complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterState &state);
     bool frame_incomplete(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state);
-    // The reply (a received built-in frame, or the payload the frame
-    // library unpacked) against the request being exchanged; true when
-    // nothing is being checked.
-    bool builtin_reply_matches(const SQvUsbHidRxParam *rx, int kept_bytes) const;
-    bool library_reply_matches(int payload_bytes) const;
+    // A whole, well-formed reply that is not the expected request's answer.
+    // A reply that cannot be read at all is not judged here: unpacking
+    // refuses it.
+    bool reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
+                          const SQvBridgeExpectedReply &expected);
+    bool builtin_reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeExpectedReply &expected);
+    bool library_reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeExpectedReply &expected);
+    static bool boot_reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeExpectedReply &expected);
     // Fails the answer of a reply that is not the request's own.
     bool refuse_reply(SQvCommRxParam *answer);
     void log(const QString &text, EQvLogType type, bool display);
@@ -158,11 +169,9 @@ private:
     CQvGlobalCodec *m_global_codec;
     CQvProtocolLibrary *m_protocol_library;
     CQvBootCodec *m_boot_codec;
-    // Set by every pack of a register, global or SoC request (and cleared
-    // by a refused one); taken by the exchange that follows.
+    // Set by every pack of a register, global, SoC or boot request (and
+    // cleared by a refused one); taken by the exchange that follows.
     SQvBridgeExpectedReply m_expected;
-    // The expectation of the exchange being unpacked; null outside one.
-    const SQvBridgeExpectedReply *m_checking = nullptr;
 };
 
 #endif

@@ -168,6 +168,12 @@ bool CQvProtocolLibrary::call(SQvLibraryFrame *frame, bool packing)
         } else {
             frame->length = block.length;
             std::memcpy(frame->data, block.data, block.length);
+            // An unpacked reply's command and sub-command, as far as the
+            // library names them (0 when it does not).
+            if (!packing) {
+                frame->command = block.command;
+                frame->sub_command = block.sub_command;
+            }
         }
     }
     m_last_result = code;

@@ -61,8 +61,10 @@ public:
     // for a payload above the record's data or a frame the library reports
     // above 256 bytes (5, nothing copied), or when the library refuses.
     bool pack(SQvLibraryFrame *frame);
-    // Received bytes (data, length bytes) -> the reply's payload. False as
-    // pack, with a reported payload above 1024 bytes refused.
+    // Received bytes (data, length bytes) -> the reply's payload, and the
+    // reply's command and sub-command as the library leaves them in the
+    // block (0 when it does not name them). False as pack, with a reported
+    // payload above 1024 bytes refused.
     bool unpack(SQvLibraryFrame *frame);
 
     static QString status_text(int code);

@@ -50,6 +50,8 @@ void CQvUsbComm::close_device()
         m_devices->close(m_handle);
     m_handle = nullptr;
     m_devices = nullptr;
+    // Whatever the board owed goes with it.
+    m_answer_owed = false;
 }
 
 void CQvUsbComm::reset()
@@ -231,6 +233,29 @@ void CQvUsbComm::drop_waiting_reports()
     }
 }
 
+void CQvUsbComm::drop_answer_rest()
+{
+    // The further reports of an answer follow its first one as closely as
+    // those of an answer being read.
+    quint8 scratch[QV_USB_REPORT_BYTES];
+    for (int r = 1; r < k_answer_reports; ++r) {
+        if (m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, m_next_timeout) <= 0)
+            return;
+    }
+}
+
+void CQvUsbComm::drain_owed_answer(int bound_ms)
+{
+    if (!m_answer_owed || m_handle == nullptr || m_devices == nullptr)
+        return;
+    // Owed or not, it is waited for once: an answer that does not come in
+    // this time is taken as dropped by the board.
+    m_answer_owed = false;
+    quint8 scratch[QV_USB_REPORT_BYTES];
+    if (m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, qMax(0, bound_ms)) > 0)
+        drop_answer_rest();
+}
+
 bool CQvUsbComm::receive_more()
 {
     if (m_result == LOST || !read_report(m_timeout))
@@ -239,13 +264,31 @@ bool CQvUsbComm::receive_more()
     return true;
 }
 
-bool CQvUsbComm::receive()
+bool CQvUsbComm::receive_next()
+{
+    m_rx_param.length = 0;
+    m_rx_param.ok = 0;
+    if (m_handle == nullptr || m_devices == nullptr || m_result == LOST) {
+        m_rx_param.plug = m_result == LOST ? 1 : 0;
+        return false;
+    }
+    const qint64 left = m_deadline.remainingTime();
+    const bool received = left > 0 && receive(static_cast<int>(left));
+    if (!received && m_result != LOST)
+        m_result = RECEIVING_TIMEOUT;
+    m_rx_param.ok = received ? 1 : 0;
+    m_rx_param.plug = m_result == LOST ? 1 : 0;
+    m_rx_param.message = result_text();
+    return received;
+}
+
+bool CQvUsbComm::receive(int first_timeout_ms)
 {
     if (m_handle == nullptr || m_devices == nullptr)
         return false;
     const int reads = m_max_payload <= QV_USB_REPORT_DATA_BYTES ? 1 : k_answer_reports;
     for (int r = 0; r < reads; ++r) {
-        if (!read_report(r == 0 ? m_timeout : m_next_timeout))
+        if (!read_report(r == 0 ? first_timeout_ms : m_next_timeout))
             break;
     }
     if (m_result == LOST)
@@ -285,12 +328,7 @@ SQvUsbHidRxParam *CQvUsbComm::send_and_receive(SQvUsbHidTxParam *p_tx_param)
         return &m_rx_param;
     }
     m_rx_param.word_mode = p_tx_param->word_mode;
-    m_rx_param.length = 0;
-    m_timeout = p_tx_param->timeout;
-    drop_waiting_reports();
-    const bool written = write_frame(p_tx_param);
-    delete p_tx_param;
-    if (!written) {
+    if (!exchange_frame(p_tx_param)) {
         m_rx_param.ok = 0;
         if (m_result == LOST) {
             m_rx_param.plug = 1;
@@ -301,7 +339,7 @@ SQvUsbHidRxParam *CQvUsbComm::send_and_receive(SQvUsbHidTxParam *p_tx_param)
         }
         return &m_rx_param;
     }
-    m_rx_param.ok = receive() ? 1 : 0;
+    m_rx_param.ok = m_rx_param.length > 0 && m_result == RECEIVED ? 1 : 0;
     m_rx_param.plug = m_result == LOST ? 1 : 0;
     m_rx_param.message = result_text();
     return &m_rx_param;
@@ -319,15 +357,27 @@ void CQvUsbComm::send_data(SQvUsbHidTxParam *p_tx_param)
         report(false, false);
         return;
     }
-    m_rx_param.length = 0;
-    m_timeout = p_tx_param->timeout;
-    drop_waiting_reports();
-    const bool written = write_frame(p_tx_param);
-    delete p_tx_param;
-    if (!written) {
+    if (!exchange_frame(p_tx_param)) {
         m_result = SENDING_TIMEOUT;
         report(false, false);
         return;
     }
-    report(receive(), false);
+    report(m_rx_param.length > 0 && m_result == RECEIVED, false);
+}
+
+bool CQvUsbComm::exchange_frame(SQvUsbHidTxParam *p_tx_param)
+{
+    m_rx_param.length = 0;
+    m_timeout = p_tx_param->timeout;
+    drain_owed_answer(m_timeout);
+    drop_waiting_reports();
+    const bool written = write_frame(p_tx_param);
+    delete p_tx_param;
+    if (!written)
+        return false;
+    m_deadline.setRemainingTime(m_timeout, Qt::PreciseTimer);
+    const bool received = receive(m_timeout);
+    // Nothing came in time: the answer may still be on its way.
+    m_answer_owed = !received && m_result != LOST;
+    return true;
 }

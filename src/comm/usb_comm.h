@@ -1,6 +1,7 @@
 #ifndef QV_COMM_USB_COMM_H
 #define QV_COMM_USB_COMM_H
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -60,11 +61,19 @@ public:
 
     // Writes the frame and reads the answer; deletes the record. Returns the
     // answer without emitting it. A record with a frame above 256 bytes is
-    // refused with "Usb invalid args". Input reports already waiting when
-    // the exchange begins (the rest of an answer that came too late, or of
-    // one longer than was read) are dropped before the frame goes out: they
+    // refused with "Usb invalid args". When the last exchange ended without
+    // any answer, the board still owes it: before the frame goes out the
+    // link waits for that answer, at most this record's time-out, and drops
+    // it (a board that sent nothing in that time is taken to have dropped
+    // it). Input reports already waiting (the rest of an answer that came
+    // too late, or of one longer than was read) are dropped as well: they
     // are no part of this exchange's answer.
     SQvUsbHidRxParam *send_and_receive(SQvUsbHidTxParam *p_tx_param);
+    // Drops the answer held and reads the next one, for what is left of the
+    // last exchange's time-out (counted from the end of its frame): after a
+    // reply that was not the request's own. False (code 5) when none comes
+    // in that time, no board is open or the board is lost.
+    bool receive_next();
     // Reads one more report of the answer of the last exchange, with that
     // exchange's time-out, after the reports it holds: for a reply frame
     // longer than was read. False (the answer as it was) when the answer is
@@ -79,6 +88,8 @@ public:
     void reset();
 
     bool is_device_open() const { return m_handle != nullptr; }
+    // The last exchange ended without an answer, which may still come.
+    bool answer_owed() const { return m_answer_owed; }
     int result() const { return m_result; }
     quint16 max_payload() const { return m_max_payload; }
     quint16 timeout() const { return m_timeout; }
@@ -106,8 +117,16 @@ private:
     SQvUsbBridgeEntry find_device();
     // Writes the frame in reports; false when a write fails.
     bool write_frame(const SQvUsbHidTxParam *p_tx_param);
-    // Reads the answer's reports; sets m_result (4, 5) unless the board is lost.
-    bool receive();
+    // Reads the answer's reports, the first within first_timeout_ms; sets
+    // m_result (4, 5) unless the board is lost.
+    bool receive(int first_timeout_ms);
+    // Writes the frame and reads its answer (steps shared by
+    // send_and_receive and send_data); false when the write failed.
+    bool exchange_frame(SQvUsbHidTxParam *p_tx_param);
+    // Waits up to bound_ms for an answer the board still owes and drops it.
+    void drain_owed_answer(int bound_ms);
+    // Drops the reports that follow a dropped answer's first one.
+    void drop_answer_rest();
     // Reads one report into the answer's next 64 bytes; false when none came.
     bool read_report(int timeout_ms);
     // Reads and drops the input reports waiting now, without waiting.
@@ -127,6 +146,10 @@ private:
     qint32 m_result = 1;
     SQvUsbHidRxParam m_rx_param;
     quint16 m_timeout = 0;
+    // The end of the last exchange's time-out, from the end of its frame.
+    QDeadlineTimer m_deadline;
+    // The last exchange got no answer; the board may still send it.
+    bool m_answer_owed = false;
     quint16 m_max_payload;
     quint16 m_next_timeout;
     quint8 m_report[QV_USB_REPORT_BYTES] = {};

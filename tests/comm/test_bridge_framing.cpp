@@ -990,8 +990,9 @@ private slots:
         else
             board->reply_once(0x10, 0x22, 0x23, QByteArray());
 
+        // Dropped, and no answer of its own follows it within the time-out.
         bool ok = true;
-        SQvCommRxParam answer = read_registers(usb.get(), ui, 0x20, 4, &ok);
+        SQvCommRxParam answer = read_registers(usb.get(), ui, 0x20, 4, &ok, 200);
         QVERIFY(!ok);
         QVERIFY(!answer.ok);
         QCOMPARE(answer.message, QStringLiteral("Reply does not match the request"));
@@ -1022,25 +1023,289 @@ private slots:
         QCOMPARE(answer.message, QStringLiteral("Reply does not match the request"));
     }
 
-    // The board answers a read after its time-out: that answer is not the
-    // next read's. The next read fails, the one after it is in step again.
-    void an_answer_after_its_time_out_is_not_the_next_reads()
+    // One request by name, the answer's words first set to 0xDEAD:
+    //   "read 34/40"    one 2-byte register of device 0x34 at 0x40
+    //   "write 34/40"   0x5A5A into it
+    //   "soc 20000000"  a SoC read of two words at 0x20000000
+    //   "global 20/01"  command 0x20, sub-command 0x01, no data
+    //   "boot E2/40"    a boot block write at 0x40 (E4: image check of
+    //                   length 0 with boot word 1, which fails)
+    bool request(CQvUsbComm *usb, quint8 ui, const QString &name, quint16 timeout, SQvCommRxParam *answer)
     {
-        auto usb = board_link(0x1000, 64);
-        board->set_register_value(0x34, 0x40, 0x11);
-        board->set_register_value(0x34, 0x41, 0x22);
-        board->set_latency(500);
-        bool ok = true;
-        SQvCommRxParam answer = read_registers(usb.get(), 3, 0x40, 1, &ok, 100);
-        QVERIFY(!ok);
+        const QString kind = name.section(' ', 0, 0);
+        const QString target = name.section(' ', 1);
+        const quint32 first = target.section('/', 0, 0).toUInt(nullptr, 16);
+        const quint32 second = target.section('/', 1).toUInt(nullptr, 16);
+        for (quint32 &word : answer->data)
+            word = 0xDEAD;
+        answer->len = 0;
+        if (kind == "read" || kind == "write") {
+            SQvRegAdapterParam param;
+            param.ui_protocol = ui;
+            param.dev_addr = static_cast<quint16>(first);
+            param.timeout = timeout;
+            SQvRegBaseParam reg;
+            reg.kind = kind == "write" ? 1 : 0;
+            reg.addr_bytes = 2;
+            reg.data_bytes = 2;
+            reg.count = 1;
+            reg.address = second;
+            if (reg.kind == 1)
+                reg.data = Words{0x5A5A};
+            return framing->exchange(usb, framing->pack_register_request(reg, param, answer), state_of(ui, reg.kind, 2),
+                                     answer);
+        }
+        if (kind == "soc") {
+            SQvSocBaseParam soc;
+            soc.address = first;
+            soc.count = 2;
+            return framing->exchange(usb, framing->pack_soc_command(soc, soc_param(timeout), ui, answer),
+                                     state_of(ui, 2), answer);
+        }
+        if (kind == "global") {
+            SQvGlobalAdapterParam param;
+            param.ui_protocol = ui;
+            param.module = static_cast<quint16>(first);
+            param.event = static_cast<quint16>(second);
+            param.timeout = timeout;
+            return framing->exchange(usb, framing->pack_global_command(Words(), param, answer), state_of(ui, 4),
+                                     answer);
+        }
+        SQvBootAdapterParam param;
+        param.ui_protocol = 1;
+        param.timeout = timeout;
+        SQvBootBaseParam boot;
+        boot.command = static_cast<quint16>(first);
+        boot.address = second;
+        boot.word = first == 0xE4 ? 1 : 0;
+        return framing->exchange(usb, framing->pack_boot_command(boot, param, answer), state_of(1, 3), answer);
+    }
+
+    static SQvSocAdapterParam soc_param(quint16 timeout)
+    {
+        SQvSocAdapterParam param;
+        param.word = 1;
+        param.module = 2;
+        param.event = 0x11;
+        param.dev_addr = 0x34;
+        param.timeout = timeout;
+        return param;
+    }
+
+    // The words of a SoC read reply of two words at address: the header as
+    // the board echoes it, then the words; whole words only.
+    static Words soc_answer(quint32 address, quint32 word0, quint32 word1)
+    {
+        SQvSocBaseParam read;
+        read.address = address;
+        read.count = 2;
+        const SQvSocHeader header = CQvBridgeFraming::soc_header(read, soc_param(0));
+        QByteArray bytes(reinterpret_cast<const char *>(header.bytes), SQvSocHeader::size);
+        for (quint32 word : {word0, word1}) {
+            for (int i = 0; i < 4; ++i)
+                bytes.append(static_cast<char>((word >> (8 * i)) & 0xFF));
+        }
+        Words words;
+        for (int i = 0; i + 4 <= bytes.size(); i += 4)
+            words << (quint8(bytes[i]) | quint32(quint8(bytes[i + 1])) << 8 | quint32(quint8(bytes[i + 2])) << 16
+                      | quint32(quint8(bytes[i + 3])) << 24);
+        return words;
+    }
+
+    // The board answers later than a request waits: the request fails, and
+    // its answer, arriving during the next request, is not taken for that
+    // one's, whatever the kind, and even when the next request is the same
+    // (a resend, a page's poll).
+    void a_late_answer_is_not_the_next_requests_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("changed");  // register 0x40 of device 0x34 becomes 0x3333 in between
+        QTest::addColumn<Words>("words");   // the second's answer
+
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(format + ", " + name)) << release;
+            };
+            row("read, then another register") << "read 34/40"
+                                               << "read 34/41" << false << Words{0x2222};
+            row("read, then another device") << "read 34/40"
+                                             << "read 36/40" << false << Words{0x2222};
+            row("the same read again") << "read 34/40"
+                                       << "read 34/40" << true << Words{0x3333};
+            row("write, then a read") << "write 34/41"
+                                      << "read 34/40" << false << Words{0x1111};
+            row("SoC read, then another address") << "soc 20000000"
+                                                  << "soc 20001000" << false << soc_answer(0x20001000, 0xB0, 0xB1);
+            row("the same SoC read again") << "soc 20000000"
+                                           << "soc 20000000" << false << soc_answer(0x20000000, 0xA0, 0xA1);
+            row("global command, then another") << "global 20/01"
+                                                << "global 20/02" << false << Words{0xCC, 0xDD};
+        }
+    }
+
+    void a_late_answer_is_not_the_next_requests()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, changed);
+        QFETCH(Words, words);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = board_link(release, 64);
+        board->set_register_value(0x34, 0x40, 0x1111);
+        board->set_register_value(0x34, 0x41, 0x2222);
+        board->set_register_value(0x36, 0x40, 0x2222);
+        board->set_soc_word(0x20000000, 0xA0);
+        board->set_soc_word(0x20000004, 0xA1);
+        board->set_soc_word(0x20001000, 0xB0);
+        board->set_soc_word(0x20001004, 0xB1);
+        board->set_reply(0x20, 0x01, 0x11, hex("aabb"));
+        board->set_reply(0x20, 0x02, 0x11, hex("ccdd"));
+        board->set_latency(200);
+
+        SQvCommRxParam answer;
+        QVERIFY(!request(usb.get(), ui, first, 50, &answer));
         QCOMPARE(answer.message, QStringLiteral("Usb receiving timeout"));
+        if (changed)
+            board->set_register_value(0x34, 0x40, 0x3333);
+        QVERIFY2(request(usb.get(), ui, second, 3000, &answer), qPrintable(answer.message));
+        QCOMPARE(answer_words(answer), words);
+        QVERIFY(!usb->answer_owed());
+        QCOMPARE(board->ready_reports(), 0);
+        QCOMPARE(board->requests().size(), 2);
+    }
+
+    // A reply of another request arrives during a request, before its own
+    // answer: it is dropped, and the request has its own answer.
+    void a_foreign_reply_before_the_own_answer_is_dropped_data()
+    {
+        QTest::addColumn<quint16>("release");  // 0x0100: the board runs its boot loader
+        QTest::addColumn<QByteArray>("foreign");
+        QTest::addColumn<int>("command");  // of the foreign frame, with its
+        QTest::addColumn<int>("sub_command");
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<Words>("words");
+
+        SQvSocBaseParam other_read;
+        other_read.address = 0x20000000;
+        other_read.count = 2;
+        const SQvSocHeader other_header = CQvBridgeFraming::soc_header(other_read, soc_param(0));
+        const QByteArray other_soc = QByteArray(reinterpret_cast<const char *>(other_header.bytes), SQvSocHeader::size)
+                                     + hex("0100000002000000");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const bool in_library = release == 0x2001;
+            const QString format = in_library ? "library" : "built-in";
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(format + ", " + name)) << release;
+            };
+            const QByteArray read_34_40 =
+                in_library ? hex("0102020034000100 1111") : hex("01340202 0100 4000 0000 1111");
+            const QByteArray read_36_41 =
+                in_library ? hex("0102020036000100 7777") : hex("01360202 0100 4100 0000 7777");
+            const int read_sub = in_library ? 0x22 : 0x02;
+            // The library's read reply names no register address: only the
+            // drain of an owed answer tells two registers of a device apart.
+            if (!in_library)
+                row("read, the reply of another register") << read_34_40 << 0x10 << read_sub << "read 34/41"
+                                                           << "Read regs OK" << Words{0x2222};
+            row("read, the reply of another device") << read_36_41 << 0x10 << read_sub << "read 34/41"
+                                                     << "Read regs OK" << Words{0x2222};
+            row("write, a read reply") << read_34_40 << 0x10 << read_sub << "write 34/41"
+                                       << "Write regs OK" << Words();
+            row("SoC read, the reply of another address") << other_soc << 0x40 << 0x02 << "soc 20001000"
+                                                          << "Soc operation OK" << soc_answer(0x20001000, 0xB0, 0xB1);
+            row("global command, the reply of another command")
+                << hex("0201") << 0x01 << 0x21 << "global 20/02" << (in_library ? "Operation OK" : "Control GPIO OK")
+                << Words{0xCC, 0xDD};
+        }
+        auto boot = [](const char *name) -> QTestData & { return QTest::newRow(name) << quint16(0x0100); };
+        const QByteArray block_20 = hex("e3000000 20000000") + QByteArray(20, '\0') + hex("20000000 20000000 00000000");
+        boot("boot block write, the reply of another block") << block_20 << 0 << 0 << "boot E2/40"
+                                                             << "Boot write OK" << Words();
+        boot("boot image check, a block write reply") << block_20 << 0 << 0 << "boot E4"
+                                                      << "Boot check app invalid" << Words();
+        boot("boot erase, an image check reply") << hex("e401") << 0 << 0 << "boot E1"
+                                                 << "Boot erase OK" << Words();
+    }
+
+    void a_foreign_reply_before_the_own_answer_is_dropped()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QByteArray, foreign);
+        QFETCH(int, command);
+        QFETCH(int, sub_command);
+        QFETCH(QString, own);
+        QFETCH(QString, message);
+        QFETCH(Words, words);
+        const bool boot = release == 0x0100;
+        if (boot)
+            board->enter_boot_loader();
+        auto usb = board_link(boot ? 0x1000 : release, 64);
+        QVERIFY(usb->is_device_open());
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        board->set_register_value(0x34, 0x41, 0x2222);
+        board->set_soc_word(0x20001000, 0xB0);
+        board->set_soc_word(0x20001004, 0xB1);
+        board->set_reply(0x20, 0x02, 0x11, hex("ccdd"));
+        // Ready once the request went out: not a report left waiting.
+        if (boot)
+            board->send_unasked_boot(foreign, 50);
+        else
+            board->send_unasked_frame(static_cast<quint8>(command), static_cast<quint8>(sub_command), foreign, 50);
+
+        SQvCommRxParam answer;
+        const bool ok = request(usb.get(), ui, own, 3000, &answer);
+        QCOMPARE(answer.message, message);
+        QCOMPARE(ok, message != "Boot check app invalid");
+        if (!boot)
+            QCOMPARE(answer_words(answer), words);
+        QCOMPARE(board->requests().size(), 1);
+        QCOMPARE(board->ready_reports(), 0);
+        QCOMPARE(log->take().filter("Parsed"),
+                 ok ? QStringList() : QStringList{"2|0|Parsed data abnormal: Boot check app invalid."});
+    }
+
+    // A bridge firmware download against a boot loader whose every answer
+    // comes after the time-out, each step tried as often as the queue tries
+    // it: no step passes on another step's late answer, so the download
+    // stops at its first step; with answers on time it runs to the image
+    // check, which fails.
+    void a_download_with_late_answers_passes_nothing_on()
+    {
+        board->enter_boot_loader();
+        auto usb = board_link(0x1000, 64);
+        QVERIFY(usb->is_device_open());
+        board->set_latency(150);
+        QStringList outcomes;
+        auto download = [&]() {
+            outcomes.clear();
+            for (const char *step : {"boot E1", "boot E2/0", "boot E2/20", "boot E4", "boot E5"}) {
+                bool ok = false;
+                SQvCommRxParam answer;
+                // The first try and the queue's three resends.
+                for (int attempt = 0; attempt < 4 && !ok; ++attempt) {
+                    ok = request(usb.get(), 1, step, 100, &answer);
+                    outcomes << QString(step).mid(5, 2) + " " + answer.message;
+                }
+                if (!ok)
+                    return;
+            }
+        };
+        download();
+        QCOMPARE(outcomes, (QStringList{"E1 Usb receiving timeout", "E1 Usb receiving timeout",
+                                        "E1 Usb receiving timeout", "E1 Usb receiving timeout"}));
+        QVERIFY(board->flash().isEmpty());
+
         board->set_latency(0);
-        answer = read_registers(usb.get(), 3, 0x41, 1, &ok);
-        QVERIFY2(!ok, qPrintable(QString::number(answer.data[0], 16)));
-        QCOMPARE(answer.message, QStringLiteral("Reply does not match the request"));
-        answer = read_registers(usb.get(), 3, 0x41, 1, &ok);
-        QVERIFY(ok);
-        QCOMPARE(answer_words(answer), Words{0x22});
+        download();
+        QCOMPARE(outcomes,
+                 (QStringList{"E1 Boot erase OK", "E2 Boot write OK", "E2 Boot write OK", "E4 Boot check app invalid",
+                              "E4 Boot check app invalid", "E4 Boot check app invalid", "E4 Boot check app invalid"}));
+        QVERIFY(board->in_boot_loader());
     }
 
     // With the launchers' largest payload of 64 bytes one report is read at

@@ -434,6 +434,29 @@ private slots:
         QCOMPARE(probe->messages.size(), 1);
     }
 
+    // A boot loader whose every answer comes after the boot commands'
+    // time-out: the step and its resends fail, none passes on another one's
+    // late answer, and the user is asked as after any failed boot job.
+    void a_boot_loader_answering_too_late_starts_nothing()
+    {
+        const QString path = write_firmware("fw20.bin", firmware_file(image_of(64)));
+        board->set_boot_text("QV32F1 BOOT");
+        board->enter_boot_loader();
+        board->clear_history();
+        board->set_latency(3400);
+        make_comm(table_of({{"QV32F1 V2.0", path, ""}}));
+        comm->device_on_changed(true);
+        // Four sendings of three seconds and more each.
+        QTRY_VERIFY_WITH_TIMEOUT(!probe->messages.isEmpty(), 4 * k_wait_ms);
+        // The failed boot job counts as an attempt.
+        QCOMPARE(probe->messages.first().text, QString("Upgrade firmware failed, do you want to upgrade again?"));
+        QCOMPARE(request_names(board->requests()), (QStringList{"E0", "E0", "E0", "E0"}));
+        QVERIFY(log->records().contains("2|1|Communication failed: Usb receiving timeout."));
+        QVERIFY(board->in_boot_loader());
+        QVERIFY(!comm->is_link_established());
+        QCOMPARE(booting, 0);
+    }
+
     void up_to_three_plain_starts_before_the_image_is_verified()
     {
         const QString path = write_firmware("fw20.bin", firmware_file(image_of(64)));

@@ -182,6 +182,9 @@ void CTestProtocolLibrary::pack_and_unpack_round_trip()
     fill(reply, 0, 0, received);
     QVERIFY(binding.unpack(&reply));
     QCOMPARE(reply.message, QStringLiteral("Read regs OK"));
+    // The reply's command and sub-command as the library names them.
+    QCOMPARE(int(reply.command), 0x10);
+    QCOMPARE(int(reply.sub_command), 0x22);
     QCOMPARE(bytes_of(reply, reply.length), answer);
 }
 

@@ -424,6 +424,60 @@ private slots:
         QCOMPARE(board->ready_reports(), 0);
     }
 
+    // An exchange that got no answer leaves it owed: the next exchange
+    // waits for it (at most its own time-out) and drops it before its frame
+    // goes out, so that it reads its own answer.
+    void an_owed_answer_is_dropped_before_the_next_exchange_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("count");  // registers of the first read
+        QTest::addColumn<bool>("by_signal");
+        QTest::newRow("a late answer") << "late" << 1 << false;
+        QTest::newRow("a late answer of two reports") << "late" << 24 << false;
+        QTest::newRow("a late answer, the next exchange by signal") << "late" << 1 << true;
+        QTest::newRow("an answer that never comes") << "drop" << 1 << false;
+        QTest::newRow("unplugged while owed") << "unplug" << 1 << false;
+    }
+
+    void an_owed_answer_is_dropped_before_the_next_exchange()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, count);
+        QFETCH(bool, by_signal);
+        board->set_register_value(0x34, 0x40, 0x11);
+        board->set_register_value(0x34, 0x41, 0x22);
+        auto usb = plugged_link();
+        if (fault == "drop")
+            board->drop_answers(1);
+        else
+            board->set_latency(150);
+        const SQvUsbHidRxParam *rx = usb->send_and_receive(tx_record(read_request(0x40, count), 20));
+        QCOMPARE(rx->message, QStringLiteral("Usb receiving timeout"));
+        QVERIFY(usb->answer_owed());
+        board->set_latency(0);
+        if (fault == "unplug") {
+            board->unplug();
+            rx = usb->send_and_receive(tx_record(read_request(0x41, 1), 1000));
+            QCOMPARE(int(rx->ok), 0);
+            QCOMPARE(rx->message, QStringLiteral("Usb sending timeout"));
+            QVERIFY(!usb->answer_owed());
+            return;
+        }
+        QSignalSpy answers(usb.get(), &CQvUsbComm::sig_comm_changed);
+        if (by_signal) {
+            usb->send_data(tx_record(read_request(0x41, 1), 1000));
+            QCOMPARE(answers.count(), 1);
+        } else {
+            rx = usb->send_and_receive(tx_record(read_request(0x41, 1), fault == "drop" ? 200 : 1000));
+        }
+        QCOMPARE(int(rx->ok), 1);
+        QCOMPARE(echoed_address(rx), 0x41u);
+        QCOMPARE(reply_register(rx, 0), 0x22u);
+        QVERIFY(!usb->answer_owed());
+        QCOMPARE(board->ready_reports(), 0);
+        QCOMPARE(board->requests().size(), 2);
+    }
+
     // A reply longer than the reports read so far is read on, one report
     // at a time, with the exchange's time-out.
     void the_rest_of_a_long_reply_is_read_on()

@@ -9,8 +9,8 @@
 //   5+n   sum of bytes 1 to 4+n, low 8 bits
 //
 // qv_package_data builds such a frame from the block's command, sub-command
-// and payload; qv_unpack_data checks one and leaves its payload in the
-// block. Built twice: with all four functions, and (QV_TEST_FRAMES_THREE)
+// and payload; qv_unpack_data checks one and leaves its payload, command
+// and sub-command in the block. Built twice: with all four functions, and (QV_TEST_FRAMES_THREE)
 // without qv_unpack_data. Two further functions let tests look inside.
 
 #include <cstdint>
@@ -119,7 +119,11 @@ QV_EXPORT int qv_unpack_data(SBlock *block)
         block->result = INCOMPLETE;
         return 0;
     }
+    const uint8_t command = block->data[1];
     const uint8_t sub_command = block->data[2];
+    // The reply's command and sub-command are named in the block.
+    block->command = command;
+    block->sub_command = sub_command;
     std::memmove(block->data, block->data + 5, static_cast<size_t>(n));
     block->length = static_cast<uint16_t>(n);
     block->result = sub_command == 0x22 ? READ_OK : sub_command == 0x23 ? WRITE_OK : OK;

@@ -315,6 +315,20 @@ void CQvSimBridgeBoard::reply_once(quint8 command, quint8 sub_command, quint8 re
     m_once_replies.insert(static_cast<quint16>(sub_command * 256 + command), qMakePair(reply_sub, payload));
 }
 
+void CQvSimBridgeBoard::send_unasked_frame(quint8 command, quint8 sub_command, const QByteArray &payload, int delay_ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_next_delay_ms = qMax(0, delay_ms);
+    send_frame_locked(command, sub_command, payload, library_format_locked());
+}
+
+void CQvSimBridgeBoard::send_unasked_boot(const QByteArray &reply, int delay_ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_next_delay_ms = qMax(0, delay_ms);
+    queue_answer_locked(reply);
+}
+
 void CQvSimBridgeBoard::set_next_read_bytes(int bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -203,6 +203,12 @@ public:
     // The same for the next such request only; later ones are answered as
     // before.
     void reply_once(quint8 command, quint8 sub_command, quint8 reply_sub, const QByteArray &payload);
+    // Sends a reply nobody asked for (as the late answer of a request the
+    // host gave up on): a frame in the board's current format, or raw
+    // bytes as the boot loader answers, ready after delay_ms. Answers to
+    // later requests come behind it.
+    void send_unasked_frame(quint8 command, quint8 sub_command, const QByteArray &payload, int delay_ms);
+    void send_unasked_boot(const QByteArray &reply, int delay_ms);
     // The next register read (built-in format) is answered with its echo
     // and this many bytes of register data, the registers' own bytes cut
     // short or followed by 0xAB bytes, as a board that lost or added bytes.
