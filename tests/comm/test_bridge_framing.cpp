@@ -1279,7 +1279,9 @@ private slots:
         board->enter_boot_loader();
         auto usb = board_link(0x1000, 64);
         QVERIFY(usb->is_device_open());
-        board->set_latency(150);
+        // Later than the 300 ms time-out by far more than a loaded
+        // machine's scheduling, and within the next request's time-out.
+        board->set_latency(450);
         QStringList outcomes;
         auto download = [&]() {
             outcomes.clear();
@@ -1288,7 +1290,7 @@ private slots:
                 SQvCommRxParam answer;
                 // The first try and the queue's three resends.
                 for (int attempt = 0; attempt < 4 && !ok; ++attempt) {
-                    ok = request(usb.get(), 1, step, 100, &answer);
+                    ok = request(usb.get(), 1, step, 300, &answer);
                     outcomes << QString(step).mid(5, 2) + " " + answer.message;
                 }
                 if (!ok)
