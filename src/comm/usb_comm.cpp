@@ -60,6 +60,7 @@ void CQvUsbComm::reset()
     m_result = LOST;
     m_rx_param = SQvUsbHidRxParam();
     m_timeout = 0;
+    m_deadline = QDeadlineTimer();
     m_max_payload = m_initial_max_payload;
     m_next_timeout = m_initial_next_timeout;
     std::memset(m_report, 0, sizeof(m_report));
