@@ -1218,6 +1218,9 @@ private slots:
                                        << "Write regs OK" << Words();
             row("SoC read, the reply of another address") << other_soc << 0x40 << 0x02 << "soc 20001000"
                                                           << "Soc operation OK" << soc_answer(0x20001000, 0xB0, 0xB1);
+            row("SoC read, a reply cut short before its header ends")
+                << other_soc.left(12) << 0x40 << 0x02 << "soc 20001000"
+                << "Soc operation OK" << soc_answer(0x20001000, 0xB0, 0xB1);
             row("global command, the reply of another command")
                 << hex("0201") << 0x01 << 0x21 << "global 20/02" << (in_library ? "Operation OK" : "Control GPIO OK")
                 << Words{0xCC, 0xDD};
