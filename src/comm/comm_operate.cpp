@@ -243,8 +243,9 @@ bool CQvCommOperate::start_comm(SQvCommQueueParam *job, bool start)
     // The decision is the queue's state now, in whatever thread asks: a
     // requester on another thread learns at once whether its job was taken
     // and never waits for the communication thread. A job taken here stays
-    // taken: when the link goes before it runs, it fails as a job whose link
-    // went while it ran, and so still ends through its handlers.
+    // taken: it runs, or it ends as failed through its handlers (a reset
+    // before it ran, or a refusal when the communication thread judges it
+    // again).
     const QString reason = refusal(*posted);
     if (!reason.isEmpty()) {
         log(QStringLiteral("Failed to add communication to the queue(%1): %2")
@@ -278,6 +279,18 @@ void CQvCommOperate::enqueue(SQvCommQueueParam *job, bool start)
     std::unique_ptr<SQvCommQueueParam> posted(job);
     if (posted == nullptr)
         return;
+    // A job taken in another thread was judged by the flags of that moment;
+    // a reset (or a lost chip connection) may have come between. Judged
+    // again here, a job that no longer passes ends through its handlers
+    // without sending anything.
+    const QString reason = refusal(*posted);
+    if (!reason.isEmpty()) {
+        log(QStringLiteral("Failed to add communication to the queue(%1): %2").arg(dec(quint64(m_jobs.size())), reason),
+            EQvLogType::Warning, true);
+        QList<SQvCommQueueParam *> refused{posted.release()};
+        end_unstarted_jobs(refused, reason);
+        return;
+    }
     auto *copy = new SQvCommQueueParam(*posted);
     // The queue hands pointers into its copy's steps to the adapter: the
     // list must be its own.
@@ -642,6 +655,11 @@ void CQvCommOperate::finish_job(bool ok)
     schedule(ENext::StartJob);
     if (job == nullptr)
         return;
+    report_job_end(job, ok, m_step_index);
+}
+
+void CQvCommOperate::report_job_end(SQvCommQueueParam *job, bool ok, quint32 step_index)
+{
     if (job->by_signal != 0) {
         emit m_comm_finished(ok, job->parent, &m_answer, job->user);
         return;
@@ -654,7 +672,7 @@ void CQvCommOperate::finish_job(bool ok)
         void *owner = job->owner;
         SQvJobEnd end;
         end.user = job->user;
-        end.step_index = qMin(m_step_index, quint32(qMax(job->steps.size() - 1, 0)));
+        end.step_index = qMin(step_index, quint32(qMax(job->steps.size() - 1, 0)));
         if (!job->steps.isEmpty())
             end.step = job->steps.at(int(end.step_index));
         // A quiet job's handler logs as quietly as the job did.
@@ -671,6 +689,17 @@ void CQvCommOperate::finish_job(bool ok)
         return;
     }
     handler(job->owner, &m_answer);
+}
+
+void CQvCommOperate::end_unstarted_job(SQvCommQueueParam *job, const QString &message)
+{
+    // A job taken but never run: it ends as failed before its first step,
+    // the way a running job ends, quietly when it is quiet. No job runs now,
+    // so the answer the queue works on is free to carry its end.
+    const CQvQuietLogScope quiet(m_global, job->quiet);
+    m_answer = SQvCommRxParam();
+    m_answer.message = message;
+    report_job_end(job, false, 0);
 }
 
 void CQvCommOperate::drop_job()
@@ -922,8 +951,10 @@ void CQvCommOperate::do_reset(bool emit_dev)
         finish_job(false);
         m_next = ENext::None;
     }
-    qDeleteAll(m_jobs);
-    m_jobs.clear();
+    // The waiting jobs were taken: each ends as failed through its handlers
+    // (or m_comm_finished), in the order they came, once the queue is idle.
+    QList<SQvCommQueueParam *> waiting;
+    waiting.swap(m_jobs);
     count_waiting();
     {
         QMutexLocker locker(&m_sync_lock);
@@ -935,6 +966,24 @@ void CQvCommOperate::do_reset(bool emit_dev)
     m_poll_timer->stop();
     if (emit_dev)
         emit m_dev_changed(false, 0);
+    end_unstarted_jobs(waiting, QStringLiteral("Communication reset"));
+}
+
+void CQvCommOperate::end_unstarted_jobs(QList<SQvCommQueueParam *> jobs, const QString &message)
+{
+    if (jobs.isEmpty())
+        return;
+    // A handler called here may post a job (or reset again): the job waits
+    // until every end is reported, then starts from the event loop.
+    const bool was_driving = m_driving;
+    m_driving = true;
+    while (!jobs.isEmpty()) {
+        std::unique_ptr<SQvCommQueueParam> job(jobs.takeFirst());
+        end_unstarted_job(job.get(), message);
+    }
+    m_driving = was_driving;
+    if (m_next != ENext::None && !was_driving)
+        continue_later();
 }
 
 bool CQvCommOperate::set_comm_param(QMap<QString, QString> *params)

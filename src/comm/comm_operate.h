@@ -84,7 +84,10 @@ struct SQvFirmwareImage;
 // Sound behaviour where the plain rules would stall or corrupt:
 // - a held step (hold not 0) ends its job as failed at once;
 // - reset ends the running job as failed exactly once; answers that still
-//   arrive for it are dropped;
+//   arrive for it are dropped; each waiting job ends as failed too, through
+//   its handlers, and is freed;
+// - a job taken in another thread is judged again in the communication
+//   thread; one that no longer passes ends as failed, sending nothing;
 // - the step's delay is a timer, so the thread stays responsive meanwhile;
 // - a job whose owner is gone ends before its next sending, without a
 //   handler.
@@ -170,8 +173,9 @@ public:
     void start_poll_timer();
     void stop_poll_timer();
 
-    // Link and chip flags cleared, waiting jobs and synchronisation records
-    // dropped, the running job ended as failed, the queue idle; with emit,
+    // Link and chip flags cleared, synchronisation records dropped, the
+    // running job and every waiting job ended as failed ("Communication
+    // reset"), the queue idle; with emit,
     // m_dev_changed(false, 0). From another thread it is queued.
     void reset(bool emit_dev = true);
 
@@ -247,6 +251,13 @@ private:
     bool answer_is_good(SQvCommRxParam *answer);
     void synchronize(const SQvCommRxParam &answer);
     void finish_job(bool ok);
+    // Reports the end of a job (the answer is m_answer) through
+    // m_comm_finished or its handler.
+    void report_job_end(SQvCommQueueParam *job, bool ok, quint32 step_index);
+    // Ends jobs that were taken but never started as failed with the
+    // message, oldest first, and frees them.
+    void end_unstarted_jobs(QList<SQvCommQueueParam *> jobs, const QString &message);
+    void end_unstarted_job(SQvCommQueueParam *job, const QString &message);
     void fail_job(const QString &message);
     void on_plug_answer(const SQvCommRxParam &answer);
     void on_adapter_answer(const SQvCommRxParam &answer, bool from_request);

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSemaphore>
 #include <QThread>
 
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "comm/comm_adapter.h"
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "comm/reg_sync_target.h"
 #include "support/comm/comm_drain.h"
 #include "support/comm/comm_probe.h"
@@ -97,6 +99,16 @@ class CQvCommOperateTest : public QObject
     Q_OBJECT
 
 private:
+    // An answer check that tells the test it runs, then waits (bounded)
+    // until the test lets it go on; it accepts the answer.
+    static QSemaphore *s_held_entered;
+    static QSemaphore *s_held_go_on;
+    static bool held_check(void *, SQvCommRxParam *)
+    {
+        s_held_entered->release();
+        return s_held_go_on->tryAcquire(1, k_wait_ms);
+    }
+
     std::unique_ptr<CQvQueueRig> rig;
     CQvSimBridgeBoard *board = nullptr;
     CQvLogRecorder *log = nullptr;
@@ -903,6 +915,94 @@ private slots:
         QCOMPARE(probe->ends().size(), 1);
     }
 
+    // Four jobs taken, a reset during the first: the first ends as failed,
+    // and so does each waiting job, once, the way it reports its end
+    // (callback, signal, callback on its owner's thread), in the order they
+    // came; none of them reaches the board.
+    void reset_ends_every_waiting_job_through_its_handlers()
+    {
+        make_comm();
+        link();
+        board->set_latency(300);
+        // 1000 steps: the first job's requests go by signal, so the queue
+        // takes the other jobs while it waits for the first answer.
+        QList<SQvCommStep> many;
+        for (int i = 0; i < 1000; ++i)
+            many << read_step(0x10, 1);
+        post(job_of(many, probe.get(), board_params(2000)));
+        post(job_of({read_step(0x11, 1)}, probe.get()));
+        SQvCommQueueParam *by_signal = job_of({read_step(0x12, 1)}, probe.get());
+        by_signal->by_signal = 1;
+        by_signal->user = this;
+        post(by_signal);
+        QObject owner_object;
+        SQvCommQueueParam *guarded = job_of({write_step(0x13, {0xBEEF})}, probe.get());
+        guarded->owner_guard = CQvJobOwner::create(&owner_object);
+        post(guarded);
+        // Queued behind the four: the queue has taken them all.
+        comm->reset(false);
+
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 3, k_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->finished.size(), 1, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(probe->ends().size(), 3);
+        for (const SQvProbeEnd &end : probe->ends()) {
+            QVERIFY(!end.ok);
+            QCOMPARE(end.answer.message, QStringLiteral("Communication reset"));
+        }
+        QVERIFY(!probe->finished.first().ok);
+        QCOMPARE(probe->finished.first().parent, QV_PARENT_SCRIPT);
+        QCOMPARE(probe->finished.first().user, static_cast<void *>(this));
+        QCOMPARE(probe->finished.first().answer.message, QStringLiteral("Communication reset"));
+        const QList<SQvSimBridgeRequest> requests = board->requests();
+        QVERIFY(!requests.isEmpty());
+        for (const SQvSimBridgeRequest &request : requests)
+            QCOMPARE(request.payload.at(6), char(0x10));
+        QCOMPARE(board->register_value(0x34, 0x13), 0u);
+        QVERIFY(comm->is_idle());
+    }
+
+    // A job taken in another thread just before a reset runs after it: the
+    // communication thread judges it again, and it ends as failed without
+    // writing the chip.
+    void a_job_taken_before_a_reset_is_judged_again()
+    {
+        make_comm();
+        link();
+        board->set_register_value(0x34, 0x20, 0x1111);
+        // The first job's answer check holds the communication thread until
+        // the test has asked for the reset and posted the write.
+        QSemaphore entered;
+        QSemaphore go_on;
+        s_held_entered = &entered;
+        s_held_go_on = &go_on;
+        SQvCommStep held = read_step(0x10, 1);
+        held.check_answer = &CQvCommOperateTest::held_check;
+        post(job_of({held}, probe.get()));
+        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        comm->reset(false);
+        QVERIFY(comm->is_link_established());
+        QVERIFY(comm->is_chip_connected());
+        QVERIFY(comm->start_comm(job_of({write_step(0x20, {0xBEEF})}, probe.get())));
+        go_on.release();
+
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        s_held_entered = nullptr;
+        s_held_go_on = nullptr;
+        QVERIFY(probe->ends().at(0).ok);
+        QVERIFY(!probe->ends().at(1).ok);
+        QCOMPARE(probe->ends().at(1).answer.message, QStringLiteral("communication link not established."));
+        QCOMPARE(board->requests().size(), 1);
+        QCOMPARE(board->register_value(0x34, 0x20), 0x1111u);
+        QVERIFY(!comm->is_link_established());
+        QVERIFY(!comm->is_chip_connected());
+        QCOMPARE(count_of(log->records(),
+                          QStringLiteral("1|1|Failed to add communication to the queue(0): communication link not "
+                                         "established.")),
+                 1);
+    }
+
     void destruction_ends_both_threads()
     {
         make_comm();
@@ -926,6 +1026,9 @@ private slots:
         QVERIFY(adapter_thread.isNull());
     }
 };
+
+QSemaphore *CQvCommOperateTest::s_held_entered = nullptr;
+QSemaphore *CQvCommOperateTest::s_held_go_on = nullptr;
 
 QTEST_GUILESS_MAIN(CQvCommOperateTest)
 #include "test_comm_operate.moc"
