@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <linux/netlink.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -112,6 +114,22 @@ void CQvDevicePlugDetect::listen(int socket_fd, bool netlink)
     connect(m_notifier, &QSocketNotifier::activated, this, [this]() { read_datagrams(); });
 }
 
+bool CQvDevicePlugDetect::peer_closed() const
+{
+    // Zero bytes are the end of a stream; on a datagram or packet socket
+    // they are an empty datagram, and the peer is gone only once the socket
+    // hangs up with nothing left to read.
+    int type = 0;
+    socklen_t length = sizeof(type);
+    if (::getsockopt(m_fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM)
+        return true;
+    pollfd state{m_fd, POLLIN, 0};
+    if (::poll(&state, 1, 0) <= 0 || (state.revents & POLLHUP) == 0)
+        return false;
+    int waiting = 0;
+    return ::ioctl(m_fd, FIONREAD, &waiting) != 0 || waiting <= 0;
+}
+
 void CQvDevicePlugDetect::read_datagrams()
 {
     static thread_local char buffer[k_datagram_bytes];
@@ -139,7 +157,7 @@ void CQvDevicePlugDetect::read_datagrams()
             m_notifier->setEnabled(false);
             return;
         }
-        if (received == 0 && !m_netlink) {
+        if (received == 0 && !m_netlink && peer_closed()) {
             // The other end of the caller's socket is gone.
             m_notifier->setEnabled(false);
             return;

@@ -54,6 +54,10 @@ signals:
 private:
     void listen(int socket_fd, bool netlink);
     void read_datagrams();
+    // After a read of zero bytes: whether the caller's socket lost its peer
+    // (the end of a stream, or a hang-up with nothing left to read) rather
+    // than carried an empty datagram.
+    bool peer_closed() const;
 
     int m_fd = -1;
     bool m_netlink = false;

@@ -195,6 +195,38 @@ private slots:
         QCOMPARE(plugs.size(), 1);
     }
 
+    void an_empty_datagram_is_no_closed_peer_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("packet socket") << int(SOCK_SEQPACKET);
+        QTest::newRow("datagram socket") << int(SOCK_DGRAM);
+    }
+
+    // Zero bytes on a datagram or packet socket are an empty datagram: the
+    // events after it still count.
+    void an_empty_datagram_is_no_closed_peer()
+    {
+        QFETCH(int, type);
+        int fds[2];
+        QVERIFY(::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, fds) == 0);
+        CQvDevicePlugDetect detect(fds[0], nullptr);
+        QSignalSpy plugs(&detect, &CQvDevicePlugDetect::m_device_plug);
+        QCOMPARE(::send(fds[1], "", 0, 0), ssize_t(0));
+        const QByteArray add = usb_device("add");
+        QCOMPARE(::send(fds[1], add.constData(), size_t(add.size()), 0), ssize_t(add.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(plugs.size(), 1, 5000);
+        QCOMPARE(plugs.first().at(0).toBool(), true);
+        // Once more, with the empty datagram read in a turn of its own.
+        QCOMPARE(::send(fds[1], "", 0, 0), ssize_t(0));
+        char byte = 0;
+        QVERIFY(qv_wait_until([&] { return ::recv(fds[0], &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0; }, 5000));
+        const QByteArray remove = usb_device("remove");
+        QCOMPARE(::send(fds[1], remove.constData(), size_t(remove.size()), 0), ssize_t(remove.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(plugs.size(), 2, 5000);
+        QCOMPARE(plugs.at(1).at(0).toBool(), false);
+        ::close(fds[1]);
+    }
+
     void the_default_detector_listens_to_the_kernel()
     {
         CQvDevicePlugDetect detect;
