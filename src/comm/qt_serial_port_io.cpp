@@ -37,7 +37,10 @@ bool to_stop_bits(qint32 value, QSerialPort::StopBits *stop_bits)
 
 }  // namespace
 
-CQvQtSerialPortIo::CQvQtSerialPortIo() = default;
+CQvQtSerialPortIo::CQvQtSerialPortIo()
+{
+    m_port.setReadBufferSize(read_buffer_bytes);
+}
 
 CQvQtSerialPortIo::~CQvQtSerialPortIo()
 {

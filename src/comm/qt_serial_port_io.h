@@ -7,9 +7,18 @@
 
 // The serial port of normal use, over QSerialPort. Errors are read from the
 // port (QSerialPort reports, it does not throw).
+//
+// QSerialPort reads whatever the device sends while the program's event
+// loop runs, also while nobody waits for an answer: its read buffer is
+// bounded, so that a chatty device holds at most read_buffer_bytes of the
+// program's memory; the rest waits in the system's own (bounded) buffers
+// until it is read or dropped.
 class CQvQtSerialPortIo : public CQvSerialPortIo
 {
 public:
+    // Far more than one answer keeps (255 bytes).
+    static constexpr qint64 read_buffer_bytes = 4096;
+
     CQvQtSerialPortIo();
     ~CQvQtSerialPortIo() override;
 

@@ -92,7 +92,14 @@ void CQvSerial::btn_send_on_clicked()
                 k_refused_colour);
             continue;
         }
-        qv_append_plain_text(m_output, QString::fromLatin1(up_to_zero(bytes.constData(), bytes.size())), k_sent_colour);
+        // The link sends a line as text: a zero character would end it there,
+        // without its line end, and glue the rest of the line to the next.
+        if (bytes.contains('\0')) {
+            qv_append_plain_text(m_output, QStringLiteral("Line not sent: it holds a zero character."),
+                                 k_refused_colour);
+            continue;
+        }
+        qv_append_plain_text(m_output, QString::fromLatin1(bytes), k_sent_colour);
         request->len = quint16(bytes.size());
         std::memcpy(request->data, bytes.constData(), size_t(bytes.size()));
 

@@ -12,8 +12,9 @@ class CQvUartComm;
 // into the input pane, or loads them from a text file, and presses Send:
 // every non-empty line goes through the serial-port link, which waits for
 // the device's answer. The output pane shows each sent line in grey and each
-// answer in black; a line too long for one request is not sent and says so
-// in red.
+// answer in black; a line too long for one request, or holding a zero
+// character (which would end the line early on the device), is not sent and
+// says so in red.
 //
 // Everything runs on the GUI thread: a press of Send blocks it for 5 ms per
 // line plus the link's wait for each answer.

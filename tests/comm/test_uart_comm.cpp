@@ -15,9 +15,11 @@
 #include <memory>
 #include <thread>
 
+#include "comm/qt_serial_port_io.h"
 #include "comm/uart_comm.h"
 #include "support/comm/log_recorder.h"
 #include "support/pty_pair.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -401,6 +403,43 @@ private slots:
         QCOMPARE(take_log(), (QStringList{"1|1|The answer did not end within the request's time; only what came "
                                           "until then is kept.",
                                           "0|1|Uart Communication OK"}));
+    }
+
+    // A device that talks while nobody waits for an answer: the port holds
+    // no more of it than its bounded read buffer, however much comes.
+    void a_chatty_device_fills_only_the_read_buffer()
+    {
+        CQvPtyPair pair;
+        QVERIFY2(pair.start(), qPrintable(pair.error()));
+        std::unique_ptr<CQvSerialPortIo> port = CQvSerialPortIo::create();
+        QVERIFY(port->open(pair.host_path()));
+        const qint64 bound = CQvQtSerialPortIo::read_buffer_bytes;
+        std::atomic<bool> written{false};
+        std::thread device([&]() {
+            // Some of it stays in the system's buffers while the port is full.
+            pair.device_write(QByteArray(int(16 * bound), 'x'));
+            written = true;
+        });
+        // The event loop reads the port as the terminal's would, until the
+        // port has taken more than it may, or the device is done and the
+        // port full.
+        qint64 most = 0;
+        const bool settled = qv_wait_until(
+            [&] {
+                most = qMax(most, port->bytes_available());
+                return most > bound || (written.load() && most == bound);
+            },
+            15000);
+        device.join();
+        QVERIFY(settled);
+        QCOMPARE(most, bound);
+        QCoreApplication::processEvents();
+        QCOMPARE(port->bytes_available(), bound);
+        // What the port holds is read, and the device's next bytes come.
+        QCOMPARE(port->read(bound).size(), int(bound));
+        QVERIFY(qv_wait_until([&] { return port->bytes_available() > 0; }, 10000));
+        QVERIFY(port->bytes_available() <= bound);
+        port->close();
     }
 
     void a_zero_byte_ends_what_is_sent()

@@ -217,6 +217,18 @@ private slots:
         }
     }
 
+    // A line holding a zero character would end there on the device, without
+    // its line end, and run into the next line: it is not sent, and says so
+    // in red; the next line goes as typed.
+    void a_line_with_a_zero_character_is_not_sent()
+    {
+        send(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd\nef"));
+        QCOMPARE(device->lines(), QList<QByteArray>{"ef"});
+        QCOMPARE(shown(), (QStringList{QStringLiteral("Line not sent: it holds a zero character."),
+                                       QStringLiteral("ef"), QStringLiteral("re:ef")}));
+        QCOMPARE(colours(), (QList<QColor>{k_red, k_grey, k_black}));
+    }
+
     // Characters outside Latin-1 go as the Latin-1 conversion makes them.
     void latin1_conversion()
     {
