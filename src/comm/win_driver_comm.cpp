@@ -197,8 +197,10 @@ SQvWinDriverCommRxParam *CQvWinDriverComm::send_ioctl(SQvWinDriverCommIoctlCfg *
         m_result = 8;
         return answer_failed();
     }
+    // No request, no call: a failed answer (code unchanged), never the
+    // previous request's success.
     if (p_ioctl_cfg == nullptr)
-        return &m_rx_param;
+        return answer_failed();
     const quint32 out_len = p_ioctl_cfg->out_len;
     if (out_len > k_answer_bytes) {
         m_result = 2;  // the reply would not fit the answer

@@ -218,10 +218,34 @@ private slots:
         QCOMPARE(answer_bytes(answer), QByteArray::fromHex("1616161616"));
         QCOMPARE(take_log(), QStringList{"2|1|Win Driver send_ioctl error!"});
 
-        // A null request changes nothing.
+        // A null request calls nothing and fails with the code as it was.
         answer = comm->send_ioctl(nullptr);
+        QCOMPARE(answer->ok, quint8(0));
         QCOMPARE(answer->message, QString("Iocontrol error"));
         QCOMPARE(fake.call_count(), 2u);
+    }
+
+    // A request that makes no call never passes for the success before it.
+    void a_request_without_a_call_after_a_success_fails()
+    {
+        auto comm = client();
+        QVERIFY(comm->log_in());
+        fake.set_passthrough(sum_handler, nullptr);
+        SQvWinDriverCommIoctlCfg cfg;
+        cfg.ioctl_code = k_pass_code;
+        cfg.out_len = 2;
+        cfg.in_data = {1, 2};
+        SQvWinDriverCommRegOperateCfg req = request(0x20, 1);
+        for (const bool passthrough : {true, false}) {
+            SQvWinDriverCommRxParam *answer = passthrough ? comm->send_ioctl(&cfg) : comm->read_regs(&req);
+            QCOMPARE(answer->ok, quint8(1));
+            const quint32 calls = fake.call_count();
+            answer = passthrough ? comm->send_ioctl(nullptr) : comm->read_regs(nullptr);
+            QCOMPARE(answer->ok, quint8(0));
+            QCOMPARE(answer->plug, quint8(0));
+            QCOMPARE(answer->message, QString("Communication success"));  // the code as it was
+            QCOMPARE(fake.call_count(), calls);
+        }
     }
 
     void replies_larger_than_the_answer_are_refused_data()
