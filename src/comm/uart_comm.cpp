@@ -17,6 +17,9 @@ constexpr int k_poll_ms = 10;
 constexpr quint8 k_gap_polls = 5;
 // The longest answer kept: the answer's length has 8 bits.
 constexpr int k_max_answer_bytes = 255;
+// The longest wait for the rest of an answer that came late or was cut:
+// as long as the longest request waits (255 ms and the gap).
+constexpr qint64 k_late_answer_ms = 300;
 // Bound of the wait for a written request to leave for the device.
 constexpr int k_write_wait_ms = 3000;
 
@@ -127,6 +130,7 @@ bool CQvUartComm::open_comm()
         m_port->close();
     }
     m_port = CQvSerialPortIo::create();
+    m_answer_owed = false;
     if (m_port_name.isEmpty() || m_global == nullptr) {
         debug_failed("open_comm");
         return false;
@@ -213,6 +217,7 @@ SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request
     // What came before this request is not its answer. It is dropped before
     // the request goes out: a device may answer before the write returns,
     // and dropping afterwards would lose that answer.
+    drop_late_answer();
     m_port->clear_input();
     const qint64 written = m_port->write(bytes);
     if (written != bytes.size() || !m_port->wait_for_bytes_written(k_write_wait_ms)) {
@@ -229,6 +234,31 @@ SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request
     answer->ok = recieve_data();
     answer->message = result_text();
     return answer;
+}
+
+void CQvUartComm::owe_answer()
+{
+    m_answer_owed = true;
+    m_owed_until = m_port->clock_ms() + k_late_answer_ms;
+}
+
+void CQvUartComm::drop_late_answer()
+{
+    if (!m_answer_owed)
+        return;
+    m_answer_owed = false;
+    quint8 quiet = 0;
+    while (quiet < k_gap_polls && m_port->clock_ms() < m_owed_until) {
+        m_port->wait_for_ready_read(k_poll_ms);
+        if (m_port->resource_lost())
+            return;  // the request meets the loss itself
+        if (m_port->bytes_available() > 0) {
+            m_port->clear_input();
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
 }
 
 bool CQvUartComm::recieve_data()
@@ -284,6 +314,7 @@ bool CQvUartComm::recieve_data()
         ++m_poll_count;
         if (!started) {
             if (m_poll_count >= idle_limit) {
+                owe_answer();
                 set_result(k_receive_timeout);
                 log(result_text(), 2);
                 return false;
@@ -297,6 +328,10 @@ bool CQvUartComm::recieve_data()
     answer->len = static_cast<quint8>(collected.size());
     std::memcpy(answer->data, collected.constData(), static_cast<size_t>(collected.size()));
     m_port->clear_input();
+    if (cut_short || overdue)
+        owe_answer();
+    else
+        m_answer_owed = false;
     if (cut_short)
         log(QStringLiteral("The answer is longer than %1 bytes; only its first %1 bytes are kept.")
                 .arg(k_max_answer_bytes),

@@ -42,7 +42,11 @@ struct SQvUartRxParam
 // or the request's time-out has passed without any answer. Its caller waits,
 // at most the time-out and 50 milliseconds: a device that keeps sending
 // ends the answer there, and an answer that fills its 255 bytes ends at
-// once (the rest is dropped).
+// once (the rest is dropped). A request that timed out, or whose answer was
+// cut, may still be answered: before the next request the link drops what
+// comes until the device has been quiet for 50 milliseconds (300 at most
+// after the end of that request), so that a late answer is not taken for
+// the next request's.
 //
 // Port names: "COM" and a number (any case, kept upper case), this
 // platform's ttyUSB<n>, ttyACM<n> and ttyS<n> (any case), each opened when
@@ -91,12 +95,19 @@ signals:
 
 private:
     void set_result(qint32 code);
+    // The rest of an answer may still come (the request timed out, or its
+    // answer was cut): what comes until the device has been quiet for the
+    // gap, at most until the owed time, is dropped before the next request.
+    void owe_answer();
+    void drop_late_answer();
     QString result_text() const;
     void log(const QString &text, int level);
 
     quint8 m_poll_count = 0;
     quint8 m_idle_limit = 0;
     quint8 m_gap_limit = 0;
+    bool m_answer_owed = false;
+    qint64 m_owed_until = 0;  // on the port's clock
     QString m_port_name;
     qint32 m_result = 2;
     QRegularExpression m_name_pattern;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -36,6 +37,10 @@ public:
     };
 
     QList<SBurst> bursts;
+    // When set: the bursts of each write in turn, timed from that write and
+    // still due after the next write (an answer that comes late); bursts is
+    // then not used.
+    QList<QList<SBurst>> answers;
     QByteArray stale;  // in the input buffer when it is opened
     bool failing_write = false;
     int lost_at_poll = 0;  // the port goes at this poll (0: never)
@@ -64,8 +69,16 @@ public:
         if (failing_write)
             return -1;
         written += bytes;
+        if (answers.isEmpty()) {
+            m_pending = bursts;
+        } else {
+            for (SBurst &burst : m_pending)
+                burst.at_ms -= int(m_now - m_written_at);
+            m_pending += answers.takeFirst();
+            std::stable_sort(m_pending.begin(), m_pending.end(),
+                             [](const SBurst &a, const SBurst &b) { return a.at_ms < b.at_ms; });
+        }
         m_written_at = m_now;
-        m_pending = bursts;
         return bytes.size();
     }
     bool wait_for_bytes_written(int) override
@@ -706,6 +719,40 @@ private slots:
         SQvUartRxParam *rx = uart->send_data_with_return(request("y", 50).get());
         QVERIFY(!rx->ok);
         QCOMPARE(answer_bytes(rx), QByteArray("first"));
+    }
+
+    void a_late_answer_is_not_the_next_requests_data()
+    {
+        QTest::addColumn<QList<CScriptedPort::SBurst>>("first");
+        QTest::addColumn<QByteArray>("first_answer");
+        QTest::newRow("the first times out, answered at 40 ms")
+            << QList<CScriptedPort::SBurst>{{40, "late\r\n"}} << QByteArray();
+        QTest::newRow("the first times out, answered in two bursts")
+            << QList<CScriptedPort::SBurst>{{30, "la"}, {70, "te\r\n"}} << QByteArray();
+        QTest::newRow("the first is cut at its time, the device goes on")
+            << QList<CScriptedPort::SBurst>{{10, "aaaa"}, {30, "bbbb"}, {50, "cccc"},
+                                            {70, "dddd"}, {90, "eeee"}, {110, "ffff"}}
+            << QByteArray("aaaabbbbccccdddd");
+    }
+
+    // A request that timed out (or was cut) is answered after its time, while
+    // the next request waits: the late bytes are dropped, and the next
+    // request gets its own answer only.
+    void a_late_answer_is_not_the_next_requests()
+    {
+        QFETCH(QList<CScriptedPort::SBurst>, first);
+        QFETCH(QByteArray, first_answer);
+        prepare = [&](CScriptedPort *port) { port->answers = {first, {{20, "own\r\n"}}}; };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 10).get());
+        QCOMPARE(rx->ok, !first_answer.isEmpty());
+        if (rx->ok)
+            QCOMPARE(answer_bytes(rx), first_answer);
+        rx = uart->send_data_with_return(request("b", 50).get());
+        QVERIFY(rx->ok);
+        QCOMPARE(answer_bytes(rx), QByteArray("own\r\n"));
+        QCOMPARE(scripted->written, QByteArray("a\r\nb\r\n"));
     }
 
     void a_port_lost_while_polling()
