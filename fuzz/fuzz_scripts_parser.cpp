@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the parsers of both script languages, read as
 // UTF-8 and as a script file is read (GBK). What must
-// hold: a refused script names a line that exists and is not skipped
+// hold: a refused script (a syntax error, or a read or write whose number
+// does not fit the widths) names a line that exists and is not skipped
 // (neither empty nor a comment) and leaves no statement behind; an accepted
 // script holds at most one top-level statement per line; both interpreters
 // are ready for the next parse afterwards.
@@ -42,10 +43,15 @@ void check_parse(Interpreter &interpreter, const QString &text)
         check(error.isEmpty(), "an accepted script has an error text");
         check(interpreter.statement_count() <= lines.size(), "more statements than lines");
     } else {
-        static const QRegularExpression form(QStringLiteral("^Syntax error: line-(\\d+)\\.$"));
+        // A syntax error, or a read or write whose number does not fit the
+        // widths.
+        static const QRegularExpression form(
+            QStringLiteral("^(?:Syntax error: line-(\\d+)|Line (\\d+), \".*\": the (?:address|value) 0x[0-9A-F]+ does "
+                           "not fit in \\d+ bytes?)\\.$"),
+            QRegularExpression::DotMatchesEverythingOption);
         const QRegularExpressionMatch match = form.match(error);
         check(match.hasMatch(), "error text of another form");
-        const int line = match.captured(1).toInt();
+        const int line = (match.capturedLength(1) > 0 ? match.captured(1) : match.captured(2)).toInt();
         check(line >= 1 && line <= lines.size(), "error names no line of the script");
         check(qv_prepare_script_line(lines.at(line - 1), nullptr), "error names a skipped line");
         check(interpreter.statement_count() == 0, "statements left after a syntax error");

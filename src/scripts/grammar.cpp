@@ -20,6 +20,7 @@ SQvGrammarSetup CQvGrammar::setup() const
     values.addr_interval = m_addr_interval;
     values.adapter_params = m_adapter_params;
     values.log_view = m_log_view;
+    values.refusal = m_refusal;
     return values;
 }
 

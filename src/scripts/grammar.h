@@ -21,6 +21,7 @@ struct SQvGrammarSetup
     qint32 addr_interval = 0;                   // address distance of consecutive registers
     QvAdapterParams *adapter_params = nullptr;  // the owner's map, read at each request; not owned
     QTextEdit *log_view = nullptr;              // not owned; may be null
+    QString *refusal = nullptr;                 // the statements' refusal slot; not owned; may be null
 };
 
 // Base of every statement of a register script. A statement is a widget that

@@ -13,8 +13,10 @@ namespace {
 template <class Statement>
 Statement *make(const SQvGrammarSetup &setup)
 {
-    return new Statement(nullptr, setup.comm, setup.addr_bytes, setup.data_bytes, setup.addr_interval,
-                         setup.adapter_params, setup.log_view);
+    auto *statement = new Statement(nullptr, setup.comm, setup.addr_bytes, setup.data_bytes, setup.addr_interval,
+                                    setup.adapter_params, setup.log_view);
+    statement->set_refusal_slot(setup.refusal);
+    return statement;
 }
 
 QString group(const QStringList &groups, int index)

@@ -36,6 +36,7 @@ bool CQvInterpreter::parse_line(const QString &text)
     setup.addr_interval = m_addr_interval;
     setup.adapter_params = m_adapter_params;
     setup.log_view = log_view();
+    setup.refusal = refusal_slot();
     CQvGrammar *statement = CQvGrammarFactory::create(kind, groups, setup);
     if (statement == nullptr)
         return false;

@@ -30,7 +30,9 @@ public:
 
     // Builds the statement list. On the first bad line the error text (when
     // given) becomes "Syntax error: line-%0.", the run ends (end banner) and
-    // the result is false.
+    // the result is false. A read or write whose address or value does not
+    // fit the register's widths is refused the same way with a text that
+    // names its line, the statement and the number.
     bool parse_script(const QString &text, QString *error);
     // Handles one prepared line.
     bool parse_line(const QString &text);

@@ -20,6 +20,7 @@ struct SQvPDGrammarSetup
     QvAdapterParams *adapter_params = nullptr;  // the owner's map, read at each request; not owned
     QTextEdit *log_view = nullptr;              // not owned; may be null
     quint8 target_byte = 0;                     // byte 5 of the command frames
+    QString *refusal = nullptr;                 // the statements' refusal slot; not owned; may be null
 };
 
 // Base of every statement of the reduced script language, the twin of

@@ -13,8 +13,10 @@ namespace {
 template <class Statement>
 std::unique_ptr<Statement> make(const SQvPDGrammarSetup &setup)
 {
-    return std::make_unique<Statement>(nullptr, setup.comm, setup.addr_bytes, setup.data_bytes, setup.adapter_params,
-                                       setup.log_view);
+    auto statement = std::make_unique<Statement>(nullptr, setup.comm, setup.addr_bytes, setup.data_bytes,
+                                                 setup.adapter_params, setup.log_view);
+    statement->set_refusal_slot(setup.refusal);
+    return statement;
 }
 
 template <class Statement>

@@ -38,6 +38,7 @@ bool CQvPDInterpreter::parse_line(const QString &text)
     setup.data_bytes = m_data_bytes;
     setup.adapter_params = m_adapter_params;
     setup.log_view = log_view();
+    setup.refusal = refusal_slot();
     setup.target_byte = m_target_byte;
     CQvPDGrammar *statement = CQvPDGrammarFactory::create(kind, groups, setup);
     if (statement == nullptr)

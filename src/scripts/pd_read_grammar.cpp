@@ -20,7 +20,8 @@ CQvPDReadGrammar::CQvPDReadGrammar(QWidget *parent, QObject *comm, quint8 addr_b
 
 bool CQvPDReadGrammar::check_params()
 {
-    return m_params.check();
+    // The frame carries the address in as many bytes as the data width.
+    return m_params.check() && fits(m_params.width_refusal(m_data_bytes, 0));
 }
 
 bool CQvPDReadGrammar::set_params(QMap<QString, QString> *params)

@@ -44,6 +44,7 @@ bool CQvPDRepeatGrammar::parse_body_line(const QString &text)
     values.adapter_params = m_adapter_params;
     values.log_view = m_log_view;
     values.target_byte = m_target_byte;
+    values.refusal = m_refusal;
     CQvPDGrammar *statement = CQvPDGrammarFactory::create(kind, groups, values);
     if (statement == nullptr)
         return false;

@@ -11,7 +11,9 @@ CQvPDWriteGrammar::CQvPDWriteGrammar(QWidget *parent, QObject *comm, quint8 addr
 
 bool CQvPDWriteGrammar::check_params()
 {
-    return m_params.check();
+    // The frame carries the address in as many bytes as the data width and
+    // one byte of each value.
+    return m_params.check() && fits(m_params.width_refusal(m_data_bytes, 1));
 }
 
 bool CQvPDWriteGrammar::set_params(QMap<QString, QString> *params)

@@ -48,6 +48,32 @@ void append_line(QString *text, quint32 number, QLatin1String kind, quint32 addr
 
 }  // namespace
 
+QString qv_access_width_refusal(bool read, quint32 start, quint32 count, qint32 interval, quint32 value,
+                                quint8 addr_bytes, quint8 data_bytes)
+{
+    const auto bytes_text = [](int bytes) {
+        return QStringLiteral("%1 %2").arg(bytes).arg(bytes == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"));
+    };
+    const auto hex = [](quint32 number) {
+        QString text;
+        append_hex(&text, number, 0);
+        return text;
+    };
+    if (qv_width_value(start, addr_bytes) != start)
+        return QStringLiteral("The address %1 does not fit in %2.").arg(hex(start), bytes_text(addr_bytes));
+    if (!read) {
+        if (qv_width_value(value, data_bytes) != value)
+            return QStringLiteral("The value %1 does not fit in %2.").arg(hex(value), bytes_text(data_bytes));
+        return QString();
+    }
+    const qint64 last = qint64(start) + (qint64(qMax<quint32>(count, 1)) - 1) * interval;
+    if (last < 0 || quint64(last) != qv_width_value(quint32(last), addr_bytes))
+        return QStringLiteral("The %1 registers from %2 do not fit in %3.")
+            .arg(count)
+            .arg(hex(start), bytes_text(addr_bytes));
+    return QString();
+}
+
 quint32 qv_registers_per_frame(quint16 frame_size, quint16 frame_overhead, quint8 data_bytes)
 {
     if (data_bytes == 0 || frame_size <= frame_overhead)

@@ -15,6 +15,16 @@
 // for a data width of 0).
 quint32 qv_registers_per_frame(quint16 frame_size, quint16 frame_overhead, quint8 data_bytes);
 
+// Why a press of Read or Write cannot go out as set, or empty. A request
+// carries an address in addr_bytes bytes and a value in data_bytes bytes:
+// a number that does not fit would reach another register or value, so the
+// page refuses it. A read of count registers (1 for a single or compared
+// read) needs each of start, start + interval, ... to fit, as the steps of
+// a block carry their own start addresses; a write needs its address and
+// its value to fit.
+QString qv_access_width_refusal(bool read, quint32 start, quint32 count, qint32 interval, quint32 value,
+                                quint8 addr_bytes, quint8 data_bytes);
+
 // The read steps for count consecutive registers from the prototype's
 // address, each a copy of the prototype (kind 0) reading at most
 // per_frame registers: one step for them all when they fit, otherwise

@@ -159,6 +159,14 @@ void CQvQuickSetting::btn_on_clicked(bool checked)
         CQvDialogSeam::warning(this, QStringLiteral("warning"), QStringLiteral("System busy"), QMessageBox::Ok);
         return;
     }
+    // Block count and compare exclude each other; a write is one register.
+    const quint32 count = read && m_continue && !m_compare && m_block_count > 0 ? quint16(m_block_count) : 1;
+    const QString refusal = qv_access_width_refusal(read, m_start_addr, count, address_interval(), m_write_data,
+                                                    m_addr_bytes, m_data_bytes);
+    if (!refusal.isEmpty()) {
+        CQvDialogSeam::warning(this, QStringLiteral("warning"), refusal, QMessageBox::Ok);
+        return;
+    }
     SQvCommQueueParam *job = build_access_job(read);
     if (job == nullptr) {
         CQvDialogSeam::warning(this, QStringLiteral("warning"),

@@ -12,7 +12,8 @@ CQvReadGrammar::CQvReadGrammar(QWidget *parent, QObject *comm, quint8 addr_bytes
 
 bool CQvReadGrammar::check_params()
 {
-    return m_params.check();
+    // The request carries the address at the register's address width.
+    return m_params.check() && fits(m_params.width_refusal(m_addr_bytes, 0));
 }
 
 bool CQvReadGrammar::set_params(QMap<QString, QString> *params)

@@ -1,6 +1,25 @@
 #include "scripts/register_params.h"
 
+#include "core/convert.h"
 #include "scripts/script_language.h"
+
+namespace {
+
+// The largest number that bytes bytes hold (all 32 bits from 4 bytes on).
+quint32 largest(int bytes)
+{
+    return bytes >= 4 ? 0xFFFFFFFFu : (bytes <= 0 ? 0u : (1u << (8 * bytes)) - 1);
+}
+
+QString does_not_fit(const QString &what, quint32 value, int bytes)
+{
+    return QStringLiteral("the %1 %2 does not fit in %3 %4")
+        .arg(what, value_to_hex_text(8, value, true))
+        .arg(bytes)
+        .arg(bytes == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"));
+}
+
+}  // namespace
 
 bool SQvRegisterParams::take(const QMap<QString, QString> *params, const QString &values_key)
 {
@@ -29,4 +48,17 @@ void SQvRegisterParams::reset()
     address = 0;
     value_text.clear();
     numbers_fit = true;
+}
+
+QString SQvRegisterParams::width_refusal(int address_bytes, int value_bytes) const
+{
+    if (address > largest(address_bytes))
+        return does_not_fit(QStringLiteral("address"), address, address_bytes);
+    if (value_bytes <= 0)
+        return QString();
+    for (int i = 0; i < values.size() && i < count; ++i) {
+        if (values.at(i) > largest(value_bytes))
+            return does_not_fit(QStringLiteral("value"), values.at(i), value_bytes);
+    }
+    return QString();
 }

@@ -25,6 +25,13 @@ struct SQvRegisterParams
     bool check();
     // Count 1, address 0, no value text; the values stay.
     void reset();
+
+    // Why the statement cannot go out as written, or empty: the first
+    // number that does not fit the bytes its request carries it in, the
+    // address in address_bytes bytes and each value that is sent (the first
+    // count) in value_bytes bytes (0: no value is sent). A request never
+    // carries part of a number.
+    QString width_refusal(int address_bytes, int value_bytes) const;
 };
 
 #endif

@@ -122,10 +122,12 @@ public:
 
 protected:
     // Builds the statement list, line by line, with the interpreter's line
-    // parser. On the first bad line: "Syntax error: line-%0." and the end
-    // of the run. A text beyond the bounds of script_language.h (lines,
-    // characters of a line, statements) is refused the same way with a
-    // message that names the bound. Refused while a run is in progress.
+    // parser. On the first bad line: "Syntax error: line-%0." (or, for a
+    // statement refused through the refusal slot, the line, the statement
+    // and the reason) and the end of the run. A text beyond the bounds of
+    // script_language.h (lines, characters of a line, statements) is
+    // refused the same way with a message that names the bound. Refused
+    // while a run is in progress.
     bool parse_lines(const QString &text, QString *error, const LineParser &parse_line)
     {
         if (m_running) {
@@ -166,9 +168,12 @@ protected:
                               .arg(g_script_max_statements);
                 break;
             }
+            m_width_refusal.clear();
             if (!parse_line(statement))
-                refusal = QStringLiteral("Syntax error: line-%1.").arg(i + 1);
+                refusal = m_width_refusal.isEmpty() ? QStringLiteral("Syntax error: line-%1.").arg(i + 1)
+                                                    : width_error(i + 1, statement, m_width_refusal);
         }
+        m_width_refusal.clear();
         if (refusal.isEmpty())
             return true;
         if (error != nullptr)
@@ -176,6 +181,11 @@ protected:
         finish_script();
         return false;
     }
+
+    // The refusal slot of the statements the interpreter creates: a read or
+    // write whose address or value does not fit the bytes its request
+    // carries it in says so there, and parse_lines names its line.
+    QString *refusal_slot() { return &m_width_refusal; }
 
     // Appends an accepted statement and connects its end report.
     void append(Statement *statement)
@@ -198,6 +208,15 @@ protected:
     }
 
 private:
+    // "Line %0, \"%1\": %2." with the line's number, its statement text
+    // without the block's TABs and the reason.
+    static QString width_error(int line, QString statement, const QString &why)
+    {
+        while (statement.startsWith(QLatin1Char('\t')))
+            statement.remove(0, 1);
+        return QStringLiteral("Line %1, \"%2\": %3.").arg(line).arg(statement, why);
+    }
+
     void discard()
     {
         m_child.forget();
@@ -241,6 +260,7 @@ private:
     bool m_running = false;
     int m_index = 0;
     QString m_block_key;
+    QString m_width_refusal;
     QList<Statement *> m_statements;
     CQvChildRun<Statement, Context> m_child;
     CQvQueueProbe *m_probe;

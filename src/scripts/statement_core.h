@@ -86,6 +86,12 @@ public:
         m_context = Context();
     }
 
+    // Where the statement says why it cannot go out as written, when its
+    // check refuses it for that reason (the first reason of a line stays);
+    // null: nowhere. Not owned; handed on to the children of a block.
+    void set_refusal_slot(QString *slot) { m_refusal = slot; }
+    QString *refusal_slot() const { return m_refusal; }
+
     bool is_waiting() const { return m_waiting; }
     const Context &context() const { return m_context; }
     quint8 addr_bytes() const { return m_addr_bytes; }
@@ -203,6 +209,17 @@ protected:
         emit self()->m_execute_finished(&m_context);
     }
 
+    // True when why is empty; otherwise puts why into the refusal slot
+    // (unless it holds a reason already) and returns false.
+    bool fits(const QString &why)
+    {
+        if (why.isEmpty())
+            return true;
+        if (m_refusal != nullptr && m_refusal->isEmpty())
+            *m_refusal = why;
+        return false;
+    }
+
     // The step delay of the next register access: the pending delay,
     // announced with "Delay: %0ms", or 0.
     template <class Type>
@@ -221,6 +238,7 @@ protected:
     Context m_context;
     QObject *m_comm = nullptr;
     QTextEdit *m_log_view = nullptr;
+    QString *m_refusal = nullptr;
 
 private:
     Derived *self() { return static_cast<Derived *>(this); }

@@ -184,6 +184,9 @@ void CQvInterpreterTest::syntax()
     QFETCH(int, bad_line);
     QFETCH(int, statements);
     SQvRig rig;
+    // Widths that hold every 32-bit number: the rows are about the text.
+    rig.interpreter.set_addr_bytes(4);
+    rig.interpreter.set_data_bytes(4);
     QCOMPARE(rig.parse(text), bad_line == 0);
     if (bad_line == 0) {
         QVERIFY(rig.error.isEmpty());

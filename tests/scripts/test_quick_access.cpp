@@ -210,10 +210,9 @@ private slots:
         QTest::addColumn<int>("count");  // 0: write
         QTest::addColumn<QString>("first_line");
 
-        QTest::newRow("write wider than both widths") << 1 << 0x130u << 0x1FFu << 0 << "1 Write: 0x30=0xFF";
-        // Eight 4-byte registers a step: the second step starts at 0x100,
-        // which one address byte carries as 0x00.
-        QTest::newRow("block read past the address width") << 4 << 0xF8u << 0u << 16 << "1 Read: 0xF8=0x000000F8";
+        QTest::newRow("write filling both widths") << 1 << 0xFFu << 0xFFu << 0 << "1 Write: 0xFF=0xFF";
+        // Eight 4-byte registers a step: the second step starts at 0xF8.
+        QTest::newRow("block read up to the last address") << 4 << 0xF0u << 0u << 16 << "1 Read: 0xF0=0x000000F0";
     }
 
     // Every line names a register and a value: the board holds that value
@@ -246,6 +245,71 @@ private slots:
             QCOMPARE(board->register_value(k_device, match.captured(1).toUInt(nullptr, 16)),
                      match.captured(2).toUInt(nullptr, 16));
         }
+    }
+
+    void wide_numbers_are_refused_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("addr_width");
+        QTest::addColumn<int>("data_width");
+        QTest::addColumn<quint32>("address");
+        QTest::addColumn<quint32>("data");
+        QTest::addColumn<QString>("mode");  // the check box that is on, if any
+        QTest::addColumn<QString>("warning");
+
+        const QString write = QStringLiteral("write_reg");
+        const QString read = QStringLiteral("read_reg");
+        QTest::newRow("write to 0x1234, 1 address byte")
+            << write << 1 << 1 << 0x1234u << 0x5Au << QString() << "The address 0x1234 does not fit in 1 byte.";
+        QTest::newRow("write to 0x12345, 2 address bytes")
+            << write << 2 << 1 << 0x12345u << 0x5Au << QString() << "The address 0x12345 does not fit in 2 bytes.";
+        QTest::newRow("write 0x1FF, 1 data byte")
+            << write << 1 << 1 << 0x34u << 0x1FFu << QString() << "The value 0x1FF does not fit in 1 byte.";
+        QTest::newRow("write 0x123456, 2 data bytes")
+            << write << 1 << 2 << 0x34u << 0x123456u << QString() << "The value 0x123456 does not fit in 2 bytes.";
+        QTest::newRow("write wider than both widths")
+            << write << 1 << 1 << 0x134u << 0x1FFu << QString() << "The address 0x134 does not fit in 1 byte.";
+        QTest::newRow("read at 0x1234, 1 address byte")
+            << read << 1 << 1 << 0x1234u << 0u << QString() << "The address 0x1234 does not fit in 1 byte.";
+        QTest::newRow("compared read at 0x134") << read << 1 << 1 << 0x134u << 0u << QStringLiteral("active_compare")
+                                                << "The address 0x134 does not fit in 1 byte.";
+        // Its second step would start at 0x100.
+        QTest::newRow("block read past the address width")
+            << read << 1 << 4 << 0xF8u << 0u << QStringLiteral("active_coutinue")
+            << "The 16 registers from 0xF8 do not fit in 1 byte.";
+    }
+
+    // An address or value wider than its width is refused with a warning:
+    // nothing is posted, no register changes, nothing is logged.
+    void wide_numbers_are_refused()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, addr_width);
+        QFETCH(int, data_width);
+        QFETCH(quint32, address);
+        QFETCH(quint32, data);
+        QFETCH(QString, mode);
+        QFETCH(QString, warning);
+        link();
+        for (quint32 a : {0x34u, 0x2345u, 0xF8u})
+            board->set_register_value(k_device, a, 0x77);
+        CQvDialogAnswers dialogs;
+        page->set_reg_addr_bytes(quint8(addr_width));
+        page->set_reg_data_bytes(quint8(data_width));
+        set(QStringLiteral("reg_addr"), address);
+        set(QStringLiteral("reg_data"), data);
+        set(QStringLiteral("coutinue"), 16);
+        if (!mode.isEmpty())
+            check(mode);
+        press(button);
+        QCOMPARE(dialogs.boxes(), QStringList{QStringLiteral("warning|") + warning});
+        QCOMPARE(dialogs.asked.first().kind, CQvDialogSeam::EKind::Warning);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(board->requests().size(), 0);
+        QCOMPARE(closings(), 0);
+        QVERIFY(lines().isEmpty());
+        for (quint32 a : {0x34u, 0x2345u, 0xF8u})
+            QCOMPARE(board->register_value(k_device, a), 0x77u);
     }
 
     // 65535 steps of two registers: 131070 lines are counted, and the log

@@ -140,15 +140,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
 
-        QTest::newRow("value wider than the register")
-            << 1 << 1 << QStringLiteral("write_regs_0x20_1_0x1FF") << QStringList{"Write: 0x20=0xFF"};
-        QTest::newRow("address wider than the address width")
-            << 1 << 1 << QStringLiteral("write_regs_0x130_1_0x5") << QStringList{"Write: 0x30=0x05"};
-        QTest::newRow("16-bit registers, both wider") << 2 << 2 << QStringLiteral("write_regs_0x12345_2_0x12345,0x1")
-                                                      << QStringList{"Write: 0x2345=0x2345", "Write: 0x2346=0x0001"};
-        QTest::newRow("read at an address wider than the address width")
-            << 1 << 1 << QStringLiteral("write_regs_0x31_1_0x7\nread_regs_0x131_1_0x7")
-            << QStringList{"Write: 0x31=0x07", "Read: 0x31=0x07 (Equal)"};
+        QTest::newRow("numbers filling 1-byte registers")
+            << 1 << 1 << QStringLiteral("write_regs_0xFF_1_0xFF") << QStringList{"Write: 0xFF=0xFF"};
+        QTest::newRow("16-bit registers") << 2 << 2 << QStringLiteral("write_regs_0x1234_2_0xFFFF,0x1")
+                                          << QStringList{"Write: 0x1234=0xFFFF", "Write: 0x1235=0x0001"};
+        QTest::newRow("24-bit addresses")
+            << 3 << 1 << QStringLiteral("write_regs_0x123456_1_0x7\nread_regs_0x123456_1_0x7")
+            << QStringList{"Write: 0x123456=0x07", "Read: 0x123456=0x07 (Equal)"};
+        // Only the values the count takes are sent.
+        QTest::newRow("a value beyond the count")
+            << 1 << 1 << QStringLiteral("write_regs_0x20_1_0x1,0x1FF") << QStringList{"Write: 0x20=0x01"};
     }
 
     // Every line names a register and a value: the board holds that value
@@ -171,6 +172,94 @@ private slots:
             QCOMPARE(board->register_value(k_device, match.captured(1).toUInt(nullptr, 16)),
                      match.captured(2).toUInt(nullptr, 16));
         }
+    }
+
+    void wide_numbers_are_refused_data()
+    {
+        QTest::addColumn<bool>("pd");  // the reduced language
+        QTest::addColumn<int>("addr_bytes");
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+
+        const QString error = QStringLiteral("Line %1, \"%2\": the %3 %4 does not fit in %5.");
+        QTest::newRow("write address wider than 1 byte")
+            << false << 1 << 1 << "write_regs_0x130_1_0x5"
+            << error.arg(1).arg("write_regs_0x130_1_0x5", "address", "0x130", "1 byte");
+        QTest::newRow("write value wider than 1 byte")
+            << false << 1 << 1 << "print_a\nwrite_regs_0x30_1_0x1FF"
+            << error.arg(2).arg("write_regs_0x30_1_0x1FF", "value", "0x1FF", "1 byte");
+        QTest::newRow("16-bit registers, address")
+            << false << 2 << 2 << "write_regs_0x12345_2_0x1,0x2"
+            << error.arg(1).arg("write_regs_0x12345_2_0x1,0x2", "address", "0x12345", "2 bytes");
+        QTest::newRow("16-bit registers, second value")
+            << false << 2 << 2 << "write_regs_0x30_2_0x1,0x12345"
+            << error.arg(1).arg("write_regs_0x30_2_0x1,0x12345", "value", "0x12345", "2 bytes");
+        QTest::newRow("read address wider than 1 byte")
+            << false << 1 << 1 << "read_regs_0x130_1_0x7"
+            << error.arg(1).arg("read_regs_0x130_1_0x7", "address", "0x130", "1 byte");
+        QTest::newRow("if condition") << false << 1 << 1 << "if_read_regs_0x130_1_0x7:\n\tprint_a"
+                                      << error.arg(1).arg("if_read_regs_0x130_1_0x7:", "address", "0x130", "1 byte");
+        QTest::newRow("write in a loop's if")
+            << false << 1 << 1 << "repeat_2:\n\tif_read_regs_0x30_1_0x7:\n\t\twrite_regs_0x30_1_0x100"
+            << error.arg(3).arg("write_regs_0x30_1_0x100", "value", "0x100", "1 byte");
+        // The reduced frames carry the address in as many bytes as the data
+        // width and one byte of each value.
+        QTest::newRow("reduced write, address wider than the data width")
+            << true << 2 << 1 << "write_regs_0x1234_1_0x5"
+            << error.arg(1).arg("write_regs_0x1234_1_0x5", "address", "0x1234", "1 byte");
+        QTest::newRow("reduced read, address wider than the data width")
+            << true << 2 << 1 << "read_regs_0x1234_1_0x5"
+            << error.arg(1).arg("read_regs_0x1234_1_0x5", "address", "0x1234", "1 byte");
+        QTest::newRow("reduced write, value wider than a byte")
+            << true << 2 << 2 << "write_regs_0x30_1_0x100"
+            << error.arg(1).arg("write_regs_0x30_1_0x100", "value", "0x100", "1 byte");
+        QTest::newRow("reduced write in a loop")
+            << true << 1 << 1 << "repeat_2:\n\tdelay_1\n\twrite_regs_0x30_1_0x1234"
+            << error.arg(3).arg("write_regs_0x30_1_0x1234", "value", "0x1234", "1 byte");
+    }
+
+    // A statement whose address or value does not fit what its request
+    // carries is refused by name: the script does not run and the board
+    // gets nothing.
+    void wide_numbers_are_refused()
+    {
+        QFETCH(bool, pd);
+        QFETCH(int, addr_bytes);
+        QFETCH(int, data_bytes);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        link();
+        board->set_register_value(k_device, 0x30, 0x77);
+        board->set_register_value(k_device, 0x34, 0x77);
+        QString shown;
+        if (pd) {
+            reduced->set_addr_bytes(quint8(addr_bytes));
+            reduced->set_data_bytes(quint8(data_bytes));
+            QVERIFY(!reduced->parse_script(text, &shown));
+            QCOMPARE(reduced->statement_count(), 0);
+            QVERIFY(!reduced->run_script());
+        } else {
+            full->set_addr_bytes(quint8(addr_bytes));
+            full->set_data_bytes(quint8(data_bytes));
+            QVERIFY(!full->parse_script(text, &shown));
+            QCOMPARE(full->statement_count(), 0);
+            QVERIFY(!full->run_script());
+        }
+        QCOMPARE(shown, error);
+        QVERIFY(qv_drain_comm(comm));
+        QCOMPARE(lines(), QStringList{QStringLiteral("Finished")});
+        QVERIFY(board->requests().isEmpty());
+        QCOMPARE(board->register_value(k_device, 0x30), 0x77u);
+        QCOMPARE(board->register_value(k_device, 0x34), 0x77u);
+
+        // The same widths take a script whose numbers fit.
+        QString none;
+        if (pd)
+            QVERIFY(reduced->parse_script(QStringLiteral("write_regs_0x30_1_0xFF"), &none));
+        else
+            QVERIFY(full->parse_script(QStringLiteral("write_regs_0x30_1_0xFF"), &none));
+        QVERIFY(none.isEmpty());
     }
 
     void numbers_beyond_32_bits_reach_no_register()
@@ -319,14 +408,16 @@ private slots:
         QTest::addColumn<int>("data_bytes");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("line");
-        QTest::newRow("value wider than a byte") << 2 << 2 << "write_regs_0x20_1_0x1234"
-                                                 << "Write: 0x0020=0x0034";
-        QTest::newRow("address wider than the data width") << 2 << 1 << "write_regs_0x1234_1_0x5"
-                                                           << "Write: 0x0034=0x05";
+        QTest::newRow("16-bit registers, a byte of value") << 2 << 2 << "write_regs_0x1234_1_0xFF"
+                                                           << "Write: 0x1234=0x00FF";
+        // The address field has the data width's bytes: the whole address
+        // goes out.
+        QTest::newRow("address wider than the address width") << 1 << 2 << "write_regs_0x1234_1_0x5"
+                                                              << "Write: 0x1234=0x0005";
+        QTest::newRow("32-bit registers") << 4 << 4 << "write_regs_0x12345678_1_0x7"
+                                          << "Write: 0x12345678=0x00000007";
     }
 
-    // The frame carries the low byte of a value and the address in as many
-    // bytes as the data width: the line shows the frame's address and byte.
     void reduced_write_lines_show_what_the_frame_carried()
     {
         QFETCH(int, addr_bytes);
