@@ -23,7 +23,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QSaveFile>
+#include <QTextCodec>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -39,15 +41,26 @@ QString file_title(const QString &path)
     return path == g_script_new_file ? path : QFileInfo(path).fileName();
 }
 
-// Writes the script text in the script encoding through a temporary file
-// that replaces the target only when every byte went out.
-bool write_script(const QString &path, const QString &text)
+// Writes the bytes through a temporary file that replaces the target only
+// when every byte went out.
+bool write_script(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = qv_script_encode(text);
     return file.write(bytes) == bytes.size() && file.commit();
+}
+
+// The editor's text as it was loaded or typed, lines joined by line feeds.
+// Unlike toPlainText it keeps no-break spaces and line separators.
+QString script_text(const QTextEdit *editor)
+{
+    QString text = editor->document()->toRawText();
+    for (QChar &c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            c = QLatin1Char('\n');
+    }
+    return text;
 }
 
 }  // namespace
@@ -182,12 +195,14 @@ void CQvQuickSetting::load_file()
                                 QMessageBox::Ok);
         return;
     }
-    const QString text = qv_script_decode(source.readAll());
+    SQvScriptFormat format;
+    const QString text = qv_script_decode_file(source.readAll(), &format);
     source.close();
 
     bool is_new = false;
     SQvScriptFile *file = open_script_tab(path, &is_new);
     if (is_new) {
+        file->format = format;
         // As plain text: a comment holding "<b>" is not read as markup.
         file->editor->setPlainText(text);
         connect(file->editor, &QTextEdit::textChanged, this, &CQvQuickSetting::file_on_changed);
@@ -203,7 +218,17 @@ bool CQvQuickSetting::save_script(SQvScriptFile *file)
             return false;
         path = QFileInfo(chosen).absoluteFilePath();
     }
-    if (!write_script(path, file->editor->toPlainText())) {
+    QByteArray bytes;
+    if (!qv_script_encode_file(script_text(file->editor), file->format, &bytes)) {
+        const QString encoding =
+            file->format.utf8 ? QStringLiteral("UTF-8") : QString::fromLatin1(qv_script_codec()->name());
+        CQvDialogSeam::critical(this, k_error_title,
+                                QStringLiteral("The script holds characters that %1 cannot encode: %2 was not written.")
+                                    .arg(encoding, path),
+                                QMessageBox::Ok);
+        return false;
+    }
+    if (!write_script(path, bytes)) {
         CQvDialogSeam::critical(this, k_error_title,
                                 QStringLiteral("An error was encountered while writing to %1").arg(path),
                                 QMessageBox::Ok);

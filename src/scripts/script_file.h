@@ -1,6 +1,8 @@
 #ifndef QV_SCRIPTS_SCRIPT_FILE_H
 #define QV_SCRIPTS_SCRIPT_FILE_H
 
+#include "scripts/script_format.h"
+
 #include <QString>
 
 class CQvTextEdit;
@@ -18,6 +20,7 @@ struct SQvScriptFile
     QString path = g_script_new_file;  // absolute file path, or "new file"
     CQvTextEdit *editor = nullptr;
     CQvTextHighlight *highlighter = nullptr;
+    SQvScriptFormat format;  // how the file is written: as it was read, else the script encoding with LF
 };
 
 #endif

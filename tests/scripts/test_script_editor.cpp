@@ -1,6 +1,7 @@
-// The script editor of the quick-setting page: tabs, load and save (GBK
-// text, failures), closing, cursor position, comment colour, and Run and
-// Stop against the communication queue with the simulated bridge board.
+// The script editor of the quick-setting page: tabs, load and save (UTF-8
+// and GBK text, line ends, failures), closing, cursor position, comment
+// colour, and Run and Stop against the communication queue with the
+// simulated bridge board.
 #include "dialog_answers.h"
 #include "script_view.h"
 
@@ -180,6 +181,90 @@ private slots:
         tool(QStringLiteral("save_file"));
         QCOMPARE(read_file(file), bytes);
         QCOMPARE(title(0), QStringLiteral("gbk.txt"));
+    }
+
+    void files_keep_their_bytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");     // the editor's text
+        QTest::addColumn<QByteArray>("added");  // the bytes of "\nprint_" U+5B8C typed at the end
+
+        QTextCodec *gbk = QTextCodec::codecForName("GBK");
+        const QString typed = QStringLiteral("print_\u5B8C");
+        QTest::newRow("UTF-8 em dash") << QByteArray("// a \xE2\x80\x94 b\nprint_x\n")
+                                       << QStringLiteral("// a \u2014 b\nprint_x\n") << "\n" + typed.toUtf8();
+        QTest::newRow("UTF-8 with its byte-order mark") << QByteArray("\xEF\xBB\xBFprint_\xE4\xBD\xA0\n")
+                                                        << QStringLiteral("print_\u4F60\n") << "\n" + typed.toUtf8();
+        QTest::newRow("UTF-8, mark and CRLF") << QByteArray("\xEF\xBB\xBF// \xC3\xA9\r\nprint_a\r\n")
+                                              << QStringLiteral("// \u00E9\nprint_a\n") << "\r\n" + typed.toUtf8();
+        QTest::newRow("UTF-8 no-break space") << QByteArray("print_a\xC2\xA0"
+                                                            "b\n")
+                                              << QStringLiteral("print_a\u00A0b\n") << "\n" + typed.toUtf8();
+        QTest::newRow("ASCII with CRLF") << QByteArray("print_a\r\nprint_b") << QStringLiteral("print_a\nprint_b")
+                                         << "\r\n" + gbk->fromUnicode(typed);
+        QTest::newRow("ASCII with CR") << QByteArray("print_a\rprint_b\r") << QStringLiteral("print_a\nprint_b\n")
+                                       << "\r" + gbk->fromUnicode(typed);
+        QTest::newRow("GBK with CRLF") << gbk->fromUnicode(QStringLiteral("// \u6CE8\u91CA\r\nprint_a\r\n"))
+                                       << QStringLiteral("// \u6CE8\u91CA\nprint_a\n")
+                                       << "\r\n" + gbk->fromUnicode(typed);
+        // Not UTF-8: a sequence cut at the end.
+        QTest::newRow("GBK that starts as UTF-8")
+            << QByteArray("print_\xE2\x80") << gbk->toUnicode(QByteArray("print_\xE2\x80"))
+            << "\n" + gbk->fromUnicode(typed);
+    }
+
+    // A loaded file is written back as it was read (encoding, byte-order
+    // mark, line ends); what is typed goes in alike.
+    void files_keep_their_bytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, added);
+        const QString file = path(QStringLiteral("script.txt"));
+        QVERIFY(write_file(file, bytes));
+        load(file);
+        QCOMPARE(tabs()->count(), 1);
+        // toPlainText shows a no-break space as a blank.
+        QCOMPARE(editor(0)->toPlainText(), QString(shown).replace(QChar::Nbsp, QLatin1Char(' ')));
+
+        type(QStringLiteral("x"));
+        editor(0)->textCursor().deletePreviousChar();
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(title(0), QStringLiteral("script.txt"));
+        QCOMPARE(read_file(file), bytes);
+
+        type(QStringLiteral("\nprint_\u5B8C"));
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(read_file(file), bytes + added);
+        QVERIFY(dialogs->boxes().isEmpty());
+    }
+
+    // A character the file's encoding lacks is not written as "?": the save
+    // is refused and the file and the mark stay.
+    void characters_the_encoding_lacks_are_refused()
+    {
+        const QByteArray bytes =
+            QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("// \u6CE8\u91CA\nprint_a"));
+        const QString file = path(QStringLiteral("gbk.txt"));
+        QVERIFY(write_file(file, bytes));
+        load(file);
+        type(QStringLiteral("\nprint_\U0001F600"));
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(
+            dialogs->boxes(),
+            QStringList{QStringLiteral("Error|The script holds characters that %1 cannot encode: %2 was not written.")
+                            .arg(QString::fromLatin1(QTextCodec::codecForName("GBK")->name()), file)});
+        QCOMPARE(read_file(file), bytes);
+        QCOMPARE(title(0), QStringLiteral("*gbk.txt"));
+
+        // A UTF-8 file takes it.
+        const QString other = path(QStringLiteral("utf8.txt"));
+        QVERIFY(write_file(other, "// \xC3\xA9\n"));
+        load(other);
+        type(QStringLiteral("print_\U0001F600"));
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(read_file(other), QByteArray("// \xC3\xA9\nprint_\xF0\x9F\x98\x80"));
+        QCOMPARE(title(1), QStringLiteral("utf8.txt"));
     }
 
     void loading_an_open_file_selects_its_tab()
@@ -368,15 +453,32 @@ private slots:
         QVERIFY(dialogs->asked.isEmpty());
     }
 
-    void syntax_error_is_shown()
+    void parse_error_is_shown_data()
     {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("syntax error") << QStringLiteral("print_a\n\nnot a statement")
+                                      << QStringLiteral("Syntax error: line-3.");
+        // The page's registers have 1-byte addresses and values.
+        QTest::newRow("address wider than the page's")
+            << QStringLiteral("print_a\nwrite_regs_0x1234_1_0x5")
+            << QStringLiteral("Line 2, \"write_regs_0x1234_1_0x5\": the address 0x1234 does not fit in 1 byte.");
+    }
+
+    void parse_error_is_shown()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
         link(true);
-        set_script(QStringLiteral("print_a\n\nnot a statement"));
+        board->set_register_value(1, 0x34, 0x77);
+        set_script(text);
         tool(QStringLiteral("run_file"));
-        QCOMPARE(dialogs->boxes(), QStringList{QStringLiteral("Error|Syntax error: line-3.")});
+        QCOMPARE(dialogs->boxes(), QStringList{QStringLiteral("Error|") + error});
         QCOMPARE(dialogs->asked.first().kind, CQvDialogSeam::EKind::Critical);
         QVERIFY(!page->interpreter()->is_running());
         QVERIFY(!script_view_lines(*page->log_view()).contains(QStringLiteral("a")));
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(board->register_value(1, 0x34), 0x77u);
     }
 
     void highlighter_on_its_own()
