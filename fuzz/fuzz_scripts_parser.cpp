@@ -45,10 +45,10 @@ void check_parse(Interpreter &interpreter, const QString &text)
     } else {
         // A syntax error, or a read or write whose number does not fit the
         // widths.
-        static const QRegularExpression form(
-            QStringLiteral("^(?:Syntax error: line-(\\d+)|Line (\\d+), \".*\": the (?:address|value) 0x[0-9A-F]+ does "
-                           "not fit in \\d+ bytes?)\\.$"),
-            QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression form(QStringLiteral("^(?:Syntax error: line-(\\d+)|Line (\\d+), \".*\": the "
+                                                            "(?:last register's )?(?:address|value) 0x[0-9A-F]+ does "
+                                                            "not fit in \\d+ bytes?)\\.$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
         const QRegularExpressionMatch match = form.match(error);
         check(match.hasMatch(), "error text of another form");
         const int line = (match.capturedLength(1) > 0 ? match.captured(1) : match.captured(2)).toInt();

@@ -21,7 +21,7 @@ CQvPDReadGrammar::CQvPDReadGrammar(QWidget *parent, QObject *comm, quint8 addr_b
 bool CQvPDReadGrammar::check_params()
 {
     // The frame carries the address in as many bytes as the data width.
-    return m_params.check() && fits(m_params.width_refusal(m_data_bytes, 0));
+    return m_params.check() && fits(m_params.width_refusal(m_data_bytes, 0, m_data_bytes));
 }
 
 bool CQvPDReadGrammar::set_params(QMap<QString, QString> *params)

@@ -13,7 +13,7 @@ bool CQvPDWriteGrammar::check_params()
 {
     // The frame carries the address in as many bytes as the data width and
     // one byte of each value.
-    return m_params.check() && fits(m_params.width_refusal(m_data_bytes, 1));
+    return m_params.check() && fits(m_params.width_refusal(m_data_bytes, 1, m_data_bytes));
 }
 
 bool CQvPDWriteGrammar::set_params(QMap<QString, QString> *params)

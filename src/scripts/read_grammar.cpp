@@ -13,7 +13,7 @@ CQvReadGrammar::CQvReadGrammar(QWidget *parent, QObject *comm, quint8 addr_bytes
 bool CQvReadGrammar::check_params()
 {
     // The request carries the address at the register's address width.
-    return m_params.check() && fits(m_params.width_refusal(m_addr_bytes, 0));
+    return m_params.check() && fits(m_params.width_refusal(m_addr_bytes, 0, m_addr_interval));
 }
 
 bool CQvReadGrammar::set_params(QMap<QString, QString> *params)

@@ -3,6 +3,8 @@
 #include "core/convert.h"
 #include "scripts/script_language.h"
 
+#include <algorithm>
+
 namespace {
 
 // The largest number that bytes bytes hold (all 32 bits from 4 bytes on).
@@ -50,13 +52,15 @@ void SQvRegisterParams::reset()
     numbers_fit = true;
 }
 
-QString SQvRegisterParams::width_refusal(int address_bytes, int value_bytes) const
+QString SQvRegisterParams::width_refusal(int address_bytes, int value_bytes, qint32 step) const
 {
     if (address > largest(address_bytes))
         return does_not_fit(QStringLiteral("address"), address, address_bytes);
-    if (value_bytes <= 0)
-        return QString();
-    for (int i = 0; i < values.size() && i < count; ++i) {
+    const int registers = value_bytes > 0 ? std::min<int>(count, values.size()) : count;
+    const qint64 last = qint64(address) + qint64(registers - 1) * step;
+    if (registers > 1 && (last < 0 || last > qint64(largest(address_bytes))))
+        return does_not_fit(QStringLiteral("last register's address"), quint32(last), address_bytes);
+    for (int i = 0; i < values.size() && i < count && value_bytes > 0; ++i) {
         if (values.at(i) > largest(value_bytes))
             return does_not_fit(QStringLiteral("value"), values.at(i), value_bytes);
     }

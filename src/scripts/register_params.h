@@ -29,9 +29,10 @@ struct SQvRegisterParams
     // Why the statement cannot go out as written, or empty: the first
     // number that does not fit the bytes its request carries it in, the
     // address in address_bytes bytes and each value that is sent (the first
-    // count) in value_bytes bytes (0: no value is sent). A request never
-    // carries part of a number.
-    QString width_refusal(int address_bytes, int value_bytes) const;
+    // count) in value_bytes bytes (0: a read, no value is sent), or the
+    // address of its last register (step apart from the one before) beyond
+    // address_bytes. A request never carries part of a number.
+    QString width_refusal(int address_bytes, int value_bytes, qint32 step) const;
 };
 
 #endif

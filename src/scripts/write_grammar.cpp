@@ -11,8 +11,9 @@ CQvWriteGrammar::CQvWriteGrammar(QWidget *parent, QObject *comm, quint8 addr_byt
 bool CQvWriteGrammar::check_params()
 {
     // The request carries the address and each value at the register's
-    // widths: one that does not fit would reach another register or value.
-    return m_params.check() && fits(m_params.width_refusal(m_addr_bytes, m_data_bytes));
+    // widths: one that does not fit would reach another register or value,
+    // and a last register beyond the address width is none of the chip's.
+    return m_params.check() && fits(m_params.width_refusal(m_addr_bytes, m_data_bytes, m_addr_interval));
 }
 
 bool CQvWriteGrammar::set_params(QMap<QString, QString> *params)

@@ -147,6 +147,9 @@ private slots:
         QTest::newRow("24-bit addresses")
             << 3 << 1 << QStringLiteral("write_regs_0x123456_1_0x7\nread_regs_0x123456_1_0x7")
             << QStringList{"Write: 0x123456=0x07", "Read: 0x123456=0x07 (Equal)"};
+        QTest::newRow("registers up to the last address")
+            << 1 << 1 << QStringLiteral("write_regs_0xFD_2_0x1,0x2\nwrite_regs_0xFF_2_0x3")
+            << QStringList{"Write: 0xFD=0x01", "Write: 0xFE=0x02", "Write: 0xFF=0x03"};
         // Only the values the count takes are sent.
         QTest::newRow("a value beyond the count")
             << 1 << 1 << QStringLiteral("write_regs_0x20_1_0x1,0x1FF") << QStringList{"Write: 0x20=0x01"};
@@ -198,6 +201,12 @@ private slots:
         QTest::newRow("read address wider than 1 byte")
             << false << 1 << 1 << "read_regs_0x130_1_0x7"
             << error.arg(1).arg("read_regs_0x130_1_0x7", "address", "0x130", "1 byte");
+        QTest::newRow("write past the last address")
+            << false << 1 << 1 << "write_regs_0xFF_2_0x1,0x2"
+            << error.arg(1).arg("write_regs_0xFF_2_0x1,0x2", "last register's address", "0x100", "1 byte");
+        QTest::newRow("read past the last address")
+            << false << 1 << 1 << "read_regs_0xFE_3_0x1"
+            << error.arg(1).arg("read_regs_0xFE_3_0x1", "last register's address", "0x100", "1 byte");
         QTest::newRow("if condition") << false << 1 << 1 << "if_read_regs_0x130_1_0x7:\n\tprint_a"
                                       << error.arg(1).arg("if_read_regs_0x130_1_0x7:", "address", "0x130", "1 byte");
         QTest::newRow("write in a loop's if")
@@ -211,6 +220,9 @@ private slots:
         QTest::newRow("reduced read, address wider than the data width")
             << true << 2 << 1 << "read_regs_0x1234_1_0x5"
             << error.arg(1).arg("read_regs_0x1234_1_0x5", "address", "0x1234", "1 byte");
+        QTest::newRow("reduced read past the last address")
+            << true << 2 << 1 << "read_regs_0xFF_2_0x1"
+            << error.arg(1).arg("read_regs_0xFF_2_0x1", "last register's address", "0x100", "1 byte");
         QTest::newRow("reduced write, value wider than a byte")
             << true << 2 << 2 << "write_regs_0x30_1_0x100"
             << error.arg(1).arg("write_regs_0x30_1_0x100", "value", "0x100", "1 byte");
