@@ -32,6 +32,9 @@ const QString k_icon_stop = QStringLiteral(":/image/Resource/Image/stop.png");
 const QString k_time_format = QStringLiteral("yyyyMMdd_hhmmss");
 constexpr int k_button_height = 26;
 
+// Chart buttons the left column shows without scrolling.
+constexpr int k_buttons_in_full = 6;
+
 QScrollArea *plain_scroll_area(QWidget *parent)
 {
     auto *area = new QScrollArea(parent);
@@ -368,7 +371,15 @@ void CQvDataGraphModule::build_layout()
         buttons->addWidget(entry.button);
     }
     buttons->addStretch(1);
+    button_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     button_area->setWidget(button_list);
+    // A few chart buttons show whole; only a long list scrolls.
+    const int list_height = button_list->sizeHint().height();
+    const int chart_count = int(m_entries.size());
+    button_area->setMinimumHeight(chart_count <= k_buttons_in_full ? list_height
+                                                                   : list_height * k_buttons_in_full / chart_count);
+    button_area->setMinimumWidth(button_list->sizeHint().width()
+                                 + button_area->verticalScrollBar()->sizeHint().width());
     left->addWidget(button_area, 0, 0);
     int next_row = 1;
     if (m_chk_channels_all != nullptr) {

@@ -7,6 +7,7 @@
 #include "registers/attribute_reader.h"
 #include "registers/bit_segment.h"
 #include "registers/chip_reg_field.h"
+#include "widgets/box_background.h"
 #include "widgets/label.h"
 #include "widgets/line_edit.h"
 
@@ -50,6 +51,7 @@ void show_box_look(QWidget *box, const QColor &colour, const QFont *font)
         || box->palette().brush(QPalette::Inactive, QPalette::Base) != colour) {
         box->setPalette(base_palette(colour));
     }
+    qv_show_box_background(box, colour);
 }
 
 template <typename Widget>
@@ -612,8 +614,7 @@ void CQvChipRegister::make_value_box()
         new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, true, false, 0, 0);
     value_box->setMinimumWidth(data_bits / 4 * 10);
     value_box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    value_box->setAutoFillBackground(true);
-    value_box->setPalette(base_palette(Qt::lightGray));
+    show_box_look(value_box.data(), QColor(Qt::lightGray), nullptr);
     value_box->setReadOnly(true);
     value_box->setFont(g_font_caption);
     if (value_editable && writable) {
@@ -628,8 +629,7 @@ void CQvChipRegister::make_plain_value_box()
     plain_value_box =
         new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, false, false, 0, 0);
     plain_value_box->setFont(normal_font());
-    plain_value_box->setAutoFillBackground(true);
-    plain_value_box->setPalette(base_palette(Qt::lightGray));
+    show_box_look(plain_value_box.data(), QColor(Qt::lightGray), nullptr);
     plain_value_box->setReadOnly(true);
     plain_value_box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 }

@@ -14,6 +14,8 @@ using namespace QtCharts;
 namespace {
 
 const QSize k_field_size(60, 30);
+const QString k_picker_style = QStringLiteral("QComboBox { padding-left: 0px; padding-right: 0px; }"
+                                              "QComboBox QLineEdit { border: none; padding: 0px; }");
 
 }  // namespace
 
@@ -88,6 +90,10 @@ QComboBox *CQvSensorTouchWidget::add_cs_combo(const QPoint &pos, const QStringLi
     line_edit->setReadOnly(true);
     line_edit->setAlignment(Qt::AlignCenter);
     combo->setLineEdit(line_edit);
+    // The picker is small: the program's style sheet pads combo boxes beside
+    // their arrow and gives line edits a frame and padding, which would leave
+    // a pin name no room. Here the text takes all but the arrow.
+    combo->setStyleSheet(k_picker_style);
     combo->setGeometry(QRect(pos, k_field_size));
     combo->setFixedSize(k_field_size);
     combo->show();

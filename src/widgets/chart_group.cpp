@@ -93,8 +93,11 @@ void CQvChartGroup::build_layout(const QList<SQvPlotItem> &items)
     }
 
     QList<QLabel *> headers;
-    for (const QString &title : k_column_titles)
+    // Titles may wrap: two charts side by side must fit a small screen.
+    for (const QString &title : k_column_titles) {
         headers << table_label(title, header_font(), this);
+        headers.last()->setWordWrap(true);
+    }
 
     const QList<QLineSeries *> series = m_chart->series_list();
     for (int i = 0; i < items.size(); ++i) {

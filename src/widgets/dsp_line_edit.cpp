@@ -1,5 +1,7 @@
 #include "widgets/dsp_line_edit.h"
 
+#include "widgets/box_background.h"
+
 #include <QPalette>
 
 namespace {
@@ -55,6 +57,7 @@ void CQvDspLineEdit::set_marked(bool marked)
     palette.setBrush(backgroundRole(), QBrush(marked ? Qt::yellow : Qt::green, Qt::SolidPattern));
     setAutoFillBackground(true);
     setPalette(palette);
+    qv_show_box_background(this, marked ? QColor(Qt::yellow) : QColor(Qt::green));
 }
 
 bool CQvDspLineEdit::is_marked() const

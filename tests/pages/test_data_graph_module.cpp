@@ -141,6 +141,56 @@ private slots:
         QCOMPARE(updates.size(), charts > 0 ? 1 : 0);
     }
 
+    void every_control_shows_whole_on_a_small_screen_data()
+    {
+        // The page's share of a 1366x768 and of a 1400x900 window.
+        QTest::addColumn<QSize>("page");
+        QTest::newRow("1366x768") << QSize(1340, 360);
+        QTest::newRow("1400x900") << QSize(1380, 490);
+    }
+
+    void every_control_shows_whole_on_a_small_screen()
+    {
+        QFETCH(QSize, page);
+        SPanel p({chart(QStringLiteral("Channels"), {"CH0", "CH1", "CH2", "CH3", "Scan"}),
+                  chart(QStringLiteral("Identity"), {"ID"})});
+        p.owner->resize(page);
+        p.panel->resize(page);
+        p.owner->show();
+        p.panel->btn_select_all_on_clicked();
+        QCoreApplication::processEvents();
+
+        // Each chart button reads whole where it stands, without scrolling.
+        for (int k = 0; k < 2; ++k) {
+            QWidget *button = p.button(k);
+            QVERIFY(button->isVisible());
+            QWidget *viewport = button->parentWidget()->parentWidget();
+            const QRect shown(button->mapTo(viewport, QPoint(0, 0)), button->size());
+            QVERIFY2(viewport->rect().contains(shown), qPrintable(QStringLiteral("%1: button at %2,%3 %4x%5 in %6x%7")
+                                                                      .arg(k)
+                                                                      .arg(shown.x())
+                                                                      .arg(shown.y())
+                                                                      .arg(shown.width())
+                                                                      .arg(shown.height())
+                                                                      .arg(viewport->width())
+                                                                      .arg(viewport->height())));
+            QVERIFY(button->width() >= button->sizeHint().width());
+        }
+        // Each shown chart lies wholly in the chart area's width.
+        QWidget *charts = p.panel->get_chart_area()->viewport();
+        for (int k = 0; k < 2; ++k) {
+            QWidget *group = p.group(k);
+            QVERIFY(group->isVisible());
+            const QRect shown(group->mapTo(charts, QPoint(0, 0)), group->size());
+            QVERIFY2(shown.left() >= 0 && shown.right() <= charts->rect().right(),
+                     qPrintable(QStringLiteral("%1: chart from %2 to %3 in %4")
+                                    .arg(k)
+                                    .arg(shown.left())
+                                    .arg(shown.right())
+                                    .arg(charts->width())));
+        }
+    }
+
     void statistics_only_up_to_the_limit()
     {
         SPanel p({chart("A", {"a"}), chart("B", {"b"}), chart("C", {"c"})}, 2);

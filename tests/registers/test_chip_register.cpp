@@ -1,4 +1,5 @@
 #include "register_rig.h"
+#include "support/program_style.h"
 #include "widgets/label.h"
 #include "widgets/line_edit.h"
 
@@ -504,6 +505,39 @@ private slots:
         QCOMPARE(base_colour(reg->get_value_edit()), QColor(Qt::lightGray));
         // A read writes nothing back into the register.
         QVERIFY(rig.log.take().isEmpty());
+    }
+
+    void colours_show_under_the_program_style_sheet()
+    {
+        // The style sheet gives every line edit a white background; a box
+        // that differs from the chip must still show yellow on screen, and
+        // grey once it matches again.
+        CQvProgramStyle style;
+        QVERIFY(style.loaded());
+        CQvRegisterRig rig;
+        CQvChipRegister *reg = rig.make_register(QStringLiteral("CTRL"), 0x10);
+        CQvRegisterRig::link(rig.make_field(QStringLiteral("EN"), QStringLiteral("Flag"), 1), reg, 0, 0, 1);
+        QVERIFY(reg->create_layout(QString(), QString(), false));
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        column->addWidget(reg->get_value_box());
+        column->addWidget(reg->get_value_edit());
+        page.show();
+        const QList<QWidget *> boxes{reg->get_value_box(), reg->get_value_edit()};
+        for (QWidget *box : boxes) {
+            QCOMPARE(qv_painted_background(box), QColor(Qt::lightGray));
+        }
+
+        reg->set_value(0x12, false);
+        reg->update_value_display(true);
+        for (QWidget *box : boxes) {
+            QCOMPARE(qv_painted_background(box), QColor(Qt::yellow));
+        }
+
+        reg->refresh_fields(true);
+        for (QWidget *box : boxes) {
+            QCOMPARE(qv_painted_background(box), QColor(Qt::lightGray));
+        }
     }
 
     void boxes_made_for_the_bar_show_what_they_were_given_data()

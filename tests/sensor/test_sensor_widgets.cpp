@@ -2,6 +2,7 @@
 // kind and count, channel names, CS combos, the pick report, rebuilding in
 // place and the painted patterns.
 
+#include "support/program_style.h"
 #include "sensor/sensor_button.h"
 #include "sensor/sensor_delete_btn.h"
 #include "sensor/sensor_in_ear.h"
@@ -19,6 +20,8 @@
 #include <QSpinBox>
 #include <QtCharts/QChartView>
 #include <QtCharts/QPieSeries>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QtTest>
 
 #include <memory>
@@ -112,6 +115,7 @@ private slots:
     void button_slice();
     void pattern_colours();
     void axes_and_delete_button();
+    void pickers_show_whole_names_under_the_program_style_sheet();
 };
 
 void TestSensorWidgets::sizes_data()
@@ -525,4 +529,46 @@ void TestSensorWidgets::axes_and_delete_button()
 }
 
 QTEST_MAIN(TestSensorWidgets)
+
+// The width a line edit gives its text, as it paints: the contents rectangle
+// of its frame less its text margins and its fixed margin of 2 on each side.
+int text_room(QLineEdit *edit)
+{
+    QStyleOptionFrame panel;
+    panel.initFrom(edit);
+    panel.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit) : 0;
+    panel.midLineWidth = 0;
+    panel.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &panel, edit);
+    return contents.width() - edit->textMargins().left() - edit->textMargins().right() - 4;
+}
+
+void TestSensorWidgets::pickers_show_whole_names_under_the_program_style_sheet()
+{
+    // The style sheet pads combo boxes for their arrow and line edits for
+    // their frame; the 60x30 pin pickers and channel boxes must still show
+    // "CS7" and "CH15" whole.
+    CQvProgramStyle style;
+    QVERIFY(style.loaded());
+    auto widget = make_widget(Sld1d, 7, 0, 9, 8);
+    widget->show();
+    QCoreApplication::processEvents();
+    for (QComboBox *combo : *widget->cs_combos()) {
+        QLineEdit *edit = combo->lineEdit();
+        QVERIFY(edit != nullptr);
+        for (int k = 0; k < combo->count(); ++k) {
+            combo->setCurrentIndex(k);
+            const int needed = edit->fontMetrics().horizontalAdvance(combo->currentText());
+            QVERIFY2(needed <= text_room(edit), qPrintable(QStringLiteral("\"%1\" needs %2 of %3")
+                                                               .arg(combo->currentText())
+                                                               .arg(needed)
+                                                               .arg(text_room(edit))));
+        }
+    }
+    for (QLineEdit *edit : *widget->channel_edits()) {
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
+        QVERIFY2(needed <= text_room(edit), qPrintable(edit->text()));
+    }
+}
+
 #include "test_sensor_widgets.moc"

@@ -1,6 +1,7 @@
 // DSP line edit: yellow while the text differs from the reference (or
 // there is none), green while they agree; plain set_text keeps the colour.
 
+#include "support/program_style.h"
 #include "widgets/dsp_line_edit.h"
 
 #include <QtTest>
@@ -23,6 +24,7 @@ private slots:
     void marking_follows_the_reference_data();
     void marking_follows_the_reference();
     void set_text_never_changes_the_colour();
+    void marks_show_under_the_program_style_sheet();
 };
 
 void TestDspLineEdit::construction_leaves_background_alone()
@@ -99,6 +101,19 @@ void TestDspLineEdit::set_text_never_changes_the_colour()
     QCOMPARE(background(edit), QColor(Qt::green));
     edit.show_text(QStringLiteral("1"));
     QCOMPARE(background(edit), QColor(Qt::yellow));
+}
+
+void TestDspLineEdit::marks_show_under_the_program_style_sheet()
+{
+    // The style sheet paints line edits white; the mark must win on screen.
+    CQvProgramStyle style;
+    QVERIFY(style.loaded());
+    CQvDspLineEdit edit(nullptr, QStringLiteral("0x10"));
+    edit.show();
+    edit.show_text(QStringLiteral("0x11"));
+    QCOMPARE(qv_painted_background(&edit), QColor(Qt::yellow));
+    edit.set_reference_text(QStringLiteral("0x11"));
+    QCOMPARE(qv_painted_background(&edit), QColor(Qt::green));
 }
 
 QTEST_MAIN(TestDspLineEdit)
