@@ -1,7 +1,7 @@
 // Feeds arbitrary adb and device shell output into the adb link's readers:
 // register answer items, the written-data check, the device list, the
-// phone's ifconfig, the folder listing and a command's own output among
-// what the shell printed. Nothing may crash, and what the
+// phone's ifconfig, the folder listing, a command's own output and exit
+// status among what the shell printed. Nothing may crash, and what the
 // readers hand on keeps its promises: every listed device folder is a
 // name the link may put into a shell line, no more answer bytes than the
 // text can hold, serials only of the characters the list allows.
@@ -42,11 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // A command's own output is a part of what was printed, and its marker
-    // was printed when it is said to be there.
+    // was printed when it is said to be there; its exit status is one only
+    // when the marker line is there, and fits a status (three digits).
     const QByteArray marker = CQvAdbOutput::end_marker(7);
     bool ended = false;
-    const QByteArray own = CQvAdbOutput::command_output(bytes, marker, &ended);
+    int status = 0;
+    const QByteArray own = CQvAdbOutput::command_output(bytes, marker, &ended, &status);
     if (!bytes.contains(own) || (ended && !bytes.contains(marker)))
+        std::abort();
+    if (status < -1 || status > 999 || (!ended && status != -1))
         std::abort();
     return 0;
 }

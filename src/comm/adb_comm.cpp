@@ -291,8 +291,10 @@ bool CQvAdbComm::shell_running()
     return m_shell->state() == QProcess::Running;
 }
 
-QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limit, int first_limit)
+QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limit, int first_limit, int *status)
 {
+    if (status != nullptr)
+        *status = -1;
     if (!shell_running()) {
         // One device-lost answer per operation.
         if (!m_lost)
@@ -301,24 +303,25 @@ QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limi
     }
     while (m_shell->waitForReadyRead(0)) { }
     m_shell->readAllStandardOutput();
-    // The shell prints a marker line of this command's own after it: what
-    // comes before an earlier command's marker is that command's (an answer
-    // that came after its wait ended), and this command's output is
-    // complete once its marker is there.
+    // The shell prints a marker line of this command's own after it, with
+    // the command's exit status: what comes before an earlier command's
+    // marker is that command's (an answer that came after its wait ended),
+    // and this command's output is complete once its marker is there.
     const QByteArray marker = CQvAdbOutput::end_marker(++m_commands_sent);
-    m_shell->write(command.toLocal8Bit() + "\necho " + marker + '\n');
+    m_shell->write(command.toLocal8Bit() + "\necho " + marker + " $?\n");
     m_shell->waitForBytesWritten(k_write_wait_ms);
 
     QByteArray printed;
     QByteArray own;
     bool ended = false;
+    int exit_status = -1;
     auto take = [&]() {
         const QByteArray chunk = m_shell->readAllStandardOutput();
         if (chunk.isEmpty())
             return false;
         printed += chunk;
         const int before = own.size();
-        own = CQvAdbOutput::command_output(printed, marker, &ended);
+        own = CQvAdbOutput::command_output(printed, marker, &ended, &exit_status);
         return own.size() != before;
     };
     if (!wait) {
@@ -353,6 +356,15 @@ QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limi
     }
     const QString output = QString::fromLocal8Bit(own);
     log_trace(QStringLiteral("adb shell %1").arg(command), output);
+    if (!ended && !shell_running()) {
+        // The shell ended before the command did (the device went away):
+        // whatever came is not the command's answer.
+        if (!m_lost)
+            lost_device();
+        return QString();
+    }
+    if (status != nullptr)
+        *status = exit_status;
     return output;
 }
 
@@ -565,8 +577,11 @@ QString CQvAdbComm::register_command(int operation, quint8 addr_bytes, quint8 da
     QString command = items.join(QLatin1Char(' '));
     if (m_call_cmd == k_echo)
         command += QStringLiteral(" > qvrw");
+    // The node is read only after it took the command: a refused command
+    // leaves the node's earlier answer there, and its exit status is the
+    // line's.
     if (operation != OP_WRITE && m_type == k_kernel)
-        command += QStringLiteral("\ncat qvrw");
+        command += QStringLiteral(" && cat qvrw");
     return command;
 }
 
@@ -605,17 +620,28 @@ SQvAdbRxParam *CQvAdbComm::operate(int operation, quint8 addr_bytes, quint8 data
         m_data_bytes = data_bytes;
         m_reg_count = static_cast<quint16>(registers);
     }
-    const bool wait = operation != OP_WRITE || m_check_write_output;
-    const QString output = send_shell(command, wait, 0, k_register_first_cycles);
+    // Every register command is waited for up to its end marker: the exit
+    // status there is the node's verdict, a write's too. A command that
+    // failed, or whose status never came, is a failed answer whatever it
+    // printed.
+    int status = -1;
+    const QString output = send_shell(command, true, 0, k_register_first_cycles, &status);
     if (m_lost)
         return &m_rx_param;
+    if (status < 0) {
+        answer(TIMEOUT);
+        return &m_rx_param;
+    }
     if (operation == OP_WRITE) {
-        answer(!m_check_write_output || CQvAdbOutput::written_data_matches(output, body) ? WRITE_OK : WRITE_ERROR);
+        const bool taken = status == 0 && (!m_check_write_output || CQvAdbOutput::written_data_matches(output, body));
+        answer(taken ? WRITE_OK : WRITE_ERROR);
         return &m_rx_param;
     }
     const QByteArray items = CQvAdbOutput::read_items(output);
     const int expected = m_data_bytes * m_reg_count;
-    if (items.isEmpty()) {
+    if (status != 0) {
+        answer(READ_ERROR);
+    } else if (items.isEmpty()) {
         answer(TIMEOUT);
     } else if (items.size() != expected) {
         answer(READ_ERROR);

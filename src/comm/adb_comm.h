@@ -46,6 +46,13 @@ inline const QMap<QString, int> adb_type_map = {
 // adb commands list the devices, set up Wi-Fi debugging and copy a bridge
 // file to the device.
 //
+// The node's verdict is the exit status of the command line: a read is
+// "echo ... > qvrw && cat qvrw", so that a node that refuses the command
+// is not read, and the shell prints the line's status with the command's
+// end marker. A register request succeeds only with status 0 (and, for a
+// read, the right number of items); a status that does not come within
+// the wait is a time-out, a shell that ends first a lost device.
+//
 // adb runs as a child process: "<adb_dir>/adb" when that file exists, else
 // "adb" from the PATH, with an argument list (never a shell command line).
 // Every name that goes into a shell line (folders, the push's file, the
@@ -169,13 +176,15 @@ private:
     void close_shell();
     bool shell_running();
     // Writes the command, followed by a line that has the shell print the
-    // command's end marker, and returns the command's own output: nothing
-    // that an earlier command printed after its wait ended is taken.
-    // Without wait at most 100 ms; with wait up to first_limit cycles of
-    // 10 ms for the first output, then up to the marker: with quiet_limit
-    // 0 (a register answer) within the same first_limit, otherwise until
-    // quiet_limit quiet cycles pass without it.
-    QString send_shell(const QString &command, bool wait, int quiet_limit, int first_limit);
+    // command's end marker with its exit status, and returns the command's
+    // own output: nothing that an earlier command printed after its wait
+    // ended is taken. Without wait at most 100 ms; with wait up to
+    // first_limit cycles of 10 ms for the first output, then up to the
+    // marker: with quiet_limit 0 (a register answer) within the same
+    // first_limit, otherwise until quiet_limit quiet cycles pass without
+    // it. *status: the command's exit status, -1 when its marker did not
+    // come. A shell that ends before the marker is a lost device.
+    QString send_shell(const QString &command, bool wait, int quiet_limit, int first_limit, int *status = nullptr);
     void lost_device();
     void clear_device_state();
     void answer_plug(bool found);

@@ -40,11 +40,12 @@ const QRegularExpression &safe_pattern()
     return pattern;
 }
 
-// An end-marker line: the marker, then the line end. What a command prints
-// without a final line end stands in front of the marker on its line.
+// An end-marker line: the marker, the exit status after a blank, then the
+// line end. What a command prints without a final line end stands in
+// front of the marker on its line.
 const QRegularExpression &end_marker_pattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("qv_cmd_end_\\d+(?=\\r?\\n)"));
+    static const QRegularExpression pattern(QStringLiteral("(qv_cmd_end_\\d+)(?: (\\d{1,3}))?(?=\\r?\\n)"));
     return pattern;
 }
 
@@ -156,17 +157,21 @@ QByteArray CQvAdbOutput::end_marker(quint64 n)
     return QByteArrayLiteral("qv_cmd_end_") + QByteArray::number(n);
 }
 
-QByteArray CQvAdbOutput::command_output(const QByteArray &printed, const QByteArray &marker, bool *ended)
+QByteArray CQvAdbOutput::command_output(const QByteArray &printed, const QByteArray &marker, bool *ended, int *status)
 {
     *ended = false;
+    if (status != nullptr)
+        *status = -1;
     // Markers are plain ASCII: Latin-1 keeps every byte at its place.
     const QString text = QString::fromLatin1(printed);
     int start = 0;
     QRegularExpressionMatchIterator it = end_marker_pattern().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
-        if (match.capturedRef(0) == QLatin1String(marker)) {
+        if (match.capturedRef(1) == QLatin1String(marker)) {
             *ended = true;
+            if (status != nullptr && match.capturedLength(2) > 0)
+                *status = match.capturedRef(2).toInt();
             return printed.mid(start, match.capturedStart(0) - start);
         }
         // Everything up to an earlier command's marker line is that command's.

@@ -45,16 +45,21 @@ public:
     // out.
     static QStringList device_folders(const QString &output);
 
-    // The line the link has the shell print after command number n, so
-    // that the command's output can be told from every other's.
+    // The marker the link has the shell print after command number n, so
+    // that the command's output can be told from every other's. The shell
+    // prints it on a line of its own followed by a blank and the command's
+    // exit status ("qv_cmd_end_7 0").
     static QByteArray end_marker(quint64 n);
     // The output of the command whose end marker is marker, out of what
     // the shell printed since the command was written: the text after the
     // last end-marker line of an earlier command (output that came after
     // its command was given up belongs to that command) and before this
     // command's marker line. *ended tells whether that line is there;
-    // without it the text runs to the end of what was printed.
-    static QByteArray command_output(const QByteArray &printed, const QByteArray &marker, bool *ended);
+    // without it the text runs to the end of what was printed. *status
+    // (when given) is the exit status on the marker line, -1 when the line
+    // is not there or carries none.
+    static QByteArray command_output(const QByteArray &printed, const QByteArray &marker, bool *ended,
+                                     int *status = nullptr);
 
     // A name the link may put into a shell line: letters, digits and
     // ". _ + / -" only, not empty, without "..", not starting with "-".

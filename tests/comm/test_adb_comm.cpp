@@ -162,7 +162,7 @@ private slots:
 
         QTest::newRow("kernel read with operation code")
             << "rw_flag=TRUE" << true << 1 << 1 << 1 << 2 << QByteArray::fromHex("10") << QByteArray()
-            << QStringList{"echo 0x01 0x01 0x01 0x02 0x10 > qvrw", "cat qvrw"} << 2;
+            << QStringList{"echo 0x01 0x01 0x01 0x02 0x10 > qvrw && cat qvrw"} << 2;
         QTest::newRow("kernel write without operation code")
             << "rw_flag=false" << false << 0 << 2 << 2 << 1 << QByteArray::fromHex("0012")
             << QByteArray::fromHex("3456") << QStringList{"echo 0x02 0x02 0x01 0x00 0x12 0x34 0x56 > qvrw"} << 4;
@@ -171,7 +171,7 @@ private slots:
             << QByteArray() << QStringList{"regtool 0x01 0x04 0x01 0x20"} << 2;
         QTest::newRow("list read") << "rw_flag=TRUE" << true << 2 << 1 << 1 << 2 << QByteArray::fromHex("02100120")
                                    << QByteArray()
-                                   << QStringList{"echo 0x02 0x01 0x01 0x02 0x02 0x10 0x01 0x20 > qvrw", "cat qvrw"}
+                                   << QStringList{"echo 0x02 0x01 0x01 0x02 0x02 0x10 0x01 0x20 > qvrw && cat qvrw"}
                                    << 2;
     }
 
@@ -305,7 +305,7 @@ private slots:
         QTest::addColumn<int>("late_ms");
         QTest::addColumn<QString>("message");
         QTest::newRow("a read answered after its 5 s") << "read" << 6500 << "Adb response timeout";
-        QTest::newRow("a write's output after its 100 ms") << "write" << 300 << "Write regs OK";
+        QTest::newRow("a write's verdict after its 5 s") << "write" << 6500 << "Adb response timeout";
     }
 
     void late_output_is_not_the_next_reads()
@@ -316,7 +316,7 @@ private slots:
         device->set_option(QStringLiteral("write_echo"), QStringLiteral("1"));
         auto adb = matched_link();
         QVERIFY(adb);
-        // Writes are not waited for beyond 100 ms: the written-data check is off.
+        // The written-data check is off: the write waits for its exit status.
         if (first == "write")
             QVERIFY(set(adb.get(), {{"call_cmd", "regtool"}, {"type", "ADSP"}}));
         device->set_registers(0x10 * 2, QByteArray::fromHex("aabb"));
@@ -329,13 +329,132 @@ private slots:
         const SQvAdbRxParam *rx = first == "read" ? adb->read_regs(2, 2, 1, first_address, 500)
                                                   : adb->write_regs(2, 2, 1, first_address, written, 500);
         QCOMPARE(rx->message, message);
-        if (first == "read")
-            QVERIFY2(timer.elapsed() >= 4500, "a read gives up only after 5 s without its answer");
+        QVERIFY2(timer.elapsed() >= 4500, "a request gives up only after 5 s without its answer");
 
         const quint8 second_address[] = {0x00, 0x11};
         rx = adb->read_regs(2, 2, 1, second_address, 500);
         QCOMPARE(rx->message, QStringLiteral("Read regs OK"));
         QCOMPARE(rx_bytes(rx), QByteArray::fromHex("1122"));
+    }
+
+    // The node's own verdict: a command line the node refuses, or a node
+    // that is gone, fails the request whatever it printed or left in the
+    // node before, and whatever the written-data check says.
+    void node_verdicts_data()
+    {
+        QTest::addColumn<bool>("adsp");
+        QTest::addColumn<int>("operation");  // 0 write, 1 read, 2 list
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<QString>("refusal");  // rw_flag, refuse, node_gone
+        QTest::addColumn<int>("result");
+        QTest::newRow("read, the node expects operation codes") << false << 1 << 1 << "rw_flag" << 3;
+        QTest::newRow("read of words, the node refuses") << false << 1 << 2 << "refuse" << 3;
+        QTest::newRow("list read of 4-byte words, the node refuses") << false << 2 << 4 << "refuse" << 3;
+        QTest::newRow("read, the node is gone") << false << 1 << 1 << "node_gone" << 3;
+        QTest::newRow("write, the node is gone") << false << 0 << 1 << "node_gone" << 5;
+        QTest::newRow("write of words, the node refuses") << false << 0 << 2 << "refuse" << 5;
+        QTest::newRow("adsp read, the command refuses") << true << 1 << 4 << "refuse" << 3;
+        QTest::newRow("adsp write, the command refuses") << true << 0 << 1 << "refuse" << 5;
+    }
+
+    void node_verdicts()
+    {
+        QFETCH(bool, adsp);
+        QFETCH(int, operation);
+        QFETCH(int, data_bytes);
+        QFETCH(QString, refusal);
+        QFETCH(int, result);
+        const QByteArray old_value(data_bytes, '\x5A');
+        device->set_registers(0x10 * quint64(data_bytes), old_value);
+        device->set_registers(0x20 * quint64(data_bytes), QByteArray(data_bytes, '\x77'));
+        auto adb = matched_link();
+        QVERIFY(adb);
+        if (adsp)
+            QVERIFY(set(adb.get(), {{"call_cmd", "regtool"}, {"type", "ADSP"}}));
+        if (operation == 2) {
+            // A list read is told from a write by its operation code.
+            device->set_option(QStringLiteral("rw_flag"), QStringLiteral("1"));
+            QVERIFY(set(adb.get(), {{"rw_flag", "TRUE"}}));
+        }
+        const quint8 dw = quint8(data_bytes);
+        const quint8 entries_old[] = {1, 0x10};
+        const quint8 entries_new[] = {1, 0x20};
+        const quint8 old_address = 0x10;
+        const quint8 new_address = 0x20;
+        const QByteArray written(data_bytes, '\x33');
+        auto request = [&](const quint8 *address, const quint8 *entries) {
+            if (operation == 0)
+                return adb->write_regs(1, dw, 1, &old_address, reinterpret_cast<const quint8 *>(written.constData()),
+                                       500);
+            if (operation == 1)
+                return adb->read_regs(1, dw, 1, address, 500);
+            return adb->read_reg_list(1, dw, 1, entries, 500);
+        };
+        // A good read first: the node holds its answer.
+        const SQvAdbRxParam *rx = operation == 2 ? adb->read_reg_list(1, dw, 1, entries_old, 500)
+                                                 : adb->read_regs(1, dw, 1, &old_address, 500);
+        QCOMPARE(rx->message, QStringLiteral("Read regs OK"));
+        QCOMPARE(rx_bytes(rx), old_value);
+
+        if (refusal == QLatin1String("node_gone"))
+            device->remove_file(k_folder + QStringLiteral("/qvrw"));
+        else
+            device->set_option(refusal, QStringLiteral("1"));
+        rx = request(&new_address, entries_new);
+        QCOMPARE(rx->message, adb_result_map.value(result));
+        QCOMPARE(adb->result(), result);
+        QCOMPARE(rx->ok, quint8(0));
+        QCOMPARE(rx->plug, quint8(0));
+        QCOMPARE(device->registers(0x10 * quint64(data_bytes), data_bytes), old_value);
+
+        // Once the node takes lines again, the same request is its own.
+        if (refusal == QLatin1String("node_gone"))
+            device->add_node(k_folder);
+        else
+            device->set_option(refusal, QStringLiteral("0"));
+        rx = request(&new_address, entries_new);
+        QCOMPARE(rx->ok, quint8(1));
+        if (operation == 0)
+            QCOMPARE(device->registers(0x10 * quint64(data_bytes), data_bytes), written);
+        else
+            QCOMPARE(rx_bytes(rx), QByteArray(data_bytes, '\x77'));
+    }
+
+    // The device goes away while the node runs the command: the request
+    // ends with the device-lost answer, never with an answer of its own.
+    void unplugged_mid_command_data()
+    {
+        QTest::addColumn<bool>("adsp");
+        QTest::addColumn<int>("operation");  // 0 write, 1 read, 2 list
+        QTest::newRow("read") << false << 1;
+        QTest::newRow("write") << false << 0;
+        QTest::newRow("list read") << false << 2;
+        QTest::newRow("adsp write") << true << 0;
+    }
+
+    void unplugged_mid_command()
+    {
+        QFETCH(bool, adsp);
+        QFETCH(int, operation);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        if (adsp)
+            QVERIFY(set(adb.get(), {{"call_cmd", "regtool"}, {"type", "ADSP"}}));
+        SQvAnswerLog answers;
+        answers.watch(adb.get());
+        device->set_option(QStringLiteral("unplug"), QStringLiteral("1"));
+        const quint8 address = 0x10;
+        const quint8 data = 0x33;
+        const quint8 entries[] = {1, 0x10};
+        const SQvAdbRxParam *rx = operation == 0   ? adb->write_regs(1, 1, 1, &address, &data, 500)
+                                  : operation == 1 ? adb->read_regs(1, 1, 1, &address, 500)
+                                                   : adb->read_reg_list(1, 1, 1, entries, 500);
+        QCOMPARE(rx->message, QStringLiteral("Adb device lost"));
+        QCOMPARE(rx->plug, quint8(1));
+        QCOMPARE(rx->ok, quint8(0));
+        QCOMPARE(answers.answers.size(), 1);
+        QVERIFY(!adb->matched());
+        QVERIFY(log->records().contains(QStringLiteral("0|0|Lost adb device.")));
     }
 
     void refused_requests_data()

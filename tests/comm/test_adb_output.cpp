@@ -153,21 +153,31 @@ private slots:
         QTest::addColumn<QByteArray>("printed");
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<bool>("ended");
+        QTest::addColumn<int>("status");
         QTest::newRow("answer and its marker")
-            << QByteArray("0x11,0x22,\nqv_cmd_end_7\n") << QByteArray("0x11,0x22,\n") << true;
+            << QByteArray("0x11,0x22,\nqv_cmd_end_7 0\n") << QByteArray("0x11,0x22,\n") << true << 0;
+        QTest::newRow("a command that failed") << QByteArray("qv_cmd_end_7 1\n") << QByteArray() << true << 1;
+        QTest::newRow("an unknown command") << QByteArray("qv_cmd_end_7 127\n") << QByteArray() << true << 127;
         QTest::newRow("an earlier command's late answer first")
-            << QByteArray("0xaa,0xbb,\nqv_cmd_end_6\n0x11,0x22,\nqv_cmd_end_7\n") << QByteArray("0x11,0x22,\n") << true;
+            << QByteArray("0xaa,0xbb,\nqv_cmd_end_6 0\n0x11,0x22,\nqv_cmd_end_7 0\n") << QByteArray("0x11,0x22,\n")
+            << true << 0;
+        QTest::newRow("an earlier command's status is not this one's")
+            << QByteArray("0xaa,\nqv_cmd_end_6 0\nqv_cmd_end_7 1\n") << QByteArray() << true << 1;
         QTest::newRow("answers of two earlier commands")
-            << QByteArray("0x34,\nqv_cmd_end_5\n0xaa,\nqv_cmd_end_6\n0x11,\nqv_cmd_end_7\n") << QByteArray("0x11,\n")
-            << true;
-        QTest::newRow("marker not there yet") << QByteArray("qv_cmd_end_6\n0x11,") << QByteArray("0x11,") << false;
+            << QByteArray("0x34,\nqv_cmd_end_5 0\n0xaa,\nqv_cmd_end_6 1\n0x11,\nqv_cmd_end_7 0\n")
+            << QByteArray("0x11,\n") << true << 0;
+        QTest::newRow("marker not there yet")
+            << QByteArray("qv_cmd_end_6 0\n0x11,") << QByteArray("0x11,") << false << -1;
         QTest::newRow("marker line not ended yet")
-            << QByteArray("0x11,\nqv_cmd_end_7") << QByteArray("0x11,\nqv_cmd_end_7") << false;
+            << QByteArray("0x11,\nqv_cmd_end_7 0") << QByteArray("0x11,\nqv_cmd_end_7 0") << false << -1;
         QTest::newRow("marker of a longer number")
-            << QByteArray("0x11,\nqv_cmd_end_71\n0x22,\n") << QByteArray("0x22,\n") << false;
+            << QByteArray("0x11,\nqv_cmd_end_71 0\n0x22,\n") << QByteArray("0x22,\n") << false << -1;
         QTest::newRow("output without a line end, CR LF")
-            << QByteArray("0x11,qv_cmd_end_7\r\n") << QByteArray("0x11,") << true;
-        QTest::newRow("only an earlier command's output") << QByteArray("0xaa,\n") << QByteArray("0xaa,\n") << false;
+            << QByteArray("0x11,qv_cmd_end_7 0\r\n") << QByteArray("0x11,") << true << 0;
+        QTest::newRow("marker without a status")
+            << QByteArray("0x11,\nqv_cmd_end_7\n") << QByteArray("0x11,\n") << true << -1;
+        QTest::newRow("only an earlier command's output")
+            << QByteArray("0xaa,\n") << QByteArray("0xaa,\n") << false << -1;
     }
 
     void command_output()
@@ -175,9 +185,12 @@ private slots:
         QFETCH(QByteArray, printed);
         QFETCH(QByteArray, output);
         QFETCH(bool, ended);
+        QFETCH(int, status);
         bool found = !ended;
-        QCOMPARE(CQvAdbOutput::command_output(printed, CQvAdbOutput::end_marker(7), &found), output);
+        int code = 99;
+        QCOMPARE(CQvAdbOutput::command_output(printed, CQvAdbOutput::end_marker(7), &found, &code), output);
         QCOMPARE(found, ended);
+        QCOMPARE(code, status);
     }
 
     void safe_names_data()

@@ -141,19 +141,19 @@ private slots:
         QTest::addColumn<QList<quint32>>("words");
         QTest::newRow("read, words little endian")
             << "read" << true << "0 0" << QByteArray::fromHex("000000000000000000000000000000000102030405")
-            << QStringList{"echo 0x01 0x01 0x02 0x02 0x10 > qvrw", "cat qvrw"} << QList<quint32>{0x0201, 0x0403};
+            << QStringList{"echo 0x01 0x01 0x02 0x02 0x10 > qvrw && cat qvrw"} << QList<quint32>{0x0201, 0x0403};
         QTest::newRow("read, words big endian")
             << "read" << true << "0 1" << QByteArray::fromHex("000000000000000000000000000000000102030405")
-            << QStringList{"echo 0x01 0x01 0x02 0x02 0x10 > qvrw", "cat qvrw"} << QList<quint32>{0x0102, 0x0304};
+            << QStringList{"echo 0x01 0x01 0x02 0x02 0x10 > qvrw && cat qvrw"} << QList<quint32>{0x0102, 0x0304};
         QTest::newRow("read, one byte per word")
             << "read" << false << "0 0" << QByteArray::fromHex("000000000000000000000000000000000102030405")
-            << QStringList{"echo 0x01 0x01 0x02 0x02 0x10 > qvrw", "cat qvrw"} << QList<quint32>{1, 2, 3, 4};
+            << QStringList{"echo 0x01 0x01 0x02 0x02 0x10 > qvrw && cat qvrw"} << QList<quint32>{1, 2, 3, 4};
         QTest::newRow("write, big endian address and data")
             << "write" << true << "1 1" << QByteArray()
             << QStringList{"echo 0x00 0x02 0x02 0x01 0x00 0x12 0x34 0x56 > qvrw"} << QList<quint32>{};
         QTest::newRow("list read") << "list" << true << "0 0"
                                    << QByteArray::fromHex("aabb") + QByteArray(14, '\0') + QByteArray::fromHex("cc")
-                                   << QStringList{"echo 0x02 0x01 0x01 0x02 0x02 0x10 0x01 0x20 > qvrw", "cat qvrw"}
+                                   << QStringList{"echo 0x02 0x01 0x01 0x02 0x02 0x10 0x01 0x20 > qvrw && cat qvrw"}
                                    << QList<quint32>{0xAA, 0xBB, 0xCC};
     }
 
@@ -199,8 +199,25 @@ private slots:
         const SQvProbeEnd end = run({register_step(QV_STEP_READ_REGS, 0x10, 2, 1, 2)});
         QVERIFY(!end.ok);
         QCOMPARE(end.answer.message, QStringLiteral("Read regs error"));
-        QCOMPARE(device->shell_lines().count(QStringLiteral("cat qvrw")), 4);
+        QCOMPARE(device->shell_lines().count(QStringLiteral("echo 0x01 0x01 0x02 0x02 0x10 > qvrw && cat qvrw")), 4);
         QVERIFY(log->records().contains(QStringLiteral("2|1|Communication failed: Read regs error.")));
+    }
+
+    // A read the node refuses fails through the queue's resends; it never
+    // ends with what the node held from the read before.
+    void refused_reads_fail_with_the_nodes_verdict()
+    {
+        connect_adb();
+        device->set_registers(0x10, QByteArray::fromHex("5a"));
+        device->set_registers(0x20, QByteArray::fromHex("77"));
+        SQvProbeEnd end = run({register_step(QV_STEP_READ_REGS, 0x10, 1, 1, 1)});
+        QVERIFY2(end.ok, qPrintable(end.answer.message));
+        QCOMPARE(words_of(end.answer), QList<quint32>{0x5A});
+        device->set_option(QStringLiteral("refuse"), QStringLiteral("1"));
+        end = run({register_step(QV_STEP_READ_REGS, 0x20, 1, 1, 1)});
+        QVERIFY(!end.ok);
+        QCOMPARE(end.answer.message, QStringLiteral("Read regs error"));
+        QVERIFY(!words_of(end.answer).contains(0x5A));
     }
 
     void long_jobs_reach_the_link_from_the_adapter_thread()
@@ -213,7 +230,7 @@ private slots:
         const SQvProbeEnd end = run(steps);
         QVERIFY2(end.ok, qPrintable(end.answer.message));
         QCOMPARE(words_of(end.answer), QList<quint32>{0x5A});
-        QCOMPARE(device->shell_lines().count(QStringLiteral("cat qvrw")), 1000);
+        QCOMPARE(device->shell_lines().count(QStringLiteral("echo 0x01 0x01 0x01 0x01 0x10 > qvrw && cat qvrw")), 1000);
     }
 
     void bridge_file_push_data()

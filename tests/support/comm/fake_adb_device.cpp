@@ -109,6 +109,11 @@ void CQvFakeAdbDevice::add_file(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
+void CQvFakeAdbDevice::remove_file(const QString &path)
+{
+    QFile::remove(tree_path(path));
+}
+
 void CQvFakeAdbDevice::set_option(const QString &key, const QString &value)
 {
     QMap<QString, QString> options;

@@ -29,7 +29,10 @@
 //                   little), write_echo (1: a write prints the written
 //                   bytes), push (ok, fail, kill), abi, split_output
 //                   (1: a node prints its answer in two pieces, 300 ms
-//                   apart)
+//                   apart), refuse (1: the node, and regtool, refuse
+//                   every command line: "write error", status 1),
+//                   unplug (1: at the next register command the device
+//                   leaves the list and its shell dies)
 //   record          "adb <arguments>" per invocation, "$ <line>" per line
 //                   an interactive shell received
 //   shell.pid       the process ID of the last interactive shell
@@ -57,6 +60,7 @@ public:
     bool has_file(const QString &path) const;
     QByteArray file(const QString &path) const;
     void add_file(const QString &path, const QByteArray &bytes);
+    void remove_file(const QString &path);
 
     void set_option(const QString &key, const QString &value);
     // The node's next output comes this late (see "late").

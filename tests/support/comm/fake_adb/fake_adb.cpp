@@ -13,7 +13,11 @@
 // ifconfig, setenforce, regtool, exit. A line written into a register node
 // (a file named qvrw) with echo is a register command; the node then
 // prints the answer of a read when it is read with cat. regtool runs a
-// register command and prints its answer at once.
+// register command and prints its answer at once. As a device's shell
+// does, each command ends with an exit status (0 done, 1 failed with a
+// complaint on standard error, 127 unknown command); "a && b" runs b only
+// after a succeeded, and "$?" is the status of the line before. A single
+// "adb shell <command>" ends with the command's status.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -38,6 +42,8 @@ namespace {
 
 fs::path g_state;
 std::string g_cwd = "/";
+// Exit status of the shell's last command line ("$?").
+int g_status = 0;
 
 // Bytes of the register memory; a register of width w at address a holds
 // the bytes from a * w on.
@@ -256,6 +262,8 @@ std::uint64_t address_of(const std::vector<std::uint8_t> &bytes, std::size_t fro
 // regtool) prints, or nothing for a command it does not understand.
 std::optional<std::string> register_command(const std::vector<std::string> &words)
 {
+    if (option("refuse", "0") == "1")
+        return std::nullopt;
     std::vector<std::uint8_t> n;
     for (const std::string &word : words) {
         char *end = nullptr;
@@ -352,22 +360,39 @@ std::vector<std::string> split_words(const std::string &line, bool *redirect, st
     return words;
 }
 
-void run_line(const std::string &line)
+// The device goes away in the middle of a register command (option
+// "unplug"): it leaves the device list and its shell dies.
+void unplug_if_asked()
+{
+    if (option("unplug", "0") != "1")
+        return;
+    save_devices({});
+    ::raise(SIGKILL);
+}
+
+int run_command(const std::string &line)
 {
     bool redirect = false;
     std::string target;
-    const std::vector<std::string> words = split_words(line, &redirect, &target);
+    std::vector<std::string> words = split_words(line, &redirect, &target);
     if (words.empty())
-        return;
+        return 0;
+    for (std::string &word : words) {
+        if (word == "$?")
+            word = std::to_string(g_status);
+    }
     const std::string &command = words[0];
     const std::string arg = words.size() > 1 ? words[1] : std::string();
     if (command == "cd") {
         const Resolved where = resolve(arg);
-        if (fs::is_directory(where.real))
-            g_cwd = where.path;
-        else
+        if (!fs::is_directory(where.real)) {
             err("cd: " + arg + ": No such file or directory");
-    } else if (command == "ls") {
+            return 1;
+        }
+        g_cwd = where.path;
+        return 0;
+    }
+    if (command == "ls") {
         const Resolved where = resolve(arg.empty() ? "." : arg);
         if (fs::is_directory(where.real)) {
             std::vector<std::string> names;
@@ -378,88 +403,148 @@ void run_line(const std::string &line)
             for (const std::string &name : names)
                 text += name + "\n";
             out(text);
-        } else if (fs::exists(where.real)) {
-            out(arg + "\n");
-        } else {
-            err("ls: " + arg + ": No such file or directory");
+            return 0;
         }
-    } else if (command == "cat") {
+        if (fs::exists(where.real)) {
+            out(arg + "\n");
+            return 0;
+        }
+        err("ls: " + arg + ": No such file or directory");
+        return 1;
+    }
+    if (command == "cat") {
         const Resolved where = resolve(arg);
         if (!fs::is_regular_file(where.real)) {
             err("cat: " + arg + ": No such file or directory");
-        } else {
-            const bool node = where.real.filename() == "qvrw";
-            const std::string text =
-                node && fs::exists(g_state / "answer") ? read_file(g_state / "answer") : read_file(where.real);
-            if (node && option("split_output", "0") == "1" && text.size() > 1) {
-                // The answer in two pieces, the second 300 ms later.
-                node_out(text.substr(0, text.size() / 2));
-                ::usleep(300000);
-                out(text.substr(text.size() / 2));
-            } else if (node) {
-                node_out(text);
-            } else {
-                out(text);
-            }
+            return 1;
         }
-    } else if (command == "echo") {
+        const bool node = where.real.filename() == "qvrw";
+        const std::string text =
+            node && fs::exists(g_state / "answer") ? read_file(g_state / "answer") : read_file(where.real);
+        if (node && option("split_output", "0") == "1" && text.size() > 1) {
+            // The answer in two pieces, the second 300 ms later.
+            node_out(text.substr(0, text.size() / 2));
+            ::usleep(300000);
+            out(text.substr(text.size() / 2));
+        } else if (node) {
+            node_out(text);
+        } else {
+            out(text);
+        }
+        return 0;
+    }
+    if (command == "echo") {
         std::string text;
         for (std::size_t i = 1; i < words.size(); ++i)
             text += (i > 1 ? " " : "") + words[i];
         if (!redirect) {
             out(text + "\n");
-            return;
+            return 0;
         }
         const Resolved where = resolve(target);
         if (where.real.filename() == "qvrw") {
+            // A node cannot be made by the shell: without it the line fails.
             if (!fs::is_regular_file(where.real)) {
                 err("sh: can't create " + target + ": Permission denied");
-                return;
+                return 1;
             }
+            unplug_if_asked();
             const std::vector<std::string> numbers(words.begin() + 1, words.end());
             const auto answer = register_command(numbers);
             if (!answer) {
+                // The node refuses the line and keeps what it held.
                 err("sh: echo: write error: Invalid argument");
-                return;
+                return 1;
             }
             write_file(where.real, *answer);
-        } else if (fs::is_directory(where.real.parent_path())) {
-            write_file(where.real, text + "\n");
-        } else {
-            err("sh: can't create " + target + ": No such file or directory");
+            return 0;
         }
-    } else if (command == "regtool") {
+        if (!fs::is_directory(where.real.parent_path())) {
+            err("sh: can't create " + target + ": No such file or directory");
+            return 1;
+        }
+        write_file(where.real, text + "\n");
+        return 0;
+    }
+    if (command == "regtool") {
+        unplug_if_asked();
         const auto answer = register_command(std::vector<std::string>(words.begin() + 1, words.end()));
-        if (answer)
-            node_out(*answer);
-        else
+        if (!answer) {
             err("regtool: invalid command");
-    } else if (command == "rm") {
+            return 1;
+        }
+        node_out(*answer);
+        return 0;
+    }
+    if (command == "rm") {
         const Resolved where = resolve(arg);
         std::error_code error;
-        if (!fs::is_regular_file(where.real) || !fs::remove(where.real, error))
+        if (!fs::is_regular_file(where.real) || !fs::remove(where.real, error)) {
             err("rm: " + arg + ": No such file or directory");
-    } else if (command == "chmod") {
-        const std::string name = words.size() > 2 ? words[2] : std::string();
-        if (!fs::exists(resolve(name).real))
-            err("chmod: " + name + ": No such file or directory");
-    } else if (command == "getprop") {
-        if (arg == "ro.product.cpu.abi")
-            out(option("abi", "arm64-v8a") + "\n");
-        else
-            out("\n");
-    } else if (command == "ifconfig") {
-        if (fs::exists(g_state / "ifconfig"))
-            out(read_file(g_state / "ifconfig"));
-        else
-            err("ifconfig: " + arg + ": No such device");
-    } else if (command == "setenforce") {
-        // Nothing to print.
-    } else if (command == "exit") {
-        std::exit(0);
-    } else {
-        err("sh: " + command + ": not found");
+            return 1;
+        }
+        return 0;
     }
+    if (command == "chmod") {
+        const std::string name = words.size() > 2 ? words[2] : std::string();
+        if (!fs::exists(resolve(name).real)) {
+            err("chmod: " + name + ": No such file or directory");
+            return 1;
+        }
+        return 0;
+    }
+    if (command == "getprop") {
+        out((arg == "ro.product.cpu.abi" ? option("abi", "arm64-v8a") : std::string()) + "\n");
+        return 0;
+    }
+    if (command == "ifconfig") {
+        if (!fs::exists(g_state / "ifconfig")) {
+            err("ifconfig: " + arg + ": No such device");
+            return 1;
+        }
+        out(read_file(g_state / "ifconfig"));
+        return 0;
+    }
+    if (command == "setenforce")
+        return 0;  // nothing to print
+    if (command == "exit")
+        std::exit(0);
+    err("sh: " + command + ": not found");
+    return 127;
+}
+
+// The commands of a line joined by "&&" (outside quotes), each run only
+// when the one before it succeeded. The line's status is that of the last
+// command run.
+int run_line(const std::string &line)
+{
+    std::vector<std::string> commands;
+    std::string current;
+    char quote = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '&' && i + 1 < line.size() && line[i + 1] == '&') {
+            commands.push_back(current);
+            current.clear();
+            ++i;
+            continue;
+        }
+        current += c;
+    }
+    commands.push_back(current);
+    int status = 0;
+    for (const std::string &command : commands) {
+        status = run_command(command);
+        if (status != 0)
+            break;
+    }
+    g_status = status;
+    return status;
 }
 
 int interactive_shell()
@@ -567,8 +652,7 @@ int run(const std::vector<std::string> &args)
         std::string line;
         for (std::size_t i = 1; i < args.size(); ++i)
             line += (i > 1 ? " " : "") + args[i];
-        run_line(line);
-        return 0;
+        return run_line(line);
     }
     err("adb: unknown command " + command);
     return 1;
