@@ -1,7 +1,8 @@
 // Feeds arbitrary adb and device shell output into the adb link's readers:
 // register answer items, the written-data check, the device list, the
 // phone's ifconfig, the folder listing, a command's own output and exit
-// status among what the shell printed. Nothing may crash, and what the
+// status among what the shell printed, and the answers of "adb tcpip" and
+// "adb connect". Nothing may crash, and what the
 // readers hand on keeps its promises: every listed device folder is a
 // name the link may put into a shell line, no more answer bytes than the
 // text can hold, serials only of the characters the list allows.
@@ -51,6 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!bytes.contains(own) || (ended && !bytes.contains(marker)))
         std::abort();
     if (status < -1 || status > 999 || (!ended && status != -1))
+        std::abort();
+
+    // The wireless steps' readers: a connect is only to the serial asked for.
+    CQvAdbOutput::tcpip_accepted(output);
+    if (CQvAdbOutput::connected(output, QStringLiteral("192.168.3.20:5555"))
+        && !output.contains(QStringLiteral("connected to 192.168.3.20:5555")))
         std::abort();
     return 0;
 }

@@ -40,6 +40,10 @@ constexpr int k_adsp = 1;
 constexpr int k_short_wait_ms = 500;
 constexpr int k_devices_wait_ms = 2000;
 constexpr int k_ifconfig_wait_ms = 3000;
+// "adb tcpip" and "adb connect" are judged by how they end: each is given
+// the time adb itself may take to reach the device over the network
+// before it is killed (and then counts as failed).
+constexpr int k_wireless_wait_ms = 10000;
 // A push copies a whole file; it may take far longer than the other
 // commands, and is given this long to end before it is killed.
 constexpr int k_push_wait_ms = 60000;
@@ -780,6 +784,8 @@ bool CQvAdbComm::check_device()
     if (m_shell != nullptr) {
         m_switch_pending = false;
         m_device = serials.first();
+        // The one device left may be the cable's as well as the Wi-Fi's.
+        m_adb_mode.store(CQvAdbOutput::is_wireless_serial(m_device) ? 1 : 0);
         m_matched = false;
         m_driver_path.clear();
         m_access_path.clear();
@@ -874,10 +880,32 @@ bool CQvAdbComm::do_connect_wireless()
         log(warning.arg(QStringLiteral("phone and pc in different wifi.")), EQvLogType::Warning, true);
         return false;
     }
+    // Each step counts only when adb ended well and said so: a device that
+    // refused to listen, or a connection that failed, leaves the link wired.
+    const QString serial = address + QLatin1Char(':') + k_wireless_port;
+    const auto failed = [&](const QString &output, const QStringList &arguments) {
+        // adb's last word is its verdict (a started server talks first).
+        QString said;
+        for (const QString &line : CQvAdbOutput::lines(output)) {
+            if (!line.trimmed().isEmpty())
+                said = line.trimmed();
+        }
+        log(warning.arg(said.isEmpty() ? QStringLiteral("no answer to adb %1.").arg(arguments.join(QLatin1Char(' ')))
+                                       : said),
+            EQvLogType::Warning, true);
+        return false;
+    };
+    bool ended_well = false;
+    const QStringList tcpip{QStringLiteral("tcpip"), k_wireless_port};
+    const QString restarted = run_adb(tcpip, k_wireless_wait_ms, &ended_well);
+    if (!ended_well || !CQvAdbOutput::tcpip_accepted(restarted))
+        return failed(restarted, tcpip);
+    const QStringList connect{QStringLiteral("connect"), serial};
+    const QString connected = run_adb(connect, k_wireless_wait_ms, &ended_well);
+    if (!ended_well || !CQvAdbOutput::connected(connected, serial))
+        return failed(connected, connect);
     m_switch_pending = true;
     m_adb_mode.store(1);
-    run_adb({QStringLiteral("tcpip"), k_wireless_port}, k_short_wait_ms);
-    run_adb({QStringLiteral("connect"), address + QLatin1Char(':') + k_wireless_port}, k_short_wait_ms);
     log(QStringLiteral("Connected to wireless ADB: ip-%1").arg(address), EQvLogType::Info, true);
     return true;
 }

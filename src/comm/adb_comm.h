@@ -109,7 +109,9 @@ public:
     bool find_devices(QStringList *p_devices);
     // Switches the USB-connected device to adb over Wi-Fi when it shares a
     // network with the PC; the register operations move over once only the
-    // wireless device is listed.
+    // wireless device is listed. True, with the switch pending and the
+    // wireless mode, only when "adb tcpip" and "adb connect" both ended
+    // well and said so.
     bool connect_wireless();
     // True when only wireless devices are listed; otherwise the reason in
     // *p_message and, in wired mode, *p_flag true (both written only when

@@ -49,6 +49,14 @@ const QRegularExpression &end_marker_pattern()
     return pattern;
 }
 
+// The first word of adb's own complaints ("error: ...", "adb: error: ...").
+const QRegularExpression &adb_error_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(adb: )?error\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
 // Characters of "inet addr:" in front of the phone's address.
 constexpr int k_inet_prefix = 10;
 
@@ -179,4 +187,26 @@ QByteArray CQvAdbOutput::command_output(const QByteArray &printed, const QByteAr
         start = line_end + 1;
     }
     return printed.mid(start);
+}
+
+bool CQvAdbOutput::tcpip_accepted(const QString &output)
+{
+    for (const QString &line : lines(output)) {
+        if (adb_error_pattern().match(line).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+bool CQvAdbOutput::connected(const QString &output, const QString &serial)
+{
+    if (serial.isEmpty())
+        return false;
+    for (const QString &line : lines(output)) {
+        const QString text = line.trimmed();
+        if (text == QStringLiteral("connected to ") + serial
+            || text == QStringLiteral("already connected to ") + serial)
+            return true;
+    }
+    return false;
 }

@@ -61,6 +61,12 @@ public:
     static QByteArray command_output(const QByteArray &printed, const QByteArray &marker, bool *ended,
                                      int *status = nullptr);
 
+    // "adb tcpip" was taken: no line of the output is an adb error.
+    static bool tcpip_accepted(const QString &output);
+    // "adb connect" reached serial (address:port): a line says "connected
+    // to" or "already connected to" that serial.
+    static bool connected(const QString &output, const QString &serial);
+
     // A name the link may put into a shell line: letters, digits and
     // ". _ + / -" only, not empty, without "..", not starting with "-".
     static bool is_safe_name(const QString &name);

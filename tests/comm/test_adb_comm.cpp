@@ -872,6 +872,78 @@ private slots:
         QVERIFY(!device->commands().contains(QStringLiteral("tcpip 5555")));
     }
 
+    // "adb tcpip" and "adb connect" count by how adb ended and what it
+    // said: a failed step leaves the link wired, on its cable, as it was.
+    void wireless_steps_that_fail_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("connect_run");
+        QTest::newRow("connect refused") << "connect"
+                                         << "refused"
+                                         << "failed to connect to '192.168.3.20:5555': Connection refused" << true;
+        QTest::newRow("connect refused, an older adb ending with 0")
+            << "connect"
+            << "refused_old"
+            << "failed to connect to '192.168.3.20:5555': Connection refused" << true;
+        QTest::newRow("tcpip refused") << "tcpip"
+                                       << "fail"
+                                       << "error: closed" << false;
+    }
+
+    void wireless_steps_that_fail()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, said);
+        QFETCH(bool, connect_run);
+        CQvFixedIpv4Provider pc({QStringLiteral("192.168.3.9")});
+        device->set_ifconfig(ifconfig_text(QStringLiteral("192.168.3.20")));
+        device->set_option(key, value);
+        device->set_registers(0x10, QByteArray::fromHex("5a"));
+        auto adb = matched_link();
+        QVERIFY(adb);
+        const qint64 shell = device->shell_pid();
+        log->take();
+        QVERIFY(!adb->connect_wireless());
+        const QStringList records = log->take();
+        QVERIFY2(records.contains(QStringLiteral("1|1|Failed to connect to wireless ADB: ") + said),
+                 qPrintable(records.join(QLatin1Char('\n'))));
+        QVERIFY(!records.contains(QStringLiteral("0|1|Connected to wireless ADB: ip-192.168.3.20")));
+        QCOMPARE(records.contains(QStringLiteral("3|0|tx:adb connect 192.168.3.20:5555")), connect_run);
+        QCOMPARE(adb->adb_mode(), 0);
+        QVERIFY(!adb->switch_pending());
+
+        // The next read stays on the cable's shell, in wired mode.
+        const quint8 address = 0x10;
+        const SQvAdbRxParam *rx = adb->read_regs(1, 1, 1, &address, 500);
+        QCOMPARE(rx->message, QStringLiteral("Read regs OK"));
+        QCOMPARE(rx_bytes(rx), QByteArray::fromHex("5a"));
+        QCOMPARE(adb->device(), k_usb_serial);
+        QCOMPARE(device->shell_pid(), shell);
+        QCOMPARE(adb->adb_mode(), 0);
+        QVERIFY(log->take().filter(QStringLiteral("Matched to adb device")).isEmpty());
+    }
+
+    // The switch was set up, but the one device left is the cable's: the
+    // link moves over to it in wired mode.
+    void move_over_takes_the_mode_from_the_serial()
+    {
+        CQvFixedIpv4Provider pc({QStringLiteral("192.168.3.9")});
+        device->set_ifconfig(ifconfig_text(QStringLiteral("192.168.3.20")));
+        auto adb = matched_link();
+        QVERIFY(adb);
+        QVERIFY(adb->connect_wireless());
+        QCOMPARE(adb->adb_mode(), 1);
+        device->set_devices({k_usb_serial + QStringLiteral("\tdevice")});
+        const quint8 address = 0x10;
+        QCOMPARE(adb->read_regs(1, 1, 1, &address, 500)->message, QStringLiteral("Read regs OK"));
+        QVERIFY(!adb->switch_pending());
+        QCOMPARE(adb->device(), k_usb_serial);
+        QCOMPARE(adb->adb_mode(), 0);
+    }
+
     void check_wireless_data()
     {
         QTest::addColumn<QStringList>("lines");

@@ -193,6 +193,35 @@ private slots:
         QCOMPARE(code, status);
     }
 
+    void wireless_steps_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("tcpip");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("restarted") << "restarting in TCP mode port: 5555\n" << true << false;
+        QTest::newRow("server started first")
+            << "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
+               "restarting in TCP mode port: 5555\n"
+            << true << false;
+        QTest::newRow("no device") << "error: no devices/emulators found\n" << false << false;
+        QTest::newRow("adb's own error") << "adb: error: closed\r\n" << false << false;
+        QTest::newRow("connected") << "connected to 192.168.3.20:5555\n" << true << true;
+        QTest::newRow("already connected") << "already connected to 192.168.3.20:5555\r\n" << true << true;
+        QTest::newRow("refused") << "failed to connect to '192.168.3.20:5555': Connection refused\n" << true << false;
+        QTest::newRow("unable") << "unable to connect to 192.168.3.20:5555: Connection refused\n" << true << false;
+        QTest::newRow("another device") << "connected to 192.168.3.21:5555\n" << true << false;
+        QTest::newRow("a longer serial") << "connected to 192.168.3.20:55550\n" << true << false;
+    }
+
+    void wireless_steps()
+    {
+        QFETCH(QString, output);
+        QFETCH(bool, tcpip);
+        QFETCH(bool, connected);
+        QCOMPARE(CQvAdbOutput::tcpip_accepted(output), tcpip);
+        QCOMPARE(CQvAdbOutput::connected(output, QStringLiteral("192.168.3.20:5555")), connected);
+    }
+
     void safe_names_data()
     {
         QTest::addColumn<QString>("name");

@@ -32,7 +32,10 @@
 //                   apart), refuse (1: the node, and regtool, refuse
 //                   every command line: "write error", status 1),
 //                   unplug (1: at the next register command the device
-//                   leaves the list and its shell dies)
+//                   leaves the list and its shell dies), tcpip (ok,
+//                   fail: "error: closed", status 1), connect (ok,
+//                   refused: "failed to connect to ..." with status 1,
+//                   refused_old: the same with status 0)
 //   record          "adb <arguments>" per invocation, "$ <line>" per line
 //                   an interactive shell received
 //   shell.pid       the process ID of the last interactive shell

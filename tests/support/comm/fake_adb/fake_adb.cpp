@@ -609,6 +609,10 @@ int run(const std::vector<std::string> &args)
     if (command == "root" || command == "remount" || command == "tcpip") {
         if (!need_one_device())
             return 1;
+        if (command == "tcpip" && option("tcpip", "ok") == "fail") {
+            err("error: closed");
+            return 1;
+        }
         if (command == "root")
             out("adbd is already running as root\n");
         else if (command == "remount")
@@ -628,6 +632,12 @@ int run(const std::vector<std::string> &args)
     }
     if (command == "connect") {
         const std::string serial = args.size() > 1 ? args[1] : std::string();
+        const std::string mode = option("connect", "ok");
+        if (mode != "ok") {
+            // adb of today ends such a connect with 1, older ones with 0.
+            out("failed to connect to '" + serial + "': Connection refused\n");
+            return mode == "refused_old" ? 0 : 1;
+        }
         std::vector<Device> list = devices();
         const bool known = std::any_of(list.begin(), list.end(), [&](const Device &d) { return d.serial == serial; });
         if (!known) {
