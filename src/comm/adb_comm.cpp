@@ -1,6 +1,7 @@
 #include "comm/adb_comm.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -711,30 +712,48 @@ SQvAdbRxParam *CQvAdbComm::push_bridge_file(QList<quint32> *p_data)
     });
 }
 
+QString CQvAdbComm::local_file(const QString &path) const
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('-')))
+        return QString();
+    // adb runs in m_adb_dir when that is set: a relative path is its.
+    const QString absolute =
+        m_adb_dir.isEmpty() ? QFileInfo(path).absoluteFilePath() : QDir(m_adb_dir).absoluteFilePath(path);
+    return QFileInfo(absolute).isFile() ? absolute : QString();
+}
+
 SQvAdbRxParam *CQvAdbComm::do_push(const QByteArray &text)
 {
     const QString request = QString::fromLocal8Bit(text);
-    const QStringList parts = request.split(QStringLiteral("/0"));
-    const QString local = parts.value(0);
-    const QString folder = parts.value(1);
+    // "/0" may stand inside the local path too (a folder whose name starts
+    // with "0"), and inside the device folder ("/storage/emulated/0"): the
+    // separator is the one that ends the local path at a regular file. No
+    // other place can: a path that runs on through a file names nothing.
+    const QString separator = QStringLiteral("/0");
+    QString local;
+    QString folder;
+    for (int at = request.indexOf(separator); at >= 0 && local.isEmpty(); at = request.indexOf(separator, at + 1)) {
+        local = local_file(request.left(at));
+        folder = request.mid(at + separator.size());
+    }
     const QString name = local.mid(local.lastIndexOf(QLatin1Char('/')) + 1);
-    if (local.isEmpty() || local.startsWith(QLatin1Char('-')) || !CQvAdbOutput::is_safe_name(folder)
-        || !CQvAdbOutput::is_safe_name(name)) {
+    if (local.isEmpty() || !CQvAdbOutput::is_safe_name(folder) || !CQvAdbOutput::is_safe_name(name)) {
         refuse_name(QStringLiteral("Invalid bridge file: %1."), request);
         answer(INVALID_ARGS);
         return &m_rx_param;
     }
     run_adb({QStringLiteral("shell"), QStringLiteral("setenforce"), QStringLiteral("0")}, k_short_wait_ms);
     const QString target = quoted(folder + QLatin1Char('/') + name);
-    const QString before = send_shell(QStringLiteral("ls ") + target, false, 0, 0);
+    int status = -1;
+    const QString before = send_shell(QStringLiteral("ls ") + target, false, 0, 0, &status);
     if (m_lost)
         return &m_rx_param;
-    if (before.contains(name))
+    if (status == 0 && before.contains(name))
         send_shell(QStringLiteral("rm ") + target, false, 0, 0);
     bool pushed = false;
     run_adb({QStringLiteral("push"), local, folder}, k_push_wait_ms, &pushed);
-    const QString after = send_shell(QStringLiteral("ls ") + target, false, 0, 0);
-    const bool listed = after.contains(name);
+    const QString after = send_shell(QStringLiteral("ls ") + target, false, 0, 0, &status);
+    const bool listed = status == 0 && after.contains(name);
     send_shell(QStringLiteral("chmod 0777 ") + quoted(folder), false, 0, 0);
     if (m_lost)
         return &m_rx_param;

@@ -101,8 +101,10 @@ public:
                                  quint16 timeout);
     // Copies a PC file to a device folder: the low byte of each word is one
     // character of "<local path>/0<device folder>", ended by a zero byte.
-    // "Push bridge file OK" only when adb ended well and the device lists
-    // the file afterwards.
+    // The local path ends at the "/0" where it names a regular file; a
+    // request without one is refused ("Adb invalid args"). "Push bridge
+    // file OK" only when adb ended well and the device lists the file
+    // afterwards.
     SQvAdbRxParam *push_bridge_file(QList<quint32> *p_data);
 
     // The serials "adb devices" lists as ready; false when none.
@@ -217,6 +219,9 @@ private:
     QString register_command(int operation, quint8 addr_bytes, quint8 data_bytes, quint32 count, const QByteArray &addr,
                              const QByteArray &body);
     SQvAdbRxParam *do_push(const QByteArray &text);
+    // path as adb will find it (absolute) when it names a regular file;
+    // empty otherwise, and for a text that adb would read as an option.
+    QString local_file(const QString &path) const;
     QString result_text() const { return adb_result_map.value(m_result); }
 
     QString m_adb_dir;

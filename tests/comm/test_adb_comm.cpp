@@ -1044,26 +1044,69 @@ private slots:
             QVERIFY(device->has_file(QStringLiteral("data/local/tmp/qv_bridge.bin")));
     }
 
+    // The local path ends where it names a regular file: no "/0" inside
+    // it, nor inside the device folder, is taken for the separator.
+    void push_paths_data()
+    {
+        QTest::addColumn<QString>("local");  // in a temporary folder
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("folder of the file starts with 0") << "0cfg/qv_bridge.bin"
+                                                          << "/data/local/tmp";
+        QTest::newRow("device folder ends in /0") << "qv_bridge.bin"
+                                                  << "/storage/emulated/0";
+        QTest::newRow("both, and a file starting with 0") << "0cfg/00/0qv.bin"
+                                                          << "/storage/emulated/0/0fw";
+    }
+
+    void push_paths()
+    {
+        QFETCH(QString, local);
+        QFETCH(QString, folder);
+        QTemporaryDir pc;
+        const QString path = pc.filePath(local);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bridge image");
+        file.close();
+        device->add_folder(folder);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        QList<quint32> words = push_words(path + QStringLiteral("/0") + folder);
+        const SQvAdbRxParam *rx = adb->push_bridge_file(&words);
+        QCOMPARE(rx->message, QStringLiteral("Push bridge file OK"));
+        QVERIFY(device->commands().contains(QStringLiteral("push %1 %2").arg(path, folder)));
+        const QString name = QFileInfo(path).fileName();
+        QCOMPARE(device->file(folder + QLatin1Char('/') + name), QByteArray("bridge image"));
+    }
+
     void push_refusals_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("result");
-        QTest::newRow("device folder with a command") << "/tmp/a.bin/0/data;reboot" << 7;
-        QTest::newRow("file name with a quote") << "/tmp/a'b.bin/0/data" << 7;
-        QTest::newRow("no device folder") << "/tmp/a.bin" << 7;
-        QTest::newRow("option as local path") << "-a/0/data" << 7;
+        QTest::addColumn<QString>("text");  // %dir%: a temporary folder that holds a.bin and a'b.bin
+        QTest::newRow("device folder with a command") << "%dir%/a.bin/0/data;reboot";
+        QTest::newRow("file name with a quote") << "%dir%/a'b.bin/0/data";
+        QTest::newRow("no device folder") << "%dir%/a.bin";
+        QTest::newRow("option as local path") << "-a/0/data";
+        QTest::newRow("local path is a folder") << "%dir%/0/data/local/tmp";
+        QTest::newRow("no such local file") << "%dir%/missing.bin/0/data/local/tmp";
     }
 
     void push_refusals()
     {
         QFETCH(QString, text);
-        QFETCH(int, result);
+        QTemporaryDir pc;
+        for (const QString &name : {QStringLiteral("a.bin"), QStringLiteral("a'b.bin")}) {
+            QFile file(pc.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        text.replace(QStringLiteral("%dir%"), pc.path());
+        device->add_folder(QStringLiteral("data/local/tmp"));
         auto adb = matched_link();
         QVERIFY(adb);
         device->clear_record();
         QList<quint32> words = push_words(text);
         const SQvAdbRxParam *rx = adb->push_bridge_file(&words);
-        QCOMPARE(adb->result(), result);
+        QCOMPARE(adb->result(), 7);
         QCOMPARE(rx->ok, quint8(0));
         QVERIFY(device->record().isEmpty());
         QVERIFY(log->records().contains(QStringLiteral("2|1|Invalid bridge file: %1.").arg(text)));
