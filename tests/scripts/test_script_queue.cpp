@@ -515,12 +515,12 @@ private slots:
         QCOMPARE(requests_of(*board, 0x10), 2);
     }
 
-    void stop_ends_a_wait_for_a_dropped_job()
+    void a_reset_ends_a_waiting_read_of_the_script()
     {
         link();
         // A long job of another requester runs; the script's read waits
-        // behind it and is dropped unanswered by the reset (which ends the
-        // long one too).
+        // behind it. The reset ends the long one and fails the waiting read
+        // through its handlers, so the script ends by itself with the error.
         post_slow_read(QV_PARENT_LAUNCHER, 10000);
         QVERIFY(full->parse_script(QStringLiteral("read_regs_0x10_1_1\nprint_never"), nullptr));
         QVERIFY(full->run_script());
@@ -528,13 +528,10 @@ private slots:
         const QString added = QStringLiteral("0|0|Added communication to the queue(1): steps(1).");
         QTRY_COMPARE_WITH_TIMEOUT(rig->log()->records().count(added), 2, k_wait_ms);
         comm->reset(false);
-        // Without stop the run waits.
-        QVERIFY(qv_drain_comm(comm, k_wait_ms));
-        QVERIFY(full->is_running());
-        full->set_stop_flag(true);
-        QVERIFY(wait_end(*full, 2000));
-        QCOMPARE(lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Finished")}));
-        QVERIFY(!full->stop_flag());
+        QVERIFY(wait_end(*full, k_wait_ms));
+        QCOMPARE(lines(), (QStringList{QStringLiteral("Started"), QStringLiteral("Error: Communication reset"),
+                                       QStringLiteral("Finished")}));
+        QCOMPARE(requests_of(*board, 0x10), 0);
     }
 
     void stop_waits_for_a_loop_of_reads()
