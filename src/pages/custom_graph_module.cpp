@@ -16,6 +16,7 @@
 #include "widgets/line_edit.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -131,7 +132,27 @@ CQvCustomGraphModule::CQvCustomGraphModule(quint8 addr_bytes, quint8 data_bytes,
       m_shared(std::make_shared<SRecordShared>())
 {
     if (m_comm != nullptr) {
-        connect(this, &CQvCustomGraphModule::m_start_comm, m_comm, &CQvCommOperate::start_comm, Qt::QueuedConnection);
+        // The queue takes the job in its own thread. A job it refuses ends
+        // nothing, so the refusal comes back here with the job's loop tag and
+        // whether the link was gone at that moment.
+        QPointer<CQvCustomGraphModule> self(this);
+        CQvCommOperate *queue = m_comm;
+        connect(
+            this, &CQvCustomGraphModule::m_start_comm, m_comm,
+            [queue, self](SQvCommQueueParam *job, bool start) {
+                const quintptr tag = job != nullptr ? reinterpret_cast<quintptr>(job->user) : 0;
+                if (queue->start_comm(job, start))
+                    return;
+                const bool unlinked = queue->is_device_absent() || !queue->is_link_established();
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [self, tag, unlinked]() {
+                        if (self != nullptr)
+                            self->reading_refused(tag, unlinked);
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
         // Queued by member pointer: the slot reads its own copy of the answer.
         connect(m_comm, &CQvCommOperate::m_comm_finished, this, &CQvCustomGraphModule::comm_on_finished,
                 Qt::QueuedConnection);
@@ -428,7 +449,34 @@ void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCo
         }
     }
     if (m_refresh_running && reinterpret_cast<quintptr>(user) == m_loop_tag) {
-        refresh_regs();
+        // A reading that failed because the device is gone ends the loop
+        // whole; other failures read again.
+        if (!ok && m_comm != nullptr && m_comm->is_device_absent()) {
+            end_loop_unplugged();
+        } else {
+            refresh_regs();
+        }
+    }
+}
+
+void CQvCustomGraphModule::reading_refused(quintptr tag, bool unlinked)
+{
+    // Refused for want of a link no end will come to go on from. A job
+    // refused for other reasons (no steps) leaves the loop marked running.
+    if (unlinked && m_refresh_running && tag == m_loop_tag) {
+        end_loop_unplugged();
+    }
+}
+
+void CQvCustomGraphModule::end_loop_unplugged()
+{
+    // The panel's Start goes back to its start state, and its Stop signal
+    // ends the loop as the user's Stop does.
+    if (m_panel->is_refreshing()) {
+        m_panel->set_refreshing(false);
+    }
+    if (m_refresh_running) {
+        stop_loop(true);
     }
 }
 

@@ -43,7 +43,9 @@ const QList<SQvGraphConversion> &custom_graph_value_kinds();
 //
 // The read loop: Start -> update_graph_regs -> refresh_regs -> answer ->
 // comm_on_finished -> refresh_regs ... until Stop or until the tab is left;
-// the answer in flight is still shown and recorded. Only the loop started
+// the answer in flight is still shown and recorded. A reading that fails
+// with the device gone, or that the queue refuses for want of a link, ends
+// the loop as Stop does, and the panel shows it stopped. Only the loop started
 // last goes on: an answer of a loop that was stopped meanwhile ends that
 // loop, also when a new one has started since.
 //
@@ -119,6 +121,12 @@ private:
     void build_address_rows();
     // Marks the loop off; from_signal unlocks the address rows too.
     void stop_loop(bool from_signal);
+    // The queue refused a job of the loop with the tag; unlinked: the device
+    // or the link was gone then.
+    void reading_refused(quintptr tag, bool unlinked);
+    // The device is gone: the loop ends as Stop ends it, and the panel shows
+    // it stopped.
+    void end_loop_unplugged();
     void set_register_flags(bool storable, bool row_display, bool refreshable);
     QList<CQvChipRegister *> unique_registers() const;
     void record_and_redraw();

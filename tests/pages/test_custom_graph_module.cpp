@@ -353,6 +353,67 @@ private slots:
         stop();
     }
 
+    // The board goes away during a reading, or between two: the reading in
+    // flight has ended but its end has not reached the page yet (this thread
+    // runs no events while it waits), so the page asks for one more reading,
+    // which fails or which the queue refuses.
+    void a_failed_reading_while_unplugged_ends_the_loop_data()
+    {
+        QTest::addColumn<bool>("between_readings");
+        QTest::newRow("during a reading") << false;
+        QTest::newRow("between two readings") << true;
+    }
+
+    void a_failed_reading_while_unplugged_ends_the_loop()
+    {
+        QFETCH(bool, between_readings);
+        make_page();
+        CQvCommOperate *comm = rig->comm();
+        board()->set_register_value(k_dev, 0x10, 0x1234);
+        set_rows({0x10});
+        click_start();
+        QVERIFY(panel()->is_refreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!reg("R10")->get_value_history()->isEmpty(), k_wait_ms);
+        if (between_readings) {
+            QVERIFY(qv_wait_without_events([&] { return comm->is_idle(); }, k_wait_ms));
+            board()->unplug();
+        } else {
+            board()->unplug_on_next_request();
+            QVERIFY(qv_wait_until([&] { return !board()->is_plugged(); }, k_wait_ms));
+        }
+        comm->device_on_changed(false);
+        if (between_readings)
+            QVERIFY(qv_wait_without_events([&] { return comm->is_device_absent(); }, k_wait_ms));
+        QVERIFY(qv_wait_until([&] { return comm->is_device_absent() && comm->is_idle(); }, 30000));
+        // A loop that went on would keep the queue busy and the drain would
+        // fail; one that ended reads no more.
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        const int after_unplug = reads();
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(reads(), after_unplug);
+        // The loop ended whole, as Stop ends it: the page and its panel both
+        // hold it stopped, the address rows and the locked controls are free.
+        QVERIFY(!page->is_refresh_running());
+        QVERIFY(!panel()->is_refreshing());
+        QVERIFY(!page->is_graph_refreshing());
+        QCOMPARE(panel()->get_start_button()->text(), QStringLiteral("Start"));
+        QVERIFY(panel()->get_extra_box()->isEnabled());
+        QVERIFY(lock_first->isEnabled() && lock_second->isEnabled());
+
+        // Plugged back, one click on Start reads again.
+        board()->plug();
+        QVERIFY(rig->link());
+        board()->set_register_value(k_dev, 0x10, 0x4321);
+        click_start();
+        QVERIFY(panel()->is_refreshing());
+        QVERIFY(page->is_refresh_running());
+        QTRY_VERIFY_WITH_TIMEOUT(!reg("R10")->get_value_history()->isEmpty()
+                                     && reg("R10")->get_value_history()->last() == 0x4321u,
+                                 k_wait_ms);
+        stop();
+        QVERIFY(!page->is_refresh_running());
+    }
+
     void a_restart_while_an_answer_is_on_its_way_runs_one_loop()
     {
         make_page();
