@@ -414,6 +414,26 @@ private slots:
         QVERIFY(!page->is_refresh_running());
     }
 
+    // Start with the board away: the queue refuses the first reading, and
+    // the loop ends at once as Stop ends it.
+    void start_while_unplugged_ends_the_loop_at_once()
+    {
+        make_page();
+        CQvCommOperate *comm = rig->comm();
+        set_rows({0x10});
+        board()->unplug();
+        comm->device_on_changed(false);
+        QVERIFY(qv_wait_until([&] { return comm->is_device_absent() && comm->is_idle(); }, k_wait_ms));
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        click_start();
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QVERIFY(!page->is_refresh_running());
+        QVERIFY(!panel()->is_refreshing());
+        QCOMPARE(panel()->get_start_button()->text(), QStringLiteral("Start"));
+        QVERIFY(panel()->get_extra_box()->isEnabled());
+        QVERIFY(lock_first->isEnabled() && lock_second->isEnabled());
+    }
+
     void a_restart_while_an_answer_is_on_its_way_runs_one_loop()
     {
         make_page();
