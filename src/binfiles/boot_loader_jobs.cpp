@@ -39,6 +39,17 @@ QString bracket_text(const QString &text)
     return text.mid(open + 1, close - open - 1);
 }
 
+// The page whose operation holds each communication object (GUI thread
+// only). Every page over one queue drives the same flash controller, whose
+// accesses take several jobs each: one operation at a time on it. A page
+// takes its queue when an operation begins and lets go when that operation
+// has ended or the page goes. Its pointer is only compared, never followed.
+QHash<const CQvCommOperate *, const CQvBootLoaderMoudle *> &board_holders()
+{
+    static QHash<const CQvCommOperate *, const CQvBootLoaderMoudle *> holders;
+    return holders;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- operations
@@ -48,9 +59,31 @@ bool CQvBootLoaderMoudle::is_busy() const
     return !m_operations.isEmpty();
 }
 
+bool CQvBootLoaderMoudle::is_board_busy() const
+{
+    return m_comm != nullptr && board_holders().contains(m_comm);
+}
+
+bool CQvBootLoaderMoudle::board_held_by_another() const
+{
+    if (m_comm == nullptr)
+        return false;
+    const CQvBootLoaderMoudle *holder = board_holders().value(m_comm, nullptr);
+    return holder != nullptr && holder != this;
+}
+
+void CQvBootLoaderMoudle::release_board()
+{
+    if (m_comm == nullptr)
+        return;
+    const auto it = board_holders().constFind(m_comm);
+    if (it != board_holders().constEnd() && it.value() == this)
+        board_holders().erase(it);
+}
+
 bool CQvBootLoaderMoudle::refuse_while_busy()
 {
-    if (m_scope_depth > 0 || !is_busy())
+    if (m_scope_depth > 0 || (!is_busy() && !board_held_by_another()))
         return false;
     CQvDialogSeam::critical(this, QStringLiteral("Error"), QStringLiteral("System busy!"), QMessageBox::Ok);
     return true;
@@ -60,7 +93,7 @@ void CQvBootLoaderMoudle::begin_operation(const QString &name)
 {
     if (m_scope_depth++ > 0)
         return;
-    if (is_busy()) {
+    if (is_busy() || board_held_by_another()) {
         // Its jobs would go out between the running operation's: nothing
         // of it is kept.
         m_building = 0;
@@ -70,6 +103,8 @@ void CQvBootLoaderMoudle::begin_operation(const QString &name)
     SOperation operation;
     operation.name = name;
     m_operations.insert(m_building, operation);
+    if (m_comm != nullptr)
+        board_holders().insert(m_comm, this);
 }
 
 void CQvBootLoaderMoudle::end_operation()
@@ -84,7 +119,7 @@ void CQvBootLoaderMoudle::end_operation()
     if (it == m_operations.constEnd())
         return;
     if (it->jobs.isEmpty())
-        m_operations.remove(id);
+        finish_operation(id);
     else
         start_next(id);
 }
@@ -222,6 +257,10 @@ void CQvBootLoaderMoudle::finish_operation(quint64 id)
         it->watchdog->deleteLater();
     }
     m_operations.erase(it);
+    // Its last job has ended, or stays ahead in the queue of anything posted
+    // from now on: the next operation over this queue may begin.
+    if (m_operations.isEmpty())
+        release_board();
 }
 
 void CQvBootLoaderMoudle::post_to_page(std::function<void()> call)
@@ -294,6 +333,7 @@ void CQvBootLoaderMoudle::job_finished(SJobContext *context, ENext next, const S
     follow->stage = next == ENext::Poll ? EStage::Poll : EStage::Final;
     follow->address = context->address;
     follow->address_from_step = false;
+    follow->polls = context->polls;
     follow->check_template = job_template;
     follow->with_record = with_record;
     post(id, follow, job);
@@ -340,13 +380,13 @@ void CQvBootLoaderMoudle::run_template(const SQvBootJobTemplate &job_template, b
 
 void CQvBootLoaderMoudle::queue_template(const SQvBootJobTemplate &job_template, bool fill, const QString &name,
                                          bool use_controls, const QVector<quint32> &record, quint32 value,
-                                         quint32 value2, quint32 address)
+                                         quint32 value2, quint32 address, const QvGivenControls &given)
 {
     COperationScope scope(this, QStringLiteral("Job"));
     SPendingJob pending;
     pending.job_template = job_template;
     if (fill)
-        fill_operations(pending.job_template.operations, name, use_controls, value, value2);
+        fill_operations_given(pending.job_template.operations, name, use_controls, value, value2, given);
     pending.record = record;
     pending.address = address;
     add_pending(std::move(pending));
@@ -360,6 +400,13 @@ void CQvBootLoaderMoudle::send_template_job(const SQvBootJobTemplate &job_templa
 void CQvBootLoaderMoudle::fill_operations(QList<SQvBootOperation> &operations, const QString &name, bool use_controls,
                                           quint32 value, quint32 value2)
 {
+    fill_operations_given(operations, name, use_controls, value, value2, QvGivenControls());
+}
+
+void CQvBootLoaderMoudle::fill_operations_given(QList<SQvBootOperation> &operations, const QString &name,
+                                                bool use_controls, quint32 value, quint32 value2,
+                                                const QvGivenControls &given)
+{
     // No value until the first control is found (or the given value): an
     // operation before it stays as it is. A value of 0x80000000 or more is
     // an address like any other.
@@ -368,7 +415,12 @@ void CQvBootLoaderMoudle::fill_operations(QList<SQvBootOperation> &operations, c
     for (SQvBootOperation &operation : operations) {
         if (use_controls) {
             quint32 found = 0;
-            if (control_value(operation, &found)) {
+            const auto given_value =
+                operation.control_name.isEmpty() ? given.constEnd() : given.constFind(operation.control_name);
+            if (given_value != given.constEnd()) {
+                current = given_value.value();
+                have_value = true;
+            } else if (control_value(operation, &found)) {
                 current = found;
                 have_value = true;
             }
@@ -600,11 +652,12 @@ bool CQvBootLoaderMoudle::check_status(SQvCommRxParam *answer, const SQvBootJobT
     if (answer == nullptr || job_template.operations.isEmpty() || context == nullptr)
         return false;
     if (answer->data[0] != 0) {
-        ++m_poll_count;
-        if (m_poll_count < k_poll_limit) {
+        // The count is the check's own: it begins at the action's status
+        // read, whatever checks ran before.
+        ++context->polls;
+        if (context->polls < k_poll_limit) {
             finish_later(context, ENext::Poll, job_template, with_record);
         } else {
-            m_poll_count = 0;
             emit m_sig_print_log(QStringLiteral("[Error]: check time out."), QStringLiteral("red"));
             finish_later(context, ENext::Failed, SQvBootJobTemplate(), with_record);
         }
@@ -616,7 +669,6 @@ bool CQvBootLoaderMoudle::check_status(SQvCommRxParam *answer, const SQvBootJobT
 
 bool CQvBootLoaderMoudle::start_check(SQvCommRxParam *answer, int check_number)
 {
-    m_poll_count = 0;
     return check_status(answer, m_templates.value(check_number), m_handling, true);
 }
 
@@ -712,8 +764,7 @@ bool CQvBootLoaderMoudle::check_19(void *owner, SQvCommRxParam *answer)
 
 bool CQvBootLoaderMoudle::check_13(void *owner, SQvCommRxParam *answer)
 {
-    // The erase-chip check goes on counting from where the counter stands,
-    // and its jobs carry no user record.
+    // The erase-chip check's jobs carry no user record.
     auto *page = static_cast<CQvBootLoaderMoudle *>(owner);
     if (page == nullptr || answer == nullptr)
         return false;

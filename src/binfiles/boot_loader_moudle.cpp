@@ -62,6 +62,8 @@ CQvBootLoaderMoudle::~CQvBootLoaderMoudle()
 {
     // From here on no callback of a job still in the queue reaches the page.
     m_job_owner->release();
+    // A job still in the queue stays ahead of whatever another page posts.
+    release_board();
     qDeleteAll(m_contexts);
     m_contexts.clear();
 }
@@ -89,7 +91,6 @@ void CQvBootLoaderMoudle::init_settings(bool direct_write, bool check_code, quin
     m_log_pane = nullptr;
     m_generator.reset();
     m_soc_command = 0;
-    m_poll_count = 0;
     m_config_filter = user_mode.toUpper() == QLatin1String("DEBUG")
                           ? QStringLiteral("Hex file(*.hex);;Bin file(*.bin);;Txt file(*.txt)")
                           : QStringLiteral("Hex file(*.hex);;Bin file(*.bin)");

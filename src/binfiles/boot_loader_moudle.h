@@ -50,14 +50,17 @@ struct SQvControlSignal;
 // (CQvBootConfigReader) or from a derived page. An action template that
 // ends with a status read names a check handler as its end handler: the
 // check template's first operation polls the status until the controller
-// is ready (at most 100 busy answers), then its other operations run and
-// report the result in the log pane.
+// is ready (at most 100 busy answers, counted per check), then its other
+// operations run and report the result in the log pane.
 //
 // An operation (an erase of several sectors, a file write of many words)
 // is a sequence of jobs posted one at a time: the next job goes out only
 // when the previous one and its status check ended well. After the first
 // failure nothing more of the operation is sent (no check code, no closing
 // job) and the log pane shows "[Error]: <operation> stopped at addr = <a>.".
+// One operation at a time runs over a communication object, whichever page
+// over it asked: while it runs every such page refuses a new one with
+// "System busy!" (is_board_busy).
 // Before each job the page checks the link (a refused job never answers),
 // and a watchdog per job (steps x 4 sendings x step time-out + 1 s) stops
 // the operation the same way; answers arriving after that are ignored.
@@ -93,6 +96,11 @@ public:
     // with "System busy!", so that no job of it goes out between the first
     // one's (an erase between the words of a file write, say).
     bool is_busy() const;
+    // Whether an operation of any page over the same communication object
+    // runs. While one does, every other page over it refuses a new
+    // operation with "System busy!": one flash access is several jobs, and
+    // another page's job between them would read or write another word.
+    bool is_board_busy() const;
 
     // --- memory operations
     virtual bool read_step(quint32 address);
@@ -235,6 +243,7 @@ protected:
         FQvCommHandler on_end = nullptr;
         SQvBootJobTemplate check_template;  // the whole check template of a poll
         bool with_record = true;            // the check's jobs carry the record
+        int polls = 0;                      // busy answers of the check so far
         QString note;                       // the last answer note of the job (communication thread)
     };
     // One job of an operation that waits for its turn.
@@ -256,12 +265,13 @@ protected:
     };
 
     // The status check of a check template after an action job or a poll:
-    // busy polls again (the 100th busy answer in a row gives up), ready runs
+    // busy polls again (the check's 100th busy answer gives up; each check
+    // counts from its action's status read), ready runs
     // the template's other operations. False without an answer, operations
     // or job.
     bool check_status(SQvCommRxParam *answer, const SQvBootJobTemplate &job_template, SJobContext *context,
                       bool with_record);
-    // Starts the count again and checks with template check_number.
+    // Checks with template check_number after the action job that is ending.
     bool start_check(SQvCommRxParam *answer, int check_number);
 
     // Which controls, tables and templates the page has; a derived page may
@@ -348,8 +358,13 @@ private:
         CheckCode
     };
     // True, after the "System busy!" box, when a new operation must wait
-    // for the running one: at the outermost call while an operation runs.
+    // for the running one: at the outermost call while an operation of this
+    // page, or of another page over the same communication object, runs.
     bool refuse_while_busy();
+    // Whether an operation of another page holds the communication object.
+    bool board_held_by_another() const;
+    // Lets the communication object go when this page holds it.
+    void release_board();
     // Whether count words from address (one at least) are whole words of
     // one region of the memory map; else the red line that names the
     // address and what was asked of it ("read", "write", "erase").
@@ -357,9 +372,15 @@ private:
     void begin_operation(const QString &name);
     void end_operation();
     void add_pending(SPendingJob pending);
+    // Values that stand for the controls of those names in a fill from the
+    // controls: what an operation was given, checked and logs.
+    using QvGivenControls = QHash<QString, quint32>;
     // run_template with the address that a stop of the operation names.
     void queue_template(const SQvBootJobTemplate &job_template, bool fill, const QString &name, bool use_controls,
-                        const QVector<quint32> &record, quint32 value, quint32 value2, quint32 address);
+                        const QVector<quint32> &record, quint32 value, quint32 value2, quint32 address,
+                        const QvGivenControls &given = QvGivenControls());
+    void fill_operations_given(QList<SQvBootOperation> &operations, const QString &name, bool use_controls,
+                               quint32 value, quint32 value2, const QvGivenControls &given);
     void start_next(quint64 id);
     void post(quint64 id, SJobContext *context, SQvCommQueueParam *job);
     void stop_operation(quint64 id, quint32 address);
@@ -414,7 +435,6 @@ private:
 
     // GUI thread only.
     QString m_pending_log;
-    quint8 m_poll_count = 0;
     QSet<SJobContext *> m_contexts;
     // The context whose end a check handler handles now.
     SJobContext *m_handling = nullptr;

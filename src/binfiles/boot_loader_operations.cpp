@@ -14,6 +14,9 @@ const QString k_erase = QStringLiteral("erase");
 const QString k_read = QStringLiteral("read");
 const QString k_write = QStringLiteral("write");
 const QString k_flash = QStringLiteral("FLASH");
+const QString k_single_address = QStringLiteral("txt_single_operation_addr");
+const QString k_single_data = QStringLiteral("txt_single_operation_data");
+const QString k_block_address = QStringLiteral("txt_block_operation_addr");
 
 QString banner(const char *title)
 {
@@ -79,7 +82,7 @@ void CQvBootLoaderMoudle::on_btn_single_read_clicked()
     if (refuse_while_busy())
         return;
     print_line(banner("Single Read"));
-    read_step(edit_value(QStringLiteral("txt_single_operation_addr")));
+    read_step(edit_value(k_single_address));
 }
 
 void CQvBootLoaderMoudle::on_btn_single_write_clicked()
@@ -87,8 +90,7 @@ void CQvBootLoaderMoudle::on_btn_single_write_clicked()
     if (refuse_while_busy())
         return;
     print_line(banner("Single Write"));
-    write_step(edit_value(QStringLiteral("txt_single_operation_addr")),
-               edit_value(QStringLiteral("txt_single_operation_data")));
+    write_step(edit_value(k_single_address), edit_value(k_single_data));
 }
 
 void CQvBootLoaderMoudle::on_btn_block_read_clicked()
@@ -102,8 +104,7 @@ void CQvBootLoaderMoudle::on_btn_block_read_clicked()
         return;
     }
     print_line(banner("Block Read"));
-    read_words(edit_value(QStringLiteral("txt_block_operation_addr")),
-               spin_value(QStringLiteral("spin_block_operation_num")));
+    read_words(edit_value(k_block_address), spin_value(QStringLiteral("spin_block_operation_num")));
 }
 
 // ---------------------------------------------------------------- words
@@ -113,7 +114,10 @@ bool CQvBootLoaderMoudle::read_step(quint32 address)
     if (refuse_while_busy() || !words_in_memory(address, 1, k_read))
         return false;
     COperationScope scope(this, QStringLiteral("Single read"));
-    queue_template(m_templates.value(0), true, k_read, true, {0, address}, 0, 0, address);
+    // The address checked and logged is the one read, whatever the control
+    // shows.
+    queue_template(m_templates.value(0), true, k_read, true, {0, address}, 0, 0, address,
+                   {{k_single_address, address}});
     return true;
 }
 
@@ -125,7 +129,8 @@ bool CQvBootLoaderMoudle::write_step(quint32 address, quint32 data_arg)
     // The sector is erased first when the address lies in flash.
     const bool ok = erase_sectors(address, 1);
     if (ok)
-        queue_template(m_templates.value(4), true, k_write, true, {address, data_arg}, 0, 0, address);
+        queue_template(m_templates.value(4), true, k_write, true, {address, data_arg}, 0, 0, address,
+                       {{k_single_address, address}, {k_single_data, data_arg}});
     return ok;
 }
 
@@ -137,7 +142,8 @@ bool CQvBootLoaderMoudle::read_words(quint32 address, quint32 count)
         return false;
     COperationScope scope(this, QStringLiteral("Block read"));
     if (count < 2) {
-        queue_template(m_templates.value(2), true, k_read, true, {1, address}, 0, 0, address);
+        queue_template(m_templates.value(2), true, k_read, true, {1, address}, 0, 0, address,
+                       {{k_block_address, address}});
         return true;
     }
     for (quint32 i = 0; i < count; ++i) {

@@ -253,10 +253,19 @@ struct SBootBench
     CTestBootPage *make_page(bool check_code = true, quint8 data_bytes = 4, quint16 frame_limit = 42,
                              const QString &layout = boot_layout_path(), const QString &user_mode = "User")
     {
-        page = std::make_unique<CTestBootPage>(nullptr, false, check_code, 4, data_bytes, frame_limit, user_mode,
+        page = new_page(check_code, data_bytes, frame_limit, layout, user_mode);
+        return page.get();
+    }
+
+    // A further page over the same queue and board, as a second launcher's
+    // or a launcher's second page; it must go before the bench.
+    std::unique_ptr<CTestBootPage> new_page(bool check_code = true, quint8 data_bytes = 4, quint16 frame_limit = 42,
+                                            const QString &layout = boot_layout_path(),
+                                            const QString &user_mode = "User")
+    {
+        return std::make_unique<CTestBootPage>(nullptr, false, check_code, 4, data_bytes, frame_limit, user_mode,
                                                "0.1.0", "QVM32", layout, QString(), log.global(), comm, &params,
                                                boot_image_areas());
-        return page.get();
     }
 };
 

@@ -25,6 +25,60 @@ QList<quint32> image_words(int count, quint32 seed)
     return words;
 }
 
+// Controls of the page that reach a 64-word image at 0 (sector 0 and the
+// word given), and a one-word boot image picked for Update, which the page
+// would write at 0. False when the file could not be made or picked.
+bool aim_at_the_image(CTestBootPage *page, const QTemporaryDir &dir, quint32 word)
+{
+    page->m_edits.value("txt_erase_addr")->set_value(0);
+    page->m_spin_boxes.value("spin_erase_num")->set_value(1);
+    page->m_edits.value("txt_single_operation_addr")->set_value(word);
+    page->m_edits.value("txt_block_operation_addr")->set_value(word);
+    page->m_spin_boxes.value("spin_block_operation_num")->set_value(2);
+    QFile hex(dir.filePath("boot.hex"));
+    if (!hex.open(QIODevice::WriteOnly))
+        return false;
+    hex.write(":0400000001020304F2\n:00000001FF\n");
+    hex.close();
+    page->m_boot_check = CQvBootLoaderMoudle::calc_check_value({0x04030201}, k_check_base);
+    return page->select_file("cmb_configuraion_files", "btn_update_configuraion_file", hex.fileName());
+}
+
+// Starts the write of a 64-word image at 0 and holds it between two of its
+// jobs, after the fifth word: the queue has ended one and the page has not
+// yet heard of it. False when it did not get there in time.
+bool hold_a_file_write(SBootBench &bench, CTestBootPage *page, const QList<quint32> &words)
+{
+    // Answers slow enough that the write does not end between two looks.
+    bench.board.set_latency(5);
+    return page->write_file(0x0, words)
+           && wait_for([&bench]() { return board_writes(bench.board, k_fcmd).count(2) >= 5; })
+           && qv_wait_without_events([&bench]() { return bench.comm->is_idle(); }, k_wait_ms);
+}
+
+// The write of hold_a_file_write went on alone: 32 sector erases and 64
+// programs, the key opened once and closed once, the image whole under its
+// check code.
+void check_the_write_ran_alone(const SBootBench &bench, const QList<quint32> &words)
+{
+    QList<quint32> commands = QVector<quint32>(32, 3).toList();
+    commands << QVector<quint32>(64, 2).toList();
+    QCOMPARE(board_writes(bench.board, k_fcmd), commands);
+    QCOMPARE(board_writes(bench.board, k_fkey), (QList<quint32>{0x5A5A, 0}));
+    QCOMPARE(bench.board.flash_words(0x0, 64), words);
+    QCOMPARE(bench.board.register_value(k_flash_device, k_fchk),
+             CQvBootLoaderMoudle::calc_check_value(words, k_check_base));
+}
+
+// One "System busy!" box was asked for.
+void check_one_busy_box(const SQvSeamScript &seam)
+{
+    QCOMPARE(seam.asked.size(), 1);
+    QCOMPARE(seam.asked.first().kind, CQvDialogSeam::EKind::Critical);
+    QCOMPARE(seam.asked.first().title, QString("Error"));
+    QCOMPARE(seam.asked.first().text, QString("System busy!"));
+}
+
 }  // namespace
 
 class TestBootLoaderJobs : public QObject
@@ -59,6 +113,14 @@ private slots:
     void second_operation_while_one_runs();
     void words_outside_the_memory_data();
     void words_outside_the_memory();
+    void a_second_page_is_refused_data();
+    void a_second_page_is_refused();
+    void the_board_is_free_after_every_end_data();
+    void the_board_is_free_after_every_end();
+    void words_come_from_the_arguments_data();
+    void words_come_from_the_arguments();
+    void every_check_gets_its_full_count_data();
+    void every_check_gets_its_full_count();
 };
 
 void TestBootLoaderJobs::file_write_end_to_end()
@@ -575,51 +637,28 @@ void TestBootLoaderJobs::second_operation_while_one_runs()
     CTestBootPage *page = bench.make_page();
     SQvSeamScript seam;
     seam.install();
-    // Controls that would reach the image: sector 0, word 0x10.
-    page->m_edits.value("txt_erase_addr")->set_value(0);
-    page->m_spin_boxes.value("spin_erase_num")->set_value(1);
-    page->m_edits.value("txt_single_operation_addr")->set_value(0x10);
-    page->m_edits.value("txt_block_operation_addr")->set_value(0x10);
-    page->m_spin_boxes.value("spin_block_operation_num")->set_value(2);
-    // A boot image of one word that the page would take: written at 0.
-    QFile hex(dir.filePath("boot.hex"));
-    QVERIFY(hex.open(QIODevice::WriteOnly));
-    hex.write(":0400000001020304F2\n:00000001FF\n");
-    hex.close();
-    page->m_boot_check = CQvBootLoaderMoudle::calc_check_value({0x04030201}, k_check_base);
-    QVERIFY(page->select_file("cmb_configuraion_files", "btn_update_configuraion_file", hex.fileName()));
+    // Controls that would reach the image (word 0x10), and a boot image
+    // that Update would write at 0.
+    QVERIFY(aim_at_the_image(page, dir, 0x10));
 
-    // Answers slow enough that the write does not end between two looks.
-    bench.board.set_latency(5);
     const QList<quint32> words = image_words(64, 21);
-    QVERIFY(page->write_file(0x0, words));
-    // Between two jobs of the write, after the fifth word: the queue has
-    // ended one and the page has not yet heard of it.
-    BOOT_WAIT_VERIFY(board_writes(bench.board, k_fcmd).count(2) >= 5, k_wait_ms);
-    QVERIFY(qv_wait_without_events([&bench]() { return bench.comm->is_idle(); }, k_wait_ms));
+    QVERIFY(hold_a_file_write(bench, page, words));
     QVERIFY(page->is_busy());
     if (action == "write_file")
         QVERIFY(!page->write_file(0x0, image_words(16, 2)));
     else
         page->findChild<QPushButton *>(action)->click();
-    QCOMPARE(seam.asked.size(), 1);
-    QCOMPARE(seam.asked.first().kind, CQvDialogSeam::EKind::Critical);
-    QCOMPARE(seam.asked.first().title, QString("Error"));
-    QCOMPARE(seam.asked.first().text, QString("System busy!"));
+    check_one_busy_box(seam);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(page->pane_count("**********"), 0);
 
     bench.board.set_latency(0);
     BOOT_WAIT_VERIFY(!page->is_busy(), k_wait_ms);
     QVERIFY(bench.drain());
-    // The write went on alone: 32 sector erases and 64 programs, the key
-    // opened once and closed once, the image whole under its check code.
-    QList<quint32> commands = QVector<quint32>(32, 3).toList();
-    commands << QVector<quint32>(64, 2).toList();
-    QCOMPARE(board_writes(bench.board, k_fcmd), commands);
-    QCOMPARE(board_writes(bench.board, k_fkey), (QList<quint32>{0x5A5A, 0}));
-    QCOMPARE(bench.board.flash_words(0x0, 64), words);
-    QCOMPARE(bench.board.register_value(k_flash_device, k_fchk),
-             CQvBootLoaderMoudle::calc_check_value(words, k_check_base));
+    check_the_write_ran_alone(bench, words);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(page->pane_count("[Error]"), 0);
 
     // Once it has ended the page takes the next one.
@@ -686,6 +725,222 @@ void TestBootLoaderJobs::words_outside_the_memory()
     QVERIFY(!page->is_busy());
     QVERIFY(bench.drain());
     QVERIFY(bench.board.requests().isEmpty());
+}
+
+void TestBootLoaderJobs::a_second_page_is_refused_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("action");
+
+    // A read is three jobs: address and command, status polls, the data.
+    QTest::newRow("read, then a read") << QString("read") << QString("read_step");
+    QTest::newRow("read, then Single Read") << QString("read") << QString("btn_single_read");
+    for (const char *action :
+         {"btn_erase_chip", "btn_erase_sector", "btn_single_read", "btn_single_write", "btn_block_read",
+          "btn_update_configuraion_file", "write_file", "write_step", "read_words"})
+        QTest::newRow(qPrintable(QString("file write, then %1").arg(action))) << "file write" << QString(action);
+}
+
+void TestBootLoaderJobs::a_second_page_is_refused()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, action);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    std::unique_ptr<CTestBootPage> other = bench.new_page();
+    SQvSeamScript seam;
+    seam.install();
+    bench.board.set_flash_word(0x100, 0x11111111);
+    bench.board.set_flash_word(0x200, 0x22222222);
+    // The other page's controls reach the first one's words.
+    QVERIFY(aim_at_the_image(other.get(), dir, 0x200));
+
+    const QList<quint32> words = image_words(64, 21);
+    if (first == "read") {
+        // The read's later jobs wait for this thread: the other page asks
+        // before the read's data is read.
+        page->m_edits.value("txt_single_operation_addr")->set_value(0x100);
+        page->findChild<QPushButton *>("btn_single_read")->click();
+    } else {
+        QVERIFY(hold_a_file_write(bench, page, words));
+    }
+    QVERIFY(page->is_busy());
+    if (action == "read_step")
+        QVERIFY(!other->read_step(0x200));
+    else if (action == "write_step")
+        QVERIFY(!other->write_step(0x10, 0));
+    else if (action == "read_words")
+        QVERIFY(!other->read_words(0x200, 2));
+    else if (action == "write_file")
+        QVERIFY(!other->write_file(0x0, image_words(16, 2)));
+    else
+        other->findChild<QPushButton *>(action)->click();
+    check_one_busy_box(seam);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!other->is_busy());
+
+    bench.board.set_latency(0);
+    BOOT_WAIT_VERIFY(!page->is_busy(), k_wait_ms);
+    QVERIFY(bench.drain());
+    // Nothing of the other page went out: the first operation ran alone.
+    QVERIFY(other->pane_lines().isEmpty());
+    QCOMPARE(page->pane_count("[Error]"), 0);
+    if (first == "read") {
+        QCOMPARE(page->pane_lines(), (QStringList{"**********************Single Read**********************",
+                                                  "1[Read]: Addr = 0x00000100, Data = 0x11111111."}));
+        QCOMPARE(board_writes(bench.board, 0x40020000), QList<quint32>{0x100});
+    } else {
+        check_the_write_ran_alone(bench, words);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    // Once it has ended the other page takes its turn.
+    const QString word = value_to_hex_text(32, bench.board.flash_word(0x200), true);
+    other->findChild<QPushButton *>("btn_single_read")->click();
+    BOOT_WAIT_COMPARE(other->pane_count(QString("1[Read]: Addr = 0x00000200, Data = %1.").arg(word)), 1, k_wait_ms);
+    QCOMPARE(seam.asked.size(), 1);
+}
+
+void TestBootLoaderJobs::the_board_is_free_after_every_end_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("written") << "written";
+    QTest::newRow("no answer") << "no answer";
+    QTest::newRow("reset") << "reset";
+    QTest::newRow("unplugged") << "unplugged";
+    QTest::newRow("page closed") << "page closed";
+}
+
+void TestBootLoaderJobs::the_board_is_free_after_every_end()
+{
+    QFETCH(QString, end);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    std::unique_ptr<CTestBootPage> other = bench.new_page();
+    CTestBootPage *page = bench.make_page();
+    SQvSeamScript seam;
+    seam.install();
+    if (end == "no answer")
+        bench.board.set_flash_fault(EQvSimFlashFault::NoAnswer, 5);
+    else if (end != "written")
+        bench.board.set_latency(5);
+    QVERIFY(page->write_file(0x0, image_words(64, 4)));
+    if (end == "reset" || end == "unplugged" || end == "page closed") {
+        BOOT_WAIT_VERIFY(board_writes(bench.board, k_fcmd).count(2) >= 5, k_wait_ms);
+        if (end == "reset") {
+            bench.comm->reset(false);
+        } else if (end == "unplugged") {
+            bench.board.unplug();
+            bench.comm->device_on_changed(false);
+        } else {
+            bench.page.reset();
+        }
+    }
+    BOOT_WAIT_VERIFY(bench.page == nullptr || !page->is_busy(), k_wait_ms);
+    QVERIFY(bench.drain());
+    if (bench.page != nullptr)
+        QCOMPARE(page->pane_count("Write file stopped at"), end == "written" ? 0 : 1);
+    bench.board.set_latency(0);
+    bench.board.set_flash_fault(EQvSimFlashFault::None, 0);
+    if (end == "reset") {
+        // The link stays open after a reset: it comes back with the board.
+        bench.board.unplug();
+        bench.comm->device_on_changed(false);
+        QVERIFY(bench.drain());
+    }
+    if (end == "reset" || end == "unplugged") {
+        bench.board.plug();
+        QVERIFY(bench.rig.link());
+    }
+
+    bench.board.set_flash_word(0x200, 0x22222222);
+    other->m_edits.value("txt_single_operation_addr")->set_value(0x200);
+    other->findChild<QPushButton *>("btn_single_read")->click();
+    BOOT_WAIT_COMPARE(other->pane_count("1[Read]: Addr = 0x00000200, Data = 0x22222222."), 1, k_wait_ms);
+    QVERIFY(seam.asked.isEmpty());
+}
+
+void TestBootLoaderJobs::words_come_from_the_arguments_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<quint32>>("addresses");
+
+    const QStringList read{"1[Read]: Addr = 0x00000100, Data = 0x11111111."};
+    QTest::newRow("read_step") << "read_step" << read << QList<quint32>{0x100};
+    QTest::newRow("read_words of one word") << "read_words" << read << QList<quint32>{0x100};
+    // The erase of its sector, then the word.
+    QTest::newRow("write_step") << "write_step"
+                                << QStringList{"[Erase steps]: start addr = 0x00000104, progress(1/1).",
+                                               "1[Write]: Addr = 0x00000104, Data = 0xCAFE0001."}
+                                << QList<quint32>{0x104, 0x104};
+}
+
+void TestBootLoaderJobs::words_come_from_the_arguments()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<quint32>, addresses);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    bench.board.set_flash_word(0x0, 0x0F0F0F0F);
+    bench.board.set_flash_word(0x100, 0x11111111);
+    bench.board.set_flash_word(0x104, 0);
+    // The controls name another word and another value.
+    page->m_edits.value("txt_single_operation_addr")->set_value(0);
+    page->m_edits.value("txt_single_operation_data")->set_value(0x5555);
+    page->m_edits.value("txt_block_operation_addr")->set_value(0);
+    if (operation == "read_step")
+        QVERIFY(page->read_step(0x100));
+    else if (operation == "read_words")
+        QVERIFY(page->read_words(0x100, 1));
+    else
+        QVERIFY(page->write_step(0x104, 0xCAFE0001));
+    BOOT_WAIT_VERIFY(!page->is_busy(), k_wait_ms);
+    QVERIFY(bench.drain());
+    QCOMPARE(page->pane_lines(), lines);
+    QCOMPARE(board_writes(bench.board, 0x40020000), addresses);
+    QCOMPARE(bench.board.flash_word(0x0), 0x0F0F0F0Fu);
+    if (operation == "write_step") {
+        QCOMPARE(board_writes(bench.board, k_fdata), QList<quint32>{0xCAFE0001});
+        QCOMPARE(bench.board.flash_word(0x104), 0xCAFE0001u);
+    } else if (operation == "read_step") {
+        QCOMPARE(page->m_edits.value("txt_single_operation_data")->value(), 0x11111111u);
+    }
+}
+
+void TestBootLoaderJobs::every_check_gets_its_full_count_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::newRow("single read, then erase chip") << "btn_single_read";
+    QTest::newRow("block read, then erase chip") << "btn_block_read";
+    QTest::newRow("erase chip, then erase chip") << "btn_erase_chip";
+}
+
+void TestBootLoaderJobs::every_check_gets_its_full_count()
+{
+    QFETCH(QString, first);
+    SBootBench bench;
+    // 60 busy answers after every command: each check takes 60 of its 100.
+    QVERIFY(bench.link(60));
+    CTestBootPage *page = bench.make_page();
+    page->findChild<QPushButton *>(first)->click();
+    BOOT_WAIT_VERIFY(!page->is_busy(), k_wait_ms);
+    QVERIFY(bench.drain());
+    bench.board.clear_history();
+    page->findChild<QPushButton *>("btn_erase_chip")->click();
+    BOOT_WAIT_VERIFY(!page->is_busy(), k_wait_ms);
+    QVERIFY(bench.drain());
+    QCOMPARE(page->pane_count("[Error]"), 0);
+    // The action's status read, 59 busy polls, the ready poll and the final
+    // read.
+    QCOMPARE(board_reads(bench.board, k_fstat), 62);
 }
 
 QTEST_MAIN(TestBootLoaderJobs)
