@@ -879,6 +879,9 @@ void TestBootLoaderJobs::words_come_from_the_arguments_data()
                                 << QStringList{"[Erase steps]: start addr = 0x00000104, progress(1/1).",
                                                "1[Write]: Addr = 0x00000104, Data = 0xCAFE0001."}
                                 << QList<quint32>{0x104, 0x104};
+    // RAM lies beyond what the address control can hold; nothing is erased.
+    QTest::newRow("write_step in RAM") << "write_step" << QStringList{"1[Write]: Addr = 0x20000010, Data = 0xCAFE0001."}
+                                       << QList<quint32>{0x20000010};
 }
 
 void TestBootLoaderJobs::words_come_from_the_arguments()
@@ -901,7 +904,7 @@ void TestBootLoaderJobs::words_come_from_the_arguments()
     else if (operation == "read_words")
         QVERIFY(page->read_words(0x100, 1));
     else
-        QVERIFY(page->write_step(0x104, 0xCAFE0001));
+        QVERIFY(page->write_step(addresses.last(), 0xCAFE0001));
     BOOT_WAIT_VERIFY(!page->is_busy(), k_wait_ms);
     QVERIFY(bench.drain());
     QCOMPARE(page->pane_lines(), lines);
@@ -909,7 +912,8 @@ void TestBootLoaderJobs::words_come_from_the_arguments()
     QCOMPARE(bench.board.flash_word(0x0), 0x0F0F0F0Fu);
     if (operation == "write_step") {
         QCOMPARE(board_writes(bench.board, k_fdata), QList<quint32>{0xCAFE0001});
-        QCOMPARE(bench.board.flash_word(0x104), 0xCAFE0001u);
+        if (addresses.last() == 0x104)
+            QCOMPARE(bench.board.flash_word(0x104), 0xCAFE0001u);
     } else if (operation == "read_step") {
         QCOMPARE(page->m_edits.value("txt_single_operation_data")->value(), 0x11111111u);
     }
