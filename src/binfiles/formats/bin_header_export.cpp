@@ -33,7 +33,36 @@ void append_byte_lines(QByteArray &text, const QByteArray &bytes)
     }
 }
 
+// The text as a C name: ASCII letters in the given case, digits and "_"
+// kept, every other character (one per code point) becomes "_", and a name
+// that would start with a digit gets a "_" in front. Empty stays empty.
+QByteArray c_name(const QString &text, bool upper)
+{
+    QByteArray out;
+    for (const uint code : text.toUcs4()) {
+        if (code >= 'a' && code <= 'z')
+            out.append(char(upper ? code - 'a' + 'A' : code));
+        else if (code >= 'A' && code <= 'Z')
+            out.append(char(upper ? code : code - 'A' + 'a'));
+        else if ((code >= '0' && code <= '9') || code == '_')
+            out.append(char(code));
+        else
+            out.append('_');
+    }
+    if (!out.isEmpty() && out.at(0) >= '0' && out.at(0) <= '9')
+        out.prepend('_');
+    return out;
+}
+
 }  // namespace
+
+QByteArray CQvBinHeaderExport::include_guard(const QString &path)
+{
+    QString file = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (file.endsWith(QLatin1String(".h"), Qt::CaseInsensitive))
+        file.chop(2);
+    return c_name(file, true) + "_H";
+}
 
 CQvBinHeaderExport::CQvBinHeaderExport(const QString &name_arg, const QString &chip_name_arg, quint8 addr_bytes_arg,
                                        quint8 data_bytes_arg)
@@ -109,7 +138,7 @@ bool CQvBinHeaderExport::build_header_text(int form, const QString &path, const 
 bool CQvBinHeaderExport::append_register_form(QByteArray &text, const QByteArray &data)
 {
     text.append("static qv_reg ");
-    text.append(chip_name.toLower().toUtf8());
+    text.append(c_name(chip_name, false));
     text.append("_reg_default[] = {\n");
     // Values wider than 32 bits have no text here.
     if (addr_bytes == 0 || data_bytes == 0 || addr_bytes > 4 || data_bytes > 4) {
@@ -134,11 +163,11 @@ bool CQvBinHeaderExport::append_register_form(QByteArray &text, const QByteArray
 void CQvBinHeaderExport::append_application_form(QByteArray &text, const QString &path, const QByteArray &info,
                                                  const QByteArray &data) const
 {
-    const QString guard = path.left(path.size() - 2).split(QLatin1Char('/')).last().toUpper();
-    text.append("#ifndef " + guard.toUtf8() + "_H\n");
-    text.append("#define " + guard.toUtf8() + "_H\n");
+    const QByteArray guard = include_guard(path);
+    text.append("#ifndef " + guard + "\n");
+    text.append("#define " + guard + "\n");
     text.append("\n");
-    text.append("static unsigned char " + name.toLower().toUtf8() + "_para_data[] = {\n");
+    text.append("static unsigned char " + c_name(name, false) + "_para_data[] = {\n");
     text.append("\t/****head info****/\n");
     append_byte_lines(text, info);
     text.append("\t/****data****/\n");

@@ -19,6 +19,7 @@ public:
 
     // Text of the last failure; null after construction.
     QString message;
+    // Array prefixes, written in lower case as C names (see include_guard).
     QString name;       // array prefix of the application form
     QString chip_name;  // array prefix of the register form
     quint8 addr_bytes;
@@ -34,6 +35,13 @@ public:
     // the register count (form 0) or the application body fields (form 1);
     // -1 for any other form.
     static int header_info_length(int form);
+
+    // The application form's include guard: the file name of the path (after
+    // its last "/") less a final ".h", in upper case as a C name, and "_H":
+    // fw_app.h gives FW_APP_H, out.bin OUT_BIN_H, "my fw-2.h" MY_FW_2_H.
+    // Characters other than ASCII letters, digits and "_" become "_"; a name
+    // that starts with a digit gets a "_" in front (2fw.h gives _2FW_H).
+    static QByteArray include_guard(const QString &path);
 
 private:
     bool append_register_form(QByteArray &text, const QByteArray &data);

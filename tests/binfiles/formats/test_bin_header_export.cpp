@@ -21,6 +21,8 @@ private slots:
     void application_data_words();
     void guard_from_path_data();
     void guard_from_path();
+    void names_compile_data();
+    void names_compile();
     void refusals_data();
     void refusals();
     void refused_commit_leaves_no_file();
@@ -28,8 +30,24 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
+    // Runs the C compiler in the temporary folder: its errors, empty when it
+    // succeeded.
+    QByteArray compile(const QStringList &arguments) const;
     QScopedPointer<QTemporaryDir> m_dir;
 };
+
+QByteArray CTestBinHeaderExport::compile(const QStringList &arguments) const
+{
+    const QString cc = QStandardPaths::findExecutable("cc");
+    if (cc.isEmpty())
+        return "a C compiler is needed (build-essential)";
+    QProcess compiler;
+    compiler.setWorkingDirectory(m_dir->path());
+    compiler.start(cc, arguments);
+    if (!compiler.waitForFinished(120000))
+        return "the C compiler did not end";
+    return compiler.exitCode() == 0 ? QByteArray() : "failed: " + compiler.readAllStandardError();
+}
 
 void CTestBinHeaderExport::init()
 {
@@ -135,7 +153,22 @@ void CTestBinHeaderExport::guard_from_path_data()
     QTest::newRow("no folder") << "boot.h"
                                << "BOOT_H";
     QTest::newRow("other ending") << "image.hpp"
-                                  << "IMAGE.H_H";
+                                  << "IMAGE_HPP_H";
+    QTest::newRow("bin name") << "/tmp/out/out.bin"
+                              << "OUT_BIN_H";
+    QTest::newRow("no ending") << "fw"
+                               << "FW_H";
+    QTest::newRow("upper-case ending") << "FW.H"
+                                       << "FW_H";
+    QTest::newRow("minus and blank") << "/tmp/my fw-2.h"
+                                     << "MY_FW_2_H";
+    QTest::newRow("dot in a folder") << "/tmp/v1.2/fw.h"
+                                     << "FW_H";
+    QTest::newRow("starts with a digit") << "2fw.h"
+                                         << "_2FW_H";
+    QTest::newRow("not ASCII") << QStringLiteral("caf\u00E9_\U0001F600.h") << "CAF____H";
+    QTest::newRow("ending only") << "/tmp/.h"
+                                 << "_H";
 }
 
 void CTestBinHeaderExport::guard_from_path()
@@ -146,6 +179,50 @@ void CTestBinHeaderExport::guard_from_path()
     QByteArray text;
     QVERIFY(exporter.build_header_text(1, path, reference_app_item(), text));
     QVERIFY(text.startsWith("#ifndef " + guard.toLatin1() + "\n#define " + guard.toLatin1() + "\n\n"));
+    QCOMPARE(CQvBinHeaderExport::include_guard(path), guard.toLatin1());
+}
+
+void CTestBinHeaderExport::names_compile_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("file");  // in the temporary folder
+    QTest::addColumn<QString>("name");  // array prefix given to the exporter
+    QTest::addColumn<QString>("array");
+    QTest::newRow("application, bin name") << 1 << "out.bin"
+                                           << ""
+                                           << "_para_data";
+    QTest::newRow("application, minus and blank") << 1 << "my fw-2.h"
+                                                  << "Fw App-2"
+                                                  << "fw_app_2_para_data";
+    QTest::newRow("application, digits first") << 1 << "2fw.h"
+                                               << "2nd"
+                                               << "_2nd_para_data";
+    QTest::newRow("register, blank in the name") << 0 << "regs.h"
+                                                 << "Sensor Tool"
+                                                 << "sensor_tool_reg_default";
+    QTest::newRow("register, digits only") << 0 << "regs.h"
+                                           << "58340"
+                                           << "_58340_reg_default";
+}
+
+// The header of any file name and array prefix compiles, its guard keeps a
+// second include out, and the array has the name given.
+void CTestBinHeaderExport::names_compile()
+{
+    QFETCH(int, form);
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    QFETCH(QString, array);
+    CQvBinHeaderExport exporter(form == 1 ? name : QString(), form == 0 ? name : QString(), 1, 1);
+    const QByteArray item = form == 0 ? reference_reg_item() : reference_app_item();
+    QVERIFY2(exporter.save_header_file(form, path(file), byte_array_to_list(item)), qPrintable(exporter.message));
+    // The register form has no guard: it is included once.
+    const QByteArray include = "#include \"" + file.toUtf8() + "\"\n";
+    QVERIFY(write_all(path("main.c"), "typedef struct { unsigned int reg; unsigned int val; } qv_reg;\n" + include
+                                          + (form == 1 ? include : QByteArray()) + "int main(void) { return sizeof "
+                                          + array.toUtf8() + " == 0; }\n"));
+    const QByteArray errors = compile({"-std=c99", "-Wall", "-Werror", "-c", "-o", "main.o", "main.c"});
+    QVERIFY2(errors.isEmpty(), errors.constData());
 }
 
 void CTestBinHeaderExport::refusals_data()
@@ -220,13 +297,8 @@ void CTestBinHeaderExport::register_form_compiles()
                       "k58340_reg_default[i].val);\n"
                       "    return 0;\n"
                       "}\n"));
-    const QString cc = QStandardPaths::findExecutable("cc");
-    QVERIFY2(!cc.isEmpty(), "a C compiler is needed (build-essential)");
-    QProcess compiler;
-    compiler.setWorkingDirectory(m_dir->path());
-    compiler.start(cc, {"-std=c99", "-Wall", "-Werror", "-o", "print_regs", "main.c"});
-    QVERIFY(compiler.waitForFinished(120000));
-    QVERIFY2(compiler.exitCode() == 0, compiler.readAllStandardError().constData());
+    const QByteArray errors = compile({"-std=c99", "-Wall", "-Werror", "-o", "print_regs", "main.c"});
+    QVERIFY2(errors.isEmpty(), errors.constData());
     QProcess program;
     program.start(path("print_regs"), QStringList());
     QVERIFY(program.waitForFinished(60000));
