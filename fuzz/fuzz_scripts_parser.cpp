@@ -4,7 +4,9 @@
 // does not fit the widths) names a line that exists and is not skipped
 // (neither empty nor a comment) and leaves no statement behind; an accepted
 // script holds at most one top-level statement per line; both interpreters
-// are ready for the next parse afterwards.
+// are ready for the next parse afterwards. The bytes read as a script file
+// are written back as they were, and with a line put before them they
+// follow it unchanged.
 #include "scripts/interpreter.h"
 #include "scripts/pd_interpreter.h"
 #include "scripts/script_codec.h"
@@ -60,6 +62,28 @@ void check_parse(Interpreter &interpreter, const QString &text)
     check(interpreter.statement_count() == 0 && !interpreter.stop_flag(), "not ready after the end of a run");
 }
 
+void check_file(const QByteArray &bytes)
+{
+    SQvScriptFormat format;
+    const QString text = qv_script_decode_file(bytes, &format);
+    QByteArray out;
+    QList<SQvScriptLine> lines;
+    check(qv_script_encode_file(text, format, &out, &lines), "a file as read cannot be written");
+    check(out == bytes, "a file as read is written with other bytes");
+    QStringList texts;
+    for (const SQvScriptLine &line : qAsConst(lines))
+        texts.append(line.text);
+    check(texts.join(QLatin1Char('\n')) == text, "the lines written are not the text");
+
+    // A line longer than any of the file's: new, with the file's line end.
+    format.lines = lines;
+    const QString added = QStringLiteral("print_") + QString(9000, QLatin1Char('x'));
+    check(qv_script_encode_file(added + QLatin1Char('\n') + text, format, &out), "a line put before is refused");
+    const QByteArray mark = format.byte_order_mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    check(out == mark + added.toLatin1() + format.line_end.toLatin1() + bytes.mid(mark.size()),
+          "a line put before changes the file's bytes");
+}
+
 QTextEdit *g_view = nullptr;
 CQvInterpreter *g_full = nullptr;
 CQvPDInterpreter *g_reduced = nullptr;
@@ -89,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check_parse(*g_full, text);
         check_parse(*g_reduced, text);
     }
+    check_file(bytes);
     g_view->clear();
     return 0;
 }

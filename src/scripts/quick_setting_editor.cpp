@@ -202,6 +202,8 @@ void CQvQuickSetting::load_file()
     bool is_new = false;
     SQvScriptFile *file = open_script_tab(path, &is_new);
     if (is_new) {
+        // The format keeps the file's lines with their bytes and line ends:
+        // the editor's document knows only its own line breaks.
         file->format = format;
         // As plain text: a comment holding "<b>" is not read as markup.
         file->editor->setPlainText(text);
@@ -219,7 +221,8 @@ bool CQvQuickSetting::save_script(SQvScriptFile *file)
         path = QFileInfo(chosen).absoluteFilePath();
     }
     QByteArray bytes;
-    if (!qv_script_encode_file(script_text(file->editor), file->format, &bytes)) {
+    QList<SQvScriptLine> lines;
+    if (!qv_script_encode_file(script_text(file->editor), file->format, &bytes, &lines)) {
         const QString encoding =
             file->format.utf8 ? QStringLiteral("UTF-8") : QString::fromLatin1(qv_script_codec()->name());
         CQvDialogSeam::critical(this, k_error_title,
@@ -235,6 +238,7 @@ bool CQvQuickSetting::save_script(SQvScriptFile *file)
         return false;
     }
     file->path = path;
+    file->format.lines = lines;
     file->modified = false;
     const int index = m_tabs->indexOf(file->editor);
     if (index >= 0) {

@@ -1,5 +1,9 @@
 #include "scripts/script_codec.h"
 
+#include "scripts/line_match.h"
+
+#include <QHash>
+#include <QStringList>
 #include <QTextCodec>
 
 QTextCodec *qv_script_codec()
@@ -25,6 +29,10 @@ namespace {
 
 const QByteArray k_utf8_mark("\xEF\xBB\xBF");
 
+// Characters that end a block of the editor's document, besides CR and LF:
+// in a UTF-8 file they end a line like a line end (and are kept as one).
+const QByteArray k_utf8_breaks[] = {QByteArray("\xE2\x80\xA9"), QByteArray("\xEF\xB7\x90"), QByteArray("\xEF\xB7\x91")};
+
 QTextCodec *utf8_codec()
 {
     static QTextCodec *const codec = QTextCodec::codecForName("UTF-8");
@@ -49,15 +57,82 @@ bool decode_utf8(const QByteArray &bytes, QString *text)
     return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
-QString first_line_end(const QByteArray &bytes)
+bool breaks_a_line(QChar c)
 {
-    for (int i = 0; i < bytes.size(); ++i) {
-        if (bytes.at(i) == '\n')
-            return QStringLiteral("\n");
-        if (bytes.at(i) == '\r')
-            return i + 1 < bytes.size() && bytes.at(i + 1) == '\n' ? QStringLiteral("\r\n") : QStringLiteral("\r");
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator || c == QChar(0xFDD0)
+           || c == QChar(0xFDD1);
+}
+
+// The text of one line. A line feed after the bytes makes the codec show a
+// sequence cut at the end of the line (the first byte of a pair at the end
+// of the file) as a replacement character instead of leaving it out. A
+// character that would end the editor's line shows as one too.
+QString decode_line(QTextCodec *codec, const QByteArray &bytes)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QByteArray ended = bytes + '\n';
+    QString text = codec->toUnicode(ended.constData(), ended.size(), &state);
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    else
+        text.append(QChar::ReplacementCharacter);
+    for (QChar &c : text) {
+        if (breaks_a_line(c))
+            c = QChar::ReplacementCharacter;
     }
-    return QStringLiteral("\n");
+    return text;
+}
+
+// The length of the line end at the position, 0 when there is none there.
+int line_end_at(const QByteArray &bytes, int at, bool utf8)
+{
+    const char byte = bytes.at(at);
+    if (byte == '\n')
+        return 1;
+    if (byte == '\r')
+        return at + 1 < bytes.size() && bytes.at(at + 1) == '\n' ? 2 : 1;
+    if (utf8 && (byte == '\xE2' || byte == '\xEF')) {
+        for (const QByteArray &mark : k_utf8_breaks) {
+            if (bytes.mid(at, mark.size()) == mark)
+                return mark.size();
+        }
+    }
+    return 0;
+}
+
+// The line end the file uses most (CR LF, LF or CR), the first of those
+// used as often; LF when it has none.
+QString main_line_end(const QList<SQvScriptLine> &lines)
+{
+    QList<QByteArray> order;
+    QHash<QByteArray, int> counts;
+    for (const SQvScriptLine &line : lines) {
+        if (line.end != "\r\n" && line.end != "\n" && line.end != "\r")
+            continue;
+        if (!counts.contains(line.end))
+            order.append(line.end);
+        ++counts[line.end];
+    }
+    QByteArray chosen("\n");
+    int most = 0;
+    for (const QByteArray &end : qAsConst(order)) {
+        if (counts.value(end) > most) {
+            most = counts.value(end);
+            chosen = end;
+        }
+    }
+    return QString::fromLatin1(chosen);
+}
+
+// The line in the codec, false when the codec cannot hold every character
+// (a character it lacks goes out as a stand-in, which reads back as another
+// text; not every codec counts such characters).
+bool encode_line(QTextCodec *codec, const QString &text, QByteArray *bytes)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    *bytes = codec->fromUnicode(text.constData(), text.size(), &state);
+    QTextCodec::ConverterState back(QTextCodec::IgnoreHeader);
+    return codec->toUnicode(bytes->constData(), bytes->size(), &back) == text;
 }
 
 }  // namespace
@@ -65,41 +140,79 @@ QString first_line_end(const QByteArray &bytes)
 QString qv_script_decode_file(const QByteArray &bytes, SQvScriptFormat *format)
 {
     SQvScriptFormat found;
-    found.line_end = first_line_end(bytes);
     QString text;
     const bool marked = bytes.startsWith(k_utf8_mark);
     const QByteArray body = marked ? bytes.mid(k_utf8_mark.size()) : bytes;
     if ((marked || has_non_ascii(body)) && decode_utf8(body, &text)) {
         found.utf8 = true;
         found.byte_order_mark = marked;
-    } else {
-        text = qv_script_decode(bytes);
     }
-    if (found.line_end != QLatin1String("\n"))
-        text.replace(found.line_end, QStringLiteral("\n"));
+    // Without the mark, a file that is not UTF-8 is read whole in the script
+    // encoding, as before.
+    const QByteArray &content = found.utf8 ? body : bytes;
+    QTextCodec *codec = found.utf8 ? utf8_codec() : qv_script_codec();
+
+    int from = 0;
+    int at = 0;
+    for (;;) {
+        const bool last = at >= content.size();
+        const int end = last ? 0 : line_end_at(content, at, found.utf8);
+        if (!last && end == 0) {
+            ++at;
+            continue;
+        }
+        SQvScriptLine line;
+        line.bytes = content.mid(from, at - from);
+        line.end = content.mid(at, end);
+        line.text = decode_line(codec, line.bytes);
+        found.lines.append(line);
+        if (last)
+            break;
+        at += end;
+        from = at;
+    }
+    found.line_end = main_line_end(found.lines);
+
+    QStringList texts;
+    for (const SQvScriptLine &line : qAsConst(found.lines))
+        texts.append(line.text);
     if (format != nullptr)
         *format = found;
-    return text;
+    return texts.join(QLatin1Char('\n'));
 }
 
-bool qv_script_encode_file(const QString &text, const SQvScriptFormat &format, QByteArray *bytes)
+bool qv_script_encode_file(const QString &text, const SQvScriptFormat &format, QByteArray *bytes,
+                           QList<SQvScriptLine> *written)
 {
-    QString lines = text;
-    if (format.line_end != QLatin1String("\n"))
-        lines.replace(QLatin1Char('\n'), format.line_end);
     QTextCodec *codec = format.utf8 ? utf8_codec() : qv_script_codec();
-    // No mark of the codec's own: the format says whether there is one.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QByteArray encoded = codec->fromUnicode(lines.constData(), lines.size(), &state);
-    // A character the encoding lacks goes out as a stand-in, which reads
-    // back as another text (not every codec counts such characters).
-    QTextCodec::ConverterState back(QTextCodec::IgnoreHeader);
-    if (codec->toUnicode(encoded.constData(), encoded.size(), &back) != lines) {
-        bytes->clear();
-        return false;
-    }
+    const QStringList texts = text.split(QLatin1Char('\n'));
+    QStringList earlier;
+    for (const SQvScriptLine &line : format.lines)
+        earlier.append(line.text);
+    const QVector<int> match = qv_match_lines(earlier, texts);
+
+    QList<SQvScriptLine> lines;
+    QByteArray out;
     if (format.utf8 && format.byte_order_mark)
-        encoded.prepend(k_utf8_mark);
-    *bytes = encoded;
+        out.append(k_utf8_mark);
+    for (int i = 0; i < texts.size(); ++i) {
+        const SQvScriptLine *old = match.at(i) >= 0 ? &format.lines.at(match.at(i)) : nullptr;
+        SQvScriptLine line;
+        line.text = texts.at(i);
+        if (old != nullptr && old->text == line.text) {
+            line.bytes = old->bytes;
+        } else if (!encode_line(codec, line.text, &line.bytes)) {
+            bytes->clear();
+            return false;
+        }
+        if (i + 1 < texts.size())
+            line.end = old != nullptr && !old->end.isEmpty() ? old->end : format.line_end.toLatin1();
+        out.append(line.bytes);
+        out.append(line.end);
+        lines.append(line);
+    }
+    *bytes = out;
+    if (written != nullptr)
+        *written = lines;
     return true;
 }

@@ -20,12 +20,24 @@ QByteArray qv_script_encode(const QString &text);
 // the format that writes it back byte for byte. Bytes that are valid UTF-8
 // and hold more than ASCII (or start with the UTF-8 byte-order mark) are
 // UTF-8, the mark kept apart; all others are read with the script encoding
-// as above, so a file of ASCII only is written in it as before. The line end
-// is the file's first one (CR LF, CR or LF; LF when it has none).
+// as above, so a file of ASCII only is written in it as before.
+// Every CR LF, lone LF and lone CR ends a line (in UTF-8 also the
+// characters that end a line of the editor: U+2029, U+FDD0, U+FDD1), and
+// each line keeps its own end, so a file with mixed line ends is shown as
+// any editor shows it and no CR is lost. Bytes the encoding cannot read
+// (the first byte of a pair at the end of a line or of the file) show as a
+// replacement character; the line keeps its bytes.
 QString qv_script_decode_file(const QByteArray &bytes, SQvScriptFormat *format);
 // The text (line feeds for line ends) as the bytes of a file of the format.
+// A line that is still as it was read or last written keeps its bytes and
+// its end; an edited line keeps its end and is encoded anew; a new line
+// ends with the format's line end (the file's most used one); the last
+// line ends as the text does (see qv_match_lines for which line is which).
 // False, with nothing in bytes, when the format's encoding cannot hold
-// every character of the text.
-bool qv_script_encode_file(const QString &text, const SQvScriptFormat &format, QByteArray *bytes);
+// every character of an encoded line (a replacement character shown for
+// bytes it could not read included). On success the lines as written go to
+// written, to be the format's lines once the bytes are in the file.
+bool qv_script_encode_file(const QString &text, const SQvScriptFormat &format, QByteArray *bytes,
+                           QList<SQvScriptLine> *written = nullptr);
 
 #endif

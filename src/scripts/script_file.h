@@ -20,7 +20,7 @@ struct SQvScriptFile
     QString path = g_script_new_file;  // absolute file path, or "new file"
     CQvTextEdit *editor = nullptr;
     CQvTextHighlight *highlighter = nullptr;
-    SQvScriptFormat format;  // how the file is written: as it was read, else the script encoding with LF
+    SQvScriptFormat format;  // how the file is written: its lines as last read or written, else the script encoding with LF
 };
 
 #endif

@@ -80,6 +80,39 @@ private:
         edit->insertPlainText(text);
     }
 
+    // Writes the bytes to script.txt and loads it; gives the file's path.
+    QString load_bytes(const QByteArray &bytes)
+    {
+        const QString file = path(QStringLiteral("script.txt"));
+        if (write_file(file, bytes))
+            load(file);
+        return file;
+    }
+
+    // Puts the text in place of the current script's, as a paste over all
+    // of it does.
+    void replace_text(const QString &text)
+    {
+        QTextCursor cursor(static_cast<CQvTextEdit *>(tabs()->currentWidget())->document());
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+    }
+
+    // Types a character at the end and takes it back: the script is
+    // modified, its text as it was.
+    void type_and_take_back()
+    {
+        type(QStringLiteral("x"));
+        static_cast<CQvTextEdit *>(tabs()->currentWidget())->textCursor().deletePreviousChar();
+    }
+
+    // The box of a save refused for characters GBK cannot encode.
+    static QString gbk_refusal(const QString &file)
+    {
+        return QStringLiteral("Error|The script holds characters that %1 cannot encode: %2 was not written.")
+            .arg(QString::fromLatin1(QTextCodec::codecForName("GBK")->name()), file);
+    }
+
     void link(bool chip)
     {
         QVERIFY(rig->link(k_wait_ms));
@@ -239,6 +272,163 @@ private slots:
         QVERIFY(dialogs->boxes().isEmpty());
     }
 
+    void untouched_lines_keep_their_bytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");  // the editor's text
+        QTest::newRow("CRLF, LF, CRLF") << QByteArray("print_a\r\nprint_b\nprint_c\r\n")
+                                        << QStringLiteral("print_a\nprint_b\nprint_c\n");
+        QTest::newRow("LF, CRLF, LF") << QByteArray("print_a\nprint_b\r\nprint_c\n")
+                                      << QStringLiteral("print_a\nprint_b\nprint_c\n");
+        QTest::newRow("CR first, then CRLF")
+            << QByteArray("print_a\rprint_b\r\nprint_c\r") << QStringLiteral("print_a\nprint_b\nprint_c\n");
+        QTest::newRow("CR first, then LF")
+            << QByteArray("print_a\r// x\nprint_b\n") << QStringLiteral("print_a\n// x\nprint_b\n");
+        QTest::newRow("last end a CR") << QByteArray("print_a\nprint_b\r") << QStringLiteral("print_a\nprint_b\n");
+        QTest::newRow("empty lines of each end") << QByteArray("\r\n\n\r\r\n\n\r") << QStringLiteral("\n\n\n\n\n\n");
+        QTest::newRow("LF CR is two ends") << QByteArray("print_a\n\rprint_b") << QStringLiteral("print_a\n\nprint_b");
+        QTest::newRow("UTF-8, mixed ends")
+            << QByteArray("// \xC3\xA9\rprint_a\r\nprint_b\n") << QStringLiteral("// \u00E9\nprint_a\nprint_b\n");
+        QTest::newRow("UTF-8 paragraph separator")
+            << QByteArray("// \xC3\xA9\xE2\x80\xA9print_a\n") << QStringLiteral("// \u00E9\nprint_a\n");
+        QTest::newRow("GBK, mixed ends") << QTextCodec::codecForName("GBK")->fromUnicode(
+            QStringLiteral("// \u6CE8\u91CA\rprint_a\r\nprint_b\n"))
+                                         << QStringLiteral("// \u6CE8\u91CA\nprint_a\nprint_b\n");
+        // The first byte of a pair with nothing after it: shown as a
+        // replacement character, written back as it was.
+        QTest::newRow("GBK pair cut at the end")
+            << QByteArray("print_a\n// caf\xE9") << QStringLiteral("print_a\n// caf\uFFFD");
+        QTest::newRow("GBK pair cut before a line end")
+            << QByteArray("// caf\xE9\r\nprint_a\n") << QStringLiteral("// caf\uFFFD\nprint_a\n");
+        QTest::newRow("GBK four bytes") << QByteArray("// \x81\x30\x81\x30\nprint_a")
+                                        << QStringLiteral("// \uFFFD0\uFFFD0\nprint_a");
+    }
+
+    // Load, type a character, delete it, save: the file is written back as
+    // it was, every line with its own end. A carriage return is a line end
+    // of its own (as in any editor) and stays one.
+    void untouched_lines_keep_their_bytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString file = load_bytes(bytes);
+        QCOMPARE(editor(0)->toPlainText(), shown);
+        QCOMPARE(editor(0)->document()->blockCount(), shown.count(QLatin1Char('\n')) + 1);
+
+        type_and_take_back();
+        QCOMPARE(title(0), QStringLiteral("*script.txt"));
+        tool(QStringLiteral("save_file"));
+        QVERIFY(dialogs->boxes().isEmpty());
+        QCOMPARE(title(0), QStringLiteral("script.txt"));
+        QCOMPARE(read_file(file), bytes);
+
+        // So does a character typed in the middle and taken out again.
+        QTextCursor cursor(editor(0)->document());
+        cursor.setPosition(1);
+        cursor.insertText(QStringLiteral("y"));
+        cursor.deletePreviousChar();
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(read_file(file), bytes);
+    }
+
+    void edited_lines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");  // the editor's text after the edit
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("edited line keeps its end")
+            << QByteArray("a\r\nb\nc\r\n") << QStringLiteral("a\nbb\nc\n") << QByteArray("a\r\nbb\nc\r\n");
+        QTest::newRow("new line takes the most used end")
+            << QByteArray("a\nb\r\nc\r\n") << QStringLiteral("a\nnew\nb\nc\n") << QByteArray("a\nnew\r\nb\r\nc\r\n");
+        QTest::newRow("most used end, the first of equal counts")
+            << QByteArray("a\rb\nc\rd\n") << QStringLiteral("a\nb\nc\nd\nnew\n") << QByteArray("a\rb\nc\rd\nnew\r");
+        QTest::newRow("no end in the file: LF") << QByteArray("a") << QStringLiteral("a\nb") << QByteArray("a\nb");
+        QTest::newRow("line split: the second part keeps the end")
+            << QByteArray("a\r\nbc\nd\r\n") << QStringLiteral("a\nb\nc\nd\n") << QByteArray("a\r\nb\r\nc\nd\r\n");
+        QTest::newRow("lines joined: the second one's end")
+            << QByteArray("a\rb\nc\n") << QStringLiteral("ab\nc\n") << QByteArray("ab\nc\n");
+        QTest::newRow("line removed") << QByteArray("a\rb\r\nc\n") << QStringLiteral("a\nc\n") << QByteArray("a\rc\n");
+        QTest::newRow("last end removed") << QByteArray("a\r\nb\r\n") << QStringLiteral("a\nb") << QByteArray("a\r\nb");
+        QTest::newRow("line after the last")
+            << QByteArray("a\rb") << QStringLiteral("a\nb\nc") << QByteArray("a\rb\rc");
+        QTest::newRow("edits far apart keep the lines between")
+            << QByteArray("a\r\nb\nc\r\nd\ne\r\n") << QStringLiteral("A\nb\nc\nd\nE\n")
+            << QByteArray("A\r\nb\nc\r\nd\nE\r\n");
+        QTest::newRow("repeated lines") << QByteArray("x\ny\r\nx\ry\n") << QStringLiteral("x\ny\nz\nx\ny\n")
+                                        << QByteArray("x\ny\r\nz\nx\ry\n");
+        QTest::newRow("cut pair kept beside an edited line")
+            << QByteArray("// caf\xE9\r\nprint_a\n") << QStringLiteral("// caf\uFFFD\nprint_b\n")
+            << QByteArray("// caf\xE9\r\nprint_b\n");
+        const QByteArray separated("\xC3\xA9\xE2\x80\xA9");  // U+00E9 U+2029
+        QTest::newRow("UTF-8 paragraph separator kept beside an edited line")
+            << separated + "a\nb\n"
+            << QStringLiteral("\u00E9\na\nbb\n") << separated + "a\nbb\n";
+    }
+
+    // An edited line keeps its end, a new one takes the file's most used
+    // end; the lines that stayed keep their bytes, also at the next save.
+    void edited_lines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, saved);
+        const QString file = load_bytes(bytes);
+        replace_text(text);
+        QCOMPARE(editor(0)->toPlainText(), text);
+        tool(QStringLiteral("save_file"));
+        QVERIFY(dialogs->boxes().isEmpty());
+        QCOMPARE(read_file(file), saved);
+
+        type_and_take_back();
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(read_file(file), saved);
+    }
+
+    // More changed lines than the line search looks for: the lines are then
+    // paired from the end of the changed stretch; with every other line of
+    // a long file edited, each line still keeps its own end.
+    void many_edits_keep_the_line_ends()
+    {
+        const QByteArray ends[] = {"\r\n", "\n", "\r"};
+        QByteArray bytes;
+        QByteArray saved;
+        QString text;
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray line = "print_" + QByteArray::number(i);
+            const QByteArray edited = i % 2 == 0 ? line + "x" : line;
+            bytes += line + ends[i % 3];
+            saved += edited + ends[i % 3];
+            text += QString::fromLatin1(edited) + QLatin1Char('\n');
+        }
+        const QString file = load_bytes(bytes);
+        replace_text(text);
+        tool(QStringLiteral("save_file"));
+        QVERIFY(dialogs->boxes().isEmpty());
+        QCOMPARE(read_file(file), saved);
+    }
+
+    // Bytes the encoding cannot read are never dropped: an edit of their
+    // line is refused like a character the encoding lacks.
+    void an_edited_line_with_unreadable_bytes_is_refused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("GBK pair cut at the end") << QByteArray("print_a\n// caf\xE9");
+        QTest::newRow("GBK pair cut before a line feed") << QByteArray("print_a\n// caf\xE9\nprint_b");
+    }
+
+    void an_edited_line_with_unreadable_bytes_is_refused()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString file = load_bytes(bytes);
+        QTextCursor cursor = editor(0)->document()->find(QStringLiteral("caf"));
+        QVERIFY(!cursor.isNull());
+        cursor.insertText(QStringLiteral("CAF"));
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(dialogs->boxes(), QStringList{gbk_refusal(file)});
+        QCOMPARE(read_file(file), bytes);
+        QCOMPARE(title(0), QStringLiteral("*script.txt"));
+    }
+
     // A character the file's encoding lacks is not written as "?": the save
     // is refused and the file and the mark stay.
     void characters_the_encoding_lacks_are_refused()
@@ -250,10 +440,7 @@ private slots:
         load(file);
         type(QStringLiteral("\nprint_\U0001F600"));
         tool(QStringLiteral("save_file"));
-        QCOMPARE(
-            dialogs->boxes(),
-            QStringList{QStringLiteral("Error|The script holds characters that %1 cannot encode: %2 was not written.")
-                            .arg(QString::fromLatin1(QTextCodec::codecForName("GBK")->name()), file)});
+        QCOMPARE(dialogs->boxes(), QStringList{gbk_refusal(file)});
         QCOMPARE(read_file(file), bytes);
         QCOMPARE(title(0), QStringLiteral("*gbk.txt"));
 
