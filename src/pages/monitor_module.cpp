@@ -202,6 +202,71 @@ void pack_table(const CQvMonitorModule *page, double size, const std::array<QStr
     }
 }
 
+bool same_tables(const QList<SQvMonitorTableEntry> &a, const QList<SQvMonitorTableEntry> &b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (int i = 0; i < a.size(); ++i) {
+        const SQvMonitorTableEntry &x = a.at(i);
+        const SQvMonitorTableEntry &y = b.at(i);
+        if (x.mini != y.mini || x.max != y.max || x.ipeak != y.ipeak || x.volume != y.volume
+            || x.vmax_pct != y.vmax_pct) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether two settings hold the same values (chip name and data version
+// aside).
+bool same_values(const SQvMonitorParam &a, const SQvMonitorParam &b)
+{
+    return a.monitor_time == b.monitor_time && a.monitor_count == b.monitor_count && a.temp_alpha == b.temp_alpha
+           && a.vol_alpha == b.vol_alpha && a.monitor_flag == b.monitor_flag && a.monitor_mode == b.monitor_mode
+           && a.ipeak_flag == b.ipeak_flag && a.volume_flag == b.volume_flag && a.vmax_flag == b.vmax_flag
+           && a.temp_flag == b.temp_flag && a.vol_flag == b.vol_flag && a.temp_table_num == b.temp_table_num
+           && a.vol_table_num == b.vol_table_num && same_tables(a.temp_table, b.temp_table)
+           && same_tables(a.vol_table, b.vol_table);
+}
+
+// What every control of the page shows, to be put back as it was.
+struct SShown
+{
+    QWidget *control;
+    double value;
+};
+
+QList<SShown> shown_values(const CQvMonitorModule &page)
+{
+    QList<SShown> shown;
+    for (const auto &section : page.controls()) {
+        for (QWidget *control : section) {
+            if (const auto *spin = qobject_cast<QDoubleSpinBox *>(control)) {
+                shown.append({control, spin->value()});
+            } else if (const auto *combo = qobject_cast<CQvComboBox *>(control)) {
+                shown.append({control, double(combo->value())});
+            } else if (const auto *check = qobject_cast<CQvCheckBox *>(control)) {
+                shown.append({control, double(check->value())});
+            }
+        }
+    }
+    return shown;
+}
+
+void show_again(const QList<SShown> &shown)
+{
+    for (const SShown &item : shown) {
+        if (auto *spin = qobject_cast<QDoubleSpinBox *>(item.control)) {
+            spin->setValue(item.value);
+        } else if (auto *combo = qobject_cast<CQvComboBox *>(item.control)) {
+            combo->set_value(quint32(item.value));
+        } else if (auto *check = qobject_cast<CQvCheckBox *>(item.control)) {
+            check->set_value(quint32(item.value));
+        }
+    }
+}
+
 void unpack_table(CQvMonitorModule *page, const QList<SQvMonitorTableEntry> &table, quint32 size,
                   const std::array<QString, 5> &prefixes)
 {
@@ -773,7 +838,17 @@ void CQvMonitorModule::on_load_btn_clicked()
         log(QStringLiteral("Cancel load monitor configuration"), EQvLogType::Info);
         return;
     }
-    const bool ok = m_bin_file.load_file(path, config) && unpack_config(config);
+    const QList<SShown> before = shown_values(*this);
+    bool ok = m_bin_file.load_file(path, config) && unpack_config(config);
+    if (ok && !same_values(pack_config(), config)) {
+        // A value beyond its control's range, or a table the page cannot
+        // lay out, would be shown and saved as another value: the page
+        // goes back to what it showed.
+        log(QStringLiteral("The monitor configuration bin file %1 holds values the page cannot show.").arg(path),
+            EQvLogType::Error);
+        show_again(before);
+        ok = false;
+    }
     if (ok) {
         report(true, k_load_title, QStringLiteral("Load monitor configuration bin file %1 success!").arg(path),
                QStringLiteral("load monitor configuration bin file %1 success!").arg(path));

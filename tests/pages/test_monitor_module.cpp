@@ -274,6 +274,8 @@ private slots:
     void load_shows_the_file_and_follows_its_sizes();
     void load_failures_data();
     void load_failures();
+    void values_the_page_cannot_hold_fail_the_load_data();
+    void values_the_page_cannot_hold_fail_the_load();
     void save_refusals_keep_the_old_file_data();
     void save_refusals_keep_the_old_file();
     void table_size_beyond_any_table_fails_the_save();
@@ -736,6 +738,58 @@ void TestMonitorModule::load_failures()
     }
 }
 
+void TestMonitorModule::values_the_page_cannot_hold_fail_the_load_data()
+{
+    QTest::addColumn<quint32>("temp_size");
+    QTest::addColumn<QString>("field");  // set to the value in the file
+    QTest::addColumn<quint32>("value");
+
+    QTest::newRow("scalar above its control") << 3u << "monitor_time" << 200000u;
+    QTest::newRow("table entry below its control") << 3u << "temp_mini" << quint32(quint16(-200));
+    QTest::newRow("table entry above its control") << 3u << "temp_ipeak" << 20000u;
+    QTest::newRow("more table entries than groups") << 9u << "" << 0u;
+}
+
+// A file value the page would show and save as another value fails the
+// load, and the page shows what it showed before.
+void TestMonitorModule::values_the_page_cannot_hold_fail_the_load()
+{
+    QFETCH(quint32, temp_size);
+    QFETCH(QString, field);
+    QFETCH(quint32, value);
+
+    auto p = page();
+    spin(*p, QStringLiteral("monitor_time"))->setValue(250);
+    spin(*p, QStringLiteral("temp_mini_8"))->setValue(-7);
+    QVERIFY(p->set_control_value(QStringLiteral("temp_table_num"), 2));
+    check(*p, QStringLiteral("vol_flag"))->setChecked(false);
+    const SQvMonitorParam before = p->pack_config();
+    const QStringList disabled_before = disabled(*p);
+
+    SQvMonitorParam record = file_record(k_chip, temp_size, 2);
+    if (field == QLatin1String("monitor_time")) {
+        record.monitor_time = value;
+    } else if (field == QLatin1String("temp_mini")) {
+        record.temp_table[1].mini = quint16(value);
+    } else if (field == QLatin1String("temp_ipeak")) {
+        record.temp_table[2].ipeak = quint16(value);
+    }
+    m_answer = data_file(record);
+    QVERIFY(!m_answer.isEmpty());
+    m_log->take();
+    p->findChild<QPushButton *>(QStringLiteral("load_btn"))->click();
+
+    QCOMPARE(m_log->take(),
+             (QStringList{QStringLiteral("2|1|The monitor configuration bin file %1 holds values the page cannot show.")
+                              .arg(m_answer),
+                          QStringLiteral("2|1|Load monitor configuration bin file %1 error!").arg(m_answer)}));
+    QCOMPARE(m_boxes.last().kind, CQvDialogSeam::EKind::Critical);
+    QCOMPARE(m_boxes.last().text, QStringLiteral("load monitor configuration bin file %1 error!").arg(m_answer));
+    compare_records(p->pack_config(), before);
+    QCOMPARE(spin(*p, QStringLiteral("temp_mini_3"))->value(), 3.0);
+    QCOMPARE(disabled(*p), disabled_before);
+}
+
 void TestMonitorModule::save_refusals_keep_the_old_file_data()
 {
     QTest::addColumn<QString>("missing");
@@ -817,8 +871,17 @@ void TestMonitorModule::without_services_object_nothing_is_reported()
     m_log->take();
 
     // Load of a good file, then of a bad one, save, cancelled dialogs: only
-    // the file dialogs are asked.
-    const SQvMonitorParam record = file_record(k_chip, 4, 2);
+    // the file dialogs are asked. Without the services object the page
+    // reads no bit widths: the file's table values are ones it shows as
+    // they stand.
+    SQvMonitorParam record = file_record(k_chip, 4, 2);
+    for (QList<SQvMonitorTableEntry> *table : {&record.temp_table, &record.vol_table}) {
+        for (SQvMonitorTableEntry &entry : *table) {
+            entry.mini = 1;
+            entry.max = 2;
+            entry.volume = 0;
+        }
+    }
     m_answer = data_file(record);
     p->findChild<QPushButton *>(QStringLiteral("load_btn"))->click();
     QCOMPARE(value(*p, QStringLiteral("monitor_time")), 4321.0);
