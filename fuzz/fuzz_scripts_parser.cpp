@@ -80,8 +80,26 @@ void check_file(const QByteArray &bytes)
     const QString added = QStringLiteral("print_") + QString(9000, QLatin1Char('x'));
     check(qv_script_encode_file(added + QLatin1Char('\n') + text, format, &out), "a line put before is refused");
     const QByteArray mark = format.byte_order_mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-    check(out == mark + added.toLatin1() + format.line_end.toLatin1() + bytes.mid(mark.size()),
-          "a line put before changes the file's bytes");
+    // (A CR before an empty line ending in LF becomes CR LF.)
+    const QByteArray content = bytes.mid(mark.size());
+    const QByteArray end = format.line_end == QLatin1String("\r") && content.startsWith('\n')
+                               ? QByteArray("\r\n")
+                               : format.line_end.toLatin1();
+    check(out == mark + added.toLatin1() + end + content, "a line put before changes the file's bytes");
+
+    // The first and the last line replaced and an empty line put in the
+    // middle: however the lines are paired, what is written reads back (in
+    // the same encoding) as the text.
+    QStringList changed = texts;
+    changed.first() = added;
+    changed.last() = added + QLatin1Char('y');
+    changed.insert(changed.size() / 2, QString());
+    const QString edited = changed.join(QLatin1Char('\n'));
+    if (qv_script_encode_file(edited, format, &out)) {
+        SQvScriptFormat again;
+        const QString read = qv_script_decode_file(out, &again);
+        check(again.utf8 != format.utf8 || read == edited, "an edited file reads back as another text");
+    }
 }
 
 QTextEdit *g_view = nullptr;

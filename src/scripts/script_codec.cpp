@@ -207,6 +207,12 @@ bool qv_script_encode_file(const QString &text, const SQvScriptFormat &format, Q
         }
         if (i + 1 < texts.size())
             line.end = old != nullptr && !old->end.isEmpty() ? old->end : format.line_end.toLatin1();
+        // A lone CR and an empty line ending in LF after it would read back
+        // as one CR LF, the empty line gone: the line before ends in CR LF.
+        if (line.bytes.isEmpty() && line.end.startsWith('\n') && out.endsWith('\r')) {
+            out.append('\n');
+            lines.last().end.append('\n');
+        }
         out.append(line.bytes);
         out.append(line.end);
         lines.append(line);

@@ -356,6 +356,14 @@ private slots:
             << QByteArray("A\r\nb\nc\r\nd\nE\r\n");
         QTest::newRow("repeated lines") << QByteArray("x\ny\r\nx\ry\n") << QStringLiteral("x\ny\nz\nx\ny\n")
                                         << QByteArray("x\ny\r\nz\nx\ry\n");
+        // A lone CR and an LF after it would read back as one line end: the
+        // CR becomes CR LF.
+        QTest::newRow("empty line after a CR, the line between removed")
+            << QByteArray("x\ry\r\n\nz") << QStringLiteral("x\n\nz") << QByteArray("x\r\n\nz");
+        QTest::newRow("line emptied after a CR")
+            << QByteArray("a\rb\nc") << QStringLiteral("a\n\nc") << QByteArray("a\r\n\nc");
+        QTest::newRow("new empty line after a CR")
+            << QByteArray("a\rb\nc\n") << QStringLiteral("a\n\nb\nc\n") << QByteArray("a\r\n\nb\nc\n");
         QTest::newRow("cut pair kept beside an edited line")
             << QByteArray("// caf\xE9\r\nprint_a\n") << QStringLiteral("// caf\uFFFD\nprint_b\n")
             << QByteArray("// caf\xE9\r\nprint_b\n");
