@@ -217,6 +217,10 @@ void TestDataInput::cell_edit_rebuilds_lines_data()
     // Numbers that are not finite are no numbers either.
     QTest::newRow("nan and inf") << QStringList{"2|nan|inf", "3|-inf|NaN"} << Lines{{}, {}}
                                  << QStringList{"0:0:0:Y", "1:0:0:Y", "0:0:1:Y", "1:0:1:Y"};
+    // Too small to tell from 0: 0, as in a file.
+    QTest::newRow("too small to tell from 0")
+        << QStringList{"5e-331|1E-400|2", "2|0." + QString(330, QLatin1Char('0')) + "5|-5e-331"}
+        << Lines{{{0, 0}, {2, 0}}, {{0, 2}, {2, 0}}} << QStringList();
     QTest::newRow("beyond the double range")
         << QStringList{"1e309|5|-1e400", "4|1" + QString(400, QLatin1Char('0')) + "|1"} << Lines{{}, {{4, 1}}}
         << QStringList{"0:0:0:X", "1:0:0:X", "0:0:1:Y"};

@@ -66,8 +66,8 @@ bool number_value(const char *first, const char *last, double *value)
     const std::from_chars_result read = std::from_chars(first, last, *value);
     if (read.ec == std::errc() && read.ptr == last && std::isfinite(*value))
         return true;
-    // Out of range: let the general reading decide (it gives 0 for a
-    // number too small to tell from 0, and refuses one too large).
+    // Out of range: let the general reading decide (it reads a number too
+    // small to tell from 0 as 0, and refuses one too large).
     bool ok = false;
     *value = finite_number(QString::fromLatin1(first, int(last - first)), &ok);
     return ok;

@@ -196,10 +196,77 @@ double finite_number(const QString &text, bool *ok)
     return finite_number(QStringRef(&text), ok);
 }
 
+namespace {
+
+// Whether the text is a decimal number, written as QString::toDouble reads
+// one, whose value lies below the smallest double: "5e-331", "-1E-400", or
+// "0." followed by 330 zeros and a 5. White space around it is allowed.
+bool is_too_small_number(const QStringRef &text)
+{
+    const QStringRef number = text.trimmed();
+    int i = 0;
+    const int n = number.size();
+    const auto digit = [&number](int at) {
+        return number.at(at) >= QLatin1Char('0') && number.at(at) <= QLatin1Char('9');
+    };
+    if (i < n && (number.at(i) == QLatin1Char('-') || number.at(i) == QLatin1Char('+')))
+        ++i;
+    // The power of ten of the first digit that is not 0, counted so that
+    // "1" is 0 and "0.01" is -2; a number of zeros only is no such number.
+    qint64 lead = 0;
+    bool any_digit = false;
+    bool nonzero = false;
+    for (; i < n && digit(i); ++i) {
+        any_digit = true;
+        if (!nonzero && number.at(i) != QLatin1Char('0')) {
+            nonzero = true;
+            lead = 0;
+        } else if (nonzero) {
+            ++lead;
+        }
+    }
+    if (i < n && number.at(i) == QLatin1Char('.')) {
+        ++i;
+        for (qint64 place = -1; i < n && digit(i); ++i, --place) {
+            any_digit = true;
+            if (!nonzero && number.at(i) != QLatin1Char('0')) {
+                nonzero = true;
+                lead = place;
+            }
+        }
+    }
+    if (!any_digit || !nonzero)
+        return false;
+    qint64 exponent = 0;
+    if (i < n && (number.at(i) == QLatin1Char('e') || number.at(i) == QLatin1Char('E'))) {
+        ++i;
+        bool negative = false;
+        if (i < n && (number.at(i) == QLatin1Char('-') || number.at(i) == QLatin1Char('+')))
+            negative = number.at(i++) == QLatin1Char('-');
+        if (i == n)
+            return false;
+        for (; i < n && digit(i); ++i)
+            exponent = std::min<qint64>(exponent * 10 + (number.at(i).unicode() - '0'), 100000);
+        if (negative)
+            exponent = -exponent;
+    }
+    // Below the smallest normal double (about 2.2e-308): a number that the
+    // reading refuses there has underflowed.
+    return i == n && lead + exponent < -308;
+}
+
+}  // namespace
+
 double finite_number(const QStringRef &text, bool *ok)
 {
     bool read = false;
-    const double value = text.toDouble(&read);
+    double value = text.toDouble(&read);
+    if (!read && is_too_small_number(text)) {
+        // Too small to tell from 0: it is 0, as a number that small reads
+        // everywhere else (an engineer's 5e-331 is no text).
+        read = true;
+        value = 0.0;
+    }
     const bool good = read && std::isfinite(value);
     if (ok != nullptr)
         *ok = good;

@@ -299,8 +299,10 @@ QString cell_text(const QString &type, const QString &value, const QString &inli
     // A number (type "n" or none).
     if (value.isEmpty())
         return QString();
+    // A number too small to tell from 0 ("5E-331") reads as 0, as it does
+    // in a text file and in a typed cell.
     bool number_ok = false;
-    const double number = value.trimmed().toDouble(&number_ok);
+    const double number = finite_number(value.trimmed(), &number_ok);
     return number_ok ? CQvSheetReader::number_text(number) : value;
 }
 
@@ -400,7 +402,7 @@ bool read_worksheet(const QByteArray &bytes, const QVector<CQvSheetReader::EDate
                 // A number shown as a date or a time is no plain number.
                 const CQvSheetReader::EDateForm form = forms.value(style, CQvSheetReader::EDateForm::None);
                 bool number_ok = false;
-                const double number = value.trimmed().toDouble(&number_ok);
+                const double number = finite_number(value.trimmed(), &number_ok);
                 if (form != CQvSheetReader::EDateForm::None && number_ok
                     && (type.isEmpty() || type == QLatin1String("n")))
                     cell.text = CQvSheetReader::date_text(number, date1904, form);

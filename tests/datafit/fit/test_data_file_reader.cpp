@@ -65,6 +65,8 @@ private slots:
     void hostile_files();
     void date_cells_data();
     void date_cells();
+    void numbers_too_small_to_tell_from_zero_data();
+    void numbers_too_small_to_tell_from_zero();
 };
 
 void TestDataFileReader::text_file_data()
@@ -815,6 +817,70 @@ void TestDataFileReader::date_cells()
     QCOMPARE(sheet.cells.at(1).text, text);
     const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_data(bytes, QStringLiteral("case"));
     QCOMPARE(outcome.message, message);
+}
+
+void TestDataFileReader::numbers_too_small_to_tell_from_zero_data()
+{
+    QTest::addColumn<QString>("kind");  // "txt", "xlsx" or "xls"
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("cells");  // of the first row
+
+    // 5e-331 in the plain form a text file takes, and its neighbours.
+    const QByteArray tiny = "0." + QByteArray(330, '0') + "5";
+    const QByteArray subnormal = "0." + QByteArray(320, '0') + "5";
+    QTest::newRow("text file, y") << "txt" << QByteArray("1:" + tiny + " -" + tiny + "\n2:3 4\n")
+                                  << QStringList{"1", "0", "0"};
+    QTest::newRow("text file, x") << "txt" << QByteArray(tiny + ":2\n") << QStringList{"0", "2"};
+    // Still a double, though below the normal range: it keeps its value.
+    QTest::newRow("text file, subnormal")
+        << "txt" << QByteArray("1:" + subnormal + "\n") << QStringList{"1", general_exact_text(5e-321)};
+    QTest::newRow("xlsx number in exponent form")
+        << "xlsx"
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>5E-331</v></c>"
+                      "<c r=\"C1\"><v>-1e-400</v></c></row>")
+        << QStringList{"1", "0", "0"};
+    QTest::newRow("xlsx number written as text")
+        << "xlsx" << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>" + tiny
+                                + "</t></is></c></row>")
+        << QStringList{"1", QString::fromLatin1(tiny)};
+    QTest::newRow("xls text cell") << "xls"
+                                   << SXlsFixture::file(SXlsFixture::number(0, 0, 1)
+                                                        + SXlsFixture::label(0, 1, QString::fromLatin1(tiny)))
+                                   << QStringList{"1", QString::fromLatin1(tiny)};
+}
+
+// A number too small to tell from 0 reads as 0 wherever a table comes
+// from, instead of stopping the import as a number out of range.
+void TestDataFileReader::numbers_too_small_to_tell_from_zero()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, cells);
+
+    SQvImportOutcome outcome;
+    if (kind == QLatin1String("txt")) {
+        outcome = CQvDataFileReader::read_txt_data(content, QStringLiteral("case"));
+    } else if (kind == QLatin1String("xls")) {
+        outcome = CQvDataFileReader::read_sheet_data(content, QStringLiteral("case"));
+    } else {
+        SXlsxFixture fixture;
+        fixture.sheet_data = content;
+        const QString path = m_dir.filePath(QStringLiteral("tiny.xlsx"));
+        QFile::remove(path);
+        QVERIFY(fixture.write(path));
+        outcome = CQvDataFileReader::read_sheet_file(path);
+    }
+    QVERIFY2(outcome.ok, qPrintable(outcome.message));
+    QCOMPARE(outcome.result.row_texts(0), cells);
+    for (int c = 0; c < cells.size(); ++c) {
+        const double value = outcome.result.cell_value(0, c);
+        const double expected = cells.at(c).size() > 300 ? 0.0 : cells.at(c).toDouble();
+        QCOMPARE(value, expected);
+    }
+    for (const QList<QPointF> &line : outcome.result.lines) {
+        QCOMPARE(line.first().x(), outcome.result.cell_value(0, 0));
+        QVERIFY(std::isfinite(line.first().y()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataFileReader)
