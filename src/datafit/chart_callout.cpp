@@ -33,7 +33,30 @@ void CQvChartCallout::set_anchor(const QPointF &point)
 void CQvChartCallout::update_geometry()
 {
     prepareGeometryChange();
-    setPos(m_chart->mapToPosition(m_anchor) + QPointF(10, -50));
+    setPos(placed_position());
+}
+
+QPointF CQvChartCallout::placed_position() const
+{
+    // Beside the anchor, 10 pixels right and 50 up; where the box would
+    // leave the chart, on the other side of the anchor (left of it, or
+    // below it), and at last pushed inside, so that the text shows whole.
+    const QPointF anchor = m_chart->mapToPosition(m_anchor);
+    const QRectF room = m_chart->rect();
+    QPointF position = anchor + QPointF(10, -50);
+    if (position.x() + m_rect.right() > room.right())
+        position.setX(anchor.x() - 10 - m_rect.right());
+    if (position.y() + m_rect.top() < room.top())
+        position.setY(anchor.y() + 50 - m_rect.bottom());
+    // A box wider or higher than the chart keeps its left or top edge in.
+    position.setX(std::max(std::min(position.x(), room.right() - m_rect.right()), room.left() - m_rect.left()));
+    position.setY(std::max(std::min(position.y(), room.bottom() - m_rect.bottom()), room.top() - m_rect.top()));
+    return position;
+}
+
+bool CQvChartCallout::is_whole_inside() const
+{
+    return m_chart->rect().contains(m_rect.translated(pos()));
 }
 
 QString CQvChartCallout::text() const

@@ -15,7 +15,8 @@ class QChart;
 
 // A label on a chart: a white rounded box with a text, tied to one point of
 // the chart (the anchor, in chart values) by a triangular pointer. The box
-// sits 10 pixels right of and 50 pixels above the anchor and can be dragged
+// sits 10 pixels right of and 50 pixels above the anchor, or on another
+// side of it where the chart's edge would cut it there, and can be dragged
 // with the left mouse button; the pointer always ends at the anchor's
 // current position. Only the drawn box and pointer take the mouse; a left
 // press and release that leave the box where it was are a click on what
@@ -32,8 +33,13 @@ public:
     void set_text(const QString &text);
     // Stores the anchor; call update_geometry afterwards.
     void set_anchor(const QPointF &point);
-    // Places the box at the anchor's chart position plus (10, -50).
+    // Places the box at the anchor's chart position plus (10, -50), or,
+    // where the box would not show whole there, on the other side of the
+    // anchor (left of it at the chart's right edge, below it at the top),
+    // inside the chart in any case.
     void update_geometry();
+    // Whether the box lies whole inside the chart where it is now.
+    bool is_whole_inside() const;
 
     QString text() const;
     QPointF anchor() const;
@@ -60,6 +66,9 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
+    // Where update_geometry puts the item.
+    QPointF placed_position() const;
+
     QString m_text;
     QRectF m_text_rect;
     QRectF m_rect;

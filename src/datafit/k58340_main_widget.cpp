@@ -188,6 +188,17 @@ void CQvK58340MainWidget::init_connections()
     connect(m_fitting_page, &CQvFittingWidget::sig_reduce_callout, this, &Self::slot_reduce_callout);
     connect(formula, &CQvFormulaWidget::sig_show_chart_tooltip, this, &Self::slot_show_chart_tooltip);
 
+    // A chart made smaller (the window, or the splitter) would cut the
+    // callouts at its edge: those that no longer show whole are placed
+    // beside their anchors again; the others stay where they are (dragged
+    // or not).
+    connect(m_chart->chart(), &QGraphicsWidget::geometryChanged, this, [this]() {
+        for (CQvChartCallout *callout : qAsConst(m_callouts)) {
+            if (!callout->is_whole_inside())
+                callout->update_geometry();
+        }
+    });
+
     // The calculation of points reads the data lines as the data page last
     // handed them to the formula page; the point edits are made wide
     // enough for their values.

@@ -5,9 +5,11 @@
 
 #include <QFontMetrics>
 #include <QGraphicsScene>
+#include <QGraphicsLayout>
 #include <QGraphicsSceneMouseEvent>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <QtTest>
@@ -24,6 +26,8 @@ private slots:
     void measures_text_data();
     void measures_text();
     void sits_beside_anchor();
+    void stays_whole_inside_the_chart_data();
+    void stays_whole_inside_the_chart();
     void pointer_reaches_anchor_data();
     void pointer_reaches_anchor();
     void anchor_inside_box_draws_no_pointer();
@@ -106,6 +110,67 @@ void TestChartCallout::sits_beside_anchor()
     QVERIFY(callout.pos() != m_chart->mapToPosition(QPointF(50, 25)) + QPointF(10, -50));
     callout.update_geometry();
     QCOMPARE(callout.pos(), m_chart->mapToPosition(QPointF(50, 25)) + QPointF(10, -50));
+}
+
+void TestChartCallout::stays_whole_inside_the_chart_data()
+{
+    QTest::addColumn<QPointF>("anchor");  // in chart values; the plot spans 0..100 x 0..50
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("left");   // the box lies left of the anchor
+    QTest::addColumn<bool>("below");  // the box lies below the anchor
+    QTest::newRow("middle") << QPointF(50, 25) << "1-1: (50, 25)" << false << false;
+    QTest::newRow("last point at the right edge") << QPointF(100, 25) << "1-2: (100, 25)" << true << false;
+    QTest::newRow("near the right edge") << QPointF(95, 25) << "1-2: (95, 25)" << true << false;
+    QTest::newRow("top edge") << QPointF(50, 50) << "1-2: (50, 50)" << false << true;
+    QTest::newRow("top right corner") << QPointF(100, 50) << "2-2: (100, 50)" << true << true;
+    QTest::newRow("first point at the left edge") << QPointF(0, 0) << "1-1: (0, 0)" << false << false;
+    QTest::newRow("bottom right") << QPointF(100, 0) << "1-2: (100, 0)" << true << false;
+    QTest::newRow("text wider than the chart")
+        << QPointF(100, 25) << QStringLiteral("1-2: (%1, 25)").arg(QString(120, QLatin1Char('9'))) << true << false;
+}
+
+// However near the chart's edge its anchor lies, a callout placed by
+// update_geometry shows its whole box inside the chart, on the side of the
+// anchor where there is room (the last point's label at the right edge
+// sits left of it).
+void TestChartCallout::stays_whole_inside_the_chart()
+{
+    QFETCH(QPointF, anchor);
+    QFETCH(QString, text);
+    QFETCH(bool, left);
+    QFETCH(bool, below);
+
+    // The plot area reaches up to the chart's top and right edges.
+    m_chart->legend()->hide();
+    m_chart->setMargins(QMargins());
+    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
+    m_chart->layout()->activate();
+    CQvChartCallout callout(m_chart);
+    callout.set_text(text);
+    callout.set_anchor(anchor);
+    callout.update_geometry();
+    const QRectF box = callout.box_rect().translated(callout.pos());
+    const QRectF chart = m_chart->rect();
+    if (box.width() <= chart.width()) {
+        QVERIFY2(chart.contains(box), qPrintable(QStringLiteral("box (%1, %2, %3, %4) in chart of %5 x %6")
+                                                     .arg(box.left())
+                                                     .arg(box.top())
+                                                     .arg(box.right())
+                                                     .arg(box.bottom())
+                                                     .arg(chart.width())
+                                                     .arg(chart.height())));
+        QVERIFY(callout.is_whole_inside());
+    } else {
+        QCOMPARE(box.left(), chart.left());  // the text begins inside
+    }
+    const QPointF at = m_chart->mapToPosition(anchor);
+    if (box.width() <= chart.width()) {
+        QCOMPARE(box.right() <= at.x(), left);
+        QCOMPARE(box.left() >= at.x(), !left);
+    }
+    QCOMPARE(box.top() >= at.y(), below);
+    // The pointer still ends at the anchor.
+    QVERIFY(callout.boundingRect().contains(callout.anchor_in_item()));
 }
 
 void TestChartCallout::pointer_reaches_anchor_data()

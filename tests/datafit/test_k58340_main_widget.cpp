@@ -70,6 +70,7 @@ private slots:
     void calculated_points_data();
     void calculated_points();
     void generate_draws_calculated_view();
+    void callouts_show_whole_inside_the_chart();
     void generate_over_a_gap_keeps_rows_and_points_together();
     void import_empties_formula_and_code_pages();
     void data_point_wins_over_calculated_line();
@@ -515,6 +516,37 @@ void TestK58340MainWidget::generate_draws_calculated_view()
     QVERIFY(callout_texts().contains("1-1: (200, 1.86)"));
     QVERIFY(callout_texts().contains("2-2: (900, 9.66)"));
     QVERIFY(logged(EQvLogType::Error).isEmpty());
+}
+
+// The labels of range end points at the chart's edges show whole (the
+// last point's at the right edge sits left of its point), also after the
+// chart has become smaller.
+void TestK58340MainWidget::callouts_show_whole_inside_the_chart()
+{
+    generate_two_ranges();
+    QChart *chart = m_page->chart_view()->chart();
+    const auto cut = [this, chart]() {
+        QStringList texts;
+        for (const CQvChartCallout *callout : m_page->callouts()) {
+            if (!chart->rect().contains(callout->box_rect().translated(callout->pos())))
+                texts << callout->text();
+        }
+        return texts;
+    };
+    QCOMPARE(m_page->callouts().size(), 4);
+    QCOMPARE(cut(), QStringList());
+    const CQvChartCallout *last = nullptr;
+    for (const CQvChartCallout *callout : m_page->callouts()) {
+        if (callout->text() == QLatin1String("2-2: (900, 9.66)"))
+            last = callout;
+    }
+    QVERIFY(last != nullptr);
+    QVERIFY(last->box_rect().translated(last->pos()).right() <= chart->mapToPosition(QPointF(900, 9.66)).x());
+
+    const QSizeF before = chart->size();
+    m_page->resize(700, 420);
+    QVERIFY(qv_wait_until([&] { return chart->size() != before; }));
+    QCOMPARE(cut(), QStringList());
 }
 
 // y = 2x + 1 with row 3 empty: the calculated values sit beside the X they
