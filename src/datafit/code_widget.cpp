@@ -69,5 +69,26 @@ void CQvCodeWidget::slot_gen_code(int line)
     for (const QString &source_line : code) {
         m_text->appendPlainText(source_line);
     }
+    // A function that misses its formula by more than the data's own last
+    // digit (in float arithmetic, far from x = 0) stands for no formula:
+    // that is no success.
+    int worst = -1;
+    for (int i = 0; i < m_float_reach.size() && i < m_formula_lst.size(); ++i) {
+        if (m_float_reach.at(i).beyond_data
+            && (worst < 0 || m_float_reach.at(i).deviation > m_float_reach.at(worst).deviation))
+            worst = i;
+    }
+    if (worst >= 0) {
+        emit sig_print_log(
+            QStringLiteral("Generated code, but in float arithmetic it misses the fitted values by up to "
+                           "%1 (range %2, at %3%4 = %5), more than the data's digits.")
+                .arg(m_float_reach.at(worst).deviation, 0, 'g', 3)
+                .arg(worst + 1)
+                .arg(m_reverse ? QStringLiteral("y") : QStringLiteral("x"))
+                .arg(line)
+                .arg(m_float_reach.at(worst).at, 0, 'g', 10),
+            EQvLogType::Warning);
+        return;
+    }
     emit sig_print_log(QStringLiteral("Generated code successfuly."), EQvLogType::Info);
 }

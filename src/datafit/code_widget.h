@@ -8,6 +8,7 @@
 
 #include "core/log_operate.h"
 #include "datafit/fit/code_text.h"
+#include "datafit/fit/fitted_polynomial.h"
 
 class QPlainTextEdit;
 
@@ -31,6 +32,8 @@ public:
     // Per range: how near its C function comes to the fit in float; the
     // code says so above the function where it misses.
     QList<SQvFloatReach> m_float_reach;
+    // Per range: the fit itself, from which the calculated points come.
+    QList<SQvFittedPolynomial> m_fits;
 
 signals:
     void sig_print_log(QString text, EQvLogType type);

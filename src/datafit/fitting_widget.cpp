@@ -647,6 +647,7 @@ void CQvFittingWidget::slot_update_code_cfg(QList<QPair<qint32, qint32>> ranges)
 {
     m_code->m_formula_lst = m_formula->m_formula_lst;
     m_code->m_float_reach = m_formula->m_float_reach_lst;
+    m_code->m_fits = m_formula->m_fit_lst;
     QList<QPointF> bounds;
     if (!ranges.isEmpty() && m_formula->m_bounds_lst.size() == ranges.size()) {
         // The lowest and highest value of each range's points, as the

@@ -159,6 +159,7 @@ void CQvFormulaWidget::generate()
     m_formula_lst.clear();
     m_bounds_lst.clear();
     m_float_reach_lst.clear();
+    m_fit_lst.clear();
     QList<QPair<qint32, qint32>> ranges;
 
     const int missing_first = first_unpicked(m_x1_selected_lst, m_y1_selected_lst);
@@ -202,6 +203,14 @@ void CQvFormulaWidget::generate()
             last_point);
         ranges << qMakePair(first, last);
         gen_formula_line(degree, fit);
+        if (fit.text_miss != 0.0) {
+            // Even with all the digits a coefficient text takes, the
+            // written formula does not give the fit back.
+            emit sig_print_log(QStringLiteral("The formula of range %1 gives the fitted values only to within %2.")
+                                   .arg(i + 1)
+                                   .arg(fit.text_miss, 0, 'g', 3),
+                               EQvLogType::Warning);
+        }
     }
     emit sig_update_code_cfg(ranges);
     emit sig_gen_code(m_line);
@@ -253,12 +262,19 @@ bool CQvFormulaWidget::fit_range(const QList<QList<QPointF>> &lines, const QPoin
     const double span = *most - *least;
     const double tolerance = 1e-9 * (span > 0.0 ? span : std::max(std::fabs(*least), std::fabs(*most)));
     const int unknowns = degree + 1;
-    long double coefficients[CQvPolyfitAlgo::k_max_unknowns] = {};
+    CQvExactDecimal coefficients[CQvPolyfitAlgo::k_max_unknowns];
     for (int k = 0; k < unknowns && k < CQvPolyfitAlgo::k_max_unknowns; ++k) {
-        coefficients[k] = m_polyfit->power_coefficient(k);
+        coefficients[k] = m_polyfit->exact_power_coefficient(k);
     }
-    fit->texts = fitted_coefficient_texts(coefficients, unknowns, independent, tolerance);
-    fit->reach = float_code_reach(fit->texts, coefficients, independent, tolerance);
+    long double miss = 0.0L;
+    fit->texts = fitted_coefficient_texts(coefficients, std::min(unknowns, int(CQvPolyfitAlgo::k_max_unknowns)),
+                                          independent, tolerance, nullptr, &miss);
+    fit->text_miss = miss <= tolerance ? 0.0 : static_cast<double>(miss);
+    fit->fit = m_polyfit->fitted();
+    // The data's own last digit: what a value computed from the formula
+    // may be off by and still say what the data say.
+    const double data_step = 0.5 * std::pow(10.0, -shown_decimals(dependent));
+    fit->reach = float_code_reach(fit->texts, fit->fit, independent, tolerance, data_step);
     return true;
 }
 
@@ -301,5 +317,6 @@ void CQvFormulaWidget::gen_formula_line(quint8 degree, const SRangeFit &fit)
     m_formula_lst << polynomial;
     m_bounds_lst << QPointF(fit.low, fit.high);
     m_float_reach_lst << fit.reach;
+    m_fit_lst << fit.fit;
     emit sig_print_log(QStringLiteral("Generated formula successfuly."), EQvLogType::Info);
 }

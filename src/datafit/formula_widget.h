@@ -9,6 +9,7 @@
 
 #include "core/log_operate.h"
 #include "datafit/fit/code_text.h"
+#include "datafit/fit/fitted_polynomial.h"
 #include "datafit/fit/unread_cell.h"
 
 class QPlainTextEdit;
@@ -51,6 +52,9 @@ public:
     // formula, and how near its C function comes to the fit in float.
     QList<QPointF> m_bounds_lst;
     QList<SQvFloatReach> m_float_reach_lst;
+    // Per range of the last generation: the fit itself, whose values the
+    // calculated columns show.
+    QList<SQvFittedPolynomial> m_fit_lst;
     bool m_reverse = false;  // fit x as a function of y
 
 signals:
@@ -79,7 +83,9 @@ private:
         QStringList texts;  // coefficient texts, constant first
         double low = 0.0;   // lowest and highest value fitted against
         double high = 0.0;
+        SQvFittedPolynomial fit;
         SQvFloatReach reach;
+        double text_miss = 0.0;  // what the texts miss the fit by, beyond the tolerance; else 0
     };
 
     bool fit_range(const QList<QList<QPointF>> &lines, const QPointF &first_point, const QPointF &last_point,

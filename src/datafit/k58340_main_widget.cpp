@@ -404,6 +404,11 @@ void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qin
     const CQvCodeWidget *code = m_fitting_page->get_code_widget();
     const QStringList formulas = code->m_formula_lst;
     const QList<QPointF> bounds = code->m_bounds;
+    // The fits the formulas were written from: their values are the fit's
+    // to the last digit, where the power-form texts evaluated in double
+    // lose them to cancelling terms far from 0.
+    const QList<SQvFittedPolynomial> fits =
+        code->m_fits.size() == formulas.size() ? code->m_fits : QList<SQvFittedPolynomial>();
     const QList<QList<QPointF>> lines = m_data_lines;
     const QList<QPointF> points = (line >= 0 && line < lines.size()) ? lines.at(line) : QList<QPointF>();
 
@@ -434,7 +439,9 @@ void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qin
         CQvPaintPump pump;
         m_data_page->hold_imports(true);
         for (int first = 0; first < part.size(); first += k_calc_piece) {
-            calculated += calc_formula_points(formulas.at(k), part.mid(first, k_calc_piece), reverse, decimals);
+            const QList<double> piece = part.mid(first, k_calc_piece);
+            calculated += fits.isEmpty() ? calc_formula_points(formulas.at(k), piece, reverse, decimals)
+                                         : calc_fit_points(fits.at(k), piece, reverse, decimals);
             pump.tick_now();
         }
         m_data_page->hold_imports(false);

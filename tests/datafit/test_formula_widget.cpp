@@ -5,10 +5,16 @@
 #include <QtTest>
 
 #include "datafit/fit/calc_points.h"
+#include "datafit/fit/exact_decimal.h"
 #include "datafit/fit/polyfit_algo.h"
 #include "datafit/formula_widget.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
+
+#include "datafit/fit/far_fit_fixture.h"
 
 using Lines = QList<QList<QPointF>>;
 using Ranges = QList<QPair<qint32, qint32>>;
@@ -36,6 +42,8 @@ private slots:
     void fit_without_finite_coefficients_fails();
     void reverse_fits_x_from_y();
     void formula_far_from_zero_gives_the_fit_back();
+    void formula_texts_give_the_fit_back_at_every_degree_data();
+    void formula_texts_give_the_fit_back_at_every_degree();
     void generate_shows_that_it_works();
 
 private:
@@ -299,6 +307,62 @@ void TestFormulaWidget::formula_far_from_zero_gives_the_fit_back()
                                     .arg(calculated.at(i).y())
                                     .arg(static_cast<double>(fitted))));
         }
+    }
+}
+
+void TestFormulaWidget::formula_texts_give_the_fit_back_at_every_degree_data()
+{
+    add_far_fit_rows(true);
+}
+
+// The formula as written, its coefficients read exactly and the powers
+// taken exactly, gives the exact least-squares fit (computed offline) to a
+// billionth of the span of the values at every point, as the guide says,
+// far from 0 and near it. The coefficients expanded in long double missed
+// it by 1.8e5 at degree 5 near x = 1e6, though written with 20 digits.
+void TestFormulaWidget::formula_texts_give_the_fit_back_at_every_degree()
+{
+    QFETCH(int, set);
+    QFETCH(bool, reverse);
+    const SFarFitSet data = far_fit_sets().at(set);
+    const QList<double> x = data.xs();
+    QList<QPointF> line;
+    for (int i = 0; i < x.size(); ++i)
+        line << (reverse ? QPointF(data.y.at(i), x.at(i)) : QPointF(x.at(i), data.y.at(i)));
+    m_page->m_reverse = reverse;
+    m_page->slot_set_formula_data({line});
+    set_range(0, line.first(), line.last(), static_cast<quint8>(data.degree));
+    m_page->on_pbtn_gen_formula_clicked();
+    QCOMPARE(m_page->m_formula_lst.size(), 1);
+    const QString formula = m_page->m_formula_lst.first();
+    for (const QString &log : logs())
+        QVERIFY2(!log.startsWith(QLatin1String("The formula of range")), qPrintable(log));
+
+    // The terms: a sign (none for a first positive one), the coefficient
+    // and the power of the variable.
+    CQvExactDecimal coefficients[8];
+    static const QRegularExpression term(QStringLiteral("([+-]?)\\s*([0-9.]+)( \\* [xy](\\^(\\d))?)?"));
+    QRegularExpressionMatchIterator terms = term.globalMatch(formula);
+    while (terms.hasNext()) {
+        const QRegularExpressionMatch match = terms.next();
+        const int power = match.captured(3).isEmpty() ? 0 : match.captured(5).isEmpty() ? 1 : match.captured(5).toInt();
+        QVERIFY(power <= data.degree);
+        coefficients[power] = CQvExactDecimal::from_text(match.captured(1) + match.captured(2));
+    }
+    const auto [least, most] = std::minmax_element(data.y.cbegin(), data.y.cend());
+    const long double tolerance = 1e-9L * (*most - *least);
+    for (int i = 0; i < x.size(); ++i) {
+        CQvExactDecimal written;
+        CQvExactDecimal power(1.0L);
+        for (int k = 0; k <= data.degree; ++k) {
+            written = written + coefficients[k] * power;
+            power = power * CQvExactDecimal(x.at(i));
+        }
+        const long double miss = std::fabs((written - CQvExactDecimal(data.fitted.at(i))).to_long_double());
+        QVERIFY2(miss <= tolerance, qPrintable(QStringLiteral("%1 at %2: off by %3")
+                                                   .arg(formula)
+                                                   .arg(x.at(i), 0, 'g', 17)
+                                                   .arg(static_cast<double>(miss))));
     }
 }
 

@@ -6,6 +6,8 @@
 #include "datafit/chart_callout.h"
 #include "datafit/code_widget.h"
 #include "datafit/data_input.h"
+#include "datafit/fit/far_fit_fixture.h"
+#include "datafit/fit/number_text.h"
 #include "datafit/fit/polyfit_algo.h"
 #include "datafit/fitting_widget.h"
 #include "datafit/formula_widget.h"
@@ -83,6 +85,8 @@ private slots:
     void wide_table_imports_and_goes();
     void typed_text_in_a_range_is_no_point();
     void calculated_values_keep_the_digits_the_data_show();
+    void calculated_values_are_the_fits_at_any_distance_from_0_data();
+    void calculated_values_are_the_fits_at_any_distance_from_0();
     void large_values_show_in_full();
     void axis_labels_tell_ticks_apart_data();
     void axis_labels_tell_ticks_apart();
@@ -890,6 +894,68 @@ void TestK58340MainWidget::calculated_values_keep_the_digits_the_data_show()
         QCOMPARE(dashed.at(i).x(), x.at(i));
         QCOMPARE(dashed.at(i).y(), cell);
     }
+}
+
+void TestK58340MainWidget::calculated_values_are_the_fits_at_any_distance_from_0_data()
+{
+    add_far_fit_rows(true);
+}
+
+// Generate over a whole line far from 0 (or near it), at every degree:
+// each calculated cell and each point of the dashed line is the exact
+// least-squares fit (computed offline) to the decimals the cell shows. The
+// printed formula evaluated in double showed -9961472 for 1.69 at degree 5
+// near x = 1e6, with all its decimals. With Reverse the X column is fitted
+// from the Y column. A C function that cannot give the data's digits is
+// logged as a warning, not as a success.
+void TestK58340MainWidget::calculated_values_are_the_fits_at_any_distance_from_0()
+{
+    QFETCH(int, set);
+    QFETCH(bool, reverse);
+    const SFarFitSet data = far_fit_sets().at(set);
+    const QList<double> x = data.xs();
+    QStringList rows;
+    for (int i = 0; i < x.size(); ++i) {
+        const QString independent = shortest_number_text(x.at(i));
+        const QString dependent = shortest_number_text(data.y.at(i));
+        rows << (reverse ? dependent + QLatin1Char('|') + independent : independent + QLatin1Char('|') + dependent);
+    }
+    load_rows(rows);
+    if (reverse)
+        m_page->data_page()->findChild<QCheckBox *>(QStringLiteral("checkBox_reverse"))->click();
+    m_page->fitting_page()->findChild<QSpinBox *>(QStringLiteral("spin_degree1"))->setValue(data.degree);
+    const QList<QPointF> line = m_page->shown_lines().at(0);
+    QCOMPARE(line.size(), x.size());
+    generate_range(line.first(), line.last());
+    QVERIFY2(logged(EQvLogType::Error).isEmpty(), qPrintable(logged(EQvLogType::Error).join(" / ")));
+
+    auto *table = m_page->data_page()->findChild<CQvDataTableModel *>();
+    QCOMPARE(table->headerData(2, Qt::Horizontal).toString(),
+             reverse ? QStringLiteral("Calac_X0") : QStringLiteral("Calac_Y0"));
+    const QList<QPointF> dashed = m_page->shown_lines().at(1);
+    QCOMPARE(dashed.size(), x.size());
+    const int decimals = std::max(2, shown_decimals(data.y));
+    const long double half_unit = 0.5L * std::pow(10.0L, -decimals);
+    for (int i = 0; i < x.size(); ++i) {
+        const double cell = table->text(i, 2).toDouble();
+        QCOMPARE(table->number(i, 2), cell);
+        const long double miss = std::fabs(static_cast<long double>(cell) - data.fitted.at(i));
+        QVERIFY2(miss <= half_unit * (1 + 1e-9L),
+                 qPrintable(QStringLiteral("row %1: %2, fit %3")
+                                .arg(i + 1)
+                                .arg(table->text(i, 2))
+                                .arg(static_cast<double>(data.fitted.at(i)), 0, 'g', 17)));
+        QCOMPARE(reverse ? dashed.at(i).x() : dashed.at(i).y(), cell);
+        QCOMPARE(reverse ? dashed.at(i).y() : dashed.at(i).x(), x.at(i));
+    }
+
+    const bool success = logged(EQvLogType::Info).contains(QStringLiteral("Generated code successfuly."));
+    QStringList code_warnings;
+    for (const QString &text : logged(EQvLogType::Warning)) {
+        if (text.startsWith(QLatin1String("Generated code, but")))
+            code_warnings << text;
+    }
+    QCOMPARE(code_warnings.size(), success ? 0 : 1);
 }
 
 // X values of seven digits (1234567, 1234568) show whole in the formula's

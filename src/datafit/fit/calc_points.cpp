@@ -26,6 +26,17 @@ QList<QPointF> calc_formula_points(const QString &polynomial, const QList<double
     return points;
 }
 
+QList<QPointF> calc_fit_points(const SQvFittedPolynomial &fit, const QList<double> &values, bool reverse, int decimals)
+{
+    QList<QPointF> points;
+    points.reserve(values.size());
+    for (const double value : values) {
+        const double result = decimals_text_value(fit.value(value), decimals);
+        points << (reverse ? QPointF(result, value) : QPointF(value, result));
+    }
+    return points;
+}
+
 int calc_decimals(const QList<QPointF> &line, bool reverse)
 {
     QList<double> values;

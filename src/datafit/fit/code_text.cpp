@@ -5,10 +5,42 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// Every number of the formula text that is no power written as a
+// floating constant: a whole number gets ".0". A whole coefficient of 23
+// digits would be an integer constant too large for any C type; one that
+// fits would make its term be computed in int or float arithmetic.
+QString with_floating_constants(const QString &formula)
+{
+    QString text;
+    text.reserve(formula.size() + 16);
+    for (int i = 0; i < formula.size();) {
+        const QChar c = formula.at(i);
+        if (!c.isDigit() && c != QLatin1Char('.')) {
+            text += c;
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < formula.size() && (formula.at(end).isDigit() || formula.at(end) == QLatin1Char('.')))
+            ++end;
+        const QString number = formula.mid(i, end - i);
+        const bool power = i > 0 && formula.at(i - 1) == QLatin1Char('^');
+        text += number;
+        if (!power && !number.contains(QLatin1Char('.')))
+            text += QStringLiteral(".0");
+        i = end;
+    }
+    return text;
+}
+
+}  // namespace
+
 QString formula_to_c_expression(const QString &formula, int line, bool reverse)
 {
     const QString variable = reverse ? QStringLiteral("y") : QStringLiteral("x");
-    QString text = formula;
+    QString text = with_floating_constants(formula);
     for (int power = 5; power >= 2; --power) {
         text.replace(QStringLiteral("%1^%2").arg(variable).arg(power),
                      QStringLiteral("pow(%1, %2)").arg(variable).arg(power));
@@ -35,8 +67,8 @@ QString c_float_literal(double value)
     return text + QLatin1Char('f');
 }
 
-SQvFloatReach float_code_reach(const QStringList &texts, const long double *coefficients, const QList<double> &values,
-                               double tolerance)
+SQvFloatReach float_code_reach(const QStringList &texts, const SQvFittedPolynomial &fit, const QList<double> &values,
+                               double tolerance, double data_step)
 {
     // The literals as a C compiler reads them: the nearest double.
     const int count = std::min(static_cast<int>(texts.size()), 8);
@@ -47,6 +79,8 @@ SQvFloatReach float_code_reach(const QStringList &texts, const long double *coef
     }
     SQvFloatReach reach;
     for (const double v : values) {
+        // The function's own arithmetic: a float argument, double terms
+        // summed from the highest power down, a float result.
         const double argument = static_cast<float>(v);
         double sum = 0.0;
         bool first = true;
@@ -60,9 +94,8 @@ SQvFloatReach float_code_reach(const QStringList &texts, const long double *coef
             first = false;
         }
         const float returned = static_cast<float>(sum);
-        long double fitted = 0.0L;
-        for (int k = count - 1; k >= 0; --k)
-            fitted = fitted * v + coefficients[k];
+        // Against the fit itself, at the value the caller means.
+        const long double fitted = fit.value(v);
         const double deviation = static_cast<double>(std::fabs(static_cast<long double>(returned) - fitted));
         const float as_float = static_cast<float>(fitted);
         const double resolution =
@@ -73,6 +106,8 @@ SQvFloatReach float_code_reach(const QStringList &texts, const long double *coef
         }
         if (!(deviation <= std::max(tolerance, resolution)))
             reach.exceeded = true;
+        if (!(deviation <= data_step))
+            reach.beyond_data = true;
     }
     return reach;
 }
@@ -87,7 +122,8 @@ QStringList gen_piecewise_code(int line, const QStringList &formulas, const QLis
     QStringList code;
     int worst = -1;
     for (int i = 0; i < reach.size() && i < formulas.size(); ++i) {
-        if (reach.at(i).exceeded && (worst < 0 || reach.at(i).deviation > reach.at(worst).deviation))
+        if ((reach.at(i).exceeded || reach.at(i).beyond_data)
+            && (worst < 0 || reach.at(i).deviation > reach.at(worst).deviation))
             worst = i;
     }
     if (worst >= 0) {

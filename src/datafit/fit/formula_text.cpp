@@ -120,36 +120,29 @@ QString polynomial_text(int degree, const QStringList &texts, bool reverse)
 
 int max_coefficient_digits()
 {
-    return std::numeric_limits<long double>::max_digits10;
+    // Far more than a fit of doubles needs: the digits grow with the size
+    // of the terms that cancel (about 40 for degree 5 at x near 1e6 over a
+    // span of 20).
+    return 100;
+}
+
+QString format_value(const CQvExactDecimal &value, int digits)
+{
+    const double nearest = value.to_double();
+    const QString six = format_value(nearest);
+    if (digits <= 6 || value.is_zero() || !std::isfinite(nearest)) {
+        return six;
+    }
+    // The decimals the 6-digit text shows, and as many more as the digits
+    // need.
+    const int point = six.indexOf(QLatin1Char('.'));
+    const int shown = point < 0 ? 0 : six.size() - point - 1;
+    return value.fixed_text(std::max(shown, digits - 1 - value.leading_exponent()));
 }
 
 QString format_value(long double value, int digits)
 {
-    if (digits <= 6 || !std::isfinite(value) || value == 0.0L) {
-        return format_value(static_cast<double>(value));
-    }
-    char head[64];
-    const std::to_chars_result scientific =
-        std::to_chars(head, head + sizeof head, value, std::chars_format::scientific, digits - 1);
-    if (scientific.ec != std::errc()) {
-        return format_value(static_cast<double>(value));
-    }
-    // The digits hold no terminating zero: the exponent is read within them.
-    const char *e = std::find(head, scientific.ptr, 'e');
-    const char *exponent_digits = (e != scientific.ptr && e + 1 != scientific.ptr && e[1] == '+') ? e + 2 : e + 1;
-    int exponent = 0;
-    if (e != scientific.ptr) {
-        std::from_chars(exponent_digits, scientific.ptr, exponent);
-    }
-    const int decimals = std::max({0, count_decimals(static_cast<double>(value)), digits - 1 - exponent});
-    // A sign, the integer digits of a value of the double range and the decimals.
-    std::vector<char> buffer(static_cast<size_t>(decimals) + 400);
-    const std::to_chars_result fixed =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-    if (fixed.ec != std::errc()) {
-        return format_value(static_cast<double>(value));
-    }
-    return strip_trailing_zeros(QString::fromLatin1(buffer.data(), static_cast<int>(fixed.ptr - buffer.data())));
+    return format_value(CQvExactDecimal(value), digits);
 }
 
 long double read_long_double(const QString &text)
@@ -160,51 +153,62 @@ long double read_long_double(const QString &text)
     return (read.ec == std::errc() && read.ptr == bytes.constData() + bytes.size()) ? value : 0.0L;
 }
 
-QStringList fitted_coefficient_texts(const long double *coefficients, int count, const QList<double> &values,
-                                     long double tolerance, int *digits)
+QStringList fitted_coefficient_texts(const CQvExactDecimal *coefficients, int count, const QList<double> &values,
+                                     long double tolerance, int *digits, long double *miss)
 {
     const int most = max_coefficient_digits();
     QStringList texts;
+    long double worst = 0.0L;
     int d = 6;
     for (;; ++d) {
         texts.clear();
         for (int k = 0; k < count; ++k) {
             texts << format_value(coefficients[k], d);
         }
-        if (d >= most) {
-            break;
-        }
         // What the written polynomial differs from the fit by is the
-        // polynomial of the differences of the coefficients: evaluated
-        // alone, it carries none of the cancellation of large terms.
+        // polynomial of the differences of the coefficients, taken
+        // exactly: evaluated alone, it carries none of the cancellation
+        // of large terms.
         long double delta[8] = {};
         bool exact = true;
         for (int k = 0; k < count && k < 8; ++k) {
-            delta[k] = read_long_double(texts.at(k)) - coefficients[k];
+            delta[k] = (CQvExactDecimal::from_text(texts.at(k)) - coefficients[k]).to_long_double();
             exact = exact && delta[k] == 0.0L;
         }
-        if (exact) {
-            break;
-        }
-        bool good = true;
-        for (const double v : values) {
-            long double error = 0.0L;
-            for (int k = std::min(count, 8) - 1; k >= 0; --k) {
-                error = error * v + delta[k];
+        worst = 0.0L;
+        if (!exact) {
+            for (const double v : values) {
+                long double error = 0.0L;
+                for (int k = std::min(count, 8) - 1; k >= 0; --k) {
+                    error = error * v + delta[k];
+                }
+                worst = std::max(worst, std::fabs(error));
+                if (!(std::fabs(error) <= tolerance) && d < most) {
+                    break;
+                }
             }
-            if (!(std::fabs(error) <= tolerance)) {
-                good = false;
-                break;
-            }
         }
-        if (good) {
+        if (exact || worst <= tolerance || d >= most) {
             break;
         }
     }
     if (digits != nullptr) {
         *digits = d;
     }
+    if (miss != nullptr) {
+        *miss = worst;
+    }
     return texts;
+}
+
+QStringList fitted_coefficient_texts(const long double *coefficients, int count, const QList<double> &values,
+                                     long double tolerance, int *digits)
+{
+    std::vector<CQvExactDecimal> exact;
+    for (int k = 0; k < count; ++k) {
+        exact.push_back(CQvExactDecimal(coefficients[k]));
+    }
+    return fitted_coefficient_texts(exact.data(), count, values, tolerance, digits);
 }
 
 QString formula_prefix(double bound1, double bound2, bool reverse)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "datafit/fit/exact_decimal.h"
+
 // Number and polynomial texts of the fitting tool. Coefficient buffers are
 // counted from 1 as the fit fills them: entry k belongs to the power k - 1.
 
@@ -39,23 +41,26 @@ QString polynomial_text(int degree, const double *coefficients, bool reverse);
 // The same from coefficient texts, constant first.
 QString polynomial_text(int degree, const QStringList &texts, bool reverse);
 
-// The most significant digits a coefficient text takes: enough to give
-// back an extended-precision coefficient exactly.
+// The most significant digits a coefficient text takes.
 int max_coefficient_digits();
 
 // A coefficient with `digits` significant digits (6 or more) in plain
-// decimal form. At 6 digits it is format_value(double) exactly; with more
-// it keeps at least the decimals of that text and as many more as the
-// digits need, trailing zeros removed (0.503143 * 10 digits ->
-// "0.5031429877").
+// decimal form. At 6 digits it is format_value(double) of the nearest
+// double exactly; with more it keeps at least the decimals of that text and
+// as many more as the digits need, trailing zeros removed (0.503143 * 10
+// digits -> "0.5031429877"). A whole number keeps all its digits.
+QString format_value(const CQvExactDecimal &value, int digits);
 QString format_value(long double value, int digits);
 
 // The texts of a fitted polynomial's coefficients (`count` of them, the
 // constant first) with the fewest significant digits, 6 or more, for which
 // the polynomial that they write gives back the fitted polynomial at every
-// one of `values` to within `tolerance` (the texts read exactly). At the
-// most digits the texts give the coefficients back exactly. `digits`, when
-// given, receives the number chosen.
+// one of `values` to within `tolerance` (the texts read exactly); at most
+// max_coefficient_digits(), where the texts give the coefficients back to
+// that many digits. `digits`, when given, receives the number chosen, and
+// `miss` what the texts miss the coefficients' polynomial by at the values.
+QStringList fitted_coefficient_texts(const CQvExactDecimal *coefficients, int count, const QList<double> &values,
+                                     long double tolerance, int *digits = nullptr, long double *miss = nullptr);
 QStringList fitted_coefficient_texts(const long double *coefficients, int count, const QList<double> &values,
                                      long double tolerance, int *digits = nullptr);
 

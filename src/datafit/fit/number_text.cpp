@@ -167,6 +167,26 @@ double decimals_text_value(double value, int decimals)
     return read;
 }
 
+double decimals_text_value(long double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return static_cast<double>(value);
+    decimals = std::min(std::max(0, decimals), 1100);
+    // A sign, 4933 integer digits at most, a point and the decimals; kept
+    // between calls, as a calculated column makes one call per point.
+    static thread_local std::vector<char> buffer;
+    buffer.resize(std::max(buffer.size(), static_cast<size_t>(decimals) + 4950));
+    const std::to_chars_result result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+    double read = static_cast<double>(value);
+    if (result.ec != std::errc())
+        return read;
+    const std::from_chars_result back = std::from_chars(buffer.data(), result.ptr, read);
+    if (back.ec == std::errc::result_out_of_range)
+        return static_cast<double>(value);  // beyond the double range: infinite
+    return read;
+}
+
 int shown_decimals(const QList<double> &values)
 {
     int most = 0;

@@ -43,6 +43,9 @@ QString fixed_exact_text(double value);
 // The value rounded to `decimals` decimals (any number of them), as the
 // fixed text with that many decimals reads back.
 double decimals_text_value(double value, int decimals);
+// The same for an extended-precision value, rounded once: the double
+// nearest to the value rounded to `decimals` decimals.
+double decimals_text_value(long double value, int decimals);
 
 // The most decimals that one of the values shows when it is written with
 // the fewest digits that read back as it (2.5 and 0.11019: 5; 1e-05: 5;

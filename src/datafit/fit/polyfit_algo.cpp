@@ -24,6 +24,48 @@ double power_value(const double *coefficients, int n, double x)
     return sum;
 }
 
+// Error-free transformations in extended precision: a + b and a * b as
+// the rounded result and its exact error.
+void two_sum(long double a, long double b, long double *sum, long double *error)
+{
+    *sum = a + b;
+    const long double b_part = *sum - a;
+    *error = (a - (*sum - b_part)) + (b - b_part);
+}
+
+void split(long double a, long double *high, long double *low)
+{
+    // 64-bit significands: halves of 32 bits.
+    const long double c = 4294967297.0L * a;  // 2^32 + 1
+    *high = c - (c - a);
+    *low = a - *high;
+}
+
+void two_product(long double a, long double b, long double *product, long double *error)
+{
+    *product = a * b;
+    long double a_high = 0, a_low = 0, b_high = 0, b_low = 0;
+    split(a, &a_high, &a_low);
+    split(b, &b_high, &b_low);
+    *error = ((a_high * b_high - *product) + a_high * b_low + a_low * b_high) + a_low * b_low;
+}
+
+// y - p(t), p with coefficients of t^0 .. t^(n - 1), by compensated Horner
+// evaluation: p(t) to about twice the working precision, so that the
+// small difference keeps its digits.
+long double residual(double y, const long double *basis, int n, long double t)
+{
+    long double sum = basis[n - 1];
+    long double carried = 0.0L;
+    for (int k = n - 2; k >= 0; --k) {
+        long double product = 0, product_error = 0, sum_error = 0;
+        two_product(sum, t, &product, &product_error);
+        two_sum(product, basis[k], &sum, &sum_error);
+        carried = carried * t + (product_error + sum_error);
+    }
+    return (static_cast<long double>(y) - sum) - carried;
+}
+
 }  // namespace
 
 CQvPolyfitAlgo::CQvPolyfitAlgo(QObject *parent) : QObject(parent) { }
@@ -46,43 +88,56 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         low = *ends.first;
         high = *ends.second;
     }
-    // Halves, so that neither the centre nor the span leaves the double range.
+    // Halves, so that neither the centre nor the span leaves the double
+    // range. The scale is the power of two at or above half the span:
+    // dividing by it is exact, and so is the expansion into powers of x.
     const double centre = 0.5 * low + 0.5 * high;
     const double half_span = 0.5 * high - 0.5 * low;
-    const double scale = half_span > 0.0 ? half_span : 1.0;
+    double scale = 1.0;
+    if (half_span > 0.0) {
+        int exponent = 0;
+        const double fraction = std::frexp(half_span, &exponent);
+        scale = std::ldexp(1.0, std::min(fraction == 0.5 ? exponent - 1 : exponent, 1023));
+    }
 
-    long double basis[k_max_unknowns] = {};
+    SQvFittedPolynomial fitted;
+    fitted.centre = centre;
+    fitted.scale = scale;
+    fitted.terms = unknowns;
     if (unknowns > 0) {
-        for (auto &row : m_matrix)
-            std::fill(std::begin(row), std::end(row), 0.0L);
-        long double row[k_max_unknowns + 1];
-        for (int i = 0; i < x.size(); ++i) {
-            const long double t = (static_cast<long double>(x.at(i)) - centre) / scale;
-            long double power = 1.0L;
-            for (int k = 0; k < unknowns; ++k) {
-                row[k] = power;
-                power *= t;
+        // The fit, then one step of refinement: the residuals of the
+        // points, computed with twice the working precision, fitted with
+        // the same factorisation, correct the coefficients. Data that a
+        // polynomial meets exactly then come back to the last digit.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (auto &row : m_matrix)
+                std::fill(std::begin(row), std::end(row), 0.0L);
+            long double row[k_max_unknowns + 1];
+            for (int i = 0; i < x.size(); ++i) {
+                const long double t = (static_cast<long double>(x.at(i)) - centre) / scale;
+                long double power = 1.0L;
+                for (int k = 0; k < unknowns; ++k) {
+                    row[k] = power;
+                    power *= t;
+                }
+                row[unknowns] =
+                    pass == 0 ? static_cast<long double>(y.at(i)) : residual(y.at(i), fitted.basis, unknowns, t);
+                add_row(row, unknowns);
             }
-            row[unknowns] = y.at(i);
-            add_row(row, unknowns);
+            if (pass == 0) {
+                solve(unknowns, fitted.basis);
+            } else {
+                long double correction[k_max_unknowns] = {};
+                solve(unknowns, correction);
+                for (int k = 0; k < unknowns; ++k)
+                    fitted.basis[k] += correction[k];
+            }
         }
-        solve(unknowns, basis);
     }
 
-    // Back into powers of x: p(t) = sum b_j t^j with t = (x - c) / s is
-    // sum (b_j / s^j) (x - c)^j, shifted by -c (Taylor shift), in extended
-    // precision so that the expansion adds little rounding of its own.
-    long double power[k_max_unknowns] = {};
-    long double scale_power = 1.0L;
-    for (int j = 0; j < unknowns; ++j) {
-        power[j] = basis[j] / scale_power;
-        scale_power *= scale;
-    }
-    const long double shift = -static_cast<long double>(centre);
-    for (int i = 0; i + 1 < unknowns; ++i) {
-        for (int j = unknowns - 2; j >= i; --j)
-            power[j] += shift * power[j + 1];
-    }
+    // Back into powers of x, exactly (no rounding of the expansion adds to
+    // that of the fit).
+    QVector<CQvExactDecimal> power = fitted.power_coefficients();
     // A term that changes no value of the range by as much as the rounding
     // of the largest value is rounding residue of the fit (the x and the
     // constant of y = x^2 come out near 1e-19): it is 0.
@@ -93,10 +148,10 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         std::max(std::fabs(static_cast<long double>(low)), std::fabs(static_cast<long double>(high)));
     long double reach_power = 1.0L;
     for (int k = 0; k < unknowns; ++k) {
-        if (std::fabs(power[k]) * reach_power <= 0x1p-53L * largest_y)
-            power[k] = 0.0L;
+        if (std::fabs(power[k].to_long_double()) * reach_power <= 0x1p-53L * largest_y)
+            power[k] = CQvExactDecimal();
         reach_power *= reach;
-        result[k + 1] = static_cast<double>(power[k]);
+        result[k + 1] = power[k].to_double();
     }
 
     // Coefficients beyond the double range, or a polynomial that is no
@@ -108,8 +163,8 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         return false;
     }
 
-    m_unknowns = unknowns;
-    std::copy(std::begin(power), std::end(power), std::begin(m_power));
+    m_fitted = fitted;
+    m_exact_power = power;
     for (int k = 0; k <= n; ++k)
         coefficients[k] = result[k];
     return true;
@@ -164,7 +219,17 @@ void CQvPolyfitAlgo::solve(int unknowns, long double *basis) const
 
 long double CQvPolyfitAlgo::power_coefficient(int k) const
 {
-    return (k >= 0 && k < m_unknowns) ? m_power[k] : 0.0L;
+    return (k >= 0 && k < m_exact_power.size()) ? m_exact_power.at(k).to_long_double() : 0.0L;
+}
+
+CQvExactDecimal CQvPolyfitAlgo::exact_power_coefficient(int k) const
+{
+    return (k >= 0 && k < m_exact_power.size()) ? m_exact_power.at(k) : CQvExactDecimal();
+}
+
+SQvFittedPolynomial CQvPolyfitAlgo::fitted() const
+{
+    return m_fitted;
 }
 
 int CQvPolyfitAlgo::count_distinct(const QList<double> &values, int limit)

@@ -4,15 +4,20 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVector>
+
+#include "datafit/fit/exact_decimal.h"
+#include "datafit/fit/fitted_polynomial.h"
 
 // Least-squares polynomial fit. The x values are first centred and scaled
-// onto [-1, 1] (t = (x - centre) / scale), the least-squares problem in the
-// powers of t is solved by an orthogonal factorisation (Givens rotations,
-// one point at a time, so no matrix of all points is held), and the
-// polynomial in t is then expanded back into powers of x. All of it runs in
-// extended precision (long double). Solving the normal equations instead
-// would square the condition of the problem and lose half the digits on
-// data far from x = 0.
+// onto [-1, 1] (t = (x - centre) / scale, the scale a power of two), the
+// least-squares problem in the powers of t is solved by an orthogonal
+// factorisation (Givens rotations, one point at a time, so no matrix of all
+// points is held), in extended precision (long double). Solving the normal
+// equations instead would square the condition of the problem and lose half
+// the digits on data far from x = 0. The polynomial in t is the fit
+// (fitted()); its expansion into powers of x is exact (exact decimals), as
+// far from x = 0 its terms are large and cancel.
 //
 // Coefficients are counted from 1 as the callers use them: coefficient k
 // belongs to x^(k - 1).
@@ -37,10 +42,14 @@ public:
     bool polyfit(QList<double> x, QList<double> y, double *coefficients, qint8 n, QString &error);
 
     // The last successful fit: coefficient of x^k (k from 0) in extended
-    // precision, 0 beyond the fitted unknowns. Far from x = 0 the double
-    // coefficients cannot describe the fit to its last digits; these can
-    // to a few more.
+    // precision, 0 beyond the fitted unknowns. Far from x = 0 neither these
+    // nor the double coefficients describe the fit to its last digits.
     long double power_coefficient(int k) const;
+    // The same coefficient exactly, as the fit's centred form expands.
+    CQvExactDecimal exact_power_coefficient(int k) const;
+    // The last successful fit in its centred form: its values are the
+    // fit's, at any distance from x = 0.
+    SQvFittedPolynomial fitted() const;
 
 private:
     // Number of different x values, counted up to `limit`.
@@ -56,8 +65,8 @@ private:
     // rows 1..n, columns 1..n + 1, in extended precision like all the
     // arithmetic of the fit.
     long double m_matrix[10][8] = {};
-    int m_unknowns = 0;                        // of the last fit
-    long double m_power[k_max_unknowns] = {};  // its coefficients of x^k
+    SQvFittedPolynomial m_fitted;            // the last fit
+    QVector<CQvExactDecimal> m_exact_power;  // its coefficients of x^k
 };
 
 #endif

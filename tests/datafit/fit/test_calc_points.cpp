@@ -1,6 +1,11 @@
 #include <QtTest>
 
 #include "datafit/fit/calc_points.h"
+#include "datafit/fit/number_text.h"
+#include "datafit/fit/polyfit_algo.h"
+#include "far_fit_fixture.h"
+
+#include <cmath>
 
 // Points computed from a fitted polynomial text at the values of a range.
 class TestCalcPoints : public QObject
@@ -12,6 +17,8 @@ private slots:
     void points();
     void decimals_of_a_line_data();
     void decimals_of_a_line();
+    void fit_points_are_the_fits_values_data();
+    void fit_points_are_the_fits_values();
 };
 
 void TestCalcPoints::points_data()
@@ -72,6 +79,45 @@ void TestCalcPoints::decimals_of_a_line()
     QFETCH(bool, reverse);
     QFETCH(int, decimals);
     QCOMPARE(calc_decimals(line, reverse), decimals);
+}
+
+void TestCalcPoints::fit_points_are_the_fits_values_data()
+{
+    add_far_fit_rows(true);
+}
+
+// Each point computed from a fit is the fit's value (computed offline in
+// 600-bit arithmetic) rounded to the decimals the data show, however far
+// from 0 its values lie and however small they are; with Reverse the two
+// coordinates trade places. The power form evaluated in double gave
+// -9961472 for 1.69 at degree 5 near x = 1e6.
+void TestCalcPoints::fit_points_are_the_fits_values()
+{
+    QFETCH(int, set);
+    QFETCH(bool, reverse);
+    const SFarFitSet data = far_fit_sets().at(set);
+    const QList<double> x = data.xs();
+    CQvPolyfitAlgo fit;
+    QVERIFY(fit_far_set(data, &fit));
+
+    const int decimals = std::max(2, shown_decimals(data.y));
+    const QList<QPointF> points = calc_fit_points(fit.fitted(), x, reverse, decimals);
+    QCOMPARE(points.size(), x.size());
+    const long double half_unit = 0.5L * std::pow(10.0L, -decimals);
+    for (int i = 0; i < x.size(); ++i) {
+        const double value = reverse ? points.at(i).y() : points.at(i).x();
+        const double result = reverse ? points.at(i).x() : points.at(i).y();
+        QCOMPARE(value, x.at(i));
+        // Rounded once: within half a unit of the last decimal, and the
+        // double nearest to a number of that many decimals.
+        const long double miss = std::fabs(static_cast<long double>(result) - data.fitted.at(i));
+        QVERIFY2(miss <= half_unit * (1 + 1e-9L),
+                 qPrintable(QStringLiteral("at %1: %2, fit %3")
+                                .arg(x.at(i), 0, 'g', 17)
+                                .arg(result, 0, 'g', 17)
+                                .arg(static_cast<double>(data.fitted.at(i)), 0, 'g', 17)));
+        QCOMPARE(decimals_text_value(result, decimals), result);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCalcPoints)

@@ -7,6 +7,9 @@
 
 #include "datafit/fit/code_text.h"
 #include "datafit/fit/formula_text.h"
+#include "datafit/fit/number_text.h"
+#include "datafit/fit/polyfit_algo.h"
+#include "far_fit_fixture.h"
 
 // The C function text of the code pane, and that the text is C that
 // computes the formulas.
@@ -23,6 +26,10 @@ private slots:
     void compiled_code_computes_the_formulas();
     void float_reach_is_what_the_compiled_code_misses_data();
     void float_reach_is_what_the_compiled_code_misses();
+    void coefficients_are_floating_constants_data();
+    void coefficients_are_floating_constants();
+    void compiled_fits_miss_them_as_the_comment_says_data();
+    void compiled_fits_miss_them_as_the_comment_says();
 };
 
 void TestCodeText::code_lines_data()
@@ -40,7 +47,7 @@ void TestCodeText::code_lines_data()
                                                "\t\ty0 = 0.5 * pow(x0, 2);",
                                                "\t}",
                                                "\tif (x0 >= 5.0f && x0 <= 9.0f) {",
-                                               "\t\ty0 = 3 * x0;",
+                                               "\t\ty0 = 3.0 * x0;",
                                                "\t}",
                                                "\treturn y0;",
                                                "}"};
@@ -57,7 +64,8 @@ void TestCodeText::code_lines_data()
         << QStringList{"float piecewise12(float x12) {",
                        "\tfloat y12 = 0;",
                        "\tif (x12 >= 0.0f && x12 <= 1234567.0f) {",
-                       "\t\ty12 = 1 * pow(x12, 5)+2 * pow(x12, 4)-3 * pow(x12, 3)+4 * pow(x12, 2)-5 * x12 + 6;",
+                       "\t\ty12 = 1.0 * pow(x12, 5)+2.0 * pow(x12, 4)-3.0 * pow(x12, 3)+4.0 * pow(x12, 2)-5.0 * x12 + "
+                       "6.0;",
                        "\t}",
                        "\treturn y12;",
                        "}"};
@@ -283,7 +291,11 @@ void TestCodeText::float_reach_is_what_the_compiled_code_misses()
     const double span = static_cast<double>(fitted(values.last()) - fitted(values.first()));
     const QStringList texts =
         fitted_coefficient_texts(coefficients.constData(), coefficients.size(), values, 1e-9L * std::fabs(span));
-    const SQvFloatReach reach = float_code_reach(texts, coefficients.constData(), values, 1e-9 * std::fabs(span));
+    // The polynomial in powers of x is the centred form with centre 0.
+    SQvFittedPolynomial fit;
+    fit.terms = coefficients.size();
+    std::copy(coefficients.cbegin(), coefficients.cend(), fit.basis);
+    const SQvFloatReach reach = float_code_reach(texts, fit, values, 1e-9 * std::fabs(span));
     QCOMPARE(reach.exceeded, exceeded);
 
     const QStringList formulas{polynomial_text(coefficients.size() - 1, texts, false)};
@@ -317,6 +329,106 @@ void TestCodeText::float_reach_is_what_the_compiled_code_misses()
         qPrintable(QStringLiteral("compiled %1, reported %2").arg(worst, 0, 'g', 17).arg(reach.deviation, 0, 'g', 17)));
     if (worst > 0)
         QCOMPARE(reach.at, worst_at);
+}
+
+void TestCodeText::coefficients_are_floating_constants_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QString>("expression");
+
+    QTest::newRow("whole numbers") << "3 * x" << false << "3.0 * x0";
+    QTest::newRow("decimals stay") << "0.5 * x^2-2.25 * x + 3" << false << "0.5 * pow(x0, 2)-2.25 * x0 + 3.0";
+    // Far from x = 0 a fit's coefficient can be a whole number of 22
+    // digits: as an integer constant it is too large for any C type.
+    QTest::newRow("whole number of 22 digits")
+        << "-0.000000246 * x^5+1.23 * x^4-3437875026252541512704 * x + 246168351012712173633536" << false
+        << "-0.000000246 * pow(x0, 5)+1.23 * pow(x0, 4)-3437875026252541512704.0 * x0 + "
+           "246168351012712173633536.0";
+    QTest::newRow("reverse") << "10 * y^3-7 * y" << true << "10.0 * pow(y0, 3)-7.0 * y0";
+    QTest::newRow("a constant alone") << "0" << false << "0.0";
+}
+
+// Every coefficient of the C function is a floating constant of its
+// value; the powers and the line number stay whole numbers.
+void TestCodeText::coefficients_are_floating_constants()
+{
+    QFETCH(QString, formula);
+    QFETCH(bool, reverse);
+    QFETCH(QString, expression);
+    QCOMPARE(formula_to_c_expression(formula, 0, reverse), expression);
+}
+
+void TestCodeText::compiled_fits_miss_them_as_the_comment_says_data()
+{
+    add_far_fit_rows(true);
+}
+
+// The C function of a fit, far from 0 and near it: it compiles without a
+// warning (a whole coefficient of 22 digits was an integer constant too
+// large for its type, cut by the compiler), and what it returns, called
+// with the float nearest each value, misses the exact fit (computed
+// offline) by just what the comment above it says; the comment is there
+// when that is more than float arithmetic must miss by or more than the
+// data's last digit.
+void TestCodeText::compiled_fits_miss_them_as_the_comment_says()
+{
+    QFETCH(int, set);
+    QFETCH(bool, reverse);
+    const SFarFitSet data = far_fit_sets().at(set);
+    const QList<double> x = data.xs();
+    CQvPolyfitAlgo fit;
+    QVERIFY(fit_far_set(data, &fit));
+    CQvExactDecimal coefficients[8];
+    for (int k = 0; k <= data.degree; ++k)
+        coefficients[k] = fit.exact_power_coefficient(k);
+    const auto [least, most] = std::minmax_element(data.y.cbegin(), data.y.cend());
+    const double tolerance = 1e-9 * (*most - *least);
+    const QStringList texts = fitted_coefficient_texts(coefficients, data.degree + 1, x, tolerance);
+    const double data_step = 0.5 * std::pow(10.0, -shown_decimals(data.y));
+    const SQvFloatReach reach = float_code_reach(texts, fit.fitted(), x, tolerance, data_step);
+
+    const QStringList formulas{polynomial_text(data.degree, texts, reverse)};
+    const QList<QPointF> bounds{{x.first(), x.last()}};
+    const QStringList code = gen_piecewise_code(2, formulas, bounds, reverse, {reach});
+    QStringList out;
+    run_c_program(c_program(code, 2, x), &out);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(out.size(), x.size());
+
+    double worst = 0;
+    double worst_at = 0;
+    bool beyond_float = false;
+    bool beyond_data = false;
+    for (int i = 0; i < x.size(); ++i) {
+        const double returned = out.at(i).toDouble();
+        const long double reference = data.fitted.at(i);
+        const double missed = static_cast<double>(std::fabs(static_cast<long double>(returned) - reference));
+        if (missed > worst) {
+            worst = missed;
+            worst_at = x.at(i);
+        }
+        const float nearest = static_cast<float>(reference);
+        const double resolution = std::fabs(std::nextafter(nearest, HUGE_VALF) - nearest);
+        beyond_float = beyond_float || missed > std::max(tolerance, resolution);
+        beyond_data = beyond_data || missed > data_step;
+    }
+    QVERIFY2(
+        std::fabs(worst - reach.deviation) <= 1e-6 * worst + 1e-30,
+        qPrintable(QStringLiteral("compiled %1, reported %2").arg(worst, 0, 'g', 17).arg(reach.deviation, 0, 'g', 17)));
+    if (worst > 0)
+        QCOMPARE(reach.at, worst_at);
+    QCOMPARE(reach.beyond_data, beyond_data);
+    QCOMPARE(code.first().startsWith(QLatin1String("/*")), beyond_float || beyond_data);
+    if (beyond_float || beyond_data) {
+        QCOMPARE(code.first(), QStringLiteral("/* In float arithmetic this function misses the fitted values by up to "
+                                              "%1 (range 1, at %2%3 = %4). */")
+                                   .arg(reach.deviation, 0, 'g', 3)
+                                   .arg(reverse ? "y" : "x")
+                                   .arg(2)
+                                   .arg(reach.at, 0, 'g', 10));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCodeText)

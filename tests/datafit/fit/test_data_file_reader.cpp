@@ -840,8 +840,9 @@ void TestDataFileReader::numbers_too_small_to_tell_from_zero_data()
                       "<c r=\"C1\"><v>-1e-400</v></c></row>")
         << QStringList{"1", "0", "0"};
     QTest::newRow("xlsx number written as text")
-        << "xlsx" << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>" + tiny
-                                + "</t></is></c></row>")
+        << "xlsx"
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>" + tiny
+                      + "</t></is></c></row>")
         << QStringList{"1", QString::fromLatin1(tiny)};
     QTest::newRow("xls text cell") << "xls"
                                    << SXlsFixture::file(SXlsFixture::number(0, 0, 1)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "far_fit_fixture.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -71,6 +72,8 @@ private slots:
     void certified_coefficients();
     void exact_polynomials_come_back_data();
     void exact_polynomials_come_back();
+    void the_fit_and_its_powers_far_from_0_data();
+    void the_fit_and_its_powers_far_from_0();
 };
 
 void TestPolyfitAccuracy::certified_coefficients_data()
@@ -179,6 +182,50 @@ void TestPolyfitAccuracy::exact_polynomials_come_back()
     const auto [low, high] = std::minmax_element(y.cbegin(), y.cend());
     for (int i = 0; i < x.size(); ++i)
         QVERIFY(std::fabs(value_at(fitted, x.at(i)) - y.at(i)) <= 1e-12 * (*high - *low));
+}
+
+void TestPolyfitAccuracy::the_fit_and_its_powers_far_from_0_data()
+{
+    add_far_fit_rows(false);
+}
+
+// Far from 0 and near it, at every degree: the fit in its centred form
+// gives the exact least-squares fit (computed offline in 600-bit
+// arithmetic) to the rounding of extended precision, and so do its
+// coefficients of the powers of x, evaluated exactly. Expanded in long
+// double they missed it by up to 2.9e5 at degree 5 near x = 1e6.
+void TestPolyfitAccuracy::the_fit_and_its_powers_far_from_0()
+{
+    QFETCH(int, set);
+    QFETCH(bool, reverse);
+    Q_UNUSED(reverse)  // a fit has no Reverse
+    const SFarFitSet data = far_fit_sets().at(set);
+    const QList<double> x = data.xs();
+    CQvPolyfitAlgo fit;
+    QVERIFY(fit_far_set(data, &fit));
+
+    long double largest = 0;
+    for (const double v : data.y)
+        largest = std::max(largest, std::fabs(static_cast<long double>(v)));
+    // Some units of the last digit of a long double of the values' size.
+    const long double tolerance = 1e-17L * largest;
+    const SQvFittedPolynomial centred = fit.fitted();
+    for (int i = 0; i < x.size(); ++i) {
+        CQvExactDecimal expanded;
+        CQvExactDecimal power(1.0L);
+        for (int k = 0; k <= data.degree; ++k) {
+            expanded = expanded + fit.exact_power_coefficient(k) * power;
+            power = power * CQvExactDecimal(x.at(i));
+        }
+        const long double reference = data.fitted.at(i);
+        const long double centred_miss = std::fabs(centred.value(x.at(i)) - reference);
+        const long double expanded_miss = std::fabs((expanded - CQvExactDecimal(reference)).to_long_double());
+        QVERIFY2(centred_miss <= tolerance && expanded_miss <= tolerance,
+                 qPrintable(QStringLiteral("at %1: centred form off by %2, powers of x by %3")
+                                .arg(x.at(i), 0, 'g', 17)
+                                .arg(static_cast<double>(centred_miss))
+                                .arg(static_cast<double>(expanded_miss))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPolyfitAccuracy)
