@@ -6,6 +6,7 @@
 #include "datafit/code_widget.h"
 #include "datafit/data_input.h"
 #include "datafit/fit/calc_points.h"
+#include "datafit/fit/polyfit_algo.h"
 #include "datafit/fitting_widget.h"
 #include "datafit/formula_widget.h"
 #include "datafit/k58340_main_widget.h"
@@ -180,5 +181,27 @@ void BM_calc_formula_points(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_calc_formula_points)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The same points from the fit itself (its centred form in extended
+// precision, each value rounded to 9 decimals), as a calculated column
+// computes them.
+void BM_calc_fit_points(benchmark::State &state)
+{
+    QList<double> values;
+    QList<double> y;
+    for (int i = 0; i < state.range(0); ++i) {
+        values << 500.0 + 2500.0 * i / state.range(0);
+        y << 7.1 + 0.0372 * values.last() - 0.0000266 * values.last() * values.last();
+    }
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {};
+    QString error;
+    fit.polyfit(values, y, coefficients, 4, error);
+    const SQvFittedPolynomial fitted = fit.fitted();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calc_fit_points(fitted, values, false, 9));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_calc_fit_points)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
