@@ -22,6 +22,7 @@ private slots:
     void value_text_with_more_digits();
     void fewest_digits_that_give_the_fit_back_data();
     void fewest_digits_that_give_the_fit_back();
+    void texts_at_the_most_digits_say_what_they_miss();
 };
 
 void TestFormulaText::value_text_data()
@@ -244,6 +245,32 @@ void TestFormulaText::fewest_digits_that_give_the_fit_back()
             fewer << format_value(c, chosen - 1);
         QVERIFY2(!gives_back(fewer, coefficients, values, tolerance), qPrintable(fewer.join(QLatin1String(", "))));
     }
+}
+
+// Where even the most digits a text takes cannot give the fit back to the
+// tolerance (a coefficient whose exact value has hundreds of digits, asked
+// for exactly), the texts take the most digits and say what they miss by,
+// so that the page can warn instead of presenting them as exact.
+void TestFormulaText::texts_at_the_most_digits_say_what_they_miss()
+{
+    // A third in binary: its exact decimal expansion runs to 200 digits.
+    const CQvExactDecimal third(std::ldexp(static_cast<long double>(0x5555555555555555ULL), -200));
+    const CQvExactDecimal coefficients[2] = {CQvExactDecimal(1.0L), third};
+    const QList<double> values{1e6, 2e6};
+    int digits = 0;
+    long double miss = -1;
+    const QStringList texts = fitted_coefficient_texts(coefficients, 2, values, 0.0L, &digits, &miss);
+    QCOMPARE(digits, max_coefficient_digits());
+    QVERIFY(miss > 0);
+    // What they miss by is what the written polynomial is off by.
+    const long double off =
+        std::fabs(((CQvExactDecimal::from_text(texts.at(1)) - third) * CQvExactDecimal(2e6L)).to_long_double());
+    QVERIFY2(std::fabs(miss - off) <= 1e-6L * off, qPrintable(texts.join(QLatin1String(", "))));
+
+    // A tolerance that the texts meet: they say so with a miss within it.
+    fitted_coefficient_texts(coefficients, 2, values, 1e-9L, &digits, &miss);
+    QVERIFY(miss <= 1e-9L);
+    QVERIFY(digits < max_coefficient_digits());
 }
 
 QTEST_GUILESS_MAIN(TestFormulaText)
