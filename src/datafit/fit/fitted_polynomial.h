@@ -1,7 +1,6 @@
 #ifndef QV_DATAFIT_FIT_FITTED_POLYNOMIAL_H
 #define QV_DATAFIT_FIT_FITTED_POLYNOMIAL_H
 
-#include <QMetaType>
 #include <QVector>
 
 #include "datafit/fit/exact_decimal.h"
@@ -27,7 +26,5 @@ struct SQvFittedPolynomial
     // them), exactly: no digit of the fit is lost in the expansion.
     QVector<CQvExactDecimal> power_coefficients() const;
 };
-
-Q_DECLARE_METATYPE(SQvFittedPolynomial)
 
 #endif

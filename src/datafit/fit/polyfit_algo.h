@@ -13,7 +13,8 @@
 // onto [-1, 1] (t = (x - centre) / scale, the scale a power of two), the
 // least-squares problem in the powers of t is solved by an orthogonal
 // factorisation (Givens rotations, one point at a time, so no matrix of all
-// points is held), in extended precision (long double). Solving the normal
+// points is held), in extended precision (long double), and refined once
+// with residuals computed to twice that precision. Solving the normal
 // equations instead would square the condition of the problem and lose half
 // the digits on data far from x = 0. The polynomial in t is the fit
 // (fitted()); its expansion into powers of x is exact (exact decimals), as
