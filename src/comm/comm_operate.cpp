@@ -938,6 +938,13 @@ void CQvCommOperate::do_reset(bool emit_dev)
     m_chip_connected.store(false);
     m_delay_timer->stop();
     m_next = ENext::None;
+    // The waiting jobs are those taken before the reset. They are set aside
+    // first: a job that a handler posts while this reset ends the jobs (the
+    // running job's handler below, or a waiting job's) comes after the
+    // reset and is left to run.
+    QList<SQvCommQueueParam *> waiting;
+    waiting.swap(m_jobs);
+    count_waiting();
     if (m_job_running && m_current_job != nullptr) {
         // The running job ends as failed, once; an answer still coming for
         // it is dropped.
@@ -951,11 +958,6 @@ void CQvCommOperate::do_reset(bool emit_dev)
         finish_job(false);
         m_next = ENext::None;
     }
-    // The waiting jobs were taken: each ends as failed through its handlers
-    // (or m_comm_finished), in the order they came, once the queue is idle.
-    QList<SQvCommQueueParam *> waiting;
-    waiting.swap(m_jobs);
-    count_waiting();
     {
         QMutexLocker locker(&m_sync_lock);
         qDeleteAll(m_sync_records);
@@ -963,9 +965,14 @@ void CQvCommOperate::do_reset(bool emit_dev)
     }
     m_version_text.clear();
     go_idle();
+    // A job the running job's handler posted starts once the reset is over.
+    if (!m_jobs.isEmpty())
+        schedule(ENext::StartJob);
     m_poll_timer->stop();
     if (emit_dev)
         emit m_dev_changed(false, 0);
+    // The waiting jobs were taken: each ends as failed through its handlers
+    // (or m_comm_finished), in the order they came, once the queue is idle.
     end_unstarted_jobs(waiting, QStringLiteral("Communication reset"));
 }
 

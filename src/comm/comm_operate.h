@@ -85,7 +85,8 @@ struct SQvFirmwareImage;
 // - a held step (hold not 0) ends its job as failed at once;
 // - reset ends the running job as failed exactly once; answers that still
 //   arrive for it are dropped; each waiting job ends as failed too, through
-//   its handlers, and is freed;
+//   its handlers, and is freed; a job that one of these handlers posts is
+//   taken after the reset and runs;
 // - a job taken in another thread is judged again in the communication
 //   thread; one that no longer passes ends as failed, sending nothing;
 // - the step's delay is a timer, so the thread stays responsive meanwhile;

@@ -109,6 +109,19 @@ private:
         return s_held_go_on->tryAcquire(1, k_wait_ms);
     }
 
+    // An error handler that records the end, then posts a read of 0x20
+    // that needs neither link nor chip connection (to s_comm, from the
+    // communication thread where the handler runs).
+    static CQvCommOperate *s_comm;
+    static bool post_follow_up(void *owner, SQvCommRxParam *answer)
+    {
+        CQvCommProbe::on_error(owner, answer);
+        SQvCommQueueParam *job = job_of({read_step(0x20, 1)}, static_cast<CQvCommProbe *>(owner), board_params(2000));
+        job->run_without_link = true;
+        job->run_without_chip = true;
+        return s_comm != nullptr && s_comm->start_comm(job, true);
+    }
+
     std::unique_ptr<CQvQueueRig> rig;
     CQvSimBridgeBoard *board = nullptr;
     CQvLogRecorder *log = nullptr;
@@ -962,6 +975,54 @@ private slots:
         QVERIFY(comm->is_idle());
     }
 
+    // A job that an error handler posts while a reset ends the jobs is taken
+    // after the reset, whether the handler is the running job's or a waiting
+    // job's: it runs (it needs neither link nor chip connection), and the
+    // reset ends only the jobs that were there before it.
+    void a_job_posted_by_a_handler_during_a_reset_runs_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("the running job's handler") << true;
+        QTest::newRow("a waiting job's handler") << false;
+    }
+
+    void a_job_posted_by_a_handler_during_a_reset_runs()
+    {
+        QFETCH(bool, running);
+        make_comm();
+        link();
+        board->set_register_value(0x34, 0x20, 0x2222);
+        board->set_latency(300);
+        s_comm = comm;
+        // 1000 steps: the first job's requests go by signal, so the reset
+        // comes while it waits for its first answer.
+        QList<SQvCommStep> many;
+        for (int i = 0; i < 1000; ++i)
+            many << read_step(0x10, 1);
+        SQvCommQueueParam *first = job_of(many, probe.get(), board_params(2000));
+        SQvCommQueueParam *waiting = job_of({read_step(0x11, 1)}, probe.get());
+        (running ? first : waiting)->error_handler = &CQvCommOperateTest::post_follow_up;
+        post(first);
+        post(waiting);
+        QTRY_COMPARE_WITH_TIMEOUT(board->requests().size(), 1, k_wait_ms);
+        comm->reset(false);
+
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 3, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        s_comm = nullptr;
+        const QList<SQvProbeEnd> ends = probe->ends();
+        QCOMPARE(ends.size(), 3);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(!ends.at(i).ok);
+            QCOMPARE(ends.at(i).answer.message, QStringLiteral("Communication reset"));
+        }
+        QVERIFY2(ends.at(2).ok, qPrintable(ends.at(2).answer.message));
+        QCOMPARE(ends.at(2).answer.len, quint16(1));
+        QCOMPARE(ends.at(2).answer.data[0], 0x2222u);
+        QCOMPARE(board->requests().last().payload.at(6), char(0x20));
+        QVERIFY(comm->is_idle());
+    }
+
     // A job taken in another thread just before a reset runs after it: the
     // communication thread judges it again, and it ends as failed without
     // writing the chip.
@@ -1029,6 +1090,7 @@ private slots:
 
 QSemaphore *CQvCommOperateTest::s_held_entered = nullptr;
 QSemaphore *CQvCommOperateTest::s_held_go_on = nullptr;
+CQvCommOperate *CQvCommOperateTest::s_comm = nullptr;
 
 QTEST_GUILESS_MAIN(CQvCommOperateTest)
 #include "test_comm_operate.moc"
