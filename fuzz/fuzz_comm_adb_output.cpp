@@ -18,8 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
     const QString output = QString::fromLocal8Bit(bytes);
 
-    const QByteArray items = CQvAdbOutput::read_items(output);
+    bool whole = false;
+    const QByteArray items = CQvAdbOutput::read_items(output, &whole);
     if (items.size() * 5 > output.size())
+        std::abort();
+    // A text without "0x" holds no value that could be malformed.
+    if (!whole && !output.contains(QLatin1String("0x")))
         std::abort();
     CQvAdbOutput::written_data_matches(output, items);
     CQvAdbOutput::written_data_matches(output, bytes.left(16));
@@ -44,15 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // A command's own output is a part of what was printed, and its marker
     // was printed when it is said to be there; its exit status is one only
-    // when the marker line is there, and fits a status (three digits).
+    // when the marker line is there, and fits a status (three digits). The
+    // owed markers said to have come are owed ones, each once, and were
+    // printed.
     const QByteArray marker = CQvAdbOutput::end_marker(7);
+    const QList<QByteArray> owed{CQvAdbOutput::end_marker(5), CQvAdbOutput::end_marker(6)};
     bool ended = false;
     int status = 0;
-    const QByteArray own = CQvAdbOutput::command_output(bytes, marker, &ended, &status);
+    QList<QByteArray> seen;
+    const QByteArray own = CQvAdbOutput::command_output(bytes, marker, owed, &ended, &status, &seen);
     if (!bytes.contains(own) || (ended && !bytes.contains(marker)))
         std::abort();
     if (status < -1 || status > 999 || (!ended && status != -1))
         std::abort();
+    for (const QByteArray &came : seen) {
+        if (!owed.contains(came) || seen.count(came) != 1 || !bytes.contains(came))
+            std::abort();
+    }
 
     // The wireless steps' readers: a connect is only to the serial asked for.
     CQvAdbOutput::tcpip_accepted(output);

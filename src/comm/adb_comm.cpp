@@ -66,6 +66,11 @@ constexpr unsigned long k_log_in_pause_ms = 1000;
 constexpr unsigned long k_log_out_pause_ms = 500;
 // Largest register count of one command (one byte in the command text).
 constexpr quint32 k_max_count = 0xFF;
+// Markers of commands given up that the link still looks for. A shell that
+// has not printed this many of them is hung: the oldest are forgotten (a
+// late line of one then counts as output, and the answer it lands in fails
+// its item count).
+constexpr int k_max_owed_markers = 64;
 
 const QString k_adb = QStringLiteral("adb");
 const QString k_echo = QStringLiteral("echo");
@@ -262,6 +267,8 @@ QString CQvAdbComm::run_adb(const QStringList &arguments, int wait_ms, bool *ok)
 void CQvAdbComm::open_shell()
 {
     close_shell();
+    // A new shell owes no marker of the last one.
+    m_owed_markers.clear();
     m_shell = new QProcess;
     if (!m_adb_dir.isEmpty())
         m_shell->setWorkingDirectory(m_adb_dir);
@@ -320,13 +327,14 @@ QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limi
     QByteArray own;
     bool ended = false;
     int exit_status = -1;
+    QList<QByteArray> owed_seen;
     auto take = [&]() {
         const QByteArray chunk = m_shell->readAllStandardOutput();
         if (chunk.isEmpty())
             return false;
         printed += chunk;
         const int before = own.size();
-        own = CQvAdbOutput::command_output(printed, marker, &ended, &exit_status);
+        own = CQvAdbOutput::command_output(printed, marker, m_owed_markers, &ended, &exit_status, &owed_seen);
         return own.size() != before;
     };
     if (!wait) {
@@ -358,6 +366,15 @@ QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limi
             if (idle.hasExpired())
                 break;
         }
+    }
+    // The owed markers that came are owed no more (a line like one of them
+    // from now on is output); this command's is owed when it did not come.
+    for (const QByteArray &seen : qAsConst(owed_seen))
+        m_owed_markers.removeAll(seen);
+    if (!ended) {
+        m_owed_markers.append(marker);
+        while (m_owed_markers.size() > k_max_owed_markers)
+            m_owed_markers.removeFirst();
     }
     const QString output = QString::fromLocal8Bit(own);
     log_trace(QStringLiteral("adb shell %1").arg(command), output);
@@ -642,9 +659,12 @@ SQvAdbRxParam *CQvAdbComm::operate(int operation, quint8 addr_bytes, quint8 data
         answer(taken ? WRITE_OK : WRITE_ERROR);
         return &m_rx_param;
     }
-    const QByteArray items = CQvAdbOutput::read_items(output);
+    bool whole = true;
+    const QByteArray items = CQvAdbOutput::read_items(output, &whole);
     const int expected = m_data_bytes * m_reg_count;
-    if (status != 0) {
+    if (status != 0 || !whole) {
+        // A value that is no register's byte fails the read: skipped, it
+        // would move the values after it into the wrong registers.
         answer(READ_ERROR);
     } else if (items.isEmpty()) {
         answer(TIMEOUT);

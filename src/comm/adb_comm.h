@@ -182,7 +182,8 @@ private:
     // Writes the command, followed by a line that has the shell print the
     // command's end marker with its exit status, and returns the command's
     // own output: nothing that an earlier command printed after its wait
-    // ended is taken. Without wait at most 100 ms; with wait up to
+    // ended is taken, and a line of the output that only looks like a
+    // marker (of a command not waited for) does not cut it. Without wait at most 100 ms; with wait up to
     // first_limit cycles of 10 ms for the first output, then up to the
     // marker: with quiet_limit 0 (a register answer) within the same
     // first_limit, otherwise until quiet_limit quiet cycles pass without
@@ -252,6 +253,10 @@ private:
     bool m_lost = false;
     // Shell commands written so far: the number in each end marker.
     quint64 m_commands_sent = 0;
+    // End markers of commands whose wait ended before the marker came,
+    // oldest first: only these, and the marker of the command waited for,
+    // end a command's output.
+    QList<QByteArray> m_owed_markers;
     // An adb command has run.
     bool m_adb_used = false;
     // Answers and signals of the current operation, emitted when it is over.

@@ -4,9 +4,18 @@
 
 namespace {
 
-const QRegularExpression &item_pattern()
+// A value the node printed: "0x", its digits (letters too, so that a
+// value with a stray letter is one value) and the comma after it. A
+// register's byte is two hexadecimal digits and the comma.
+const QRegularExpression &value_pattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("0x([A-Fa-f0-9]{2}),"));
+    static const QRegularExpression pattern(QStringLiteral("0x([A-Za-z0-9]*)(,?)"));
+    return pattern;
+}
+
+const QRegularExpression &byte_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Fa-f0-9]{2}\\z"));
     return pattern;
 }
 
@@ -77,14 +86,22 @@ QStringList CQvAdbOutput::lines(const QString &output)
     return result;
 }
 
-QByteArray CQvAdbOutput::read_items(const QString &output)
+QByteArray CQvAdbOutput::read_items(const QString &output, bool *whole)
 {
     QByteArray bytes;
-    QRegularExpressionMatchIterator it = item_pattern().globalMatch(output);
+    bool all_bytes = true;
+    QRegularExpressionMatchIterator it = value_pattern().globalMatch(output);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
-        bytes.append(static_cast<char>(match.capturedRef(1).toUInt(nullptr, 16)));
+        const QString digits = match.captured(1);
+        if (match.capturedLength(2) == 0 || !byte_pattern().match(digits).hasMatch()) {
+            all_bytes = false;
+            continue;
+        }
+        bytes.append(static_cast<char>(digits.toUInt(nullptr, 16)));
     }
+    if (whole != nullptr)
+        *whole = all_bytes;
     return bytes;
 }
 
@@ -165,28 +182,42 @@ QByteArray CQvAdbOutput::end_marker(quint64 n)
     return QByteArrayLiteral("qv_cmd_end_") + QByteArray::number(n);
 }
 
-QByteArray CQvAdbOutput::command_output(const QByteArray &printed, const QByteArray &marker, bool *ended, int *status)
+QByteArray CQvAdbOutput::command_output(const QByteArray &printed, const QByteArray &marker,
+                                        const QList<QByteArray> &owed, bool *ended, int *status,
+                                        QList<QByteArray> *owed_seen)
 {
     *ended = false;
     if (status != nullptr)
         *status = -1;
     // Markers are plain ASCII: Latin-1 keeps every byte at its place.
     const QString text = QString::fromLatin1(printed);
+    QList<QByteArray> seen;
     int start = 0;
+    int end = printed.size();
     QRegularExpressionMatchIterator it = end_marker_pattern().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
-        if (match.capturedRef(1) == QLatin1String(marker)) {
+        const QByteArray found = match.captured(1).toLatin1();
+        if (found == marker) {
             *ended = true;
             if (status != nullptr && match.capturedLength(2) > 0)
                 *status = match.capturedRef(2).toInt();
-            return printed.mid(start, match.capturedStart(0) - start);
+            end = match.capturedStart(0);
+            break;
         }
-        // Everything up to an earlier command's marker line is that command's.
+        // A line like the marker of no command still waited for (one that
+        // ended, or one not yet written) is output like any other; so is a
+        // second line of the same owed marker.
+        if (!owed.contains(found) || seen.contains(found))
+            continue;
+        seen.append(found);
+        // Everything up to an owed command's marker line is that command's.
         const int line_end = printed.indexOf('\n', match.capturedEnd(0));
         start = line_end + 1;
     }
-    return printed.mid(start);
+    if (owed_seen != nullptr)
+        *owed_seen = seen;
+    return printed.mid(start, end - start);
 }
 
 bool CQvAdbOutput::tcpip_accepted(const QString &output)

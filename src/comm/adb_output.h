@@ -2,6 +2,7 @@
 #define QV_COMM_ADB_OUTPUT_H
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,11 @@ public:
 
     // The register bytes a read printed: every "0x" with two hexadecimal
     // digits followed by a comma, in order. Empty when there is none.
-    static QByteArray read_items(const QString &output);
+    // *whole (when given) is false when the output holds a value that is
+    // no register's byte: "0x" followed by other than two hexadecimal
+    // digits, or without its comma. Such a value is not skipped by the
+    // caller: the values after it would land in the wrong registers.
+    static QByteArray read_items(const QString &output, bool *whole = nullptr);
 
     // The written-data check: the written bytes as "0x" and two digits each,
     // without separators, equal (ignoring case) to the output without its
@@ -52,14 +57,19 @@ public:
     static QByteArray end_marker(quint64 n);
     // The output of the command whose end marker is marker, out of what
     // the shell printed since the command was written: the text after the
-    // last end-marker line of an earlier command (output that came after
-    // its command was given up belongs to that command) and before this
-    // command's marker line. *ended tells whether that line is there;
+    // last marker line of an earlier command that is still owed (one whose
+    // wait ended before its marker came: output that came after it was
+    // given up belongs to it) and before this command's marker line. Only
+    // those markers end output: a line that looks like the marker of any
+    // other command (one that has ended, or one not written yet) is the
+    // node's output. *ended tells whether this command's line is there;
     // without it the text runs to the end of what was printed. *status
-    // (when given) is the exit status on the marker line, -1 when the line
-    // is not there or carries none.
-    static QByteArray command_output(const QByteArray &printed, const QByteArray &marker, bool *ended,
-                                     int *status = nullptr);
+    // (when given) is the exit status on that line, -1 when the line is not
+    // there or carries none. *owed_seen (when given) receives the owed
+    // markers whose lines came, in order.
+    static QByteArray command_output(const QByteArray &printed, const QByteArray &marker,
+                                     const QList<QByteArray> &owed, bool *ended, int *status = nullptr,
+                                     QList<QByteArray> *owed_seen = nullptr);
 
     // "adb tcpip" was taken: no line of the output is an adb error.
     static bool tcpip_accepted(const QString &output);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "comm/adb_comm.h"
+#include "comm/adb_output.h"
 #include "support/comm/fake_adb_device.h"
 #include "support/comm/fixed_ipv4_provider.h"
 #include "support/comm/log_recorder.h"
@@ -253,6 +254,15 @@ private slots:
         QTest::newRow("five items") << QByteArray("0x01,0x02,0x03,0x04,0x05,\n") << false << 3 << QByteArray();
         QTest::newRow("error text") << QByteArray("read failed\n") << false << 6 << QByteArray();
         QTest::newRow("nothing") << QByteArray() << false << 6 << QByteArray();
+        // A value that is no register's byte is not skipped: the values
+        // after it would move into the wrong registers.
+        QTest::newRow("a value of three digits among four items")
+            << QByteArray("0x01,0x02,0x1FF,0x03,0x04,\n") << false << 3 << QByteArray();
+        QTest::newRow("a value of one digit among four items")
+            << QByteArray("0x01,0x2,0x03,0x04,0x05,\n") << false << 3 << QByteArray();
+        QTest::newRow("a fifth value without its comma")
+            << QByteArray("0x01,0x02,0x03,0x04,0x05\n") << false << 3 << QByteArray();
+        QTest::newRow("only a value of one digit") << QByteArray("0x5,\n") << false << 3 << QByteArray();
     }
 
     void read_answers()
@@ -272,6 +282,45 @@ private slots:
         QCOMPARE(rx->ok, quint8(result == 2));
         if (result == 2)
             QCOMPARE(rx_bytes(rx), bytes);
+    }
+
+    // A line of the node's answer that looks like the end marker of a
+    // command the link no longer waits for (one that ended, or one not yet
+    // written) is part of the answer, and does not cut it.
+    void marker_lines_in_an_answer_data()
+    {
+        QTest::addColumn<int>("offset");  // from the read's own command number
+        QTest::newRow("the command before, ended") << -1;
+        QTest::newRow("the command after") << 1;
+        QTest::newRow("a command far ahead") << 40;
+    }
+
+    void marker_lines_in_an_answer()
+    {
+        QFETCH(int, offset);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        quint64 last = 0;
+        for (const QString &line : device->record()) {
+            const QString start = QStringLiteral("$ echo qv_cmd_end_");
+            if (line.startsWith(start))
+                last = line.mid(start.size()).section(QLatin1Char(' '), 0, 0).toULongLong();
+        }
+        QVERIFY(last > 0);
+        const quint64 own = last + 1;
+        device->set_answer(QByteArray("0xAA,0xBB,\n") + CQvAdbOutput::end_marker(own + quint64(qint64(offset)))
+                           + " 0\n0x5A,0x6B,\n");
+        const quint8 address = 0x10;
+        const SQvAdbRxParam *rx = adb->read_regs(1, 1, 2, &address, 500);
+        QCOMPARE(rx->message, QStringLiteral("Read regs error"));
+        QCOMPARE(rx->ok, quint8(0));
+        QCOMPARE(device->record().last(), QStringLiteral("$ echo qv_cmd_end_%1 $?").arg(own));
+
+        // Two items and nothing else: the read is its own again.
+        device->set_answer("0x5A,0x6B,\n");
+        rx = adb->read_regs(1, 1, 2, &address, 500);
+        QCOMPARE(rx->message, QStringLiteral("Read regs OK"));
+        QCOMPARE(rx_bytes(rx), QByteArray::fromHex("5a6b"));
     }
 
     void written_data_check_data()

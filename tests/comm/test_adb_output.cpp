@@ -14,19 +14,29 @@ private slots:
     {
         QTest::addColumn<QString>("output");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("node line") << "0x01,0x02,0x03,0x04,\n" << QByteArray::fromHex("01020304");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("node line") << "0x01,0x02,0x03,0x04,\n" << QByteArray::fromHex("01020304") << true;
         QTest::newRow("lower case, blanks and line ends") << "0xab, 0xCd,\r\n0x0f,\r\n"
-                                                          << QByteArray::fromHex("abcd0f");
-        QTest::newRow("item without a comma is not one") << "0x01,0x02" << QByteArray::fromHex("01");
-        QTest::newRow("three digits") << "0x123," << QByteArray();
-        QTest::newRow("error text") << "cat: qvrw: No such file or directory\n" << QByteArray();
-        QTest::newRow("nothing") << "" << QByteArray();
+                                                          << QByteArray::fromHex("abcd0f") << true;
+        QTest::newRow("item without a comma is not one") << "0x01,0x02" << QByteArray::fromHex("01") << false;
+        QTest::newRow("three digits") << "0x123," << QByteArray() << false;
+        QTest::newRow("three digits between two items")
+            << "0x5A,0x1FF,0x6B," << QByteArray::fromHex("5a6b") << false;
+        QTest::newRow("one digit") << "0x5," << QByteArray() << false;
+        QTest::newRow("a letter that is no digit") << "0x5A,0x6G," << QByteArray::fromHex("5a") << false;
+        QTest::newRow("no digits") << "0x,0x01," << QByteArray::fromHex("01") << false;
+        QTest::newRow("error text") << "cat: qvrw: No such file or directory\n" << QByteArray() << true;
+        QTest::newRow("nothing") << "" << QByteArray() << true;
     }
 
     void read_items()
     {
         QFETCH(QString, output);
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, whole);
+        bool all = !whole;
+        QCOMPARE(CQvAdbOutput::read_items(output, &all), bytes);
+        QCOMPARE(all, whole);
         QCOMPARE(CQvAdbOutput::read_items(output), bytes);
     }
 
@@ -151,46 +161,80 @@ private slots:
     void command_output_data()
     {
         QTest::addColumn<QByteArray>("printed");
+        QTest::addColumn<QList<int>>("owed");  // earlier commands still waited for
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<bool>("ended");
         QTest::addColumn<int>("status");
+        QTest::addColumn<QList<int>>("seen");  // owed markers that came
+        const QList<int> none;
         QTest::newRow("answer and its marker")
-            << QByteArray("0x11,0x22,\nqv_cmd_end_7 0\n") << QByteArray("0x11,0x22,\n") << true << 0;
-        QTest::newRow("a command that failed") << QByteArray("qv_cmd_end_7 1\n") << QByteArray() << true << 1;
-        QTest::newRow("an unknown command") << QByteArray("qv_cmd_end_7 127\n") << QByteArray() << true << 127;
+            << QByteArray("0x11,0x22,\nqv_cmd_end_7 0\n") << none << QByteArray("0x11,0x22,\n") << true << 0 << none;
+        QTest::newRow("a command that failed")
+            << QByteArray("qv_cmd_end_7 1\n") << none << QByteArray() << true << 1 << none;
+        QTest::newRow("an unknown command")
+            << QByteArray("qv_cmd_end_7 127\n") << none << QByteArray() << true << 127 << none;
         QTest::newRow("an earlier command's late answer first")
-            << QByteArray("0xaa,0xbb,\nqv_cmd_end_6 0\n0x11,0x22,\nqv_cmd_end_7 0\n") << QByteArray("0x11,0x22,\n")
-            << true << 0;
+            << QByteArray("0xaa,0xbb,\nqv_cmd_end_6 0\n0x11,0x22,\nqv_cmd_end_7 0\n") << QList<int>{6}
+            << QByteArray("0x11,0x22,\n") << true << 0 << QList<int>{6};
         QTest::newRow("an earlier command's status is not this one's")
-            << QByteArray("0xaa,\nqv_cmd_end_6 0\nqv_cmd_end_7 1\n") << QByteArray() << true << 1;
+            << QByteArray("0xaa,\nqv_cmd_end_6 0\nqv_cmd_end_7 1\n") << QList<int>{6} << QByteArray() << true << 1
+            << QList<int>{6};
         QTest::newRow("answers of two earlier commands")
             << QByteArray("0x34,\nqv_cmd_end_5 0\n0xaa,\nqv_cmd_end_6 1\n0x11,\nqv_cmd_end_7 0\n")
-            << QByteArray("0x11,\n") << true << 0;
+            << QList<int>{5, 6} << QByteArray("0x11,\n") << true << 0 << QList<int>{5, 6};
+        QTest::newRow("one of two owed markers came")
+            << QByteArray("0xaa,\nqv_cmd_end_6 0\n0x11,\nqv_cmd_end_7 0\n") << QList<int>{5, 6}
+            << QByteArray("0x11,\n") << true << 0 << QList<int>{6};
         QTest::newRow("marker not there yet")
-            << QByteArray("qv_cmd_end_6 0\n0x11,") << QByteArray("0x11,") << false << -1;
+            << QByteArray("qv_cmd_end_6 0\n0x11,") << QList<int>{6} << QByteArray("0x11,") << false << -1
+            << QList<int>{6};
         QTest::newRow("marker line not ended yet")
-            << QByteArray("0x11,\nqv_cmd_end_7 0") << QByteArray("0x11,\nqv_cmd_end_7 0") << false << -1;
+            << QByteArray("0x11,\nqv_cmd_end_7 0") << none << QByteArray("0x11,\nqv_cmd_end_7 0") << false << -1
+            << none;
         QTest::newRow("marker of a longer number")
-            << QByteArray("0x11,\nqv_cmd_end_71 0\n0x22,\n") << QByteArray("0x22,\n") << false << -1;
+            << QByteArray("0x11,\nqv_cmd_end_71 0\n0x22,\n") << none << QByteArray("0x11,\nqv_cmd_end_71 0\n0x22,\n")
+            << false << -1 << none;
         QTest::newRow("output without a line end, CR LF")
-            << QByteArray("0x11,qv_cmd_end_7 0\r\n") << QByteArray("0x11,") << true << 0;
+            << QByteArray("0x11,qv_cmd_end_7 0\r\n") << none << QByteArray("0x11,") << true << 0 << none;
         QTest::newRow("marker without a status")
-            << QByteArray("0x11,\nqv_cmd_end_7\n") << QByteArray("0x11,\n") << true << -1;
+            << QByteArray("0x11,\nqv_cmd_end_7\n") << none << QByteArray("0x11,\n") << true << -1 << none;
         QTest::newRow("only an earlier command's output")
-            << QByteArray("0xaa,\n") << QByteArray("0xaa,\n") << false << -1;
+            << QByteArray("0xaa,\n") << QList<int>{6} << QByteArray("0xaa,\n") << false << -1 << none;
+        // Lines of the node's answer that look like markers of commands not
+        // waited for are part of the answer.
+        QTest::newRow("a line like the marker of a command that ended")
+            << QByteArray("0xaa,0xbb,\nqv_cmd_end_6 0\n0x5a,0x6b,\nqv_cmd_end_7 0\n") << none
+            << QByteArray("0xaa,0xbb,\nqv_cmd_end_6 0\n0x5a,0x6b,\n") << true << 0 << none;
+        QTest::newRow("a line like the marker of a later command")
+            << QByteArray("0xaa,0xbb,\nqv_cmd_end_8 0\n0x5a,0x6b,\nqv_cmd_end_7 0\n") << QList<int>{6}
+            << QByteArray("0xaa,0xbb,\nqv_cmd_end_8 0\n0x5a,0x6b,\n") << true << 0 << none;
+        QTest::newRow("an owed marker's line a second time")
+            << QByteArray("0xaa,\nqv_cmd_end_6 0\n0x11,\nqv_cmd_end_6 0\n0x22,\nqv_cmd_end_7 0\n") << QList<int>{6}
+            << QByteArray("0x11,\nqv_cmd_end_6 0\n0x22,\n") << true << 0 << QList<int>{6};
     }
 
     void command_output()
     {
         QFETCH(QByteArray, printed);
+        QFETCH(QList<int>, owed);
         QFETCH(QByteArray, output);
         QFETCH(bool, ended);
         QFETCH(int, status);
+        QFETCH(QList<int>, seen);
+        QList<QByteArray> owed_markers;
+        for (int n : owed)
+            owed_markers << CQvAdbOutput::end_marker(quint64(n));
+        QList<QByteArray> seen_markers;
+        for (int n : seen)
+            seen_markers << CQvAdbOutput::end_marker(quint64(n));
         bool found = !ended;
         int code = 99;
-        QCOMPARE(CQvAdbOutput::command_output(printed, CQvAdbOutput::end_marker(7), &found, &code), output);
+        QList<QByteArray> came{"stale"};
+        QCOMPARE(CQvAdbOutput::command_output(printed, CQvAdbOutput::end_marker(7), owed_markers, &found, &code, &came),
+                 output);
         QCOMPARE(found, ended);
         QCOMPARE(code, status);
+        QCOMPARE(came, seen_markers);
     }
 
     void wireless_steps_data()
