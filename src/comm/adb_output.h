@@ -67,9 +67,8 @@ public:
     // (when given) is the exit status on that line, -1 when the line is not
     // there or carries none. *owed_seen (when given) receives the owed
     // markers whose lines came, in order.
-    static QByteArray command_output(const QByteArray &printed, const QByteArray &marker,
-                                     const QList<QByteArray> &owed, bool *ended, int *status = nullptr,
-                                     QList<QByteArray> *owed_seen = nullptr);
+    static QByteArray command_output(const QByteArray &printed, const QByteArray &marker, const QList<QByteArray> &owed,
+                                     bool *ended, int *status = nullptr, QList<QByteArray> *owed_seen = nullptr);
 
     // "adb tcpip" was taken: no line of the output is an adb error.
     static bool tcpip_accepted(const QString &output);

@@ -20,8 +20,7 @@ private slots:
                                                           << QByteArray::fromHex("abcd0f") << true;
         QTest::newRow("item without a comma is not one") << "0x01,0x02" << QByteArray::fromHex("01") << false;
         QTest::newRow("three digits") << "0x123," << QByteArray() << false;
-        QTest::newRow("three digits between two items")
-            << "0x5A,0x1FF,0x6B," << QByteArray::fromHex("5a6b") << false;
+        QTest::newRow("three digits between two items") << "0x5A,0x1FF,0x6B," << QByteArray::fromHex("5a6b") << false;
         QTest::newRow("one digit") << "0x5," << QByteArray() << false;
         QTest::newRow("a letter that is no digit") << "0x5A,0x6G," << QByteArray::fromHex("5a") << false;
         QTest::newRow("no digits") << "0x,0x01," << QByteArray::fromHex("01") << false;
@@ -180,17 +179,15 @@ private slots:
             << QByteArray("0xaa,\nqv_cmd_end_6 0\nqv_cmd_end_7 1\n") << QList<int>{6} << QByteArray() << true << 1
             << QList<int>{6};
         QTest::newRow("answers of two earlier commands")
-            << QByteArray("0x34,\nqv_cmd_end_5 0\n0xaa,\nqv_cmd_end_6 1\n0x11,\nqv_cmd_end_7 0\n")
-            << QList<int>{5, 6} << QByteArray("0x11,\n") << true << 0 << QList<int>{5, 6};
+            << QByteArray("0x34,\nqv_cmd_end_5 0\n0xaa,\nqv_cmd_end_6 1\n0x11,\nqv_cmd_end_7 0\n") << QList<int>{5, 6}
+            << QByteArray("0x11,\n") << true << 0 << QList<int>{5, 6};
         QTest::newRow("one of two owed markers came")
-            << QByteArray("0xaa,\nqv_cmd_end_6 0\n0x11,\nqv_cmd_end_7 0\n") << QList<int>{5, 6}
-            << QByteArray("0x11,\n") << true << 0 << QList<int>{6};
-        QTest::newRow("marker not there yet")
-            << QByteArray("qv_cmd_end_6 0\n0x11,") << QList<int>{6} << QByteArray("0x11,") << false << -1
-            << QList<int>{6};
-        QTest::newRow("marker line not ended yet")
-            << QByteArray("0x11,\nqv_cmd_end_7 0") << none << QByteArray("0x11,\nqv_cmd_end_7 0") << false << -1
-            << none;
+            << QByteArray("0xaa,\nqv_cmd_end_6 0\n0x11,\nqv_cmd_end_7 0\n") << QList<int>{5, 6} << QByteArray("0x11,\n")
+            << true << 0 << QList<int>{6};
+        QTest::newRow("marker not there yet") << QByteArray("qv_cmd_end_6 0\n0x11,") << QList<int>{6}
+                                              << QByteArray("0x11,") << false << -1 << QList<int>{6};
+        QTest::newRow("marker line not ended yet") << QByteArray("0x11,\nqv_cmd_end_7 0") << none
+                                                   << QByteArray("0x11,\nqv_cmd_end_7 0") << false << -1 << none;
         QTest::newRow("marker of a longer number")
             << QByteArray("0x11,\nqv_cmd_end_71 0\n0x22,\n") << none << QByteArray("0x11,\nqv_cmd_end_71 0\n0x22,\n")
             << false << -1 << none;
