@@ -109,6 +109,12 @@ qint64 CQvQtSerialPortIo::bytes_available() const
     return m_port.bytesAvailable();
 }
 
+bool CQvQtSerialPortIo::input_waiting()
+{
+    // What the event loop has not read yet is taken in by a wait of no time.
+    return m_port.bytesAvailable() > 0 || wait_for_ready_read(0);
+}
+
 QByteArray CQvQtSerialPortIo::read(qint64 max_bytes)
 {
     return m_port.read(max_bytes);

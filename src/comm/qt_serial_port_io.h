@@ -30,6 +30,7 @@ public:
     bool wait_for_bytes_written(int msecs) override;
     bool wait_for_ready_read(int msecs) override;
     qint64 bytes_available() const override;
+    bool input_waiting() override;
     QByteArray read(qint64 max_bytes) override;
     void clear_input() override;
     void clear_all() override;

@@ -25,6 +25,11 @@ CQvSerialPortIo::FFactory &installed_factory()
 
 CQvSerialPortIo::~CQvSerialPortIo() = default;
 
+bool CQvSerialPortIo::input_waiting()
+{
+    return bytes_available() > 0;
+}
+
 qint64 CQvSerialPortIo::clock_ms() const
 {
     using namespace std::chrono;

@@ -36,6 +36,9 @@ public:
     // Waits at most msecs for bytes to arrive; true when some came.
     virtual bool wait_for_ready_read(int msecs) = 0;
     virtual qint64 bytes_available() const = 0;
+    // Whether received bytes wait to be read, without waiting for any:
+    // also those the system holds and the port has not taken in yet.
+    virtual bool input_waiting();
     virtual QByteArray read(qint64 max_bytes) = 0;
     // Drops the bytes received and not yet read.
     virtual void clear_input() = 0;

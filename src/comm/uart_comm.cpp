@@ -52,6 +52,9 @@ const QMap<qint32, QString> CQvUartComm::uart_result_map = {
     {k_receive_timeout, QStringLiteral("Communication receive timeout")},
 };
 
+const QString CQvUartComm::still_sending_text =
+    QStringLiteral("The device did not fall quiet before the request; the request was not sent");
+
 CQvUartComm::CQvUartComm(QObject *parent, CQvGlobalFunction *global, qint32 baud_rate, qint32 data_bits, qint32 parity,
                          qint32 stop_bits)
     : QObject(parent),
@@ -216,8 +219,16 @@ SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request
 
     // What came before this request is not its answer. It is dropped before
     // the request goes out: a device may answer before the write returns,
-    // and dropping afterwards would lose that answer.
-    drop_late_answer();
+    // and dropping afterwards would lose that answer. A device that does
+    // not fall quiet within the bound would have its stream taken for the
+    // answer: the request is not sent, and the answer stays owed.
+    if (!drop_earlier_output()) {
+        set_result(k_write_failed);
+        log(still_sending_text, 2);
+        answer->ok = false;
+        answer->message = still_sending_text;
+        return answer;
+    }
     m_port->clear_input();
     const qint64 written = m_port->write(bytes);
     if (written != bytes.size() || !m_port->wait_for_bytes_written(k_write_wait_ms)) {
@@ -242,23 +253,39 @@ void CQvUartComm::owe_answer()
     m_owed_until = m_port->clock_ms() + k_late_answer_ms;
 }
 
-void CQvUartComm::drop_late_answer()
+bool CQvUartComm::drop_earlier_output()
 {
-    if (!m_answer_owed)
-        return;
-    m_answer_owed = false;
+    // Bytes waiting now were sent while nobody asked (a chatty device, or
+    // the rest of an answer that was cut): the port's buffer is bounded, so
+    // more of them may still wait in the system's and the device's buffers,
+    // beyond what clearing the port reaches.
+    const bool stray = m_port->input_waiting();
+    if (!m_answer_owed && !stray)
+        return true;
+    const qint64 until = stray ? qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms) : m_owed_until;
     quint8 quiet = 0;
-    while (quiet < k_gap_polls && m_port->clock_ms() < m_owed_until) {
+    bool dropped = false;
+    while (quiet < k_gap_polls && m_port->clock_ms() < until) {
         m_port->wait_for_ready_read(k_poll_ms);
         if (m_port->resource_lost())
-            return;  // the request meets the loss itself
+            return true;  // the request meets the loss itself
         if (m_port->bytes_available() > 0) {
             m_port->clear_input();
             quiet = 0;
+            dropped = true;
         } else {
             ++quiet;
         }
     }
+    // Quiet for the gap, or nothing came at all: what the device sends from
+    // now on is the request's answer.
+    if (quiet >= k_gap_polls || !dropped) {
+        m_answer_owed = false;
+        return true;
+    }
+    // The bound ended with the device still sending.
+    owe_answer();
+    return false;
 }
 
 bool CQvUartComm::recieve_data()

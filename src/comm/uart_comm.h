@@ -43,10 +43,15 @@ struct SQvUartRxParam
 // at most the time-out and 50 milliseconds: a device that keeps sending
 // ends the answer there, and an answer that fills its 255 bytes ends at
 // once (the rest is dropped). A request that timed out, or whose answer was
-// cut, may still be answered: before the next request the link drops what
-// comes until the device has been quiet for 50 milliseconds (300 at most
-// after the end of that request), so that a late answer is not taken for
-// the next request's.
+// cut, may still be answered, and a device may speak while nobody asks:
+// before the next request the link drops what comes until the device has
+// been quiet for 50 milliseconds (300 at most after the end of that
+// request, or after the request when bytes were waiting), so that what the
+// device sent before is not taken for the request's answer. A device that
+// is still sending when that bound ends fails the request unsent ("Failed
+// to write data", with a message that says why); the answer stays owed,
+// and the next request drops again. An answer that comes after 50 ms of
+// quiet cannot be told from new output: the link has no framing.
 //
 // Port names: "COM" and a number (any case, kept upper case), this
 // platform's ttyUSB<n>, ttyACM<n> and ttyS<n> (any case), each opened when
@@ -55,7 +60,8 @@ struct SQvUartRxParam
 // /dev/serial/by-id links are not listed by the system).
 //
 // Every outcome is a result code of uart_result_map, kept in m_result; the
-// answer's message is its text.
+// answer's message is its text, but for a request not sent because the
+// device kept sending (code 4, still_sending_text).
 class CQvUartComm : public QObject
 {
     Q_OBJECT
@@ -68,6 +74,8 @@ public:
     ~CQvUartComm() override;
 
     static const QMap<qint32, QString> uart_result_map;
+    // The message of a request not sent because the device kept sending.
+    static const QString still_sending_text;
 
     void set_serial_port(const QString &name);
     void set_baud_rate(qint32 baud_rate) { m_baud_rate = baud_rate; }
@@ -99,7 +107,12 @@ private:
     // answer was cut): what comes until the device has been quiet for the
     // gap, at most until the owed time, is dropped before the next request.
     void owe_answer();
-    void drop_late_answer();
+    // Before a request: when an answer is owed or bytes wait (the device
+    // spoke while nobody asked), drops what comes until the device has been
+    // quiet for the gap, at most until the owed time or 300 ms. False when
+    // that bound ended with the device still sending (the answer is then
+    // owed again).
+    bool drop_earlier_output();
     QString result_text() const;
     void log(const QString &text, int level);
 
