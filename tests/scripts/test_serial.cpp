@@ -7,6 +7,8 @@
 #include "scripts/serial.h"
 #include "support/comm/log_recorder.h"
 #include "support/pty_pair.h"
+#include "support/pty_stream.h"
+#include "support/wait_until.h"
 #include "widgets/text_edit.h"
 
 #include <QFile>
@@ -227,6 +229,43 @@ private slots:
         QCOMPARE(shown(), (QStringList{QStringLiteral("Line not sent: it holds a zero character."),
                                        QStringLiteral("ef"), QStringLiteral("re:ef")}));
         QCOMPARE(colours(), (QList<QColor>{k_red, k_grey, k_black}));
+    }
+
+    // The device sent more than the port's buffer takes while the page was
+    // idle (the rest waits in the system's buffers): none of it is shown as
+    // the next line's answer.
+    void what_the_device_sent_while_idle_is_not_an_answer()
+    {
+        send(QStringLiteral("a"));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a")}));
+        // 24 KB without a line end: more than the port's 4 KB, less than the
+        // system's buffers hold, so that the device is done before the line.
+        std::atomic<bool> written{false};
+        std::thread flood([&]() { written = pair->device_write(QByteArray(24 * 1024, 'z')); });
+        QVERIFY(qv_wait_until([&] { return written.load(); }, 10000));
+        flood.join();
+        send(QStringLiteral("after"));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a"), QStringLiteral("after"),
+                                       QStringLiteral("re:after")}));
+        QCOMPARE(device->lines(), (QList<QByteArray>{"a", "after"}));
+    }
+
+    // A device that never falls quiet gets no line: what it sends would be
+    // shown as the answer. The link's reason shows in red.
+    void a_device_that_never_falls_quiet_gets_no_line()
+    {
+        CQvPtyStream stream(pair.get());
+        QVERIFY(pair->host_has_input(5000));
+        stream.measure();
+        send(QStringLiteral("a"));
+        stream.stop();
+        // A stream held back for 50 ms on a busy machine fell quiet: the line
+        // went out then.
+        if (stream.longest_pause_ms() >= 30 && shown().value(1) != CQvUartComm::still_sending_text)
+            return;
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), CQvUartComm::still_sending_text}));
+        QCOMPARE(colours(), (QList<QColor>{k_grey, k_red}));
+        QVERIFY(device->lines().isEmpty());
     }
 
     // Characters outside Latin-1 go as the Latin-1 conversion makes them.
