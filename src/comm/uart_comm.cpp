@@ -263,9 +263,11 @@ bool CQvUartComm::drop_earlier_output()
     if (!m_answer_owed && !stray)
         return true;
     const qint64 until = stray ? qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms) : m_owed_until;
+    // A quiet gap begun before the bound is waited for to its end; bytes
+    // that come once the bound has passed end the drop.
     quint8 quiet = 0;
     bool dropped = false;
-    while (quiet < k_gap_polls && m_port->clock_ms() < until) {
+    while (quiet < k_gap_polls && (quiet > 0 || m_port->clock_ms() < until)) {
         m_port->wait_for_ready_read(k_poll_ms);
         if (m_port->resource_lost())
             return true;  // the request meets the loss itself

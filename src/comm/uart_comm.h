@@ -45,11 +45,11 @@ struct SQvUartRxParam
 // once (the rest is dropped). A request that timed out, or whose answer was
 // cut, may still be answered, and a device may speak while nobody asks:
 // before the next request the link drops what comes until the device has
-// been quiet for 50 milliseconds (300 at most after the end of that
-// request, or after the request when bytes were waiting), so that what the
-// device sent before is not taken for the request's answer. A device that
-// is still sending when that bound ends fails the request unsent ("Failed
-// to write data", with a message that says why); the answer stays owed,
+// been quiet for 50 milliseconds, a quiet that must begin within 300 ms
+// after the end of that request (or after the start of this one when bytes
+// were waiting), so that what the device sent before is not taken for the
+// request's answer. A device that is still sending then fails the request
+// unsent (code 4, with a message that says why); the answer stays owed,
 // and the next request drops again. An answer that comes after 50 ms of
 // quiet cannot be told from new output: the link has no framing.
 //
@@ -109,9 +109,9 @@ private:
     void owe_answer();
     // Before a request: when an answer is owed or bytes wait (the device
     // spoke while nobody asked), drops what comes until the device has been
-    // quiet for the gap, at most until the owed time or 300 ms. False when
-    // that bound ended with the device still sending (the answer is then
-    // owed again).
+    // quiet for the gap, begun at the latest at the owed time or 300 ms
+    // from now. False when the device was still sending then (the answer is
+    // then owed again).
     bool drop_earlier_output();
     QString result_text() const;
     void log(const QString &text, int level);

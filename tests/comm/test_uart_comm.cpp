@@ -772,6 +772,13 @@ private slots:
             << QList<CScriptedPort::SBurst>{{40, "late\r\n"}} << QByteArray();
         QTest::newRow("the first times out, answered in two bursts")
             << QList<CScriptedPort::SBurst>{{30, "la"}, {70, "te\r\n"}} << QByteArray();
+        // Quiet from 290 ms on: the gap begun before the bound (310 ms) is
+        // waited for.
+        QList<CScriptedPort::SBurst> until_the_bound;
+        for (int at = 20; at <= 290; at += 30)
+            until_the_bound.append({at, "late"});
+        QTest::newRow("the first times out, answered in bursts until just before the drop's bound")
+            << until_the_bound << QByteArray();
         QTest::newRow("the first is cut at its time, the device goes on")
             << QList<CScriptedPort::SBurst>{{10, "aaaa"}, {30, "bbbb"}, {50, "cccc"},
                                             {70, "dddd"}, {90, "eeee"}, {110, "ffff"}}
