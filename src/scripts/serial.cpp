@@ -106,8 +106,8 @@ void CQvSerial::btn_send_on_clicked()
         std::memcpy(request->data, bytes.constData(), size_t(bytes.size()));
 
         // The link drops what the device sent before the line (until the
-        // device has been quiet for 50 ms, at most 300 ms), so that it is not
-        // shown as the line's answer.
+        // device has been quiet for 50 ms, a quiet begun within 300 ms), so
+        // that it is not shown as the line's answer.
         const SQvUartRxParam *answer = m_link->send_data_with_return(request.get());
         if (answer == nullptr)
             continue;
