@@ -314,7 +314,16 @@ QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limi
         return QString();
     }
     while (m_shell->waitForReadyRead(0)) { }
-    m_shell->readAllStandardOutput();
+    // What came while the link was idle is dropped; an owed marker among it
+    // is owed no more (a line like it from now on is output).
+    const QByteArray idle_output = m_shell->readAllStandardOutput();
+    if (!m_owed_markers.isEmpty() && !idle_output.isEmpty()) {
+        bool none = false;
+        QList<QByteArray> came;
+        CQvAdbOutput::command_output(idle_output, QByteArray(), m_owed_markers, &none, nullptr, &came);
+        for (const QByteArray &seen : qAsConst(came))
+            m_owed_markers.removeAll(seen);
+    }
     // The shell prints a marker line of this command's own after it, with
     // the command's exit status: what comes before an earlier command's
     // marker is that command's (an answer that came after its wait ended),

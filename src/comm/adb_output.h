@@ -66,7 +66,8 @@ public:
     // without it the text runs to the end of what was printed. *status
     // (when given) is the exit status on that line, -1 when the line is not
     // there or carries none. *owed_seen (when given) receives the owed
-    // markers whose lines came, in order.
+    // markers whose lines came, in order (with an empty marker: all of
+    // those in what was printed).
     static QByteArray command_output(const QByteArray &printed, const QByteArray &marker, const QList<QByteArray> &owed,
                                      bool *ended, int *status = nullptr, QList<QByteArray> *owed_seen = nullptr);
 

@@ -16,6 +16,7 @@
 #include "support/comm/fixed_ipv4_provider.h"
 #include "support/comm/log_recorder.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -127,6 +128,18 @@ private:
                 return lines.mid(i + 1);
         }
         return lines;
+    }
+
+    // The number of the last end marker the shells were asked to print.
+    quint64 last_marker_number() const
+    {
+        const QString start = QStringLiteral("$ echo qv_cmd_end_");
+        quint64 last = 0;
+        for (const QString &line : device->record()) {
+            if (line.startsWith(start))
+                last = line.mid(start.size()).section(QLatin1Char(' '), 0, 0).toULongLong();
+        }
+        return last;
     }
 
 private slots:
@@ -300,12 +313,7 @@ private slots:
         QFETCH(int, offset);
         auto adb = matched_link();
         QVERIFY(adb);
-        quint64 last = 0;
-        for (const QString &line : device->record()) {
-            const QString start = QStringLiteral("$ echo qv_cmd_end_");
-            if (line.startsWith(start))
-                last = line.mid(start.size()).section(QLatin1Char(' '), 0, 0).toULongLong();
-        }
+        const quint64 last = last_marker_number();
         QVERIFY(last > 0);
         const quint64 own = last + 1;
         device->set_answer(QByteArray("0xAA,0xBB,\n") + CQvAdbOutput::end_marker(own + quint64(qint64(offset)))
@@ -321,6 +329,28 @@ private slots:
         rx = adb->read_regs(1, 1, 2, &address, 500);
         QCOMPARE(rx->message, QStringLiteral("Read regs OK"));
         QCOMPARE(rx_bytes(rx), QByteArray::fromHex("5a6b"));
+    }
+
+    // The marker of a command given up that comes while the link is idle
+    // is owed no more: a line like it in a later answer does not cut that
+    // answer.
+    void a_marker_that_came_while_idle_is_owed_no_more()
+    {
+        auto adb = matched_link();
+        QVERIFY(adb);
+        device->set_registers(0x10, QByteArray::fromHex("1122"));
+        device->delay_next_output(6500);
+        const QByteArray marker = CQvAdbOutput::end_marker(last_marker_number() + 1);
+        const quint8 address = 0x10;
+        const SQvAdbRxParam *rx = adb->read_regs(1, 1, 2, &address, 500);
+        QCOMPARE(rx->message, QStringLiteral("Adb response timeout"));
+        // The shell takes the marker's line once the late answer is out, and
+        // prints the marker.
+        const QString marker_line = QStringLiteral("$ echo %1 $?").arg(QString::fromLatin1(marker));
+        QVERIFY(qv_wait_until([&] { return device->record().contains(marker_line); }, 15000));
+        device->set_answer("0xAA,0xBB,\n" + marker + " 0\n0x5A,0x6B,\n");
+        rx = adb->read_regs(1, 1, 2, &address, 500);
+        QCOMPARE(rx->message, QStringLiteral("Read regs error"));
     }
 
     void written_data_check_data()
