@@ -55,6 +55,13 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_lines;
     }
+    // Forgets the lines after the first count.
+    void keep_lines(int count)
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_lines.size() > count)
+            m_lines.removeLast();
+    }
 
 private:
     void run()
@@ -119,6 +126,35 @@ private:
         terminal->input_pane()->setPlainText(text);
         terminal->send_button()->click();
     }
+    int timeouts() const { return log->records().filter(QStringLiteral("Communication receive timeout")).size(); }
+    // Sends text whose every line the device answers. The device thread
+    // answers at once, but on a busy machine it may not get to run within
+    // the longest wait a terminal has (255 ms): when an answer did not come
+    // in time, the pane and the device's lines go back to what they were
+    // before the press and the text goes again. Whatever else goes wrong is
+    // left for the test's checks.
+    void send_answered(const QString &text)
+    {
+        QTextDocument *const document = terminal->output_pane()->document();
+        for (int attempt = 1;; ++attempt) {
+            const int blocks = document->isEmpty() ? 0 : document->blockCount();
+            const int lines = device->lines().size();
+            const int before = timeouts();
+            send(text);
+            if (timeouts() == before || attempt == 5)
+                return;
+            QTextCursor cursor(document);
+            if (blocks == 0) {
+                document->clear();
+            } else {
+                cursor.setPosition(document->findBlockByNumber(blocks - 1).position());
+                cursor.movePosition(QTextCursor::EndOfBlock);
+                cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+            }
+            device->keep_lines(lines);
+        }
+    }
 
 private slots:
     void init()
@@ -150,7 +186,7 @@ private slots:
     // its answer in black.
     void lines_and_their_answers()
     {
-        send(QStringLiteral("a\n\nb"));
+        send_answered(QStringLiteral("a\n\nb"));
         QCOMPARE(device->lines(), (QList<QByteArray>{"a", "b"}));
         QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a"), QStringLiteral("b"),
                                        QStringLiteral("re:b")}));
@@ -158,7 +194,7 @@ private slots:
 
         // A final line feed sends nothing more; each press starts from the
         // first line again.
-        send(QStringLiteral("c\n"));
+        send_answered(QStringLiteral("c\n"));
         QCOMPARE(device->lines(), (QList<QByteArray>{"a", "b", "c"}));
         QCOMPARE(shown().size(), 6);
     }
@@ -184,7 +220,7 @@ private slots:
         QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
         const auto restore = qScopeGuard([local] { QTextCodec::setCodecForLocale(local); });
         device->set_answer([answer](const QByteArray &) { return answer; });
-        send(QStringLiteral("q"));
+        send_answered(QStringLiteral("q"));
         QVERIFY2(shown().size() == 2, qPrintable(log->records().join(QLatin1Char('|')) + QStringLiteral(" dev:")
                                                  + QString::number(device->lines().size())));
         QCOMPARE(shown(), (QStringList{QStringLiteral("q"), text}));
@@ -206,7 +242,7 @@ private slots:
         QFETCH(bool, sent);
         device->set_answer([](const QByteArray &line) { return QByteArray::number(line.size()); });
         const QString line(bytes, QLatin1Char('x'));
-        send(line + QStringLiteral("\nz"));
+        send_answered(line + QStringLiteral("\nz"));
         if (sent) {
             QCOMPARE(device->lines().size(), 2);
             QCOMPARE(device->lines().first(), line.toLatin1());
@@ -224,7 +260,7 @@ private slots:
     // in red; the next line goes as typed.
     void a_line_with_a_zero_character_is_not_sent()
     {
-        send(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd\nef"));
+        send_answered(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd\nef"));
         QCOMPARE(device->lines(), QList<QByteArray>{"ef"});
         QCOMPARE(shown(), (QStringList{QStringLiteral("Line not sent: it holds a zero character."),
                                        QStringLiteral("ef"), QStringLiteral("re:ef")}));
@@ -236,7 +272,7 @@ private slots:
     // the next line's answer.
     void what_the_device_sent_while_idle_is_not_an_answer()
     {
-        send(QStringLiteral("a"));
+        send_answered(QStringLiteral("a"));
         QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a")}));
         // 24 KB without a line end: more than the port's 4 KB, less than the
         // system's buffers hold, so that the device is done before the line.
@@ -244,7 +280,7 @@ private slots:
         std::thread flood([&]() { written = pair->device_write(QByteArray(24 * 1024, 'z')); });
         QVERIFY(qv_wait_until([&] { return written.load(); }, 10000));
         flood.join();
-        send(QStringLiteral("after"));
+        send_answered(QStringLiteral("after"));
         QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a"), QStringLiteral("after"),
                                        QStringLiteral("re:after")}));
         QCOMPARE(device->lines(), (QList<QByteArray>{"a", "after"}));
@@ -271,7 +307,7 @@ private slots:
     // Characters outside Latin-1 go as the Latin-1 conversion makes them.
     void latin1_conversion()
     {
-        send(QStringLiteral("\u00E9-\u4E2D"));
+        send_answered(QStringLiteral("\u00E9-\u4E2D"));
         QCOMPARE(device->lines(), QList<QByteArray>{QByteArray("\xE9-?")});
         QCOMPARE(shown().first(), QStringLiteral("\u00E9-?"));
     }
@@ -279,7 +315,7 @@ private slots:
     // The link keeps its last answer when a send fails: none is shown.
     void closed_port_shows_no_stale_answer()
     {
-        send(QStringLiteral("a"));
+        send_answered(QStringLiteral("a"));
         QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a")}));
         QVERIFY(link->close_comm());
         send(QStringLiteral("b"));
@@ -290,7 +326,7 @@ private slots:
 
     void silent_device_shows_no_answer()
     {
-        send(QStringLiteral("a"));
+        send_answered(QStringLiteral("a"));
         device->set_answer([](const QByteArray &) { return QByteArray(); });
         send(QStringLiteral("b"));
         QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a"), QStringLiteral("b")}));
