@@ -17,7 +17,12 @@ QTextCodec *qv_script_codec()
 
 QString qv_script_decode(const QByteArray &bytes)
 {
-    return qv_script_codec()->toUnicode(bytes);
+    // The decoder keeps a pair's first byte at the end back for a second
+    // byte that never comes: a line feed behind it makes it show as a
+    // replacement character instead of vanishing.
+    QString text = qv_script_codec()->toUnicode(bytes + '\n');
+    text.chop(1);
+    return text;
 }
 
 QByteArray qv_script_encode(const QString &text)

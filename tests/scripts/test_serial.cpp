@@ -364,6 +364,18 @@ private slots:
         terminal->open_file_button()->click();
         QCOMPARE(terminal->file_path()->text(), missing);
         QCOMPARE(terminal->input_pane()->toPlainText(), QStringLiteral("AT\n\u6D4B\u8BD5\n<b>"));
+
+        // A pair cut at the end of the file shows as a replacement character,
+        // not as nothing.
+        const QString cut = folder.filePath(QStringLiteral("cut.txt"));
+        {
+            QFile out(cut);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray("AT\n// caf\xE9"));
+        }
+        dialogs.answers << cut;
+        terminal->open_file_button()->click();
+        QCOMPARE(terminal->input_pane()->toPlainText(), QStringLiteral("AT\n// caf\uFFFD"));
     }
 
     void without_a_link()
