@@ -45,6 +45,25 @@ CQvComboBox *sender_combo(QObject *sender)
     return qobject_cast<CQvComboBox *>(sender);
 }
 
+// Rebuilds the entries of a linked combo box. While the chip's values are
+// shown the box goes on showing the value it held (the chip's), under its
+// new name, and reports it once, as a rebuild does.
+template <typename F>
+void rebuild_entries(CQvComboBox *target, bool keep_value, F rebuild)
+{
+    if (!keep_value) {
+        rebuild();
+        return;
+    }
+    const quint32 held = target->value();
+    const bool reporting = target->is_signal_enabled();
+    target->set_signal_enabled(false);
+    rebuild();
+    target->set_value(held);
+    target->set_signal_enabled(reporting);
+    target->emit_value();
+}
+
 }  // namespace
 
 // --- sequences
@@ -417,31 +436,43 @@ bool CQvSensorBaseLaunch::apply_linkage_entry(quint32 value, const SQvSensorLink
     return true;
 }
 
+bool CQvSensorBaseLaunch::showing_chip_values() const
+{
+    return auto_layout != nullptr && auto_layout->is_synchronizing();
+}
+
 bool CQvSensorBaseLaunch::apply_linked_combo(quint32 value, const SQvSensorLinkEntry &entry, CQvComboBox *target)
 {
     if (target == nullptr)
         return true;
+    // A read shows what the chip holds: a value read is no choice of the
+    // engineer, and choosing an entry for it would show (and later write)
+    // a value the chip does not hold.
+    const bool chip_values = showing_chip_values();
     for (const SQvSensorLinkOption *option : entry.options) {
         if (option == nullptr || !linked_range_holds(option->range, value))
             continue;
         switch (entry.kind) {
         case QV_LINK_REBUILD:
-            if (!option->formula.isEmpty()) {
-                QString formula = option->formula;
-                formula.replace(QLatin1String("DRIVE"), QString::number(value));
-                const SQvLinkedRange range = linked_range(option->formula_range);
-                target->update_formula(formula, quint16(range.low), quint16(range.high));
-            } else {
-                QvEntryList items;
-                for (int i = 0; i < option->items.size(); ++i)
-                    items.append({quint32(i), option->items.at(i)});
-                target->set_items(items);
-            }
+            rebuild_entries(target, chip_values, [&]() {
+                if (!option->formula.isEmpty()) {
+                    QString formula = option->formula;
+                    formula.replace(QLatin1String("DRIVE"), QString::number(value));
+                    const SQvLinkedRange range = linked_range(option->formula_range);
+                    target->update_formula(formula, quint16(range.low), quint16(range.high));
+                } else {
+                    QvEntryList items;
+                    for (int i = 0; i < option->items.size(); ++i)
+                        items.append({quint32(i), option->items.at(i)});
+                    target->set_items(items);
+                }
+            });
             break;
         case QV_LINK_SELECT:
             // The index counts entries of the whole list: a long list shows
             // only a window of it.
-            target->select_entry(linked_number_index(option->index, value));
+            if (!chip_values)
+                target->select_entry(linked_number_index(option->index, value));
             break;
         case QV_LINK_ENABLE: target->setEnabled(option->enable); break;
         default: break;
@@ -480,6 +511,9 @@ void CQvSensorBaseLaunch::channel_mode_on_changed(SQvControlSignal *value)
     for (const SQvSensorChannelOption &option : qAsConst(channel_modes.options))
         names << QStringLiteral("%1_%2").arg(option.field_prefix, suffix);
     const QMap<QString, CQvChipRegField *> fields = auto_layout->get_flds_by_name(names);
+    // A read shows what the chip holds: the lists follow the mode read, the
+    // values stay the chip's.
+    const bool chip_values = showing_chip_values();
     for (CQvChipRegField *field : fields) {
         auto *target = field != nullptr ? qobject_cast<CQvComboBox *>(field->get_control()) : nullptr;
         if (target == nullptr)
@@ -491,9 +525,13 @@ void CQvSensorBaseLaunch::channel_mode_on_changed(SQvControlSignal *value)
                 QString formula = option.formula;
                 if (!option.placeholder.isEmpty())
                     formula.replace(option.placeholder, QString::number(value->value));
-                target->update_formula(formula, quint16(linked_number_value(option.low, value->value)),
-                                       quint16(linked_number_value(option.high, value->value)));
+                rebuild_entries(target, chip_values, [&]() {
+                    target->update_formula(formula, quint16(linked_number_value(option.low, value->value)),
+                                           quint16(linked_number_value(option.high, value->value)));
+                });
             }
+            if (chip_values)
+                break;
             for (const SQvSensorChannelIndex &index : option.indexes) {
                 if (index.low <= value->value && value->value <= index.high) {
                     target->select_entry(linked_number_index(index.index, value->value));
@@ -527,8 +565,17 @@ void CQvSensorBaseLaunch::channel_option_on_changed(SQvControlSignal *value)
         CQvChipRegField *field = fields.value(name, nullptr);
         return field != nullptr ? qobject_cast<CQvComboBox *>(field->get_control()) : nullptr;
     };
-    if (CQvComboBox *target = target_of(first))
-        target->update_formula(range->first_formula, quint16(range->first_low), quint16(range->first_high));
-    if (CQvComboBox *target = target_of(second))
-        target->update_formula(range->second_formula, quint16(range->second_low), quint16(range->second_high));
+    // A read shows what the chip holds: the lists follow the option read,
+    // the values stay the chip's.
+    const bool chip_values = showing_chip_values();
+    if (CQvComboBox *target = target_of(first)) {
+        rebuild_entries(target, chip_values, [&]() {
+            target->update_formula(range->first_formula, quint16(range->first_low), quint16(range->first_high));
+        });
+    }
+    if (CQvComboBox *target = target_of(second)) {
+        rebuild_entries(target, chip_values, [&]() {
+            target->update_formula(range->second_formula, quint16(range->second_low), quint16(range->second_high));
+        });
+    }
 }

@@ -1,18 +1,26 @@
 // Linked field controls of the sensor launcher on a chip whose fields are
 // combo boxes: a source field drives a target field, a table that leads
 // back to its source ends, and the channel label sums the two capacitance
-// combo boxes.
+// combo boxes. Against the simulated bridge board: a read shows what the
+// chip holds in every control, field and register, and a linked change
+// reaches the chip.
 
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_reg_group.h"
+#include "registers/chip_register.h"
+#include "registers/register_bar.h"
+#include "support/comm/comm_drain.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "widgets/combo_box.h"
 #include "widgets/label.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
+
+constexpr quint16 k_dev = CQvSensorRefFixture::k_dev_addr;
 
 // The reference launcher with chip QSR304 and its link tables.
 class CLinkLaunch : public CQvSensorRefLaunch
@@ -116,6 +124,74 @@ QvEntryList numbered_entries(quint32 count)
     return entries;
 }
 
+const QStringList k_linked_fields{QStringLiteral("SRC"),      QStringLiteral("TGT"),     QStringLiteral("CAP1_CH0"),
+                                  QStringLiteral("CAP2_CH0"), QStringLiteral("MODE_CH0"), QStringLiteral("OPT_CH0"),
+                                  QStringLiteral("GAIN_CH0")};
+
+// Register writes the board received.
+int board_writes(CQvSimBridgeBoard *board)
+{
+    int writes = 0;
+    for (const SQvSimBridgeRequest &request : board->requests())
+        writes += !request.boot && request.command == 0x10 && request.sub_command == 0x11 ? 1 : 0;
+    return writes;
+}
+
+// Every linked field as its control, the field, its register and the
+// board show it; empty when all four agree.
+QString disagreements(CQvSensorBaseLaunch *launch, CQvSimBridgeBoard *board)
+{
+    QStringList found;
+    for (const QString &name : k_linked_fields) {
+        CQvChipRegField *field = launch->auto_layout->get_flds_by_name({name}).value(name, nullptr);
+        CQvComboBox *combo = combo_of(launch, name);
+        CQvChipRegister *reg = field != nullptr ? field->register_at(0) : nullptr;
+        if (field == nullptr || combo == nullptr || reg == nullptr) {
+            found << name + QStringLiteral(" missing");
+            continue;
+        }
+        const quint32 mask = (1u << field->get_len()) - 1;
+        const quint8 shift = field->segment_bits_at(0).bitr;
+        const quint32 chip = (board->register_value(k_dev, reg->get_bus_addr()) >> shift) & mask;
+        const quint32 held = (reg->get_value() >> shift) & mask;
+        if (combo->value() != chip || field->get_value() != chip || held != chip)
+            found << QStringLiteral("%1: control %2, field %3, register %4, chip %5")
+                         .arg(name)
+                         .arg(combo->value())
+                         .arg(field->get_value())
+                         .arg(held)
+                         .arg(chip);
+    }
+    return found.join(QStringLiteral("; "));
+}
+
+// The launcher on chip QSR304 with numbered entries in the linked combo
+// boxes, every field written at once, on a linked board with the chip
+// connected; null when a step failed.
+CLinkLaunch *start_on_board(CQvSensorRefFixture &fixture, bool cyclic)
+{
+    CLinkLaunch *launch = start_links(fixture, cyclic);
+    if (launch == nullptr || !fixture.link())
+        return nullptr;
+    launch->comm->set_chip_connected(true);
+    for (const QString &name : {QStringLiteral("SRC"), QStringLiteral("TGT"), QStringLiteral("MODE_CH0"),
+                                QStringLiteral("OPT_CH0")}) {
+        CQvComboBox *combo = combo_of(launch, name);
+        if (combo == nullptr)
+            return nullptr;
+        combo->set_items(numbered_entries(16));
+    }
+    for (const QString &name : k_linked_fields) {
+        CQvChipRegField *field = launch->auto_layout->get_flds_by_name({name}).value(name, nullptr);
+        if (field == nullptr)
+            return nullptr;
+        field->set_instant_write(true);
+    }
+    if (!qv_drain_comm(launch->comm))
+        return nullptr;
+    return launch;
+}
+
 }  // namespace
 
 class TestSensorLinkedFields : public QObject
@@ -214,6 +290,108 @@ private slots:
         option->set_value(2);
         QVERIFY2(texts_of(cap1).join(',').contains(QLatin1String("20")), qPrintable(texts_of(cap1).join(',')));
         QVERIFY2(texts_of(cap2).join(',').contains(QLatin1String("300")), qPrintable(texts_of(cap2).join(',')));
+    }
+
+    // The register bar reads registers whose fields drive one another: the
+    // page shows the chip's values, and the read writes nothing.
+    void a_read_shows_what_the_chip_holds_data()
+    {
+        QTest::addColumn<bool>("cyclic");
+        QTest::addColumn<quint32>("ctrl");
+        QTest::addColumn<quint32>("mode");
+        QTest::addColumn<quint32>("ch0_cfg");
+        QTest::addColumn<quint32>("ch0_mode");
+        // Entry names the rebuilt lists show for the chip's values.
+        QTest::addColumn<QStringList>("texts");
+        // SRC 6 would select TGT 2, TGT 3 would select SRC 12.
+        QTest::newRow("linked both ways") << true << 6u << 3u << 0u << 0u << QStringList();
+        QTest::newRow("linked one way") << false << 6u << 3u << 0u << 0u << QStringList();
+        QTest::newRow("source at the first range") << true << 2u << 9u << 0u << 0u << QStringList();
+        // Mode 5 rebuilds the gains (val*5) and would choose gain 5, option
+        // 2 rebuilds both capacitance lists (val*10, val*100).
+        QTest::newRow("channel mode and option")
+            << false << 0u << 0u << 0x31u << 0x225u << QStringList{"CAP1_CH0=10", "CAP2_CH0=300", "GAIN_CH0=10"};
+        QTest::newRow("channel option alone")
+            << false << 0u << 0u << 0x12u << 0x020u << QStringList{"CAP1_CH0=20", "CAP2_CH0=100"};
+    }
+
+    void a_read_shows_what_the_chip_holds()
+    {
+        QFETCH(bool, cyclic);
+        QFETCH(quint32, ctrl);
+        QFETCH(quint32, mode);
+        QFETCH(quint32, ch0_cfg);
+        QFETCH(quint32, ch0_mode);
+        QFETCH(QStringList, texts);
+        CQvSensorRefFixture fixture;
+        CLinkLaunch *launch = start_on_board(fixture, cyclic);
+        QVERIFY(launch != nullptr);
+        CQvSimBridgeBoard *board = fixture.board();
+        board->set_register_value(k_dev, 0x01, ctrl);
+        board->set_register_value(k_dev, 0x02, mode);
+        board->set_register_value(k_dev, 0x10, ch0_cfg);
+        board->set_register_value(k_dev, 0x11, ch0_mode);
+        board->clear_history();
+
+        CQvRegisterBar *bar = launch->auto_layout->get_register_bar();
+        QVERIFY(bar != nullptr && bar->get_read_button() != nullptr);
+        bar->get_read_button()->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(board_writes(board), 0);
+        QCOMPARE(board->register_value(k_dev, 0x01), ctrl);
+        QCOMPARE(board->register_value(k_dev, 0x11), ch0_mode);
+        const QString differ = disagreements(launch, board);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        for (const QString &text : texts) {
+            CQvComboBox *combo = combo_of(launch, text.section(QLatin1Char('='), 0, 0));
+            QVERIFY(combo != nullptr);
+            QCOMPARE(combo->currentText(), text.section(QLatin1Char('='), 1));
+        }
+        // The channel label sums the capacitances the chip holds.
+        if (ch0_cfg != 0) {
+            QCOMPARE(launch->channel_status_labels.size(), 1);
+            const double sum = combo_of(launch, QStringLiteral("CAP1_CH0"))->currentText().toDouble()
+                               + combo_of(launch, QStringLiteral("CAP2_CH0"))->currentText().toDouble();
+            QCOMPARE(launch->channel_status_labels.first()->text(), QStringLiteral("Capacitance: %1pF").arg(sum));
+        }
+    }
+
+    // After a read, a choice of the engineer changes linked fields: each
+    // change reaches the chip, so page and chip agree.
+    void a_linked_change_reaches_the_chip_data()
+    {
+        QTest::addColumn<bool>("cyclic");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<quint32>("choice");
+        QTest::newRow("linked both ways") << true << "SRC" << 5u;
+        QTest::newRow("linked one way") << false << "SRC" << 7u;
+        QTest::newRow("channel mode") << false << "MODE_CH0" << 3u;
+    }
+
+    void a_linked_change_reaches_the_chip()
+    {
+        QFETCH(bool, cyclic);
+        QFETCH(QString, source);
+        QFETCH(quint32, choice);
+        CQvSensorRefFixture fixture;
+        CLinkLaunch *launch = start_on_board(fixture, cyclic);
+        QVERIFY(launch != nullptr);
+        CQvSimBridgeBoard *board = fixture.board();
+        board->set_register_value(k_dev, 0x01, 6);
+        board->set_register_value(k_dev, 0x02, 3);
+        board->set_register_value(k_dev, 0x11, 0x225);
+        launch->auto_layout->get_register_bar()->get_read_button()->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+        board->clear_history();
+
+        CQvComboBox *combo = combo_of(launch, source);
+        QVERIFY(combo != nullptr);
+        combo->set_value(choice);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(board_writes(board) > 0);
+        const QString differ = disagreements(launch, board);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
     }
 
     void capacitance_label_sums_both_combo_boxes()
