@@ -297,11 +297,14 @@ bool CQvSensorBaseLaunch::close_handler(QString &reason)
     return true;
 }
 
+QComboBox *CQvSensorBaseLaunch::work_mode_box() const
+{
+    return tool_bar ? qobject_cast<QComboBox *>(tool_bar->control(work_mode_combo)) : nullptr;
+}
+
 void CQvSensorBaseLaunch::set_work_mode_combo(const QString &text)
 {
-    if (!tool_bar)
-        return;
-    auto *combo = qobject_cast<QComboBox *>(tool_bar->control(work_mode_combo));
+    QComboBox *combo = work_mode_box();
     if (!combo)
         return;
     // The combo's report reaches the work-mode command through the control
@@ -317,9 +320,7 @@ void CQvSensorBaseLaunch::set_work_mode_combo(const QString &text)
 
 bool CQvSensorBaseLaunch::is_work_mode(const QString &name) const
 {
-    if (!tool_bar)
-        return false;
-    auto *combo = qobject_cast<QComboBox *>(tool_bar->control(work_mode_combo));
+    const QComboBox *combo = work_mode_box();
     if (!combo)
         return false;
     for (int i = 0; i < combo->count(); ++i) {
@@ -493,10 +494,18 @@ bool CQvSensorBaseLaunch::mode_error_operation(void *, SQvCommRxParam *, const Q
 
 bool CQvSensorBaseLaunch::mode_end_operation(void *, SQvCommRxParam *, const QString &command, QString &)
 {
+    // A command that is no work mode (a button's calibration, say) leaves
+    // the work mode as it was: the stored mode, which a refused mode puts
+    // the combo back to, stays one the combo shows.
+    if (!is_work_mode(command)) {
+        if (!work_mode_box())
+            current_mode = command;
+        return true;
+    }
     current_mode = command;
     // The combo shows the mode the chip took, also after an earlier
     // command's failure put it back.
-    if (!work_mode_pending() && is_work_mode(command))
+    if (!work_mode_pending())
         set_work_mode_combo(command);
     return true;
 }

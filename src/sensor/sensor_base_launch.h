@@ -27,6 +27,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QFormLayout;
 class QLabel;
 class QProgressDialog;
@@ -100,6 +101,8 @@ public:
     bool load_register_config(const QString &name);
     // Selects a work mode in "cmb_work_mode" without running its command.
     void set_work_mode_combo(const QString &text);
+    // The tool bar's "cmb_work_mode"; null without one.
+    QComboBox *work_mode_box() const;
     // The name is an item of "cmb_work_mode" (case ignored).
     bool is_work_mode(const QString &name) const;
     // A command of such a name was handed to the queue and has not ended.

@@ -402,6 +402,60 @@ private slots:
         QCOMPARE(switches, 2);
     }
 
+    // A button's command that is no work mode ("Calib") ends well, then a
+    // work mode does not take: the combo and the stored mode stay on the
+    // last work mode the chip took.
+    void a_command_that_is_no_mode_leaves_the_mode_data()
+    {
+        QTest::addColumn<bool>("queue_refuses");
+        QTest::newRow("Sleep refused by the queue") << true;
+        QTest::newRow("Sleep failing on the chip") << false;
+    }
+
+    void a_command_that_is_no_mode_leaves_the_mode()
+    {
+        QFETCH(bool, queue_refuses);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CSequenceLaunch>(QStringLiteral("QSR301"));
+        SQvSensorControlCommand calib;
+        calib.control_name = QStringLiteral("btn_calib");
+        calib.name = QStringLiteral("Calib");
+        calib.steps = {write_step(0x01, 0x33)};
+        SQvSensorControlCommand sleep;
+        sleep.control_name = QStringLiteral("cmb_work_mode");
+        sleep.name = QStringLiteral("Sleep");
+        sleep.steps = {queue_refuses ? write_step(0x01, 0x11) : refused_step()};
+        launch->control_commands = {calib, sleep};
+        QVERIFY(launch->start_log());
+        fixture.log.attach(launch->global_function);
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        auto *combo = qobject_cast<QComboBox *>(launch->tool_bar->control(QStringLiteral("cmb_work_mode")));
+        QVERIFY(combo != nullptr);
+        QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
+
+        QPushButton button(QStringLiteral("Calib"));
+        QObject::connect(&button, &QPushButton::clicked, launch,
+                         [launch]() { launch->control_button_on_clicked(QVariant()); });
+        button.click();
+        QVERIFY(fixture.wait([&] { return launch->pending_commands.isEmpty(); }, 30000));
+        QVERIFY(fixture.log.has(QStringLiteral("0 Switched to \"Calib\" mode successfully.")));
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x01), 0x33u);
+        QCOMPARE(combo->currentText(), QStringLiteral("Normal"));
+        QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
+
+        if (queue_refuses)
+            launch->comm->set_chip_connected(false);
+        combo->setCurrentText(QStringLiteral("Sleep"));
+        QVERIFY(fixture.wait([&] { return launch->pending_commands.isEmpty(); }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x01), 0x33u);
+        QCOMPARE(combo->currentText(), QStringLiteral("Normal"));
+        QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
+    }
+
     void sequence_values_the_registers_cannot_hold_data()
     {
         QTest::addColumn<QString>("tag");
