@@ -26,6 +26,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QFormLayout;
@@ -271,6 +272,24 @@ public:
     // that a reading lands whole or not at all.
     quintptr reading_tag = 0;
     quintptr reading_in_flight = 0;
+    // What a reading was posted for: the charts and lamps shown then (its
+    // registers), the page's record stamp and the loop it belongs to. Its
+    // line takes those columns, in that recording, or is not written.
+    struct SReadingPlan
+    {
+        QList<quint16> shown_charts;
+        bool status_shown = false;
+        QString record_stamp;
+        quint32 loop = 0;
+    };
+    // The plan of the registers to read, and of the reading the queue holds.
+    SReadingPlan planned_reading;
+    SReadingPlan reading_plan;
+    // The plan of the reading whose end is being handled; none for the end
+    // of another job.
+    std::optional<SReadingPlan> ended_reading;
+    // Counts the loops started (Start, or a tab entered again).
+    quint32 refresh_loop = 0;
     // Whether the reading held was dropped unreported: asked of the
     // communication thread, one question at a time.
     void check_dropped_reading();
@@ -406,7 +425,7 @@ private:
     void reading_refused();
     void redraw_charts();
     void run_control_command(const QString &text, bool from_button);
-    void record_reading();
+    void record_reading(const SReadingPlan &plan);
     void stop_recording();
     void sync_record_files();
     void reset_state();

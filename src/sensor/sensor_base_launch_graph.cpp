@@ -67,6 +67,7 @@ void CQvSensorBaseLaunch::update_graph_regs(QVariant)
     if (btn_reset)
         btn_reset->setEnabled(false);
     regs_to_read.clear();
+    planned_reading = SReadingPlan();
     if (!data_graph_page || auto_layout == nullptr)
         return;
     const QList<quint16> shown = data_graph_page->get_shown_charts();
@@ -76,12 +77,17 @@ void CQvSensorBaseLaunch::update_graph_regs(QVariant)
     }
     regs_to_read = graph_groups.registers_to_read(link_kind, range_reading_off, data_graph_page->is_status_shown(),
                                                   shown, refresh_all_groups);
+    // The charts and lamps those registers stand for: what a reading of
+    // them records.
+    planned_reading.shown_charts = shown;
+    planned_reading.status_shown = data_graph_page->is_status_shown();
     refresh_requested = true;
     // Running before the first reading goes out: a reading the queue
     // refuses at once ends the loop again.
     const bool was_running = refresh_running;
     refresh_running = true;
     if (!was_running) {
+        ++refresh_loop;
         first_record_pending = true;
         if (refresh_all_groups)
             refresh_state_handler(true);
@@ -137,8 +143,10 @@ void CQvSensorBaseLaunch::comm_finished_handler(bool ok, SQvCommRxParam *answer)
     // reading runs never start a second loop.
     const quintptr ended = reinterpret_cast<quintptr>(finished_job_user);
     const bool reading_end = reading_in_flight != 0 && ended == reading_in_flight;
+    ended_reading.reset();
     if (reading_end) {
         reading_in_flight = 0;
+        ended_reading = reading_plan;
         // The steps that succeeded have extended their histories already:
         // a failed reading takes all of them back.
         if (!ok)
@@ -159,6 +167,7 @@ void CQvSensorBaseLaunch::comm_finished_handler(bool ok, SQvCommRxParam *answer)
         if (ok)
             process_reading();
     }
+    ended_reading.reset();
     if (cache_clear_pending) {
         cache_clear_pending = false;
         clear_graph_histories();
@@ -188,10 +197,16 @@ void CQvSensorBaseLaunch::process_reading()
 {
     if (!data_graph_page)
         return;
-    if (!data_graph_page->get_record_time().isEmpty())
-        record_reading();
-    else
+    const QString stamp = data_graph_page->get_record_time();
+    if (stamp.isEmpty()) {
         stop_recording();
+    } else if (ended_reading
+               && (ended_reading->record_stamp == stamp || ended_reading->loop == refresh_loop)) {
+        // A reading of an earlier loop (Stop and Start while it was with
+        // the board) belongs to the recording it was made for: when
+        // another recording has begun since, it is written nowhere.
+        record_reading(*ended_reading);
+    }
     if (status_reading && !graph_groups.timed_fields.isEmpty())
         read_status();
     redraw_charts();
@@ -297,6 +312,9 @@ void CQvSensorBaseLaunch::refresh_regs()
     reading_histories.clear();
     auto *job = new SQvCommQueueParam;
     job->user = reinterpret_cast<void *>(++reading_tag);
+    reading_plan = planned_reading;
+    reading_plan.loop = refresh_loop;
+    reading_plan.record_stamp = data_graph_page ? data_graph_page->get_record_time() : QString();
     if (refresh_requested) {
         refresh_requested = false;
         // The status registers lead the registers to read, as many as
@@ -460,16 +478,16 @@ bool CQvSensorBaseLaunch::take_status_snapshot(const QMap<QString, CQvChipRegFie
     return true;
 }
 
-void CQvSensorBaseLaunch::record_reading()
+void CQvSensorBaseLaunch::record_reading(const SReadingPlan &plan)
 {
     const QString time = QDateTime::currentDateTime().toString(record_time_format);
     record_snapshot.clear();
     record_empty_cells.clear();
-    const QList<quint16> shown = data_graph_page->get_shown_charts();
-    for (quint16 index : shown)
+    // The groups and lamps the reading read, whatever the page shows now.
+    for (quint16 index : plan.shown_charts)
         take_group_snapshot(graph_groups.group_regs.value(index), index);
     const quint16 status_key = CQvSensorRecordPlan::widen_key(qint8(snapshot_extra_key));
-    if (data_graph_page->is_status_shown())
+    if (plan.status_shown)
         take_status_snapshot(graph_groups.status_fields, status_key);
 
     // The previous task ends first (one append at most).
@@ -486,7 +504,7 @@ void CQvSensorBaseLaunch::record_reading()
     record_format.data_bits = record_data_bits;
     record_format.save_bit = record_save_bit;
     record_format.save_bit_shown = save_bit_shown;
-    record_status_shown = data_graph_page->is_status_shown();
+    record_status_shown = plan.status_shown;
     record_line_empty_cells = record_empty_cells;
     const QvSensorSnapshot snapshot = record_snapshot;
     record_future = QtConcurrent::run([this, snapshot, time]() { return record_task(snapshot, time); });

@@ -13,6 +13,7 @@
 #include "support/comm/comm_drain.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "support/wait_until.h"
+#include "widgets/check_button.h"
 #include "widgets/line_edit.h"
 
 #include <QCheckBox>
@@ -96,6 +97,21 @@ public:
     bool clear_cache_operation() override
     {
         ++clears;
+        return true;
+    }
+};
+
+// The same launcher whose panel has the launcher as its owner, so that
+// charts shown or hidden while the loop runs change what it reads.
+class COwnedPanelLaunch : public CGraphLaunch
+{
+public:
+    using CGraphLaunch::CGraphLaunch;
+
+    bool graph_module_check(SQvSensorGraphSettings &settings, SQvSensorGraphConfig &config) override
+    {
+        CGraphLaunch::graph_module_check(settings, config);
+        settings.parent = this;
         return true;
     }
 };
@@ -671,6 +687,112 @@ private slots:
         release->store(true);
         QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(launch->readings, 1);
+    }
+
+    // A reading is with the board (its answer on its way, 60 ms late) when
+    // the engineer shows the identity chart in place of the channels, with
+    // a Stop and Start around the change or while the loop runs: the
+    // reading is recorded with the channel values it read, under their
+    // columns, and every later line holds what the later readings read (a
+    // panel without owner does not tell the launcher of charts changed
+    // while it runs, so the channels go on being read).
+    void a_reading_in_flight_keeps_its_columns_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("new_recording");
+        QTest::addColumn<bool>("owned");
+        QTest::addColumn<QByteArray>("later");
+        QTest::newRow("Stop, other chart, Start") << true << false << false << QByteArray("CHIP_ID");
+        // The reading belongs to the first recording: the second one's file
+        // holds only its own readings.
+        QTest::newRow("Stop, new recording, other chart, Start") << true << true << false << QByteArray("CHIP_ID");
+        QTest::newRow("other chart while running") << false << false << true << QByteArray("CHIP_ID");
+        QTest::newRow("other chart while running, panel without owner")
+            << false << false << false << QByteArray("CH0_CFG");
+    }
+
+    void a_reading_in_flight_keeps_its_columns()
+    {
+        QFETCH(bool, restart);
+        QFETCH(bool, new_recording);
+        QFETCH(bool, owned);
+        QFETCH(QByteArray, later);
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch =
+            owned ? fixture.start_linked<COwnedPanelLaunch>() : fixture.start_linked<CGraphLaunch>();
+        QVERIFY(launch != nullptr && launch->data_graph_page);
+        launch->comm->set_chip_connected(true);
+        CQvSimBridgeBoard *board = fixture.board();
+        QMap<QByteArray, QByteArray> first;
+        for (quint32 a = 0x10; a <= 0x13; ++a) {
+            board->set_register_value(k_dev, a, 0x110 + a);
+            first.insert(QByteArray("CH") + QByteArray::number(a - 0x10) + "_CFG", QByteArray::number(0x110 + a));
+        }
+        board->set_register_value(k_dev, 0x01, 3u << 7);
+        first.insert("SCANPERIOD", "3");
+        board->set_register_value(k_dev, 0x00, 0x1234);
+
+        CQvDataGraphModule *page = launch->data_graph_page;
+        QList<SQvGraphChartEntry> &charts = page->get_chart_entries();
+        QCOMPARE(charts.size(), 2);
+        charts.at(0).button->click();
+        QCOMPARE(page->get_shown_charts(), QList<quint16>{0});
+        page->get_record_box()->click();
+        board->set_latency(60);
+        const int before = board->request_count();
+        page->get_start_button()->click();
+        QVERIFY(launch->refresh_running);
+        // Every request of the first reading is with the board; its end
+        // cannot reach the launcher while no event runs here.
+        const int steps = launch->last_read_steps.size();
+        QVERIFY(steps > 0);
+        QVERIFY(qv_wait_without_events([&] { return board->request_count() >= before + steps; }));
+        QCOMPARE(launch->readings, 0);
+        if (restart)
+            page->get_start_button()->click();
+        if (new_recording) {
+            const QString stamp = page->get_record_time();
+            page->get_record_box()->click();
+            QVERIFY(qv_wait_without_events([&] { return page->get_current_time_text() != stamp; }, 3000));
+            page->get_record_box()->click();
+        }
+        charts.at(0).button->click();
+        charts.at(1).button->click();
+        QCOMPARE(page->get_shown_charts(), QList<quint16>{1});
+        if (restart)
+            page->get_start_button()->click();
+        // The values read from now on are others.
+        QMap<QByteArray, QByteArray> then = first;
+        for (quint32 a = 0x10; a <= 0x13; ++a) {
+            board->set_register_value(k_dev, a, 0x220 + a);
+            then.insert(QByteArray("CH") + QByteArray::number(a - 0x10) + "_CFG", QByteArray::number(0x220 + a));
+        }
+        then.insert("CHIP_ID", "4660");
+        QVERIFY(fixture.wait([&] { return launch->readings >= 4; }));
+        page->get_start_button()->click();
+        QVERIFY(!launch->refresh_running);
+        QVERIFY(qv_drain_comm(launch->comm));
+        launch->record_future.waitForFinished();
+
+        const QList<QByteArray> lines = record_lines(launch->recorder.get_file_path());
+        QVERIFY(lines.size() >= 4);
+        const QList<QByteArray> names = lines.first().split(',');
+        QCOMPARE(names, (QList<QByteArray>{"Time", "CH0_CFG", "CH1_CFG", "CH2_CFG", "CH3_CFG", "SCANPERIOD", "CHIP_ID",
+                                           "ID"}));
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> cells = lines.at(i).split(',');
+            const QString line = QString::fromUtf8(lines.first() + '\n' + lines.at(i));
+            QCOMPARE(cells.size(), names.size());
+            // The first line is the reading that was with the board, the
+            // others read the chart shown later.
+            const bool in_flight = i == 1 && !new_recording;
+            const QMap<QByteArray, QByteArray> &values = in_flight ? first : then;
+            const int read_column = names.indexOf(in_flight ? QByteArray("CH0_CFG") : later);
+            for (int c = 1; c < cells.size(); ++c) {
+                QVERIFY2(cells.at(c).isEmpty() || cells.at(c) == values.value(names.at(c)), qPrintable(line));
+                QVERIFY2(c != read_column || !cells.at(c).isEmpty(), qPrintable(line));
+            }
+        }
     }
 
     // The record folder cannot be made (a file stands where it should be):
