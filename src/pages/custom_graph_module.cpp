@@ -418,8 +418,6 @@ void CQvCustomGraphModule::refresh_regs()
     job->by_signal = 1;
     job->adapter_params = m_adapter_params;
     job->owner = this;
-    // The loop's tag comes back with the answer.
-    job->user = reinterpret_cast<void *>(m_loop_tag);
     if (m_register_bar != nullptr) {
         job->steps = m_register_bar->build_read_steps(unique_registers());
     }
@@ -428,6 +426,15 @@ void CQvCustomGraphModule::refresh_regs()
         delete job;
         return;
     }
+    // The reading's tag comes back with the answer.
+    SReading reading;
+    reading.loop = m_loop_tag;
+    reading.addresses = m_row_addresses;
+    reading.registers = m_row_registers;
+    reading.addr_bits = 8 * m_addr_bytes;
+    reading.record_stamp = m_panel->get_record_time();
+    m_readings.insert(++m_reading_tag, reading);
+    job->user = reinterpret_cast<void *>(m_reading_tag);
     emit m_start_comm(job, true);
 }
 
@@ -439,8 +446,18 @@ void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCo
     if (m_shared->file_busy.exchange(false)) {
         show_busy_file();
     }
+    // The readings end in the order they were handed over: one left behind
+    // was dropped unreported.
+    const quintptr tag = reinterpret_cast<quintptr>(user);
+    std::optional<SReading> reading;
+    for (auto it = m_readings.begin(); it != m_readings.end() && it.key() <= tag;) {
+        if (it.key() == tag) {
+            reading = it.value();
+        }
+        it = m_readings.erase(it);
+    }
     if (ok) {
-        record_and_redraw();
+        record_and_redraw(reading ? &*reading : nullptr);
     }
     if (m_clear_pending) {
         m_clear_pending = false;
@@ -448,7 +465,7 @@ void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCo
             reg->get_value_history()->clear();
         }
     }
-    if (m_refresh_running && reinterpret_cast<quintptr>(user) == m_loop_tag) {
+    if (m_refresh_running && reading && reading->loop == m_loop_tag) {
         // A reading that failed because the device is gone ends the loop
         // whole; other failures read again.
         if (!ok && m_comm != nullptr && m_comm->is_device_absent()) {
@@ -463,7 +480,10 @@ void CQvCustomGraphModule::reading_refused(quintptr tag, bool unlinked)
 {
     // Refused for want of a link no end will come to go on from. A job
     // refused for other reasons (no steps) leaves the loop marked running.
-    if (unlinked && m_refresh_running && tag == m_loop_tag) {
+    const auto found = m_readings.constFind(tag);
+    const bool current = found != m_readings.constEnd() && found->loop == m_loop_tag;
+    m_readings.remove(tag);
+    if (unlinked && m_refresh_running && current) {
         end_loop_unplugged();
     }
 }
@@ -566,19 +586,30 @@ bool CQvCustomGraphModule::is_graph_refreshing() const
 
 // --- recording
 
-void CQvCustomGraphModule::record_and_redraw()
+void CQvCustomGraphModule::record_and_redraw(const SReading *reading)
 {
-    if (m_panel->get_record_time().isEmpty()) {
+    const QString stamp = m_panel->get_record_time();
+    // A reading of an earlier loop (Stop and Start while it was with the
+    // board) belongs to the recording it was made for; its registers keep
+    // what they read only while they keep histories (not after the tab was
+    // left).
+    bool recorded = reading != nullptr && (reading->record_stamp == stamp || reading->loop == m_loop_tag);
+    if (recorded) {
+        for (const CQvChipRegister *reg : reading->registers) {
+            recorded = recorded && (reg == nullptr || reg->is_storable());
+        }
+    }
+    if (stamp.isEmpty()) {
         if (!m_record_folder.isEmpty()) {
             m_record_task.waitForFinished();
             m_record_folder.clear();
             m_shared->rows_in_file = 0;
         }
-    } else {
+    } else if (recorded) {
         // One cell per row read: the newest value of the row's register.
         QList<std::optional<quint32>> values;
-        for (int i = 0; i < m_row_addresses.size(); ++i) {
-            CQvChipRegister *reg = i < m_row_registers.size() ? m_row_registers.at(i) : nullptr;
+        for (int i = 0; i < reading->addresses.size(); ++i) {
+            CQvChipRegister *reg = i < reading->registers.size() ? reading->registers.at(i) : nullptr;
             if (reg != nullptr && !reg->get_value_history()->isEmpty()) {
                 values << reg->get_value_history()->last();
             } else {
@@ -594,7 +625,7 @@ void CQvCustomGraphModule::record_and_redraw()
             start = m_record_task.resultCount() == 0 || m_record_task.result();
         }
         if (start) {
-            const QByteArray header = address_record_header(m_row_addresses, 8 * m_addr_bytes);
+            const QByteArray header = address_record_header(reading->addresses, reading->addr_bits);
             update_record_path(header);
             start_record_task(header, values);
         }

@@ -43,7 +43,9 @@ const QList<SQvGraphConversion> &custom_graph_value_kinds();
 //
 // The read loop: Start -> update_graph_regs -> refresh_regs -> answer ->
 // comm_on_finished -> refresh_regs ... until Stop or until the tab is left;
-// the answer in flight is still shown and recorded. A reading that fails
+// the answer in flight is still shown and recorded, with the rows it read,
+// in the recording it was made for (none when another began since). A
+// reading that fails
 // with the device gone, or that the queue refuses for want of a link, ends
 // the loop as Stop does, and the panel shows it stopped. Only the loop started
 // last goes on: an answer of a loop that was stopped meanwhile ends that
@@ -115,21 +117,32 @@ public slots:
 private:
     struct SRecordShared;
     struct SRecordJob;
+    // What a reading was posted for: its loop, the rows it read (their
+    // addresses, registers and address width) and the record stamp then.
+    // Its line takes those columns, in that recording, or is not written.
+    struct SReading
+    {
+        quintptr loop = 0;
+        QList<quint32> addresses;
+        QList<CQvChipRegister *> registers;
+        int addr_bits = 0;
+        QString record_stamp;
+    };
 
     void build_chart();
     void build_panel();
     void build_address_rows();
     // Marks the loop off; from_signal unlocks the address rows too.
     void stop_loop(bool from_signal);
-    // The queue refused a job of the loop with the tag; unlinked: the device
-    // or the link was gone then.
+    // The queue refused the reading with the tag; unlinked: the device or
+    // the link was gone then.
     void reading_refused(quintptr tag, bool unlinked);
     // The device is gone: the loop ends as Stop ends it, and the panel shows
     // it stopped.
     void end_loop_unplugged();
     void set_register_flags(bool storable, bool row_display, bool refreshable);
     QList<CQvChipRegister *> unique_registers() const;
-    void record_and_redraw();
+    void record_and_redraw(const SReading *reading);
     // header: the record header of the rows being read now; a file begun
     // under another header is not continued.
     void update_record_path(const QByteArray &header);
@@ -162,8 +175,12 @@ private:
     bool m_refresh_running = false;
     bool m_clear_pending = false;
     bool m_first_record = false;
-    // Tag of the loop started last; its jobs carry it as their user pointer.
+    // Tag of the loop started last.
     quintptr m_loop_tag = 0;
+    // The readings handed to the queue and not ended yet, by the tag their
+    // jobs carry as user pointer.
+    QMap<quintptr, SReading> m_readings;
+    quintptr m_reading_tag = 0;
     bool m_busy_box_open = false;
     QString m_record_file;
     QString m_record_folder;

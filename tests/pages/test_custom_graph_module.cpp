@@ -592,6 +592,99 @@ private slots:
         QCOMPARE(page->get_rows_in_file(), quint32(lines_of(record_file()).size() - 1));
     }
 
+    // A reading of row 0x10 is with the board (its answer 60 ms late) when
+    // the loop is stopped, the row set to 0x11 and the loop started again:
+    // the reading stays in the file of its own row, and the file of 0x11
+    // holds only readings of 0x11. After a new recording has begun, the
+    // reading belongs to none of its files.
+    void a_reading_in_flight_at_a_restart_stays_in_its_own_file_data()
+    {
+        QTest::addColumn<bool>("new_recording");
+        QTest::newRow("same recording") << false;
+        QTest::newRow("new recording") << true;
+    }
+
+    void a_reading_in_flight_at_a_restart_stays_in_its_own_file()
+    {
+        QFETCH(bool, new_recording);
+        make_page();
+        board()->set_register_value(k_dev, 0x10, 16);
+        board()->set_register_value(k_dev, 0x11, 17);
+        set_rows({0x10});
+        panel()->get_record_box()->click();
+        const QString first_stamp = panel()->get_record_time();
+        board()->set_latency(60);
+        const int before = reads();
+        click_start();
+        // The reading is with the board; its end cannot reach the page
+        // while no event runs here.
+        QVERIFY(qv_wait_without_events([&] { return reads() > before; }, k_wait_ms));
+        click_start();
+        if (new_recording) {
+            panel()->get_record_box()->click();
+            QVERIFY(qv_wait_without_events(
+                [&] { return panel()->get_current_time_text() != first_stamp; }, 3000));
+            panel()->get_record_box()->click();
+        }
+        page->get_address_edits().first()->set_value(0x11);
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(record_file().contains(panel()->get_record_time())
+                                     && lines_of(record_file()).size() >= 3,
+                                 k_wait_ms);
+        stop();
+
+        // Every file of both recordings: its header and the one value each
+        // of its lines may hold.
+        QMap<QString, QString> cells{{QStringLiteral("Time,0x0010"), QStringLiteral(",16")},
+                                     {QStringLiteral("Time,0x0011"), QStringLiteral(",17")}};
+        QStringList files;
+        for (const QString &stamp : {first_stamp, panel()->get_record_time()}) {
+            const QDir dir(QStringLiteral("./Record/custom_graph_data_record_") + stamp);
+            for (const QString &name : dir.entryList(QDir::Files))
+                files << dir.filePath(name);
+        }
+        files.removeDuplicates();
+        QStringList headers;
+        for (const QString &path : qAsConst(files)) {
+            const QStringList lines = lines_of(path);
+            QVERIFY(lines.size() >= 2);
+            QVERIFY2(cells.contains(lines.first()), qPrintable(path + QLatin1Char(':') + lines.first()));
+            headers << lines.first();
+            for (int i = 1; i < lines.size(); ++i) {
+                QVERIFY2(lines.at(i).endsWith(cells.value(lines.first())) && lines.at(i).count(QLatin1Char(',')) == 1,
+                         qPrintable(path + QLatin1Char(':') + lines.at(i)));
+            }
+        }
+        // The reading in flight was the first of 0x10: it is recorded
+        // unless a new recording has begun since.
+        headers.sort();
+        const QStringList expected =
+            new_recording ? QStringList{"Time,0x0011"} : QStringList{"Time,0x0010", "Time,0x0011"};
+        QCOMPARE(headers, expected);
+    }
+
+    // The tab is left while a reading is with the board: the register keeps
+    // no history from then on, so the answer has nothing to record. Every
+    // line of the file is a reading of the register's history.
+    void a_reading_that_ends_after_the_tab_was_left_adds_no_line()
+    {
+        make_page();
+        board()->set_register_value(k_dev, 0x10, 1);
+        set_rows({0x10});
+        panel()->get_record_box()->click();
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(lines_of(record_file()).size() >= 3, k_wait_ms);
+        // The reading under way ends in the queue; its end waits here.
+        QVERIFY(qv_wait_without_events([&] { return rig->comm()->is_idle(); }, k_wait_ms));
+        board()->delay_next_answer(300);
+        const int before = reads();
+        // Its end is handled and the next reading reaches the board.
+        QTRY_VERIFY_WITH_TIMEOUT(reads() > before, k_wait_ms);
+        page->tab_on_left();
+        stop();
+        QCOMPARE(lines_of(record_file()).size() - 1, reg("R10")->get_value_history()->size());
+    }
+
     void a_missing_register_gives_an_empty_cell()
     {
         make_page();
