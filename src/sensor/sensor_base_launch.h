@@ -265,6 +265,10 @@ public:
     // timed status field.
     CQvSensorGraphGroups graph_groups;
     QList<CQvChipRegister *> regs_to_read;
+    // The registers whose flags the loop switched for a refresh; they get
+    // the register pages' flags back when the loop stops or reads them no
+    // more.
+    QList<CQvChipRegister *> switched_regs;
     QList<SQvCommStep> last_read_steps;
     // The reading job the queue holds (its user pointer, 0 for none): one
     // at a time, and only its end starts the next one. What its registers'

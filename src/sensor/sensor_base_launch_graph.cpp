@@ -35,6 +35,7 @@ void CQvSensorBaseLaunch::build_graph_lists(const SQvSensorGraphConfig &config, 
         return;
     // The record task reads the groups: none may run while they change.
     record_future.waitForFinished();
+    switched_regs.clear();
     CQvRegisterBar *bar = auto_layout->get_register_bar();
     record_data_bits = quint16(8 * (bar != nullptr ? bar->get_data_bytes() : auto_layout->get_data_bytes()));
 
@@ -73,6 +74,10 @@ void CQvSensorBaseLaunch::update_graph_regs(QVariant)
     const QList<quint16> shown = data_graph_page->get_shown_charts();
     if (shown.isEmpty()) {
         refresh_running = false;
+        // The end of a reading still held gives the flags back, as after
+        // Stop; without one nothing else would.
+        if (reading_in_flight == 0)
+            restore_graph_flags();
         return;
     }
     regs_to_read = graph_groups.registers_to_read(link_kind, range_reading_off, data_graph_page->is_status_shown(),
@@ -321,7 +326,17 @@ void CQvSensorBaseLaunch::refresh_regs()
         // there are registers at the status addresses.
         const int status_count =
             (data_graph_page && data_graph_page->is_status_shown()) ? graph_groups.status_regs.size() : 0;
+        // Registers read no more (their chart hidden) show new values on
+        // the register pages again.
+        QList<CQvChipRegister *> leaving;
+        for (CQvChipRegister *reg : qAsConst(switched_regs)) {
+            if (!regs_to_read.contains(reg))
+                leaving << reg;
+        }
+        if (!leaving.isEmpty())
+            graph_groups.restore_flags(leaving);
         graph_groups.switch_refresh_flags(regs_to_read, status_count);
+        switched_regs = regs_to_read;
     }
     const QList<CQvChipRegister *> registers = CQvSensorGraphGroups::unique_registers(regs_to_read);
     if (refresh_all_groups || global_reading) {
@@ -441,7 +456,12 @@ void CQvSensorBaseLaunch::put_back_reading_histories()
 
 void CQvSensorBaseLaunch::restore_graph_flags()
 {
-    graph_groups.restore_flags(regs_to_read);
+    // Those switched for readings of charts shown earlier in the loop, and
+    // those of the charts shown now.
+    QList<CQvChipRegister *> registers = switched_regs;
+    registers += regs_to_read;
+    graph_groups.restore_flags(CQvSensorGraphGroups::unique_registers(registers));
+    switched_regs.clear();
 }
 
 void CQvSensorBaseLaunch::clear_graph_histories()

@@ -10,6 +10,7 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
+#include "registers/register_bar.h"
 #include "support/comm/comm_drain.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "support/wait_until.h"
@@ -792,6 +793,54 @@ private slots:
                 QVERIFY2(cells.at(c).isEmpty() || cells.at(c) == values.value(names.at(c)), qPrintable(line));
                 QVERIFY2(c != read_column || !cells.at(c).isEmpty(), qPrintable(line));
             }
+        }
+        // Once stopped, every register the loop read shows new values on
+        // the register pages again, those of the chart hidden too.
+        for (quint32 a : {0x00u, 0x01u, 0x10u, 0x11u, 0x12u, 0x13u}) {
+            CQvChipRegister *reg = reg_at(launch, a);
+            QVERIFY2(reg->is_refreshable() && reg->row_display && !reg->is_storable(),
+                     qPrintable(QString::number(a, 16)));
+        }
+    }
+
+    // Every chart hidden while the loop runs ends the loop: the registers
+    // it read show new values on the register pages again, and a Read
+    // brings the chip's values into their fields.
+    void hiding_every_chart_ends_the_loop_with_the_flags_back()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start_linked<COwnedPanelLaunch>();
+        QVERIFY(launch != nullptr && launch->data_graph_page);
+        launch->comm->set_chip_connected(true);
+        CQvDataGraphModule *page = launch->data_graph_page;
+        QList<SQvGraphChartEntry> &charts = page->get_chart_entries();
+        charts.at(0).button->click();
+        page->get_start_button()->click();
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+        charts.at(0).button->click();
+        QVERIFY(page->get_shown_charts().isEmpty());
+        QVERIFY(!launch->refresh_running);
+        QVERIFY(qv_drain_comm(launch->comm));
+        const int readings = launch->readings;
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(launch->readings, readings);
+        for (quint32 a : {0x01u, 0x10u, 0x11u, 0x12u, 0x13u}) {
+            CQvChipRegister *reg = reg_at(launch, a);
+            QVERIFY2(reg->is_refreshable() && reg->row_display && !reg->is_storable(),
+                     qPrintable(QString::number(a, 16)));
+        }
+        CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
+        QVERIFY(scan != nullptr && scan->control_display && !scan->is_storable());
+
+        // A Read of the module shows the chip's channel values in the fields.
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0ABC);
+        launch->auto_layout->get_register_bar()->get_read_button()->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        QCOMPARE(ch0->get_value(), 0x0ABCu);
+        for (CQvChipRegField *field : ch0->get_fields()) {
+            const CQvChipRegField::SegmentBits bits = field->segment_bits_at(0);
+            QCOMPARE(field->get_value(), (0x0ABCu >> bits.bitr) & ((1u << bits.len) - 1));
         }
     }
 
