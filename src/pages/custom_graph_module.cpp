@@ -340,6 +340,9 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
         extra->setEnabled(false);
         for (CQvChipRegister *reg : unique_registers()) {
             reg->get_value_history()->clear();
+            if (!m_left_registers.contains(reg)) {
+                m_left_registers << reg;
+            }
         }
         // One register per shown row, looked up by its own address; hidden
         // rows read nothing.
@@ -369,6 +372,7 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
             m_chart_entry.histories << (row_register != nullptr ? row_register->get_value_history() : nullptr);
         }
         m_panel->get_chart_entries() = QList<SQvGraphChartEntry>{m_chart_entry};
+        release_left_registers();
     }
     if (m_panel->get_shown_charts().isEmpty()) {
         m_refresh_running = false;
@@ -401,6 +405,29 @@ void CQvCustomGraphModule::set_register_flags(bool storable, bool row_display, b
         reg->row_display = row_display;
         reg->set_refreshable(refreshable);
     }
+}
+
+void CQvCustomGraphModule::release_left_registers()
+{
+    QList<CQvChipRegister *> kept;
+    for (CQvChipRegister *reg : qAsConst(m_left_registers)) {
+        bool in_use = m_row_registers.contains(reg);
+        for (auto it = m_readings.cbegin(); it != m_readings.cend() && !in_use; ++it) {
+            in_use = it->registers.contains(reg);
+        }
+        if (in_use) {
+            // Still a row: its flags are the loop's. Still being read: the
+            // answer on its way lands in its history.
+            if (!m_row_registers.contains(reg)) {
+                kept << reg;
+            }
+            continue;
+        }
+        reg->set_storable(false);
+        reg->row_display = true;
+        reg->set_refreshable(true);
+    }
+    m_left_registers = kept;
 }
 
 void CQvCustomGraphModule::refresh_regs()
@@ -459,6 +486,7 @@ void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCo
     if (ok) {
         record_and_redraw(reading ? &*reading : nullptr);
     }
+    release_left_registers();
     if (m_clear_pending) {
         m_clear_pending = false;
         for (CQvChipRegister *reg : unique_registers()) {
@@ -483,6 +511,7 @@ void CQvCustomGraphModule::reading_refused(quintptr tag, bool unlinked)
     const auto found = m_readings.constFind(tag);
     const bool current = found != m_readings.constEnd() && found->loop == m_loop_tag;
     m_readings.remove(tag);
+    release_left_registers();
     if (unlinked && m_refresh_running && current) {
         end_loop_unplugged();
     }

@@ -141,6 +141,9 @@ private:
     // it stopped.
     void end_loop_unplugged();
     void set_register_flags(bool storable, bool row_display, bool refreshable);
+    // Registers of rows changed since, once no reading of them is on its
+    // way, show new values on the register pages again.
+    void release_left_registers();
     QList<CQvChipRegister *> unique_registers() const;
     void record_and_redraw(const SReading *reading);
     // header: the record header of the rows being read now; a file begun
@@ -195,6 +198,8 @@ private:
     QList<QLabel *> m_labels;
     QList<CQvLineEdit *> m_edits;
     QList<CQvChipRegister *> m_row_registers;
+    // Registers that left the rows, with the read-loop flags still set.
+    QList<CQvChipRegister *> m_left_registers;
     // The addresses of the rows shown when the loop started, in row order:
     // the columns of the record lines.
     QList<quint32> m_row_addresses;

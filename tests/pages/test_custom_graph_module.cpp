@@ -490,6 +490,31 @@ private slots:
         stop();
     }
 
+    // The loop is started again on another row: the register of the row
+    // left behind shows new values on the register pages again and keeps
+    // no history, before the tab is left and after.
+    void a_register_no_longer_read_gets_its_flags_back()
+    {
+        make_page();
+        set_rows({0x10});
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() >= 2, k_wait_ms);
+        stop();
+        page->get_address_edits().first()->set_value(0x11);
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(reg("R11")->get_value_history()->size() >= 2, k_wait_ms);
+        QVERIFY(reg("R11")->is_storable() && !reg("R11")->row_display);
+        QVERIFY(!reg("R10")->is_storable());
+        QVERIFY(reg("R10")->row_display);
+        QVERIFY(reg("R10")->is_refreshable());
+        stop();
+        page->tab_on_left();
+        for (const QString &name : {QStringLiteral("R10"), QStringLiteral("R11")}) {
+            QVERIFY2(!reg(name)->is_storable() && reg(name)->row_display && reg(name)->is_refreshable(),
+                     qPrintable(name));
+        }
+    }
+
     void clear_while_reading_empties_the_histories_at_the_next_answer()
     {
         make_page();
