@@ -406,9 +406,11 @@ public:
     bool run_loading_process(const SQvSensorChipRecord &record);
     bool apply_linkage_entry(quint32 value, const SQvSensorLinkEntry &entry);
     bool apply_linked_combo(quint32 value, const SQvSensorLinkEntry &entry, CQvComboBox *target);
-    // True while the registers take what the chip answered: the controls
-    // then show the chip's values, and a linked table chooses no entry.
+    // True while the registers take what the chip answered, or the
+    // defaults a reset put back: the controls then show the chip's values,
+    // and a linked table chooses no entry.
     bool showing_chip_values() const;
+    bool restoring_defaults = false;
     // Linkage sources being applied (a table that leads back to one of
     // them is not applied again inside).
     QSet<QString> linkage_in_progress;

@@ -252,12 +252,16 @@ void CQvSensorBaseLaunch::restore_default_regs()
     if (bar == nullptr)
         return;
     const QList<CQvChipRegister *> regs = bar->get_all_regs();
+    // The chip holds its defaults now: so does the page.
+    const bool outer = restoring_defaults;
+    restoring_defaults = true;
     for (CQvChipRegister *reg : regs) {
         if (reg == nullptr)
             continue;
         reg->set_value(reg->get_default(), true);
         reg->refresh_fields(true);
     }
+    restoring_defaults = outer;
 }
 
 bool CQvSensorBaseLaunch::run_loading_process(const SQvSensorChipRecord &record)
@@ -438,7 +442,7 @@ bool CQvSensorBaseLaunch::apply_linkage_entry(quint32 value, const SQvSensorLink
 
 bool CQvSensorBaseLaunch::showing_chip_values() const
 {
-    return auto_layout != nullptr && auto_layout->is_synchronizing();
+    return restoring_defaults || (auto_layout != nullptr && auto_layout->is_synchronizing());
 }
 
 bool CQvSensorBaseLaunch::apply_linked_combo(quint32 value, const SQvSensorLinkEntry &entry, CQvComboBox *target)

@@ -41,6 +41,8 @@ public:
     SQvSensorLinkOption select_high;
     SQvSensorLinkOption back;
     bool cyclic = false;
+    // Only the way back: TGT drives SRC.
+    bool reversed = false;
     int source_changes = 0;
 
     bool mode_fields_check(QList<SQvSensorLinkage> &records) override
@@ -51,7 +53,9 @@ public:
         to_target.control_type = QStringLiteral("combo");
         to_target.options = {&select_low, &select_high};
         records = {{QStringLiteral("SRC"), QString(), {to_target}}};
-        if (cyclic) {
+        if (reversed)
+            records.clear();
+        if (cyclic || reversed) {
             SQvSensorLinkEntry to_source = to_target;
             to_source.target_field = QStringLiteral("SRC");
             to_source.options = {&back};
@@ -102,10 +106,11 @@ CQvComboBox *combo_of(CQvSensorBaseLaunch *launch, const QString &name)
 
 // The launcher started on chip QSR304 with every group page filled; null
 // when a start-up step failed.
-CLinkLaunch *start_links(CQvSensorRefFixture &fixture, bool cyclic = false)
+CLinkLaunch *start_links(CQvSensorRefFixture &fixture, bool cyclic = false, bool reversed = false)
 {
     auto *launch = fixture.make<CLinkLaunch>(QStringLiteral("QSR304"));
     launch->cyclic = cyclic;
+    launch->reversed = reversed;
     if (!launch->start_log())
         return nullptr;
     launch->show_chip_dialog(true);
@@ -168,9 +173,9 @@ QString disagreements(CQvSensorBaseLaunch *launch, CQvSimBridgeBoard *board)
 // The launcher on chip QSR304 with numbered entries in the linked combo
 // boxes, every field written at once, on a linked board with the chip
 // connected; null when a step failed.
-CLinkLaunch *start_on_board(CQvSensorRefFixture &fixture, bool cyclic)
+CLinkLaunch *start_on_board(CQvSensorRefFixture &fixture, bool cyclic, bool reversed = false)
 {
-    CLinkLaunch *launch = start_links(fixture, cyclic);
+    CLinkLaunch *launch = start_links(fixture, cyclic, reversed);
     if (launch == nullptr || !fixture.link())
         return nullptr;
     launch->comm->set_chip_connected(true);
@@ -297,6 +302,7 @@ private slots:
     void a_read_shows_what_the_chip_holds_data()
     {
         QTest::addColumn<bool>("cyclic");
+        QTest::addColumn<bool>("reversed");
         QTest::addColumn<quint32>("ctrl");
         QTest::addColumn<quint32>("mode");
         QTest::addColumn<quint32>("ch0_cfg");
@@ -304,27 +310,30 @@ private slots:
         // Entry names the rebuilt lists show for the chip's values.
         QTest::addColumn<QStringList>("texts");
         // SRC 6 would select TGT 2, TGT 3 would select SRC 12.
-        QTest::newRow("linked both ways") << true << 6u << 3u << 0u << 0u << QStringList();
-        QTest::newRow("linked one way") << false << 6u << 3u << 0u << 0u << QStringList();
-        QTest::newRow("source at the first range") << true << 2u << 9u << 0u << 0u << QStringList();
+        QTest::newRow("linked both ways") << true << false << 6u << 3u << 0u << 0u << QStringList();
+        QTest::newRow("linked one way") << false << false << 6u << 3u << 0u << 0u << QStringList();
+        QTest::newRow("linked back to a register read before") << false << true << 6u << 3u << 0u << 0u
+                                                                << QStringList();
+        QTest::newRow("source at the first range") << true << false << 2u << 9u << 0u << 0u << QStringList();
         // Mode 5 rebuilds the gains (val*5) and would choose gain 5, option
         // 2 rebuilds both capacitance lists (val*10, val*100).
-        QTest::newRow("channel mode and option")
-            << false << 0u << 0u << 0x31u << 0x225u << QStringList{"CAP1_CH0=10", "CAP2_CH0=300", "GAIN_CH0=10"};
+        QTest::newRow("channel mode and option") << false << false << 0u << 0u << 0x31u << 0x225u
+                                                 << QStringList{"CAP1_CH0=10", "CAP2_CH0=300", "GAIN_CH0=10"};
         QTest::newRow("channel option alone")
-            << false << 0u << 0u << 0x12u << 0x020u << QStringList{"CAP1_CH0=20", "CAP2_CH0=100"};
+            << false << false << 0u << 0u << 0x12u << 0x020u << QStringList{"CAP1_CH0=20", "CAP2_CH0=100"};
     }
 
     void a_read_shows_what_the_chip_holds()
     {
         QFETCH(bool, cyclic);
+        QFETCH(bool, reversed);
         QFETCH(quint32, ctrl);
         QFETCH(quint32, mode);
         QFETCH(quint32, ch0_cfg);
         QFETCH(quint32, ch0_mode);
         QFETCH(QStringList, texts);
         CQvSensorRefFixture fixture;
-        CLinkLaunch *launch = start_on_board(fixture, cyclic);
+        CLinkLaunch *launch = start_on_board(fixture, cyclic, reversed);
         QVERIFY(launch != nullptr);
         CQvSimBridgeBoard *board = fixture.board();
         board->set_register_value(k_dev, 0x01, ctrl);
@@ -355,6 +364,35 @@ private slots:
                                + combo_of(launch, QStringLiteral("CAP2_CH0"))->currentText().toDouble();
             QCOMPARE(launch->channel_status_labels.first()->text(), QStringLiteral("Capacitance: %1pF").arg(sum));
         }
+    }
+
+    // A reset that puts the chip back to its defaults: the page shows the
+    // defaults, also where a linked table would choose another entry for
+    // one of them (TGT 0 would choose SRC 15).
+    void a_reset_to_defaults_shows_the_defaults()
+    {
+        CQvSensorRefFixture fixture;
+        CLinkLaunch *launch = start_on_board(fixture, false, true);
+        QVERIFY(launch != nullptr);
+        CQvSimBridgeBoard *board = fixture.board();
+        board->set_register_value(k_dev, 0x01, 6);
+        board->set_register_value(k_dev, 0x02, 3);
+        board->set_register_value(k_dev, 0x11, 0x225);
+        launch->auto_layout->get_register_bar()->get_read_button()->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(combo_of(launch, QStringLiteral("SRC"))->value(), 6u);
+
+        // The chip took the reset: it holds its defaults.
+        for (quint32 address : {0x01u, 0x02u, 0x10u, 0x11u})
+            board->set_register_value(k_dev, address, 0);
+        launch->reset_to_defaults = true;
+        SQvCommRxParam answer;
+        QVERIFY(launch->sensor_base_reset_end_handler(launch, &answer));
+        QVERIFY(qv_drain_comm(launch->comm));
+        const QString differ = disagreements(launch, board);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        QCOMPARE(board->register_value(k_dev, 0x01), 0u);
+        QCOMPARE(board->register_value(k_dev, 0x02), 0u);
     }
 
     // After a read, a choice of the engineer changes linked fields: each
