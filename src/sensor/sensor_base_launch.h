@@ -154,6 +154,8 @@ public:
     // The slider configuration C source of the layout editor's widgets.
     bool export_c_source(const QString &path, QString &error);
     void slot_wire_enter_in_wireless_mode() override;
+    // Sends nothing while the controls take values the chip holds.
+    void write_field(CQvChipRegField *field, SQvControlSignal *value) override;
 
     // --- hooks of the sensor launcher, in this order
     virtual bool create_loading_process(quint32 chip_id, const QString &chip_text);
@@ -406,11 +408,15 @@ public:
     bool run_loading_process(const SQvSensorChipRecord &record);
     bool apply_linkage_entry(quint32 value, const SQvSensorLinkEntry &entry);
     bool apply_linked_combo(quint32 value, const SQvSensorLinkEntry &entry, CQvComboBox *target);
-    // True while the registers take what the chip answered, or the
-    // defaults a reset put back: the controls then show the chip's values,
-    // and a linked table chooses no entry.
+    // True while the registers take what the chip answered, the defaults
+    // a reset put back, or the values the graph loop read: the controls
+    // then show the chip's values, a linked table chooses no entry and
+    // nothing is written.
     bool showing_chip_values() const;
-    bool restoring_defaults = false;
+    int chip_values_shown = 0;
+    // The registers' boxes and fields show the values they hold, which the
+    // chip answered: after a graph loop that kept the pages still.
+    void show_register_values(const QList<CQvChipRegister *> &registers);
     // Linkage sources being applied (a table that leads back to one of
     // them is not applied again inside).
     QSet<QString> linkage_in_progress;

@@ -333,8 +333,10 @@ void CQvSensorBaseLaunch::refresh_regs()
             if (!regs_to_read.contains(reg))
                 leaving << reg;
         }
-        if (!leaving.isEmpty())
+        if (!leaving.isEmpty()) {
             graph_groups.restore_flags(leaving);
+            show_register_values(leaving);
+        }
         graph_groups.switch_refresh_flags(regs_to_read, status_count);
         switched_regs = regs_to_read;
     }
@@ -415,8 +417,11 @@ void CQvSensorBaseLaunch::check_dropped_reading()
                         return;
                     reading_in_flight = 0;
                     reading_histories.clear();
+                    // As at the end of a reading.
                     if (refresh_running)
                         refresh_regs();
+                    else
+                        restore_graph_flags();
                 },
                 Qt::QueuedConnection);
         },
@@ -458,10 +463,16 @@ void CQvSensorBaseLaunch::restore_graph_flags()
 {
     // Those switched for readings of charts shown earlier in the loop, and
     // those of the charts shown now.
-    QList<CQvChipRegister *> registers = switched_regs;
+    const QList<CQvChipRegister *> read = switched_regs;
+    QList<CQvChipRegister *> registers = read;
     registers += regs_to_read;
     graph_groups.restore_flags(CQvSensorGraphGroups::unique_registers(registers));
     switched_regs.clear();
+    // The boxes and fields of the registers the loop read stood still
+    // meanwhile: they show the values read (those a Write sends) from now
+    // on. Once per loop: later, what they show may be the user's edit.
+    if (!read.isEmpty())
+        show_register_values(read + graph_groups.split_regs);
 }
 
 void CQvSensorBaseLaunch::clear_graph_histories()

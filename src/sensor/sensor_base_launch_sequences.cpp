@@ -253,15 +253,29 @@ void CQvSensorBaseLaunch::restore_default_regs()
         return;
     const QList<CQvChipRegister *> regs = bar->get_all_regs();
     // The chip holds its defaults now: so does the page.
-    const bool outer = restoring_defaults;
-    restoring_defaults = true;
+    ++chip_values_shown;
     for (CQvChipRegister *reg : regs) {
         if (reg == nullptr)
             continue;
         reg->set_value(reg->get_default(), true);
         reg->refresh_fields(true);
     }
-    restoring_defaults = outer;
+    --chip_values_shown;
+}
+
+void CQvSensorBaseLaunch::show_register_values(const QList<CQvChipRegister *> &registers)
+{
+    ++chip_values_shown;
+    for (CQvChipRegister *reg : CQvSensorGraphGroups::unique_registers(registers))
+        reg->refresh_fields(true);
+    --chip_values_shown;
+}
+
+void CQvSensorBaseLaunch::write_field(CQvChipRegField *field, SQvControlSignal *value)
+{
+    if (chip_values_shown > 0)
+        return;
+    CQvChipLaunch::write_field(field, value);
 }
 
 bool CQvSensorBaseLaunch::run_loading_process(const SQvSensorChipRecord &record)
@@ -442,7 +456,7 @@ bool CQvSensorBaseLaunch::apply_linkage_entry(quint32 value, const SQvSensorLink
 
 bool CQvSensorBaseLaunch::showing_chip_values() const
 {
-    return restoring_defaults || (auto_layout != nullptr && auto_layout->is_synchronizing());
+    return chip_values_shown > 0 || (auto_layout != nullptr && auto_layout->is_synchronizing());
 }
 
 bool CQvSensorBaseLaunch::apply_linked_combo(quint32 value, const SQvSensorLinkEntry &entry, CQvComboBox *target)

@@ -4,11 +4,13 @@
 // lamps, the end of a reading job, and the record files of a run.
 
 #include "comm/comm_operate.h"
+#include "core/convert.h"
 #include "comm/device_plug_detect.h"
 #include "pages/custom_graph_module.h"
 #include "pages/data_graph_module.h"
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
+#include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
 #include "support/comm/comm_drain.h"
@@ -16,6 +18,7 @@
 #include "support/wait_until.h"
 #include "widgets/check_button.h"
 #include "widgets/line_edit.h"
+#include "widgets/value_control.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -233,6 +236,38 @@ private slots:
         const int readings = launch->readings;
         QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(launch->readings, readings);
+    }
+
+    // The loop read new values into registers whose page did not follow
+    // them while it ran: once stopped, the register's box and its fields
+    // show the value the register holds, the one the chip answered last
+    // and that a Write would send.
+    void after_stop_the_page_shows_the_values_read()
+    {
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        // Every register page is filled, as once the user has seen them.
+        for (SQvAutoLayoutData *module : launch->auto_layout->get_fld_map()) {
+            for (CQvChipRegGroup *group : module->groups)
+                group->get_content_box();
+        }
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        QVERIFY(ch0 != nullptr && ch0->get_value_box() != nullptr);
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0ABC);
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(ch0->get_value(), 0x0ABCu);
+        QCOMPARE(text_to_value(ch0->get_value_box()->text()), 0x0ABCu);
+        for (CQvChipRegField *field : ch0->get_fields()) {
+            const CQvChipRegField::SegmentBits bits = field->segment_bits_at(0);
+            const quint32 expected = (0x0ABCu >> bits.bitr) & ((1u << bits.len) - 1);
+            QCOMPARE(field->get_value(), expected);
+            if (field->get_value_control() != nullptr)
+                QCOMPARE(field->get_value_control()->value(), expected);
+        }
     }
 
     void a_clear_during_a_job_clears_at_its_end()
