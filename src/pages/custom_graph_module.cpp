@@ -402,8 +402,13 @@ void CQvCustomGraphModule::set_register_flags(bool storable, bool row_display, b
 {
     for (CQvChipRegister *reg : unique_registers()) {
         reg->set_storable(storable);
+        const bool shown_again = row_display && !reg->row_display;
         reg->row_display = row_display;
         reg->set_refreshable(refreshable);
+        // The row stood still while the loop read: it shows the value read.
+        if (shown_again) {
+            reg->update_value_display(true);
+        }
     }
 }
 
@@ -424,8 +429,12 @@ void CQvCustomGraphModule::release_left_registers()
             continue;
         }
         reg->set_storable(false);
+        const bool shown_again = !reg->row_display;
         reg->row_display = true;
         reg->set_refreshable(true);
+        if (shown_again) {
+            reg->update_value_display(true);
+        }
     }
     m_left_registers = kept;
 }

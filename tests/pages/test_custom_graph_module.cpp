@@ -20,9 +20,11 @@
 #include <sys/resource.h>
 
 #include "comm/comm_operate.h"
+#include "core/convert.h"
 #include "pages/custom_graph_module.h"
 #include "pages/data_graph_module.h"
 #include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
 #include "support/comm/comm_drain.h"
@@ -513,6 +515,41 @@ private slots:
             QVERIFY2(!reg(name)->is_storable() && reg(name)->row_display && reg(name)->is_refreshable(),
                      qPrintable(name));
         }
+    }
+
+    // The tab is left (or the row changed) after the loop read new values
+    // into a register whose box did not follow them: from then on the box
+    // shows the value the register holds, the one a Write sends.
+    void the_register_box_shows_the_values_read_once_the_loop_lets_go_data()
+    {
+        QTest::addColumn<bool>("by_tab");
+        QTest::newRow("tab left") << true;
+        QTest::newRow("row changed") << false;
+    }
+
+    void the_register_box_shows_the_values_read_once_the_loop_lets_go()
+    {
+        QFETCH(bool, by_tab);
+        make_page();
+        rig->build_pages();
+        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
+        QVERIFY(ctrl != nullptr && ctrl->get_value_box() != nullptr);
+        board()->set_register_value(k_dev, 0x40, 0x1235);
+        set_rows({0x40});
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(ctrl->get_value_history()->size() >= 2, k_wait_ms);
+        stop();
+        if (by_tab) {
+            page->tab_on_left();
+        } else {
+            page->get_address_edits().first()->set_value(0x11);
+            click_start();
+            QTRY_VERIFY_WITH_TIMEOUT(reg("R11")->get_value_history()->size() >= 1, k_wait_ms);
+            stop();
+        }
+        QCOMPARE(ctrl->get_value(), 0x1235u);
+        QCOMPARE(text_to_value(ctrl->get_value_box()->text()), 0x1235u);
+        QCOMPARE(ctrl->get_fields().first()->get_value(), 1u);
     }
 
     void clear_while_reading_empties_the_histories_at_the_next_answer()
