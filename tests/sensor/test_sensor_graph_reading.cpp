@@ -173,6 +173,21 @@ QList<QByteArray> record_lines(const QString &path)
     return lines;
 }
 
+// The board's channels at base + address, the scan period 3 and the
+// identity 0x1234; the record cells the channels and the scan period give.
+QMap<QByteArray, QByteArray> set_board_values(CQvSimBridgeBoard *board, quint32 base)
+{
+    QMap<QByteArray, QByteArray> cells;
+    for (quint32 a = 0x10; a <= 0x13; ++a) {
+        board->set_register_value(k_dev, a, base + a);
+        cells.insert(QByteArray("CH") + QByteArray::number(a - 0x10) + "_CFG", QByteArray::number(base + a));
+    }
+    board->set_register_value(k_dev, 0x01, 3u << 7);
+    cells.insert("SCANPERIOD", "3");
+    board->set_register_value(k_dev, 0x00, 0x1234);
+    return cells;
+}
+
 CQvChipRegister *reg_at(CQvSensorBaseLaunch *launch, quint32 address)
 {
     const QList<CQvChipRegister *> regs = launch->auto_layout->get_regs_by_addr({address});
@@ -505,14 +520,7 @@ private slots:
         QVERIFY(launch != nullptr && launch->data_graph_page);
         launch->comm->set_chip_connected(true);
         CQvSimBridgeBoard *board = fixture.board();
-        QMap<QByteArray, QByteArray> expected;
-        for (quint32 a = 0x10; a <= 0x13; ++a) {
-            board->set_register_value(k_dev, a, 0x110 + a);
-            expected.insert(QByteArray("CH") + QByteArray::number(a - 0x10) + "_CFG", QByteArray::number(0x110 + a));
-        }
-        board->set_register_value(k_dev, 0x01, 3u << 7);
-        expected.insert("SCANPERIOD", "3");
-        board->set_register_value(k_dev, 0x00, 0x1234);
+        QMap<QByteArray, QByteArray> expected = set_board_values(board, 0x110);
         expected.insert("CHIP_ID", "4660");
 
         CQvDataGraphModule *page = launch->data_graph_page;
@@ -759,14 +767,7 @@ private slots:
         QVERIFY(launch != nullptr && launch->data_graph_page);
         launch->comm->set_chip_connected(true);
         CQvSimBridgeBoard *board = fixture.board();
-        QMap<QByteArray, QByteArray> first;
-        for (quint32 a = 0x10; a <= 0x13; ++a) {
-            board->set_register_value(k_dev, a, 0x110 + a);
-            first.insert(QByteArray("CH") + QByteArray::number(a - 0x10) + "_CFG", QByteArray::number(0x110 + a));
-        }
-        board->set_register_value(k_dev, 0x01, 3u << 7);
-        first.insert("SCANPERIOD", "3");
-        board->set_register_value(k_dev, 0x00, 0x1234);
+        const QMap<QByteArray, QByteArray> first = set_board_values(board, 0x110);
 
         CQvDataGraphModule *page = launch->data_graph_page;
         QList<SQvGraphChartEntry> &charts = page->get_chart_entries();
@@ -798,11 +799,7 @@ private slots:
         if (restart)
             page->get_start_button()->click();
         // The values read from now on are others.
-        QMap<QByteArray, QByteArray> then = first;
-        for (quint32 a = 0x10; a <= 0x13; ++a) {
-            board->set_register_value(k_dev, a, 0x220 + a);
-            then.insert(QByteArray("CH") + QByteArray::number(a - 0x10) + "_CFG", QByteArray::number(0x220 + a));
-        }
+        QMap<QByteArray, QByteArray> then = set_board_values(board, 0x220);
         then.insert("CHIP_ID", "4660");
         QVERIFY(fixture.wait([&] { return launch->readings >= 4; }));
         page->get_start_button()->click();

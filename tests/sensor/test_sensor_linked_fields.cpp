@@ -197,6 +197,17 @@ CLinkLaunch *start_on_board(CQvSensorRefFixture &fixture, bool cyclic, bool reve
     return launch;
 }
 
+// The board holds these values, and the register bar's Read has brought
+// them to the page; false when the read did not end.
+bool read_board(CLinkLaunch *launch, CQvSimBridgeBoard *board, quint32 ctrl, quint32 mode, quint32 ch0_mode)
+{
+    board->set_register_value(k_dev, 0x01, ctrl);
+    board->set_register_value(k_dev, 0x02, mode);
+    board->set_register_value(k_dev, 0x11, ch0_mode);
+    launch->auto_layout->get_register_bar()->get_read_button()->click();
+    return qv_drain_comm(launch->comm);
+}
+
 }  // namespace
 
 class TestSensorLinkedFields : public QObject
@@ -375,11 +386,7 @@ private slots:
         CLinkLaunch *launch = start_on_board(fixture, false, true);
         QVERIFY(launch != nullptr);
         CQvSimBridgeBoard *board = fixture.board();
-        board->set_register_value(k_dev, 0x01, 6);
-        board->set_register_value(k_dev, 0x02, 3);
-        board->set_register_value(k_dev, 0x11, 0x225);
-        launch->auto_layout->get_register_bar()->get_read_button()->click();
-        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(read_board(launch, board, 6, 3, 0x225));
         QCOMPARE(combo_of(launch, QStringLiteral("SRC"))->value(), 6u);
 
         // The chip took the reset: it holds its defaults.
@@ -416,11 +423,7 @@ private slots:
         CLinkLaunch *launch = start_on_board(fixture, cyclic);
         QVERIFY(launch != nullptr);
         CQvSimBridgeBoard *board = fixture.board();
-        board->set_register_value(k_dev, 0x01, 6);
-        board->set_register_value(k_dev, 0x02, 3);
-        board->set_register_value(k_dev, 0x11, 0x225);
-        launch->auto_layout->get_register_bar()->get_read_button()->click();
-        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(read_board(launch, board, 6, 3, 0x225));
         board->clear_history();
 
         CQvComboBox *combo = combo_of(launch, source);

@@ -88,6 +88,22 @@ SQvCommStep refused_step()
     return step;
 }
 
+// The reference launcher on QSR301 with the commands, started, linked,
+// the chip connected; null when a step failed.
+CSequenceLaunch *start_with_commands(CQvSensorRefFixture &fixture, const QList<SQvSensorControlCommand> &commands)
+{
+    auto *launch = fixture.make<CSequenceLaunch>(QStringLiteral("QSR301"));
+    launch->control_commands = commands;
+    if (!launch->start_log())
+        return nullptr;
+    fixture.log.attach(launch->global_function);
+    launch->show_chip_dialog(true);
+    if (!launch->start_application() || !fixture.link())
+        return nullptr;
+    launch->comm->set_chip_connected(true);
+    return launch;
+}
+
 }  // namespace
 
 class TestSensorSequences : public QObject
@@ -367,7 +383,6 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(quint32, chip);
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.make<CSequenceLaunch>(QStringLiteral("QSR301"));
         SQvSensorControlCommand sleep;
         sleep.control_name = QStringLiteral("cmb_work_mode");
         sleep.name = QStringLiteral("Sleep");
@@ -375,13 +390,8 @@ private slots:
         SQvSensorControlCommand scan = sleep;
         scan.name = QStringLiteral("Scan");
         scan.steps = {scan_taken ? write_step(0x01, 0x22) : refused_step()};
-        launch->control_commands = {sleep, scan};
-        QVERIFY(launch->start_log());
-        fixture.log.attach(launch->global_function);
-        launch->show_chip_dialog(true);
-        QVERIFY(launch->start_application());
-        QVERIFY(fixture.link());
-        launch->comm->set_chip_connected(true);
+        CSequenceLaunch *launch = start_with_commands(fixture, {sleep, scan});
+        QVERIFY(launch != nullptr);
         auto *combo = qobject_cast<QComboBox *>(launch->tool_bar->control(QStringLiteral("cmb_work_mode")));
         QVERIFY(combo != nullptr);
         QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
@@ -416,7 +426,6 @@ private slots:
     {
         QFETCH(bool, queue_refuses);
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.make<CSequenceLaunch>(QStringLiteral("QSR301"));
         SQvSensorControlCommand calib;
         calib.control_name = QStringLiteral("btn_calib");
         calib.name = QStringLiteral("Calib");
@@ -425,13 +434,8 @@ private slots:
         sleep.control_name = QStringLiteral("cmb_work_mode");
         sleep.name = QStringLiteral("Sleep");
         sleep.steps = {queue_refuses ? write_step(0x01, 0x11) : refused_step()};
-        launch->control_commands = {calib, sleep};
-        QVERIFY(launch->start_log());
-        fixture.log.attach(launch->global_function);
-        launch->show_chip_dialog(true);
-        QVERIFY(launch->start_application());
-        QVERIFY(fixture.link());
-        launch->comm->set_chip_connected(true);
+        CSequenceLaunch *launch = start_with_commands(fixture, {calib, sleep});
+        QVERIFY(launch != nullptr);
         auto *combo = qobject_cast<QComboBox *>(launch->tool_bar->control(QStringLiteral("cmb_work_mode")));
         QVERIFY(combo != nullptr);
         QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
