@@ -498,9 +498,7 @@ void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCo
     release_left_registers();
     if (m_clear_pending) {
         m_clear_pending = false;
-        for (CQvChipRegister *reg : unique_registers()) {
-            reg->get_value_history()->clear();
-        }
+        clear_histories();
     }
     if (m_refresh_running && reading && reading->loop == m_loop_tag) {
         // A reading that failed because the device is gone ends the loop
@@ -559,15 +557,24 @@ void CQvCustomGraphModule::show_busy_file()
 void CQvCustomGraphModule::clear_cache(QVariant)
 {
     // While the loop runs the histories are emptied at its next answer;
-    // otherwise the charts are cleared now.
+    // otherwise now, and once more when an answer still on its way here
+    // has landed (it would bring its values back).
     if (!m_refresh_running && (m_comm == nullptr || m_comm->is_idle())) {
-        m_clear_pending = false;
-        // A redraw still due would bring the values back.
-        m_redraw_timer->stop();
-        m_panel->clear_charts();
+        clear_histories();
+        m_clear_pending = !m_readings.isEmpty();
     } else {
         m_clear_pending = true;
     }
+}
+
+void CQvCustomGraphModule::clear_histories()
+{
+    for (CQvChipRegister *reg : unique_registers()) {
+        reg->get_value_history()->clear();
+    }
+    // A redraw still due would bring the values back.
+    m_redraw_timer->stop();
+    m_panel->clear_charts();
 }
 
 void CQvCustomGraphModule::close_graph_module(QVariant)

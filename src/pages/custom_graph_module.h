@@ -141,6 +141,8 @@ private:
     // it stopped.
     void end_loop_unplugged();
     void set_register_flags(bool storable, bool row_display, bool refreshable);
+    // Empties the rows' value histories and the chart.
+    void clear_histories();
     // Registers of rows changed since, once no reading of them is on its
     // way, show new values on the register pages again.
     void release_left_registers();

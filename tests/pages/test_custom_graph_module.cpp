@@ -566,6 +566,32 @@ private slots:
         QVERIFY(panel()->get_chart_entries().first().group->chart()->series_points(0).isEmpty());
     }
 
+    // Stop, and Clear before the last answer has reached the page (with
+    // the queue still busy, or with the answer already queued here): once
+    // it has, the chart is empty, as the user asked.
+    void a_clear_right_after_stop_leaves_the_chart_empty_data()
+    {
+        QTest::addColumn<bool>("answer_queued");
+        QTest::newRow("queue still busy") << false;
+        QTest::newRow("answer queued here") << true;
+    }
+
+    void a_clear_right_after_stop_leaves_the_chart_empty()
+    {
+        QFETCH(bool, answer_queued);
+        make_page();
+        set_rows({0x10});
+        board()->set_latency(40);
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() >= 2, k_wait_ms);
+        click_start();
+        if (answer_queued)
+            QVERIFY(qv_wait_without_events([&] { return rig->comm()->is_idle(); }, k_wait_ms));
+        panel()->get_clear_button()->click();
+        stop();
+        QVERIFY(panel()->get_chart_entries().first().group->chart()->series_points(0).isEmpty());
+    }
+
     void record_files_data()
     {
         QTest::addColumn<int>("save_bit");
