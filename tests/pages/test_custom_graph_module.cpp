@@ -827,7 +827,10 @@ private slots:
         for (int attempt = 0; attempt < 3; ++attempt) {
             panel()->get_record_box()->click();
             stamp = panel()->get_record_time();
-            QTRY_VERIFY_WITH_TIMEOUT(lines_of(record_file()).size() >= 2, k_wait_ms);
+            // The file of this recording (after a retry the last one's is
+            // still named until a line of this one was written).
+            QTRY_VERIFY_WITH_TIMEOUT(record_file().contains(stamp) && lines_of(record_file()).size() >= 2,
+                                     k_wait_ms);
             file = record_file();
             panel()->get_record_box()->click();
             panel()->get_record_box()->click();
