@@ -514,6 +514,54 @@ private slots:
         QVERIFY(maps > 0);
     }
 
+    // Every register map of the tests lays its fields side by side: no bit
+    // of a register belongs to two fields, or twice to one.
+    void test_maps_lay_fields_side_by_side_data()
+    {
+        QTest::addColumn<QString>("path");
+        QStringList paths;
+        QDirIterator it(qv_source_dir() + QStringLiteral("/tests"), {QStringLiteral("*.xml"), QStringLiteral("*.XML")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("<Fields>")) {
+                paths << path;
+            }
+        }
+        paths.sort();
+        for (const QString &path : qAsConst(paths)) {
+            QTest::newRow(qPrintable(QDir(qv_source_dir()).relativeFilePath(path))) << path;
+        }
+    }
+
+    void test_maps_lay_fields_side_by_side()
+    {
+        QFETCH(QString, path);
+        CQvLayoutRig rig;
+        rig.load({path});
+        QVERIFY(!rig.layout->get_fld_map().isEmpty());
+        for (CQvChipRegister *reg : rig.layout->get_registers()) {
+            QMap<int, QString> owners;
+            for (CQvChipRegField *field : reg->get_fields()) {
+                const int count = qMin(field->register_count(), field->segment_count());
+                for (int i = 0; i < count; ++i) {
+                    if (field->register_at(i) != reg) {
+                        continue;
+                    }
+                    const CQvChipRegField::SegmentBits bits = field->segment_bits_at(i);
+                    for (int bit = bits.bitr; bit < int(bits.bitr) + int(bits.len); ++bit) {
+                        QVERIFY2(!owners.contains(bit), qPrintable(QStringLiteral("%1 bit %2: %3 and %4")
+                                                                       .arg(reg->get_name())
+                                                                       .arg(bit)
+                                                                       .arg(owners.value(bit), field->get_name())));
+                        owners.insert(bit, field->get_name());
+                    }
+                }
+            }
+        }
+    }
+
     void debug_mode_settings_data()
     {
         QTest::addColumn<bool>("debug");

@@ -40,8 +40,8 @@ private:
         // Module "AMP" (two 8-bit registers A and B at 0x20 and 0x21) and
         // module "DSP" at base 0x100 with register C; field SPLIT over A and
         // B (A holds its low nibble in bits 4..7, B its high nibble in bits
-        // 0..3), fields LOW and HIGH sharing register C, and a field GAIN in
-        // both modules.
+        // 0..3), fields LOW (bits 0..3), HIGH (bits 4..6) and GAIN (bit 7)
+        // sharing register C, and a field GAIN in both modules.
         QVERIFY(rig.load({qv_test_data_dir() + QStringLiteral("/split_amp.xml"),
                           qv_test_data_dir() + QStringLiteral("/pair_dsp.xml")}));
     }
@@ -151,9 +151,9 @@ private slots:
         QCOMPARE(job.steps.size(), 2);
         QCOMPARE(job.steps.at(0).address, 0x105u);
         QCOMPARE(job.steps.at(0).data, QList<quint32>{0xF1});
-        // The second step carries both fields' bits.
-        QCOMPARE(job.steps.at(1).data, QList<quint32>{0x21});
-        QCOMPARE(c->get_last_value(), synchronise ? 0xFFu : 0x21u);
+        // The second step carries both fields' bits (HIGH: bits 4..6).
+        QCOMPARE(job.steps.at(1).data, QList<quint32>{0xA1});
+        QCOMPARE(c->get_last_value(), synchronise ? 0xFFu : 0xA1u);
     }
 
     void field_value_wider_than_the_field()
