@@ -10,11 +10,10 @@
 #include "core/global_function.h"
 #include "core/quiet_log_scope.h"
 #include "registers/auto_layout.h"
-#include "registers/bit_segment.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
+#include "registers/field_write_job.h"
 
-#include <QHash>
 
 void CQvChipLaunch::instant_writing_operation(CQvChipRegField *field, SQvControlSignal *value)
 {
@@ -96,63 +95,20 @@ bool CQvChipLaunch::build_field_write_job(const QList<CQvChipRegField *> &fields
     // Without a communication object nobody would take the job.
     if (fields.isEmpty() || !comm)
         return false;
-    QList<SQvCommStep> steps;
-    // The value each register will hold once the steps so far are written.
-    // With synchronisation a register's committed value stays until the chip
-    // took the step (the synchronisation commits it): a job that is refused
-    // or fails leaves nothing recorded as written, and the next write of the
-    // register starts from the bits the chip holds.
-    QHash<CQvChipRegister *, quint32> pending;
-    auto base_of = [&pending, synchronise](CQvChipRegister *reg) {
-        const auto found = pending.constFind(reg);
-        return synchronise && found != pending.constEnd() ? found.value() : reg->get_last_value();
-    };
-    auto add_step = [&steps, &pending, synchronise](CQvChipRegister *reg, quint32 value) {
-        SQvCommStep step;
-        // The register's own widths: a register wider than a byte, or of a
-        // module with longer addresses, goes out whole.
-        step.addr_bytes = reg->get_addr_bytes();
-        step.data_bytes = reg->get_data_bytes();
-        step.delay = 0;
-        step.count = 1;
-        step.address = reg->get_bus_addr();
-        step.kind = QV_STEP_WRITE_REGS;
-        step.data.append(value);
-        steps.append(step);
-        if (synchronise)
-            pending.insert(reg, value);
-        else
-            reg->set_last_value(value);
-    };
-    for (CQvChipRegField *field : fields) {
-        // A field without segments says nowhere where its bits go.
-        if (!field || field->segment_count() == 0)
-            continue;
-        // Only the field's own bits of its value are written.
-        const quint32 field_value = field->get_value() & qv_bit_mask(field->get_len());
-        if (field->register_count() == 1) {
-            CQvChipRegister *reg = field->register_at(0);
-            if (!reg)
-                continue;
-            const quint8 start = field->segment_bits_at(0).bitr;
-            const quint32 cleared = reg->clear_segment(base_of(reg), reg->get_data_bits(), start, field->get_len());
-            add_step(reg, cleared | qv_shift_left(field_value, start));
-            continue;
-        }
-        const int count = qMin(field->register_count(), field->segment_count());
-        for (int i = 0; i < count; ++i) {
-            CQvChipRegister *reg = field->register_at(i);
-            if (!reg)
-                continue;
-            const CQvChipRegField::SegmentBits bits = field->segment_bits_at(i);
-            const quint32 cleared = reg->clear_segment(base_of(reg), reg->get_data_bits(), bits.bitr, bits.len);
-            const quint32 piece = reg->get_segment(field_value, field->get_len(), bits.bitf, bits.len);
-            add_step(reg, cleared | qv_shift_left(piece, bits.bitr));
-        }
-    }
-    if (steps.isEmpty())
+    // Each step builds on what its register holds once the steps before it
+    // are written: those of this job and those of earlier jobs that the
+    // chip has not committed yet. With synchronisation a register's
+    // committed value stays until the chip took the step (the
+    // synchronisation commits it): a job that is refused or fails leaves
+    // nothing recorded as written, and the next write of the register starts
+    // from the bits the chip holds.
+    CQvFieldWriteJob writes(synchronise);
+    for (CQvChipRegField *field : fields)
+        writes.add_field(field);
+    if (writes.steps().isEmpty())
         return false;
-    SQvCommQueueParam *job = make_job(steps, synchronise);
+    SQvCommQueueParam *job = make_job({}, synchronise);
+    writes.attach(job, job_owner);
     job->error_handler = on_error;
     job->end_handler = on_end;
     if (by_signal) {

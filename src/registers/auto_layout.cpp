@@ -1,13 +1,14 @@
 #include "registers/auto_layout.h"
 
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "core/convert.h"
 #include "core/global_function.h"
-#include "registers/bit_segment.h"
 #include "registers/chip_fld_block.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
+#include "registers/field_write_job.h"
 #include "registers/register_bar.h"
 #include "widgets/tab.h"
 
@@ -37,7 +38,8 @@ CQvAutoLayout::CQvAutoLayout(QObject *parent, CQvCommOperate *comm_object_arg,
       debug_mode(debug_mode_arg),
       global_function(global_function_arg),
       create_missing(create_missing_arg),
-      show_bit_range(show_bit_range_arg)
+      show_bit_range(show_bit_range_arg),
+      job_owner(CQvJobOwner::create(this))
 {
     if (comm_object_arg != nullptr) {
         connect_comm();
@@ -46,6 +48,8 @@ CQvAutoLayout::CQvAutoLayout(QObject *parent, CQvCommOperate *comm_object_arg,
 
 CQvAutoLayout::~CQvAutoLayout()
 {
+    // What the queue still reports for the layout's jobs finds nobody.
+    job_owner->release();
     // Widgets first, outermost first: the module tab holds the page tabs,
     // which hold the group pages; the bar holds the registers' plain value
     // boxes. Whatever the launcher's window already destroyed is gone from
@@ -366,71 +370,15 @@ bool CQvAutoLayout::write_fields(const QList<CQvChipRegField *> &fields, bool sy
     if (fields.isEmpty()) {
         return false;
     }
-    SQvCommQueueParam *job = new_register_job();
-    // The value each register will hold once the steps so far are written.
-    // With synchronise the registers' committed values stay as they are
-    // until the chip took a step (the synchronisation commits it), so a job
-    // that is refused or fails leaves nothing shown as written.
-    QHash<CQvChipRegister *, quint32> working;
-    auto base_of = [&](CQvChipRegister *reg) {
-        if (!synchronise) {
-            return reg->get_last_value();
-        }
-        const auto found = working.constFind(reg);
-        return found != working.constEnd() ? found.value() : reg->get_last_value();
-    };
-    auto add_step = [&](CQvChipRegister *reg, quint32 value) {
-        SQvCommStep step;
-        step.kind = QV_STEP_WRITE_REGS;
-        step.addr_bytes = reg->get_addr_bytes();
-        step.data_bytes = reg->get_data_bytes();
-        step.delay = 0;
-        step.count = 1;
-        step.address = reg->get_bus_addr();
-        step.data.append(value);
-        job->steps.append(step);
-        if (synchronise) {
-            working.insert(reg, value);
-        } else {
-            reg->set_last_value(value);
-        }
-    };
+    // Each step builds on what its register holds once the steps before it
+    // (of this job and of earlier ones still on their way) are written.
+    CQvFieldWriteJob writes(synchronise);
     for (CQvChipRegField *field : fields) {
-        if (field == nullptr) {
-            continue;
-        }
-        const int count = field->register_count();
-        const int segments = field->segment_count();
-        if (count == 0 || segments == 0) {
-            continue;
-        }
-        if (count == 1) {
-            CQvChipRegister *reg = field->register_at(0);
-            if (reg == nullptr) {
-                continue;
-            }
-            const CQvChipRegField::SegmentBits bits = field->segment_bits_at(0);
-            // Only the field's own bits: a value wider than the field does
-            // not reach the register's neighbouring bits.
-            const quint32 own = field->get_value() & qv_bit_mask(field->get_len());
-            const quint32 value = reg->clear_segment(base_of(reg), reg->get_data_bits(), bits.bitr, field->get_len())
-                                  | qv_shift_left(own, bits.bitr);
-            add_step(reg, value);
-            continue;
-        }
-        const int pieces = qMin(count, segments);
-        for (int k = 0; k < pieces; ++k) {
-            CQvChipRegister *reg = field->register_at(k);
-            if (reg == nullptr) {
-                continue;
-            }
-            const CQvChipRegField::SegmentBits bits = field->segment_bits_at(k);
-            const quint32 kept = reg->clear_segment(base_of(reg), reg->get_data_bits(), bits.bitr, bits.len);
-            const quint32 part = reg->get_segment(field->get_value(), field->get_len(), bits.bitf, bits.len);
-            add_step(reg, kept | qv_shift_left(part, bits.bitr));
-        }
+        writes.add_field(field);
     }
+    SQvCommQueueParam *job = new_register_job();
     job->sync_regs = synchronise;
+    writes.attach(job, job_owner);
     post(job);
     return true;
 }
@@ -558,6 +506,11 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         CQvChipRegister *reg = targets.at(k);
         if (reg == nullptr) {
             continue;
+        }
+        if (step.kind == QV_STEP_WRITE_REGS) {
+            // The chip took this value: later writes no longer build on
+            // what was sent before it.
+            reg->settle_sent_value(values.at(k));
         }
         reg->set_value(values.at(k), true);
         reg->refresh_fields(true);

@@ -15,11 +15,14 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <memory>
+
 class CQvChipRegField;
 class CQvChipRegGroup;
 class CQvChipRegister;
 class CQvCommOperate;
 class CQvGlobalFunction;
+class CQvJobOwner;
 class CQvRegisterBar;
 class CQvTab;
 class CQvXmlTree;
@@ -118,9 +121,11 @@ public:
     // field replaces an earlier one of the same name).
     QMap<QString, CQvChipRegField *> get_flds_by_name(const QStringList &names);
     // One write job of the fields' bits (one step per register touched per
-    // field, each built on the previous one). With synchronise the
-    // registers' committed values move only when the chip took the step;
-    // without it they are committed here. False for no field.
+    // field, each built on what the register holds once the writes before
+    // it, of this job and of earlier ones on their way, are done; only the
+    // field's bits change). With synchronise the registers' committed
+    // values move only when the chip took the step; without it they are
+    // committed here. False for no field.
     bool write_fields(const QList<CQvChipRegField *> &fields, bool synchronise);
 
     // Writes one finished register step into the registers (the step's own
@@ -197,6 +202,8 @@ private:
     QMap<QString, QList<CQvChipRegister *> *> bar_modules;
     bool widths_set = false;
     int synchronizing = 0;
+    // Names the layout in the jobs it posts.
+    std::shared_ptr<CQvJobOwner> job_owner;
 };
 
 #endif

@@ -295,13 +295,19 @@ void CQvChipRegField::log(const QString &message, qint32 level) const
     }
 }
 
-quint32 CQvChipRegField::write_single_register(CQvChipRegister *reg) const
+quint32 CQvChipRegField::put_into_register(int i, quint32 base, quint32 v) const
 {
-    const SegmentBits bits = segment_bits.value(0);
-    const quint32 kept = reg->clear_segment(reg->get_value(), reg->get_data_bits(), bits.bitr, bits.len);
-    // Only the segment's bits go in, so that a control reporting more bits
-    // than the field has leaves the neighbouring bits alone.
-    return kept | qv_shift_left(value & qv_bit_mask(bits.len), bits.bitr);
+    const CQvChipRegister *reg = i < registers.size() ? registers.at(i).data() : nullptr;
+    if (reg == nullptr || i >= segment_bits.size()) {
+        return base;
+    }
+    const SegmentBits bits = segment_bits.at(i);
+    const quint32 kept = reg->clear_segment(base, reg->get_data_bits(), bits.bitr, bits.len);
+    // Only the segment's bits go in, so that a value with more bits than
+    // the field has leaves the neighbouring bits alone.
+    const quint32 part = registers.size() == 1 ? v & qv_bit_mask(bits.len)
+                                               : reg->get_segment(v, len, bits.bitf, bits.len);
+    return reg->fit_value(kept | qv_shift_left(part, bits.bitr));
 }
 
 void CQvChipRegField::update_register(SQvControlSignal *signal)
@@ -314,10 +320,10 @@ void CQvChipRegField::update_register(SQvControlSignal *signal)
         return;
     }
     value = reported;
-    if (registers.size() == 1) {
+    if (registers.size() == 1 && !segment_bits.isEmpty()) {
         CQvChipRegister *reg = registers.first();
-        if (reg != nullptr && !segment_bits.isEmpty()) {
-            reg->set_value(write_single_register(reg), true);
+        if (reg != nullptr) {
+            reg->set_value(put_into_register(0, reg->get_value(), value), true);
             reg->update_value_display(true);
         }
     } else if (registers.size() > 1) {
@@ -327,10 +333,7 @@ void CQvChipRegField::update_register(SQvControlSignal *signal)
             if (reg == nullptr) {
                 continue;
             }
-            const SegmentBits bits = segment_bits.at(i);
-            const quint32 kept = reg->clear_segment(reg->get_value(), reg->get_data_bits(), bits.bitr, bits.len);
-            const quint32 part = reg->get_segment(value, len, bits.bitf, bits.len);
-            reg->set_value(kept | qv_shift_left(part, bits.bitr), true);
+            reg->set_value(put_into_register(i, reg->get_value(), value), true);
             reg->update_value_display(true);
         }
     }

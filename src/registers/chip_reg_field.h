@@ -134,6 +134,13 @@ public:
 
     // Stores the value; nothing else.
     bool set_value(quint32 v);
+    // What register i of the field (the register of segment i) holds once
+    // the field value v is put into base, that register's value: only the
+    // segment's bits that lie in the register change, and the result keeps
+    // to the register's width. A field over one register puts the low
+    // "len" bits of v at "bitr" ("bitf" is not used). base itself for a
+    // segment without a register.
+    quint32 put_into_register(int i, quint32 base, quint32 v) const;
     // last_value = value.
     void commit_value();
     // Makes default, value and last value agree once the attributes are
@@ -181,7 +188,6 @@ private:
     void release_row(bool placed_too);
     // The warning of a row that cannot be built, unless check_row gave it.
     void warn_row(bool segments_missing) const;
-    quint32 write_single_register(CQvChipRegister *reg) const;
 
     QString block;
     QString name;

@@ -232,13 +232,13 @@ bool CQvChipRegister::set_show_base_addr(bool flag)
 
 bool CQvChipRegister::set_default(quint32 v)
 {
-    default_value = v;
+    default_value = fit_value(v);
     return true;
 }
 
 bool CQvChipRegister::set_last_value(quint32 v)
 {
-    last_value = v;
+    last_value = fit_value(v);
     return true;
 }
 
@@ -390,13 +390,62 @@ void CQvChipRegister::log_modification(quint32 from, quint32 to) const
 
 bool CQvChipRegister::set_value(quint32 v, bool log_flag)
 {
+    const quint32 kept = fit_value(v);
     if (log_flag && global_function != nullptr && global_function->logs_here() && !fields.isEmpty()
         && (debug_mode || !debug)) {
-        log_modification(value, v);
+        log_modification(value, kept);
     }
-    value = v;
+    value = kept;
     return true;
 }
+
+quint32 CQvChipRegister::fit_value(quint32 v) const
+{
+    return data_bits == 0 ? v : v & qv_bit_mask(data_bits);
+}
+
+quint32 CQvChipRegister::get_sent_value() const
+{
+    return sent_values.isEmpty() ? last_value : sent_values.last().value;
+}
+
+void CQvChipRegister::add_sent_value(quint64 job, quint32 v)
+{
+    sent_values.append({job, fit_value(v)});
+}
+
+void CQvChipRegister::settle_sent_value(quint32 v)
+{
+    const quint32 taken = fit_value(v);
+    for (int i = 0; i < sent_values.size(); ++i) {
+        if (sent_values.at(i).value == taken) {
+            sent_values.erase(sent_values.begin(), sent_values.begin() + i + 1);
+            return;
+        }
+    }
+}
+
+void CQvChipRegister::forget_sent_values(quint64 job)
+{
+    for (int i = sent_values.size() - 1; i >= 0; --i) {
+        if (sent_values.at(i).job == job) {
+            sent_values.removeAt(i);
+        }
+    }
+}
+
+namespace {
+
+// The length of the part of a segment that lies below bits.
+quint8 length_within(quint8 bits, quint8 start, quint8 len)
+{
+    if (int(start) >= int(bits)) {
+        return 0;
+    }
+    return quint8(qMin(int(len), int(bits) - int(start)));
+}
+
+}  // namespace
 
 quint32 CQvChipRegister::get_segment(quint32 v, quint8 bits, quint8 start, quint8 len) const
 {
@@ -404,7 +453,7 @@ quint32 CQvChipRegister::get_segment(quint32 v, quint8 bits, quint8 start, quint
         log(QStringLiteral("Failed to get segment of register \"%1\": start(%2) + len(%3) > bits(%4).")
                 .arg(name, QString::number(start), QString::number(len), QString::number(bits)),
             int(EQvLogType::Error));
-        return 0;
+        len = length_within(bits, start, len);
     }
     return qv_shift_right(v, start) & qv_bit_mask(len);
 }
@@ -415,7 +464,7 @@ quint32 CQvChipRegister::clear_segment(quint32 v, quint8 bits, quint8 start, qui
         log(QStringLiteral("Failed to clear segment of register \"%1\": start(%2) + len(%3) > bits(%4).")
                 .arg(name, QString::number(start), QString::number(len), QString::number(bits)),
             int(EQvLogType::Error));
-        return 0;
+        len = length_within(bits, start, len);
     }
     return v & ~qv_shift_left(qv_bit_mask(len), start);
 }
@@ -438,8 +487,9 @@ void CQvChipRegister::update_fields(bool update_last)
                 }
                 const CQvChipRegField::SegmentBits bits = field->segment_bits_at(i);
                 const quint32 part = get_segment(value, data_bits, bits.bitr, bits.len);
+                // The field keeps to its own width too.
                 field->set_value(clear_segment(field->get_value(), field->get_len(), bits.bitf, bits.len)
-                                 | qv_shift_left(part, bits.bitf));
+                                 | (qv_shift_left(part, bits.bitf) & qv_bit_mask(field->get_len())));
             }
         }
         if (update_last) {
@@ -764,7 +814,7 @@ void CQvChipRegister::refresh_field(SQvControlSignal *signal)
     if (signal == nullptr) {
         return;
     }
-    const quint32 reported = signal->value;
+    const quint32 reported = fit_value(signal->value);
     log(QStringLiteral("Modified register \"%0(%1)\" from \"%2\" to \"%3\".")
             .arg(name, addr_text(), data_text(value), data_text(reported)),
         int(EQvLogType::Info));

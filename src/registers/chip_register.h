@@ -132,15 +132,35 @@ public:
     QWidget *get_field_area() const;
 
     // Stores v (and may first log the change when log is set). Neither the
-    // history, nor the displays, nor the fields change.
+    // history, nor the displays, nor the fields change. The register keeps
+    // only the bits it has: bits of v beyond its width are dropped.
     bool set_value(quint32 v, bool log);
+    // v without the bits beyond the register's width (a width of 0, or of
+    // 32 and more, keeps every bit).
+    quint32 fit_value(quint32 v) const;
 
-    // The len bits of value from bit start; 0 with an error line when
-    // start + len > bits. Lengths of 32 and more take all bits, starts of 32
-    // and more give 0.
+    // Values that write jobs sent to the register and the chip has not yet
+    // committed, oldest first, each with the number of its job. A write
+    // built now starts from the newest of them: the register holds it once
+    // the writes already on their way are done.
+    // The newest value sent and not committed, else the last committed.
+    quint32 get_sent_value() const;
+    void add_sent_value(quint64 job, quint32 v);
+    // The chip took a write of v: it, and every value sent before it, is
+    // settled (the queue runs the jobs in the order they were sent).
+    void settle_sent_value(quint32 v);
+    // The job is gone: what it sent and the chip did not take never
+    // reaches the chip.
+    void forget_sent_values(quint64 job);
+
+    // The len bits of value from bit start. Lengths of 32 and more take all
+    // bits, starts of 32 and more give 0. A segment that runs past bits
+    // (start + len > bits) gets an error line and only its bits below
+    // bits: the rest is not there.
     quint32 get_segment(quint32 value, quint8 bits, quint8 start, quint8 len) const;
-    // value with those bits cleared; 0 with an error line when
-    // start + len > bits. A start of 32 or more clears nothing.
+    // value with those bits cleared. A start of 32 or more clears nothing.
+    // A segment that runs past bits gets an error line, and only its bits
+    // below bits are cleared: the others belong to nobody in the register.
     quint32 clear_segment(quint32 value, quint8 bits, quint8 start, quint8 len) const;
 
     // Distributes value into the listed fields (update_last: the fields
@@ -264,6 +284,12 @@ private:
     QPointer<QToolButton> write_button;
     QList<CQvChipRegField *> fields;
     QList<quint32> value_history;
+    struct SSentValue
+    {
+        quint64 job = 0;
+        quint32 value = 0;
+    };
+    QList<SSentValue> sent_values;
     CQvGlobalFunction *global_function = nullptr;
     QPointer<CQvLabel> name_label;
 };

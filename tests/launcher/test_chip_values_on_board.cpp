@@ -64,6 +64,8 @@ private slots:
     void field_write_not_taken_commits_nothing_data();
     void field_write_not_taken_commits_nothing();
     void fields_of_one_register_build_on_each_other();
+    void jobs_built_back_to_back_build_on_each_other_data();
+    void jobs_built_back_to_back_build_on_each_other();
     void instant_write_during_a_read_reaches_the_chip_data();
     void instant_write_during_a_read_reaches_the_chip();
     void spin_slider_keeps_the_chip_value_outside_its_range_data();
@@ -72,6 +74,15 @@ private slots:
 private:
     // Started on NARROW, WIDE and SLIDE with every page built, linked, idle.
     bool start();
+    // SLIDE's register 0x09 at 0 on the board, its fields PAIR_LO set to 3
+    // and PAIR_HI to 0xA, neither written yet.
+    struct SPair
+    {
+        CQvChipRegister *reg = nullptr;
+        CQvChipRegField *low = nullptr;
+        CQvChipRegField *high = nullptr;
+    };
+    SPair pair_of_fields();
 
     std::unique_ptr<CQvChipConfigFixture> fixture;
     CTestAudioLaunch *launch = nullptr;
@@ -109,6 +120,18 @@ bool TestChipValuesOnBoard::start()
         return false;
     fixture->base.board()->clear_history();
     return true;
+}
+
+TestChipValuesOnBoard::SPair TestChipValuesOnBoard::pair_of_fields()
+{
+    fixture->base.board()->set_register_value(k_dev, k_pair, 0x00);
+    SPair pair;
+    pair.reg = fixture->reg(k_pair);
+    pair.low = fixture->field(QStringLiteral("PAIR_LO"));
+    pair.high = fixture->field(QStringLiteral("PAIR_HI"));
+    pair.low->set_value(0x3);
+    pair.high->set_value(0xA);
+    return pair;
 }
 
 void TestChipValuesOnBoard::field_write_not_taken_commits_nothing_data()
@@ -159,12 +182,7 @@ void TestChipValuesOnBoard::fields_of_one_register_build_on_each_other()
 {
     QVERIFY(start());
     CQvSimBridgeBoard *board = fixture->base.board();
-    CQvChipRegister *pair = fixture->reg(k_pair);
-    board->set_register_value(k_dev, k_pair, 0x00);
-    CQvChipRegField *low = fixture->field(QStringLiteral("PAIR_LO"));
-    CQvChipRegField *high = fixture->field(QStringLiteral("PAIR_HI"));
-    low->set_value(0x3);
-    high->set_value(0xA);
+    const auto [pair, low, high] = pair_of_fields();
     QVERIFY(launch->build_field_write_job({low, high}, true, true, &count_error, &count_end));
     // Nothing is committed before the chip took it.
     QCOMPARE(pair->get_last_value(), 0x00u);
@@ -174,6 +192,48 @@ void TestChipValuesOnBoard::fields_of_one_register_build_on_each_other()
     QCOMPARE(board->register_value(k_dev, k_pair), 0xA3u);
     QCOMPARE(pair->get_value(), 0xA3u);
     QCOMPARE(pair->get_last_value(), 0xA3u);
+}
+
+void TestChipValuesOnBoard::jobs_built_back_to_back_build_on_each_other_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<quint32>("board_value");
+
+    // PAIR_LO to 3, then PAIR_HI to 0xA, each in a job of its own.
+    QTest::newRow("both taken") << "taken" << 0xA3u;
+    // What the first job sent never reached the chip: the second builds on
+    // what the chip holds.
+    QTest::newRow("the first refused") << "refused" << 0xA0u;
+    QTest::newRow("the first failed") << "failed" << 0xA0u;
+}
+
+void TestChipValuesOnBoard::jobs_built_back_to_back_build_on_each_other()
+{
+    QFETCH(QString, first);
+    QFETCH(quint32, board_value);
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    const auto [pair, low, high] = pair_of_fields();
+    if (first == QLatin1String("refused"))
+        launch->comm->set_chip_connected(false);
+    else if (first == QLatin1String("failed"))
+        board->set_device_absent(k_dev, true);
+    QVERIFY(launch->build_field_write_job({low}, true, true, &count_error, &count_end));
+    if (first != QLatin1String("taken")) {
+        if (first == QLatin1String("failed"))
+            QTRY_COMPARE_WITH_TIMEOUT(int(g_errors), 1, 10000);
+        QVERIFY(fixture->base.settle());
+        board->set_device_absent(k_dev, false);
+        launch->comm->set_chip_connected(true);
+    }
+    QVERIFY(launch->build_field_write_job({high}, true, true, &count_error, &count_end));
+    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), first == QLatin1String("taken") ? 2 : 1, 10000);
+    QVERIFY(fixture->base.settle());
+    QCOMPARE(board->register_value(k_dev, k_pair), board_value);
+    QCOMPARE(pair->get_value(), board_value);
+    QCOMPARE(pair->get_last_value(), board_value);
+    QCOMPARE(high->get_value(), 0xAu);
+    QCOMPARE(low->get_value(), board_value & 0xFu);
 }
 
 void TestChipValuesOnBoard::instant_write_during_a_read_reaches_the_chip_data()

@@ -106,9 +106,10 @@ private slots:
         // Bits above the field's width stay out of the register.
         QTest::newRow("wider than the field") << 4 << 0x1Fu << 0xFFu << QStringList();
         QTest::newRow("all ones") << 0 << 0xFFFFFFFFu << 0x0Fu << QStringList();
-        // A segment past the register's width: the error, and only the new bits.
+        // A segment past the register's width: the error, and only the
+        // register's own bits of the segment change; the others stay.
         QTest::newRow("segment past the width")
-            << 6 << 0x3u << 0xC0u
+            << 6 << 0x3u << 0xCFu
             << QStringList{
                    QStringLiteral("2|1|Failed to clear segment of register \"CTRL\": start(6) + len(4) > bits(8).")};
     }
@@ -179,7 +180,7 @@ private slots:
         QCOMPARE(b->get_value(), 0x05u);
     }
 
-    void a_failed_segment_contributes_nothing()
+    void a_segment_past_the_field_carries_the_bits_the_field_has()
     {
         CQvRegisterRig rig;
         CQvChipRegister *a = rig.make_register(QStringLiteral("A"), 0x10);
@@ -193,7 +194,9 @@ private slots:
         SQvControlSignal signal{0xC5, QString()};
         wide->update_register(&signal);
         QCOMPARE(a->get_value(), 0xF5u);
-        QCOMPARE(b->get_value(), 0xF0u);
+        // Field bits 6 and 7 (both set) reach B's bits 0 and 1; B's bits 2
+        // and 3 would carry field bits the field does not have.
+        QCOMPARE(b->get_value(), 0xF3u);
         // The error names the register the helper ran on.
         QVERIFY(rig.log.take().contains(
             QStringLiteral("2|1|Failed to get segment of register \"B\": start(6) + len(4) > bits(8).")));

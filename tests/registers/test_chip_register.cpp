@@ -70,7 +70,9 @@ private slots:
 
         QTest::newRow("byte of a word") << 0xABCDu << 16 << 4 << 8 << 0xBCu << 0xA00Du << true;
         QTest::newRow("three bits") << 0xFFu << 8 << 2 << 3 << 0x7u << 0xE3u << true;
-        QTest::newRow("past the width") << 0x1234u << 8 << 4 << 8 << 0u << 0u << false;
+        // Only the bits below the width: 4..7.
+        QTest::newRow("past the width") << 0x1234u << 8 << 4 << 8 << 0x3u << 0x1204u << false;
+        QTest::newRow("starting past the width") << 0x1234u << 8 << 9 << 2 << 0u << 0x1234u << false;
         QTest::newRow("no bits") << 0xFFu << 8 << 3 << 0 << 0u << 0xFFu << true;
         QTest::newRow("top bit") << 0x80000001u << 32 << 31 << 1 << 1u << 1u << true;
         QTest::newRow("whole word") << 0xDEADBEEFu << 32 << 0 << 32 << 0xDEADBEEFu << 0u << true;

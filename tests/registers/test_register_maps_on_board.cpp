@@ -226,6 +226,68 @@ private slots:
         QCOMPARE(neigh->get_value(), 0x5u);
     }
 
+    // HIGH runs past its 8-bit register GAIN (bits 2..13), beside LOW in
+    // bits 0..1: an edit of HIGH changes only GAIN's own bits, on the page
+    // as on the chip, and the register never holds more than 8 bits.
+    void a_field_past_its_register_changes_only_the_register_bits_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<quint32>("value");
+        QTest::addColumn<quint32>("gain");
+
+        for (const QString &request : {QStringLiteral("control, Single Write"), QStringLiteral("control, bar Write"),
+                                       QStringLiteral("Block Write")}) {
+            QTest::addRow("%s, fits", qPrintable(request)) << request << 0x5u << 0x17u;
+            QTest::addRow("%s, bits past the register", qPrintable(request)) << request << 0xABCu << 0xF3u;
+        }
+    }
+
+    void a_field_past_its_register_changes_only_the_register_bits()
+    {
+        QFETCH(QString, request);
+        QFETCH(quint32, value);
+        QFETCH(quint32, gain);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/past_width.xml")}));
+        QVERIFY(rig->log()->records().contains(QStringLiteral(
+            "2|1|Field \"HIGH\" does not fit in the register \"GAIN\": bits 2-13 of a register of 8 bits.")));
+        rig->build_pages();
+        CQvChipRegister *reg = rig->reg(QStringLiteral("GAIN"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        CQvChipRegField *high = rig->field(QStringLiteral("HIGH"));
+        rig->board()->set_register_value(k_dev, 0x50, 0x03);
+        QVERIFY(rig->single_read(reg));
+        QCOMPARE(low->get_value(), 0x3u);
+
+        if (request == QLatin1String("Block Write")) {
+            high->set_value(value);
+            QVERIFY(rig->layout()->write_fields({high}, true));
+            QTRY_COMPARE_WITH_TIMEOUT(rig->applied_records, 2, k_wait_ms);
+        } else {
+            high->get_value_control()->set_value(value);
+            // The page shows what the register holds.
+            QCOMPARE(reg->get_value(), gain);
+            QCOMPARE(reg->get_value_box()->value(), gain);
+            if (request == QLatin1String("control, Single Write")) {
+                QVERIFY(rig->single_write(reg));
+            } else {
+                rig->layout()->get_register_bar()->click_write();
+                QTRY_COMPARE_WITH_TIMEOUT(rig->bar_results, QList<bool>{true}, k_wait_ms);
+                QTRY_COMPARE_WITH_TIMEOUT(rig->applied_records, 2, k_wait_ms);
+            }
+        }
+        QCOMPARE(rig->board()->register_value(k_dev, 0x50), gain);
+        QCOMPARE(reg->get_value(), gain);
+        QCOMPARE(reg->get_last_value(), gain);
+        QCOMPARE(low->get_value(), 0x3u);
+        QCOMPARE(low->get_value_control()->value(), 0x3u);
+
+        // Read back, HIGH shows the bits the register has of it.
+        QVERIFY(rig->single_read(reg));
+        QCOMPARE(high->get_value(), gain >> 2);
+        QCOMPARE(high->get_value_control()->value(), gain >> 2);
+        QCOMPARE(low->get_value(), 0x3u);
+    }
+
     // Two registers named SAME (0x40, 0x41): DUPF writes the later one, so
     // only the later one's reads reach it.
     void field_in_a_register_name_that_two_registers_carry()

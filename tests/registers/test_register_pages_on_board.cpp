@@ -98,6 +98,25 @@ private slots:
         QCOMPARE(rig->reg(QStringLiteral("B"))->get_last_value(), 0x0Au);
     }
 
+    // Two Block Writes of fields of C, the second made before the chip took
+    // the first: the second carries the first's bits too.
+    void block_writes_back_to_back_build_on_each_other()
+    {
+        load_maps();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        rig->board()->set_register_value(k_dev, 0x105, 0xFF);
+        rig->field(QStringLiteral("LOW"))->set_value(0x3);
+        rig->field(QStringLiteral("HIGH"))->set_value(0x5);
+        QVERIFY(rig->layout()->write_fields({rig->field(QStringLiteral("LOW"))}, true));
+        QVERIFY(rig->layout()->write_fields({rig->field(QStringLiteral("HIGH"))}, true));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->applied_records, 2, k_wait_ms);
+        // LOW 3 in bits 0..3, HIGH 5 in bits 4..6, GAIN's bit 7 kept.
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0xD3u);
+        QCOMPARE(c->get_value(), 0xD3u);
+        QCOMPARE(c->get_last_value(), 0xD3u);
+        QCOMPARE(rig->field(QStringLiteral("LOW"))->get_value(), 0x3u);
+    }
+
     void refused_block_write_commits_nothing()
     {
         load_maps();

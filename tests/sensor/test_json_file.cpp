@@ -37,6 +37,9 @@ public:
             auto reg = std::make_unique<CQvChipRegister>(nullptr, nullptr, false, QString(), QString());
             reg->set_base_addr(base);
             reg->set_addr(entry.addr);
+            // Registers wide enough for every value: the writer's own widths
+            // are what the tests look at.
+            reg->set_data_bits(32);
             reg->set_value(entry.value, false);
             list.append(reg.get());
             owned.push_back(std::move(reg));
