@@ -83,6 +83,13 @@ public:
     void link_fields_to_registers(const QList<CQvChipRegister *> &registers, const QList<CQvChipRegField *> &fields);
     static void link_registers_to_fields(const QList<CQvChipRegister *> &registers,
                                          const QList<CQvChipRegField *> &fields);
+    // The start values of a file's registers and fields, once they are
+    // linked: a register's default, value and last value are its own
+    // default with the defaults of its fields put in where the map gives
+    // them; each field then takes what its registers hold. A register
+    // default that its fields' defaults contradict, and a field default that
+    // the other defaults of its register change, are logged as warnings.
+    void settle_start_values(const QList<CQvChipRegister *> &registers, const QList<CQvChipRegField *> &fields);
     static QMap<QString, CQvChipRegGroup *> map_groups_by_name(const QList<CQvChipRegGroup *> &groups);
     static QHash<QString, CQvChipRegister *> map_registers_by_name(const QList<CQvChipRegister *> &registers);
     bool create_group_pages(SQvAutoLayoutData *module, bool block_write, bool show_base_addr);

@@ -297,6 +297,59 @@ void CQvAutoLayout::link_registers_to_fields(const QList<CQvChipRegister *> &reg
     }
 }
 
+void CQvAutoLayout::settle_start_values(const QList<CQvChipRegister *> &registers_arg,
+                                        const QList<CQvChipRegField *> &fields)
+{
+    // A register starts from its own default with the defaults of its
+    // fields put in, where the map gives them: the page shows one value per
+    // register, and Write sends it.
+    for (CQvChipRegister *reg : registers_arg) {
+        const quint32 own = reg->fit_value(reg->get_default());
+        quint32 start = own;
+        for (CQvChipRegField *field : reg->get_fields()) {
+            if (!field->is_default_given()) {
+                continue;
+            }
+            const int count = qMin(field->register_count(), field->segment_count());
+            for (int i = 0; i < count; ++i) {
+                if (field->register_at(i) == reg) {
+                    start = field->put_into_register(i, start, field->get_default());
+                }
+            }
+        }
+        if (reg->is_default_given() && start != own) {
+            log(QStringLiteral("The default %1 of register \"%2\" disagrees with the defaults of its fields: the "
+                               "register starts at %3.")
+                    .arg(value_to_hex_text(reg->get_data_bits(), own, true), reg->get_name(),
+                         value_to_hex_text(reg->get_data_bits(), start, true)),
+                1);
+        }
+        reg->set_default(start);
+        reg->set_value(start, false);
+        reg->set_last_value(start);
+    }
+    // Every field then starts from what its registers hold: a field without
+    // a default of its own takes the register's, and fields that lie over
+    // each other show the same bits.
+    for (CQvChipRegField *field : fields) {
+        if (field->register_count() == 0) {
+            continue;
+        }
+        const quint32 start = field->take_from_registers(field->get_default());
+        if (field->is_default_given() && start != field->get_default()) {
+            const CQvChipRegister *first = field->first_register();
+            log(QStringLiteral("The default %1 of field \"%2\" disagrees with the other defaults of register "
+                               "\"%3\": the field starts at %4.")
+                    .arg(QString::number(field->get_default()), field->get_name(),
+                         first != nullptr ? first->get_name() : QString(), QString::number(start)),
+                1);
+        }
+        field->set_default(start);
+        field->set_value(start);
+        field->commit_value();
+    }
+}
+
 void CQvAutoLayout::free_objects(const QList<CQvChipRegGroup *> &groups, const QList<CQvChipRegister *> &list)
 {
     qDeleteAll(groups);
@@ -393,6 +446,7 @@ bool CQvAutoLayout::parse_reg_cfg_files(const QStringList &paths, const QMap<QSt
         progress += progress_unit;
         report_progress();
         link_registers_to_fields(file_registers, fields);
+        settle_start_values(file_registers, fields);
         progress += progress_unit;
         report_progress();
 

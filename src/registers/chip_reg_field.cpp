@@ -82,9 +82,10 @@ bool CQvChipRegField::load_attributes(const CQvAttributeReader &read)
     read.flag("refreshable", refreshable);
     read.flag("readable", readable);
     read.flag("writable", writable);
-    read.number("default", default_value);
+    const bool has_default = read.number("default", default_value);
     read.number("last_value", last_value);
-    read.number("value", value);
+    const bool has_value = read.number("value", value);
+    default_given = default_given || has_default || has_value;
     read.width("len", len);
     if (const QString *type_name = read.find("type")) {
         const auto found = g_control_types.constFind(*type_name);
@@ -310,6 +311,29 @@ quint32 CQvChipRegField::put_into_register(int i, quint32 base, quint32 v) const
     return reg->fit_value(kept | qv_shift_left(part, bits.bitr));
 }
 
+quint32 CQvChipRegField::take_from_registers(quint32 v) const
+{
+    const int count = qMin(registers.size(), segment_bits.size());
+    if (registers.size() == 1 && count == 1) {
+        const CQvChipRegister *reg = registers.first().data();
+        if (reg == nullptr) {
+            return v;
+        }
+        const SegmentBits bits = segment_bits.first();
+        return reg->get_segment(reg->get_value(), reg->get_data_bits(), bits.bitr, bits.len);
+    }
+    for (int i = 0; i < count; ++i) {
+        const CQvChipRegister *reg = registers.at(i).data();
+        if (reg == nullptr) {
+            continue;
+        }
+        const SegmentBits bits = segment_bits.at(i);
+        const quint32 part = reg->get_segment(reg->get_value(), reg->get_data_bits(), bits.bitr, bits.len);
+        v = reg->clear_segment(v, len, bits.bitf, bits.len) | (qv_shift_left(part, bits.bitf) & qv_bit_mask(len));
+    }
+    return v;
+}
+
 void CQvChipRegField::update_register(SQvControlSignal *signal)
 {
     if (signal == nullptr || !refreshable) {
@@ -416,7 +440,9 @@ bool CQvChipRegField::create_control()
     if (type == QV_CONTROL_SPIN) {
         integer_control = config.integer_spin;
     }
-    QWidget *made = CQvFieldControlFactory::create(config, name, default_value, tooltip);
+    // A control made after a read or an edit shows the field as it is now
+    // (at load its value is its default).
+    QWidget *made = CQvFieldControlFactory::create(config, name, value, tooltip);
     if (made == nullptr) {
         // "Memory": no control, and that is fine.
         return true;

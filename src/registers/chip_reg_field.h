@@ -93,6 +93,8 @@ public:
     bool set_instant_write(bool flag);
     quint32 get_default() const { return default_value; }
     bool set_default(quint32 v);
+    // The field element of the map gave a "default" or a "value".
+    bool is_default_given() const { return default_given; }
     quint32 get_last_value() const { return last_value; }
     bool set_last_value(quint32 v);
     quint8 get_len() const { return len; }
@@ -141,6 +143,10 @@ public:
     // "len" bits of v at "bitr" ("bitf" is not used). base itself for a
     // segment without a register.
     quint32 put_into_register(int i, quint32 base, quint32 v) const;
+    // The field's value as its registers hold it now: the bits of each
+    // segment from its register, the others from v (a segment whose
+    // register the map does not describe).
+    quint32 take_from_registers(quint32 v) const;
     // last_value = value.
     void commit_value();
     // Makes default, value and last value agree once the attributes are
@@ -202,6 +208,7 @@ private:
     bool instant_write = false;
     bool integer_control = true;
     bool row_problem_reported = false;
+    bool default_given = false;
     qint32 history_capacity = k_history_capacity;
     quint32 default_value = 0;
     quint32 last_value = 0;

@@ -130,7 +130,7 @@ bool CQvChipRegister::load_attributes(const CQvAttributeReader &read)
     read.flag("scanable", scanable);
     read.flag("debug", debug);
     read.flag("wrap", wrap);
-    read.number("default", default_value);
+    default_given = read.number("default", default_value);
     read.number("last_value", last_value);
     read.number("value", value);
     read.number("base_addr", base_addr);
@@ -540,7 +540,7 @@ void CQvChipRegister::update_value_display(bool set_boxes)
     if (value_box.isNull() && !value_box_wanted && plain_value_box.isNull()) {
         return;
     }
-    const QColor colour = value == last_value ? QColor(Qt::lightGray) : QColor(Qt::yellow);
+    const QColor colour = value_colour();
     if (value_box_unseen()) {
         // Laying out the text of a box nobody sees is the dearest part of
         // a bulk load; the box catches up when it is placed or handed out.
@@ -564,6 +564,11 @@ void CQvChipRegister::update_value_display(bool set_boxes)
         static const QFont font = normal_font();
         show_box_look(plain_value_box.data(), colour, &font);
     }
+}
+
+QColor CQvChipRegister::value_colour() const
+{
+    return value == last_value ? QColor(Qt::lightGray) : QColor(Qt::yellow);
 }
 
 QString CQvChipRegister::title_text() const
@@ -660,11 +665,11 @@ void CQvChipRegister::make_value_box()
     value_box_pending = SPendingLook();
     value_box_handed_out = false;
     value_box_reports = value_editable && writable;
-    value_box =
-        new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, true, false, 0, 0);
+    // A box made after a read or an edit shows the register as it is now.
+    value_box = new CQvLineEdit(nullptr, QString(), QString(), value, 3, data_bits, false, true, true, false, 0, 0);
     value_box->setMinimumWidth(data_bits / 4 * 10);
     value_box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    show_box_look(value_box.data(), QColor(Qt::lightGray), nullptr);
+    show_box_look(value_box.data(), value_colour(), nullptr);
     value_box->setReadOnly(true);
     value_box->setFont(g_font_caption);
     if (value_editable && writable) {
@@ -677,9 +682,9 @@ void CQvChipRegister::make_value_box()
 void CQvChipRegister::make_plain_value_box()
 {
     plain_value_box =
-        new CQvLineEdit(nullptr, QString(), QString(), default_value, 3, data_bits, false, true, false, false, 0, 0);
+        new CQvLineEdit(nullptr, QString(), QString(), value, 3, data_bits, false, true, false, false, 0, 0);
     plain_value_box->setFont(normal_font());
-    show_box_look(plain_value_box.data(), QColor(Qt::lightGray), nullptr);
+    show_box_look(plain_value_box.data(), value_colour(), nullptr);
     plain_value_box->setReadOnly(true);
     plain_value_box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 }

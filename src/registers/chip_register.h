@@ -15,6 +15,7 @@ class CQvChipRegField;
 class CQvGlobalFunction;
 class CQvLabel;
 class CQvLineEdit;
+class QColor;
 class QFormLayout;
 class QFrame;
 class QGridLayout;
@@ -85,6 +86,8 @@ public:
     bool is_collapsed() const { return collapsed; }
     quint32 get_default() const { return default_value; }
     bool set_default(quint32 value);
+    // The register element of the map gave a "default".
+    bool is_default_given() const { return default_given; }
     quint32 get_last_value() const { return last_value; }
     bool set_last_value(quint32 value);
     quint32 get_base_addr() const { return base_addr; }
@@ -224,6 +227,8 @@ private:
     void release_widgets(bool keep_placed_plain = false);
     void make_value_box();
     void make_plain_value_box();
+    // Light grey while value equals last_value, yellow otherwise.
+    QColor value_colour() const;
     // The title's value box is brought up to date when it is placed or
     // handed out; while it is neither, nobody sees it and a change only
     // notes what it would show.
@@ -246,6 +251,7 @@ private:
     bool debug = false;
     bool wrap = false;
     bool value_editable = false;
+    bool default_given = false;
     bool auto_created = false;
     bool debug_mode = false;
     bool show_base_addr = false;

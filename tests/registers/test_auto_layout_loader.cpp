@@ -514,8 +514,123 @@ private slots:
         QVERIFY(maps > 0);
     }
 
+    void start_values_data()
+    {
+        // Register R (0x10) and S (0x11), 8 bits; fields A (R bits 0..3) and
+        // B (R bits 4..7) unless the row lays out fields of its own.
+        QTest::addColumn<QString>("r_default");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QList<quint32>>("registers");  // R, S
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<quint32>>("starts");
+        QTest::addColumn<QStringList>("warnings");
+
+        const auto pair = [](const QString &a, const QString &b) {
+            return QStringLiteral("<Field name=\"A\" type=\"Spin\" len=\"4\" %1><Reg name=\"R\" bitr=\"0\" bitf=\"0\" "
+                                  "len=\"4\"/></Field><Field name=\"B\" type=\"Spin\" len=\"4\" %2><Reg name=\"R\" "
+                                  "bitr=\"4\" bitf=\"0\" len=\"4\"/></Field>")
+                .arg(a, b);
+        };
+        const QStringList ab{QStringLiteral("A"), QStringLiteral("B")};
+        const QString r_warning =
+            QStringLiteral("1|1|The default %1 of register \"R\" disagrees with the defaults of its fields: the register "
+                           "starts at %2.");
+        const QString f_warning = QStringLiteral(
+            "1|1|The default %1 of field \"%2\" disagrees with the other defaults of register \"R\": the field starts "
+            "at %3.");
+
+        QTest::newRow("the fields' defaults make the register")
+            << "" << pair("default=\"5\"", "default=\"0xA\"") << QList<quint32>{0xA5, 0} << ab
+            << QList<quint32>{0x5, 0xA} << QStringList();
+        QTest::newRow("fields without defaults take the register's")
+            << "0x3C" << pair("", "") << QList<quint32>{0x3C, 0} << ab << QList<quint32>{0xC, 0x3} << QStringList();
+        QTest::newRow("one field's default, the other from the register")
+            << "0x3C" << pair("default=\"0xC\"", "") << QList<quint32>{0x3C, 0} << ab << QList<quint32>{0xC, 0x3}
+            << QStringList();
+        QTest::newRow("register and fields agree")
+            << "0xA5" << pair("default=\"5\"", "default=\"10\"") << QList<quint32>{0xA5, 0} << ab
+            << QList<quint32>{0x5, 0xA} << QStringList();
+        QTest::newRow("a register default that the fields contradict")
+            << "0x12" << pair("default=\"5\"", "") << QList<quint32>{0x15, 0} << ab << QList<quint32>{0x5, 0x1}
+            << QStringList{r_warning.arg(QStringLiteral("0x12"), QStringLiteral("0x15"))};
+        QTest::newRow("a field's default of 0 given in the map")
+            << "0xFF" << pair("default=\"0\"", "") << QList<quint32>{0xF0, 0} << ab << QList<quint32>{0x0, 0xF}
+            << QStringList{r_warning.arg(QStringLiteral("0xFF"), QStringLiteral("0xF0"))};
+        QTest::newRow("a field's value stands for its default")
+            << "" << pair("value=\"7\"", "") << QList<quint32>{0x07, 0} << ab << QList<quint32>{0x7, 0x0}
+            << QStringList();
+        QTest::newRow("a field default wider than the field")
+            << "" << pair("default=\"0x1F\"", "") << QList<quint32>{0x0F, 0} << ab << QList<quint32>{0xF, 0x0}
+            << QStringList{f_warning.arg(QStringLiteral("31"), QStringLiteral("A"), QStringLiteral("15"))};
+        QTest::newRow("fields over each other")
+            << ""
+            << QStringLiteral("<Field name=\"A\" type=\"Spin\" len=\"4\" default=\"5\"><Reg name=\"R\" bitr=\"0\" "
+                              "bitf=\"0\" len=\"4\"/></Field><Field name=\"C\" type=\"Spin\" len=\"4\" "
+                              "default=\"0\"><Reg name=\"R\" bitr=\"2\" bitf=\"0\" len=\"4\"/></Field>")
+            << QList<quint32>{0x01, 0} << QStringList{QStringLiteral("A"), QStringLiteral("C")}
+            << QList<quint32>{0x1, 0x0} << QStringList{f_warning.arg(QStringLiteral("5"), QStringLiteral("A"),
+                                                                      QStringLiteral("1"))};
+        QTest::newRow("a field over two registers")
+            << "0x0F"
+            << QStringLiteral("<Field name=\"W\" type=\"Spin\" len=\"8\" default=\"0xAB\"><Reg name=\"R\" "
+                              "bitr=\"4\" bitf=\"0\" len=\"4\"/><Reg name=\"S\" bitr=\"0\" bitf=\"4\" "
+                              "len=\"4\"/></Field><Field name=\"L\" type=\"Spin\" len=\"4\"><Reg name=\"R\" "
+                              "bitr=\"0\" bitf=\"0\" len=\"4\"/></Field>")
+            << QList<quint32>{0xBF, 0x0A} << QStringList{QStringLiteral("W"), QStringLiteral("L")}
+            << QList<quint32>{0xAB, 0xF} << QStringList{r_warning.arg(QStringLiteral("0x0F"), QStringLiteral("0xBF"))};
+    }
+
+    void start_values()
+    {
+        // A page shows one value per register: the register starts where its
+        // fields' defaults put it, and every field where its register puts it.
+        QFETCH(QString, r_default);
+        QFETCH(QString, fields);
+        QFETCH(QList<quint32>, registers);
+        QFETCH(QStringList, names);
+        QFETCH(QList<quint32>, starts);
+        QFETCH(QStringList, warnings);
+        CQvLayoutRig rig;
+        const QString r_attribute =
+            r_default.isEmpty() ? QString() : QStringLiteral(" default=\"%1\"").arg(r_default);
+        const QString path = rig.write(
+            QStringLiteral("m.xml"),
+            reg_cfg(shown_basic(QStringLiteral("M")), QStringLiteral("<Group name=\"G\"/>"),
+                    QStringLiteral("<Reg name=\"R\" group=\"G\" addr=\"0x10\"%1/><Reg name=\"S\" group=\"G\" "
+                                   "addr=\"0x11\"/>")
+                        .arg(r_attribute),
+                    fields));
+        QVERIFY(rig.load({path}));
+        const QList<CQvChipRegister *> regs{rig.reg(QStringLiteral("R")), rig.reg(QStringLiteral("S"))};
+        for (int i = 0; i < regs.size(); ++i) {
+            QCOMPARE(regs.at(i)->get_default(), registers.at(i));
+            QCOMPARE(regs.at(i)->get_value(), registers.at(i));
+            QCOMPARE(regs.at(i)->get_last_value(), registers.at(i));
+        }
+        for (int i = 0; i < names.size(); ++i) {
+            CQvChipRegField *field = rig.field(names.at(i));
+            QVERIFY(field != nullptr);
+            QCOMPARE(field->get_default(), starts.at(i));
+            QCOMPARE(field->get_value(), starts.at(i));
+            QCOMPARE(field->get_last_value(), starts.at(i));
+        }
+        QCOMPARE(rig.log.take().filter(QStringLiteral("disagrees")), warnings);
+
+        // The register's page shows the same: box and controls.
+        CQvChipRegGroup *group = rig.layout->get_fld_map().value(QStringLiteral("M"))->groups.first();
+        QVERIFY(group->ensure_built());
+        QCOMPARE(regs.first()->get_value_box()->value(), registers.first());
+        for (int i = 0; i < names.size(); ++i) {
+            CQvChipRegField *field = rig.field(names.at(i));
+            if (field->get_registers().first() == regs.first()) {
+                QCOMPARE(field->get_value_control()->value(), starts.at(i));
+            }
+        }
+    }
+
     // Every register map of the tests lays its fields side by side: no bit
-    // of a register belongs to two fields, or twice to one.
+    // of a register belongs to two fields, or twice to one; and the defaults
+    // of each map agree with each other.
     void test_maps_lay_fields_side_by_side_data()
     {
         QTest::addColumn<QString>("path");
@@ -560,6 +675,7 @@ private slots:
                 }
             }
         }
+        QCOMPARE(rig.log.take().filter(QStringLiteral("disagrees")), QStringList());
     }
 
     void debug_mode_settings_data()

@@ -2,6 +2,7 @@
 #include "support/program_style.h"
 #include "widgets/label.h"
 #include "widgets/line_edit.h"
+#include "widgets/value_control.h"
 
 #include <QDir>
 #include <QFormLayout>
@@ -231,14 +232,17 @@ private slots:
         CQvChipRegister *reg = rig.make_register(QStringLiteral("CTRL"), 0x10);
         reg->set_addr_bits(quint8(addr_bits));
         reg->set_base_addr(base);
+        // As the loader leaves a register: value and last value at the default.
         reg->set_default(0x3C);
+        reg->set_value(0x3C, false);
+        reg->set_last_value(0x3C);
         CQvRegisterRig::link(rig.make_field(QStringLiteral("EN"), QStringLiteral("Flag"), 1), reg, 0, 0, 1);
         QVERIFY(reg->create_layout(QString(), QString(), show_base));
         QCOMPARE(reg->get_name_label()->text(), title);
         QCOMPARE(reg->get_name_label()->toolTip(), tooltip);
         QCOMPARE(reg->get_name_label()->font().pointSize(), 10);
         QCOMPARE(reg->get_name_label()->font().weight(), int(QFont::Bold));
-        // The boxes start at the default.
+        // The boxes show the register's value.
         QCOMPARE(reg->get_value_box()->text(), QStringLiteral("0x3C"));
         QCOMPARE(reg->get_value_edit()->text(), QStringLiteral("3C"));
     }
@@ -476,6 +480,35 @@ private slots:
         QCOMPARE(reg->get_value_history()->size(), 200);
         QCOMPARE(reg->get_value_history()->first(), 2u);
         QCOMPARE(reg->get_value_history()->last(), 201u);
+    }
+
+    // Boxes and controls made after a read and an edit (a page shown for the
+    // first time later) show the register and its fields as they are now,
+    // not their defaults.
+    void boxes_and_controls_made_later_show_the_current_values()
+    {
+        CQvRegisterRig rig;
+        CQvChipRegister *reg = rig.make_register(QStringLiteral("CTRL"), 0x10);
+        reg->set_default(0x3C);
+        reg->set_value(0x3C, false);
+        reg->set_last_value(0x3C);
+        CQvChipRegField *level = rig.make_field(QStringLiteral("LEVEL"), QStringLiteral("Spin"), 4);
+        level->set_default(0xC);
+        CQvRegisterRig::link(level, reg, 0, 0, 4);
+        // Read 0x5A, then the edit 0x5B, before anything was built.
+        reg->set_value(0x5A, false);
+        reg->refresh_fields(true);
+        SQvControlSignal edit{0x5B, QString()};
+        reg->refresh_field(&edit);
+        QCOMPARE(level->get_value(), 0xBu);
+
+        QVERIFY(reg->create_layout(QString(), QString(), false));
+        QCOMPARE(reg->get_value_box()->text(), QStringLiteral("0x5B"));
+        QCOMPARE(reg->get_value_edit()->text(), QStringLiteral("5B"));
+        QCOMPARE(base_colour(reg->get_value_box()), QColor(Qt::yellow));
+        QCOMPARE(base_colour(reg->get_value_edit()), QColor(Qt::yellow));
+        QCOMPARE(level->get_value_control()->value(), 0xBu);
+        QCOMPARE(reg->get_value(), 0x5Bu);
     }
 
     void colours_follow_the_committed_value()

@@ -1,0 +1,116 @@
+// What the reference sensor launcher's register pages show, against what
+// the simulated bridge board holds and what a Write sends: the page shows
+// one value per register, and Write sends it.
+
+#include "comm/comm_operate.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_reg_group.h"
+#include "registers/chip_register.h"
+#include "registers/register_bar.h"
+#include "support/comm/comm_drain.h"
+#include "support/sensor/sensor_ref_fixture.h"
+#include "widgets/line_edit.h"
+#include "widgets/value_control.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr quint16 k_dev = CQvSensorRefFixture::k_dev_addr;
+
+CQvChipRegister *reg_at(CQvSensorBaseLaunch *launch, quint32 address)
+{
+    const QList<CQvChipRegister *> found = launch->auto_layout->get_regs_by_addr({address});
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// Every group page of every module built, so that the fields have controls.
+bool build_pages(CQvSensorBaseLaunch *launch)
+{
+    for (SQvAutoLayoutData *module : launch->auto_layout->get_fld_map()) {
+        for (CQvChipRegGroup *group : module->groups) {
+            if (!group->ensure_built())
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestSensorRegisterValues : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // QSR301 (User) gives defaults to its fields, none to its registers:
+    // each register starts where its fields' defaults put it, the bar shows
+    // that in grey, and Write sends it; the fields keep their defaults.
+    void write_sends_the_fields_defaults_data()
+    {
+        QTest::addColumn<quint32>("address");
+        QTest::addColumn<quint32>("start");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QList<quint32>>("defaults");
+
+        QTest::newRow("no defaults") << 0x01u << 0x0000u << QStringList{"SCANPERIOD"} << QList<quint32>{0};
+        QTest::newRow("touch time in bits 7..14")
+            << 0x02u << 0x0380u << QStringList{"TOUCH_TIME_PERIOD"} << QList<quint32>{7};
+        QTest::newRow("two thresholds") << 0x03u << 0x6864u
+                                        << QStringList{"TOUCH_TH_X_SLD0_R", "CLICK_INTERVAL_TIME_TH_SLD0"}
+                                        << QList<quint32>{100, 104};
+        QTest::newRow("two press times") << 0x04u << 0x6C6Bu
+                                         << QStringList{"LONG_PRESS_TH_SLD0", "LONG_LONG_PRESS_TH_SLD0"}
+                                         << QList<quint32>{107, 108};
+        QTest::newRow("layout register") << 0x05u << 0x006Du
+                                         << QStringList{"SUPER_LONG_PRESS_TH_SLD0", "S0_NUM", "C0_A"}
+                                         << QList<quint32>{109, 0, 0};
+    }
+
+    void write_sends_the_fields_defaults()
+    {
+        QFETCH(quint32, address);
+        QFETCH(quint32, start);
+        QFETCH(QStringList, fields);
+        QFETCH(QList<quint32>, defaults);
+        CQvSensorRefFixture fixture;
+        CQvSensorRefLaunch *launch = fixture.start_linked();
+        QVERIFY(launch != nullptr);
+        QVERIFY(build_pages(launch));
+        launch->comm->set_chip_connected(true);
+        QVERIFY(qv_drain_comm(launch->comm));
+        CQvChipRegister *reg = reg_at(launch, address);
+        QVERIFY(reg != nullptr);
+        const QMap<QString, CQvChipRegField *> found = launch->auto_layout->get_flds_by_name(fields);
+
+        // What the page shows before anything was read.
+        QCOMPARE(reg->get_value(), start);
+        QCOMPARE(reg->get_last_value(), start);
+        QCOMPARE(reg->get_value_edit()->value(), start);
+        for (int i = 0; i < fields.size(); ++i) {
+            CQvChipRegField *field = found.value(fields.at(i));
+            QVERIFY(field != nullptr);
+            QCOMPARE(field->get_value(), defaults.at(i));
+            QCOMPARE(field->get_value_control()->value(), defaults.at(i));
+        }
+
+        // The board holds something else; Write sends what the page shows.
+        for (quint32 a = 0x00; a <= 0x05; ++a)
+            fixture.board()->set_register_value(k_dev, a, 0xEEEE);
+        CQvRegisterBar *bar = launch->auto_layout->get_register_bar();
+        bar->click_write();
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(fixture.board()->register_value(k_dev, address), start);
+        QCOMPARE(reg->get_value(), start);
+        QCOMPARE(reg->get_last_value(), start);
+        for (int i = 0; i < fields.size(); ++i) {
+            CQvChipRegField *field = found.value(fields.at(i));
+            QCOMPARE(field->get_value(), defaults.at(i));
+            QCOMPARE(field->get_value_control()->value(), defaults.at(i));
+        }
+    }
+};
+
+QTEST_MAIN(TestSensorRegisterValues)
+#include "test_sensor_register_values.moc"
