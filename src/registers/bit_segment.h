@@ -26,6 +26,13 @@ inline quint32 qv_shift_right(quint32 value, quint32 count)
     return count >= 32 ? 0u : value >> count;
 }
 
+// The length of the part of a segment (start, len) that lies below bits:
+// what is left of a segment that runs past its register or field.
+inline quint32 qv_length_within(quint32 bits, quint32 start, quint32 len)
+{
+    return start >= bits ? 0u : qMin(len, bits - start);
+}
+
 // A segment attribute ("bitr", "bitf", "len") read as a decimal unsigned
 // number, low 8 bits; a text that is no decimal number counts as 0.
 inline quint8 qv_segment_number(const QMap<QString, QString> &segment, const QString &key)

@@ -434,26 +434,13 @@ void CQvChipRegister::forget_sent_values(quint64 job)
     }
 }
 
-namespace {
-
-// The length of the part of a segment that lies below bits.
-quint8 length_within(quint8 bits, quint8 start, quint8 len)
-{
-    if (int(start) >= int(bits)) {
-        return 0;
-    }
-    return quint8(qMin(int(len), int(bits) - int(start)));
-}
-
-}  // namespace
-
 quint32 CQvChipRegister::get_segment(quint32 v, quint8 bits, quint8 start, quint8 len) const
 {
     if (int(start) + int(len) > int(bits)) {
         log(QStringLiteral("Failed to get segment of register \"%1\": start(%2) + len(%3) > bits(%4).")
                 .arg(name, QString::number(start), QString::number(len), QString::number(bits)),
             int(EQvLogType::Error));
-        len = length_within(bits, start, len);
+        len = quint8(qv_length_within(bits, start, len));
     }
     return qv_shift_right(v, start) & qv_bit_mask(len);
 }
@@ -464,7 +451,7 @@ quint32 CQvChipRegister::clear_segment(quint32 v, quint8 bits, quint8 start, qui
         log(QStringLiteral("Failed to clear segment of register \"%1\": start(%2) + len(%3) > bits(%4).")
                 .arg(name, QString::number(start), QString::number(len), QString::number(bits)),
             int(EQvLogType::Error));
-        len = length_within(bits, start, len);
+        len = quint8(qv_length_within(bits, start, len));
     }
     return v & ~qv_shift_left(qv_bit_mask(len), start);
 }

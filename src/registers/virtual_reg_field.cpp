@@ -206,8 +206,9 @@ void CQvVirtualRegField::log_segment(const char *action, quint8 start, quint8 le
 quint32 CQvVirtualRegField::get_segment(quint32 v, quint16 bits, quint8 start, quint8 length) const
 {
     if (int(start) + int(length) > int(bits)) {
+        // Only the bits the field has: the rest of the segment is not there.
         log_segment("get", start, length, bits);
-        return 0;
+        length = quint8(qv_length_within(bits, start, length));
     }
     return qv_shift_right(v, start) & qv_bit_mask(length);
 }
@@ -215,8 +216,9 @@ quint32 CQvVirtualRegField::get_segment(quint32 v, quint16 bits, quint8 start, q
 quint32 CQvVirtualRegField::clear_segment(quint32 v, quint16 bits, quint8 start, quint8 length) const
 {
     if (int(start) + int(length) > int(bits)) {
+        // Only the bits the field has change; its other bits stay.
         log_segment("clear", start, length, bits);
-        return 0;
+        length = quint8(qv_length_within(bits, start, length));
     }
     return v & make_segment_mask(start, length, false);
 }

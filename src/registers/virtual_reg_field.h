@@ -51,8 +51,8 @@ public:
 
     // Bits start.. (length bits) of value, and value with those bits
     // cleared. A segment beyond width logs an error naming this field and
-    // gives 0. A length of 32 or more takes every bit; a start of 32 or more
-    // selects none.
+    // takes (or clears) only its bits below width. A length of 32 or more
+    // takes every bit; a start of 32 or more selects none.
     quint32 get_segment(quint32 v, quint16 width, quint8 start, quint8 length) const;
     quint32 clear_segment(quint32 v, quint16 width, quint8 start, quint8 length) const;
 

@@ -136,10 +136,11 @@ void CQvVirtualRegFieldTest::segments_data()
 
     QTest::newRow("get") << true << 0xABCDu << 16 << 4 << 8 << 0xBCu << "";
     QTest::newRow("clear") << false << 0xABCDu << 16 << 4 << 8 << 0xA00Du << "";
-    QTest::newRow("get beyond the width") << true << 0xABCDu << 16 << 10 << 8 << 0u
+    // Beyond the width only the bits below it: 10..15.
+    QTest::newRow("get beyond the width") << true << 0xABCDu << 16 << 10 << 8 << 0x2Au
                                           << "2|1|Failed to get segment of field \"F\": start(10) + len(8) > bits(16).";
     QTest::newRow("clear beyond the width")
-        << false << 0xABCDu << 16 << 10 << 8 << 0u
+        << false << 0xABCDu << 16 << 10 << 8 << 0x03CDu
         << "2|1|Failed to clear segment of field \"F\": start(10) + len(8) > bits(16).";
     QTest::newRow("get nothing") << true << 0xABCDu << 16 << 4 << 0 << 0u << "";
     QTest::newRow("clear nothing") << false << 0xABCDu << 16 << 4 << 0 << 0xABCDu << "";
@@ -285,14 +286,15 @@ void CQvVirtualRegFieldTest::sub_field_into_two_fields()
     QCOMPARE(b->get_value(), 0x1534u);
     QCOMPARE(rig.log.take(), QStringList());
 
-    // A segment beyond a field's width: the clear gives 0 and the error
-    // names the field; only the new bits are left in it.
+    // A segment beyond a field's width: the error names the field, and only
+    // the field's own bits of the segment change (bits 6 and 7 take the
+    // sub-field's bits 4 and 5); the field's other bits stay.
     CQvVirtualRegField *narrow = rig.field(QStringLiteral("N"), 0xFF, 8);
     CQvVirtualRegSubField *wide =
         rig.sub(QStringLiteral("name=W,len=8"), {a, narrow},
                 {QStringLiteral("name=A,bitr=0,bitf=0,len=4"), QStringLiteral("name=N,bitr=6,bitf=4,len=4")});
-    SQvVirtualRig::report(wide, 0x30);
-    QCOMPARE(narrow->get_value(), 0xC0u);
+    SQvVirtualRig::report(wide, 0x10);
+    QCOMPARE(narrow->get_value(), 0x7Fu);
     QCOMPARE(rig.log.take(), QStringList{"2|1|Failed to clear segment of field \"N\": start(6) + len(4) > bits(8)."});
 }
 
