@@ -7,6 +7,7 @@
 #include "widgets/int_spin_box.h"
 #include "widgets/label.h"
 #include "widgets/title_bar.h"
+#include "widgets/value_control.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -110,6 +111,33 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QString());
         QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
+    }
+
+    // A dialog opened after a read, on a block that no page showed yet,
+    // shows what the registers hold, not the fields' defaults.
+    void controls_show_the_values_read_before_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("flag") << QStringLiteral("Flag");
+        QTest::newRow("edit") << QStringLiteral("Edit");
+        QTest::newRow("spin") << QStringLiteral("Spin");
+    }
+
+    void controls_show_the_values_read_before()
+    {
+        QFETCH(QString, type);
+        SBlockRig rig({type});
+        CQvChipRegField *field = rig.fields.first();
+        field->set_default(0x0);
+        CQvChipRegister *reg = field->get_registers().first();
+        reg->set_value(0x1, false);
+        reg->refresh_fields(true);
+        QCOMPARE(field->get_value(), 0x1u);
+        rig.block->defer_layout(QString(), QString(), true);
+        CQvDialog dialog(nullptr, QStringLiteral("name"), QStringLiteral("title"), rig.block);
+        QVERIFY(field->get_value_control() != nullptr);
+        QCOMPARE(field->get_value_control()->value(), 0x1u);
+        QCOMPARE(reg->get_value(), 0x1u);
     }
 
     void without_a_block()
