@@ -80,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const uint8_t *p = data + 2 + 8 * i;
         auto reg = std::make_unique<CQvChipRegister>(nullptr, nullptr, false, QString(), QString());
         reg->set_addr(word(p));
+        // Wide enough for every value: the writer's own widths are what the
+        // input varies.
+        reg->set_data_bits(32);
         reg->set_value(word(p + 4), false);
         addrs.append(word(p));
         values.append(word(p + 4));
