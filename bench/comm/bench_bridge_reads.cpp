@@ -1,0 +1,111 @@
+// Register reads over the USB HID bridge link in both frame formats: the
+// bridge framing packs each request, the link exchanges it with the
+// simulated bridge board (set up as the launchers set the link: 64-byte
+// payload, 1 ms per further report) and the answer is checked against the
+// request and unpacked. One iteration is 2,000 reads, alternating between
+// two registers so that each answer differs from the one before; every
+// answer comes at once, so nothing is late and nothing is owed.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "../app_object.h"
+#include "comm/boot_codec.h"
+#include "comm/bridge_framing.h"
+#include "comm/global_codec.h"
+#include "comm/protocol_library.h"
+#include "comm/usb_comm.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/test_paths.h"
+
+namespace {
+
+constexpr int k_reads = 2000;
+
+// A board, a link that has found it and the framing with its codecs.
+struct SReadBench
+{
+    CQvSimBridgeBoard board;
+    CQvGlobalCodec global_codec;
+    CQvProtocolLibrary library;
+    CQvBootCodec boot_codec;
+    CQvBridgeFraming framing{nullptr, &global_codec, &library, &boot_codec};
+    std::unique_ptr<CQvUsbComm> usb;
+    bool library_loaded = false;
+
+    SReadBench()
+    {
+        board.install();
+        library_loaded = library.set_library_path(qv_test_frames_library());
+        board.set_register_value(0x34, 0x40, 0x1111);
+        board.set_register_value(0x34, 0x41, 0x2222);
+    }
+
+    ~SReadBench()
+    {
+        usb.reset();
+        board.uninstall();
+    }
+
+    // The board speaks the built-in format, or the library's (release 0x2001).
+    bool attach(bool library_format)
+    {
+        usb.reset();
+        board.set_application_ids(0x5D17, library_format ? 0x1002 : 0x1001, library_format ? 0x2001 : 0x1000);
+        usb = std::make_unique<CQvUsbComm>(nullptr, nullptr, 64, 1);
+        usb->detect_plug(true);
+        return usb->is_device_open();
+    }
+
+    // One read of a 2-byte register of device 0x34; its value, or 0 on failure.
+    quint32 read(quint8 ui_protocol, quint32 address)
+    {
+        SQvRegAdapterParam param;
+        param.ui_protocol = ui_protocol;
+        param.dev_addr = 0x34;
+        param.timeout = 300;
+        SQvRegBaseParam request;
+        request.addr_bytes = 2;
+        request.data_bytes = 2;
+        request.count = 1;
+        request.address = address;
+        SQvBridgeAdapterState state;
+        state.ui_protocol = ui_protocol;
+        state.operate_kind = 0;
+        state.data_bytes = 2;
+        SQvCommRxParam answer;
+        SQvUsbHidTxParam *tx = framing.pack_register_request(request, param, &answer);
+        if (!framing.exchange(usb.get(), tx, state, &answer) || answer.len != 1)
+            return 0;
+        return answer.data[0];
+    }
+};
+
+void bm_bridge_reads(benchmark::State &state)
+{
+    const bool library_format = state.range(0) != 0;
+    const quint8 ui_protocol = library_format ? 4 : 3;
+    SReadBench &b = qv_bench::app_object<SReadBench>();
+    if (library_format && !b.library_loaded) {
+        state.SkipWithError("the stand-in frame library did not load");
+        return;
+    }
+    if (!b.attach(library_format)) {
+        state.SkipWithError("the board was not found");
+        return;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < k_reads; ++i) {
+            const quint32 address = 0x40 + static_cast<quint32>(i & 1);
+            if (b.read(ui_protocol, address) != (address == 0x40 ? 0x1111u : 0x2222u)) {
+                state.SkipWithError("a read failed or had another answer");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * k_reads);
+    state.SetLabel(library_format ? "frame library, 2000 reads" : "built-in frames, 2000 reads");
+}
+BENCHMARK(bm_bridge_reads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
