@@ -1,6 +1,7 @@
 // Feeds arbitrary USB bridge link answers (flags, claimed length, kind,
 // release, word-mode byte and bytes) through the adapter's answer
-// unpacking for every ui_protocol and every request kind, with the frame
+// unpacking for every ui_protocol and every request kind, and through the
+// judgement of how much of a reply frame they hold, with the frame
 // library absent. Half of the inputs are wrapped into a built-in frame with
 // a valid check word first, so that the reply parsers and the grouping into
 // words are reached. The same bytes also go, as a driver-bridge client
@@ -112,6 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     rx.message = QStringLiteral("Usb received OK");
 
     for (quint8 ui_protocol = 0; ui_protocol <= 4; ++ui_protocol) {
+        // Only a built-in frame's start is a built-in frame.
+        const EQvReplyShape shape = framing.reply_shape(ui_protocol, rx.data, rx.length);
+        if (ui_protocol == 3 && (rx.data[0] != 0x5A || rx.data[1] != 0x5A) && shape != EQvReplyShape::NoFrame)
+            __builtin_trap();
         for (quint8 kind = 0; kind <= 6; ++kind) {
             SQvBridgeAdapterState state;
             state.ui_protocol = ui_protocol;

@@ -379,9 +379,12 @@ bool CQvBridgeFraming::exchange(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, c
         delete p_tx_param;
         return false;
     }
+    const quint8 ui_protocol = state.ui_protocol;
+    usb->set_reply_meter(
+        [this, ui_protocol](const quint8 *bytes, int count) { return reply_shape(ui_protocol, bytes, count); });
     const SQvUsbHidRxParam *rx = usb->send_and_receive(p_tx_param);
-    // Another request's reply is dropped; this one's may still follow it
-    // within its time-out.
+    // Another request's reply, or a report that starts no frame, is
+    // dropped; this one's answer may still follow it within its time-out.
     bool dropped = false;
     while (rx->ok != 0 && rx->plug == 0) {
         complete_frame(usb, state);
@@ -400,32 +403,40 @@ bool CQvBridgeFraming::exchange(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, c
     return answer->ok;
 }
 
-bool CQvBridgeFraming::frame_incomplete(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state)
+EQvReplyShape CQvBridgeFraming::reply_shape(quint8 ui_protocol, const quint8 *bytes, int count)
 {
-    const int received = rx->length;
-    if (received >= QV_USB_FRAME_BYTES)
-        return false;
-    if (state.ui_protocol == k_ui_builtin) {
-        if (received < k_builtin_length_offset || rx->data[0] != 0x5A || rx->data[1] != 0x5A)
-            return false;
+    const int received = qBound(0, count, QV_USB_FRAME_BYTES);
+    if (ui_protocol == k_ui_builtin) {
+        if (received < 2 || bytes[0] != 0x5A || bytes[1] != 0x5A)
+            return EQvReplyShape::NoFrame;
+        if (received < k_builtin_length_offset)
+            return EQvReplyShape::Incomplete;
         const int total =
-            (rx->data[k_builtin_length_byte] | (rx->data[k_builtin_length_byte + 1] << 8)) + k_builtin_length_offset;
+            (bytes[k_builtin_length_byte] | (bytes[k_builtin_length_byte + 1] << 8)) + k_builtin_length_offset;
         // A frame the answer cannot hold is not read on: it fails unpacking.
-        return total > received && total <= QV_USB_FRAME_BYTES;
+        return total > received && total <= QV_USB_FRAME_BYTES ? EQvReplyShape::Incomplete : EQvReplyShape::Complete;
     }
-    if (state.ui_protocol == k_ui_library && m_protocol_library != nullptr) {
+    if (ui_protocol == k_ui_library && m_protocol_library != nullptr) {
         SQvLibraryFrame frame;
         frame.length = static_cast<quint16>(received);
-        std::memcpy(frame.data, rx->data, static_cast<size_t>(received));
-        return !m_protocol_library->unpack(&frame)
-               && m_protocol_library->last_result() == CQvProtocolLibrary::INCOMPLETE;
+        std::memcpy(frame.data, bytes, static_cast<size_t>(received));
+        if (m_protocol_library->unpack(&frame))
+            return EQvReplyShape::Complete;
+        switch (m_protocol_library->last_result()) {
+        case CQvProtocolLibrary::NOT_MATCH: return EQvReplyShape::NoFrame;
+        case CQvProtocolLibrary::INCOMPLETE:
+            return received < QV_USB_FRAME_BYTES ? EQvReplyShape::Incomplete : EQvReplyShape::Complete;
+        default: return EQvReplyShape::Complete;
+        }
     }
-    return false;
+    return EQvReplyShape::Complete;
 }
 
 void CQvBridgeFraming::complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterState &state)
 {
-    while (frame_incomplete(usb->rx_param(), state) && usb->receive_more()) { }
+    const SQvUsbHidRxParam *rx = usb->rx_param();
+    while (reply_shape(state.ui_protocol, rx->data, rx->length) == EQvReplyShape::Incomplete && usb->receive_more()) {
+    }
 }
 
 bool CQvBridgeFraming::reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
@@ -447,6 +458,10 @@ bool CQvBridgeFraming::builtin_reply_is_foreign(const SQvUsbHidRxParam *rx, cons
         return false;
     const quint8 *bytes = rx->data;
     const quint16 received = qMin<quint16>(rx->length, QV_USB_FRAME_BYTES);
+    // A report that starts no frame is no answer at all (the rest of an
+    // earlier reply, filler).
+    if (received < 2 || bytes[0] != 0x5A || bytes[1] != 0x5A)
+        return true;
     if (!m_global_codec->check_frame_header(bytes, received))
         return false;
     const quint16 after_length =
@@ -485,8 +500,9 @@ bool CQvBridgeFraming::library_reply_is_foreign(const SQvUsbHidRxParam *rx, cons
     SQvLibraryFrame frame;
     frame.length = qMin<quint16>(rx->length, QV_USB_FRAME_BYTES);
     std::memcpy(frame.data, rx->data, frame.length);
+    // A report that starts no frame is no answer at all.
     if (!m_protocol_library->unpack(&frame))
-        return false;
+        return m_protocol_library->last_result() == CQvProtocolLibrary::NOT_MATCH;
     // The library names the reply's command and sub-command when it knows
     // them; 0 is no name.
     if (frame.command != 0 && frame.command != expected.command)

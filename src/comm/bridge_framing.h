@@ -115,16 +115,26 @@ public:
                                         SQvCommRxParam *answer);
 
     // Hands the record to the link (which deletes it) and unpacks the
-    // link's answer into answer; the answer's ok flag. A reply frame longer
-    // than the reports read is read on, report by report, until it is
-    // complete (or fails unpacking; the link drops what is left of it
-    // before the next exchange). A whole reply that is not the answer of
-    // the request packed last (SQvBridgeExpectedReply) is dropped and the
-    // link reads on until the request's time-out: the request's own answer
-    // may follow it. When none does, the answer fails with "Reply does not
-    // match the request".
+    // link's answer into answer; the answer's ok flag. The link learns the
+    // frame format of the request (reply_shape), so that it can drop an
+    // answer still owed whole before the next exchange. A reply frame
+    // longer than the reports read is read on, report by report, until it
+    // is complete or the request's time-out has passed (then it fails
+    // unpacking, and its rest is owed). A report that starts no frame, and
+    // a whole reply that is not the answer of the request packed last
+    // (SQvBridgeExpectedReply), are dropped and the link reads on until the
+    // request's time-out: the request's own answer may follow. When none
+    // does, the answer fails with "Reply does not match the request", and
+    // the request's own answer is owed.
     bool exchange(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, const SQvBridgeAdapterState &state,
                   SQvCommRxParam *answer);
+    // How much of a reply frame of this ui_protocol the received bytes
+    // hold. Built-in frames: a start 5A 5A and the length in bytes 4-5;
+    // the frame library's: as its unpacking tells ("Protocol not match":
+    // no frame); boot replies are one report. A frame longer than the
+    // answer can hold, and anything that cannot be judged, counts as
+    // whole: unpacking refuses it.
+    EQvReplyShape reply_shape(quint8 ui_protocol, const quint8 *bytes, int count);
     // What the reply to the request packed last must show.
     const SQvBridgeExpectedReply &expected_reply() const { return m_expected; }
 
@@ -152,7 +162,6 @@ private:
     // Reads further reports while the answer holds the first part of a
     // longer reply frame.
     void complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterState &state);
-    bool frame_incomplete(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state);
     // A whole, well-formed reply that is not the expected request's answer.
     // A reply that cannot be read at all is not judged here: unpacking
     // refuses it.

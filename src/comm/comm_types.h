@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 // Records of the communication layer: a job and its steps as a requester
@@ -424,6 +425,13 @@ struct SQvUsbHidRxParam
 
 Q_DECLARE_METATYPE(SQvUsbHidTxParam *)
 Q_DECLARE_METATYPE(SQvUsbHidRxParam *)
+
+// How much of a reply frame the bytes the USB HID bridge link received so
+// far (whole reports, the first report first) hold: none (they start no
+// frame), part of one, or a whole one.
+enum class EQvReplyShape { NoFrame, Incomplete, Complete };
+// Judges received bytes (bytes, count) in the frame format of an exchange.
+using QvReplyMeter = std::function<EQvReplyShape(const quint8 *bytes, int count)>;
 
 // Bytes of the adb link's answer data.
 constexpr int QV_ADB_DATA_BYTES = 1024;

@@ -38,7 +38,7 @@ static_assert(offsetof(SQvProtocolBlock, result) == 1028, "frame library block l
 class CQvProtocolLibrary
 {
 public:
-    enum { INCOMPLETE = 3, INVALID_ARGS = 5, NOT_INITIALIZED = 41 };
+    enum { NOT_MATCH = 2, INCOMPLETE = 3, INVALID_ARGS = 5, NOT_INITIALIZED = 41 };
 
     // Largest frame a packed block may hold (one send record).
     static constexpr int max_frame_bytes = 256;

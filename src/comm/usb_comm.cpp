@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <cstring>
+#include <limits>
 
 #include "core/convert.h"
 
@@ -24,6 +25,15 @@ constexpr int k_manufacturer_chars = 100;
 // any number of answers left over, and a bound for a board that never
 // stops sending.
 constexpr int k_dropped_reports_limit = 64;
+// The wait for an owed answer lasts this many times the longer time-out of
+// the two exchanges.
+constexpr int k_owed_wait_factor = 2;
+
+// Milliseconds left of a deadline, 0 once it has passed.
+int remaining_ms(const QDeadlineTimer &deadline)
+{
+    return static_cast<int>(qBound<qint64>(0, deadline.remainingTime(), std::numeric_limits<int>::max()));
+}
 
 }  // namespace
 
@@ -52,6 +62,7 @@ void CQvUsbComm::close_device()
     m_devices = nullptr;
     // Whatever the board owed goes with it.
     m_answer_owed = false;
+    m_owed_meter = nullptr;
 }
 
 void CQvUsbComm::reset()
@@ -61,6 +72,8 @@ void CQvUsbComm::reset()
     m_rx_param = SQvUsbHidRxParam();
     m_timeout = 0;
     m_deadline = QDeadlineTimer();
+    m_owed_timeout = 0;
+    m_reply_meter = nullptr;
     m_max_payload = m_initial_max_payload;
     m_next_timeout = m_initial_next_timeout;
     std::memset(m_report, 0, sizeof(m_report));
@@ -245,6 +258,13 @@ void CQvUsbComm::drop_answer_rest()
     }
 }
 
+void CQvUsbComm::owe_answer()
+{
+    m_answer_owed = true;
+    m_owed_timeout = m_timeout;
+    m_owed_meter = m_reply_meter;
+}
+
 void CQvUsbComm::drain_owed_answer(int bound_ms)
 {
     if (!m_answer_owed || m_handle == nullptr || m_devices == nullptr)
@@ -252,15 +272,45 @@ void CQvUsbComm::drain_owed_answer(int bound_ms)
     // Owed or not, it is waited for once: an answer that does not come in
     // this time is taken as dropped by the board.
     m_answer_owed = false;
-    quint8 scratch[QV_USB_REPORT_BYTES];
-    if (m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, qMax(0, bound_ms)) > 0)
-        drop_answer_rest();
+    const QvReplyMeter meter = std::move(m_owed_meter);
+    m_owed_meter = nullptr;
+    const QDeadlineTimer bound(qMax(0, bound_ms), Qt::PreciseTimer);
+    // The owed frame as far as it came, one report after the other.
+    quint8 frame[QV_USB_FRAME_BYTES];
+    int held = 0;
+    // Bounded in reports too: a board that never stops sending.
+    for (int r = 0; r < k_dropped_reports_limit && held < QV_USB_FRAME_BYTES; ++r) {
+        quint8 scratch[QV_USB_REPORT_BYTES] = {};
+        const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, remaining_ms(bound));
+        if (count <= 0)
+            return;
+        if (!meter) {
+            drop_answer_rest();
+            return;
+        }
+        std::memcpy(frame + held, scratch, QV_USB_REPORT_DATA_BYTES);
+        held += QV_USB_REPORT_DATA_BYTES;
+        switch (meter(frame, held)) {
+        case EQvReplyShape::Complete: return;
+        // No start of the owed answer (the rest of an earlier one, filler):
+        // dropped, and the wait goes on.
+        case EQvReplyShape::NoFrame: held = 0; break;
+        case EQvReplyShape::Incomplete: break;
+        }
+    }
 }
 
 bool CQvUsbComm::receive_more()
 {
-    if (m_result == LOST || !read_report(m_timeout))
+    if (m_result == LOST || m_handle == nullptr || m_rx_param.length >= QV_USB_FRAME_BYTES)
         return false;
+    // The exchange ends at its own deadline; a report that follows the one
+    // before as closely as further reports do is still taken.
+    if (!read_report(qMax(remaining_ms(m_deadline), int(m_next_timeout)))) {
+        if (m_result != LOST)
+            owe_answer();
+        return false;
+    }
     m_result = RECEIVED;
     return true;
 }
@@ -273,10 +323,13 @@ bool CQvUsbComm::receive_next()
         m_rx_param.plug = m_result == LOST ? 1 : 0;
         return false;
     }
-    const qint64 left = m_deadline.remainingTime();
-    const bool received = left > 0 && receive(static_cast<int>(left));
-    if (!received && m_result != LOST)
+    const int left = remaining_ms(m_deadline);
+    const bool received = left > 0 && receive(left);
+    if (!received && m_result != LOST) {
         m_result = RECEIVING_TIMEOUT;
+        // The request's own answer has not come: it may still.
+        owe_answer();
+    }
     m_rx_param.ok = received ? 1 : 0;
     m_rx_param.plug = m_result == LOST ? 1 : 0;
     m_rx_param.message = result_text();
@@ -370,15 +423,15 @@ bool CQvUsbComm::exchange_frame(SQvUsbHidTxParam *p_tx_param)
 {
     m_rx_param.length = 0;
     m_timeout = p_tx_param->timeout;
-    drain_owed_answer(m_timeout);
+    drain_owed_answer(k_owed_wait_factor * qMax<int>(m_owed_timeout, m_timeout));
     drop_waiting_reports();
     const bool written = write_frame(p_tx_param);
     delete p_tx_param;
     if (!written)
         return false;
     m_deadline.setRemainingTime(m_timeout, Qt::PreciseTimer);
-    const bool received = receive(m_timeout);
     // Nothing came in time: the answer may still be on its way.
-    m_answer_owed = !received && m_result != LOST;
+    if (!receive(m_timeout) && m_result != LOST)
+        owe_answer();
     return true;
 }

@@ -61,24 +61,37 @@ public:
 
     // Writes the frame and reads the answer; deletes the record. Returns the
     // answer without emitting it. A record with a frame above 256 bytes is
-    // refused with "Usb invalid args". When the last exchange ended without
-    // any answer, the board still owes it: before the frame goes out the
-    // link waits for that answer, at most this record's time-out, and drops
-    // it (a board that sent nothing in that time is taken to have dropped
-    // it). Input reports already waiting (the rest of an answer that came
-    // too late, or of one longer than was read) are dropped as well: they
-    // are no part of this exchange's answer.
+    // refused with "Usb invalid args". When an earlier exchange ended
+    // without its answer, the board still owes it: before the frame goes
+    // out the link waits for that answer and drops it, up to twice the
+    // longer of the two exchanges' time-outs, long enough for a board that
+    // is slow rather than gone. An answer that does not come in that time
+    // is taken as lost, and only this exchange waits for it. With a reply
+    // meter the owed answer is dropped whole, and reports that start no
+    // frame are dropped while the wait goes on; without one, its further
+    // reports are dropped as they follow its first. Input reports already
+    // waiting (the rest of an answer that came too late, or of one longer
+    // than was read) are dropped as well: they are no part of this
+    // exchange's answer.
     SQvUsbHidRxParam *send_and_receive(SQvUsbHidTxParam *p_tx_param);
     // Drops the answer held and reads the next one, for what is left of the
     // last exchange's time-out (counted from the end of its frame): after a
     // reply that was not the request's own. False (code 5) when none comes
-    // in that time, no board is open or the board is lost.
+    // in that time, no board is open or the board is lost; the exchange's
+    // own answer is then owed.
     bool receive_next();
-    // Reads one more report of the answer of the last exchange, with that
-    // exchange's time-out, after the reports it holds: for a reply frame
-    // longer than was read. False (the answer as it was) when the answer is
-    // full, no board is open or no report comes in time.
+    // Reads one more report of the answer of the last exchange, after the
+    // reports it holds, for what is left of that exchange's time-out (at
+    // least the further reports' time-out): for a reply frame longer than
+    // was read. False (the answer as it was) when the answer is full, no
+    // board is open or no report comes in time; in that last case the rest
+    // is owed.
     bool receive_more();
+    // The frame format of the answers of the exchanges that follow (an
+    // empty meter: none known). The meter of an exchange whose answer
+    // becomes owed is kept to judge that answer when it comes; it must
+    // stay callable until then.
+    void set_reply_meter(QvReplyMeter meter) { m_reply_meter = std::move(meter); }
 
     // "max_payload" (a number text) replaces the largest answer expected.
     // False for a null map.
@@ -127,6 +140,8 @@ private:
     void drain_owed_answer(int bound_ms);
     // Drops the reports that follow a dropped answer's first one.
     void drop_answer_rest();
+    // The last exchange's answer (or its rest) may still come.
+    void owe_answer();
     // Reads one report into the answer's next 64 bytes; false when none came.
     bool read_report(int timeout_ms);
     // Reads and drops the input reports waiting now, without waiting.
@@ -148,8 +163,12 @@ private:
     quint16 m_timeout = 0;
     // The end of the last exchange's time-out, from the end of its frame.
     QDeadlineTimer m_deadline;
-    // The last exchange got no answer; the board may still send it.
+    // An exchange ended without its answer; the board may still send it.
     bool m_answer_owed = false;
+    // That exchange's time-out, and the meter of its frame format.
+    quint16 m_owed_timeout = 0;
+    QvReplyMeter m_owed_meter;
+    QvReplyMeter m_reply_meter;
     quint16 m_max_payload;
     quint16 m_next_timeout;
     quint8 m_report[QV_USB_REPORT_BYTES] = {};

@@ -828,12 +828,15 @@ private slots:
                                                             "2|0|Parsed data abnormal: Data verification error."}));
     }
 
-    void soc_commands_on_the_board_data()
+    // A row per frame format: the board's release number.
+    static void format_rows()
     {
         QTest::addColumn<quint16>("release");
         QTest::newRow("built-in frames") << quint16(0x1000);
         QTest::newRow("frame library") << quint16(0x2001);
     }
+
+    void soc_commands_on_the_board_data() { format_rows(); }
 
     void soc_commands_on_the_board()
     {
@@ -998,8 +1001,9 @@ private slots:
         QCOMPARE(answer.message, QStringLiteral("Reply does not match the request"));
         QCOMPARE(log->take().filter("Parsed"),
                  QStringList{"2|0|Parsed data abnormal: Reply does not match the request."});
-        // The next request has its own answer.
-        answer = read_registers(usb.get(), ui, 0x20, 4, &ok);
+        // The next request has its own answer (after a wait for the one the
+        // board may still owe the first).
+        answer = read_registers(usb.get(), ui, 0x20, 4, &ok, 200);
         QVERIFY(ok);
         QCOMPARE(answer_words(answer), (Words{0x1100, 0x2200, 0x3300, 0x4400}));
     }
@@ -1025,6 +1029,7 @@ private slots:
 
     // One request by name, the answer's words first set to 0xDEAD:
     //   "read 34/40"    one 2-byte register of device 0x34 at 0x40
+    //   "read 34/10*4"  four of them from 0x10 on
     //   "write 34/40"   0x5A5A into it
     //   "soc 20000000"  a SoC read of two words at 0x20000000
     //   "global 20/01"  command 0x20, sub-command 0x01, no data
@@ -1035,7 +1040,8 @@ private slots:
         const QString kind = name.section(' ', 0, 0);
         const QString target = name.section(' ', 1);
         const quint32 first = target.section('/', 0, 0).toUInt(nullptr, 16);
-        const quint32 second = target.section('/', 1).toUInt(nullptr, 16);
+        const quint32 second = target.section('/', 1).section('*', 0, 0).toUInt(nullptr, 16);
+        const QString count = target.section('*', 1);
         for (quint32 &word : answer->data)
             word = 0xDEAD;
         answer->len = 0;
@@ -1048,7 +1054,7 @@ private slots:
             reg.kind = kind == "write" ? 1 : 0;
             reg.addr_bytes = 2;
             reg.data_bytes = 2;
-            reg.count = 1;
+            reg.count = count.isEmpty() ? 1 : count.toUInt();
             reg.address = second;
             if (reg.kind == 1)
                 reg.data = Words{0x5A5A};
@@ -1079,6 +1085,59 @@ private slots:
         boot.address = second;
         boot.word = first == 0xE4 ? 1 : 0;
         return framing->exchange(usb, framing->pack_boot_command(boot, param, answer), state_of(1, 3), answer);
+    }
+
+    // What the requests above find on the board: registers 0x40 and 0x41
+    // of device 0x34 hold 0x1111 and 0x2222, register 0x40 of device 0x36
+    // 0x2222, registers 0x00-0x03 and 0x10-0x13 of device 0x34 their own
+    // address plus 0x100; SoC words 0xA0, 0xA1 at 0x20000000 and 0xB0,
+    // 0xB1 at 0x20001000; global commands 20/01 and 20/02 are answered
+    // 20/11 with AA BB and CC DD.
+    void stock_board()
+    {
+        board->set_register_value(0x34, 0x40, 0x1111);
+        board->set_register_value(0x34, 0x41, 0x2222);
+        board->set_register_value(0x36, 0x40, 0x2222);
+        for (quint32 i = 0; i < 4; ++i) {
+            board->set_register_value(0x34, i, 0x100 + i);
+            board->set_register_value(0x34, 0x10 + i, 0x110 + i);
+        }
+        board->set_soc_word(0x20000000, 0xA0);
+        board->set_soc_word(0x20000004, 0xA1);
+        board->set_soc_word(0x20001000, 0xB0);
+        board->set_soc_word(0x20001004, 0xB1);
+        board->set_reply(0x20, 0x01, 0x11, hex("aabb"));
+        board->set_reply(0x20, 0x02, 0x11, hex("ccdd"));
+    }
+
+    // The link as the launchers set it up (one report read at a time, and
+    // 1 ms for each further report of an answer) to a stocked board.
+    std::unique_ptr<CQvUsbComm> launcher_link(quint16 release)
+    {
+        stock_board();
+        board->set_application_ids(0x5D17, release == 0x2001 ? 0x1002 : 0x1001, release);
+        auto usb = std::make_unique<CQvUsbComm>(nullptr, log->global(), 64, 1);
+        usb->detect_plug(true);
+        return usb;
+    }
+
+    // The reply of a read of count 2-byte registers of a device from an
+    // address, in the board's format, each register holding 0x7700 plus
+    // its number.
+    static QByteArray read_reply(bool in_library, quint8 dev_addr, quint16 address, int count)
+    {
+        QByteArray reply;
+        if (in_library) {
+            reply = hex("01020200") + QByteArray(1, char(dev_addr)) + hex("00");
+            reply.append(char(count & 0xFF)).append(char(count >> 8));
+        } else {
+            reply = hex("01") + QByteArray(1, char(dev_addr)) + hex("0202");
+            reply.append(char(count & 0xFF)).append(char(count >> 8));
+            reply.append(char(address & 0xFF)).append(char(address >> 8)).append(hex("0000"));
+        }
+        for (int i = 0; i < count; ++i)
+            reply.append(char(i & 0xFF)).append(char(0x77));
+        return reply;
     }
 
     static SQvSocAdapterParam soc_param(quint16 timeout)
@@ -1155,15 +1214,7 @@ private slots:
         QFETCH(Words, words);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = board_link(release, 64);
-        board->set_register_value(0x34, 0x40, 0x1111);
-        board->set_register_value(0x34, 0x41, 0x2222);
-        board->set_register_value(0x36, 0x40, 0x2222);
-        board->set_soc_word(0x20000000, 0xA0);
-        board->set_soc_word(0x20000004, 0xA1);
-        board->set_soc_word(0x20001000, 0xB0);
-        board->set_soc_word(0x20001004, 0xB1);
-        board->set_reply(0x20, 0x01, 0x11, hex("aabb"));
-        board->set_reply(0x20, 0x02, 0x11, hex("ccdd"));
+        stock_board();
         board->set_latency(200);
 
         SQvCommRxParam answer;
@@ -1176,6 +1227,181 @@ private slots:
         QVERIFY(!usb->answer_owed());
         QCOMPARE(board->ready_reports(), 0);
         QCOMPARE(board->requests().size(), 2);
+    }
+
+    // The answer of a request that gave up comes later than the next
+    // request's own time-out (or never): the next request waits for it
+    // before its frame goes out and drops it, even where nothing in the
+    // answer tells the two requests apart (a library read reply names no
+    // register address, a write acknowledgement no register at all). A
+    // request may fail, never with another's answer; a lost answer fails
+    // no request but its own.
+    void an_answer_later_than_the_next_time_out_is_not_taken_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<int>("late");  // ms after the first request went out; -1: never
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("changed");  // register 0x40 of device 0x34 becomes 0x3333 in between
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<Words>("words");  // the second's; empty when it fails
+
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const bool in_library = release == 0x2001;
+            const QString format = in_library ? "library" : "built-in";
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(format + ", " + name)) << release;
+            };
+            row("read, then another register") << 550 << "read 34/40"
+                                               << "read 34/41" << false << "Read regs OK" << Words{0x2222};
+            row("4 registers, then 4 from another address")
+                << 550 << "read 34/0*4"
+                << "read 34/10*4" << false << "Read regs OK" << Words{0x110, 0x111, 0x112, 0x113};
+            row("the same read, the register changed in between") << 550 << "read 34/40"
+                                                                  << "read 34/40" << true << "Read regs OK"
+                                                                  << Words{0x3333};
+            row("write, then a write the board refuses")
+                << 550 << "write 34/41"
+                << "write 38/41" << false << (in_library ? "Usb receiving timeout" : "Write regs timeout") << Words();
+            row("global command, then another") << 550 << "global 20/01"
+                                                << "global 20/02" << false
+                                                << (in_library ? "Operation OK" : "Control GPIO OK") << Words{0xCC, 0xDD};
+            row("a lost read, then another register") << -1 << "read 34/40"
+                                                      << "read 34/41" << false << "Read regs OK" << Words{0x2222};
+        }
+    }
+
+    void an_answer_later_than_the_next_time_out_is_not_taken()
+    {
+        QFETCH(quint16, release);
+        QFETCH(int, late);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, changed);
+        QFETCH(QString, message);
+        QFETCH(Words, words);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->set_device_absent(0x38, true);
+        if (late < 0)
+            board->drop_answers(1);
+        else
+            board->delay_next_answer(late);
+
+        SQvCommRxParam answer;
+        QVERIFY(!request(usb.get(), ui, first, 50, &answer));
+        QCOMPARE(answer.message, QStringLiteral("Usb receiving timeout"));
+        if (changed)
+            board->set_register_value(0x34, 0x40, 0x3333);
+        const bool ok = request(usb.get(), ui, second, 300, &answer);
+        QCOMPARE(answer.message, message);
+        QCOMPARE(ok, !words.isEmpty());
+        if (ok)
+            QCOMPARE(answer_words(answer), words);
+        QCOMPARE(board->requests().size(), 2);
+        // Only the first request after a time-out waits: the next one has
+        // its own answer at once.
+        QVERIFY(request(usb.get(), ui, "read 36/40", 300, &answer));
+        QCOMPARE(answer_words(answer), Words{0x2222});
+    }
+
+    // A request drops a reply that is not its own and runs out of time
+    // before its own answer comes: that answer is still owed, and the next
+    // request waits for it and drops it rather than take the stale value.
+    void a_request_that_dropped_a_foreign_reply_still_owes_its_answer_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<bool>("unasked");  // the foreign reply: sent unasked, or a late answer of another device
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            QTest::newRow(qPrintable(format + ", the late answer of another device")) << release << false;
+            QTest::newRow(qPrintable(format + ", a reply nobody asked for")) << release << true;
+        }
+    }
+
+    void a_request_that_dropped_a_foreign_reply_still_owes_its_answer()
+    {
+        QFETCH(quint16, release);
+        QFETCH(bool, unasked);
+        const bool in_library = release == 0x2001;
+        const quint8 ui = in_library ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->set_latency(450);
+        SQvCommRxParam answer;
+        if (unasked)
+            board->send_unasked_frame(0x10, in_library ? 0x22 : 0x02, read_reply(in_library, 0x36, 0x40, 1), 20);
+        else
+            QVERIFY(!request(usb.get(), ui, "read 36/40", 50, &answer));
+        QVERIFY(!request(usb.get(), ui, "read 34/41", 300, &answer));
+        if (unasked)
+            QCOMPARE(answer.message, QStringLiteral("Reply does not match the request"));
+        board->set_register_value(0x34, 0x41, 0x3333);
+        QVERIFY2(request(usb.get(), ui, "read 34/41", 3000, &answer), qPrintable(answer.message));
+        QCOMPARE(answer_words(answer), Words{0x3333});
+    }
+
+    // Input reports that start no frame: the rest of an owed answer of two
+    // reports that comes apart, and a filler report behind an answer. The
+    // owed answer is dropped whole before the next frame goes out; a report
+    // that starts no frame and reaches a request is dropped as foreign, and
+    // the request takes its own answer behind it.
+    void reports_that_start_no_frame_are_not_an_answer_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("stray");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            QTest::newRow(qPrintable(format + ", an owed answer of two reports")) << release << "owed";
+            QTest::newRow(qPrintable(format + ", a filler report behind an answer")) << release << "filler";
+        }
+    }
+
+    void reports_that_start_no_frame_are_not_an_answer()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, stray);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        SQvCommRxParam answer;
+        if (stray == "owed") {
+            // 40 registers: 106 (built-in) or 94 bytes, two reports 30 ms apart.
+            board->delay_next_answer(150);
+            board->split_next_answer(30);
+            QVERIFY(!request(usb.get(), ui, "read 34/100*40", 50, &answer));
+        } else {
+            board->add_extra_reports(1);
+            board->split_next_answer(500);
+            QVERIFY(request(usb.get(), ui, "read 34/40", 1000, &answer));
+            QCOMPARE(answer_words(answer), Words{0x1111});
+        }
+        QVERIFY2(request(usb.get(), ui, "read 34/41", 1000, &answer), qPrintable(answer.message));
+        QCOMPARE(answer_words(answer), Words{0x2222});
+        QCOMPARE(board->queued_reports(), 0);
+    }
+
+    // A reply whose reports come far apart keeps a request no longer than
+    // its own time-out: the foreign reply's last report, which comes after
+    // it, is left to the next request, which drops it with the answer the
+    // request still owes.
+    void a_request_ends_at_its_own_deadline_data() { format_rows(); }
+
+    void a_request_ends_at_its_own_deadline()
+    {
+        QFETCH(quint16, release);
+        const bool in_library = release == 0x2001;
+        const quint8 ui = in_library ? 4 : 3;
+        auto usb = launcher_link(release);
+        // 60 registers of another device: three reports, at 5, 1255 and
+        // 2505 ms, the last after the request's 2000 ms.
+        board->split_next_answer(1250);
+        board->send_unasked_frame(0x10, in_library ? 0x22 : 0x02, read_reply(in_library, 0x36, 0x200, 60), 5);
+        SQvCommRxParam answer;
+        QVERIFY(!request(usb.get(), ui, "read 34/41", 2000, &answer));
+        // Unread: the foreign reply's last report and the request's own answer.
+        QCOMPARE(board->queued_reports(), 2);
+        QVERIFY2(request(usb.get(), ui, "read 34/41", 3000, &answer), qPrintable(answer.message));
+        QCOMPARE(answer_words(answer), Words{0x2222});
+        QCOMPARE(board->queued_reports(), 0);
     }
 
     // A reply of another request arrives during a request, before its own

@@ -488,6 +488,12 @@ void CQvSimBridgeBoard::delay_next_answer(int milliseconds)
     m_next_delay_ms = qMax(0, milliseconds);
 }
 
+void CQvSimBridgeBoard::split_next_answer(int gap_milliseconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_next_gap_ms = qMax(0, gap_milliseconds);
+}
+
 void CQvSimBridgeBoard::drop_answers(int count)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -559,6 +565,12 @@ int CQvSimBridgeBoard::ready_reports() const
     for (const SReport &report : m_answers)
         ready += report.ready_at <= now ? 1 : 0;
     return ready;
+}
+
+int CQvSimBridgeBoard::queued_reports() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_answers.size();
 }
 
 int CQvSimBridgeBoard::bad_frames() const
@@ -1111,8 +1123,10 @@ void CQvSimBridgeBoard::queue_answer_locked(QByteArray answer, EAfterAnswer afte
                 static_cast<char>(static_cast<quint8>(answer.at(m_corrupt_index)) ^ m_corrupt_mask);
         m_corrupt_index = -1;
     }
-    const qint64 ready_at = now_ms() + (m_next_delay_ms >= 0 ? m_next_delay_ms : m_latency_ms);
+    qint64 ready_at = now_ms() + (m_next_delay_ms >= 0 ? m_next_delay_ms : m_latency_ms);
     m_next_delay_ms = -1;
+    const qint64 gap = m_next_gap_ms;
+    m_next_gap_ms = 0;
     const int reports = qMax(1, (answer.size() + k_report_data - 1) / k_report_data);
     for (int r = 0; r < reports; ++r) {
         SReport report;
@@ -1122,12 +1136,14 @@ void CQvSimBridgeBoard::queue_answer_locked(QByteArray answer, EAfterAnswer afte
         if (r == 0)
             report.after = after;
         m_answers.append(report);
+        ready_at += gap;
     }
     for (int e = 0; e < m_extra_reports; ++e) {
         SReport report;
         report.data = QByteArray(k_report_data, static_cast<char>(k_report_filler));
         report.ready_at = ready_at;
         m_answers.append(report);
+        ready_at += gap;
     }
     m_extra_reports = 0;
     m_answer_ready.notify_all();

@@ -143,10 +143,10 @@ struct SQvSimDspAccess
 // the board answers nothing, corrupts every answer or is unplugged.
 //
 // Faults on demand: latency of every answer, dropped answers, a corrupted
-// answer byte, extra reports after an answer, a reply of another kind or
-// with register data cut short or grown once, failing writes, unplugging
-// (at once, when the next frame has arrived, or after some reports of it),
-// refusing to open.
+// answer byte, extra reports after an answer, the reports of an answer
+// coming apart, a reply of another kind or with register data cut short or
+// grown once, failing writes, unplugging (at once, when the next frame has
+// arrived, or after some reports of it), refusing to open.
 //
 // Plug events: m_device_plug(bool) is emitted for every removal and arrival
 // (unplug, plug, re-enumeration), from the thread that caused it, as the
@@ -243,6 +243,9 @@ public:
     // The next answer only comes this late; every answer behind it waits
     // for it, as behind a bridge busy with a slow request.
     void delay_next_answer(int milliseconds);
+    // The input reports of the next answer (and its extra reports) come
+    // this far apart, the first one at its usual time.
+    void split_next_answer(int gap_milliseconds);
     void drop_answers(int count);
     // XORs byte index of the next answer (counted over its reports' data).
     void corrupt_next_answer(int index, quint8 mask = 0xFF);
@@ -262,6 +265,8 @@ public:
     int request_count() const;
     // Input reports whose time has come and that nobody has read yet.
     int ready_reports() const;
+    // Input reports nobody has read yet, whether their time has come or not.
+    int queued_reports() const;
     int bad_frames() const;
     int open_handles() const;
     void clear_history();
@@ -379,6 +384,7 @@ private:
 
     int m_latency_ms = 0;
     int m_next_delay_ms = -1;
+    int m_next_gap_ms = 0;
     int m_drop_answers = 0;
     int m_corrupt_index = -1;
     quint8 m_corrupt_mask = 0;
