@@ -425,14 +425,15 @@ private slots:
     }
 
     // An exchange that got no answer leaves it owed: the next exchange
-    // waits for it (at most its own time-out) and drops it before its frame
-    // goes out, so that it reads its own answer.
+    // waits for it (up to twice the longer of the two time-outs) and drops
+    // it before its frame goes out, so that it reads its own answer.
     void an_owed_answer_is_dropped_before_the_next_exchange_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("count");  // registers of the first read
         QTest::addColumn<bool>("by_signal");
         QTest::newRow("a late answer") << "late" << 1 << false;
+        QTest::newRow("an answer later than the next exchange's time-out") << "later" << 1 << false;
         QTest::newRow("a late answer of two reports") << "late" << 24 << false;
         QTest::newRow("a late answer, the next exchange by signal") << "late" << 1 << true;
         QTest::newRow("an answer that never comes") << "drop" << 1 << false;
@@ -468,7 +469,10 @@ private slots:
             usb->send_data(tx_record(read_request(0x41, 1), 1000));
             QCOMPARE(answers.count(), 1);
         } else {
-            rx = usb->send_and_receive(tx_record(read_request(0x41, 1), fault == "drop" ? 200 : 1000));
+            // "later": the answer comes 150 ms after the first frame, some
+            // 130 ms into the wait.
+            const quint16 timeout = fault == "drop" ? 200 : fault == "later" ? 100 : 1000;
+            rx = usb->send_and_receive(tx_record(read_request(0x41, 1), timeout));
         }
         QCOMPARE(int(rx->ok), 1);
         QCOMPARE(echoed_address(rx), 0x41u);
