@@ -1326,15 +1326,17 @@ private slots:
         const bool in_library = release == 0x2001;
         const quint8 ui = in_library ? 4 : 3;
         auto usb = launcher_link(release);
-        board->set_latency(450);
+        // Every answer comes 800 ms after its request: the late answer of
+        // another device after the next request's wait for it, and each
+        // request's own answer long after its 300 ms.
+        board->set_latency(800);
         SQvCommRxParam answer;
         if (unasked)
             board->send_unasked_frame(0x10, in_library ? 0x22 : 0x02, read_reply(in_library, 0x36, 0x40, 1), 20);
         else
             QVERIFY(!request(usb.get(), ui, "read 36/40", 50, &answer));
         QVERIFY(!request(usb.get(), ui, "read 34/41", 300, &answer));
-        if (unasked)
-            QCOMPARE(answer.message, QStringLiteral("Reply does not match the request"));
+        QCOMPARE(answer.message, QStringLiteral("Reply does not match the request"));
         board->set_register_value(0x34, 0x41, 0x3333);
         QVERIFY2(request(usb.get(), ui, "read 34/41", 3000, &answer), qPrintable(answer.message));
         QCOMPARE(answer_words(answer), Words{0x3333});
@@ -1364,8 +1366,9 @@ private slots:
         auto usb = launcher_link(release);
         SQvCommRxParam answer;
         if (stray == "owed") {
-            // 40 registers: 106 (built-in) or 94 bytes, two reports 30 ms apart.
-            board->delay_next_answer(150);
+            // 40 registers: 106 (built-in) or 94 bytes, two reports 30 ms
+            // apart, long after the request's 50 ms.
+            board->delay_next_answer(600);
             board->split_next_answer(30);
             QVERIFY(!request(usb.get(), ui, "read 34/100*40", 50, &answer));
         } else {
@@ -1509,8 +1512,8 @@ private slots:
         auto usb = board_link(0x1000, 64);
         QVERIFY(usb->is_device_open());
         // Later than the 300 ms time-out by far more than a loaded
-        // machine's scheduling, and within the next request's time-out.
-        board->set_latency(450);
+        // machine's scheduling, and within the next request's wait for it.
+        board->set_latency(700);
         QStringList outcomes;
         auto download = [&]() {
             outcomes.clear();
