@@ -183,11 +183,11 @@ private:
     // command's end marker with its exit status, and returns the command's
     // own output: nothing that an earlier command printed after its wait
     // ended is taken, and a line of the output that only looks like a
-    // marker (of a command not waited for) does not cut it. Without wait at most 100 ms; with wait up to
-    // first_limit cycles of 10 ms for the first output, then up to the
-    // marker: with quiet_limit 0 (a register answer) within the same
-    // first_limit, otherwise until quiet_limit quiet cycles pass without
-    // it. *status: the command's exit status, -1 when its marker did not
+    // marker (of a command not waited for) does not cut it. Without wait at
+    // most 100 ms; with wait up to first_limit cycles of 10 ms for the
+    // first output, then up to the marker: with quiet_limit 0 (a register
+    // answer) within the same first_limit, otherwise until quiet_limit
+    // quiet cycles pass without it. *status: the command's exit status, -1 when its marker did not
     // come. A shell that ends before the marker is a lost device.
     QString send_shell(const QString &command, bool wait, int quiet_limit, int first_limit, int *status = nullptr);
     void lost_device();

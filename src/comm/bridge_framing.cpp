@@ -460,7 +460,7 @@ bool CQvBridgeFraming::builtin_reply_is_foreign(const SQvUsbHidRxParam *rx, cons
     const quint16 received = qMin<quint16>(rx->length, QV_USB_FRAME_BYTES);
     // A report that starts no frame is no answer at all (the rest of an
     // earlier reply, filler).
-    if (received < 2 || bytes[0] != 0x5A || bytes[1] != 0x5A)
+    if (reply_shape(k_ui_builtin, bytes, received) == EQvReplyShape::NoFrame)
         return true;
     if (!m_global_codec->check_frame_header(bytes, received))
         return false;

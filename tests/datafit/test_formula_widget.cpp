@@ -297,9 +297,7 @@ void TestFormulaWidget::formula_far_from_zero_gives_the_fit_back()
         QVERIFY(fit.polyfit(x, y, coefficients, static_cast<qint8>(r + 2), error));
         const QList<QPointF> calculated = calc_formula_points(m_page->m_formula_lst.at(r), x, false);
         for (int i = 0; i < x.size(); ++i) {
-            long double fitted = 0;
-            for (int k = r + 1; k >= 0; --k)
-                fitted = fitted * x.at(i) + fit.power_coefficient(k);
+            const long double fitted = fit.fitted().value(x.at(i));
             QVERIFY2(std::fabs(calculated.at(i).y() - static_cast<double>(fitted)) <= 0.0051,
                      qPrintable(QStringLiteral("%1 at %2: %3, fit %4")
                                     .arg(m_page->m_formula_lst.at(r))

@@ -253,33 +253,30 @@ int CQvExactDecimal::leading_exponent() const
     return static_cast<int>(digits().size()) - 1 + m_exponent;
 }
 
-long double CQvExactDecimal::to_long_double() const
+template <typename T>
+T CQvExactDecimal::nearest(T infinity) const
 {
     if (is_zero())
-        return 0.0L;
+        return T(0);
     const std::string text = (m_negative ? "-" : "") + digits() + "e" + std::to_string(m_exponent);
-    long double value = 0.0L;
+    T value = T(0);
     const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
     if (read.ec == std::errc::result_out_of_range) {
         // Beyond the range: infinite, or too small to tell from 0.
-        const long double far = leading_exponent() > 0 ? HUGE_VALL : 0.0L;
+        const T far = leading_exponent() > 0 ? infinity : T(0);
         return m_negative ? -far : far;
     }
     return value;
 }
 
+long double CQvExactDecimal::to_long_double() const
+{
+    return nearest<long double>(HUGE_VALL);
+}
+
 double CQvExactDecimal::to_double() const
 {
-    if (is_zero())
-        return 0.0;
-    const std::string text = (m_negative ? "-" : "") + digits() + "e" + std::to_string(m_exponent);
-    double value = 0.0;
-    const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (read.ec == std::errc::result_out_of_range) {
-        const double far = leading_exponent() > 0 ? HUGE_VAL : 0.0;
-        return m_negative ? -far : far;
-    }
-    return value;
+    return nearest<double>(HUGE_VAL);
 }
 
 QString CQvExactDecimal::fixed_text(int decimals) const

@@ -48,6 +48,9 @@ public:
 private:
     // The magnitude's decimal digits, no leading zeros ("" for 0).
     std::string digits() const;
+    // The nearest value of type T; `infinity` beyond its range.
+    template <typename T>
+    T nearest(T infinity) const;
     void trim();
     // The magnitude times 10^places (places >= 0).
     void shift_up(int places);

@@ -217,11 +217,6 @@ void CQvPolyfitAlgo::solve(int unknowns, long double *basis) const
     }
 }
 
-long double CQvPolyfitAlgo::power_coefficient(int k) const
-{
-    return (k >= 0 && k < m_exact_power.size()) ? m_exact_power.at(k).to_long_double() : 0.0L;
-}
-
 CQvExactDecimal CQvPolyfitAlgo::exact_power_coefficient(int k) const
 {
     return (k >= 0 && k < m_exact_power.size()) ? m_exact_power.at(k) : CQvExactDecimal();

@@ -42,11 +42,10 @@ public:
     // unknowns fixes only as many, the higher powers stay 0.
     bool polyfit(QList<double> x, QList<double> y, double *coefficients, qint8 n, QString &error);
 
-    // The last successful fit: coefficient of x^k (k from 0) in extended
-    // precision, 0 beyond the fitted unknowns. Far from x = 0 neither these
-    // nor the double coefficients describe the fit to its last digits.
-    long double power_coefficient(int k) const;
-    // The same coefficient exactly, as the fit's centred form expands.
+    // The last successful fit: coefficient of x^k (k from 0) exactly, as
+    // the fit's centred form expands, 0 beyond the fitted unknowns. Far from
+    // x = 0 the double coefficients do not describe the fit to its last
+    // digits; these do.
     CQvExactDecimal exact_power_coefficient(int k) const;
     // The last successful fit in its centred form: its values are the
     // fit's, at any distance from x = 0.
