@@ -4,7 +4,7 @@
 // LF and CR, with one line in every `step` edited, a line removed and a new
 // line put in beside some of them (so the changed lines number about three
 // in `step` lines in all), and with one block of new lines pasted into the
-// middle.
+// middle; and with lines moved.
 #include "scripts/script_codec.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,11 +61,30 @@ QString pasted_block(const QString &text, int count)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The text with count lines from the first tenth moved to nine tenths.
+QString moved_block(const QString &text, int count)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    const int from = lines.size() / 10;
+    const QStringList block = lines.mid(from, count);
+    lines.erase(lines.begin() + from, lines.begin() + from + count);
+    const int to = lines.size() * 9 / 10;
+    lines = lines.mid(0, to) + block + lines.mid(to);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString reversed(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    std::reverse(lines.begin(), lines.end());
+    return lines.join(QLatin1Char('\n'));
+}
+
 void save(benchmark::State &state, const QString &edited, const SQvScriptFormat &format)
 {
     QByteArray bytes;
     for (auto _ : state) {
-        const bool written = qv_script_encode_file(edited, format, &bytes);
+        const auto written = qv_script_encode_file(edited, format, &bytes);
         benchmark::DoNotOptimize(written);
         benchmark::DoNotOptimize(bytes.data());
     }
@@ -86,6 +107,24 @@ void BM_save_pasted_block(benchmark::State &state)
     save(state, pasted_block(text, int(state.range(0))), format);
 }
 BENCHMARK(BM_save_pasted_block)->Arg(1100)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Lines that both texts have in another order: the search for equal lines
+// at its worst.
+void BM_save_moved_block(benchmark::State &state)
+{
+    SQvScriptFormat format;
+    const QString text = qv_script_decode_file(file_bytes(), &format);
+    save(state, moved_block(text, int(state.range(0))), format);
+}
+BENCHMARK(BM_save_moved_block)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_save_reversed(benchmark::State &state)
+{
+    SQvScriptFormat format;
+    const QString text = qv_script_decode_file(file_bytes(), &format);
+    save(state, reversed(text), format);
+}
+BENCHMARK(BM_save_reversed)->Unit(benchmark::kMillisecond);
 
 void BM_save_unchanged(benchmark::State &state)
 {

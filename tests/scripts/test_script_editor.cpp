@@ -15,7 +15,9 @@
 #include "widgets/tab.h"
 #include "widgets/text_edit.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -410,6 +412,81 @@ private slots:
         }
         const QString file = load_bytes(bytes);
         replace_text(text);
+        tool(QStringLiteral("save_file"));
+        QVERIFY(dialogs->boxes().isEmpty());
+        QCOMPARE(read_file(file), saved);
+    }
+
+    void a_large_paste_keeps_the_lines_around_it_data()
+    {
+        QTest::addColumn<QByteArray>("unreadable");  // put at the end of line 100
+        QTest::newRow("readable lines") << QByteArray();
+        QTest::newRow("an unreadable byte in an untouched line") << QByteArray("\xE9");
+    }
+
+    // 200 lines whose ends alternate CR LF and LF; line 1 edited and 1,100
+    // lines pasted after line 150: every other line keeps its bytes and
+    // its end, the pasted lines take the file's first most used end.
+    void a_large_paste_keeps_the_lines_around_it()
+    {
+        QFETCH(QByteArray, unreadable);
+        QList<QByteArray> lines;
+        for (int i = 0; i < 200; ++i)
+            lines << "print_" + QByteArray::number(i) + (i == 99 ? unreadable : QByteArray())
+                         + (i % 2 == 0 ? "\r\n" : "\n");
+        const QString file = load_bytes(lines.join());
+        CQvTextEdit *edit = editor(0);
+
+        QTextCursor cursor(edit->document()->findBlockByNumber(0));
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(QStringLiteral("print_first"));
+        QString pasted;
+        QByteArray pasted_bytes;
+        for (int i = 0; i < 1100; ++i) {
+            pasted += QStringLiteral("print_pasted_%1\n").arg(i);
+            pasted_bytes += "print_pasted_" + QByteArray::number(i) + "\r\n";
+        }
+        edit->setTextCursor(QTextCursor(edit->document()->findBlockByNumber(150)));
+        QGuiApplication::clipboard()->setText(pasted);
+        edit->paste();
+        tool(QStringLiteral("save_file"));
+        QVERIFY(dialogs->boxes().isEmpty());
+        QCOMPARE(read_file(file), "print_first\r\n" + lines.mid(1, 149).join() + pasted_bytes + lines.mid(150).join());
+    }
+
+    // Edits scattered over a file of 6,000 lines, far more changed lines
+    // than the search for equal lines once took: lines inserted, removed
+    // and edited, each beside untouched lines. Every untouched line keeps
+    // its bytes and its end, an edited line its end; new lines take the
+    // file's most used end.
+    void scattered_edits_keep_the_untouched_lines()
+    {
+        const QByteArray ends[] = {"\r\n", "\n", "\r\n", "\r"};
+        QByteArray bytes;
+        QByteArray saved;
+        QStringList text;
+        for (int i = 0; i < 6000; ++i) {
+            const QByteArray line = "print_" + QByteArray::number(i);
+            const QByteArray &end = ends[i % 4];
+            bytes += line + end;
+            switch (i % 9) {
+            case 2:  // removed
+                break;
+            case 4:  // edited
+                saved += line + "x" + end;
+                text << QString::fromLatin1(line + "x");
+                break;
+            case 7:  // a new line before it
+                saved += "print_new_" + QByteArray::number(i) + "\r\n" + line + end;
+                text << QStringLiteral("print_new_%1").arg(i) << QString::fromLatin1(line);
+                break;
+            default:
+                saved += line + end;
+                text << QString::fromLatin1(line);
+            }
+        }
+        const QString file = load_bytes(bytes);
+        replace_text(text.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         tool(QStringLiteral("save_file"));
         QVERIFY(dialogs->boxes().isEmpty());
         QCOMPARE(read_file(file), saved);

@@ -1,0 +1,181 @@
+// The line matcher of the script editor: the lines it finds equal are a
+// longest common run (against a plain table of common lengths), a bounded
+// search still gives a common run, and untouched lines are found however
+// many lines changed around them.
+#include "scripts/line_match.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+// The length of a longest common subsequence, by the table of lengths.
+int longest_common_length(const QStringList &a, const QStringList &b)
+{
+    std::vector<int> row(size_t(b.size() + 1), 0);
+    for (int i = 1; i <= a.size(); ++i) {
+        int diagonal = 0;
+        for (int j = 1; j <= b.size(); ++j) {
+            const int above = row[size_t(j)];
+            row[size_t(j)] = a.at(i - 1) == b.at(j - 1) ? diagonal + 1 : std::max(above, row[size_t(j - 1)]);
+            diagonal = above;
+        }
+    }
+    return row[size_t(b.size())];
+}
+
+QStringList random_lines(QRandomGenerator &random, int count, int kinds)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("print_%1").arg(random.bounded(kinds));
+    return lines;
+}
+
+// The lines with some removed, replaced and put in at random places.
+QStringList edited(QRandomGenerator &random, QStringList lines, int kinds)
+{
+    const int edits = random.bounded(lines.size() + 2);
+    for (int i = 0; i < edits; ++i) {
+        const int at = random.bounded(lines.size() + 1);
+        const int kind = random.bounded(3);
+        if (kind == 0 && at < lines.size())
+            lines.removeAt(at);
+        else if (kind == 1 && at < lines.size())
+            lines[at] = QStringLiteral("print_%1").arg(random.bounded(kinds));
+        else
+            lines.insert(at, QStringLiteral("print_%1").arg(random.bounded(kinds)));
+    }
+    return lines;
+}
+
+}  // namespace
+
+class CQvLineMatchTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void common_lines_data()
+    {
+        QTest::addColumn<int>("kinds");   // different lines
+        QTest::addColumn<int>("rounds");  // of the exact search
+        QTest::newRow("two kinds of line") << 2 << qv_line_match_exact_rounds;
+        QTest::newRow("five kinds") << 5 << qv_line_match_exact_rounds;
+        QTest::newRow("mostly different lines") << 60 << qv_line_match_exact_rounds;
+        QTest::newRow("bounded search, two kinds") << 2 << 1;
+        QTest::newRow("bounded search, five kinds") << 5 << 2;
+        QTest::newRow("bounded search, mostly different lines") << 60 << 3;
+    }
+
+    // Random texts and edits of them: the pairs are equal lines in order,
+    // as many as the longest common run has (the bounded search: at most
+    // as many); every pair is kept by the line matching.
+    void common_lines()
+    {
+        QFETCH(int, kinds);
+        QFETCH(int, rounds);
+        QRandomGenerator random(quint32(kinds * 1000 + rounds));
+        for (int round = 0; round < 3000; ++round) {
+            const QStringList earlier = random_lines(random, random.bounded(40), kinds);
+            const QStringList later = round % 3 == 0 ? random_lines(random, random.bounded(40), kinds)
+                                                     : edited(random, earlier, kinds);
+            const QVector<QPair<int, int>> pairs = qv_common_lines(earlier, later, rounds);
+            const QString context = earlier.join(QLatin1Char(' ')) + QStringLiteral(" | ") + later.join(QLatin1Char(' '));
+            for (int i = 0; i < pairs.size(); ++i) {
+                const QPair<int, int> &pair = pairs.at(i);
+                QVERIFY2(pair.first >= 0 && pair.first < earlier.size() && pair.second >= 0 && pair.second < later.size(),
+                         qPrintable(context));
+                QVERIFY2(earlier.at(pair.first) == later.at(pair.second), qPrintable(context));
+                QVERIFY2(i == 0 || (pair.first > pairs.at(i - 1).first && pair.second > pairs.at(i - 1).second),
+                         qPrintable(context));
+            }
+            const int longest = longest_common_length(earlier, later);
+            if (rounds == qv_line_match_exact_rounds)
+                QVERIFY2(pairs.size() == longest, qPrintable(context));
+            else
+                QVERIFY2(pairs.size() <= longest, qPrintable(context));
+
+            if (rounds != qv_line_match_exact_rounds)
+                continue;
+            const QVector<int> match = qv_match_lines(earlier, later);
+            QCOMPARE(match.size(), later.size());
+            int last = -1;
+            for (const int i : match) {
+                if (i >= 0) {
+                    QVERIFY2(i > last && i < earlier.size(), qPrintable(context));
+                    last = i;
+                }
+            }
+            for (const QPair<int, int> &pair : pairs)
+                QVERIFY2(match.at(pair.second) == pair.first, qPrintable(context));
+        }
+    }
+
+    void untouched_lines_are_found_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("every");  // one line in so many changed
+        QTest::newRow("20,000 lines, one in three changed") << 20000 << 3;
+        QTest::newRow("200,000 lines, one in fifty changed") << 200000 << 50;
+    }
+
+    // Lines of their own, removed, replaced and put in all over the text,
+    // thousands more than the search for equal lines once took: every
+    // untouched line continues itself.
+    void untouched_lines_are_found()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, every);
+        QRandomGenerator random(7);
+        QStringList earlier;
+        QStringList later;
+        QVector<int> expected;  // for each later line: the earlier one it is, or -1
+        for (int i = 0; i < lines; ++i) {
+            const QString line = QStringLiteral("write_regs_0x%1_1_0x5A").arg(i, 0, 16);
+            earlier << line;
+            const int change = random.bounded(every) == 0 ? 1 + random.bounded(3) : 0;
+            if (change == 1)
+                continue;  // removed
+            if (change == 2) {
+                later << line + QStringLiteral(" // new");
+                expected << -1;
+                continue;
+            }
+            if (change == 3) {
+                later << QStringLiteral("print_new_%1").arg(i);
+                expected << -1;
+            }
+            later << line;
+            expected << i;
+        }
+        const QVector<int> match = qv_match_lines(earlier, later);
+        for (int j = 0; j < later.size(); ++j) {
+            if (expected.at(j) >= 0)
+                QCOMPARE(match.at(j), expected.at(j));
+        }
+    }
+
+    // Lines both texts have, in another order past the exact search: the
+    // bounded search still pairs equal lines in order, in bounded time.
+    void lines_shuffled_past_the_exact_search()
+    {
+        QStringList earlier;
+        for (int i = 0; i < 40000; ++i)
+            earlier << QStringLiteral("print_%1").arg(i % 7000);
+        QStringList later = earlier;
+        std::reverse(later.begin(), later.end());
+        const QVector<QPair<int, int>> pairs = qv_common_lines(earlier, later);
+        QVERIFY(!pairs.isEmpty());
+        for (int i = 0; i < pairs.size(); ++i) {
+            QCOMPARE(earlier.at(pairs.at(i).first), later.at(pairs.at(i).second));
+            if (i > 0)
+                QVERIFY(pairs.at(i).first > pairs.at(i - 1).first && pairs.at(i).second > pairs.at(i - 1).second);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(CQvLineMatchTest)
+#include "test_line_match.moc"
