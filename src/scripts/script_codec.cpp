@@ -15,16 +15,6 @@ QTextCodec *qv_script_codec()
     return codec;
 }
 
-QString qv_script_decode(const QByteArray &bytes)
-{
-    // The decoder keeps a pair's first byte at the end back for a second
-    // byte that never comes: a line feed behind it makes it show as a
-    // replacement character instead of vanishing.
-    QString text = qv_script_codec()->toUnicode(bytes + '\n');
-    text.chop(1);
-    return text;
-}
-
 QByteArray qv_script_encode(const QString &text)
 {
     return qv_script_codec()->fromUnicode(text);
@@ -141,6 +131,23 @@ bool encode_line(QTextCodec *codec, const QString &text, QByteArray *bytes)
 }
 
 }  // namespace
+
+QString qv_script_decode(const QByteArray &bytes)
+{
+    const bool marked = bytes.startsWith(k_utf8_mark);
+    QTextCodec *codec = marked ? utf8_codec() : qv_script_codec();
+    // The decoder keeps a sequence cut at the end back for bytes that never
+    // come: a line feed behind it makes it show as a replacement character
+    // instead of vanishing.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QByteArray ended = (marked ? bytes.mid(k_utf8_mark.size()) : bytes) + '\n';
+    QString text = codec->toUnicode(ended.constData(), ended.size(), &state);
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    else
+        text.append(QChar::ReplacementCharacter);
+    return text;
+}
 
 QString qv_script_decode_file(const QByteArray &bytes, SQvScriptFormat *format)
 {

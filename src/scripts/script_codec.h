@@ -9,11 +9,14 @@
 class QTextCodec;
 
 // The one encoding of script text files and of the text terminal's files
-// (its answers are in the system's local encoding): GBK, so that what the editor loads it writes back byte for
-// byte, Chinese comments included. Falls back to the locale's encoding
-// where the Qt build has no GBK. A byte that cannot be read (the first
-// byte of a pair at the very end) decodes to a replacement character.
+// (its answers are in the system's local encoding): GBK, so that what the
+// editor loads it writes back byte for byte, Chinese comments included.
+// Falls back to the locale's encoding where the Qt build has no GBK.
 QTextCodec *qv_script_codec();
+// A file of the text terminal as text: UTF-8 when it starts with the UTF-8
+// byte-order mark (the mark left out), else the script encoding. Bytes
+// that cannot be read (the first byte of a pair at the very end) decode to
+// a replacement character.
 QString qv_script_decode(const QByteArray &bytes);
 QByteArray qv_script_encode(const QString &text);
 

@@ -378,6 +378,46 @@ private slots:
         QCOMPARE(terminal->input_pane()->toPlainText(), QStringLiteral("AT\n// caf\uFFFD"));
     }
 
+    void a_file_is_read_as_its_mark_says_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");  // the input pane
+        QTest::addColumn<QList<QByteArray>>("sent");
+        QTextCodec *gbk = QTextCodec::codecForName("GBK");
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF"
+                                                           "AT\r\nAT+N=\xC3\xA9")
+                                             << QStringLiteral("AT\nAT+N=\u00E9")
+                                             << QList<QByteArray>{"AT", "AT+N=\xE9"};
+        QTest::newRow("the mark alone") << QByteArray("\xEF\xBB\xBF") << QString() << QList<QByteArray>{};
+        QTest::newRow("GBK") << gbk->fromUnicode(QStringLiteral("AT\r\n// \u6D4B"))
+                             << QStringLiteral("AT\n// \u6D4B") << QList<QByteArray>{"AT", "// ?"};
+        // Without the mark a file is GBK, whatever else it could be.
+        QTest::newRow("UTF-8 without a mark") << QByteArray("AT\n\xC3\xA9") << QStringLiteral("AT\n\u8305")
+                                              << QList<QByteArray>{"AT", "?"};
+    }
+
+    // A file with the UTF-8 byte-order mark is UTF-8; any other is GBK.
+    void a_file_is_read_as_its_mark_says()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(QList<QByteArray>, sent);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("lines.txt"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(bytes), qint64(bytes.size()));
+        }
+        CQvDialogAnswers dialogs;
+        dialogs.answers << file;
+        terminal->open_file_button()->click();
+        QCOMPARE(terminal->input_pane()->toPlainText(), text);
+        send_answered(text);
+        QCOMPARE(device->lines(), sent);
+    }
+
     void without_a_link()
     {
         CQvSerial bare(nullptr, nullptr);
