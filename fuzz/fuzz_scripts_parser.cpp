@@ -4,9 +4,8 @@
 // does not fit the widths) names a line that exists and is not skipped
 // (neither empty nor a comment) and leaves no statement behind; an accepted
 // script holds at most one top-level statement per line; both interpreters
-// are ready for the next parse afterwards. The bytes read as a script file
-// are written back as they were, and with a line put before them they
-// follow it unchanged.
+// are ready for the next parse afterwards. (The script file's codec has a
+// target of its own: fuzz_scripts_file.)
 #include "scripts/interpreter.h"
 #include "scripts/pd_interpreter.h"
 #include "scripts/script_codec.h"
@@ -62,46 +61,6 @@ void check_parse(Interpreter &interpreter, const QString &text)
     check(interpreter.statement_count() == 0 && !interpreter.stop_flag(), "not ready after the end of a run");
 }
 
-void check_file(const QByteArray &bytes)
-{
-    SQvScriptFormat format;
-    const QString text = qv_script_decode_file(bytes, &format);
-    QByteArray out;
-    QList<SQvScriptLine> lines;
-    check(qv_script_encode_file(text, format, &out, &lines), "a file as read cannot be written");
-    check(out == bytes, "a file as read is written with other bytes");
-    QStringList texts;
-    for (const SQvScriptLine &line : qAsConst(lines))
-        texts.append(line.text);
-    check(texts.join(QLatin1Char('\n')) == text, "the lines written are not the text");
-
-    // A line longer than any of the file's: new, with the file's line end.
-    format.lines = lines;
-    const QString added = QStringLiteral("print_") + QString(9000, QLatin1Char('x'));
-    check(qv_script_encode_file(added + QLatin1Char('\n') + text, format, &out), "a line put before is refused");
-    const QByteArray mark = format.byte_order_mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-    // (A CR before an empty line ending in LF becomes CR LF.)
-    const QByteArray content = bytes.mid(mark.size());
-    const QByteArray end = format.line_end == QLatin1String("\r") && content.startsWith('\n')
-                               ? QByteArray("\r\n")
-                               : format.line_end.toLatin1();
-    check(out == mark + added.toLatin1() + end + content, "a line put before changes the file's bytes");
-
-    // The first and the last line replaced and an empty line put in the
-    // middle: however the lines are paired, what is written reads back (in
-    // the same encoding) as the text.
-    QStringList changed = texts;
-    changed.first() = added;
-    changed.last() = added + QLatin1Char('y');
-    changed.insert(changed.size() / 2, QString());
-    const QString edited = changed.join(QLatin1Char('\n'));
-    if (qv_script_encode_file(edited, format, &out)) {
-        SQvScriptFormat again;
-        const QString read = qv_script_decode_file(out, &again);
-        check(again.utf8 != format.utf8 || read == edited, "an edited file reads back as another text");
-    }
-}
-
 QTextEdit *g_view = nullptr;
 CQvInterpreter *g_full = nullptr;
 CQvPDInterpreter *g_reduced = nullptr;
@@ -131,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check_parse(*g_full, text);
         check_parse(*g_reduced, text);
     }
-    check_file(bytes);
     g_view->clear();
     return 0;
 }

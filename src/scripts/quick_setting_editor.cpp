@@ -221,14 +221,16 @@ bool CQvQuickSetting::save_script(SQvScriptFile *file)
         path = QFileInfo(chosen).absoluteFilePath();
     }
     QByteArray bytes;
-    QList<SQvScriptLine> lines;
-    if (!qv_script_encode_file(script_text(file->editor), file->format, &bytes, &lines)) {
+    SQvScriptFormat written;
+    const EQvScriptEncoding encoded = qv_script_encode_file(script_text(file->editor), file->format, &bytes, &written);
+    if (encoded != EQvScriptEncoding::Encoded) {
         const QString encoding =
             file->format.utf8 ? QStringLiteral("UTF-8") : QString::fromLatin1(qv_script_codec()->name());
-        CQvDialogSeam::critical(this, k_error_title,
-                                QStringLiteral("The script holds characters that %1 cannot encode: %2 was not written.")
-                                    .arg(encoding, path),
-                                QMessageBox::Ok);
+        const QString text =
+            encoded == EQvScriptEncoding::Unencodable
+                ? QStringLiteral("The script holds characters that %1 cannot encode: %2 was not written.").arg(encoding, path)
+                : QStringLiteral("The script would not read back as it is: %1 was not written.").arg(path);
+        CQvDialogSeam::critical(this, k_error_title, text, QMessageBox::Ok);
         return false;
     }
     if (!write_script(path, bytes)) {
@@ -238,7 +240,7 @@ bool CQvQuickSetting::save_script(SQvScriptFile *file)
         return false;
     }
     file->path = path;
-    file->format.lines = lines;
+    file->format = written;
     file->modified = false;
     const int index = m_tabs->indexOf(file->editor);
     if (index >= 0) {

@@ -15,11 +15,6 @@ QTextCodec *qv_script_codec()
     return codec;
 }
 
-QByteArray qv_script_encode(const QString &text)
-{
-    return qv_script_codec()->fromUnicode(text);
-}
-
 namespace {
 
 const QByteArray k_utf8_mark("\xEF\xBB\xBF");
@@ -64,6 +59,8 @@ bool breaks_a_line(QChar c)
 // character that would end the editor's line shows as one too.
 QString decode_line(QTextCodec *codec, const QByteArray &bytes)
 {
+    if (!has_non_ascii(bytes))
+        return QString::fromLatin1(bytes);  // the same in either encoding
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     const QByteArray ended = bytes + '\n';
     QString text = codec->toUnicode(ended.constData(), ended.size(), &state);
@@ -132,23 +129,6 @@ bool encode_line(QTextCodec *codec, const QString &text, QByteArray *bytes)
 
 }  // namespace
 
-QString qv_script_decode(const QByteArray &bytes)
-{
-    const bool marked = bytes.startsWith(k_utf8_mark);
-    QTextCodec *codec = marked ? utf8_codec() : qv_script_codec();
-    // The decoder keeps a sequence cut at the end back for bytes that never
-    // come: a line feed behind it makes it show as a replacement character
-    // instead of vanishing.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QByteArray ended = (marked ? bytes.mid(k_utf8_mark.size()) : bytes) + '\n';
-    QString text = codec->toUnicode(ended.constData(), ended.size(), &state);
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    else
-        text.append(QChar::ReplacementCharacter);
-    return text;
-}
-
 QString qv_script_decode_file(const QByteArray &bytes, SQvScriptFormat *format)
 {
     SQvScriptFormat found;
@@ -193,44 +173,121 @@ QString qv_script_decode_file(const QByteArray &bytes, SQvScriptFormat *format)
     return texts.join(QLatin1Char('\n'));
 }
 
-bool qv_script_encode_file(const QString &text, const SQvScriptFormat &format, QByteArray *bytes,
-                           QList<SQvScriptLine> *written)
+QString qv_script_decode(const QByteArray &bytes)
 {
-    QTextCodec *codec = format.utf8 ? utf8_codec() : qv_script_codec();
+    const bool marked = bytes.startsWith(k_utf8_mark);
+    QTextCodec *codec = marked ? utf8_codec() : qv_script_codec();
+    // The decoder keeps a sequence cut at the end back for bytes that never
+    // come: a line feed behind it makes it show as a replacement character
+    // instead of vanishing.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QByteArray ended = (marked ? bytes.mid(k_utf8_mark.size()) : bytes) + '\n';
+    QString text = codec->toUnicode(ended.constData(), ended.size(), &state);
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    else
+        text.append(QChar::ReplacementCharacter);
+    return text;
+}
+
+namespace {
+
+// The lines in one encoding (UTF-8 or the script encoding), with or
+// without the UTF-8 byte-order mark: a line that is still as it was keeps
+// its bytes (when the encoding is the file's) and its end, an edited line
+// keeps its end, a new line takes the format's line end.
+EQvScriptEncoding encode_lines(const QStringList &texts, const QVector<int> &match, const SQvScriptFormat &format,
+                               bool utf8, bool mark, QByteArray *bytes)
+{
+    QTextCodec *codec = utf8 ? utf8_codec() : qv_script_codec();
+    const bool same_encoding = utf8 == format.utf8;
+    QByteArray out;
+    if (mark)
+        out.append(k_utf8_mark);
+    QByteArray before_last;  // the end of the line before
+    for (int i = 0; i < texts.size(); ++i) {
+        const SQvScriptLine *old = match.at(i) >= 0 ? &format.lines.at(match.at(i)) : nullptr;
+        const QString &text = texts.at(i);
+        QByteArray line;
+        if (same_encoding && old != nullptr && old->text == text) {
+            line = old->bytes;
+        } else if (!same_encoding && text.contains(QChar::ReplacementCharacter) && !format.lines.isEmpty()) {
+            // Bytes of the file that its encoding could not read have no
+            // place in another one.
+            return EQvScriptEncoding::Unencodable;
+        } else if (!encode_line(codec, text, &line)) {
+            return EQvScriptEncoding::Unencodable;
+        }
+        QByteArray end;
+        if (i + 1 < texts.size())
+            end = old != nullptr && !old->end.isEmpty() ? old->end : format.line_end.toLatin1();
+        // A lone CR and an empty line ending in LF after it would read back
+        // as one CR LF, the empty line gone: the line before ends in CR LF.
+        if (line.isEmpty() && end.startsWith('\n') && before_last == "\r")
+            out.append('\n');
+        out.append(line);
+        out.append(end);
+        before_last = end;
+    }
+    *bytes = out;
+    return EQvScriptEncoding::Encoded;
+}
+
+// True when every line of the file is ASCII: such a file shows no
+// encoding of its own yet.
+bool all_ascii(const SQvScriptFormat &format)
+{
+    if (format.utf8)
+        return false;
+    for (const SQvScriptLine &line : format.lines) {
+        if (has_non_ascii(line.bytes))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+EQvScriptEncoding qv_script_encode_file(const QString &text, const SQvScriptFormat &format, QByteArray *bytes,
+                                        SQvScriptFormat *written)
+{
     const QStringList texts = text.split(QLatin1Char('\n'));
     QStringList earlier;
+    earlier.reserve(format.lines.size());
     for (const SQvScriptLine &line : format.lines)
         earlier.append(line.text);
     const QVector<int> match = qv_match_lines(earlier, texts);
 
-    QList<SQvScriptLine> lines;
-    QByteArray out;
-    if (format.utf8 && format.byte_order_mark)
-        out.append(k_utf8_mark);
-    for (int i = 0; i < texts.size(); ++i) {
-        const SQvScriptLine *old = match.at(i) >= 0 ? &format.lines.at(match.at(i)) : nullptr;
-        SQvScriptLine line;
-        line.text = texts.at(i);
-        if (old != nullptr && old->text == line.text) {
-            line.bytes = old->bytes;
-        } else if (!encode_line(codec, line.text, &line.bytes)) {
-            bytes->clear();
-            return false;
+    // The bytes must read back as the text: with the file's own encoding
+    // and mark when they do; else (GBK bytes that are valid UTF-8, or a
+    // byte-order mark typed at the start) as UTF-8 with the mark, which
+    // reads back as written. A file that holds GBK text stays GBK: a
+    // character GBK lacks is refused there, not written in UTF-8.
+    const bool marked_utf8 = format.utf8 && format.byte_order_mark;
+    const bool may_change = !marked_utf8;
+    EQvScriptEncoding result = EQvScriptEncoding::Encoded;
+    for (const bool own : {true, false}) {
+        if (!own && !may_change)
+            break;
+        const bool utf8 = own ? format.utf8 : true;
+        const bool mark = own ? format.byte_order_mark : true;
+        QByteArray out;
+        const EQvScriptEncoding encoded = encode_lines(texts, match, format, utf8, mark, &out);
+        if (encoded == EQvScriptEncoding::Encoded) {
+            SQvScriptFormat back;
+            if (qv_script_decode_file(out, &back) == text) {
+                *bytes = out;
+                if (written != nullptr)
+                    *written = back;
+                return EQvScriptEncoding::Encoded;
+            }
         }
-        if (i + 1 < texts.size())
-            line.end = old != nullptr && !old->end.isEmpty() ? old->end : format.line_end.toLatin1();
-        // A lone CR and an empty line ending in LF after it would read back
-        // as one CR LF, the empty line gone: the line before ends in CR LF.
-        if (line.bytes.isEmpty() && line.end.startsWith('\n') && out.endsWith('\r')) {
-            out.append('\n');
-            lines.last().end.append('\n');
+        if (own) {
+            result = encoded == EQvScriptEncoding::Encoded ? EQvScriptEncoding::NotReadBack : encoded;
+            if (result == EQvScriptEncoding::Unencodable && !format.utf8 && !all_ascii(format))
+                break;
         }
-        out.append(line.bytes);
-        out.append(line.end);
-        lines.append(line);
     }
-    *bytes = out;
-    if (written != nullptr)
-        *written = lines;
-    return true;
+    bytes->clear();
+    return result;
 }

@@ -18,7 +18,6 @@ QTextCodec *qv_script_codec();
 // that cannot be read (the first byte of a pair at the very end) decode to
 // a replacement character.
 QString qv_script_decode(const QByteArray &bytes);
-QByteArray qv_script_encode(const QString &text);
 
 // A script file of the editor: its text with line feeds for line ends, and
 // the format that writes it back byte for byte. Bytes that are valid UTF-8
@@ -27,21 +26,35 @@ QByteArray qv_script_encode(const QString &text);
 // as above, so a file of ASCII only is written in it as before.
 // Every CR LF, lone LF and lone CR ends a line (in UTF-8 also the
 // characters that end a line of the editor: U+2029, U+FDD0, U+FDD1), and
-// each line keeps its own end, so a file with mixed line ends is shown as
-// any editor shows it and no CR is lost. Bytes the encoding cannot read
-// (the first byte of a pair at the end of a line or of the file) show as a
-// replacement character; the line keeps its bytes.
+// each line keeps its own end, so a file with mixed line ends
+// is shown as any editor shows it and no CR is lost. Bytes the encoding
+// cannot read (the first byte of a pair at the end of a line or of the
+// file) show as a replacement character; the line keeps its bytes.
 QString qv_script_decode_file(const QByteArray &bytes, SQvScriptFormat *format);
-// The text (line feeds for line ends) as the bytes of a file of the format.
+
+// What writing a script's text as a file came to.
+enum class EQvScriptEncoding {
+    Encoded,      // the bytes read back as the text
+    Unencodable,  // the file's encoding lacks a character (or bytes it could not read are edited)
+    NotReadBack,  // no form of the file reads back as the text
+};
+
+// The text (line feeds for line ends) as the bytes of a file of the format,
+// proven to read back (through qv_script_decode_file) as the same text.
 // A line that is still as it was read or last written keeps its bytes and
 // its end; an edited line keeps its end and is encoded anew; a new line
 // ends with the format's line end (the file's most used one); the last
 // line ends as the text does (see qv_match_lines for which line is which).
-// False, with nothing in bytes, when the format's encoding cannot hold
-// every character of an encoded line (a replacement character shown for
-// bytes it could not read included). On success the lines as written go to
-// written, to be the format's lines once the bytes are in the file.
-bool qv_script_encode_file(const QString &text, const SQvScriptFormat &format, QByteArray *bytes,
-                           QList<SQvScriptLine> *written = nullptr);
+// The file keeps its encoding and mark while its bytes read back as the
+// text. When they would not (GBK bytes that are valid UTF-8 read back as
+// UTF-8; a byte-order mark typed at the start of a UTF-8 file would be
+// taken as the file's), the file is written as UTF-8 with the byte-order
+// mark; so is a text that GBK cannot hold in a script never saved or of
+// ASCII only. A file that holds GBK text refuses a character GBK lacks
+// instead. Nothing is put in bytes unless Encoded; then written holds the
+// format that a load of the bytes gives, to be the tab's once the bytes are
+// in the file.
+EQvScriptEncoding qv_script_encode_file(const QString &text, const SQvScriptFormat &format, QByteArray *bytes,
+                                        SQvScriptFormat *written = nullptr);
 
 #endif

@@ -127,6 +127,15 @@ private:
         editor(page->script_files().size() - 1)->setPlainText(text);
     }
 
+    // Saves a new script under the name.
+    QString save_as(const QString &name)
+    {
+        const QString file = path(name);
+        dialogs->answers << file;
+        tool(QStringLiteral("save_file"));
+        return file;
+    }
+
 private slots:
     void init()
     {
@@ -537,6 +546,76 @@ private slots:
         tool(QStringLiteral("save_file"));
         QCOMPARE(read_file(other), QByteArray("// \xC3\xA9\nprint_\xF0\x9F\x98\x80"));
         QCOMPARE(title(1), QStringLiteral("utf8.txt"));
+    }
+
+    void a_saved_script_reads_back_as_its_text_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");  // the file loaded; none: a new script
+        QTest::addColumn<QString>("text");      // the script saved
+        QTest::addColumn<QByteArray>("saved");
+
+        QTextCodec *gbk = QTextCodec::codecForName("GBK");
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QString special = QStringLiteral("// \u4E13\u4E1A");  // GBK d7 a8 d2 b5: UTF-8 too
+        const QString one = QStringLiteral("print_a // \u4E00");      // GBK d2 bb: UTF-8 too
+        const QString chinese = QStringLiteral("// \u4E2D\u6587");    // GBK d6 d0 ce c4: not UTF-8
+        QTest::newRow("new, GBK that reads as UTF-8") << QByteArray() << special << mark + special.toUtf8();
+        QTest::newRow("new, one such character") << QByteArray() << one << mark + one.toUtf8();
+        QTest::newRow("new, GBK") << QByteArray() << chinese << gbk->fromUnicode(chinese);
+        QTest::newRow("new, both in one file")
+            << QByteArray() << chinese + QLatin1Char('\n') + special
+            << gbk->fromUnicode(chinese + QLatin1Char('\n') + special);
+        QTest::newRow("new, ASCII") << QByteArray() << QStringLiteral("print_a") << QByteArray("print_a");
+        QTest::newRow("new, a character GBK lacks")
+            << QByteArray() << QStringLiteral("print_\U0001F600") << mark + QByteArray("print_\xF0\x9F\x98\x80");
+        QTest::newRow("new, a byte-order mark typed first")
+            << QByteArray() << QStringLiteral("\uFEFFprint_a") << mark + mark + "print_a";
+        QTest::newRow("GBK file that stays GBK")
+            << gbk->fromUnicode(chinese + QStringLiteral("\r\nprint_a\r\n"))
+            << chinese + QStringLiteral("\nprint_a\n") + special
+            << gbk->fromUnicode(chinese + QStringLiteral("\r\nprint_a\r\n") + special);
+        QTest::newRow("GBK file edited into UTF-8")
+            << gbk->fromUnicode(chinese + QStringLiteral("\r\nprint_a\n")) << special + QStringLiteral("\nprint_a\n")
+            << mark + (special + QStringLiteral("\r\nprint_a\n")).toUtf8();
+        QTest::newRow("UTF-8 file, a byte-order mark typed first")
+            << QByteArray("// \xC3\xA9\n") << QStringLiteral("\uFEFF// \u00E9\n")
+            << mark + mark + "// \xC3\xA9\n";
+    }
+
+    // What a save writes is read back by a load as the text that was saved.
+    // A file keeps its encoding while its bytes read back so; GBK bytes
+    // that would read as UTF-8 are written as UTF-8 with a byte-order mark.
+    void a_saved_script_reads_back_as_its_text()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, saved);
+        QString file;
+        if (bytes.isNull()) {
+            tool(QStringLiteral("new_file"));
+            replace_text(text);
+            file = save_as(QStringLiteral("script.txt"));
+        } else {
+            file = load_bytes(bytes);
+            replace_text(text);
+            tool(QStringLiteral("save_file"));
+        }
+        QVERIFY(dialogs->boxes().isEmpty());
+        QCOMPARE(read_file(file), saved);
+        QCOMPARE(title(0), QStringLiteral("script.txt"));
+
+        // Loaded in a second page, the file shows the text.
+        CQvQuickSetting other(nullptr, comm, 42, 10);
+        dialogs->answers << file;
+        other.tool_button(QStringLiteral("load_file"))->click();
+        QCOMPARE(other.script_files().size(), 1);
+        QCOMPARE(other.script_files().first()->editor->document()->toRawText(),
+                 QString(text).replace(QLatin1Char('\n'), QChar::ParagraphSeparator));
+
+        // The next save writes the same bytes.
+        type_and_take_back();
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(read_file(file), saved);
     }
 
     void loading_an_open_file_selects_its_tab()
