@@ -146,6 +146,10 @@ public slots:
     void btn_on_clicked(bool checked);
     void comm_on_finished(bool ok, EQvParentType parent, SQvCommRxParam *answer, void *user);
 
+protected:
+    // Shift+Return (or Enter) in a script starts a new line, as Return does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // Construction steps.
     void create_controls();

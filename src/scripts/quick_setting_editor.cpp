@@ -15,18 +15,23 @@
 #include "widgets/tab.h"
 #include "widgets/text_edit.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSaveFile>
 #include <QTextCodec>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -51,16 +56,68 @@ bool write_script(const QString &path, const QByteArray &bytes)
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
-// The editor's text as it was loaded or typed, lines joined by line feeds.
-// Unlike toPlainText it keeps no-break spaces and line separators.
+// The editor's text as it was loaded or typed, lines joined by line feeds:
+// the one text that is shown, saved and run. Unlike toPlainText it keeps
+// no-break spaces as they are.
 QString script_text(const QTextEdit *editor)
 {
     QString text = editor->document()->toRawText();
     for (QChar &c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1))
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1))
             c = QLatin1Char('\n');
     }
     return text;
+}
+
+// A line break within a paragraph shows as a new line: it becomes one, so
+// that every line the editor shows is a line of the script, highlighted,
+// counted, saved and run as one. Shift+Return is taken as Return (see
+// eventFilter); a line separator that comes in otherwise (pasted, dropped,
+// from an input method) is made a paragraph break in the same edit block,
+// so that one undo takes back both. A separator that an undo brings back
+// (the redo steps tell) stays: making it a break again would leave the
+// undo nothing to take back. Save and Run take it as a line end all the
+// same.
+void break_lines_at_separators(QTextEdit *editor)
+{
+    QTextDocument *document = editor->document();
+    struct SState
+    {
+        int from = -1;  // the text added by the last change
+        int to = -1;
+        bool breaking = false;
+    };
+    auto state = std::make_shared<SState>();
+    QObject::connect(document, &QTextDocument::contentsChange, editor, [state](int at, int, int added) {
+        state->from = at;
+        state->to = at + added;
+    });
+    QObject::connect(document, &QTextDocument::contentsChanged, editor, [state, document] {
+        const int from = state->from;
+        const int to = state->to;
+        state->from = state->to = -1;
+        if (state->breaking || from < 0 || document->availableRedoSteps() > 0)
+            return;
+        QList<int> separators;
+        for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
+             block = block.next()) {
+            const QString text = block.text();
+            for (int at = text.indexOf(QChar::LineSeparator); at >= 0; at = text.indexOf(QChar::LineSeparator, at + 1))
+                separators << block.position() + at;
+        }
+        if (separators.isEmpty())
+            return;
+        state->breaking = true;
+        QTextCursor cursor(document);
+        cursor.joinPreviousEditBlock();
+        for (const int at : qAsConst(separators)) {
+            cursor.setPosition(at);
+            cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+            cursor.insertBlock();
+        }
+        cursor.endEditBlock();
+        state->breaking = false;
+    });
 }
 
 }  // namespace
@@ -130,6 +187,8 @@ SQvScriptFile *CQvQuickSetting::open_script_tab(const QString &path, bool *is_ne
     file->path = path;
     file->editor = new CQvTextEdit(nullptr, QString(), QString(), g_icon_clear, g_icon_save);
     file->highlighter = new CQvTextHighlight(file->editor->document(), k_comment_pattern, k_comment_colour);
+    break_lines_at_separators(file->editor);
+    file->editor->installEventFilter(this);
     QFont font(QStringLiteral("Courier New"), 10);
     font.setWeight(50);
     font.setFixedPitch(true);
@@ -150,6 +209,22 @@ SQvScriptFile *CQvQuickSetting::open_script_tab(const QString &path, bool *is_ne
     m_tabs->setCurrentIndex(index);
     *is_new = true;
     return file;
+}
+
+bool CQvQuickSetting::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool line_break = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                                && (key->modifiers() & Qt::ShiftModifier) != 0;
+        if (line_break && file_of_editor(watched) != nullptr) {
+            QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ShiftModifier, key->text(),
+                            key->isAutoRepeat(), ushort(key->count()));
+            QCoreApplication::sendEvent(watched, &plain);
+            return true;
+        }
+    }
+    return QSplitter::eventFilter(watched, event);
 }
 
 SQvScriptFile *CQvQuickSetting::file_of_editor(const QObject *editor) const
@@ -270,7 +345,7 @@ void CQvQuickSetting::run_file()
     if (file == nullptr)
         return;
     QString error;
-    if (!m_interpreter->parse_script(file->editor->toPlainText(), &error)) {
+    if (!m_interpreter->parse_script(script_text(file->editor), &error)) {
         CQvDialogSeam::critical(this, k_error_title, error, QMessageBox::Ok);
         return;
     }

@@ -19,9 +19,12 @@ namespace {
 
 const QByteArray k_utf8_mark("\xEF\xBB\xBF");
 
-// Characters that end a block of the editor's document, besides CR and LF:
-// in a UTF-8 file they end a line like a line end (and are kept as one).
-const QByteArray k_utf8_breaks[] = {QByteArray("\xE2\x80\xA9"), QByteArray("\xEF\xB7\x90"), QByteArray("\xEF\xB7\x91")};
+// Characters that end a line of the editor besides CR and LF (the line and
+// paragraph separators, which the editor takes as its line break, and the
+// marks of its frames): in a UTF-8 file they end a line like a line end
+// (and are kept as one).
+const QByteArray k_utf8_breaks[] = {QByteArray("\xE2\x80\xA8"), QByteArray("\xE2\x80\xA9"), QByteArray("\xEF\xB7\x90"),
+                                     QByteArray("\xEF\xB7\x91")};
 
 QTextCodec *utf8_codec()
 {
@@ -49,8 +52,8 @@ bool decode_utf8(const QByteArray &bytes, QString *text)
 
 bool breaks_a_line(QChar c)
 {
-    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator || c == QChar(0xFDD0)
-           || c == QChar(0xFDD1);
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
+           || c == QChar(0xFDD0) || c == QChar(0xFDD1);
 }
 
 // The text of one line. A line feed after the bytes makes the codec show a

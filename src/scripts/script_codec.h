@@ -25,8 +25,8 @@ QString qv_script_decode(const QByteArray &bytes);
 // UTF-8, the mark kept apart; all others are read with the script encoding
 // as above, so a file of ASCII only is written in it as before.
 // Every CR LF, lone LF and lone CR ends a line (in UTF-8 also the
-// characters that end a line of the editor: U+2029, U+FDD0, U+FDD1), and
-// each line keeps its own end, so a file with mixed line ends
+// characters that end a line of the editor: U+2028, U+2029, U+FDD0,
+// U+FDD1), and each line keeps its own end, so a file with mixed line ends
 // is shown as any editor shows it and no CR is lost. Bytes the encoding
 // cannot read (the first byte of a pair at the end of a line or of the
 // file) show as a replacement character; the line keeps its bytes.

@@ -127,6 +127,18 @@ private:
         editor(page->script_files().size() - 1)->setPlainText(text);
     }
 
+    // The green stretches (start, length) of a line of the current script.
+    QList<QPair<int, int>> green_ranges(int line) const
+    {
+        QTextDocument *document = static_cast<CQvTextEdit *>(tabs()->currentWidget())->document();
+        QList<QPair<int, int>> ranges;
+        for (const QTextLayout::FormatRange &range : document->findBlockByNumber(line).layout()->formats()) {
+            if (range.format.foreground().color() == QColor(QStringLiteral("Green")))
+                ranges << qMakePair(range.start, range.length);
+        }
+        return ranges;
+    }
+
     // Saves a new script under the name.
     QString save_as(const QString &name)
     {
@@ -302,6 +314,9 @@ private slots:
             << QByteArray("// \xC3\xA9\rprint_a\r\nprint_b\n") << QStringLiteral("// \u00E9\nprint_a\nprint_b\n");
         QTest::newRow("UTF-8 paragraph separator")
             << QByteArray("// \xC3\xA9\xE2\x80\xA9print_a\n") << QStringLiteral("// \u00E9\nprint_a\n");
+        // The line separator shows as a line break: in UTF-8 it is a line end.
+        QTest::newRow("UTF-8 line separator")
+            << QByteArray("// \xC3\xA9\xE2\x80\xA8print_a\r\n") << QStringLiteral("// \u00E9\nprint_a\n");
         QTest::newRow("GBK, mixed ends") << QTextCodec::codecForName("GBK")->fromUnicode(
             QStringLiteral("// \u6CE8\u91CA\rprint_a\r\nprint_b\n"))
                                          << QStringLiteral("// \u6CE8\u91CA\nprint_a\nprint_b\n");
@@ -731,18 +746,81 @@ private slots:
         tool(QStringLiteral("new_file"));
         editor(0)->setPlainText(QStringLiteral("read_regs_0x10_1 // first\nprint_a/b\n// whole line"));
         QTextDocument *document = editor(0)->document();
-        const auto green_ranges = [document](int line) {
-            QList<QPair<int, int>> ranges;
-            for (const QTextLayout::FormatRange &range : document->findBlockByNumber(line).layout()->formats()) {
-                if (range.format.foreground().color() == QColor(QStringLiteral("Green")))
-                    ranges << qMakePair(range.start, range.length);
-            }
-            return ranges;
-        };
         QCOMPARE(green_ranges(0), (QList<QPair<int, int>>{{17, 8}}));
         QCOMPARE(green_ranges(1), (QList<QPair<int, int>>{}));
         QCOMPARE(green_ranges(2), (QList<QPair<int, int>>{{0, 13}}));
         QCOMPARE(document->findBlockByNumber(0).layout()->formats().size(), 1);
+    }
+
+    void a_line_break_is_a_line_everywhere_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Shift+Return") << QStringLiteral("Shift+Return");
+        QTest::newRow("Shift+Enter") << QStringLiteral("Shift+Enter");
+        QTest::newRow("pasted line separator") << QStringLiteral("paste");
+        QTest::newRow("line separator from an input method") << QStringLiteral("input method");
+    }
+
+    // A line break that is not a new paragraph (Shift+Return, or a line
+    // separator pasted) starts a line like Return: what shows as a line is
+    // highlighted, saved and run as one.
+    void a_line_break_is_a_line_everywhere()
+    {
+        QFETCH(QString, how);
+        link(true);
+        board->set_register_value(1, 0x10, 0x77);
+        set_script(QStringLiteral("// old value"));
+        CQvTextEdit *edit = editor(0);
+        QTextCursor cursor = edit->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        edit->setTextCursor(cursor);
+        const QString write = QStringLiteral("write_regs_0x10_1_0xFF");
+        if (how == QLatin1String("paste")) {
+            QGuiApplication::clipboard()->setText(QChar(QChar::LineSeparator) + write);
+            edit->paste();
+        } else if (how == QLatin1String("input method")) {
+            QInputMethodEvent input;
+            input.setCommitString(QChar(QChar::LineSeparator) + write);
+            QCoreApplication::sendEvent(edit, &input);
+        } else {
+            QTest::keyClick(edit, how == QLatin1String("Shift+Return") ? Qt::Key_Return : Qt::Key_Enter,
+                            Qt::ShiftModifier);
+            QTest::keyClicks(edit, write);
+        }
+        QCOMPARE(edit->document()->blockCount(), 2);
+        QCOMPARE(green_ranges(0), (QList<QPair<int, int>>{{0, 12}}));
+        QCOMPARE(green_ranges(1), (QList<QPair<int, int>>{}));
+        QCOMPARE(page->label(QStringLiteral("line_num"))->text(), QStringLiteral("Line: 2"));
+
+        const QString file = save_as(QStringLiteral("break.txt"));
+        QVERIFY(dialogs->boxes().isEmpty());
+        QCOMPARE(read_file(file), QByteArray("// old value\nwrite_regs_0x10_1_0xFF"));
+
+        tool(QStringLiteral("run_file"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->interpreter()->is_running(), k_wait_ms);
+        QCOMPARE(board->register_value(1, 0x10), 0xFFu);
+        QVERIFY(dialogs->boxes().isEmpty());
+
+        // Undo takes the break back whole: no line separator comes back.
+        for (int i = 0; i < 10 && edit->document()->isUndoAvailable(); ++i)
+            edit->undo();
+        QVERIFY(!edit->document()->isUndoAvailable());
+        QCOMPARE(edit->document()->toRawText(), QStringLiteral("// old value"));
+    }
+
+    // Run takes the text as it is saved: a no-break space is not the blank
+    // that the end of a statement may have.
+    void run_takes_the_text_as_saved()
+    {
+        link(true);
+        board->set_register_value(1, 0x10, 0x77);
+        set_script(QStringLiteral("write_regs_0x10_1_0xFF\u00A0"));
+        tool(QStringLiteral("run_file"));
+        QCOMPARE(dialogs->boxes().size(), 1);
+        QVERIFY(dialogs->boxes().first().startsWith(QStringLiteral("Error|")));
+        QVERIFY(!page->interpreter()->is_running());
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(board->register_value(1, 0x10), 0x77u);
     }
 
     void run_refused_data()
