@@ -16,6 +16,7 @@
 #include "widgets/text_edit.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -27,7 +28,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -677,6 +681,37 @@ private slots:
         QCOMPARE(tabs()->count(), 1);
         QCOMPARE(dialogs->boxes().size(), 2);
         QCOMPARE(title(0), QStringLiteral("*new file"));
+    }
+
+    // A disk that fills while a script is written: the save is refused, the
+    // file keeps what it held and the tab its mark; once there is room the
+    // next save writes the script.
+    void a_full_disk_keeps_the_file()
+    {
+        const QByteArray bytes("print_a\r\nprint_b\n");
+        const QString file = load_bytes(bytes);
+        QStringList more;
+        for (int i = 0; i < 2000; ++i)
+            more << QStringLiteral("write_regs_0x%1_1_0x5A").arg(i % 256, 0, 16);
+        type(more.join(QLatin1Char('\n')));
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved;
+        lowered.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+        tool(QStringLiteral("save_file"));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+        QCOMPARE(dialogs->boxes(),
+                 QStringList{QStringLiteral("Error|An error was encountered while writing to %1").arg(file)});
+        QCOMPARE(read_file(file), bytes);
+        QCOMPARE(title(0), QStringLiteral("*script.txt"));
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("script.txt")});
+
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(read_file(file), bytes + more.join(QStringLiteral("\r\n")).toLatin1());
+        QCOMPARE(title(0), QStringLiteral("script.txt"));
     }
 
     void closing_data()
