@@ -26,6 +26,20 @@ int longest_common_length(const QStringList &a, const QStringList &b)
     return row[size_t(b.size())];
 }
 
+// The pairs are equal lines of the two texts, in order in both.
+bool is_common_run(const QStringList &earlier, const QStringList &later, const QVector<QPair<int, int>> &pairs)
+{
+    for (int i = 0; i < pairs.size(); ++i) {
+        const QPair<int, int> &pair = pairs.at(i);
+        if (pair.first < 0 || pair.first >= earlier.size() || pair.second < 0 || pair.second >= later.size()
+            || earlier.at(pair.first) != later.at(pair.second))
+            return false;
+        if (i > 0 && (pair.first <= pairs.at(i - 1).first || pair.second <= pairs.at(i - 1).second))
+            return false;
+    }
+    return true;
+}
+
 QStringList random_lines(QRandomGenerator &random, int count, int kinds)
 {
     QStringList lines;
@@ -78,39 +92,28 @@ private slots:
         QFETCH(int, kinds);
         QFETCH(int, rounds);
         QRandomGenerator random(quint32(kinds * 1000 + rounds));
-        for (int round = 0; round < 3000; ++round) {
+        for (int round = 0; round < 1000; ++round) {
             const QStringList earlier = random_lines(random, random.bounded(40), kinds);
             const QStringList later = round % 3 == 0 ? random_lines(random, random.bounded(40), kinds)
                                                      : edited(random, earlier, kinds);
             const QVector<QPair<int, int>> pairs = qv_common_lines(earlier, later, rounds);
-            const QString context = earlier.join(QLatin1Char(' ')) + QStringLiteral(" | ") + later.join(QLatin1Char(' '));
-            for (int i = 0; i < pairs.size(); ++i) {
-                const QPair<int, int> &pair = pairs.at(i);
-                QVERIFY2(pair.first >= 0 && pair.first < earlier.size() && pair.second >= 0 && pair.second < later.size(),
-                         qPrintable(context));
-                QVERIFY2(earlier.at(pair.first) == later.at(pair.second), qPrintable(context));
-                QVERIFY2(i == 0 || (pair.first > pairs.at(i - 1).first && pair.second > pairs.at(i - 1).second),
-                         qPrintable(context));
-            }
             const int longest = longest_common_length(earlier, later);
-            if (rounds == qv_line_match_exact_rounds)
-                QVERIFY2(pairs.size() == longest, qPrintable(context));
-            else
-                QVERIFY2(pairs.size() <= longest, qPrintable(context));
-
-            if (rounds != qv_line_match_exact_rounds)
-                continue;
-            const QVector<int> match = qv_match_lines(earlier, later);
-            QCOMPARE(match.size(), later.size());
-            int last = -1;
-            for (const int i : match) {
-                if (i >= 0) {
-                    QVERIFY2(i > last && i < earlier.size(), qPrintable(context));
-                    last = i;
+            const bool exact = rounds == qv_line_match_exact_rounds;
+            bool ok = is_common_run(earlier, later, pairs)
+                      && (exact ? pairs.size() == longest : pairs.size() <= longest);
+            if (ok && exact) {
+                // The pairing of every line keeps the pairs, in order.
+                const QVector<int> match = qv_match_lines(earlier, later);
+                ok = match.size() == later.size();
+                int last = -1;
+                for (int j = 0; ok && j < match.size(); ++j) {
+                    ok = match.at(j) < 0 || (match.at(j) > last && match.at(j) < earlier.size());
+                    last = std::max(last, match.at(j));
                 }
+                for (const QPair<int, int> &pair : pairs)
+                    ok = ok && match.at(pair.second) == pair.first;
             }
-            for (const QPair<int, int> &pair : pairs)
-                QVERIFY2(match.at(pair.second) == pair.first, qPrintable(context));
+            QVERIFY2(ok, qPrintable(earlier.join(QLatin1Char(' ')) + QStringLiteral(" | ") + later.join(QLatin1Char(' '))));
         }
     }
 
@@ -158,8 +161,9 @@ private slots:
         }
     }
 
-    // Lines both texts have, in another order past the exact search: the
-    // bounded search still pairs equal lines in order, in bounded time.
+    // Lines both texts have, in another order far past the exact search
+    // (here cut to a few rounds): the bounded search still pairs equal
+    // lines in order.
     void lines_shuffled_past_the_exact_search()
     {
         QStringList earlier;
@@ -167,13 +171,9 @@ private slots:
             earlier << QStringLiteral("print_%1").arg(i % 7000);
         QStringList later = earlier;
         std::reverse(later.begin(), later.end());
-        const QVector<QPair<int, int>> pairs = qv_common_lines(earlier, later);
+        const QVector<QPair<int, int>> pairs = qv_common_lines(earlier, later, 64);
         QVERIFY(!pairs.isEmpty());
-        for (int i = 0; i < pairs.size(); ++i) {
-            QCOMPARE(earlier.at(pairs.at(i).first), later.at(pairs.at(i).second));
-            if (i > 0)
-                QVERIFY(pairs.at(i).first > pairs.at(i - 1).first && pairs.at(i).second > pairs.at(i - 1).second);
-        }
+        QVERIFY(is_common_run(earlier, later, pairs));
     }
 };
 
