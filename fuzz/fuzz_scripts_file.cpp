@@ -9,6 +9,7 @@
 // - the line matcher pairs equal lines in order, as many as the longest
 //   common run has (the bounded search: a common run), and the pairing of
 //   every line keeps those pairs, in order.
+#include "../tests/scripts/common_run.h"
 #include "scripts/line_match.h"
 #include "scripts/script_codec.h"
 
@@ -19,7 +20,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -102,33 +102,6 @@ void check_file(const QByteArray &bytes)
     check_save(text, SQvScriptFormat());
 }
 
-// The length of a longest common subsequence, by the table of lengths.
-int longest_common_length(const QStringList &a, const QStringList &b)
-{
-    std::vector<int> row(size_t(b.size() + 1), 0);
-    for (int i = 1; i <= a.size(); ++i) {
-        int diagonal = 0;
-        for (int j = 1; j <= b.size(); ++j) {
-            const int above = row[size_t(j)];
-            row[size_t(j)] = a.at(i - 1) == b.at(j - 1) ? diagonal + 1 : std::max(above, row[size_t(j - 1)]);
-            diagonal = above;
-        }
-    }
-    return row[size_t(b.size())];
-}
-
-void check_pairs(const QStringList &earlier, const QStringList &later, const QVector<QPair<int, int>> &pairs)
-{
-    for (int i = 0; i < pairs.size(); ++i) {
-        const QPair<int, int> &pair = pairs.at(i);
-        check(pair.first >= 0 && pair.first < earlier.size() && pair.second >= 0 && pair.second < later.size(),
-              "a pair outside the texts");
-        check(earlier.at(pair.first) == later.at(pair.second), "a pair of lines that differ");
-        check(i == 0 || (pair.first > pairs.at(i - 1).first && pair.second > pairs.at(i - 1).second),
-              "pairs out of order");
-    }
-}
-
 // The bytes before the first zero byte and those after it, as the lines of
 // two texts (the bytes of a line are its text).
 void check_matcher(const QByteArray &bytes)
@@ -139,10 +112,11 @@ void check_matcher(const QByteArray &bytes)
     const QStringList earlier = QString::fromLatin1(bytes.left(split)).split(QLatin1Char('\n'));
     const QStringList later = QString::fromLatin1(bytes.mid(split + 1)).split(QLatin1Char('\n'));
     const QVector<QPair<int, int>> pairs = qv_common_lines(earlier, later);
-    check_pairs(earlier, later, pairs);
+    check(qv_is_common_run(earlier, later, pairs), "the pairs are no common run");
     if (earlier.size() * later.size() <= 1 << 20)
-        check(pairs.size() == longest_common_length(earlier, later), "the common run is not the longest");
-    check_pairs(earlier, later, qv_common_lines(earlier, later, 1));
+        check(pairs.size() == qv_longest_common_length(earlier, later), "the common run is not the longest");
+    check(qv_is_common_run(earlier, later, qv_common_lines(earlier, later, 1)),
+          "the pairs of the bounded search are no common run");
 
     const QVector<int> match = qv_match_lines(earlier, later);
     check(match.size() == later.size(), "not one pairing per line");

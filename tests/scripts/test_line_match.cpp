@@ -2,43 +2,15 @@
 // longest common run (against a plain table of common lengths), a bounded
 // search still gives a common run, and untouched lines are found however
 // many lines changed around them.
+#include "common_run.h"
+
 #include "scripts/line_match.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include <vector>
 
 namespace {
-
-// The length of a longest common subsequence, by the table of lengths.
-int longest_common_length(const QStringList &a, const QStringList &b)
-{
-    std::vector<int> row(size_t(b.size() + 1), 0);
-    for (int i = 1; i <= a.size(); ++i) {
-        int diagonal = 0;
-        for (int j = 1; j <= b.size(); ++j) {
-            const int above = row[size_t(j)];
-            row[size_t(j)] = a.at(i - 1) == b.at(j - 1) ? diagonal + 1 : std::max(above, row[size_t(j - 1)]);
-            diagonal = above;
-        }
-    }
-    return row[size_t(b.size())];
-}
-
-// The pairs are equal lines of the two texts, in order in both.
-bool is_common_run(const QStringList &earlier, const QStringList &later, const QVector<QPair<int, int>> &pairs)
-{
-    for (int i = 0; i < pairs.size(); ++i) {
-        const QPair<int, int> &pair = pairs.at(i);
-        if (pair.first < 0 || pair.first >= earlier.size() || pair.second < 0 || pair.second >= later.size()
-            || earlier.at(pair.first) != later.at(pair.second))
-            return false;
-        if (i > 0 && (pair.first <= pairs.at(i - 1).first || pair.second <= pairs.at(i - 1).second))
-            return false;
-    }
-    return true;
-}
 
 QStringList random_lines(QRandomGenerator &random, int count, int kinds)
 {
@@ -97,9 +69,9 @@ private slots:
             const QStringList later = round % 3 == 0 ? random_lines(random, random.bounded(40), kinds)
                                                      : edited(random, earlier, kinds);
             const QVector<QPair<int, int>> pairs = qv_common_lines(earlier, later, rounds);
-            const int longest = longest_common_length(earlier, later);
+            const int longest = qv_longest_common_length(earlier, later);
             const bool exact = rounds == qv_line_match_exact_rounds;
-            bool ok = is_common_run(earlier, later, pairs)
+            bool ok = qv_is_common_run(earlier, later, pairs)
                       && (exact ? pairs.size() == longest : pairs.size() <= longest);
             if (ok && exact) {
                 // The pairing of every line keeps the pairs, in order.
@@ -173,7 +145,7 @@ private slots:
         std::reverse(later.begin(), later.end());
         const QVector<QPair<int, int>> pairs = qv_common_lines(earlier, later, 64);
         QVERIFY(!pairs.isEmpty());
-        QVERIFY(is_common_run(earlier, later, pairs));
+        QVERIFY(qv_is_common_run(earlier, later, pairs));
     }
 };
 
