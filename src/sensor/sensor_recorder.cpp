@@ -59,7 +59,11 @@ bool CQvSensorRecorder::header_needed() const
 {
     if (!folder_path.isEmpty() && !QDir(folder_path).exists())
         QDir().mkpath(folder_path);
-    return !QFileInfo::exists(file_path);
+    // A file that holds no byte is new too: a first line that a full disk
+    // took leaves it empty (the appender takes back what went in), and so
+    // may a crash. Its next line comes under the header.
+    const QFileInfo file(file_path);
+    return !file.exists() || file.size() == 0;
 }
 
 bool CQvSensorRecorder::write_record_file(const QByteArray &buffer)

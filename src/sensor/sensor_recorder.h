@@ -45,8 +45,9 @@ public:
     quint32 get_line_count() const { return line_count.load(); }
     void set_line_count(quint32 count) { line_count.store(count); }
 
-    // Record task: makes the folder when missing; true when no file exists
-    // at the file path yet (the buffer then starts with the header).
+    // Record task: makes the folder when missing; true when the file at the
+    // file path holds no byte yet, absent or empty (the buffer then starts
+    // with the header).
     bool header_needed() const;
     // Record task: appends the buffer to the file and counts its lines.
     // When the file cannot be written the lines are lost and the busy flag

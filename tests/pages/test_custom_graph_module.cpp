@@ -14,10 +14,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
 
 #include "comm/comm_operate.h"
 #include "core/convert.h"
@@ -28,6 +26,7 @@
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
 #include "support/comm/comm_drain.h"
+#include "support/file_size_limit.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/registers/chip_pages_rig.h"
@@ -917,17 +916,12 @@ private slots:
         file.close();
 
         // The next line finds room for a few bytes only.
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        auto handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved;
-        lowered.rlim_cur = rlim_t(before.size() + 4);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+        CQvFileSizeLimit disk(rlim_t(before.size() + 4));
+        QVERIFY(disk.ok());
         click_start();
         QTRY_VERIFY_WITH_TIMEOUT(boxes.errors >= 1, k_wait_ms);
         stop();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, handler);
+        disk.lift();
 
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);

@@ -8,10 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include "pages/record_appender.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -22,32 +20,6 @@ QByteArray read_all(const QString &path)
         return QByteArray("<missing>");
     return file.readAll();
 }
-
-// Lowers the process's file size limit for the lifetime of the object, so
-// that a write across it is cut short by the system.
-class CFileSizeLimit
-{
-public:
-    explicit CFileSizeLimit(rlim_t bytes)
-    {
-        m_ok = getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = bytes;
-        m_ok = m_ok && setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~CFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-    bool m_ok = false;
-};
 
 }  // namespace
 
@@ -128,7 +100,7 @@ private slots:
         const QByteArray before = read_all(path);
         CQvRecordAppender::EResult result;
         {
-            CFileSizeLimit limit(rlim_t(before.size() + room));
+            CQvFileSizeLimit limit(rlim_t(before.size() + room));
             QVERIFY(limit.ok());
             result = appender.append(path, "Time,0x10\n", "10:00:00:001,123456789\n");
         }
@@ -145,7 +117,7 @@ private slots:
         const QString path = dir.filePath("e.csv");
         CQvRecordAppender appender;
         {
-            CFileSizeLimit limit(4);
+            CQvFileSizeLimit limit(4);
             QVERIFY(limit.ok());
             QCOMPARE(appender.append(path, "Time,0x10\n", "1\n"), CQvRecordAppender::EResult::WriteFailed);
         }

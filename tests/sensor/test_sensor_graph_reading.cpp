@@ -14,6 +14,7 @@
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
 #include "support/comm/comm_drain.h"
+#include "support/file_size_limit.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "support/wait_until.h"
 #include "widgets/check_button.h"
@@ -902,6 +903,38 @@ private slots:
         QVERIFY(QFileInfo(QStringLiteral("Record")).isFile());
         QVERIFY(launch->recorder.get_file_path().isEmpty());
         QCOMPARE(launch->recorder.get_line_count(), 0u);
+    }
+
+    // The disk is full when recording starts: the first lines are lost and
+    // said to be; once there is room again the file starts with its header
+    // and holds every later line, each counted once.
+    void a_file_whose_first_lines_a_full_disk_took_starts_with_its_header()
+    {
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        fixture.seam.asked.clear();
+        launch->data_graph_page->get_record_box()->click();
+        {
+            CQvFileSizeLimit disk(0);
+            QVERIFY(disk.ok());
+            launch->update_graph_regs(true);
+            QVERIFY(fixture.wait([&] { return !fixture.seam.asked.isEmpty(); }));
+            launch->record_future.waitForFinished();
+        }
+        const int readings = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= readings + 4; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+        launch->record_future.waitForFinished();
+
+        QCOMPARE(fixture.seam.asked.first().text, QStringLiteral("Failed to save data because the file was opened."));
+        const QList<QByteArray> lines = record_lines(launch->recorder.get_file_path());
+        QVERIFY(lines.size() >= 3);
+        QCOMPARE(lines.first(), QByteArray("Time,CH0_CFG,CH1_CFG,CH2_CFG,CH3_CFG,SCANPERIOD,CHIP_ID,ID"));
+        for (const QByteArray &line : lines)
+            QCOMPARE(line.count(','), 7);
+        QCOMPARE(launch->recorder.get_line_count(), quint32(lines.size()));
     }
 
     void an_unwritable_record_file_shows_one_box()

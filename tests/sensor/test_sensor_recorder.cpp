@@ -1,10 +1,12 @@
 // Record files of the sensor launcher: folder and file names from the
 // record stamp, the header of a new file, the line count and the next file
-// after 600000 lines, and a file that cannot be written.
+// after 600000 lines, a file that cannot be written, and a file that starts
+// with its header whatever happened to the recording's first line.
 
 #include <QtTest>
 
 #include "sensor/sensor_recorder.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -65,6 +67,55 @@ private slots:
         QVERIFY(!recorder.is_busy());
         recorder.sync();
         QVERIFY(!recorder.has_unsynced());
+    }
+
+    // A recording's file starts with its header: after a first line that a
+    // full disk took (the file is left empty), in a file of no byte left
+    // behind by a crash, and in a folder made again after it vanished.
+    void every_file_starts_with_its_header_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<quint32>("lines");
+
+        QTest::newRow("first line lost to a full disk") << "full" << QByteArray("Time,A\nt2,2\n") << 2u;
+        QTest::newRow("header cut short by a full disk") << "short" << QByteArray("Time,A\nt2,2\n") << 2u;
+        QTest::newRow("empty file left by a crash") << "empty" << QByteArray("Time,A\nt1,1\nt2,2\n") << 3u;
+        QTest::newRow("folder gone during the recording") << "gone" << QByteArray("Time,A\nt2,2\n") << 4u;
+    }
+
+    void every_file_starts_with_its_header()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, file);
+        QFETCH(quint32, lines);
+        QTemporaryDir folder;
+        CQvSensorRecorder recorder;
+        recorder.set_names(folder.path(), QStringLiteral("ref"), QStringLiteral("_r_"), QStringLiteral(".csv"));
+        recorder.update_record_path(QStringLiteral("20260101_101010"), QString());
+        const QString path = recorder.get_file_path();
+
+        if (fault == QLatin1String("full") || fault == QLatin1String("short")) {
+            CQvFileSizeLimit disk(fault == QLatin1String("full") ? 0 : 4);
+            QVERIFY(disk.ok());
+            QVERIFY(!record(recorder, "Time,A\n", "t1,1\n"));
+            QVERIFY(recorder.take_busy());
+            QCOMPARE(recorder.get_line_count(), 0u);
+        } else if (fault == QLatin1String("empty")) {
+            QVERIFY(QDir().mkpath(recorder.get_folder_path()));
+            QFile crashed(path);
+            QVERIFY(crashed.open(QIODevice::WriteOnly));
+            crashed.close();
+            QVERIFY(record(recorder, "Time,A\n", "t1,1\n"));
+        } else {
+            QVERIFY(record(recorder, "Time,A\n", "t1,1\n"));
+            QVERIFY(QDir(recorder.get_folder_path()).removeRecursively());
+        }
+        // Room again, the folder back: the next line opens the file.
+        QVERIFY(record(recorder, "Time,A\n", "t2,2\n"));
+        QVERIFY(!recorder.is_busy());
+        QCOMPARE(read_all(path), file);
+        QCOMPARE(recorder.get_line_count(), lines);
     }
 
     void next_file_after_600000_lines_data()
