@@ -10,6 +10,7 @@
 #include "widgets/combo_box.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/dsp_double_spin_box.h"
+#include "widgets/formula_helpers.h"
 
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -564,7 +565,9 @@ bool CQvMonitorModule::get_control_value(const QString &name, double &value) con
             }
             double v = spin->value();
             if (attributes.value().contains(k_formula)) {
-                v = eval_formula(attributes.value().value(k_formula), v);
+                // The raw number the shown value stands for: 0.29 * 100 is
+                // 29, not the 28 that its rounding noise would cut to.
+                v = whole_within_rounding(eval_formula(attributes.value().value(k_formula), v));
             }
             int bits = 0;
             if (m_global_function && bits_width(attributes.value(), bits)) {

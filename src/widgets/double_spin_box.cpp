@@ -68,17 +68,15 @@ double CQvDoubleSpinBox::shown_from_raw(quint32 raw) const
 
 quint32 CQvDoubleSpinBox::raw_from_shown(double number) const
 {
+    // A result within rounding noise of a whole number is that number:
+    // 0.3 / 0.1 is slightly below 3 but gives raw 3, and so does a reverse
+    // formula "val*100" for 0.03. Only the noise goes, so that a wide field
+    // keeps every raw value (617283.5 / 0.5 gives 1234567, not six digits
+    // of it).
     if (has_formulas()) {
-        return low_32_bits(calc_formula_double(m_reverse_formula, number));
+        return low_32_bits(whole_within_rounding(calc_formula_double(m_reverse_formula, number)));
     }
-    // A quotient within rounding noise of a whole number is that number:
-    // 0.3 / 0.1 is slightly below 3 but gives raw 3. Only the noise goes,
-    // so that a wide field keeps every raw value (617283.5 / 0.5 gives
-    // 1234567, not six digits of it).
-    const double quotient = (number - m_minimum) / m_interval;
-    const double nearest = std::floor(quotient + 0.5);
-    const double steps =
-        std::fabs(quotient - nearest) <= 1e-9 * std::max(1.0, std::fabs(quotient)) ? nearest : std::floor(quotient);
+    const double steps = std::floor(whole_within_rounding((number - m_minimum) / m_interval));
     if (!(steps >= 0)) {
         return m_start;
     }
@@ -89,8 +87,10 @@ void CQvDoubleSpinBox::apply_range()
 {
     m_decimals = decimals_of_interval(m_interval);
     if (has_formulas()) {
-        const qint32 upper = std::max(0, signed_32(calc_formula_double(m_reverse_formula, m_maximum)));
-        const qint32 lower = std::max(0, signed_32(calc_formula_double(m_reverse_formula, m_minimum)));
+        const qint32 upper =
+            std::max(0, signed_32(whole_within_rounding(calc_formula_double(m_reverse_formula, m_maximum))));
+        const qint32 lower =
+            std::max(0, signed_32(whole_within_rounding(calc_formula_double(m_reverse_formula, m_minimum))));
         m_raw_maximum = m_start + static_cast<quint32>(upper) - static_cast<quint32>(lower);
     } else {
         // Nearest whole number of steps, halves up.

@@ -2,6 +2,9 @@
 
 #include "core/formula.h"
 
+#include <algorithm>
+#include <cmath>
+
 double calc_formula_double(const QString &formula, double x)
 {
     return calc_expression(substitute_formula_value(formula, x));
@@ -15,6 +18,12 @@ double calc_formula_int(const QString &formula, qint32 n)
 double calc_formula_uint(const QString &formula, quint32 n)
 {
     return calc_expression(substitute_formula_value(formula, static_cast<double>(n)));
+}
+
+double whole_within_rounding(double x)
+{
+    const double nearest = std::floor(x + 0.5);
+    return std::fabs(x - nearest) <= 1e-9 * std::max(1.0, std::fabs(x)) ? nearest : x;
 }
 
 QList<double> evenly_spaced_values(double first, double last, double count)

@@ -16,6 +16,14 @@ double calc_formula_double(const QString &formula, double x);
 double calc_formula_int(const QString &formula, qint32 n);
 double calc_formula_uint(const QString &formula, quint32 n);
 
+// The number a formula result stands for, before it is cut to a whole raw
+// value: a result within rounding noise of a whole number (a billionth of
+// its size, at least of 1) is that number, so that 0.29 * 100, which gives
+// 28.999999999999996, stands for 29. Any other result is returned as it is
+// (29.5 stays 29.5, for the caller's own cut); so is a value that is no
+// finite number.
+double whole_within_rounding(double x);
+
 // count values from first to last in equal steps: empty for count < 1,
 // [first] for count 1, else first + k * (last - first) / (count - 1).
 // With first = start, last = end and count = end - start + 1 the list

@@ -258,6 +258,9 @@ private slots:
     void formula_and_anti_formula_both_ways();
     void truncations_saturate_data();
     void truncations_saturate();
+    void scaled_values_save_the_raw_number_they_show_data();
+    void scaled_values_save_the_raw_number_they_show();
+    void scaled_values_load_and_save_unchanged();
     void names_not_in_the_layout();
 
     void construction_applies_sizes_but_no_switches();
@@ -416,6 +419,86 @@ void TestMonitorModule::truncations_saturate()
     QCOMPARE(value(*p, QStringLiteral("monitor_mode")), 4294967295.0);
     QVERIFY(p->set_control_value(QStringLiteral("temp_mini_1"), 1e30));
     QCOMPARE(spin(*p, QStringLiteral("temp_mini_1"))->value(), 100.0);
+}
+
+void TestMonitorModule::scaled_values_save_the_raw_number_they_show_data()
+{
+    QTest::addColumn<QString>("formulas");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<double>("raw");
+
+    const QString hundred = QStringLiteral(R"(formula="val*100" anti_formula="val/100")");
+    const QString thousand = QStringLiteral(R"(formula="val*1000" anti_formula="val/1000")");
+    // The formula gives 28.999999999999996, 56.99999999999999, 1000.9999999999999.
+    QTest::newRow("0.29 times 100") << hundred << 0.01 << 0.29 << 29.0;
+    QTest::newRow("0.57 times 100") << hundred << 0.01 << 0.57 << 57.0;
+    QTest::newRow("1.001 times 1000") << thousand << 0.001 << 1.001 << 1001.0;
+    QTest::newRow("-0.29 in 16 bits") << hundred + QStringLiteral(R"( bits_width="16")") << 0.01 << -0.29 << 65507.0;
+    QTest::newRow("divided by a step") << QStringLiteral(R"(formula="val/0.01" anti_formula="val*0.01")") << 0.01
+                                       << 0.29 << 29.0;
+    // A real fraction is cut toward zero as before.
+    QTest::newRow("a real fraction is cut") << hundred << 0.001 << 0.295 << 29.0;
+    QTest::newRow("a negative real fraction is cut")
+        << hundred + QStringLiteral(R"( bits_width="16")") << 0.001 << -0.295 << 65507.0;
+    QTest::newRow("just below a whole number is cut") << hundred << 0.00001 << 0.28999 << 28.0;
+}
+
+// The raw number packed is the one the shown value stands for: a formula
+// result within rounding of a whole number is that number.
+void TestMonitorModule::scaled_values_save_the_raw_number_they_show()
+{
+    QFETCH(QString, formulas);
+    QFETCH(double, step);
+    QFETCH(double, shown);
+    QFETCH(double, raw);
+
+    auto p = page(full_layout({{QStringLiteral("monitor_time"),
+                                spin_item(QStringLiteral("monitor_time"), QStringLiteral("Time"), -100, 100, 0, step,
+                                          formulas)}}));
+    spin(*p, QStringLiteral("monitor_time"))->setValue(shown);
+    QCOMPARE(spin(*p, QStringLiteral("monitor_time"))->value(), shown);
+    QCOMPARE(p->pack_config().monitor_time, quint32(raw));
+}
+
+// Every raw number of a scaled control shows and packs as itself, so a load
+// and a save keep it; a file holding such numbers loads.
+void TestMonitorModule::scaled_values_load_and_save_unchanged()
+{
+    const QString formulas = QStringLiteral(R"(formula="val*100" anti_formula="val/100" bits_width="16")");
+    auto p = page(full_layout({{QStringLiteral("monitor_time"),
+                                spin_item(QStringLiteral("monitor_time"), QStringLiteral("Time"), -300, 300, 0, 0.01,
+                                          formulas)}}));
+    QStringList changed;
+    for (qint32 n = -30000; n <= 30000; ++n) {
+        const double raw = double(quint16(n));
+        double back = -1;
+        if (!p->set_control_value(QStringLiteral("monitor_time"), raw)
+            || !p->get_control_value(QStringLiteral("monitor_time"), back) || back != raw) {
+            changed << QStringLiteral("%1 -> %2").arg(raw).arg(back);
+        }
+    }
+    QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("%1 changed, first: %2")
+                                               .arg(changed.size())
+                                               .arg(changed.isEmpty() ? QString() : changed.first())));
+
+    SQvMonitorParam record = file_record(k_chip, 3, 2);
+    record.monitor_time = 29;
+    m_answer = data_file(record);
+    m_log->take();
+    p->findChild<QPushButton *>(QStringLiteral("load_btn"))->click();
+    QCOMPARE(m_log->take(),
+             QStringList{QStringLiteral("0|1|Load monitor configuration bin file %1 success!").arg(m_answer)});
+    QCOMPARE(spin(*p, QStringLiteral("monitor_time"))->value(), 0.29);
+    const QString saved = m_dir.filePath(QStringLiteral("saved_again.bin"));
+    m_answer = saved;
+    p->findChild<QPushButton *>(QStringLiteral("save_btn"))->click();
+    SQvMonitorParam read;
+    read.chip_name = k_chip;
+    CQvMonitorBinFile reader;
+    QVERIFY(reader.load_file(saved, read));
+    QCOMPARE(read.monitor_time, 29u);
+    compare_records(read, record);
 }
 
 void TestMonitorModule::names_not_in_the_layout()

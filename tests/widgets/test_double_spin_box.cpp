@@ -30,6 +30,8 @@ private slots:
     void typed_number_snaps_to_nearer_grid_value();
     void typing_updates_the_record_at_once();
     void formulas_map_both_ways();
+    void formula_results_near_a_whole_number_are_that_number_data();
+    void formula_results_near_a_whole_number_are_that_number();
     void unit_suffix_and_reconfigure();
     void wheel_works_only_in_edit_mode();
     void steps_stay_within_the_raw_range();
@@ -170,6 +172,53 @@ void TestDoubleSpinBox::formulas_map_both_ways()
     QVERIFY(box.set_value(20));
     QCOMPARE(box.QDoubleSpinBox::value(), 10.0);
     QVERIFY(!box.set_value(21));
+}
+
+void TestDoubleSpinBox::formula_results_near_a_whole_number_are_that_number_data()
+{
+    QTest::addColumn<QString>("forward");
+    QTest::addColumn<QString>("reverse");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("raw_maximum");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<quint32>("typed_raw");
+
+    // 0.29 * 100 gives 28.999999999999996, 0.57 * 100 56.99999999999999,
+    // 1.001 * 1000 1000.9999999999999: each stands for the whole number.
+    QTest::newRow("hundredths") << "val/100"
+                                << "val*100" << 0.01 << 1.0 << 100u << "0.29" << 29u;
+    QTest::newRow("thousandths") << "val/1000"
+                                 << "val*1000" << 0.001 << 2.0 << 2000u << "1.001" << 1001u;
+    QTest::newRow("a maximum of 0.57") << "val/100"
+                                       << "val*100" << 0.01 << 0.57 << 57u << "0.57" << 57u;
+}
+
+// Every raw value of the range shows as a number that maps back to it, and a
+// typed number keeps the raw value it stands for.
+void TestDoubleSpinBox::formula_results_near_a_whole_number_are_that_number()
+{
+    QFETCH(QString, forward);
+    QFETCH(QString, reverse);
+    QFETCH(double, interval);
+    QFETCH(double, maximum);
+    QFETCH(quint32, raw_maximum);
+    QFETCH(QString, typed);
+    QFETCH(quint32, typed_raw);
+
+    CQvDoubleSpinBox box(nullptr, QStringLiteral("f"), true, forward, reverse, 0, interval, 0, maximum, 0, false);
+    QCOMPARE(box.raw_maximum(), raw_maximum);
+    QStringList changed;
+    for (quint32 raw = 0; raw <= raw_maximum; ++raw) {
+        if (!box.set_value(raw) || box.raw_from_shown(box.QDoubleSpinBox::value()) != raw)
+            changed << QString::number(raw);
+    }
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char(' '))));
+
+    box.set_value(0);
+    type_and_return(&box, typed);
+    QCOMPARE(box.value_text(), typed);
+    QCOMPARE(box.value(), typed_raw);
 }
 
 void TestDoubleSpinBox::unit_suffix_and_reconfigure()

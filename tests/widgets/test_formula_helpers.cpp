@@ -18,6 +18,8 @@ private slots:
     void formula_uint_data();
     void formula_uint();
     void illegal_formula_gives_zero();
+    void whole_within_rounding_data();
+    void whole_within_rounding();
     void evenly_spaced_data();
     void evenly_spaced();
     void return_key_data();
@@ -93,6 +95,27 @@ void TestFormulaHelpers::illegal_formula_gives_zero()
     CQvStdoutCapture capture;
     QCOMPARE(calc_formula_double("val*", 3.0), 0.0);
     QVERIFY(capture.stop().startsWith("Illegal arithmetic expression."));
+}
+
+void TestFormulaHelpers::whole_within_rounding_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("0.29 * 100") << 0.29 * 100 << 29.0;
+    QTest::newRow("-0.29 * 100") << -0.29 * 100 << -29.0;
+    QTest::newRow("just above a whole number") << 0.3 / 0.1 << 3.0;
+    QTest::newRow("a half stays") << 29.5 << 29.5;
+    QTest::newRow("a real fraction stays") << 28.99999 << 28.99999;
+    QTest::newRow("noise of a large number") << 4294967295.000001 << 4294967295.0;
+    QTest::newRow("infinity stays") << qInf() << qInf();
+}
+
+void TestFormulaHelpers::whole_within_rounding()
+{
+    QFETCH(double, x);
+    QFETCH(double, expected);
+    QCOMPARE(::whole_within_rounding(x), expected);
+    QVERIFY(qIsNaN(::whole_within_rounding(qQNaN())));
 }
 
 void TestFormulaHelpers::evenly_spaced_data()

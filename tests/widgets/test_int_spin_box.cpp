@@ -39,6 +39,8 @@ private slots:
     void typed_number_snaps_to_nearer_grid_value_data();
     void typed_number_snaps_to_nearer_grid_value();
     void formulas_map_both_ways();
+    void formula_results_near_a_whole_number_are_that_number_data();
+    void formula_results_near_a_whole_number_are_that_number();
     void complement_text_of_negative_numbers_data();
     void complement_text_of_negative_numbers();
     void unit_is_shown_but_not_recorded();
@@ -218,6 +220,46 @@ void TestIntSpinBox::formulas_map_both_ways()
     type_and_return(&box, QStringLiteral("21"));
     QCOMPARE(box.QSpinBox::value(), 20);
     QCOMPARE(box.value(), 10u);
+}
+
+void TestIntSpinBox::formula_results_near_a_whole_number_are_that_number_data()
+{
+    QTest::addColumn<QString>("forward");
+    QTest::addColumn<QString>("reverse");
+    QTest::addColumn<qint32>("maximum");
+    QTest::addColumn<quint32>("raw_maximum");
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<qint32>("shown");
+
+    // 90 * 0.7 gives 62.99999999999999 and 33 / 1.1 29.999999999999996:
+    // each stands for the whole number, both ways.
+    QTest::newRow("times 0.7") << "val/0.7"
+                               << "val*0.7" << 90 << 63u << 63u << 90;
+    QTest::newRow("divided by 1.1") << "val*1.1"
+                                    << "val/1.1" << 33 << 30u << 30u << 33;
+    QTest::newRow("shown through times 0.7") << "val*0.7"
+                                             << "val/0.7" << 63 << 90u << 90u << 63;
+}
+
+void TestIntSpinBox::formula_results_near_a_whole_number_are_that_number()
+{
+    QFETCH(QString, forward);
+    QFETCH(QString, reverse);
+    QFETCH(qint32, maximum);
+    QFETCH(quint32, raw_maximum);
+    QFETCH(quint32, raw);
+    QFETCH(qint32, shown);
+
+    CQvIntSpinBox box(nullptr, QStringLiteral("f"), true, forward, reverse, 8, false, 0, 1, 0, maximum, 0, false);
+    QCOMPARE(box.raw_maximum(), raw_maximum);
+    QVERIFY(box.set_value(raw));
+    QCOMPARE(box.QSpinBox::value(), shown);
+    QCOMPARE(box.raw_from_shown(shown), raw);
+
+    QVERIFY(box.set_value(0));
+    type_and_return(&box, QString::number(shown));
+    QCOMPARE(box.QSpinBox::value(), shown);
+    QCOMPARE(box.value(), raw);
 }
 
 void TestIntSpinBox::complement_text_of_negative_numbers_data()
