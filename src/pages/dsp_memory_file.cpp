@@ -122,7 +122,9 @@ bool CQvDspMemoryFile::save_bytes(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    // The bytes are flushed and checked before the commit: a commit takes a
+    // file that a full disk cut short for whole.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -57,7 +57,8 @@ public:
     static bool is_bin_name(const QString &path);
     static bool is_csv_name(const QString &path);
 
-    // Writes the bytes in one go; false when the file cannot be written.
+    // Writes the bytes in one go; false when the file cannot be written
+    // whole (a full disk), which then keeps what it held before.
     static bool save_bytes(const QString &path, const QByteArray &bytes);
 };
 

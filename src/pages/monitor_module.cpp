@@ -184,15 +184,33 @@ QString renumbered(QString text, const QString &number)
     return text + number;
 }
 
+// A raw value that the file holds as it stands: its whole part lies in 0 to
+// maximum (a real fraction is cut). Otherwise *unfit, when still empty,
+// names the control and the value.
+void check_fits(double value, quint64 maximum, const QString &name, QString *unfit)
+{
+    const qint64 whole = truncate_to_i64(value);
+    if (unfit == nullptr || !unfit->isEmpty() || (whole >= 0 && quint64(whole) <= maximum)) {
+        return;
+    }
+    *unfit = QStringLiteral("The value %1 of \"%2\" does not fit in the monitor configuration bin file.")
+                 .arg(whole)
+                 .arg(name);
+}
+
 void pack_table(const CQvMonitorModule *page, double size, const std::array<QString, 5> &prefixes,
-                QList<SQvMonitorTableEntry> &table)
+                QList<SQvMonitorTableEntry> &table, QString *unfit)
 {
     for (qint64 i = 1; double(i) <= size && i <= k_max_packed_entries; ++i) {
         const qint64 n = double(i) == size ? k_last_group : i;
         SQvMonitorTableEntry entry;
         std::array<double, 5> values = {0, 0, 0, 0, 0};
         for (std::size_t f = 0; f < prefixes.size(); ++f) {
-            page->get_control_value(prefixes[f] + QString::number(n), values[f]);
+            const QString name = prefixes[f] + QString::number(n);
+            if (page->get_control_value(name, values[f])) {
+                // mini, max, ipeak and volume take 16 bits, vmax_pct 32.
+                check_fits(values[f], f + 1 < prefixes.size() ? 0xFFFFu : 0xFFFFFFFFu, name, unfit);
+            }
         }
         entry.mini = low_16(values[0]);
         entry.max = low_16(values[1]);
@@ -757,7 +775,7 @@ void CQvMonitorModule::on_vol_table_num_m_value_changed()
 
 // ---------------------------------------------------------------- record
 
-SQvMonitorParam CQvMonitorModule::pack_config(bool *complete) const
+SQvMonitorParam CQvMonitorModule::pack_config(bool *complete, QString *unfit) const
 {
     SQvMonitorParam config;
     config.chip_name = m_chip_name;
@@ -785,9 +803,15 @@ SQvMonitorParam CQvMonitorModule::pack_config(bool *complete) const
     config.vol_flag = low_32(values[10]);
     config.temp_table_num = low_32(values[11]);
     config.vol_table_num = low_32(values[12]);
+    if (unfit) {
+        unfit->clear();
+        for (std::size_t i = 0; i < k_scalar_names.size(); ++i) {
+            check_fits(values[i], 0xFFFFFFFFu, k_scalar_names[i], unfit);
+        }
+    }
 
-    pack_table(this, values[11], k_temp_prefixes, config.temp_table);
-    pack_table(this, values[12], k_vol_prefixes, config.vol_table);
+    pack_table(this, values[11], k_temp_prefixes, config.temp_table, unfit);
+    pack_table(this, values[12], k_vol_prefixes, config.vol_table, unfit);
     if (complete) {
         *complete = true;
     }
@@ -869,10 +893,16 @@ void CQvMonitorModule::on_save_btn_clicked()
         return;
     }
     // The writer replaces the file only once the whole new file is written;
-    // a page whose settings are incomplete writes nothing.
+    // a page whose settings are incomplete writes nothing, and neither does
+    // one with a value that the file would give back as another (the file
+    // keeps 16 or 32 bits of a raw value that is no negative number).
     bool complete = false;
-    const SQvMonitorParam config = pack_config(&complete);
-    const bool ok = complete && m_bin_file.save_file(path, config);
+    QString unfit;
+    const SQvMonitorParam config = pack_config(&complete, &unfit);
+    if (complete && !unfit.isEmpty()) {
+        log(unfit, EQvLogType::Error);
+    }
+    const bool ok = complete && unfit.isEmpty() && m_bin_file.save_file(path, config);
     const QString text = ok ? QStringLiteral("save monitor configuration bin file %1 success!").arg(path)
                             : QStringLiteral("save monitor configuration bin file %1 error!").arg(path);
     report(ok, k_save_title, text, text);

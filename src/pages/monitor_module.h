@@ -83,8 +83,11 @@ public:
 
     // The page's values as a record. When one of the thirteen scalar
     // controls is missing the record has no table entries and *complete
-    // (when given) is false; a missing table-entry control packs 0.
-    SQvMonitorParam pack_config(bool *complete = nullptr) const;
+    // (when given) is false; a missing table-entry control packs 0. Each
+    // raw value is stored as its low 16 or 32 bits: *unfit (when given)
+    // says which value the file would not hold as it is (a negative one,
+    // or one beyond its field), empty when all fit.
+    SQvMonitorParam pack_config(bool *complete = nullptr, QString *unfit = nullptr) const;
     // Shows a record: false at the first scalar that no control takes
     // (the ones before it keep their new values).
     bool unpack_config(const SQvMonitorParam &config);

@@ -282,6 +282,8 @@ private slots:
     void save_refusals_keep_the_old_file_data();
     void save_refusals_keep_the_old_file();
     void table_size_beyond_any_table_fails_the_save();
+    void values_a_file_cannot_hold_fail_the_save_data();
+    void values_a_file_cannot_hold_fail_the_save();
     void cancelled_dialogs();
     void without_services_object_nothing_is_reported();
 };
@@ -929,6 +931,67 @@ void TestMonitorModule::table_size_beyond_any_table_fails_the_save()
     QCOMPARE(m_log->take(),
              QStringList{QStringLiteral("2|1|save monitor configuration bin file %1 error!").arg(m_answer)});
     QVERIFY(!QFile::exists(m_answer));
+}
+
+void TestMonitorModule::values_a_file_cannot_hold_fail_the_save_data()
+{
+    QTest::addColumn<QString>("object_name");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<QString>("reason");
+
+    const QString value_line = QStringLiteral("The value %1 of \"%2\" does not fit in the monitor configuration bin file.");
+    // The file keeps 16 bits of a table entry: 70000 would read back as 4464.
+    QTest::newRow("table entry beyond 16 bits")
+        << "temp_ipeak_1" << spin_item(QStringLiteral("temp_ipeak_1"), QStringLiteral("Ipeak"), 0, 100000, 1, 1)
+        << 70000.0 << value_line.arg(70000).arg(QStringLiteral("temp_ipeak_1"));
+    // Without a two's complement width a negative value has no raw number.
+    QTest::newRow("negative without a width")
+        << "temp_ipeak_1" << spin_item(QStringLiteral("temp_ipeak_1"), QStringLiteral("Ipeak"), -10, 10, 1, 1) << -5.0
+        << value_line.arg(-5).arg(QStringLiteral("temp_ipeak_1"));
+    QTest::newRow("scalar beyond 32 bits")
+        << "monitor_count"
+        << spin_item(QStringLiteral("monitor_count"), QStringLiteral("Count"), 0, 10, 1, 1,
+                     QStringLiteral(R"(formula="val*4294967296+val")"))
+        << 3.0 << value_line.arg(12884901891LL).arg(QStringLiteral("monitor_count"));
+    // A flag is one bit of the file: the writer refuses 2 (its reason is
+    // the writer's own and is not shown).
+    QTest::newRow("flag that is no bit")
+        << "monitor_mode"
+        << QStringLiteral(R"(<I control_type="Combo" name="Mode" object_name="monitor_mode" default="0" )"
+                          R"(start="0:Off,1:On,2:Auto"/>)")
+        << 2.0 << QString();
+}
+
+// A save whose file would not hold what the page shows fails and keeps the
+// file that was there.
+void TestMonitorModule::values_a_file_cannot_hold_fail_the_save()
+{
+    QFETCH(QString, object_name);
+    QFETCH(QString, item);
+    QFETCH(double, shown);
+    QFETCH(QString, reason);
+
+    auto p = page(full_layout({{object_name, item}}));
+    if (auto *box = spin(*p, object_name)) {
+        box->setValue(shown);
+    } else {
+        QVERIFY(p->set_control_value(object_name, shown));
+    }
+    const QByteArray old = "an earlier file";
+    m_answer = write(old, QStringLiteral(".bin"));
+    m_log->take();
+    p->findChild<QPushButton *>(QStringLiteral("save_btn"))->click();
+
+    const QString text = QStringLiteral("save monitor configuration bin file %1 error!").arg(m_answer);
+    QStringList expected{QStringLiteral("2|1|") + text};
+    if (!reason.isEmpty()) {
+        expected.prepend(QStringLiteral("2|1|") + reason);
+    }
+    QCOMPARE(m_log->take(), expected);
+    QCOMPARE(m_boxes.last().kind, CQvDialogSeam::EKind::Critical);
+    QCOMPARE(m_boxes.last().text, text);
+    QCOMPARE(file_bytes(m_answer), old);
 }
 
 void TestMonitorModule::cancelled_dialogs()

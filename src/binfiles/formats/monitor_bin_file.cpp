@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 const QString g_monitor_file_version = QStringLiteral("v0.1.1");
 const QMap<QString, int> g_monitor_flag_bits = {
@@ -92,6 +93,55 @@ SQvMonitorTableEntry get_entry(const char *p)
 bool table_fits(quint32 offset, quint32 count, int size)
 {
     return quint64(offset) + quint64(count) * k_entry_size <= quint64(size);
+}
+
+// The first field in which b differs from a, as "name value: it would read
+// back as other value"; empty when none does. Table entries count up to
+// their table's count; the data version is not read back.
+QString first_difference(const SQvMonitorParam &a, const SQvMonitorParam &b)
+{
+    const auto differs = [](const QString &name, quint64 x, quint64 y) {
+        return x == y ? QString() : QStringLiteral("%1 %2: it would read back as %3").arg(name).arg(x).arg(y);
+    };
+    const QList<std::pair<QString, std::pair<quint32, quint32>>> scalars = {
+        {QStringLiteral("monitor_time"), {a.monitor_time, b.monitor_time}},
+        {QStringLiteral("monitor_count"), {a.monitor_count, b.monitor_count}},
+        {QStringLiteral("temp_alpha"), {a.temp_alpha, b.temp_alpha}},
+        {QStringLiteral("vol_alpha"), {a.vol_alpha, b.vol_alpha}},
+        {QStringLiteral("monitor_flag"), {a.monitor_flag, b.monitor_flag}},
+        {QStringLiteral("monitor_mode"), {a.monitor_mode, b.monitor_mode}},
+        {QStringLiteral("ipeak_flag"), {a.ipeak_flag, b.ipeak_flag}},
+        {QStringLiteral("volume_flag"), {a.volume_flag, b.volume_flag}},
+        {QStringLiteral("vmax_flag"), {a.vmax_flag, b.vmax_flag}},
+        {QStringLiteral("temp_flag"), {a.temp_flag, b.temp_flag}},
+        {QStringLiteral("vol_flag"), {a.vol_flag, b.vol_flag}},
+        {QStringLiteral("temp_table_num"), {a.temp_table_num, b.temp_table_num}},
+        {QStringLiteral("vol_table_num"), {a.vol_table_num, b.vol_table_num}},
+    };
+    for (const auto &scalar : scalars) {
+        const QString text = differs(scalar.first, scalar.second.first, scalar.second.second);
+        if (!text.isEmpty())
+            return text;
+    }
+    const auto table = [&differs](const QString &name, const QList<SQvMonitorTableEntry> &x,
+                                  const QList<SQvMonitorTableEntry> &y, quint32 count) {
+        for (quint32 j = 0; j < count; ++j) {
+            const SQvMonitorTableEntry &e = x.at(int(j));
+            const SQvMonitorTableEntry f = int(j) < y.size() ? y.at(int(j)) : SQvMonitorTableEntry();
+            const QString row = QStringLiteral("%1 entry %2 ").arg(name).arg(j + 1);
+            for (const QString &text :
+                 {differs(row + QStringLiteral("mini"), e.mini, f.mini), differs(row + QStringLiteral("max"), e.max, f.max),
+                  differs(row + QStringLiteral("ipeak"), e.ipeak, f.ipeak),
+                  differs(row + QStringLiteral("volume"), e.volume, f.volume),
+                  differs(row + QStringLiteral("vmax_pct"), e.vmax_pct, f.vmax_pct)}) {
+                if (!text.isEmpty())
+                    return text;
+            }
+        }
+        return QString();
+    };
+    const QString temp = table(QStringLiteral("Temp"), a.temp_table, b.temp_table, a.temp_table_num);
+    return temp.isEmpty() ? table(QStringLiteral("Vol"), a.vol_table, b.vol_table, a.vol_table_num) : temp;
 }
 
 }  // namespace
@@ -179,6 +229,21 @@ bool CQvMonitorBinFile::pack_file(const SQvMonitorParam &param, QByteArray &byte
     for (quint32 j = 0; j < param.vol_table_num; ++j)
         put_entry(p + vol_offset + k_entry_size * j, param.vol_table.at(static_cast<int>(j)));
     put_check_sum32(image);
+
+    // What the file holds is what a load gives back: the image is read as
+    // a load reads it, and a value it would give back otherwise (a flag
+    // other than 0 or 1 is stored as one bit) refuses the save.
+    SQvMonitorParam back;
+    back.chip_name = param.chip_name;
+    if (!parse_file(image, QString(), back)) {
+        message = QStringLiteral("The monitor file cannot hold these settings: %1").arg(message);
+        return false;
+    }
+    const QString differing = first_difference(param, back);
+    if (!differing.isEmpty()) {
+        message = QStringLiteral("The monitor file cannot hold %1.").arg(differing);
+        return false;
+    }
     bytes = image;
     return true;
 }
@@ -189,7 +254,13 @@ bool CQvMonitorBinFile::save_file(const QString &file_name, const SQvMonitorPara
     if (!pack_file(param, bytes))
         return false;
     QSaveFile file(file_name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    // The bytes are flushed and checked before the commit: a commit takes a
+    // file cut short by a full disk for whole.
+    written = written && file.flush();
+    if (!written)
+        file.cancelWriting();
+    if (!written || !file.commit()) {
         message = QStringLiteral("open file %1 error!").arg(file_name);
         return false;
     }

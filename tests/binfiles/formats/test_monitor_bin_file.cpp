@@ -1,6 +1,7 @@
 #include "bin_test_util.h"
 
 #include "binfiles/formats/monitor_bin_file.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -224,6 +225,10 @@ void CTestMonitorBinFile::save_refusals_data()
         << "K58340ABCDEFGHIJ" << 1 << 2 << "The chip name K58340ABCDEFGHIJ is too long!";
     QTest::newRow("chip name not ASCII") << QString::fromUtf8("K58340\xC3\xA4") << 1 << 2
                                          << QString::fromUtf8("The chip name K58340\xC3\xA4 is too long!");
+    // A flag is one bit of the file: 2 would read back as 1.
+    QTest::newRow("flag that is no bit") << "K58340" << 1 << 2
+                                         << "The monitor file cannot hold monitor_mode 2: it would read back as 1.";
+    QTest::newRow("disk full") << "K58340" << 1 << 2 << "open file %1 error!";
 }
 
 void CTestMonitorBinFile::save_refusals()
@@ -240,9 +245,16 @@ void CTestMonitorBinFile::save_refusals()
     param.vol_table_num = 2;
     param.temp_table = rows(temp_rows, 1);
     param.vol_table = rows(vol_rows, 2);
+    if (message.startsWith(QLatin1String("The monitor file cannot hold")))
+        param.monitor_mode = 2;
     CQvMonitorBinFile monitor;
-    QVERIFY(!monitor.save_file(file, param));
-    QCOMPARE(monitor.message, message);
+    {
+        // The disk has room for the header of the new file alone.
+        CQvFileSizeLimit disk(message.startsWith(QLatin1String("open file")) ? 84 : RLIM_INFINITY);
+        QVERIFY(disk.ok());
+        QVERIFY(!monitor.save_file(file, param));
+    }
+    QCOMPARE(monitor.message, QString(message).replace(QLatin1String("%1"), file));
     QCOMPARE(read_all(file), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"kept.bin"});
 
