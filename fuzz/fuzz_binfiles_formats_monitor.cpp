@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the monitor data file reader: every input is
-// refused or decoded without reading outside it.
+// refused or decoded without reading outside it. What it decodes is
+// written again (the writer takes every record a file gave), reads back as
+// the same settings and writes the same bytes once more.
 //
 // Bit 0 of the first byte puts the right check sum in front, so that the
 // version, chip and table checks are reached.
@@ -7,6 +9,17 @@
 #include "binfiles/formats/monitor_bin_file.h"
 
 #include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -18,9 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CQvMonitorBinFile monitor;
     SQvMonitorParam param;
     param.chip_name = QStringLiteral("K58340");
-    if (monitor.parse_file(bytes, QStringLiteral("fuzz"), param)) {
-        QByteArray again;
-        monitor.pack_file(param, again);
-    }
+    if (!monitor.parse_file(bytes, QStringLiteral("fuzz"), param))
+        return 0;
+    QByteArray again;
+    check(monitor.pack_file(param, again));
+    SQvMonitorParam back;
+    back.chip_name = param.chip_name;
+    check(monitor.parse_file(again, QStringLiteral("again"), back));
+    QByteArray third;
+    check(monitor.pack_file(back, third));
+    check(third == again);
     return 0;
 }

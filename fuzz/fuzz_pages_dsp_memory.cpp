@@ -1,13 +1,16 @@
 // Feeds arbitrary bytes to the DSP memory files: as a map file loaded with
 // and without a trailer function, and as dump words through the binary and
 // the CSV writer. The binary dump must read back as the words, the CSV dump
-// must hold one line per word, and a load must give two words per 4 bytes
-// (and two more with a trailer).
+// must hold one line per word with its address and value, and a load must
+// give two words per 4 bytes (and two more with a trailer). A loaded map
+// file is written back byte for byte, as a map file of its values and as a
+// binary dump of its words.
 #include "pages/dsp_memory_file.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(values == bytes.size() / 4);
         check(words.size() == bytes.size() / 2 + 2);
         check(words.last() == (words.at(words.size() - 2) >> 16));
+        words = words.mid(0, words.size() - 2);
+        check(CQvDspMemoryFile::dump_bin(words) == bytes);
+        QStringList cells;
+        for (int k = 0; k + 1 < words.size(); k += 2)
+            cells << QString::number(words.at(k + 1) * 65536u + words.at(k), 16).rightJustified(8, QLatin1Char('0'));
+        check(CQvDspMemoryFile::map_bytes(cells) == bytes);
     }
 
     // The same bytes as dump words: 16-bit words, the first two as start.
@@ -60,6 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check((quint32(quint8(bin.at(2 * i))) | (quint32(quint8(bin.at(2 * i + 1))) << 8)) == dump.at(i));
     const QByteArray csv = CQvDspMemoryFile::dump_csv(dump, start);
     check(csv.count('\r') == dump.size() + 1 && !csv.contains('\n'));
+    const QList<QByteArray> lines = csv.split('\r');
+    check(lines.first() == "Address(I2C), Address(DSP), Data" && lines.last().isEmpty());
+    for (int i = 0; i < dump.size(); ++i) {
+        const QList<QByteArray> cells = lines.at(i + 1).split(',');
+        check(cells.size() == 3);
+        bool ok[3] = {false, false, false};
+        const quint32 address = cells.at(0).toUInt(&ok[0], 16);
+        cells.at(1).toUInt(&ok[1], 16);
+        const quint32 word = cells.at(2).toUInt(&ok[2], 16);
+        check(ok[0] && ok[1] && ok[2] && address == start + quint32(i) && word == dump.at(i));
+    }
 
     // The bytes as the name chosen in the save dialog.
     const QStringList paths = CQvDspMemoryFile::output_paths(QString::fromUtf8(bytes));

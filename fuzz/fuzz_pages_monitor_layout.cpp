@@ -2,6 +2,9 @@
 // the page is built offscreen, packs its record, shows it again, and every
 // slot runs once (Save and Load through a file in a private folder). It
 // must end on every input without a crash, a sanitizer report or a hang.
+// Without formulas (whose pairs the layout may give at will) the record
+// shown again packs as the same record, and one that the file can hold is
+// saved and loads back as itself.
 #include "core/global_function.h"
 #include "pages/monitor_module.h"
 #include "widgets/check_box.h"
@@ -14,10 +17,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
 CQvGlobalFunction *services = nullptr;
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
 
 const char *const k_slots[] = {"on_save_btn_clicked",
                                "on_load_btn_clicked",
@@ -55,8 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QFile::remove(qv_fuzz_folder->filePath(QStringLiteral("monitor.bin")));
 
     CQvMonitorModule page(path, QString(), nullptr, services, QStringLiteral("QV1234"), QStringLiteral("v1.0"));
-    const SQvMonitorParam record = page.pack_config();
-    page.unpack_config(record);
+    bool complete = false;
+    QString unfit;
+    const SQvMonitorParam record = page.pack_config(&complete, &unfit);
+    const bool shown_again = page.unpack_config(record);
+    bool formulas = false;
+    for (const CQvMonitorModule::AttributeMap &attributes : page.attributes())
+        formulas = formulas || attributes.contains(QStringLiteral("formula"))
+                   || attributes.contains(QStringLiteral("anti_formula"));
+    if (complete && shown_again && !formulas) {
+        check(CQvMonitorBinFile::first_difference(record, page.pack_config()).isEmpty());
+        const QString file = qv_fuzz_folder->filePath(QStringLiteral("round.bin"));
+        CQvMonitorBinFile writer;
+        if (unfit.isEmpty() && writer.save_file(file, record)) {
+            SQvMonitorParam back;
+            back.chip_name = record.chip_name;
+            check(writer.load_file(file, back));
+            check(CQvMonitorBinFile::first_difference(record, back).isEmpty());
+        }
+    }
     for (const char *slot : k_slots)
         QMetaObject::invokeMethod(&page, slot, Qt::DirectConnection);
     // The monitor switch acts only when a check box sends it.

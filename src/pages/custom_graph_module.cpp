@@ -760,8 +760,14 @@ bool CQvCustomGraphModule::record_task(std::shared_ptr<SRecordShared> shared, SR
         QDir().mkpath(job.folder);
     }
     const QByteArray line = address_record_line(job.time, job.values, job.data_bits, job.save_bit, job.save_bit_shown);
-    if (shared->appender.append(job.file, job.header, line) == CQvRecordAppender::EResult::Appended) {
-        ++shared->rows_in_file;
+    bool new_file = false;
+    if (shared->appender.append(job.file, job.header, line, &new_file) == CQvRecordAppender::EResult::Appended) {
+        // A file begun anew (its folder vanished) counts from its first line.
+        if (new_file) {
+            shared->rows_in_file = 1;
+        } else {
+            ++shared->rows_in_file;
+        }
     } else {
         shared->file_busy = true;
     }

@@ -221,34 +221,6 @@ void pack_table(const CQvMonitorModule *page, double size, const std::array<QStr
     }
 }
 
-bool same_tables(const QList<SQvMonitorTableEntry> &a, const QList<SQvMonitorTableEntry> &b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (int i = 0; i < a.size(); ++i) {
-        const SQvMonitorTableEntry &x = a.at(i);
-        const SQvMonitorTableEntry &y = b.at(i);
-        if (x.mini != y.mini || x.max != y.max || x.ipeak != y.ipeak || x.volume != y.volume
-            || x.vmax_pct != y.vmax_pct) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Whether two settings hold the same values (chip name and data version
-// aside).
-bool same_values(const SQvMonitorParam &a, const SQvMonitorParam &b)
-{
-    return a.monitor_time == b.monitor_time && a.monitor_count == b.monitor_count && a.temp_alpha == b.temp_alpha
-           && a.vol_alpha == b.vol_alpha && a.monitor_flag == b.monitor_flag && a.monitor_mode == b.monitor_mode
-           && a.ipeak_flag == b.ipeak_flag && a.volume_flag == b.volume_flag && a.vmax_flag == b.vmax_flag
-           && a.temp_flag == b.temp_flag && a.vol_flag == b.vol_flag && a.temp_table_num == b.temp_table_num
-           && a.vol_table_num == b.vol_table_num && same_tables(a.temp_table, b.temp_table)
-           && same_tables(a.vol_table, b.vol_table);
-}
-
 // What every control of the page shows, to be put back as it was.
 struct SShown
 {
@@ -867,7 +839,7 @@ void CQvMonitorModule::on_load_btn_clicked()
     }
     const QList<SShown> before = shown_values(*this);
     bool ok = m_bin_file.load_file(path, config) && unpack_config(config);
-    if (ok && !same_values(pack_config(), config)) {
+    if (ok && !CQvMonitorBinFile::first_difference(config, pack_config()).isEmpty()) {
         // A value beyond its control's range, or a table the page cannot
         // lay out, would be shown and saved as another value: the page
         // goes back to what it showed.

@@ -55,7 +55,7 @@ void CQvSensorRecorder::clear_record_path()
     line_count.store(0);
 }
 
-bool CQvSensorRecorder::header_needed() const
+bool CQvSensorRecorder::header_needed()
 {
     if (!folder_path.isEmpty() && !QDir(folder_path).exists())
         QDir().mkpath(folder_path);
@@ -63,7 +63,8 @@ bool CQvSensorRecorder::header_needed() const
     // took leaves it empty (the appender takes back what went in), and so
     // may a crash. Its next line comes under the header.
     const QFileInfo file(file_path);
-    return !file.exists() || file.size() == 0;
+    new_file = !file.exists() || file.size() == 0;
+    return new_file;
 }
 
 bool CQvSensorRecorder::write_record_file(const QByteArray &buffer)
@@ -79,6 +80,11 @@ bool CQvSensorRecorder::write_record_file(const QByteArray &buffer)
         busy.store(true);
         return false;
     }
-    line_count.fetch_add(quint32(buffer.count('\n')));
+    // A file begun anew (its folder vanished) counts from its own lines.
+    if (new_file)
+        line_count.store(quint32(buffer.count('\n')));
+    else
+        line_count.fetch_add(quint32(buffer.count('\n')));
+    new_file = false;
     return true;
 }

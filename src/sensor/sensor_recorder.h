@@ -48,8 +48,9 @@ public:
     // Record task: makes the folder when missing; true when the file at the
     // file path holds no byte yet, absent or empty (the buffer then starts
     // with the header).
-    bool header_needed() const;
-    // Record task: appends the buffer to the file and counts its lines.
+    bool header_needed();
+    // Record task: appends the buffer to the file and counts its lines (a
+    // file that header_needed found new counts from them alone).
     // When the file cannot be written the lines are lost and the busy flag
     // is set. False for that case.
     bool write_record_file(const QByteArray &buffer);
@@ -74,6 +75,8 @@ private:
     std::atomic<bool> busy{false};
     // The root folder could not be made: no line can be written.
     bool unwritable = false;
+    // The record task's file held no byte when it looked.
+    bool new_file = false;
     CQvRecordAppender appender;
 };
 

@@ -927,6 +927,44 @@ private slots:
         QCOMPARE(file.readAll(), before);
     }
 
+    // The file of a recording starts with its header: after first lines
+    // that a full disk took (the file is left empty), and in a folder made
+    // again after it vanished during the recording.
+    void every_file_starts_with_its_header_data()
+    {
+        QTest::addColumn<bool>("full_disk");
+        QTest::newRow("first lines lost to a full disk") << true;
+        QTest::newRow("folder gone during the recording") << false;
+    }
+
+    void every_file_starts_with_its_header()
+    {
+        QFETCH(bool, full_disk);
+        SBoxes boxes;
+        make_page();
+        set_rows({0x10, 0x11});
+        if (full_disk) {
+            CQvFileSizeLimit disk(0);
+            QVERIFY(disk.ok());
+            panel()->get_record_box()->click();
+            click_start();
+            QTRY_VERIFY_WITH_TIMEOUT(boxes.errors >= 1, k_wait_ms);
+            stop();
+        } else {
+            CHECKED_STEP(record_lines(2));
+            QVERIFY(QDir(page->get_record_folder()).removeRecursively());
+        }
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(lines_of(record_file()).size() >= 3, k_wait_ms);
+        stop();
+        const QStringList lines = lines_of(record_file());
+        QCOMPARE(lines.first(), QStringLiteral("Time,0x0010,0x0011"));
+        QCOMPARE(lines.count(QStringLiteral("Time,0x0010,0x0011")), 1);
+        for (const QString &line : lines)
+            QCOMPARE(line.count(QLatin1Char(',')), 2);
+        QCOMPARE(page->get_rows_in_file(), quint32(lines.size() - 1));
+    }
+
     void a_page_destroyed_while_recording_waits_for_its_task()
     {
         make_page();

@@ -81,7 +81,7 @@ private slots:
         QTest::newRow("first line lost to a full disk") << "full" << QByteArray("Time,A\nt2,2\n") << 2u;
         QTest::newRow("header cut short by a full disk") << "short" << QByteArray("Time,A\nt2,2\n") << 2u;
         QTest::newRow("empty file left by a crash") << "empty" << QByteArray("Time,A\nt1,1\nt2,2\n") << 3u;
-        QTest::newRow("folder gone during the recording") << "gone" << QByteArray("Time,A\nt2,2\n") << 4u;
+        QTest::newRow("folder gone during the recording") << "gone" << QByteArray("Time,A\nt2,2\n") << 2u;
     }
 
     void every_file_starts_with_its_header()

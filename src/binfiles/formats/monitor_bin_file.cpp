@@ -95,45 +95,48 @@ bool table_fits(quint32 offset, quint32 count, int size)
     return quint64(offset) + quint64(count) * k_entry_size <= quint64(size);
 }
 
-// The first field in which b differs from a, as "name value: it would read
-// back as other value"; empty when none does. Table entries count up to
-// their table's count; the data version is not read back.
-QString first_difference(const SQvMonitorParam &a, const SQvMonitorParam &b)
+}  // namespace
+
+CQvMonitorBinFile::CQvMonitorBinFile() = default;
+
+QString CQvMonitorBinFile::first_difference(const SQvMonitorParam &a, const SQvMonitorParam &b)
 {
     const auto differs = [](const QString &name, quint64 x, quint64 y) {
         return x == y ? QString() : QStringLiteral("%1 %2: it would read back as %3").arg(name).arg(x).arg(y);
     };
-    const QList<std::pair<QString, std::pair<quint32, quint32>>> scalars = {
-        {QStringLiteral("monitor_time"), {a.monitor_time, b.monitor_time}},
-        {QStringLiteral("monitor_count"), {a.monitor_count, b.monitor_count}},
-        {QStringLiteral("temp_alpha"), {a.temp_alpha, b.temp_alpha}},
-        {QStringLiteral("vol_alpha"), {a.vol_alpha, b.vol_alpha}},
-        {QStringLiteral("monitor_flag"), {a.monitor_flag, b.monitor_flag}},
-        {QStringLiteral("monitor_mode"), {a.monitor_mode, b.monitor_mode}},
-        {QStringLiteral("ipeak_flag"), {a.ipeak_flag, b.ipeak_flag}},
-        {QStringLiteral("volume_flag"), {a.volume_flag, b.volume_flag}},
-        {QStringLiteral("vmax_flag"), {a.vmax_flag, b.vmax_flag}},
-        {QStringLiteral("temp_flag"), {a.temp_flag, b.temp_flag}},
-        {QStringLiteral("vol_flag"), {a.vol_flag, b.vol_flag}},
-        {QStringLiteral("temp_table_num"), {a.temp_table_num, b.temp_table_num}},
-        {QStringLiteral("vol_table_num"), {a.vol_table_num, b.vol_table_num}},
+    const std::pair<const char *, std::pair<quint32, quint32>> scalars[] = {
+        {"monitor_time", {a.monitor_time, b.monitor_time}},
+        {"monitor_count", {a.monitor_count, b.monitor_count}},
+        {"temp_alpha", {a.temp_alpha, b.temp_alpha}},
+        {"vol_alpha", {a.vol_alpha, b.vol_alpha}},
+        {"monitor_flag", {a.monitor_flag, b.monitor_flag}},
+        {"monitor_mode", {a.monitor_mode, b.monitor_mode}},
+        {"ipeak_flag", {a.ipeak_flag, b.ipeak_flag}},
+        {"volume_flag", {a.volume_flag, b.volume_flag}},
+        {"vmax_flag", {a.vmax_flag, b.vmax_flag}},
+        {"temp_flag", {a.temp_flag, b.temp_flag}},
+        {"vol_flag", {a.vol_flag, b.vol_flag}},
+        {"temp_table_num", {a.temp_table_num, b.temp_table_num}},
+        {"vol_table_num", {a.vol_table_num, b.vol_table_num}},
     };
     for (const auto &scalar : scalars) {
-        const QString text = differs(scalar.first, scalar.second.first, scalar.second.second);
+        const QString text = differs(QLatin1String(scalar.first), scalar.second.first, scalar.second.second);
         if (!text.isEmpty())
             return text;
     }
     const auto table = [&differs](const QString &name, const QList<SQvMonitorTableEntry> &x,
                                   const QList<SQvMonitorTableEntry> &y, quint32 count) {
         for (quint32 j = 0; j < count; ++j) {
+            const QString row = QStringLiteral("%1 entry %2").arg(name).arg(j + 1);
+            if (j >= quint32(x.size()) || j >= quint32(y.size()))
+                return row + QStringLiteral(": it is missing");
             const SQvMonitorTableEntry &e = x.at(int(j));
-            const SQvMonitorTableEntry f = int(j) < y.size() ? y.at(int(j)) : SQvMonitorTableEntry();
-            const QString row = QStringLiteral("%1 entry %2 ").arg(name).arg(j + 1);
-            for (const QString &text :
-                 {differs(row + QStringLiteral("mini"), e.mini, f.mini), differs(row + QStringLiteral("max"), e.max, f.max),
-                  differs(row + QStringLiteral("ipeak"), e.ipeak, f.ipeak),
-                  differs(row + QStringLiteral("volume"), e.volume, f.volume),
-                  differs(row + QStringLiteral("vmax_pct"), e.vmax_pct, f.vmax_pct)}) {
+            const SQvMonitorTableEntry &f = y.at(int(j));
+            for (const QString &text : {differs(row + QStringLiteral(" mini"), e.mini, f.mini),
+                                        differs(row + QStringLiteral(" max"), e.max, f.max),
+                                        differs(row + QStringLiteral(" ipeak"), e.ipeak, f.ipeak),
+                                        differs(row + QStringLiteral(" volume"), e.volume, f.volume),
+                                        differs(row + QStringLiteral(" vmax_pct"), e.vmax_pct, f.vmax_pct)}) {
                 if (!text.isEmpty())
                     return text;
             }
@@ -143,10 +146,6 @@ QString first_difference(const SQvMonitorParam &a, const SQvMonitorParam &b)
     const QString temp = table(QStringLiteral("Temp"), a.temp_table, b.temp_table, a.temp_table_num);
     return temp.isEmpty() ? table(QStringLiteral("Vol"), a.vol_table, b.vol_table, a.vol_table_num) : temp;
 }
-
-}  // namespace
-
-CQvMonitorBinFile::CQvMonitorBinFile() = default;
 
 CQvMonitorBinFile::~CQvMonitorBinFile() = default;
 

@@ -70,6 +70,12 @@ public:
     // messages.
     bool parse_file(const QByteArray &bytes, const QString &file_name, SQvMonitorParam &param);
 
+    // The first setting in which b differs from a, as "monitor_mode 2: it
+    // would read back as 1" or "Temp entry 3 ipeak ..."; empty when none
+    // does. Chip name and data version are not compared, and the tables only
+    // up to a's counts (an entry that either record lacks differs).
+    static QString first_difference(const SQvMonitorParam &a, const SQvMonitorParam &b);
+
     // Sum of each dotted part shifted left by 8 * (part_count - 1 - i),
     // unmasked; 0 for more parts than part_count. One leading "v" or "V"
     // is dropped.
