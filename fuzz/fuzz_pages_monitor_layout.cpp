@@ -2,9 +2,9 @@
 // the page is built offscreen, packs its record, shows it again, and every
 // slot runs once (Save and Load through a file in a private folder). It
 // must end on every input without a crash, a sanitizer report or a hang.
-// Without formulas (whose pairs the layout may give at will) the record
-// shown again packs as the same record, and one that the file can hold is
-// saved and loads back as itself.
+// Without formulas (whose pairs the layout may give at will), a record
+// whose values the file holds as they are packs as itself once shown
+// again, and is saved and loads back as itself.
 #include "core/global_function.h"
 #include "pages/monitor_module.h"
 #include "widgets/check_box.h"
@@ -73,11 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const CQvMonitorModule::AttributeMap &attributes : page.attributes())
         formulas = formulas || attributes.contains(QStringLiteral("formula"))
                    || attributes.contains(QStringLiteral("anti_formula"));
-    if (complete && shown_again && !formulas) {
+    if (complete && unfit.isEmpty() && shown_again && !formulas) {
         check(CQvMonitorBinFile::first_difference(record, page.pack_config()).isEmpty());
         const QString file = qv_fuzz_folder->filePath(QStringLiteral("round.bin"));
         CQvMonitorBinFile writer;
-        if (unfit.isEmpty() && writer.save_file(file, record)) {
+        if (writer.save_file(file, record)) {
             SQvMonitorParam back;
             back.chip_name = record.chip_name;
             check(writer.load_file(file, back));

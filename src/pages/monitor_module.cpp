@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -184,22 +185,10 @@ QString renumbered(QString text, const QString &number)
     return text + number;
 }
 
-// A raw value that the file holds as it stands: its whole part lies in 0 to
-// maximum (a real fraction is cut). Otherwise *unfit, when still empty,
-// names the control and the value.
-void check_fits(double value, quint64 maximum, const QString &name, QString *unfit)
-{
-    const qint64 whole = truncate_to_i64(value);
-    if (unfit == nullptr || !unfit->isEmpty() || (whole >= 0 && quint64(whole) <= maximum)) {
-        return;
-    }
-    *unfit = QStringLiteral("The value %1 of \"%2\" does not fit in the monitor configuration bin file.")
-                 .arg(whole)
-                 .arg(name);
-}
+using FitCheck = std::function<void(const QString &name, double raw, quint64 field_maximum)>;
 
 void pack_table(const CQvMonitorModule *page, double size, const std::array<QString, 5> &prefixes,
-                QList<SQvMonitorTableEntry> &table, QString *unfit)
+                QList<SQvMonitorTableEntry> &table, const FitCheck &check_fits)
 {
     for (qint64 i = 1; double(i) <= size && i <= k_max_packed_entries; ++i) {
         const qint64 n = double(i) == size ? k_last_group : i;
@@ -209,7 +198,7 @@ void pack_table(const CQvMonitorModule *page, double size, const std::array<QStr
             const QString name = prefixes[f] + QString::number(n);
             if (page->get_control_value(name, values[f])) {
                 // mini, max, ipeak and volume take 16 bits, vmax_pct 32.
-                check_fits(values[f], f + 1 < prefixes.size() ? 0xFFFFu : 0xFFFFFFFFu, name, unfit);
+                check_fits(name, values[f], f + 1 < prefixes.size() ? 0xFFFFu : 0xFFFFFFFFu);
             }
         }
         entry.mini = low_16(values[0]);
@@ -544,6 +533,17 @@ QList<QWidget *> CQvMonitorModule::controls_named(const QString &name) const
     return controls;
 }
 
+double CQvMonitorModule::scaled_value(const QDoubleSpinBox *spin, const AttributeMap &attributes)
+{
+    const double v = spin->value();
+    if (!attributes.contains(k_formula)) {
+        return v;
+    }
+    // The raw number the shown value stands for: 0.29 * 100 is 29, not the
+    // 28 that its rounding noise would cut to.
+    return whole_within_rounding(eval_formula(attributes.value(k_formula), v));
+}
+
 bool CQvMonitorModule::get_control_value(const QString &name, double &value) const
 {
     bool found = false;
@@ -553,12 +553,7 @@ bool CQvMonitorModule::get_control_value(const QString &name, double &value) con
             if (attributes == m_attributes.constEnd()) {
                 continue;
             }
-            double v = spin->value();
-            if (attributes.value().contains(k_formula)) {
-                // The raw number the shown value stands for: 0.29 * 100 is
-                // 29, not the 28 that its rounding noise would cut to.
-                v = whole_within_rounding(eval_formula(attributes.value().value(k_formula), v));
-            }
+            double v = scaled_value(spin, attributes.value());
             int bits = 0;
             if (m_global_function && bits_width(attributes.value(), bits)) {
                 v = double(to_complement_value(truncate_to_i64(v), bits));
@@ -747,6 +742,37 @@ void CQvMonitorModule::on_vol_table_num_m_value_changed()
 
 // ---------------------------------------------------------------- record
 
+void CQvMonitorModule::check_fits(const QString &name, double raw, quint64 field_maximum, QString *unfit) const
+{
+    if (unfit == nullptr || !unfit->isEmpty()) {
+        return;
+    }
+    // The file keeps the low bits of the whole part (a real fraction is cut).
+    qint64 whole = truncate_to_i64(raw);
+    bool fits = whole >= 0 && quint64(whole) <= field_maximum;
+    // A two's complement width of b bits shows -2^(b-1) to 2^(b-1) - 1 again;
+    // a value beyond would load as another (-200 in 8 bits as 56).
+    for (QWidget *control : controls_named(name)) {
+        const auto *spin = qobject_cast<QDoubleSpinBox *>(control);
+        const auto attributes = m_attributes.constFind(name);
+        int bits = 0;
+        if (spin && attributes != m_attributes.constEnd() && m_global_function
+            && bits_width(attributes.value(), bits)) {
+            const qint64 shown = truncate_to_i64(scaled_value(spin, attributes.value()));
+            const qint64 half = qint64(1) << (bits - 1);
+            if (shown < -half || shown >= half) {
+                whole = shown;
+                fits = false;
+            }
+        }
+    }
+    if (!fits) {
+        *unfit = QStringLiteral("The value %1 of \"%2\" does not fit in the monitor configuration bin file.")
+                     .arg(whole)
+                     .arg(name);
+    }
+}
+
 SQvMonitorParam CQvMonitorModule::pack_config(bool *complete, QString *unfit) const
 {
     SQvMonitorParam config;
@@ -777,13 +803,16 @@ SQvMonitorParam CQvMonitorModule::pack_config(bool *complete, QString *unfit) co
     config.vol_table_num = low_32(values[12]);
     if (unfit) {
         unfit->clear();
-        for (std::size_t i = 0; i < k_scalar_names.size(); ++i) {
-            check_fits(values[i], 0xFFFFFFFFu, k_scalar_names[i], unfit);
-        }
+    }
+    const FitCheck fits = [this, unfit](const QString &name, double raw, quint64 field_maximum) {
+        check_fits(name, raw, field_maximum, unfit);
+    };
+    for (std::size_t i = 0; i < k_scalar_names.size(); ++i) {
+        fits(k_scalar_names[i], values[i], 0xFFFFFFFFu);
     }
 
-    pack_table(this, values[11], k_temp_prefixes, config.temp_table, unfit);
-    pack_table(this, values[12], k_vol_prefixes, config.vol_table, unfit);
+    pack_table(this, values[11], k_temp_prefixes, config.temp_table, fits);
+    pack_table(this, values[12], k_vol_prefixes, config.vol_table, fits);
     if (complete) {
         *complete = true;
     }

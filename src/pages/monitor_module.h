@@ -16,6 +16,7 @@ class CQvComboBox;
 class CQvDspDoubleSpinBox;
 class CQvGlobalFunction;
 class CQvXmlOperate;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 
@@ -139,6 +140,13 @@ private:
     QDomElement monitor_element() const;
     QList<QDomElement> child_elements(const QDomElement &element) const;
     void apply_table_flag(const QString &table_flag, const QString &section_name);
+    // A spin box's value through its formula, before any two's complement.
+    static double scaled_value(const QDoubleSpinBox *spin, const AttributeMap &attributes);
+    // Names in *unfit (when it is still empty) the control whose raw value
+    // the file would give back as another: one whose whole part lies beyond
+    // 0 to field_maximum, or whose value lies beyond its two's complement
+    // width.
+    void check_fits(const QString &name, double raw, quint64 field_maximum, QString *unfit) const;
     // The log line, then the box (information or critical); nothing
     // without a services object.
     void report(bool ok, const QString &title, const QString &log_text, const QString &box_text);

@@ -1148,6 +1148,33 @@ private slots:
                                 << "2 words from 0x8000 do not fit in the 0 RAM words from 0x8000.";
     }
 
+    // A map file of many thousand words loaded into RAM comes back byte for
+    // byte as a binary dump of that RAM, and as a CSV dump of its words.
+    void a_large_map_file_comes_back_byte_for_byte()
+    {
+        const quint32 words = 0x2000;
+        make_page(iic_params(16), QvKeyMap{{"start_addr", 0x8080}, {"ram_end_addr", 0x8000 + words - 1}});
+        QByteArray map;
+        for (quint32 i = 0; i < words; ++i) {
+            const quint32 word = (i * 40503u + 7) & 0xFFFF;
+            map.append(char(word & 0xFF)).append(char(word >> 8));
+        }
+        write_file(path("in.bin"), map);
+        edit_of(page.get(), "edit_test_load_data_ram_addr")->setText("8000");
+        seam->answers << path("in.bin");
+        button_of(page.get(), "test_load_data_ram")->click();
+        wait_free();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        seam->answers << QStringList{path("ram"), "data files (*.bin&csv)"};
+        button_of(page.get(), "test_read_all_ram")->click();
+        wait_free();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("ram.csv")), k_wait_ms);
+        QCOMPARE(file_bytes(path("ram.bin")), map);
+        const QList<QByteArray> lines = file_bytes(path("ram.csv")).split('\r');
+        QCOMPARE(lines.size(), int(words) + 2);
+        QCOMPARE(lines.at(int(words)), QByteArray("0x9fff,0x3ffe,0x") + QByteArray::number((0x1FFF * 40503u + 7) & 0xFFFF, 16));
+    }
+
     void load_without_a_file()
     {
         make_page();

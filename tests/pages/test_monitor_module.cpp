@@ -275,6 +275,7 @@ private slots:
 
     void save_and_load_round_trip_with_the_delivered_layout();
     void load_shows_the_file_and_follows_its_sizes();
+    void every_table_size_saves_and_loads_unchanged();
     void load_failures_data();
     void load_failures();
     void values_the_page_cannot_hold_fail_the_load_data();
@@ -753,6 +754,36 @@ void TestMonitorModule::save_and_load_round_trip_with_the_delivered_layout()
     QVERIFY(spin(second, QStringLiteral("temp_ipeak_1"))->isEnabled());
 }
 
+// With the delivered layout, every pair of table sizes and values in every
+// column (formulas and widths included) comes back from a save and a load.
+void TestMonitorModule::every_table_size_saves_and_loads_unchanged()
+{
+    const QString layout = qv_source_dir() + QStringLiteral("/resources/program/Layout/qv_monitor_cfg.XML");
+    CQvMonitorModule first(layout, QString(), nullptr, m_log->global(), k_chip, k_version);
+    CQvMonitorModule second(layout, QString(), nullptr, m_log->global(), k_chip, k_version);
+    QVERIFY(first.is_built());
+    int n = 0;
+    for (QDoubleSpinBox *box : first.findChildren<QDoubleSpinBox *>()) {
+        // Values across each range, on its step.
+        const double steps = std::floor((box->maximum() - box->minimum()) / box->singleStep());
+        box->setValue(box->minimum() + std::fmod(37.0 * ++n, steps + 1) * box->singleStep());
+    }
+    for (quint32 temp = 1; temp <= 8; ++temp) {
+        for (quint32 vol = 1; vol <= 8; ++vol) {
+            QVERIFY(first.set_control_value(QStringLiteral("temp_table_num"), temp));
+            QVERIFY(first.set_control_value(QStringLiteral("vol_table_num"), vol));
+            QString unfit;
+            const SQvMonitorParam saved = first.pack_config(nullptr, &unfit);
+            QVERIFY2(unfit.isEmpty(), qPrintable(unfit));
+            m_answer = m_dir.filePath(QStringLiteral("sizes_%1_%2.bin").arg(temp).arg(vol));
+            first.findChild<QPushButton *>(QStringLiteral("save_btn"))->click();
+            second.findChild<QPushButton *>(QStringLiteral("load_btn"))->click();
+            QCOMPARE(m_boxes.last().kind, CQvDialogSeam::EKind::Information);
+            QCOMPARE(CQvMonitorBinFile::first_difference(saved, second.pack_config()), QString());
+        }
+    }
+}
+
 void TestMonitorModule::load_shows_the_file_and_follows_its_sizes()
 {
     auto p = page();
@@ -954,6 +985,15 @@ void TestMonitorModule::values_a_file_cannot_hold_fail_the_save_data()
         << spin_item(QStringLiteral("monitor_count"), QStringLiteral("Count"), 0, 10, 1, 1,
                      QStringLiteral(R"(formula="val*4294967296+val")"))
         << 3.0 << value_line.arg(12884901891LL).arg(QStringLiteral("monitor_count"));
+    // A two's complement width of 8 bits holds -128 to 127: -200 would be
+    // stored as 56, 200 would load as -56.
+    for (const int shown : {-200, 200}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 beyond a width of 8 bits").arg(shown)))
+            << "temp_mini_1"
+            << spin_item(QStringLiteral("temp_mini_1"), QStringLiteral("Min"), -300, 300, 1, 1,
+                         QStringLiteral(R"(bits_width="8")"))
+            << double(shown) << value_line.arg(shown).arg(QStringLiteral("temp_mini_1"));
+    }
     // A flag is one bit of the file: the writer refuses 2 (its reason is
     // the writer's own and is not shown).
     QTest::newRow("flag that is no bit")

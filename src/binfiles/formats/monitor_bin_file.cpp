@@ -99,6 +99,8 @@ bool table_fits(quint32 offset, quint32 count, int size)
 
 CQvMonitorBinFile::CQvMonitorBinFile() = default;
 
+CQvMonitorBinFile::~CQvMonitorBinFile() = default;
+
 QString CQvMonitorBinFile::first_difference(const SQvMonitorParam &a, const SQvMonitorParam &b)
 {
     const auto differs = [](const QString &name, quint64 x, quint64 y) {
@@ -146,8 +148,6 @@ QString CQvMonitorBinFile::first_difference(const SQvMonitorParam &a, const SQvM
     const QString temp = table(QStringLiteral("Temp"), a.temp_table, b.temp_table, a.temp_table_num);
     return temp.isEmpty() ? table(QStringLiteral("Vol"), a.vol_table, b.vol_table, a.vol_table_num) : temp;
 }
-
-CQvMonitorBinFile::~CQvMonitorBinFile() = default;
 
 quint32 CQvMonitorBinFile::text_to_version(const QString &text, int part_count)
 {
