@@ -84,8 +84,14 @@ void BM_RecordSoak(benchmark::State &state)
             page.get_address_edits().at(i)->set_value(quint32(0x10 + i));
         CQvDataGraphModule *panel = page.get_panel();
         panel->get_record_box()->click();
-        // Start finds the registers; without a communication object no job
-        // leaves, and the answers below come from no loop of the page.
+        // Start finds the registers. Without a communication object each
+        // reading job of the loop ends here at once: its tag comes back with
+        // the next answer below, as the queue's answer would bring it.
+        void *reading = nullptr;
+        QObject::connect(&page, &CQvCustomGraphModule::m_start_comm, [&reading](SQvCommQueueParam *job, bool) {
+            reading = job->user;
+            delete job;
+        });
         panel->get_start_button()->click();
         QList<CQvChipRegister *> registers = layout.get_regs_by_addr({0x10});
         for (int i = 1; i < k_rows; ++i)
@@ -103,7 +109,7 @@ void BM_RecordSoak(benchmark::State &state)
                     if (history->size() > 200)
                         history->removeFirst();
                 }
-                page.comm_on_finished(true, QV_PARENT_CUSTOM_GRAPH, nullptr, nullptr);
+                page.comm_on_finished(true, QV_PARENT_CUSTOM_GRAPH, nullptr, reading);
                 if (line == k_lines / 10)
                     resident_at_tenth = resident_mib();
                 if ((line & 1023) == 0)

@@ -4,7 +4,9 @@
 #include "pages/record_text.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
 
 void CQvSensorRecorder::set_names(const QString &root_folder, const QString &launcher_name, const QString &name_part,
                                   const QString &file_suffix)
@@ -57,13 +59,18 @@ void CQvSensorRecorder::clear_record_path()
 
 bool CQvSensorRecorder::header_needed()
 {
-    if (!folder_path.isEmpty() && !QDir(folder_path).exists())
+    // One look at the file, once per line: a file that holds bytes has its
+    // header, and its folder is there. A file that holds no byte is new too:
+    // a first line that a full disk took leaves it empty (the appender takes
+    // back what went in), and so may a crash. Its next line comes under the
+    // header.
+    const QByteArray local_name = QFile::encodeName(file_path);
+    struct stat status
+    {
+    };
+    new_file = local_name.isEmpty() || ::stat(local_name.constData(), &status) != 0 || status.st_size == 0;
+    if (new_file && !folder_path.isEmpty() && !QDir(folder_path).exists())
         QDir().mkpath(folder_path);
-    // A file that holds no byte is new too: a first line that a full disk
-    // took leaves it empty (the appender takes back what went in), and so
-    // may a crash. Its next line comes under the header.
-    const QFileInfo file(file_path);
-    new_file = !file.exists() || file.size() == 0;
     return new_file;
 }
 

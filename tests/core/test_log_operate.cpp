@@ -8,18 +8,17 @@
 #include <QThread>
 
 #include <atomic>
-#include <csignal>
 #include <memory>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/global_function.h"
 #include "core/log_operate.h"
+#include "support/file_size_limit.h"
 #include "support/stdout_capture.h"
 #include "support/wait_until.h"
 #include "support/test_paths.h"
@@ -157,27 +156,6 @@ QStringList messages_of(const QByteArray &text)
     }
     return messages;
 }
-
-// Limits the size of files this process writes, for as long as it lives.
-struct FileSizeLimit
-{
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        ok = ::getrlimit(RLIMIT_FSIZE, &old) == 0;
-        rlimit limit = old;
-        limit.rlim_cur = bytes;
-        ok = ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, old_handler);
-    }
-    rlimit old{};
-    bool ok = false;
-    void (*old_handler)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -664,8 +642,8 @@ void TestLogOperate::cut_record_taken_off()
     const QString file = log_files(run_folder(base)).value(0);
     const int count = 200;
     {
-        FileSizeLimit limit(5000);
-        QVERIFY(limit.ok);
+        CQvFileSizeLimit limit(5000);
+        QVERIFY(limit.ok());
         CQvStdoutCapture err(STDERR_FILENO);
         for (int i = 0; i < count; ++i)
             global.print_log(QStringLiteral("a record that does not all fit: %1").arg(i, 4, 10, QLatin1Char('0')),

@@ -16,6 +16,13 @@ QByteArray read_all(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// A recorder in the folder, recording under the stamp 20260101_101010.
+void start_recording(CQvSensorRecorder &recorder, const QTemporaryDir &folder)
+{
+    recorder.set_names(folder.path(), QStringLiteral("ref"), QStringLiteral("_r_"), QStringLiteral(".csv"));
+    recorder.update_record_path(QStringLiteral("20260101_101010"), QString());
+}
+
 // One record task as the launcher's default hooks run it.
 bool record(CQvSensorRecorder &recorder, const QByteArray &header, const QByteArray &line)
 {
@@ -91,8 +98,7 @@ private slots:
         QFETCH(quint32, lines);
         QTemporaryDir folder;
         CQvSensorRecorder recorder;
-        recorder.set_names(folder.path(), QStringLiteral("ref"), QStringLiteral("_r_"), QStringLiteral(".csv"));
-        recorder.update_record_path(QStringLiteral("20260101_101010"), QString());
+        start_recording(recorder, folder);
         const QString path = recorder.get_file_path();
 
         if (fault == QLatin1String("full") || fault == QLatin1String("short")) {
@@ -132,8 +138,7 @@ private slots:
         QFETCH(bool, next_file);
         QTemporaryDir folder;
         CQvSensorRecorder recorder;
-        recorder.set_names(folder.path(), QStringLiteral("ref"), QStringLiteral("_r_"), QStringLiteral(".csv"));
-        recorder.update_record_path(QStringLiteral("20260101_101010"), QString());
+        start_recording(recorder, folder);
         const QString first = recorder.get_file_path();
         recorder.set_line_count(count);
         QVERIFY(!recorder.update_record_path(QStringLiteral("20260101_101010"), QStringLiteral("20260101_121212")));
@@ -183,8 +188,7 @@ private slots:
     {
         QTemporaryDir folder;
         CQvSensorRecorder recorder;
-        recorder.set_names(folder.path(), QStringLiteral("ref"), QStringLiteral("_r_"), QStringLiteral(".csv"));
-        recorder.update_record_path(QStringLiteral("20260101_101010"), QString());
+        start_recording(recorder, folder);
         // A folder stands where the file should be.
         QVERIFY(QDir().mkpath(recorder.get_file_path()));
         QVERIFY(!record(recorder, "Time\n", "t\n"));
@@ -197,8 +201,7 @@ private slots:
     {
         QTemporaryDir folder;
         CQvSensorRecorder recorder;
-        recorder.set_names(folder.path(), QStringLiteral("ref"), QStringLiteral("_r_"), QStringLiteral(".csv"));
-        recorder.update_record_path(QStringLiteral("20260101_101010"), QString());
+        start_recording(recorder, folder);
         QVERIFY(record(recorder, "Time\n", "t\n"));
         recorder.clear_record_path();
         QVERIFY(recorder.get_folder_path().isEmpty());
