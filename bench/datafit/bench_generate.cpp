@@ -1,5 +1,5 @@
 // Generate on the tool's central page over one range that covers a whole
-// data line (200k points, degree 3), from the click until the formulas, the
+// data line (200k points at degree 3, 1M at degree 5), from the click until the formulas, the
 // C code and the calculated column are shown, and a pick on the chart of
 // such a line. The counter max_stall_ms is the longest time the event loop
 // did not come round during the work.
@@ -90,12 +90,13 @@ qint64 longest_stall_ns(Work work, QEventLoop *loop)
 void BM_generate_main_page(benchmark::State &state)
 {
     const int count = static_cast<int>(state.range(0));
+    const int degree = static_cast<int>(state.range(1));
     CQvK58340MainWidget page(nullptr, nullptr);
     page.show();
     const QList<QList<QPointF>> lines = measured_lines(count, 3);
     fill_page(page, lines);
     CQvFormulaWidget *formula = page.fitting_page()->get_formula_widget();
-    formula->m_degree_lst[0] = 3;
+    formula->m_degree_lst[0] = static_cast<quint8>(degree);
     formula->m_x1_lst[0] = lines.first().first().x();
     formula->m_y1_lst[0] = lines.first().first().y();
     formula->m_x2_lst[0] = lines.first().last().x();
@@ -126,7 +127,10 @@ void BM_generate_main_page(benchmark::State &state)
     state.counters["max_stall_ms"] = static_cast<double>(max_stall_ns) / 1e6;
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_generate_main_page)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_generate_main_page)
+    ->Args({200000, 3})
+    ->Args({1000000, 5})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // A click with the mouse on a point of a data line of the chart, as the
 // view receives it (the scene finds the series under the cursor), until the
