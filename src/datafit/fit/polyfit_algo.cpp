@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
+
+using DD = SQvDoubleDouble;
+constexpr int k_max = CQvPolyfitAlgo::k_max_unknowns;
 
 bool all_finite(const QList<double> &values)
 {
@@ -24,46 +28,267 @@ double power_value(const double *coefficients, int n, double x)
     return sum;
 }
 
-// Error-free transformations in extended precision: a + b and a * b as
-// the rounded result and its exact error.
-void two_sum(long double a, long double b, long double *sum, long double *error)
+// Number of different values among the first ones, counted up to `limit`
+// (values compared by `same`).
+template <typename Value, typename Same>
+int count_distinct(int count, Value value_at, Same same, int limit)
 {
-    *sum = a + b;
-    const long double b_part = *sum - a;
-    *error = (a - (*sum - b_part)) + (b - b_part);
+    decltype(value_at(0)) seen[k_max];
+    int found = 0;
+    for (int i = 0; i < count && found < limit; ++i) {
+        const auto value = value_at(i);
+        bool known = false;
+        for (int j = 0; j < found && !known; ++j)
+            known = same(seen[j], value);
+        if (!known)
+            seen[found++] = value;
+    }
+    return found;
 }
 
-void split(long double a, long double *high, long double *low)
-{
-    // 64-bit significands: halves of 32 bits.
-    const long double c = 4294967297.0L * a;  // 2^32 + 1
-    *high = c - (c - a);
-    *low = a - *high;
-}
-
-void two_product(long double a, long double b, long double *product, long double *error)
+// The product of two doubles split into halves (split(a) and split(b)),
+// exactly: the rounded product and its error.
+inline void exact_product(double a, double a_high, double a_low, double b, double b_high, double b_low,
+                          double *product, double *error)
 {
     *product = a * b;
-    long double a_high = 0, a_low = 0, b_high = 0, b_low = 0;
-    split(a, &a_high, &a_low);
-    split(b, &b_high, &b_low);
+#ifdef __FMA__
+    (void)a_high;
+    (void)a_low;
+    (void)b_high;
+    (void)b_low;
+    *error = std::fma(a, b, -*product);
+#else
     *error = ((a_high * b_high - *product) + a_high * b_low + a_low * b_high) + a_low * b_low;
+#endif
 }
 
-// y - p(t), p with coefficients of t^0 .. t^(n - 1), by compensated Horner
-// evaluation: p(t) to about twice the working precision, so that the
-// small difference keeps its digits.
-long double residual(double y, const long double *basis, int n, long double t)
+inline void split(double a, double *high, double *low)
 {
-    long double sum = basis[n - 1];
-    long double carried = 0.0L;
-    for (int k = n - 2; k >= 0; --k) {
-        long double product = 0, product_error = 0, sum_error = 0;
-        two_product(sum, t, &product, &product_error);
-        two_sum(product, basis[k], &sum, &sum_error);
-        carried = carried * t + (product_error + sum_error);
+#ifdef __FMA__
+    (void)a;
+    *high = 0.0;
+    *low = 0.0;
+#else
+    DD::split(a, high, low);
+#endif
+}
+
+// Adds hi + lo to the running sum (sum, error): the rounding of the sum is
+// kept exactly in `error`, where the low parts gather too.
+inline void accumulate(double *sum, double *error, double hi, double lo)
+{
+    const DD s = DD::two_sum(*sum, hi);
+    *sum = s.hi;
+    *error += s.lo + lo;
+}
+
+// What the normal equations of N unknowns need, gathered in one pass: the
+// sums of t^k (k up to 2N - 2) and of y t^k (k up to N - 1), each in
+// double-double. A block of points is summed with its rounding errors
+// kept apart, then added to the totals, so that the sums of a million
+// points keep about 100 bits.
+struct SMoments
+{
+    DD power[2 * k_max - 1];
+    DD weighted[k_max];
+    double absolute_y = 0.0;  // sum of |y|
+};
+
+template <int N>
+void gather_moments(const QList<double> &x, const QList<double> &y, double y_factor, const SQvFittedPolynomial &form,
+                    SMoments *moments)
+{
+    constexpr int P = 2 * N - 1;
+    constexpr int k_block = 128;
+    double first = 1.0;
+    double second = 1.0;
+    form.inverse_scale(&first, &second);
+    const int count = x.size();
+    double absolute_y = 0.0;
+    for (int start = 0; start < count; start += k_block) {
+        const int end = std::min(count, start + k_block);
+        double power_sum[P] = {};
+        double power_error[P] = {};
+        double weighted_sum[N] = {};
+        double weighted_error[N] = {};
+        for (int i = start; i < end; ++i) {
+            const DD t = form.t_of(x.at(i), first, second);
+            const double v = y.at(i) * y_factor;  // exact: a power of two
+            absolute_y += std::fabs(v);
+            double t_high = 0.0, t_low = 0.0, v_high = 0.0, v_low = 0.0;
+            split(t.hi, &t_high, &t_low);
+            split(v, &v_high, &v_low);
+            power_sum[0] += 1.0;
+            accumulate(&weighted_sum[0], &weighted_error[0], v, 0.0);
+            // t^k as hi + lo, from t^(k - 1) times t.
+            double hi = t.hi;
+            double lo = t.lo;
+            double hi_high = t_high;
+            double hi_low = t_low;
+            for (int k = 1; k < P; ++k) {
+                if (k > 1) {
+                    double product = 0.0, error = 0.0;
+                    exact_product(hi, hi_high, hi_low, t.hi, t_high, t_low, &product, &error);
+                    lo = error + (hi * t.lo + lo * t.hi);
+                    hi = product;
+                    split(hi, &hi_high, &hi_low);
+                }
+                accumulate(&power_sum[k], &power_error[k], hi, lo);
+                if (k < N) {
+                    double product = 0.0, error = 0.0;
+                    exact_product(v, v_high, v_low, hi, hi_high, hi_low, &product, &error);
+                    accumulate(&weighted_sum[k], &weighted_error[k], product, error + v * lo);
+                }
+            }
+        }
+        for (int k = 0; k < P; ++k)
+            moments->power[k] = moments->power[k] + DD::fast_two_sum(power_sum[k], power_error[k]);
+        for (int k = 0; k < N; ++k)
+            moments->weighted[k] = moments->weighted[k] + DD::fast_two_sum(weighted_sum[k], weighted_error[k]);
     }
-    return (static_cast<long double>(y) - sum) - carried;
+    moments->absolute_y = absolute_y;
+}
+
+void gather_moments(int unknowns, const QList<double> &x, const QList<double> &y, double y_factor,
+                    const SQvFittedPolynomial &form, SMoments *moments)
+{
+    switch (unknowns) {
+    case 1: gather_moments<1>(x, y, y_factor, form, moments); break;
+    case 2: gather_moments<2>(x, y, y_factor, form, moments); break;
+    case 3: gather_moments<3>(x, y, y_factor, form, moments); break;
+    case 4: gather_moments<4>(x, y, y_factor, form, moments); break;
+    case 5: gather_moments<5>(x, y, y_factor, form, moments); break;
+    default: gather_moments<6>(x, y, y_factor, form, moments); break;
+    }
+}
+
+// Cholesky factor L of the normal matrix (L L^T = G, G[j][k] the sum of
+// t^(j + k)); false when G is not positive definite in this precision.
+bool factor_normal_matrix(const SMoments &moments, int n, DD lower[k_max][k_max])
+{
+    for (int j = 0; j < n; ++j) {
+        DD diagonal = moments.power[2 * j];
+        for (int m = 0; m < j; ++m)
+            diagonal = diagonal - lower[j][m] * lower[j][m];
+        if (!(diagonal.hi > 0.0))
+            return false;
+        lower[j][j] = sqrt(diagonal);
+        for (int i = j + 1; i < n; ++i) {
+            DD entry = moments.power[i + j];
+            for (int m = 0; m < j; ++m)
+                entry = entry - lower[i][m] * lower[j][m];
+            lower[i][j] = entry / lower[j][j];
+        }
+    }
+    return true;
+}
+
+// Solves L L^T b = rhs.
+void solve_factored(const DD lower[k_max][k_max], int n, const DD *rhs, DD *b)
+{
+    DD z[k_max];
+    for (int i = 0; i < n; ++i) {
+        DD sum = rhs[i];
+        for (int m = 0; m < i; ++m)
+            sum = sum - lower[i][m] * z[m];
+        z[i] = sum / lower[i][i];
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        DD sum = z[i];
+        for (int m = i + 1; m < n; ++m)
+            sum = sum - lower[m][i] * b[m];
+        b[i] = sum / lower[i][i];
+    }
+}
+
+// The fit from the normal equations, when their own error bound says that
+// it is the least-squares fit to within `tolerance` at every |t| <= 1.
+// The sums carry a relative error of at most about 2^-96 (of the sums of
+// |terms|: the count for the powers of t, whose size is at most 1, and the
+// sum of |y| for the products); through G^-1 it reaches the coefficients.
+bool solve_by_sums(const SMoments &moments, int n, double count, double tolerance, DD *basis)
+{
+    DD lower[k_max][k_max];
+    if (!factor_normal_matrix(moments, n, lower))
+        return false;
+    solve_factored(lower, n, moments.weighted, basis);
+    double sum_basis = 0.0;
+    for (int k = 0; k < n; ++k) {
+        if (!std::isfinite(basis[k].hi))
+            return false;
+        sum_basis += std::fabs(basis[k].hi);
+    }
+    // sum over j, k of |G^-1[j][k]|: the columns of the inverse.
+    double inverse_sum = 0.0;
+    for (int k = 0; k < n; ++k) {
+        DD unit[k_max];
+        unit[k] = DD(1.0);
+        DD column[k_max];
+        solve_factored(lower, n, unit, column);
+        for (int j = 0; j < n; ++j)
+            inverse_sum += std::fabs(column[j].hi);
+    }
+    const double sums_error = 0x1p-96 * (moments.absolute_y + count * sum_basis);
+    const double bound = n * inverse_sum * sums_error;
+    return std::isfinite(bound) && bound <= tolerance;
+}
+
+// The fit by Givens rotations of the points' rows [1, t, .., t^(n-1), y],
+// one at a time, into a triangular factor, all in double-double.
+void solve_by_rotations(const QList<double> &x, const QList<double> &y, double y_factor,
+                        const SQvFittedPolynomial &form, int n, DD *basis)
+{
+    DD factor[k_max][k_max + 1];
+    double first = 1.0;
+    double second = 1.0;
+    form.inverse_scale(&first, &second);
+    for (int i = 0; i < x.size(); ++i) {
+        const DD t = form.t_of(x.at(i), first, second);
+        DD row[k_max + 1];
+        row[0] = DD(1.0);
+        for (int k = 1; k < n; ++k)
+            row[k] = row[k - 1] * t;
+        row[n] = DD(y.at(i) * y_factor);
+        for (int j = 0; j < n; ++j) {
+            const DD b = row[j];
+            if (b.hi == 0.0)
+                continue;
+            DD *r = factor[j];
+            const DD a = r[j];
+            if (a.hi == 0.0) {
+                // An empty row of the factor takes the point's row as it is.
+                for (int k = j; k <= n; ++k) {
+                    r[k] = row[k];
+                    row[k] = DD();
+                }
+                break;
+            }
+            // |t| <= 1 and |y| < 1: the entries stay near the square root
+            // of the number of points.
+            const DD h = sqrt(a * a + b * b);
+            const DD c = a / h;
+            const DD s = b / h;
+            r[j] = h;
+            row[j] = DD();
+            for (int k = j + 1; k <= n; ++k) {
+                const DD upper = r[k];
+                r[k] = c * upper + s * row[k];
+                row[k] = c * row[k] - s * upper;
+            }
+        }
+    }
+    for (int j = n - 1; j >= 0; --j) {
+        const DD *r = factor[j];
+        if (r[j].hi == 0.0) {
+            basis[j] = DD();
+            continue;
+        }
+        DD sum = r[n];
+        for (int k = j + 1; k < n; ++k)
+            sum = sum - r[k] * basis[k];
+        basis[j] = sum / r[j];
+    }
 }
 
 }  // namespace
@@ -78,61 +303,80 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     }
     double result[k_max_unknowns + 1] = {};
 
-    // A set with fewer distinct x values than unknowns cannot fix the higher
-    // powers: fit only as many unknowns as it determines and leave the rest 0.
-    const int unknowns = n < 1 ? 0 : count_distinct(x, n);
     double low = 0.0;
     double high = 0.0;
+    double largest_y = 0.0;
+    double least_y = 0.0;
+    double most_y = 0.0;
     if (!x.isEmpty()) {
         const auto ends = std::minmax_element(x.cbegin(), x.cend());
         low = *ends.first;
         high = *ends.second;
+        const auto y_ends = std::minmax_element(y.cbegin(), y.cend());
+        least_y = *y_ends.first;
+        most_y = *y_ends.second;
+        largest_y = std::max(std::fabs(least_y), std::fabs(most_y));
     }
     // Halves, so that neither the centre nor the span leaves the double
     // range. The scale is the power of two at or above half the span:
     // dividing by it is exact, and so is the expansion into powers of x.
-    const double centre = 0.5 * low + 0.5 * high;
+    SQvFittedPolynomial fitted;
+    fitted.centre = 0.5 * low + 0.5 * high;
     const double half_span = 0.5 * high - 0.5 * low;
-    double scale = 1.0;
     if (half_span > 0.0) {
         int exponent = 0;
         const double fraction = std::frexp(half_span, &exponent);
-        scale = std::ldexp(1.0, std::min(fraction == 0.5 ? exponent - 1 : exponent, 1023));
+        fitted.scale = std::ldexp(1.0, std::min(fraction == 0.5 ? exponent - 1 : exponent, 1023));
     }
+    // y is scaled by a power of two to below 1, so that no sum or product
+    // of the fit overflows; the fit's values carry the power back.
+    if (largest_y > 0.0)
+        std::frexp(largest_y, &fitted.exponent);
+    const double y_factor = std::ldexp(1.0, -fitted.exponent);
 
-    SQvFittedPolynomial fitted;
-    fitted.centre = centre;
-    fitted.scale = scale;
+    // A set with fewer distinct x values than unknowns cannot fix the higher
+    // powers: fit only as many unknowns as it determines and leave the rest
+    // 0. x values that t does not tell apart (closer together than the
+    // range's width times 2^-1074) cannot be fitted apart: such a fit
+    // would not meet them.
+    const int distinct_x =
+        n < 1 ? 0 : count_distinct(x.size(), [&x](int i) { return x.at(i); }, std::equal_to<double>(), n);
+    double first = 1.0;
+    double second = 1.0;
+    fitted.inverse_scale(&first, &second);
+    const int unknowns = n < 1 ? 0
+                               : count_distinct(
+                                     x.size(), [&](int i) { return fitted.t_of(x.at(i), first, second); },
+                                     [](const DD &a, const DD &b) { return a == b; }, n);
+    bool steep = unknowns < distinct_x;
     fitted.terms = unknowns;
-    if (unknowns > 0) {
-        // The fit, then one step of refinement: the residuals of the
-        // points, computed with twice the working precision, fitted with
-        // the same factorisation, correct the coefficients. Data that a
-        // polynomial meets exactly then come back to the last digit.
-        for (int pass = 0; pass < 2; ++pass) {
-            for (auto &row : m_matrix)
-                std::fill(std::begin(row), std::end(row), 0.0L);
-            long double row[k_max_unknowns + 1];
-            for (int i = 0; i < x.size(); ++i) {
-                const long double t = (static_cast<long double>(x.at(i)) - centre) / scale;
-                long double power = 1.0L;
-                for (int k = 0; k < unknowns; ++k) {
-                    row[k] = power;
-                    power *= t;
-                }
-                row[unknowns] =
-                    pass == 0 ? static_cast<long double>(y.at(i)) : residual(y.at(i), fitted.basis, unknowns, t);
-                add_row(row, unknowns);
-            }
-            if (pass == 0) {
-                solve(unknowns, fitted.basis);
-            } else {
-                long double correction[k_max_unknowns] = {};
-                solve(unknowns, correction);
-                for (int k = 0; k < unknowns; ++k)
-                    fitted.basis[k] += correction[k];
-            }
+
+    m_by_sums = true;
+    if (unknowns > 0 && !steep) {
+        // The fit is to give the least-squares values to about 2^-70 of
+        // the largest |y| (extended precision has 2^-64): the sums of one
+        // pass do, unless the x values bunch so that their powers are
+        // nearly alike; then the points themselves are factorised.
+        const double tolerance = 0x1p-70 * (largest_y * y_factor);
+        SMoments moments;
+        gather_moments(unknowns, x, y, y_factor, fitted, &moments);
+        if (!solve_by_sums(moments, unknowns, static_cast<double>(x.size()), tolerance, fitted.basis)) {
+            m_by_sums = false;
+            solve_by_rotations(x, y, y_factor, fitted, unknowns, fitted.basis);
         }
+        // Its values are carried to about 2^-100 of the sum of the
+        // coefficients' sizes: a fit so steep that this reaches 2^-34 of
+        // the span of the values does not give them.
+        double sum_basis = 0.0;
+        for (int k = 0; k < unknowns; ++k)
+            sum_basis += std::fabs(fitted.basis[k].hi);
+        const double span = (most_y - least_y) * y_factor;
+        const double reference = span > 0.0 ? span : largest_y * y_factor;
+        steep = !(0x1p-100 * sum_basis <= 0x1p-34 * reference);
+    }
+    if (steep) {
+        error = QStringLiteral("Input data is error.");
+        return false;
     }
 
     // Back into powers of x, exactly (no rounding of the expansion adds to
@@ -141,9 +385,6 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     // A term that changes no value of the range by as much as the rounding
     // of the largest value is rounding residue of the fit (the x and the
     // constant of y = x^2 come out near 1e-19): it is 0.
-    long double largest_y = 0.0L;
-    for (const double v : y)
-        largest_y = std::max(largest_y, static_cast<long double>(std::fabs(v)));
     const long double reach =
         std::max(std::fabs(static_cast<long double>(low)), std::fabs(static_cast<long double>(high)));
     long double reach_power = 1.0L;
@@ -170,53 +411,6 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     return true;
 }
 
-void CQvPolyfitAlgo::add_row(long double *row, int unknowns)
-{
-    // Row j of the factor lives in m_matrix[j + 1][1..unknowns + 1].
-    for (int j = 0; j < unknowns; ++j) {
-        const long double b = row[j];
-        if (b == 0.0L)
-            continue;
-        long double *r = &m_matrix[j + 1][1];
-        const long double a = r[j];
-        if (a == 0.0L) {
-            // An empty row of the factor takes the point's row as it is.
-            for (int k = j; k <= unknowns; ++k) {
-                r[k] = row[k];
-                row[k] = 0.0L;
-            }
-            return;
-        }
-        // |t| <= 1, so the entries of the t columns stay near the square
-        // root of the number of points and their squares cannot overflow.
-        const long double h = std::sqrt(a * a + b * b);
-        const long double c = a / h;
-        const long double s = b / h;
-        r[j] = h;
-        row[j] = 0.0L;
-        for (int k = j + 1; k <= unknowns; ++k) {
-            const long double upper = r[k];
-            r[k] = c * upper + s * row[k];
-            row[k] = c * row[k] - s * upper;
-        }
-    }
-}
-
-void CQvPolyfitAlgo::solve(int unknowns, long double *basis) const
-{
-    for (int j = unknowns - 1; j >= 0; --j) {
-        const long double *r = &m_matrix[j + 1][1];
-        if (r[j] == 0.0L) {
-            basis[j] = 0.0L;
-            continue;
-        }
-        long double sum = r[unknowns];
-        for (int k = j + 1; k < unknowns; ++k)
-            sum -= r[k] * basis[k];
-        basis[j] = sum / r[j];
-    }
-}
-
 CQvExactDecimal CQvPolyfitAlgo::exact_power_coefficient(int k) const
 {
     return (k >= 0 && k < m_exact_power.size()) ? m_exact_power.at(k) : CQvExactDecimal();
@@ -225,23 +419,4 @@ CQvExactDecimal CQvPolyfitAlgo::exact_power_coefficient(int k) const
 SQvFittedPolynomial CQvPolyfitAlgo::fitted() const
 {
     return m_fitted;
-}
-
-int CQvPolyfitAlgo::count_distinct(const QList<double> &values, int limit)
-{
-    double seen[k_max_unknowns];
-    int found = 0;
-    for (const double value : values) {
-        bool known = false;
-        for (int i = 0; i < found && !known; ++i) {
-            known = (seen[i] == value);
-        }
-        if (!known) {
-            seen[found++] = value;
-            if (found == limit) {
-                break;
-            }
-        }
-    }
-    return found;
 }

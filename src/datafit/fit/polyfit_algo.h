@@ -10,15 +10,19 @@
 #include "datafit/fit/fitted_polynomial.h"
 
 // Least-squares polynomial fit. The x values are first centred and scaled
-// onto [-1, 1] (t = (x - centre) / scale, the scale a power of two), the
-// least-squares problem in the powers of t is solved by an orthogonal
-// factorisation (Givens rotations, one point at a time, so no matrix of all
-// points is held), in extended precision (long double), and refined once
-// with residuals computed to twice that precision. Solving the normal
-// equations instead would square the condition of the problem and lose half
-// the digits on data far from x = 0. The polynomial in t is the fit
-// (fitted()); its expansion into powers of x is exact (exact decimals), as
-// far from x = 0 its terms are large and cancel.
+// onto [-1, 1] (t = (x - centre) / scale, the scale a power of two, t held
+// exactly as a sum of two doubles) and the least-squares problem in the
+// powers of t is solved in double-double precision (about 106 bits). One
+// pass over the points gathers the sums of the powers of t and of their
+// products with y; the normal equations they make are solved, and their own
+// error bound (their condition and the rounding of the sums) says whether
+// that solution is the fit to well beyond extended precision. Where it is
+// not (x values bunched together, so that the sums cannot tell the powers
+// apart), a second pass solves the problem by an orthogonal factorisation
+// of the points themselves (Givens rotations, one point at a time), which
+// needs no more than the square root of that condition. The polynomial in
+// t is the fit (fitted()); its expansion into powers of x is exact (exact
+// decimals), as far from x = 0 its terms are large and cancel.
 //
 // Coefficients are counted from 1 as the callers use them: coefficient k
 // belongs to x^(k - 1).
@@ -35,11 +39,15 @@ public:
     // Fits n unknowns (degree + 1) to the points (x[i], y[i]). Entries 0..n
     // of `coefficients` are overwritten; the buffer must hold n + 1 values.
     // Returns false with "Input data is error." when the lists differ in
-    // length (or n exceeds k_max_unknowns), when a value is not finite, or
-    // when the fitted polynomial is no number at the ends of its range;
-    // the buffer is then left as it was. An empty or underdetermined set
-    // of points still succeeds: a set with fewer distinct x values than
-    // unknowns fixes only as many, the higher powers stay 0.
+    // length (or n exceeds k_max_unknowns), when a value is not finite,
+    // when the fitted polynomial is no number at the ends of its range, or
+    // when the fit cannot be held so that its values are those of the
+    // least-squares fit at the points (x values that differ by less than
+    // the range's width times 2^-1074, or a fit so steep there that 106
+    // bits do not carry its values); the buffer is then left as it was. An
+    // empty or underdetermined set of points still succeeds: a set with
+    // fewer distinct x values than unknowns fixes only as many, the higher
+    // powers stay 0.
     bool polyfit(QList<double> x, QList<double> y, double *coefficients, qint8 n, QString &error);
 
     // The last successful fit: coefficient of x^k (k from 0) exactly, as
@@ -51,22 +59,15 @@ public:
     // fit's, at any distance from x = 0.
     SQvFittedPolynomial fitted() const;
 
+    // How the last fit was solved: true when the sums of one pass were
+    // enough, false when the points were factorised (tests and benchmarks
+    // look at it).
+    bool solved_by_sums() const { return m_by_sums; }
+
 private:
-    // Number of different x values, counted up to `limit`.
-    static int count_distinct(const QList<double> &values, int limit);
-
-    // Rotates the point's row (powers of t, then y) into the triangular
-    // factor held in m_matrix, rows and columns from 1.
-    void add_row(long double *row, int unknowns);
-    // Back substitution; a zero pivot leaves its coefficient 0.
-    void solve(int unknowns, long double *basis) const;
-
-    // The triangular factor of the augmented system [powers of t | y]:
-    // rows 1..n, columns 1..n + 1, in extended precision like all the
-    // arithmetic of the fit.
-    long double m_matrix[10][8] = {};
     SQvFittedPolynomial m_fitted;            // the last fit
     QVector<CQvExactDecimal> m_exact_power;  // its coefficients of x^k
+    bool m_by_sums = false;
 };
 
 #endif

@@ -4,6 +4,8 @@
 
 #include "datafit/fit/polyfit_algo.h"
 
+#include "datafit/fit/formula_text.h"
+
 #include <QFile>
 #include <QtTest>
 
@@ -74,6 +76,8 @@ private slots:
     void exact_polynomials_come_back();
     void the_fit_and_its_powers_far_from_0_data();
     void the_fit_and_its_powers_far_from_0();
+    void values_close_to_an_end_are_met_or_refused_data();
+    void values_close_to_an_end_are_met_or_refused();
 };
 
 void TestPolyfitAccuracy::certified_coefficients_data()
@@ -225,6 +229,82 @@ void TestPolyfitAccuracy::the_fit_and_its_powers_far_from_0()
                                 .arg(x.at(i), 0, 'g', 17)
                                 .arg(static_cast<double>(centred_miss))
                                 .arg(static_cast<double>(expanded_miss))));
+    }
+}
+
+void TestPolyfitAccuracy::values_close_to_an_end_are_met_or_refused_data()
+{
+    QTest::addColumn<QList<double>>("x");
+    QTest::addColumn<QList<double>>("y");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<bool>("fitted");  // else refused
+
+    // Exactly determined: the least-squares fit meets every point, however
+    // steep that makes it. Centred in extended precision, x lost its low
+    // bits: the formula gave 0.006 at 0 and 0.925 at 1e-19 beside a
+    // calculated column of 0 and 1, 0.99982 at 1e-17, and 1e-20 merged with
+    // 0 (0.5 at both).
+    QTest::newRow("0, 1e-19, 1") << QList<double>{0, 1e-19, 1} << QList<double>{0, 1, 1} << 2 << true;
+    QTest::newRow("0, 1e-17, 1") << QList<double>{0, 1e-17, 1} << QList<double>{0, 1, 1} << 2 << true;
+    QTest::newRow("0, 1e-20, 1") << QList<double>{0, 1e-20, 1} << QList<double>{0, 1, 1} << 2 << true;
+    QTest::newRow("next to the upper end")
+        << QList<double>{0, 0.9999999999999999, 1} << QList<double>{0, 1, 0} << 2 << true;
+    QTest::newRow("a line through 1e-300 and 1e300")
+        << QList<double>{1e-300, 1e300} << QList<double>{1, 3} << 1 << true;
+    // Too close to tell apart within the range's width (1e-300 and 1e-100
+    // are both 0 to within 2^-1074 of 1e300), or a fit too steep for the
+    // 106 bits the fit carries: no polynomial that would meet them.
+    QTest::newRow("1e-300, 1e-100, 1e300")
+        << QList<double>{1e-300, 1e-100, 1e300} << QList<double>{1, 2, 3} << 2 << false;
+    QTest::newRow("0, 1e-30, 1") << QList<double>{0, 1e-30, 1} << QList<double>{0, 1, 1} << 2 << false;
+}
+
+// A fit that succeeds meets the points it was fitted to (to 1e-9 of the
+// span of the values, as the formula texts are written): in its centred
+// form, which gives the calculated values, in its powers of x taken
+// exactly, and in the formula texts made from them. Otherwise the fit is
+// refused.
+void TestPolyfitAccuracy::values_close_to_an_end_are_met_or_refused()
+{
+    QFETCH(QList<double>, x);
+    QFETCH(QList<double>, y);
+    QFETCH(int, degree);
+    QFETCH(bool, fitted);
+
+    CQvPolyfitAlgo fit;
+    double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
+    QString error;
+    QCOMPARE(fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error), fitted);
+    if (!fitted) {
+        QCOMPARE(error, QStringLiteral("Input data is error."));
+        return;
+    }
+    const auto [least, most] = std::minmax_element(y.cbegin(), y.cend());
+    const long double tolerance = 1e-9L * (*most - *least);
+    CQvExactDecimal exact[CQvPolyfitAlgo::k_max_unknowns];
+    for (int k = 0; k <= degree; ++k)
+        exact[k] = fit.exact_power_coefficient(k);
+    const QStringList texts = fitted_coefficient_texts(exact, degree + 1, x, tolerance);
+    for (int i = 0; i < x.size(); ++i) {
+        CQvExactDecimal expanded;
+        CQvExactDecimal written;
+        CQvExactDecimal power(1.0L);
+        for (int k = 0; k <= degree; ++k) {
+            expanded = expanded + exact[k] * power;
+            written = written + CQvExactDecimal::from_text(texts.at(k)) * power;
+            power = power * CQvExactDecimal(x.at(i));
+        }
+        const CQvExactDecimal point(y.at(i));
+        const long double centred_miss = std::fabs(fit.fitted().value(x.at(i)) - y.at(i));
+        const long double expanded_miss = std::fabs((expanded - point).to_long_double());
+        const long double written_miss = std::fabs((written - point).to_long_double());
+        QVERIFY2(centred_miss <= tolerance && expanded_miss <= tolerance && written_miss <= 2 * tolerance,
+                 qPrintable(QStringLiteral("at %1: centred form off by %2, powers of x by %3, texts (%4) by %5")
+                                .arg(x.at(i), 0, 'g', 17)
+                                .arg(static_cast<double>(centred_miss))
+                                .arg(static_cast<double>(expanded_miss))
+                                .arg(texts.join(QLatin1Char(' ')))
+                                .arg(static_cast<double>(written_miss))));
     }
 }
 
