@@ -35,16 +35,24 @@ SQvDoubleDouble SQvFittedPolynomial::scaled_value(const SQvDoubleDouble &t) cons
 
 long double SQvFittedPolynomial::value(long double x) const
 {
-    const double high = static_cast<double>(x);
-    SQvDoubleDouble t = t_of(high);
-    const double rest = static_cast<double>(x - static_cast<long double>(high));
-    if (rest != 0.0) {
-        double first = 1.0;
-        double second = 1.0;
-        inverse_scale(&first, &second);
-        t = t + SQvDoubleDouble(rest * first * second);
+    long double sum = 0.0L;
+    if (extended_enough) {
+        const long double t = (x - static_cast<long double>(centre)) / static_cast<long double>(scale);
+        for (int k = std::min(terms, k_max_terms) - 1; k >= 0; --k)
+            sum = sum * t + basis[k].to_long_double();
+    } else {
+        const double high = static_cast<double>(x);
+        SQvDoubleDouble t = t_of(high);
+        const double rest = static_cast<double>(x - static_cast<long double>(high));
+        if (rest != 0.0) {
+            double first = 1.0;
+            double second = 1.0;
+            inverse_scale(&first, &second);
+            t = t + SQvDoubleDouble(rest * first * second);
+        }
+        sum = scaled_value(t).to_long_double();
     }
-    return std::ldexp(scaled_value(t).to_long_double(), exponent);
+    return exponent == 0 ? sum : std::ldexp(sum, exponent);
 }
 
 QVector<CQvExactDecimal> SQvFittedPolynomial::power_coefficients() const

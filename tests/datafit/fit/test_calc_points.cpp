@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+Q_DECLARE_METATYPE(long double)
+
 // Points computed from a fitted polynomial text at the values of a range.
 class TestCalcPoints : public QObject
 {
@@ -19,6 +21,8 @@ private slots:
     void decimals_of_a_line();
     void fit_points_are_the_fits_values_data();
     void fit_points_are_the_fits_values();
+    void fit_points_round_as_their_text_data();
+    void fit_points_round_as_their_text();
 };
 
 void TestCalcPoints::points_data()
@@ -118,6 +122,43 @@ void TestCalcPoints::fit_points_are_the_fits_values()
                                 .arg(static_cast<double>(data.fitted.at(i)), 0, 'g', 17)));
         QCOMPARE(decimals_text_value(result, decimals), result);
     }
+}
+
+void TestCalcPoints::fit_points_round_as_their_text_data()
+{
+    QTest::addColumn<long double>("value");
+    QTest::addColumn<int>("decimals");
+
+    QTest::newRow("a tie goes to the even digit") << 0.125L << 2;
+    QTest::newRow("just below a tie") << 2.675L << 2;  // 2.67499999..
+    QTest::newRow("a tie in extended precision") << 1.0L + 0x1p-60L << 0;
+    QTest::newRow("next to a tie") << 0.5L - 0x1p-64L << 0;
+    QTest::newRow("negative, rounds to -0") << -0.004L << 2;
+    QTest::newRow("ordinary") << 1.68982999794L << 9;
+    QTest::newRow("17 decimals") << 0.12345678901234567891L << 17;
+    QTest::newRow("22 decimals") << 3.14159265358979323846L << 22;
+    QTest::newRow("more decimals than a double holds") << 1e-30L / 3 << 40;
+    QTest::newRow("beyond 2^52 when scaled") << 123456789.123456789L << 9;
+    QTest::newRow("largest whole number below 2^52") << 4503599627370495.4L << 0;
+    QTest::newRow("beyond the double range") << 1e400L << 2;
+}
+
+// A calculated value is the fit's value rounded to the decimals as a text
+// of them reads back, also where it is computed without the text.
+void TestCalcPoints::fit_points_round_as_their_text()
+{
+    QFETCH(long double, value);
+    QFETCH(int, decimals);
+
+    SQvFittedPolynomial constant;
+    constant.terms = 1;
+    std::frexp(value, &constant.exponent);
+    constant.basis[0] = SQvDoubleDouble(std::ldexp(value, -constant.exponent));
+    QCOMPARE(constant.value(0.0), value);
+    const double expected = decimals_text_value(value, decimals);
+    const double result = calc_fit_points(constant, {0.0}, false, decimals).first().y();
+    QVERIFY2(result == expected && std::signbit(result) == std::signbit(expected),
+             qPrintable(QStringLiteral("%1 for %2").arg(result, 0, 'g', 17).arg(expected, 0, 'g', 17)));
 }
 
 QTEST_GUILESS_MAIN(TestCalcPoints)
