@@ -372,7 +372,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
             sum_basis += std::fabs(fitted.basis[k].hi);
         const double span = (most_y - least_y) * y_factor;
         const double reference = span > 0.0 ? span : largest_y * y_factor;
-        steep = !(0x1p-100 * sum_basis <= 0x1p-34 * reference);
+        steep = !(0x1p-100 * sum_basis <= 0x1p-30 * reference);
         fitted.extended_enough = sum_basis <= 16.0 * (largest_y * y_factor);
     }
     if (steep) {

@@ -139,6 +139,7 @@ void TestCalcPoints::fit_points_round_as_their_text_data()
     QTest::newRow("22 decimals") << 3.14159265358979323846L << 22;
     QTest::newRow("more decimals than a double holds") << 1e-30L / 3 << 40;
     QTest::newRow("beyond 2^52 when scaled") << 123456789.123456789L << 9;
+    QTest::newRow("all the digits of a double") << 12.345678901234567891L << 15;
     QTest::newRow("largest whole number below 2^52") << 4503599627370495.4L << 0;
     QTest::newRow("beyond the double range") << 1e400L << 2;
 }

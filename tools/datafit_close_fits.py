@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Writes tests/datafit/fit/close_fit_fixture.h: hard data sets for the fit
+with the values of their exact least-squares fits.
+
+The sets have x values bunched at one end of their range, spans from 1e-300
+to 1e300, repeated x values (as a Reverse fit of a measured line has) and
+every degree. The reference is the exact least-squares fit of the doubles,
+solved in rational arithmetic (Python's fractions, nothing else needed),
+with as many unknowns as the set has distinct x values (at most degree + 1),
+as the tool fits. Run it once after changing the sets:
+
+    python3 tools/datafit_close_fits.py > tests/datafit/fit/close_fit_fixture.h
+"""
+
+from fractions import Fraction
+
+MAX_DOUBLE = Fraction(1.7976931348623157e308)
+
+
+def sets():
+    """(name, degree, x, y[, carried]): the data sets, deterministic. A set
+    whose exact fit is too steep for the 106 bits the tool's fit carries
+    (its coefficients in the centred powers more than 2^70 times the span
+    of the values) is marked carried = False: the tool refuses it."""
+    out = []
+    out.append(("three points, one 1e-19 from an end", 2, [0.0, 1e-19, 1.0], [0.0, 1.0, 1.0]))
+    out.append(("three points, one 1e-20 from an end", 2, [0.0, 1e-20, 1.0], [0.0, 1.0, 1.0]))
+    out.append(("three points, one 1e-17 from an end", 2, [0.0, 1e-17, 1.0], [0.0, 1.0, 1.0]))
+    out.append(("three points bunched, one far, least squares", 2,
+                [0.0, 1e-19, 2e-19, 1.0], [0.0, 1.0, 0.0, 1.0]))
+    out.append(("near 1e6, bunched at both ends", 5,
+                [1000000.055739636, 1000000.0000536687, 1000000.9999999994, 1000001.0, 1000001.0,
+                 1000000.9999999999, 1000001.0],
+                [0.9853193970006613, -0.7252458966901303, -0.5572670745318626, 0.8393442094487755,
+                 0.2499843239381978, 0.4539491094113153, -0.5074050845510021]))
+    out.append(("seven points near 1e-7", 5,
+                [6.895489591098036e-21, 1e-07, 9.999999999999212e-08, 4.932138595389857e-12,
+                 9.99999999999993e-08, 9.999999966604999e-08, 9.99991349996848e-08],
+                [0.25136271714108305, 0.8906995485539075, -0.7170404877398968, -0.745592831661541,
+                 -0.41504133658655484, 0.23250999197436895, 0.2770559801962804], False))
+    # 400 points: 399 within 1e-12 of 0, one at 1; a cubic.
+    x = [1e-12 * i / 399 for i in range(399)] + [1.0]
+    y = [1.0 + 2.0 * v - 3.0 * v * v + 1e-3 * ((i * 7919) % 13) for i, v in enumerate(x)]
+    out.append(("400 points, all but one within 1e-12 of 0", 3, x, y))
+    # 300 points log-spaced from 1e-3 to 1e6, degree 5.
+    x = [10.0 ** (-3.0 + 9.0 * i / 299) for i in range(300)]
+    y = [0.5 + 1e-6 * v + ((i * 104729) % 17) * 1e-4 for i, v in enumerate(x)]
+    out.append(("300 points log-spaced from 1e-3 to 1e6", 5, x, y))
+    # A Reverse fit of a measured line: x repeats and turns back.
+    x = [1.86, 2.58, 2.58, 3.1, 2.9, 3.1, 3.35, 3.35]
+    y = [200.0, 300.0, 310.0, 400.0, 450.0, 500.0, 600.0, 650.0]
+    out.append(("repeated and turning x, as Reverse fits them", 4, x, y))
+    out.append(("six points with three x values", 5, [0.0, 0.0, 0.5, 0.5, 1.0, 1.0],
+                [1.0, 3.0, 2.0, 2.0, 5.0, 7.0]))
+    out.append(("span 1e-300 at 1e-300", 1, [1e-300 * (1 + i) for i in range(6)],
+                [1e-300 * (3 + 2 * i) for i in range(6)]))
+    out.append(("span 2e300 around 0", 2, [-1e300, -0.5e300, 0.0, 0.5e300, 1e300],
+                [1.0, 0.3, 0.0, 0.2, 1.0]))
+    out.append(("a line from 1e-300 to 1e300", 1, [1e-300, 1e-100, 1e300], [1.0, 2.0, 3.0]))
+    out.append(("y near 1e300", 3, [1.0, 2.0, 3.0, 4.0, 5.0], [1e300, 2e300, 4e300, 3e300, 5e300]))
+    out.append(("y near 1e-300", 4, [0.5, 1.5, 2.5, 3.5, 4.5, 5.5],
+                [1e-300, 3e-300, 2e-300, 5e-300, 4e-300, 6e-300]))
+    out.append(("2 points, degree 5", 5, [1e-5, 3e-5], [7.0, 8.0]))
+    return out
+
+
+def exact_fit(x, y, degree):
+    distinct = []
+    for v in x:
+        if v not in distinct:
+            distinct.append(v)
+    n = min(degree + 1, len(distinct))
+    xs = [Fraction(v) for v in x]
+    ys = [Fraction(v) for v in y]
+    # Centred at the first distinct value: the same fit, smaller numbers.
+    c = xs[0]
+    ts = [v - c for v in xs]
+    a = [[sum(t ** (j + k) for t in ts) for k in range(n)] + [sum(w * t ** j for t, w in zip(ts, ys))]
+         for j in range(n)]
+    for col in range(n):
+        pivot = next(r for r in range(col, n) if a[r][col] != 0)
+        a[col], a[pivot] = a[pivot], a[col]
+        for r in range(n):
+            if r != col and a[r][col] != 0:
+                f = a[r][col] / a[col][col]
+                a[r] = [u - f * v for u, v in zip(a[r], a[col])]
+    b = [a[i][n] / a[i][i] for i in range(n)]
+
+    def value(v):
+        t = Fraction(v) - c
+        s = Fraction(0)
+        for coefficient in reversed(b):
+            s = s * t + coefficient
+        return s
+
+    # Coefficients of the powers of x: the double check of the tool.
+    power = b[:]
+    for i in range(n - 1):
+        for j in range(n - 2, i - 1, -1):
+            power[j] = power[j] - c * power[j + 1]
+    return [value(v) for v in x], power
+
+
+def decimal(value, digits=25):
+    if value == 0:
+        return "0"
+    sign = "-" if value < 0 else ""
+    value = abs(value)
+    exponent = 0
+    while value >= 10:
+        value /= 10
+        exponent += 1
+    while value < 1:
+        value *= 10
+        exponent -= 1
+    mantissa = round(value * 10 ** (digits - 1))
+    if mantissa >= 10 ** digits:
+        mantissa //= 10
+        exponent += 1
+    text = str(mantissa)
+    return "%s%s.%se%d" % (sign, text[0], text[1:], exponent)
+
+
+def main():
+    print("#ifndef QV_TESTS_DATAFIT_CLOSE_FIT_FIXTURE_H")
+    print("#define QV_TESTS_DATAFIT_CLOSE_FIT_FIXTURE_H")
+    print()
+    print("// Written by tools/datafit_close_fits.py: data sets whose x values bunch")
+    print("// at one end of their range, span from 1e-300 to 1e300 or repeat, with the")
+    print("// values of their exact least-squares fits at the points (rational")
+    print("// arithmetic, to 25 digits). `in_range` is false where the fit's")
+    print("// coefficients of the powers of x leave the double range, or where the")
+    print("// fit is too steep for the 106 bits the tool's fit carries.")
+    print()
+    print("#include <QList>")
+    print()
+    print("struct SCloseFitSet")
+    print("{")
+    print("    const char *name;")
+    print("    int degree;")
+    print("    bool in_range;")
+    print("    QList<double> x;")
+    print("    QList<double> y;")
+    print("    QList<long double> fitted;  // the fit at each x")
+    print("};")
+    print()
+    print("inline QList<SCloseFitSet> close_fit_sets()")
+    print("{")
+    print("    return {")
+    for entry in sets():
+        name, degree, x, y = entry[:4]
+        carried = entry[4] if len(entry) > 4 else True
+        fitted, power = exact_fit(x, y, degree)
+        in_range = carried and all(abs(p) <= MAX_DOUBLE for p in power)
+        print("        {%s," % ('"' + name + '"'))
+        print("         %d," % degree)
+        print("         %s," % ("true" if in_range else "false"))
+        print("         {%s}," % ", ".join(float.hex(v) for v in x))
+        print("         {%s}," % ", ".join(float.hex(v) for v in y))
+        print("         {%s}}," % ", ".join(decimal(v) + "L" for v in fitted))
+    print("    };")
+    print("}")
+    print()
+    print("#endif")
+
+
+if __name__ == "__main__":
+    main()
