@@ -64,6 +64,34 @@ double correct_digits(double estimate, double certified)
     return std::min(15.0, -std::log10(relative));
 }
 
+// What the fit misses `reference` by at x: in its centred form (the
+// calculated values), in its powers of x taken exactly, and in the formula
+// texts written from them (`texts`, constant first, read exactly).
+struct SMisses
+{
+    long double centred = 0;
+    long double expanded = 0;
+    long double written = 0;
+};
+
+SMisses misses_at(const CQvPolyfitAlgo &fit, int degree, const QStringList &texts, double x, long double reference)
+{
+    CQvExactDecimal expanded;
+    CQvExactDecimal written;
+    CQvExactDecimal power(1.0L);
+    for (int k = 0; k <= degree; ++k) {
+        expanded = expanded + fit.exact_power_coefficient(k) * power;
+        written = written + CQvExactDecimal::from_text(texts.at(k)) * power;
+        power = power * CQvExactDecimal(x);
+    }
+    const CQvExactDecimal exact_reference(reference);
+    SMisses misses;
+    misses.centred = std::fabs(fit.fitted().value(x) - reference);
+    misses.expanded = std::fabs((expanded - exact_reference).to_long_double());
+    misses.written = std::fabs((written - exact_reference).to_long_double());
+    return misses;
+}
+
 }  // namespace
 
 class TestPolyfitAccuracy : public QObject
@@ -289,25 +317,14 @@ void TestPolyfitAccuracy::values_close_to_an_end_are_met_or_refused()
         exact[k] = fit.exact_power_coefficient(k);
     const QStringList texts = fitted_coefficient_texts(exact, degree + 1, x, tolerance);
     for (int i = 0; i < x.size(); ++i) {
-        CQvExactDecimal expanded;
-        CQvExactDecimal written;
-        CQvExactDecimal power(1.0L);
-        for (int k = 0; k <= degree; ++k) {
-            expanded = expanded + exact[k] * power;
-            written = written + CQvExactDecimal::from_text(texts.at(k)) * power;
-            power = power * CQvExactDecimal(x.at(i));
-        }
-        const CQvExactDecimal point(y.at(i));
-        const long double centred_miss = std::fabs(fit.fitted().value(x.at(i)) - y.at(i));
-        const long double expanded_miss = std::fabs((expanded - point).to_long_double());
-        const long double written_miss = std::fabs((written - point).to_long_double());
-        QVERIFY2(centred_miss <= tolerance && expanded_miss <= tolerance && written_miss <= 2 * tolerance,
+        const SMisses miss = misses_at(fit, degree, texts, x.at(i), y.at(i));
+        QVERIFY2(miss.centred <= tolerance && miss.expanded <= tolerance && miss.written <= 2 * tolerance,
                  qPrintable(QStringLiteral("at %1: centred form off by %2, powers of x by %3, texts (%4) by %5")
                                 .arg(x.at(i), 0, 'g', 17)
-                                .arg(static_cast<double>(centred_miss))
-                                .arg(static_cast<double>(expanded_miss))
+                                .arg(static_cast<double>(miss.centred))
+                                .arg(static_cast<double>(miss.expanded))
                                 .arg(texts.join(QLatin1Char(' ')))
-                                .arg(static_cast<double>(written_miss))));
+                                .arg(static_cast<double>(miss.written))));
     }
 }
 
@@ -346,25 +363,14 @@ void TestPolyfitAccuracy::bunched_and_wide_sets_against_exact_fits()
     const QStringList texts =
         fitted_coefficient_texts(exact, data.degree + 1, data.x, static_cast<long double>(1e-9L * reference));
     for (int i = 0; i < data.x.size(); ++i) {
-        CQvExactDecimal expanded;
-        CQvExactDecimal written;
-        CQvExactDecimal power(1.0L);
-        for (int k = 0; k <= data.degree; ++k) {
-            expanded = expanded + exact[k] * power;
-            written = written + CQvExactDecimal::from_text(texts.at(k)) * power;
-            power = power * CQvExactDecimal(data.x.at(i));
-        }
-        const CQvExactDecimal reference_value(data.fitted.at(i));
-        const long double centred_miss = std::fabs(fit.fitted().value(data.x.at(i)) - data.fitted.at(i));
-        const long double expanded_miss = std::fabs((expanded - reference_value).to_long_double());
-        const long double written_miss = std::fabs((written - reference_value).to_long_double());
-        QVERIFY2(centred_miss <= 1e-9L * reference && expanded_miss <= 1e-9L * reference
-                     && written_miss <= 2e-9L * reference,
+        const SMisses miss = misses_at(fit, data.degree, texts, data.x.at(i), data.fitted.at(i));
+        QVERIFY2(miss.centred <= 1e-9L * reference && miss.expanded <= 1e-9L * reference
+                     && miss.written <= 2e-9L * reference,
                  qPrintable(QStringLiteral("at %1: centred form off by %2, powers of x by %3, texts by %4 (of %5)")
                                 .arg(data.x.at(i), 0, 'g', 17)
-                                .arg(static_cast<double>(centred_miss))
-                                .arg(static_cast<double>(expanded_miss))
-                                .arg(static_cast<double>(written_miss))
+                                .arg(static_cast<double>(miss.centred))
+                                .arg(static_cast<double>(miss.expanded))
+                                .arg(static_cast<double>(miss.written))
                                 .arg(static_cast<double>(reference))));
     }
 }
