@@ -60,6 +60,9 @@ def sets():
     out.append(("y near 1e300", 3, [1.0, 2.0, 3.0, 4.0, 5.0], [1e300, 2e300, 4e300, 3e300, 5e300]))
     out.append(("y near 1e-300", 4, [0.5, 1.5, 2.5, 3.5, 4.5, 5.5],
                 [1e-300, 3e-300, 2e-300, 5e-300, 4e-300, 6e-300]))
+    out.append(("y below the normal doubles", 1, [1.0, 2.0, 3.0, 4.0], [1e-310, 2e-310, 3e-310, 3.5e-310]))
+    out.append(("the smallest y", 1, [1.0, 2.0, 3.0], [5e-324, 1e-323, 1.5e-323]))
+    out.append(("y from -1e308 to 1e308", 2, [0.0, 1.0, 2.0, 3.0], [-1e308, 1e308, 1.5e308, -0.5e308]))
     out.append(("2 points, degree 5", 5, [1e-5, 3e-5], [7.0, 8.0]))
     return out
 

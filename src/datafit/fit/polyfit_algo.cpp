@@ -74,6 +74,25 @@ inline void split(double a, double *high, double *low)
 #endif
 }
 
+// Scaling of y by a power of two, in two factors so that neither leaves
+// the double range (the inverse of a largest |y| below 2^-1022 does).
+struct SYScale
+{
+    double first = 1.0;
+    double second = 1.0;
+
+    explicit SYScale(int exponent)
+    {
+        if (-exponent <= 1000) {
+            second = std::ldexp(1.0, -exponent);
+        } else {
+            first = 0x1p600;
+            second = std::ldexp(1.0, -exponent - 600);
+        }
+    }
+    double operator()(double v) const { return v * first * second; }
+};
+
 // Adds hi + lo to the running sum (sum, error): the rounding of the sum is
 // kept exactly in `error`, where the low parts gather too.
 inline void accumulate(double *sum, double *error, double hi, double lo)
@@ -96,7 +115,7 @@ struct SMoments
 };
 
 template <int N>
-void gather_moments(const QList<double> &x, const QList<double> &y, double y_factor, const SQvFittedPolynomial &form,
+void gather_moments(const QList<double> &x, const QList<double> &y, const SYScale &y_scale, const SQvFittedPolynomial &form,
                     SMoments *moments)
 {
     constexpr int P = 2 * N - 1;
@@ -114,7 +133,7 @@ void gather_moments(const QList<double> &x, const QList<double> &y, double y_fac
         double weighted_error[N] = {};
         for (int i = start; i < end; ++i) {
             const DD t = form.t_of(x.at(i), first, second);
-            const double v = y.at(i) * y_factor;  // exact: a power of two
+            const double v = y_scale(y.at(i));  // exact: a power of two
             absolute_y += std::fabs(v);
             double t_high = 0.0, t_low = 0.0, v_high = 0.0, v_low = 0.0;
             split(t.hi, &t_high, &t_low);
@@ -150,16 +169,16 @@ void gather_moments(const QList<double> &x, const QList<double> &y, double y_fac
     moments->absolute_y = absolute_y;
 }
 
-void gather_moments(int unknowns, const QList<double> &x, const QList<double> &y, double y_factor,
+void gather_moments(int unknowns, const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
                     const SQvFittedPolynomial &form, SMoments *moments)
 {
     switch (unknowns) {
-    case 1: gather_moments<1>(x, y, y_factor, form, moments); break;
-    case 2: gather_moments<2>(x, y, y_factor, form, moments); break;
-    case 3: gather_moments<3>(x, y, y_factor, form, moments); break;
-    case 4: gather_moments<4>(x, y, y_factor, form, moments); break;
-    case 5: gather_moments<5>(x, y, y_factor, form, moments); break;
-    default: gather_moments<6>(x, y, y_factor, form, moments); break;
+    case 1: gather_moments<1>(x, y, y_scale, form, moments); break;
+    case 2: gather_moments<2>(x, y, y_scale, form, moments); break;
+    case 3: gather_moments<3>(x, y, y_scale, form, moments); break;
+    case 4: gather_moments<4>(x, y, y_scale, form, moments); break;
+    case 5: gather_moments<5>(x, y, y_scale, form, moments); break;
+    default: gather_moments<6>(x, y, y_scale, form, moments); break;
     }
 }
 
@@ -236,7 +255,7 @@ bool solve_by_sums(const SMoments &moments, int n, double count, double toleranc
 
 // The fit by Givens rotations of the points' rows [1, t, .., t^(n-1), y],
 // one at a time, into a triangular factor, all in double-double.
-void solve_by_rotations(const QList<double> &x, const QList<double> &y, double y_factor,
+void solve_by_rotations(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
                         const SQvFittedPolynomial &form, int n, DD *basis)
 {
     DD factor[k_max][k_max + 1];
@@ -249,7 +268,7 @@ void solve_by_rotations(const QList<double> &x, const QList<double> &y, double y
         row[0] = DD(1.0);
         for (int k = 1; k < n; ++k)
             row[k] = row[k - 1] * t;
-        row[n] = DD(y.at(i) * y_factor);
+        row[n] = DD(y_scale(y.at(i)));
         for (int j = 0; j < n; ++j) {
             const DD b = row[j];
             if (b.hi == 0.0)
@@ -332,7 +351,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     // of the fit overflows; the fit's values carry the power back.
     if (largest_y > 0.0)
         std::frexp(largest_y, &fitted.exponent);
-    const double y_factor = std::ldexp(1.0, -fitted.exponent);
+    const SYScale y_scale(fitted.exponent);
 
     // A set with fewer distinct x values than unknowns cannot fix the higher
     // powers: fit only as many unknowns as it determines and leave the rest
@@ -357,12 +376,12 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         // the largest |y| (extended precision has 2^-64): the sums of one
         // pass do, unless the x values bunch so that their powers are
         // nearly alike; then the points themselves are factorised.
-        const double tolerance = 0x1p-70 * (largest_y * y_factor);
+        const double tolerance = 0x1p-70 * y_scale(largest_y);
         SMoments moments;
-        gather_moments(unknowns, x, y, y_factor, fitted, &moments);
+        gather_moments(unknowns, x, y, y_scale, fitted, &moments);
         if (!solve_by_sums(moments, unknowns, static_cast<double>(x.size()), tolerance, fitted.basis)) {
             m_by_sums = false;
-            solve_by_rotations(x, y, y_factor, fitted, unknowns, fitted.basis);
+            solve_by_rotations(x, y, y_scale, fitted, unknowns, fitted.basis);
         }
         // Its values are carried to about 2^-100 of the sum of the
         // coefficients' sizes: a fit so steep that this reaches 2^-34 of
@@ -370,10 +389,10 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         double sum_basis = 0.0;
         for (int k = 0; k < unknowns; ++k)
             sum_basis += std::fabs(fitted.basis[k].hi);
-        const double span = (most_y - least_y) * y_factor;
-        const double reference = span > 0.0 ? span : largest_y * y_factor;
+        const double span = y_scale(most_y) - y_scale(least_y);
+        const double reference = span > 0.0 ? span : y_scale(largest_y);
         steep = !(0x1p-100 * sum_basis <= 0x1p-30 * reference);
-        fitted.extended_enough = sum_basis <= 16.0 * (largest_y * y_factor);
+        fitted.extended_enough = sum_basis <= 16.0 * y_scale(largest_y);
     }
     if (steep) {
         error = QStringLiteral("Input data is error.");
