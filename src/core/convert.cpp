@@ -1,6 +1,7 @@
 #include "core/convert.h"
 
 #include "core/global_consts.h"
+#include "core/number_syntax.h"
 
 #include <cmath>
 
@@ -109,19 +110,8 @@ QString value_to_bin_text(int bits, quint32 value, bool prefix)
 
 quint32 text_to_value(const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    bool ok = false;
     quint32 value = 0;
-    if (text.startsWith(QLatin1String("0x")) || text.startsWith(QLatin1String("0X")))
-        value = text.mid(2).toUInt(&ok, 16);
-    else if (text.startsWith(QLatin1String("0b")) || text.startsWith(QLatin1String("0B")))
-        return bin_text_to_value(text.mid(2));
-    else if (text.startsWith(QLatin1Char('b')) || text.startsWith(QLatin1Char('B')))
-        return bin_text_to_value(text.mid(1));
-    else
-        value = text.toUInt(&ok, 10);
-    return ok ? value : 0;
+    return g_value_text_syntax.read(text, &value) ? value : 0;
 }
 
 quint32 bin_text_to_value(const QString &text)

@@ -42,7 +42,8 @@ QString value_to_hex_text(int bits, quint32 value, bool prefix);
 QString value_to_bin_text(int bits, quint32 value, bool prefix);
 
 // Reads "0x.."/"0X.." hexadecimal, "0b.."/"0B.."/"b.."/"B.." base-2 or
-// decimal text; an empty or unreadable text gives 0.
+// decimal text (g_value_text_syntax: ASCII digits of the base only); an
+// empty or unreadable text gives 0.
 quint32 text_to_value(const QString &text);
 
 // Sum of digit*2^k over the characters (non-digits count as 0), low 32 bits.

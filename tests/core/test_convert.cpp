@@ -265,6 +265,17 @@ void CTestConvert::text_to_value_data()
     QTest::newRow("trailing letter") << "12a" << 0u;
     QTest::newRow("decimal max") << "4294967295" << 0xFFFFFFFFu;
     QTest::newRow("decimal too big") << "4294967296" << 0u;
+    // A number is the ASCII digits of its base; any other text reads as 0,
+    // never as another number.
+    QTest::newRow("binary digit 2") << "0b12" << 0u;
+    QTest::newRow("letter among binary digits") << "B1x1" << 0u;
+    QTest::newRow("blank among binary digits") << "0b1 1" << 0u;
+    QTest::newRow("blank after binary prefix") << "0b 101" << 5u;
+    QTest::newRow("hex prefix twice") << "0x0x10" << 0u;
+    QTest::newRow("full-width decimal") << QString::fromUtf16(u"\uFF11\uFF12") << 0u;
+    QTest::newRow("full-width binary") << QString::fromUtf16(u"0b\uFF11\uFF10") << 0u;
+    QTest::newRow("Arabic-Indic hex") << QString::fromUtf16(u"0x\u0661\u0662") << 0u;
+    QTest::newRow("superscript") << QString::fromUtf16(u"\u00B9") << 0u;
 }
 
 void CTestConvert::text_to_value()
