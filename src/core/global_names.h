@@ -83,7 +83,8 @@ QMap<QString, int> build_grammar_patterns();
 // Register-script line pattern (regular expression, to be matched against
 // the whole line, case-sensitively) -> statement kind: 0 delay, 1 print,
 // 2 read, 3 write, 4 return, 5 break, 6 repeat, 7 if, 8 else, 9 tab-indented
-// line. Interpreters try them in iteration order.
+// line. Interpreters try them in iteration order. Numbers are ASCII digits
+// ([0-9], not \d: a QRegExp's \d takes the digits of every script).
 inline const QMap<QString, int> g_grammar_patterns = build_grammar_patterns();
 
 #endif

@@ -2,12 +2,11 @@
 
 #include "core/convert.h"
 #include "core/global_names.h"
+#include "core/number_syntax.h"
 #include "scripts/script_types.h"
 
 #include <QRegExp>
 #include <QVector>
-
-const QString g_script_number_pattern = QStringLiteral("\\d+|0x[a-fA-F0-9]+|0b[0-1]+");
 
 namespace {
 
@@ -28,12 +27,6 @@ QVector<SQvCompiledForm> &compiled_forms()
         return built;
     }();
     return forms;
-}
-
-QRegExp &number_expression()
-{
-    thread_local QRegExp expression(g_script_number_pattern, Qt::CaseSensitive, QRegExp::RegExp);
-    return expression;
 }
 
 }  // namespace
@@ -77,35 +70,9 @@ bool is_statement_line(const QString &text)
     return qv_match_statement(text, nullptr) >= 0;
 }
 
-bool qv_is_number_text(const QString &text)
-{
-    return number_expression().exactMatch(text);
-}
-
 bool qv_script_number(const QString &text, quint32 *value)
 {
-    if (!qv_is_number_text(text))
-        return false;
-    int base = 10;
-    int first = 0;
-    if (text.startsWith(QLatin1String("0x"))) {
-        base = 16;
-        first = 2;
-    } else if (text.startsWith(QLatin1String("0b"))) {
-        base = 2;
-        first = 2;
-    }
-    quint64 sum = 0;
-    for (int i = first; i < text.size(); ++i) {
-        const ushort c = text.at(i).unicode();
-        const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        sum = sum * quint64(base) + quint64(digit);
-        if (sum > 0xFFFFFFFFull)
-            return false;
-    }
-    if (value != nullptr)
-        *value = quint32(sum);
-    return true;
+    return g_script_number_syntax.read(text, value);
 }
 
 quint32 qv_script_number_or_flag(const QString &text, bool *fits)

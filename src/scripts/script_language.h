@@ -12,10 +12,6 @@
 // g_grammar_patterns, compiled once per thread and tried in the table's key
 // order; a form counts only when its pattern matches the whole text.
 
-// The number forms of addresses, counts and values: decimal digits, "0x"
-// and hexadecimal digits of either case, "0b" and binary digits.
-extern const QString g_script_number_pattern;
-
 // What a script may hold: lines (comments and blank lines included),
 // characters of one line, and statement lines. Each statement is an object
 // of its own (about 1.5 KB), so these keep a parse within a few hundred
@@ -41,12 +37,12 @@ int qv_match_statement(const QString &text, QStringList *groups);
 // True when some statement form matches the whole text.
 bool is_statement_line(const QString &text);
 
-// True when the whole text is one number form.
-bool qv_is_number_text(const QString &text);
-
-// Reads a number form whose value fits 32 bits (leading zeros are fine).
-// False, with value left as it was, for any other text: a number beyond
-// 32 bits would otherwise turn into 0 or lose its high bits.
+// Reads a number form of addresses, counts and values (g_script_number_
+// syntax: ASCII decimal digits, "0x" and hexadecimal digits of either case,
+// "0b" and binary digits) whose value fits 32 bits; leading zeros are fine.
+// False, with value left as it was, for any other text: a digit of another
+// script, or a number beyond 32 bits, which would otherwise turn into 0 or
+// lose its high bits.
 bool qv_script_number(const QString &text, quint32 *value);
 
 // The value of a number text that a line form has already matched, and

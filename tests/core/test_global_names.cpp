@@ -1,5 +1,6 @@
 #include "core/global_names.h"
 
+#include <QRegExp>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
@@ -7,12 +8,13 @@
 namespace {
 
 // The statement kind a script interpreter gives a line: the first pattern,
-// in table order, that accepts the whole line; -1 for none.
+// in table order, that accepts the whole line as a case-sensitive QRegExp
+// (whose \d and \w take the digits of every script); -1 for none.
 int statement_kind(const QString &line)
 {
     for (auto it = g_grammar_patterns.cbegin(); it != g_grammar_patterns.cend(); ++it) {
-        const QRegularExpression pattern(QRegularExpression::anchoredPattern(it.key()));
-        if (pattern.match(line).hasMatch())
+        QRegExp pattern(it.key(), Qt::CaseSensitive, QRegExp::RegExp);
+        if (pattern.exactMatch(line))
             return it.value();
     }
     return -1;
@@ -101,9 +103,11 @@ void CTestGlobalNames::control_kinds()
 
 void CTestGlobalNames::grammar_pattern_texts()
 {
-    const QString number = QStringLiteral("(\\d+|0x[a-fA-F0-9]+|0b[0-1]+)");
-    QVERIFY(g_grammar_patterns.contains("^read_regs_" + number + "_" + number + "_([\\da-fA-FxXbB,]*)$"));
-    QVERIFY(g_grammar_patterns.contains("^write_regs_" + number + "_" + number + "_([\\da-fA-FxXbB,]*)$"));
+    const QString number = QStringLiteral("([0-9]+|0x[a-fA-F0-9]+|0b[0-1]+)");
+    QVERIFY(g_grammar_patterns.contains("^read_regs_" + number + "_" + number + "_([0-9a-fA-FxXbB,]*)$"));
+    QVERIFY(g_grammar_patterns.contains("^write_regs_" + number + "_" + number + "_([0-9a-fA-FxXbB,]*)$"));
+    QVERIFY(g_grammar_patterns.contains("^delay_([0-9]+)$"));
+    QVERIFY(g_grammar_patterns.contains("^repeat_([0-9]+):$"));
     QVERIFY(g_grammar_patterns.contains("^if_([\\w,]+):$"));
     QVERIFY(g_grammar_patterns.contains("^\t(.*)$"));
     QCOMPARE(g_grammar_patterns.size(), 10);
@@ -140,6 +144,14 @@ void CTestGlobalNames::grammar_matching_data()
     QTest::newRow("return") << "return" << 4;
     QTest::newRow("return and blank") << "return " << -1;
     QTest::newRow("blank before return") << " return" << -1;
+    // Numbers are ASCII digits.
+    QTest::newRow("delay, full-width digits") << QString::fromUtf16(u"delay_\uFF11\uFF10\uFF10") << -1;
+    QTest::newRow("repeat, Arabic-Indic digit") << QString::fromUtf16(u"repeat_\u0663:") << -1;
+    QTest::newRow("read, full-width address") << QString::fromUtf16(u"read_regs_\uFF11\uFF16_1_0") << -1;
+    QTest::newRow("write, full-width value") << QString::fromUtf16(u"write_regs_0x10_1_\uFF11\uFF12") << -1;
+    QTest::newRow("write, Arabic-Indic count") << QString::fromUtf16(u"write_regs_0x10_\u0661_1") << -1;
+    QTest::newRow("write, full-width digit after 0x") << QString::fromUtf16(u"write_regs_0x\uFF11_1_1") << -1;
+    QTest::newRow("delay, superscript") << QString::fromUtf16(u"delay_\u00B9") << -1;
 }
 
 void CTestGlobalNames::grammar_matching()

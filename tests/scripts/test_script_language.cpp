@@ -106,6 +106,19 @@ void CQvScriptLanguageTest::statement_forms_data()
     QTest::newRow("blanks only") << QStringLiteral("   ") << -1 << QStringList();
     QTest::newRow("carriage return") << QStringLiteral("delay_1\r") << -1 << QStringList();
     QTest::newRow("nothing") << QString() << -1 << QStringList();
+    // Numbers are ASCII digits: a digit of another script matches no form.
+    const auto text = [](const char16_t *utf16) { return QString::fromUtf16(utf16); };
+    QTest::newRow("delay, full-width") << text(u"delay_\uFF11\uFF10\uFF10") << -1 << QStringList();
+    QTest::newRow("delay, Arabic-Indic") << text(u"delay_\u0665\u0660") << -1 << QStringList();
+    QTest::newRow("delay, mixed") << text(u"delay_1\uFF10") << -1 << QStringList();
+    QTest::newRow("repeat, full-width") << text(u"repeat_\uFF13:") << -1 << QStringList();
+    QTest::newRow("read, full-width address") << text(u"read_regs_\uFF11\uFF16_1_0") << -1 << QStringList();
+    QTest::newRow("read, Arabic-Indic count") << text(u"read_regs_0x10_\u0662_0") << -1 << QStringList();
+    QTest::newRow("write, full-width value") << text(u"write_regs_0x10_1_\uFF11\uFF12") << -1 << QStringList();
+    QTest::newRow("write, full-width after 0x") << text(u"write_regs_0x1\uFF10_1_1") << -1 << QStringList();
+    QTest::newRow("write, Devanagari second value") << text(u"write_regs_0x10_2_1,\u0967") << -1
+                                                   << QStringList();
+    QTest::newRow("delay, superscript") << text(u"delay_\u00B9") << -1 << QStringList();
 }
 
 void CQvScriptLanguageTest::statement_forms()
@@ -136,6 +149,10 @@ void CQvScriptLanguageTest::value_lists_data()
     QTest::newRow("upper-case binary prefix") << QStringLiteral("0B1") << false << QList<quint32>{};
     QTest::newRow("bare b") << QStringLiteral("b101") << false << QList<quint32>{};
     QTest::newRow("binary digit 2") << QStringLiteral("0b12") << false << QList<quint32>{};
+    QTest::newRow("full-width") << QString::fromUtf16(u"\uFF11\uFF12") << false << QList<quint32>{};
+    QTest::newRow("full-width after 0x") << QString::fromUtf16(u"0x\uFF11") << false << QList<quint32>{};
+    QTest::newRow("Arabic-Indic second value") << QString::fromUtf16(u"1,\u0662") << false << QList<quint32>{};
+    QTest::newRow("superscript") << QString::fromUtf16(u"\u00B2") << false << QList<quint32>{};
 }
 
 void CQvScriptLanguageTest::value_lists()

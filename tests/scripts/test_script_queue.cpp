@@ -288,6 +288,76 @@ private slots:
         QCOMPARE(board->register_value(k_device, 0), 0u);
     }
 
+    void digits_of_other_scripts_are_syntax_errors_data()
+    {
+        QTest::addColumn<bool>("pd");  // the reduced language
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+
+        const auto text = [](const char16_t *utf16) { return QString::fromUtf16(utf16); };
+        // Full-width digits as a Chinese input method types them, Arabic-
+        // Indic and Devanagari digits, superscripts, and ASCII digits mixed
+        // with them, in every number of every statement kind.
+        QTest::newRow("write value, full-width") << false << text(u"write_regs_0x10_1_\uFF11\uFF12") << 1;
+        QTest::newRow("write value, Arabic-Indic") << false << text(u"write_regs_0x10_1_\u0661\u0662") << 1;
+        QTest::newRow("write second value, mixed") << false << text(u"write_regs_0x10_2_1,1\uFF12") << 1;
+        QTest::newRow("write value, full-width after 0x") << false << text(u"write_regs_0x10_1_0x\uFF11") << 1;
+        QTest::newRow("write address, mixed") << false << text(u"write_regs_0x1\uFF10_1_0x1") << 1;
+        QTest::newRow("write count, Devanagari") << false << text(u"write_regs_0x10_\u0967_0x1") << 1;
+        QTest::newRow("read address, full-width") << false << text(u"print_a\nread_regs_\uFF11\uFF16_1_0") << 2;
+        QTest::newRow("read count, Arabic-Indic") << false << text(u"read_regs_0x10_\u0662_0") << 1;
+        QTest::newRow("read compare value, full-width") << false << text(u"read_regs_0x10_1_\uFF10") << 1;
+        QTest::newRow("delay, full-width") << false << text(u"delay_\uFF11\uFF10\uFF10\nwrite_regs_0x10_1_1") << 1;
+        QTest::newRow("delay, superscripts") << false << text(u"delay_\u00B9\u00B2") << 1;
+        QTest::newRow("repeat, full-width") << false << text(u"repeat_\uFF13:\n\twrite_regs_0x10_1_1") << 1;
+        QTest::newRow("repeat, Arabic-Indic") << false << text(u"repeat_\u0663:\n\twrite_regs_0x10_1_1") << 1;
+        QTest::newRow("loop body") << false << text(u"repeat_2:\n\tdelay_1\n\twrite_regs_0x10_1_\uFF11") << 3;
+        QTest::newRow("if condition") << false << text(u"if_read_regs_0x\uFF11\uFF10_1_0:\n\tprint_a") << 1;
+        QTest::newRow("if branch") << false << text(u"if_read_regs_0x10_1_0:\n\twrite_regs_0x10_1_\u0661") << 2;
+        QTest::newRow("else branch") << false
+                                     << text(u"if_read_regs_0x10_1_0:\n\tprint_a\nelse:\n\tdelay_\uFF15") << 4;
+        QTest::newRow("if in a loop") << false << text(u"repeat_2:\n\tif_read_regs_0x10_1_\uFF10:\n\t\tbreak") << 2;
+
+        QTest::newRow("reduced write value, full-width") << true << text(u"write_regs_0x10_1_\uFF11\uFF12") << 1;
+        QTest::newRow("reduced write address, Arabic-Indic") << true << text(u"write_regs_\u0661\u0666_1_1") << 1;
+        QTest::newRow("reduced read address, full-width") << true << text(u"read_regs_\uFF11\uFF16_1_0") << 1;
+        QTest::newRow("reduced read count, mixed") << true << text(u"read_regs_0x10_1\uFF10_0") << 1;
+        QTest::newRow("reduced delay, full-width") << true << text(u"delay_\uFF11\uFF10\uFF10") << 1;
+        QTest::newRow("reduced repeat, full-width") << true << text(u"repeat_\uFF13:\n\twrite_regs_0x10_1_1") << 1;
+        QTest::newRow("reduced loop body") << true << text(u"repeat_2:\n\twrite_regs_0x10_1_\u0661") << 2;
+    }
+
+    // A number is the ASCII digits of its base: any other digit is a syntax
+    // error at its line, nothing of the script runs and the board gets
+    // nothing (the digits were once read arithmetically: with 4-byte
+    // registers full-width 12 wrote 717663, delay 100 waited 32891 ms and
+    // repeat 3 made 65244 passes).
+    void digits_of_other_scripts_are_syntax_errors()
+    {
+        QFETCH(bool, pd);
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        link();
+        board->set_register_value(k_device, 0x10, 0x77);
+        full->set_addr_bytes(4);
+        full->set_data_bytes(4);
+        QString error;
+        if (pd) {
+            QVERIFY(!reduced->parse_script(text, &error));
+            QCOMPARE(reduced->statement_count(), 0);
+            QVERIFY(!reduced->run_script());
+        } else {
+            QVERIFY(!full->parse_script(text, &error));
+            QCOMPARE(full->statement_count(), 0);
+            QVERIFY(!full->run_script());
+        }
+        QCOMPARE(error, QStringLiteral("Syntax error: line-%1.").arg(line));
+        QVERIFY(qv_drain_comm(comm));
+        QCOMPARE(lines(), QStringList{QStringLiteral("Finished")});
+        QVERIFY(board->requests().isEmpty());
+        QCOMPARE(board->register_value(k_device, 0x10), 0x77u);
+    }
+
     void delay_goes_to_the_next_request()
     {
         link();
