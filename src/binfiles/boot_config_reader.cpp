@@ -1,11 +1,10 @@
 #include "binfiles/boot_config_reader.h"
 
+#include "core/number_syntax.h"
 #include "core/xml_operate.h"
 
 #include <QRegularExpression>
 #include <QSet>
-
-#include <limits>
 
 namespace {
 
@@ -34,32 +33,18 @@ QString role_name(EQvBootCallbackRole role)
 }
 
 // An unsigned number of at most 32 bits: "0x" hexadecimal, "0b" binary or
-// decimal.
+// decimal (either case of the prefix letter).
+constexpr SQvNumberSyntax k_unsigned{SQvNumberSyntax::Decimal | SQvNumberSyntax::HexPrefix
+                                         | SQvNumberSyntax::HexUpperPrefix | SQvNumberSyntax::BinPrefix
+                                         | SQvNumberSyntax::BinUpperPrefix,
+                                     0xFFFFFFFFu, 0};
+
+// The same, or "-" and decimal digits down to the lowest signed 32-bit number.
+constexpr SQvNumberSyntax k_signed{k_unsigned.forms | SQvNumberSyntax::Negative, 0xFFFFFFFFu, 0x80000000u};
+
 bool parse_unsigned(const QString &text, quint32 &value)
 {
-    static const QRegularExpression hex(QStringLiteral("^0[xX]([0-9A-Fa-f]+)$"));
-    static const QRegularExpression bin(QStringLiteral("^0[bB]([01]+)$"));
-    static const QRegularExpression dec(QStringLiteral("^[0-9]+$"));
-    QString digits;
-    int base = 10;
-    QRegularExpressionMatch match = hex.match(text);
-    if (match.hasMatch()) {
-        digits = match.captured(1);
-        base = 16;
-    } else if ((match = bin.match(text)).hasMatch()) {
-        digits = match.captured(1);
-        base = 2;
-    } else if (dec.match(text).hasMatch()) {
-        digits = text;
-    } else {
-        return false;
-    }
-    bool ok = false;
-    const qulonglong number = digits.toULongLong(&ok, base);
-    if (!ok || number > std::numeric_limits<quint32>::max())
-        return false;
-    value = quint32(number);
-    return true;
+    return k_unsigned.read(text, &value);
 }
 
 }  // namespace
@@ -341,19 +326,8 @@ bool CQvBootConfigReader::signed_number(const QDomElement &element, const QStrin
         return true;
     }
     const QString text = element.attribute(name).trimmed();
-    if (text.startsWith(QLatin1Char('-'))) {
-        quint32 magnitude = 0;
-        const QString digits = text.mid(1);
-        const bool decimal = !digits.isEmpty() && digits.at(0).isDigit() && parse_unsigned(digits, magnitude)
-                             && !digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
-                             && !digits.startsWith(QLatin1String("0b"), Qt::CaseInsensitive);
-        if (!decimal || magnitude > quint32(std::numeric_limits<qint32>::max()) + 1u)
-            return fail(element, QStringLiteral("\"%1\" is no signed 32-bit number: \"%2\"").arg(name, text));
-        value = qint32(-qint64(magnitude));
-        return true;
-    }
     quint32 bits = 0;
-    if (!parse_unsigned(text, bits))
+    if (!k_signed.read(text, &bits))
         return fail(element, QStringLiteral("\"%1\" is no signed 32-bit number: \"%2\"").arg(name, text));
     value = qint32(bits);
     return true;

@@ -1,41 +1,15 @@
 #include "core/pair_lines.h"
 
+#include "core/number_syntax.h"
+
 #include <QRegularExpression>
 #include <QStringList>
-
-#include <limits>
 
 const QString g_pair_line_symbol_pattern =
     QStringLiteral("0x[0-9a-fA-F]+|0b[0-1]+|-?[0-9]+/.[0-9]+|-?[0-9]+|,| |\n|\t");
 const QString g_pair_line_number_pattern = QStringLiteral("(0x[0-9a-fA-F]+)|(0b[0-1]+)|(-?[0-9]+(/.[0-9]+)?)");
 
 namespace {
-
-// Digits of one base, nothing else, and at most 32 significant bits.
-quint32 digits_to_value(const QString &digits, int base, bool *ok)
-{
-    *ok = false;
-    if (digits.isEmpty())
-        return 0;
-    quint64 value = 0;
-    for (QChar c : digits) {
-        const ushort u = c.unicode();
-        int digit = -1;
-        if (u >= '0' && u <= '9')
-            digit = u - '0';
-        else if (u >= 'a' && u <= 'f')
-            digit = u - 'a' + 10;
-        else if (u >= 'A' && u <= 'F')
-            digit = u - 'A' + 10;
-        if (digit < 0 || digit >= base)
-            return 0;
-        value = value * quint64(base) + quint64(digit);
-        if (value > std::numeric_limits<quint32>::max())
-            return 0;
-    }
-    *ok = true;
-    return quint32(value);
-}
 
 bool only_blanks(const QString &text)
 {
@@ -50,20 +24,15 @@ bool only_blanks(const QString &text)
 
 quint32 pair_line_number(const QString &token, bool *ok)
 {
-    if (token.startsWith(QLatin1Char('-'))) {
-        bool fits = false;
-        const quint32 magnitude = digits_to_value(token.mid(1), 10, &fits);
-        // -2^31 is the lowest value a 32-bit two's complement holds.
-        *ok = fits && magnitude <= 0x80000000u;
-        return *ok ? quint32(0u - magnitude) : 0;
-    }
-    if (token.startsWith(QLatin1String("0x")) || token.startsWith(QLatin1String("0X")))
-        return digits_to_value(token.mid(2), 16, ok);
-    if (token.startsWith(QLatin1String("0b")) || token.startsWith(QLatin1String("0B")))
-        return digits_to_value(token.mid(2), 2, ok);
-    if (token.startsWith(QLatin1Char('b')) || token.startsWith(QLatin1Char('B')))
-        return digits_to_value(token.mid(1), 2, ok);
-    return digits_to_value(token, 10, ok);
+    // -2^31 is the lowest value a 32-bit two's complement holds.
+    static constexpr SQvNumberSyntax numbers{
+        SQvNumberSyntax::Decimal | SQvNumberSyntax::HexPrefix | SQvNumberSyntax::HexUpperPrefix
+            | SQvNumberSyntax::BinPrefix | SQvNumberSyntax::BinUpperPrefix | SQvNumberSyntax::BinLetter
+            | SQvNumberSyntax::Negative,
+        0xFFFFFFFFu, 0x80000000u};
+    quint32 value = 0;
+    *ok = numbers.read(token, &value);
+    return value;
 }
 
 bool parse_pair_lines(const QByteArray &text, const SQvPairLineOptions &options, QList<QPair<quint32, quint32>> *pairs,

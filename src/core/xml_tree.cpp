@@ -1,5 +1,6 @@
 #include "core/xml_tree.h"
 
+#include "core/number_syntax.h"
 #include "core/xml_text.h"
 
 #include <QHashFunctions>
@@ -95,10 +96,14 @@ bool resolve_references(QStringView raw, QString &out)
         } else if (name == QLatin1String("apos")) {
             out += QLatin1Char('\'');
         } else if (name.startsWith(QLatin1Char('#'))) {
-            bool ok = false;
-            const uint code = name.startsWith(QLatin1String("#x")) ? name.mid(2).toString().toUInt(&ok, 16)
-                                                                   : name.mid(1).toString().toUInt(&ok, 10);
-            if (!ok || code > 0x10FFFFu) {
+            // "&#" decimal digits ";" or "&#x" hexadecimal digits ";", ASCII
+            // digits only and nothing around them.
+            static constexpr SQvNumberSyntax decimal{SQvNumberSyntax::Decimal, 0x10FFFFu, 0};
+            static constexpr SQvNumberSyntax hexadecimal{SQvNumberSyntax::BareHex, 0x10FFFFu, 0};
+            quint32 code = 0;
+            const bool ok = name.startsWith(QLatin1String("#x")) ? hexadecimal.read(name.mid(2), &code)
+                                                                 : decimal.read(name.mid(1), &code);
+            if (!ok) {
                 return false;
             }
             const char32_t ucs4 = char32_t(code);
