@@ -95,11 +95,13 @@ int skip_conversion_prefix(const QString &format, int i)
     const int n = format.size();
     while (i < n && QStringLiteral("-+ #0'").contains(format.at(i)))
         ++i;
-    while (i < n && format.at(i).isDigit())
+    // Width and precision in ASCII digits: printf reads no others.
+    const auto digit = [&format](int at) { return format.at(at) >= QLatin1Char('0') && format.at(at) <= QLatin1Char('9'); };
+    while (i < n && digit(i))
         ++i;
     if (i < n && format.at(i) == QLatin1Char('.')) {
         ++i;
-        while (i < n && format.at(i).isDigit())
+        while (i < n && digit(i))
             ++i;
     }
     if (i < n && format.at(i) == QLatin1Char('l'))

@@ -471,6 +471,11 @@ void TestChart::label_format_check_data()
     QTest::newRow("only %%") << "100%%" << false;
     QTest::newRow("trailing %") << "%.1f%" << false;
     QTest::newRow("empty") << "" << false;
+    // Widths and precisions are ASCII digits: the chart's printf reads a
+    // full-width or Arabic-Indic digit as a character of the text.
+    QTest::newRow("full-width precision") << QString::fromUtf8("%.\uFF11f") << false;
+    QTest::newRow("Arabic-Indic width") << QString::fromUtf8("%\u0665f") << false;
+    QTest::newRow("superscript precision") << QString::fromUtf8("%.\u00B2f") << false;
 }
 
 void TestChart::label_format_check()
