@@ -89,6 +89,19 @@ bool is_ascii_digit(ushort c)
     return c >= '0' && c <= '9';
 }
 
+// A digit of another script at i (a full-width, Arabic-Indic or
+// superscript digit, also one beyond the basic plane): skipped like a
+// letter it would join the digits around it into another number.
+bool is_foreign_digit(const QString &text, int i)
+{
+    const QChar c = text.at(i);
+    if (c.unicode() < 0x80)
+        return false;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::digitValue(QChar::surrogateToUcs4(c, text.at(i + 1))) >= 0;
+    return c.digitValue() >= 0;
+}
+
 // Truncation toward zero to a signed 32-bit value; a double outside the
 // range (or not a number) becomes the smallest value instead of being
 // converted with undefined behaviour.
@@ -497,6 +510,8 @@ bool tokenize_expression(const QString &text, QStringList *tokens)
             if (stack.empty())
                 return false;  // no "(" for this ")"
             stack.pop_back();
+        } else if (is_foreign_digit(text, i)) {
+            return false;  // a number is ASCII digits
         } else {
             read_number_token(text, i, *tokens);
         }

@@ -69,7 +69,8 @@ QString substitute_formula_value(const QString &formula, double value);
 QString preprocess_expression(QString expression);
 
 // Shunting-yard: the preprocessed text as tokens in postfix order. False
-// when a ")" finds no "(".
+// when a ")" finds no "(" or the text holds a digit other than an ASCII
+// one (numbers are ASCII digits; other characters are skipped).
 bool tokenize_expression(const QString &expression, QStringList *tokens);
 
 // True when the postfix list is non-empty and every operator finds two

@@ -161,6 +161,13 @@ void CTestFormula::errors_data()
     QTest::newRow("infinite result") << "2**1024" << k_illegal;
     QTest::newRow("undefined result") << "2**1024-2**1024" << k_illegal;
     QTest::newRow("root of negative") << "(0-2)**0.5" << k_illegal;
+    // A number is ASCII digits: a digit of another script is no character
+    // to skip (1, full-width 0, +1 read as 1+1).
+    QTest::newRow("full-width digit in a number") << QString::fromUtf16(u"1\uFF10+1") << k_illegal;
+    QTest::newRow("full-width number") << QString::fromUtf16(u"\uFF11\uFF12*2") << k_illegal;
+    QTest::newRow("Arabic-Indic digit") << QString::fromUtf16(u"2*\u0663") << k_illegal;
+    QTest::newRow("superscript") << QString::fromUtf16(u"2\u00B2") << k_illegal;
+    QTest::newRow("digit beyond the basic plane") << QString::fromUtf16(u"1\U0001D7D8+1") << k_illegal;
 }
 
 void CTestFormula::errors()
@@ -286,6 +293,14 @@ void CTestFormula::formula_value_error_report()
     CQvStdoutCapture capture;
     QCOMPARE(calc_formula_value(QStringLiteral("val/0"), -1.5, 2), QStringLiteral("0.000000"));
     QCOMPARE(capture.stop(), report(k_divide, QStringLiteral("(-1.5)/0")));
+
+    // A full-width digit next to an ASCII one is no number (it read as
+    // val*1, giving 3).
+    CQvStdoutCapture digits;
+    const QString formula = QString::fromUtf16(u"val*1\uFF10");
+    QCOMPARE(calc_formula_value(formula, 3, 0), QStringLiteral("0.000000"));
+    QCOMPARE(calc_formula_results(formula, {3.0, 4.0}, 0), (QVector<double>{0.0, 0.0}));
+    QVERIFY(digits.stop().contains(k_illegal));
 }
 
 void CTestFormula::many_values_data()
