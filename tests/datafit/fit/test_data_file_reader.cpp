@@ -111,7 +111,10 @@ void TestDataFileReader::text_file_data()
     QTest::newRow("decimal commas") << QByteArray("1:1,5 2,5\n") << false
                                     << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0 << QStringList();
     for (const char *y : {"2;3", "2:3", "<2>", "2=3", "2*3", "2/3", "(4)", "-", "?", "2-3", "1.2.3", ".", "-.", "+.",
-                          "..5", "1..", "1e5"}) {
+                          "..5", "1..", "1e5",
+                          // digits of other scripts: full-width 2, Arabic-Indic 2, a superscript 2, and a
+                          // full-width digit after ASCII ones
+                          "\xEF\xBC\x92", "\xD9\xA2", "\xC2\xB2", "1\xEF\xBC\x90"}) {
         QTest::addRow("y part %s", y) << QByteArray("0:1\n1:") + y + "\n"
                                       << false << QStringLiteral("The data format is abnormal. LINE:1") << 0 << 0
                                       << QStringList();
@@ -255,6 +258,15 @@ void TestDataFileReader::sheet_file_data()
         << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>1" + QByteArray(400, '0')
                       + "</t></is></c></row>")
         << QStringLiteral("A1:A1") << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0") << 0 << 0;
+    // A cell of full-width digits, as text or as a value, is no number.
+    QTest::newRow("xlsx full-width digits as text")
+        << QString()
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>\xEF\xBC\x91"
+                      "\xEF\xBC\x92</t></is></c></row>")
+        << QStringLiteral("A1:B1") << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:1") << 0 << 0;
+    QTest::newRow("xlsx full-width digits as a value")
+        << QString() << QByteArray("<row r=\"1\"><c r=\"A1\"><v>\xEF\xBC\x91</v></c><c r=\"B1\"><v>2</v></c></row>")
+        << QStringLiteral("A1:B1") << QStringLiteral("The data format is abnormal. LINE:0, COLUMN:0") << 0 << 0;
     QTest::newRow("xlsx empty sheet") << QString() << QByteArray() << QString() << ok_msg << 0 << 0;
     QTest::newRow("xls numbers") << data_path("table.xls") << QByteArray() << QString() << ok_msg << 3 << 3;
     QTest::newRow("xls header row") << data_path("header.xls") << QByteArray() << QString()

@@ -45,6 +45,8 @@ private slots:
     void shown_decimals_of_values();
     void decimals_text_values_data();
     void decimals_text_values();
+    void typed_numbers_data();
+    void typed_numbers();
 };
 
 void TestNumberText::same_as_qt_data()
@@ -233,6 +235,40 @@ void TestNumberText::decimals_text_values()
     QFETCH(int, decimals);
     QFETCH(double, rounded);
     QCOMPARE(decimals_text_value(value, decimals), rounded);
+}
+
+void TestNumberText::typed_numbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    const auto text = [](const char16_t *utf16) { return QString::fromUtf16(utf16); };
+    QTest::newRow("plain") << "2.5" << true << 2.5;
+    QTest::newRow("blanks and a plus") << " +2.5 " << true << 2.5;
+    QTest::newRow("ideographic space") << text(u"\u30002.5") << true << 2.5;
+    QTest::newRow("too small to tell from 0") << "5e-331" << true << 0.0;
+    QTest::newRow("beyond the double range") << "1e309" << false << 0.0;
+    QTest::newRow("nan") << "nan" << false << 0.0;
+    QTest::newRow("inf") << "inf" << false << 0.0;
+    QTest::newRow("decimal comma") << "2,5" << false << 0.0;
+    // A number is ASCII digits: a cell typed with a Chinese input method or
+    // in Arabic-Indic digits is no point.
+    QTest::newRow("full-width") << text(u"\uFF12.\uFF15") << false << 0.0;
+    QTest::newRow("full-width after ASCII") << text(u"2.\uFF15") << false << 0.0;
+    QTest::newRow("full-width point") << text(u"2\uFF0E5") << false << 0.0;
+    QTest::newRow("Arabic-Indic") << text(u"\u0662\u066B\u0665") << false << 0.0;
+    QTest::newRow("superscript") << text(u"2\u00B2") << false << 0.0;
+}
+
+// The reading of typed cells and sheet cells.
+void TestNumberText::typed_numbers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    bool read = !ok;
+    QCOMPARE(finite_number(text, &read), value);
+    QCOMPARE(read, ok);
 }
 
 QTEST_GUILESS_MAIN(TestNumberText)
