@@ -106,6 +106,16 @@ void CTestPairLines::parse_data()
     QTest::newRow("blank line with spaces is data for the bootloader")
         << int(BootPairs) << QByteArray("0x01,0x02\n  \n") << false << "1=2" << k_abnormal.arg(2);
 
+    // Digits of other scripts are symbols, named with their line.
+    QTest::newRow("full-width value") << int(ChipConfig) << QByteArray("0x10,0x20\n0x11,\xEF\xBC\x91\xEF\xBC\x92\n")
+                                      << false << "10=20"
+                                      << k_symbol.arg(2).arg(QString::fromUtf16(u"0x11,\uFF11\uFF12"));
+    QTest::newRow("Arabic-Indic address") << int(BootPairs) << QByteArray("\xD9\xA1\xD9\xA2,1\n") << false << ""
+                                          << k_symbol.arg(1).arg(QString::fromUtf16(u"\u0661\u0662,1"));
+    QTest::newRow("full-width digit after ASCII ones")
+        << int(ChipConfig) << QByteArray("0x1\xEF\xBC\x90,1\n") << false << ""
+        << k_symbol.arg(1).arg(QString::fromUtf16(u"0x1\uFF10,1"));
+
     QTest::newRow("boot pair") << int(BootPairs) << QByteArray("0x10, 0x22\n0x11 0x23 // c\n") << true << "10=22 11=23"
                                << none;
     QTest::newRow("boot empty line") << int(BootPairs) << QByteArray("0x10,0x22\n\n0x11,1\n") << false << "10=22"
