@@ -18,22 +18,27 @@ inline int ascii_digit(QChar c)
     return -1;
 }
 
-// The whole text as digits of the base, at most largest.
-bool read_digits(QStringView digits, int base, quint64 largest, quint64 *value)
+// The whole text as digits of the base: Range when they are digits but
+// their value is above largest.
+SQvNumberSyntax::EResult read_digits(QStringView digits, int base, quint64 largest, quint64 *value)
 {
     if (digits.isEmpty())
-        return false;
+        return SQvNumberSyntax::NoNumber;
     quint64 sum = 0;
+    bool beyond = false;
     for (const QChar c : digits) {
         const int digit = ascii_digit(c);
         if (digit < 0 || digit >= base)
-            return false;
-        if (sum > (largest - quint64(digit)) / quint64(base))
-            return false;
-        sum = sum * quint64(base) + quint64(digit);
+            return SQvNumberSyntax::NoNumber;
+        if (beyond || sum > (largest - quint64(digit)) / quint64(base))
+            beyond = true;  // the rest must still be digits
+        else
+            sum = sum * quint64(base) + quint64(digit);
     }
+    if (beyond)
+        return SQvNumberSyntax::BeyondRange;
     *value = sum;
-    return true;
+    return SQvNumberSyntax::Number;
 }
 
 // Without Blanks the digits stand alone; with it, white space around them
@@ -50,7 +55,7 @@ QStringView digits_of(QStringView rest, bool blanks)
 
 }  // namespace
 
-bool SQvNumberSyntax::read(QStringView text, quint64 *value) const
+SQvNumberSyntax::EResult SQvNumberSyntax::check(QStringView text, quint64 *value) const
 {
     const bool blanks = (forms & Blanks) != 0;
     int base = 0;
@@ -73,25 +78,25 @@ bool SQvNumberSyntax::read(QStringView text, quint64 *value) const
         rest = text.mid(1);
     }
     quint64 read_value = 0;
+    EResult result = NoNumber;
     if (base != 0) {
-        if (!read_digits(digits_of(rest, blanks), base, largest, &read_value))
-            return false;
+        result = read_digits(digits_of(rest, blanks), base, largest, &read_value);
     } else if ((forms & Negative) && text.startsWith(QLatin1Char('-'))) {
-        if (!read_digits(text.mid(1), 10, lowest_magnitude, &read_value))
-            return false;
+        result = read_digits(text.mid(1), 10, lowest_magnitude, &read_value);
         read_value = quint64(0) - read_value;
     } else if (forms & Decimal) {
-        if (!read_digits(digits_of(text, blanks), 10, largest, &read_value))
-            return false;
+        result = read_digits(digits_of(text, blanks), 10, largest, &read_value);
     } else if (forms & BareHex) {
-        if (!read_digits(digits_of(text, blanks), 16, largest, &read_value))
-            return false;
-    } else {
-        return false;
+        result = read_digits(digits_of(text, blanks), 16, largest, &read_value);
     }
-    if (value != nullptr)
+    if (result == Number && value != nullptr)
         *value = read_value;
-    return true;
+    return result;
+}
+
+bool SQvNumberSyntax::read(QStringView text, quint64 *value) const
+{
+    return check(text, value) == Number;
 }
 
 bool SQvNumberSyntax::read(QStringView text, quint32 *value) const

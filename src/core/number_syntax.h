@@ -30,10 +30,20 @@ struct SQvNumberSyntax
         Blanks = 0x100,
     };
 
+    // What a text is to a syntax.
+    enum EResult {
+        Number,       // a number of the syntax
+        NoNumber,     // of none of its forms
+        BeyondRange,  // of one of its forms, but beyond largest (or lowest_magnitude)
+    };
+
     quint32 forms = Decimal;
     quint64 largest = 0xFFFFFFFFu;  // the greatest value a number may have
     quint64 lowest_magnitude = 0;   // with Negative: the greatest n of "-n"
 
+    // Reads the whole text; *value is set (as read() sets it) only for a
+    // Number.
+    EResult check(QStringView text, quint64 *value = nullptr) const;
     // Reads the whole text. True with *value set (a negative number as its
     // two's complement in 64 bits) when the text is a number of the syntax;
     // otherwise false with *value unchanged.

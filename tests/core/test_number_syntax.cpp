@@ -10,6 +10,8 @@ class CTestNumberSyntax : public QObject
 private slots:
     void read_data();
     void read();
+    void beyond_range_data();
+    void beyond_range();
     void numbers_read_back_data();
     void numbers_read_back();
 };
@@ -117,12 +119,39 @@ void CTestNumberSyntax::read()
     QFETCH(quint64, value);
     quint64 read = 7;
     QCOMPARE(syntax_of(syntax).read(text, &read), ok);
+    QCOMPARE(syntax_of(syntax).check(text) == SQvNumberSyntax::Number, ok);
     QCOMPARE(read, ok ? value : quint64(7));
 
     quint32 narrow = 7;
     const bool fits = ok && (value <= 0xFFFFFFFFu || (value >> 31) == 0x1FFFFFFFFu);
     QCOMPARE(syntax_of(syntax).read(text, &narrow), fits);
     QCOMPARE(narrow, fits ? quint32(value) : 7u);
+}
+
+void CTestNumberSyntax::beyond_range_data()
+{
+    QTest::addColumn<int>("syntax");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("result");
+    QTest::newRow("decimal above 32 bits") << int(Script) << "4294967296" << int(SQvNumberSyntax::BeyondRange);
+    QTest::newRow("hex above 32 bits") << int(ValueText) << "0x1FFFFFFFF " << int(SQvNumberSyntax::BeyondRange);
+    QTest::newRow("beyond 64 bits") << int(Script) << "99999999999999999999999" << int(SQvNumberSyntax::BeyondRange);
+    QTest::newRow("beyond 64 bits, then a letter")
+        << int(Script) << "99999999999999999999999x" << int(SQvNumberSyntax::NoNumber);
+    QTest::newRow("beyond 32 bits, then a full-width digit")
+        << int(Script) << QString::fromUtf16(u"4294967296\uFF10") << int(SQvNumberSyntax::NoNumber);
+    QTest::newRow("below the lowest") << int(Pair) << "-2147483649" << int(SQvNumberSyntax::BeyondRange);
+    QTest::newRow("largest") << int(Script) << "0xFFFFFFFF" << int(SQvNumberSyntax::Number);
+}
+
+// A text of the syntax's forms whose value is out of range is told from a
+// text that is no number.
+void CTestNumberSyntax::beyond_range()
+{
+    QFETCH(int, syntax);
+    QFETCH(QString, text);
+    QFETCH(int, result);
+    QCOMPARE(int(syntax_of(syntax).check(text)), result);
 }
 
 void CTestNumberSyntax::numbers_read_back_data()
