@@ -1,6 +1,7 @@
 #include "sensor/sensor_sequence.h"
 
 #include "core/convert.h"
+#include "core/number_syntax.h"
 #include "core/xml_operate.h"
 
 #include <QDomNamedNodeMap>
@@ -55,56 +56,21 @@ QList<QDomElement> CQvSensorSequence::get_sequence_elements(CQvXmlOperate *file,
 
 namespace {
 
-// The value of a digit of base 16 or less; -1 for another character.
-int digit_of(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if ((u | 0x20) >= 'a' && (u | 0x20) <= 'f')
-        return (u | 0x20) - 'a' + 10;
-    return -1;
-}
-
-// A well-formed number of text_to_value's forms whose value needs more than
-// 32 bits (text_to_value gives 0 or its low bits for it).
-bool beyond_32_bits(const QString &text)
-{
-    int base = 10;
-    QString digits = text;
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        digits = text.mid(2);
-    } else if (text.startsWith(QLatin1String("0b"), Qt::CaseInsensitive)) {
-        base = 2;
-        digits = text.mid(2);
-    } else if (text.startsWith(QLatin1Char('b'), Qt::CaseInsensitive)) {
-        base = 2;
-        digits = text.mid(1);
-    }
-    if (digits.isEmpty())
-        return false;
-    quint64 value = 0;
-    bool wide = false;
-    for (const QChar c : digits) {
-        const int digit = digit_of(c);
-        if (digit < 0 || digit >= base)
-            return false;
-        if (!wide) {
-            value = value * quint64(base) + quint64(digit);
-            wide = value > 0xFFFFFFFFull;
-        }
-    }
-    return wide;
-}
-
-// The value (read from text) goes out in bytes bytes unchanged. Widths of 0
-// (not known) and of 4 or more only need 32 bits.
+// The value (read from text) goes out in bytes bytes unchanged: a number of
+// text_to_value's forms within 32 bits (an empty text is 0), and within the
+// width. Widths of 0 (not known) and of 4 or more only need 32 bits.
 bool fits_bytes(const QString &text, quint32 value, quint8 bytes)
 {
-    if (beyond_32_bits(text.trimmed()))
+    if (!text.isEmpty() && g_value_text_syntax.check(text) != SQvNumberSyntax::Number)
         return false;
     return bytes == 0 || bytes >= 4 || value < (quint32(1) << (8 * bytes));
+}
+
+// A text that text_to_value would read as 0 without being a number (an
+// empty text is 0 by the rule).
+bool not_a_number(const QString &text)
+{
+    return !text.isEmpty() && g_value_text_syntax.check(text) == SQvNumberSyntax::NoNumber;
 }
 
 }  // namespace
@@ -148,7 +114,9 @@ QList<SQvCommStep> CQvSensorSequence::build_steps(const QList<QDomElement> &elem
         if (!build_step(elements.at(i), context, &step))
             continue;
         if (error != nullptr) {
-            const QString problem = width_problem(elements.at(i), step, context);
+            QString problem = number_problem(elements.at(i));
+            if (problem.isEmpty())
+                problem = width_problem(elements.at(i), step, context);
             if (!problem.isEmpty()) {
                 *error = QStringLiteral("step %1 %2").arg(i + 1).arg(problem);
                 return {};
@@ -157,6 +125,28 @@ QList<SQvCommStep> CQvSensorSequence::build_steps(const QList<QDomElement> &elem
         steps.append(step);
     }
     return steps;
+}
+
+QString CQvSensorSequence::number_problem(const QDomElement &element)
+{
+    const auto attribute = [&element](const char *name) {
+        return element.isNull() ? QString() : element.attribute(QLatin1String(name));
+    };
+    const QString address = attribute("init_position");
+    if (not_a_number(address))
+        return QStringLiteral("addresses %1, which is not a number").arg(address);
+    const QString count = attribute("offset_num");
+    if (not_a_number(count))
+        return QStringLiteral("has the register count %1, which is not a number").arg(count);
+    const QString delay = attribute("delay");
+    if (not_a_number(delay))
+        return QStringLiteral("has the delay %1, which is not a number").arg(delay);
+    const QStringList parts = attribute("comm_data_lst").split(QLatin1Char(','), Qt::KeepEmptyParts);
+    for (const QString &part : parts) {
+        if (not_a_number(part))
+            return QStringLiteral("has the data word %1, which is not a number").arg(part);
+    }
+    return QString();
 }
 
 QString CQvSensorSequence::width_problem(const QDomElement &element, const SQvCommStep &step, const SContext &context)

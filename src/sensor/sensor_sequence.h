@@ -59,13 +59,21 @@ public:
     static bool build_step(const QDomElement &element, const SContext &context, SQvCommStep *step);
 
     // One step per element that gives one, in element order. With error
-    // given, a register step that names a register or writes a value the
-    // widths cannot carry (or beyond 32 bits) refuses the whole sequence:
+    // given, a step whose number texts are not numbers (number_problem), or
+    // a register step that names a register or writes a value the widths
+    // cannot carry (or beyond 32 bits), refuses the whole sequence:
     // no step, and *error says which step (counting every element from 1)
     // and why, as "step 2 writes 0x12345, which does not fit 2 data bytes".
     // A width of 0 (not known yet) or of 4 and more checks 32 bits only.
     static QList<SQvCommStep> build_steps(const QList<QDomElement> &elements, const SContext &context,
                                           QString *error = nullptr);
+
+    // Why the numbers of an element are not what its text says: a
+    // non-empty text of "init_position", "offset_num", "delay" or a part of
+    // "comm_data_lst" that is no number of text_to_value's forms (ASCII
+    // digits only; text_to_value would read it as 0), as "step 2 has the
+    // data word 0x1G, which is not a number"; empty when every one is.
+    static QString number_problem(const QDomElement &element);
 
     // Why the step of an element cannot reach the chip as written (see
     // build_steps); empty when it can.

@@ -479,6 +479,35 @@ private slots:
         QTest::newRow("connect value beyond 32 bits")
             << "Connect" << write.arg("0x01", "1", "0x100000005")
             << "2 Refused the \"Connect\" sequence: step 1 writes 0x100000005, which does not fit 2 data bytes.";
+        // A number is ASCII digits: any other text than a number (or an empty
+        // one) was read as 0 and sent.
+        const QString full_width_12 = QString::fromUtf16(u"\uFF11\uFF12");
+        QTest::newRow("reset value in full-width digits")
+            << "Reset" << write.arg("0x01", "1", full_width_12)
+            << QStringLiteral("2 Refused the \"Reset\" sequence: step 1 has the data word %1, which is not a number.")
+                   .arg(full_width_12);
+        const QString arabic_16 = QString::fromUtf16(u"\u0661\u0666");
+        QTest::newRow("connect register in Arabic-Indic digits")
+            << "Connect" << write.arg(arabic_16, "1", "0x1")
+            << QStringLiteral("2 Refused the \"Connect\" sequence: step 1 addresses %1, which is not a number.")
+                   .arg(arabic_16);
+        const QString full_width_1 = QString::fromUtf16(u"\uFF11");
+        QTest::newRow("count of the second step in a full-width digit")
+            << "Reset" << write.arg("0x02", "1", "0x7") + write.arg("0x01", full_width_1, "0x1")
+            << QStringLiteral(
+                   "2 Refused the \"Reset\" sequence: step 2 has the register count %1, which is not a number.")
+                   .arg(full_width_1);
+        const QString full_width_100 = QString::fromUtf16(u"\uFF11\uFF10\uFF10");
+        QTest::newRow("delay in full-width digits")
+            << "Reset"
+            << QStringLiteral("<Item comm_type=\"WRITE_REGS\" init_position=\"0x01\" offset_num=\"1\" "
+                              "comm_data_lst=\"0x1\" delay=\"%1\"/>")
+                   .arg(full_width_100)
+            << QStringLiteral("2 Refused the \"Reset\" sequence: step 1 has the delay %1, which is not a number.")
+                   .arg(full_width_100);
+        QTest::newRow("a blank before a data word")
+            << "Reset" << write.arg("0x01", "2", "0x1, 0x2")
+            << "2 Refused the \"Reset\" sequence: step 1 has the data word  0x2, which is not a number.";
     }
 
     // A value the chip would get cut short is not sent: no register
