@@ -3,6 +3,7 @@
 
 // Small user actions shared by the spin-box tests.
 
+#include "input_method_typing.h"
 #include "widgets/line_edit.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ inline void double_click_text(QWidget *box)
 inline void type_and_return(QWidget *box, const QString &text)
 {
     text_field(box)->selectAll();
-    QTest::keyClicks(box, text);
+    type_like_a_user(box, text);
     QTest::keyClick(box, Qt::Key_Return);
 }
 

@@ -175,6 +175,9 @@ void TestIntSpinBox::typed_number_snaps_to_nearer_grid_value_data()
     QTest::newRow("across zero, below") << -8 << 12 << "-1" << -3 << 2 << false;
     QTest::newRow("across zero, below, on focus loss") << -8 << 12 << "-1" << -3 << 2 << true;
     QTest::newRow("across zero, above") << -8 << 12 << "1" << 2 << 7 << false;
+    // A full-width digit is no digit (with the C locale the box refuses it as
+    // it is typed): 4 and a full-width 7 is 4.
+    QTest::newRow("full-width digit refused") << 0 << 100 << QString::fromUtf16(u"4\uFF17") << 5 << 10 << false;
 }
 
 void TestIntSpinBox::typed_number_snaps_to_nearer_grid_value()
@@ -190,7 +193,7 @@ void TestIntSpinBox::typed_number_snaps_to_nearer_grid_value()
     QSignalSpy reports(box.get(), &CQvIntSpinBox::m_value_changed);
     if (by_focus_loss) {
         text_field(box.get())->selectAll();
-        QTest::keyClicks(box.get(), typed);
+        type_like_a_user(box.get(), typed);
         QFocusEvent focus_out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(box.get(), &focus_out);
     } else {

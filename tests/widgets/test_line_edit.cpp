@@ -1,6 +1,7 @@
 #include "widgets/line_edit.h"
 
 #include "control_recorder.h"
+#include "input_method_typing.h"
 
 #include <QFocusEvent>
 #include <QSignalSpy>
@@ -195,6 +196,16 @@ void TestLineEdit::typing_limits_data()
                                             << "1";
     QTest::newRow("float") << int(kFloat) << 8 << false << "-1.5x"
                            << "-1.5";
+    // Digits are ASCII digits: a full-width or Arabic-Indic digit typed (as
+    // an input method types it) is refused like a letter.
+    QTest::newRow("decimal full-width refused") << int(kDecimal) << 8 << false << QString::fromUtf16(u"1\uFF123")
+                                                << "13";
+    QTest::newRow("hex full-width refused") << int(kHex) << 8 << false << QString::fromUtf16(u"\uFF11f") << "f";
+    QTest::newRow("binary Arabic-Indic refused") << int(kBinary) << 4 << false << QString::fromUtf16(u"1\u06601")
+                                                 << "11";
+    QTest::newRow("text takes a full-width digit") << int(kNormal) << 8 << false << QString::fromUtf16(u"a\uFF11")
+                                                   << QString::fromUtf16(u"a\uFF11");
+    QTest::newRow("float full-width refused") << int(kFloat) << 8 << false << QString::fromUtf16(u"2\uFF15") << "2";
 }
 
 void TestLineEdit::typing_limits()
@@ -207,7 +218,7 @@ void TestLineEdit::typing_limits()
 
     QScopedPointer<CQvLineEdit> edit(make_edit(type, quint8(bits), is_signed));
     edit->clear();
-    QTest::keyClicks(edit.data(), typed);
+    type_like_a_user(edit.data(), typed);
     QCOMPARE(edit->text(), shown);
 }
 
