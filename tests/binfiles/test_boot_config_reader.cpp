@@ -224,6 +224,15 @@ void TestBootConfigReader::bad_elements_data()
         << "SizeClass (line 4): \"lower\" is no signed 32-bit number: \"-2147483649\"";
     QTest::newRow("negative hexadecimal") << QByteArray("<SizeClass kind=\"Boot\" lower=\"-0x1\" upper=\"0\"/>")
                                           << "SizeClass (line 4): \"lower\" is no signed 32-bit number: \"-0x1\"";
+    // Numbers are ASCII digits.
+    QTest::newRow("full-width address")
+        << QByteArray("<Template id=\"1\"><Op address=\"0x\xEF\xBC\x91\xEF\xBC\x90\"/></Template>")
+        << QString::fromUtf16(u"Op (line 4): \"address\" is no 32-bit number: \"0x\uFF11\uFF10\"");
+    QTest::newRow("Arabic-Indic signed size")
+        << QByteArray("<SizeClass kind=\"Boot\" lower=\"-\xD9\xA1\" upper=\"0\"/>")
+        << QString::fromUtf16(u"SizeClass (line 4): \"lower\" is no signed 32-bit number: \"-\u0661\"");
+    QTest::newRow("superscript data word") << QByteArray("<Template id=\"1\"><Op data=\"1 \xC2\xB2\"/></Template>")
+                                           << QString::fromUtf16(u"Op (line 4): \"data\" holds no 32-bit number: \"\u00B2\"");
     QTest::newRow("start address twice") << QByteArray("<StartAddress kind=\"Boot\" value=\"0\"/>\n"
                                                        "<StartAddress kind=\"Boot\" value=\"4\"/>")
                                          << "StartAddress (line 5): the kind \"Boot\" is given twice";
