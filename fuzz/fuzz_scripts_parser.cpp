@@ -3,9 +3,10 @@
 // hold: a refused script (a syntax error, or a read or write whose number
 // does not fit the widths) names a line that exists and is not skipped
 // (neither empty nor a comment) and leaves no statement behind; an accepted
-// script holds at most one top-level statement per line; both interpreters
-// are ready for the next parse afterwards. (The script file's codec has a
-// target of its own: fuzz_scripts_file.)
+// script holds at most one top-level statement per line, and no character
+// beyond ASCII outside its print texts (so no digit of another script in a
+// number); both interpreters are ready for the next parse afterwards. (The
+// script file's codec has a target of its own: fuzz_scripts_file.)
 #include "scripts/interpreter.h"
 #include "scripts/pd_interpreter.h"
 #include "scripts/script_codec.h"
@@ -43,6 +44,20 @@ void check_parse(Interpreter &interpreter, const QString &text)
     if (ok) {
         check(error.isEmpty(), "an accepted script has an error text");
         check(interpreter.statement_count() <= lines.size(), "more statements than lines");
+        // Numbers are ASCII digits: an accepted line other than a print
+        // holds no other character.
+        for (const QString &line : lines) {
+            QString statement;
+            if (!qv_prepare_script_line(line, &statement))
+                continue;
+            int first = 0;
+            while (first < statement.size() && statement.at(first) == QLatin1Char('\t'))
+                ++first;
+            if (statement.midRef(first).startsWith(QLatin1String("print_")))
+                continue;
+            for (const QChar c : statement)
+                check(c.unicode() < 0x80, "an accepted statement holds a character beyond ASCII");
+        }
     } else {
         // A syntax error, or a read or write whose number does not fit the
         // widths.
