@@ -20,10 +20,13 @@ void check(bool condition)
         std::abort();
 }
 
+// An unsigned decimal number of 32 bits, nothing around it.
+constexpr SQvNumberSyntax k_decimal{SQvNumberSyntax::Decimal, 0xFFFFFFFFu, 0};
+
 const SQvNumberSyntax k_syntaxes[] = {
     g_script_number_syntax,
     g_value_text_syntax,
-    g_decimal_syntax,
+    k_decimal,
     {SQvNumberSyntax::Decimal | SQvNumberSyntax::HexPrefix | SQvNumberSyntax::HexUpperPrefix
          | SQvNumberSyntax::BinPrefix | SQvNumberSyntax::BinUpperPrefix | SQvNumberSyntax::BinLetter
          | SQvNumberSyntax::Negative,
@@ -56,7 +59,7 @@ void read_back(quint32 value)
         }
     }
     quint32 read = ~value;
-    check(g_decimal_syntax.read(QString::number(value), &read) && read == value);
+    check(k_decimal.read(QString::number(value), &read) && read == value);
     check(text_to_value(texts.at(0)) == value && text_to_value(texts.at(1)) == value);
 }
 

@@ -68,7 +68,4 @@ constexpr SQvNumberSyntax g_value_text_syntax{
         | SQvNumberSyntax::Blanks,
     0xFFFFFFFFu, 0};
 
-// An unsigned decimal number of 32 bits, nothing around it.
-constexpr SQvNumberSyntax g_decimal_syntax{SQvNumberSyntax::Decimal, 0xFFFFFFFFu, 0};
-
 #endif
