@@ -80,6 +80,7 @@ QList<SQvCommStep> CQvSensorBaseLaunch::sequence_steps(const QString &tag, bool 
     context.rx_handlers = rx_handlers;
     context.addr_bytes = reg_addr_bytes;
     context.data_bytes = reg_data_bytes;
+    context.addr_step = reg_addr_step;
     QString error;
     const QList<SQvCommStep> steps =
         CQvSensorSequence::build_steps(get_sequence_elements(sensor_config, tag), context, &error);

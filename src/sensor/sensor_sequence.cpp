@@ -56,14 +56,38 @@ QList<QDomElement> CQvSensorSequence::get_sequence_elements(CQvXmlOperate *file,
 
 namespace {
 
+// The value goes out in bytes bytes unchanged. Widths of 0 (not known) and
+// of 4 or more only need 32 bits.
+bool fits_bytes(quint64 value, quint8 bytes)
+{
+    if (value > 0xFFFFFFFFull)
+        return false;
+    return bytes == 0 || bytes >= 4 || value < (quint64(1) << (8 * bytes));
+}
+
 // The value (read from text) goes out in bytes bytes unchanged: a number of
 // text_to_value's forms within 32 bits (an empty text is 0), and within the
-// width. Widths of 0 (not known) and of 4 or more only need 32 bits.
+// width.
 bool fits_bytes(const QString &text, quint32 value, quint8 bytes)
 {
     if (!text.isEmpty() && g_value_text_syntax.check(text) != SQvNumberSyntax::Number)
         return false;
-    return bytes == 0 || bytes >= 4 || value < (quint32(1) << (8 * bytes));
+    return fits_bytes(quint64(value), bytes);
+}
+
+// A number of text_to_value's forms whose value needs more than 32 bits.
+bool beyond_32_bits(const QString &text)
+{
+    return !text.isEmpty() && g_value_text_syntax.check(text) == SQvNumberSyntax::BeyondRange;
+}
+
+// What a number must fit in: "2 address bytes", or "32 bits" while the
+// width is not known (0).
+QString room(quint8 bytes, const char *what)
+{
+    if (bytes == 0)
+        return QStringLiteral("32 bits");
+    return QStringLiteral("%1 %2 bytes").arg(bytes).arg(QLatin1String(what));
 }
 
 // A text that text_to_value would read as 0 without being a number (an
@@ -158,16 +182,24 @@ QString CQvSensorSequence::width_problem(const QDomElement &element, const SQvCo
     };
     const QString address = attribute("init_position");
     if (!fits_bytes(address, step.address, context.addr_bytes))
-        return QStringLiteral("addresses %1, which does not fit %2 address bytes").arg(address).arg(context.addr_bytes);
+        return QStringLiteral("addresses %1, which does not fit %2").arg(address, room(context.addr_bytes, "address"));
+    // A step's registers are count addresses from the first one on, the
+    // address step apart: the last of them must fit the address as well, or
+    // the chip would be sent a register the file cannot mean.
+    const QString count = attribute("offset_num");
+    const quint64 last = quint64(step.address) + (quint64(step.count) - 1) * qMax<quint64>(context.addr_step, 1);
+    if (beyond_32_bits(count) || (step.count > 1 && !fits_bytes(last, context.addr_bytes))) {
+        return QStringLiteral("%1 %2 registers from %3, which do not fit %4")
+            .arg(step.kind == QV_STEP_WRITE_REGS ? QStringLiteral("writes") : QStringLiteral("reads"), count, address,
+                 room(context.addr_bytes, "address"));
+    }
     if (step.kind != QV_STEP_WRITE_REGS)
         return QString();
     // The registers written take the first count words.
     const QStringList parts = attribute("comm_data_lst").split(QLatin1Char(','), Qt::KeepEmptyParts);
     for (int i = 0; i < parts.size() && quint64(i) < quint64(step.count); ++i) {
         if (!fits_bytes(parts.at(i), step.data.value(i), context.data_bytes))
-            return QStringLiteral("writes %1, which does not fit %2 data bytes")
-                .arg(parts.at(i))
-                .arg(context.data_bytes);
+            return QStringLiteral("writes %1, which does not fit %2").arg(parts.at(i), room(context.data_bytes, "data"));
     }
     return QString();
 }

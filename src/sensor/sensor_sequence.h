@@ -43,6 +43,8 @@ public:
         QvRxHandlerMap rx_handlers;
         quint8 addr_bytes = 0;
         quint8 data_bytes = 0;
+        // Address distance of a step's consecutive registers.
+        quint8 addr_step = 1;
     };
 
     // The 22 keywords of the sequence language and their numbers (step
@@ -59,11 +61,14 @@ public:
     static bool build_step(const QDomElement &element, const SContext &context, SQvCommStep *step);
 
     // One step per element that gives one, in element order. With error
-    // given, a step whose number texts are not numbers (number_problem), or
-    // a register step that names a register or writes a value the widths
-    // cannot carry (or beyond 32 bits), refuses the whole sequence:
-    // no step, and *error says which step (counting every element from 1)
-    // and why, as "step 2 writes 0x12345, which does not fit 2 data bytes".
+    // given, a step whose number texts are not numbers (number_problem), a
+    // register step that names a register or writes a value the widths
+    // cannot carry (or beyond 32 bits), or whose run of registers goes past
+    // the last address ("offset_num" registers from the first, addr_step
+    // apart), refuses the whole sequence: no step, and *error says which
+    // step (counting every element from 1) and why, as
+    // "step 2 writes 0x12345, which does not fit 2 data bytes" or
+    // "step 1 reads 2 registers from 0xFF, which do not fit 1 address bytes".
     // A width of 0 (not known yet) or of 4 and more checks 32 bits only.
     static QList<SQvCommStep> build_steps(const QList<QDomElement> &elements, const SContext &context,
                                           QString *error = nullptr);

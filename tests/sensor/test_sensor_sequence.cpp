@@ -254,6 +254,70 @@ private slots:
         QCOMPARE(steps.at(0).data, QList<quint32>{7});
     }
 
+    void runs_of_registers_end_within_the_address_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<int>("addr_bytes");
+        QTest::addColumn<int>("addr_step");
+        QTest::addColumn<QString>("problem");
+        const QString write = QStringLiteral(R"(comm_type="WRITE_REGS" init_position="%1" offset_num="%2" )"
+                                             R"(comm_data_lst="1,2,3")");
+        const QString read = QStringLiteral(R"(comm_type="READ_REGS" init_position="%1" offset_num="%2" )"
+                                            R"(comm_data_lst="0,0,0")");
+        QTest::newRow("write ends at 0xFF") << write.arg("0xFE", "2") << 1 << 1 << QString();
+        QTest::newRow("write one at 0xFF") << write.arg("0xFF", "1") << 1 << 1 << QString();
+        QTest::newRow("read of nothing at 0xFF") << read.arg("0xFF", "0") << 1 << 1 << QString();
+        QTest::newRow("write of two from 0xFF")
+            << write.arg("0xFF", "2") << 1 << 1 << "writes 2 registers from 0xFF, which do not fit 1 address bytes";
+        QTest::newRow("read of three from 0xFE")
+            << read.arg("0xFE", "3") << 1 << 1 << "reads 3 registers from 0xFE, which do not fit 1 address bytes";
+        QTest::newRow("address step 2 from 0xFE")
+            << write.arg("0xFE", "2") << 1 << 2 << "writes 2 registers from 0xFE, which do not fit 1 address bytes";
+        QTest::newRow("address step 2 ends at 0xFE") << write.arg("0xFC", "2") << 1 << 2 << QString();
+        QTest::newRow("2 bytes end at 0xFFFF") << write.arg("0xFFFD", "3") << 2 << 1 << QString();
+        QTest::newRow("2 bytes past 0xFFFF")
+            << write.arg("0xFFFF", "2") << 2 << 1 << "writes 2 registers from 0xFFFF, which do not fit 2 address bytes";
+        QTest::newRow("3 bytes past 0xFFFFFF")
+            << read.arg("0xFFFFFF", "2") << 3 << 1
+            << "reads 2 registers from 0xFFFFFF, which do not fit 3 address bytes";
+        QTest::newRow("4 bytes past 32 bits")
+            << read.arg("0xFFFFFFFF", "2") << 4 << 1
+            << "reads 2 registers from 0xFFFFFFFF, which do not fit 4 address bytes";
+        QTest::newRow("width not known yet, within 32 bits") << read.arg("0xFFFF", "2") << 0 << 1 << QString();
+        QTest::newRow("width not known yet, past 32 bits")
+            << read.arg("0xFFFFFFFE", "3") << 0 << 1
+            << "reads 3 registers from 0xFFFFFFFE, which do not fit 32 bits";
+        QTest::newRow("count beyond 32 bits")
+            << read.arg("0", "0x100000000") << 4 << 1
+            << "reads 0x100000000 registers from 0, which do not fit 4 address bytes";
+        QTest::newRow("no register step") << R"(comm_type="CONTROL_SOC" init_position="0xFF" offset_num="2" )"
+                                             R"(comm_data_lst="1,2")"
+                                          << 1 << 1 << QString();
+    }
+
+    // A step's run of registers: its last address is carried in the
+    // address bytes as well, or the sequence is refused and says why.
+    void runs_of_registers_end_within_the_address()
+    {
+        QFETCH(QString, attributes);
+        QFETCH(int, addr_bytes);
+        QFETCH(int, addr_step);
+        QFETCH(QString, problem);
+        QDomDocument document;
+        CQvSensorSequence::SContext context;
+        context.addr_bytes = quint8(addr_bytes);
+        context.data_bytes = 2;
+        context.addr_step = quint8(addr_step);
+        const QDomElement element = element_of(document, attributes);
+        SQvCommStep step;
+        QVERIFY(CQvSensorSequence::build_step(element, context, &step));
+        QCOMPARE(CQvSensorSequence::width_problem(element, step, context), problem);
+        QString error;
+        const QList<SQvCommStep> steps = CQvSensorSequence::build_steps({element}, context, &error);
+        QCOMPARE(steps.size(), problem.isEmpty() ? 1 : 0);
+        QCOMPARE(error, problem.isEmpty() ? QString() : QStringLiteral("step 1 ") + problem);
+    }
+
     void long_sequences_keep_every_element()
     {
         QTemporaryDir folder;

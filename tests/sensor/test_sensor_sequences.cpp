@@ -465,38 +465,41 @@ private slots:
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("items");
         QTest::addColumn<QString>("record");
+        QTest::addColumn<int>("addr_bytes");  // 0: the register file's (1)
         const QString write = QStringLiteral("<Item comm_type=\"WRITE_REGS\" init_position=\"%1\" offset_num=\"%2\" "
                                              "comm_data_lst=\"%3\" delay=\"0\"/>");
+        const QString read = QStringLiteral("<Item comm_type=\"READ_REGS\" init_position=\"%1\" offset_num=\"%2\" "
+                                            "comm_data_lst=\"%3\" delay=\"0\"/>");
         QTest::newRow("reset value wider than 16 bits")
             << "Reset" << write.arg("0x01", "1", "0x12345")
-            << "2 Refused the \"Reset\" sequence: step 1 writes 0x12345, which does not fit 2 data bytes.";
+            << "2 Refused the \"Reset\" sequence: step 1 writes 0x12345, which does not fit 2 data bytes." << 0;
         QTest::newRow("reset register wider than 8 bits")
             << "Reset" << write.arg("0x101", "1", "0x5")
-            << "2 Refused the \"Reset\" sequence: step 1 addresses 0x101, which does not fit 1 address bytes.";
+            << "2 Refused the \"Reset\" sequence: step 1 addresses 0x101, which does not fit 1 address bytes." << 0;
         QTest::newRow("second step of the reset")
             << "Reset" << write.arg("0x02", "1", "0x7") + write.arg("0x01", "2", "0x1,70000")
-            << "2 Refused the \"Reset\" sequence: step 2 writes 70000, which does not fit 2 data bytes.";
+            << "2 Refused the \"Reset\" sequence: step 2 writes 70000, which does not fit 2 data bytes." << 0;
         QTest::newRow("connect value beyond 32 bits")
             << "Connect" << write.arg("0x01", "1", "0x100000005")
-            << "2 Refused the \"Connect\" sequence: step 1 writes 0x100000005, which does not fit 2 data bytes.";
+            << "2 Refused the \"Connect\" sequence: step 1 writes 0x100000005, which does not fit 2 data bytes." << 0;
         // A number is ASCII digits: any other text than a number (or an empty
         // one) was read as 0 and sent.
         const QString full_width_12 = QString::fromUtf16(u"\uFF11\uFF12");
         QTest::newRow("reset value in full-width digits")
             << "Reset" << write.arg("0x01", "1", full_width_12)
             << QStringLiteral("2 Refused the \"Reset\" sequence: step 1 has the data word %1, which is not a number.")
-                   .arg(full_width_12);
+                   .arg(full_width_12) << 0;
         const QString arabic_16 = QString::fromUtf16(u"\u0661\u0666");
         QTest::newRow("connect register in Arabic-Indic digits")
             << "Connect" << write.arg(arabic_16, "1", "0x1")
             << QStringLiteral("2 Refused the \"Connect\" sequence: step 1 addresses %1, which is not a number.")
-                   .arg(arabic_16);
+                   .arg(arabic_16) << 0;
         const QString full_width_1 = QString::fromUtf16(u"\uFF11");
         QTest::newRow("count of the second step in a full-width digit")
             << "Reset" << write.arg("0x02", "1", "0x7") + write.arg("0x01", full_width_1, "0x1")
             << QStringLiteral(
                    "2 Refused the \"Reset\" sequence: step 2 has the register count %1, which is not a number.")
-                   .arg(full_width_1);
+                   .arg(full_width_1) << 0;
         const QString full_width_100 = QString::fromUtf16(u"\uFF11\uFF10\uFF10");
         QTest::newRow("delay in full-width digits")
             << "Reset"
@@ -504,10 +507,32 @@ private slots:
                               "comm_data_lst=\"0x1\" delay=\"%1\"/>")
                    .arg(full_width_100)
             << QStringLiteral("2 Refused the \"Reset\" sequence: step 1 has the delay %1, which is not a number.")
-                   .arg(full_width_100);
+                   .arg(full_width_100) << 0;
         QTest::newRow("a blank before a data word")
             << "Reset" << write.arg("0x01", "2", "0x1, 0x2")
-            << "2 Refused the \"Reset\" sequence: step 1 has the data word  0x2, which is not a number.";
+            << "2 Refused the \"Reset\" sequence: step 1 has the data word  0x2, which is not a number." << 0;
+        // A run of registers whose last one is past the last address.
+        QTest::newRow("reset write of two from 0xFF")
+            << "Reset" << write.arg("0x01", "1", "0x7") + write.arg("0xFF", "2", "0x1,0x2")
+            << "2 Refused the \"Reset\" sequence: step 2 writes 2 registers from 0xFF, which do not fit 1 address "
+               "bytes."
+            << 0;
+        QTest::newRow("connect read of two past 0xFF")
+            << "Connect" << read.arg("0xFF", "3", "0,0,0")
+            << "2 Refused the \"Connect\" sequence: step 1 reads 3 registers from 0xFF, which do not fit 1 address "
+               "bytes."
+            << 0;
+        QTest::newRow("reset write past 0xFFFF")
+            << "Reset" << write.arg("0xFFFE", "3", "0x1,0x2,0x3")
+            << "2 Refused the \"Reset\" sequence: step 1 writes 3 registers from 0xFFFE, which do not fit 2 address "
+               "bytes."
+            << 2;
+        // text_to_value gives 0 for it: a write of no register at all.
+        QTest::newRow("connect count beyond 32 bits")
+            << "Connect" << write.arg("0x01", "0x100000001", "0x1")
+            << "2 Refused the \"Connect\" sequence: step 1 writes 0x100000001 registers from 0x01, which do not fit "
+               "1 address bytes."
+            << 0;
     }
 
     // A value the chip would get cut short is not sent: no register
@@ -517,9 +542,12 @@ private slots:
         QFETCH(QString, tag);
         QFETCH(QString, items);
         QFETCH(QString, record);
+        QFETCH(int, addr_bytes);
         CQvSensorRefFixture fixture;
         auto *launch = fixture.start_linked<CSequenceLaunch>(k_register_config);
         QVERIFY(launch != nullptr);
+        if (addr_bytes != 0)
+            launch->reg_addr_bytes = quint8(addr_bytes);
         launch->comm->set_chip_connected(tag == QLatin1String("Reset"));
         // The file is read again at every click.
         QFile file(fixture.work_path() + QStringLiteral("/Config/qsr301/qsr301_sensor_cfg.xml"));
@@ -537,7 +565,7 @@ private slots:
         QVERIFY2(fixture.log.has(record), qPrintable(fixture.log.lines().join(QLatin1Char('\n'))));
         QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(fixture.board()->requests().size(), requests);
-        for (quint32 address : {0x01u, 0x02u, 0x101u})
+        for (quint32 address : {0x01u, 0x02u, 0xFFu, 0x100u, 0x101u, 0xFFFEu, 0xFFFFu, 0x10000u})
             QCOMPARE(fixture.board()->register_value(k_dev, address), 0u);
         QVERIFY(!fixture.log.has(QStringLiteral("0 Reseted successfully.")));
         QVERIFY(!fixture.log.has(QStringLiteral("0 Connected successfully.")));
