@@ -414,9 +414,13 @@ private:
     // The registers of the map at each bus address (registers made on the
     // fly left out).
     QHash<quint32, QList<CQvChipRegister *>> regs_by_bus_addr() const;
+
+protected:
     // False, with the reason, when two of the registers share a bus
     // address: a file of (address, value) pairs could not tell them apart.
     bool check_distinct_addresses(const QList<CQvChipRegister *> &regs, QString &error) const;
+
+private:
     // Address and data width in bytes of the register bar; 0 and 0 without.
     QPair<quint32, quint32> register_bar_widths() const;
     // The parameter map of CQvBinFile::load_bin for a file of this chip.

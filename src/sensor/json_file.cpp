@@ -6,7 +6,9 @@
 #include <QBuffer>
 #include <QDebug>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QSaveFile>
 
@@ -136,9 +138,7 @@ bool CQvJsonFile::build_files(const QStringList &texts, quint32 regs_per_file, Q
         write_reg_info(&buffer, file_texts, k, texts.size());
         put(&buffer, QStringLiteral("}"));
         buffer.close();
-        QJsonParseError error;
-        QJsonDocument::fromJson(buffer.data(), &error);
-        if (error.error != QJsonParseError::NoError) {
+        if (!reads_back(buffer.data(), file_texts, k, texts.size())) {
             files.clear();
             return false;
         }
@@ -240,6 +240,54 @@ void CQvJsonFile::write_reg_info(QIODevice *device, const QStringList &file_text
     }
     put(device, QStringLiteral("\t\t}\n"));
     put(device, QStringLiteral("\t}\n"));
+}
+
+bool CQvJsonFile::reads_back(const QByteArray &bytes, const QStringList &file_texts, quint32 index,
+                             qint64 total) const
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    // An entry {"type", "ver", "data"} with these texts, and nothing else.
+    const auto entry_is = [this](const QJsonValue &value, const QString &data) {
+        const QJsonObject entry = value.toObject();
+        return entry.size() == 3 && entry.value(QStringLiteral("type")) == type
+               && entry.value(QStringLiteral("ver")) == version && entry.value(QStringLiteral("data")) == data;
+    };
+    const QJsonObject root = document.object();
+    const QJsonObject config = root.value(QStringLiteral("config")).toObject();
+    const QJsonObject sar = root.value(sensor_name + QStringLiteral("_0_sar")).toObject();
+    const QString owner = QStringLiteral("sns_") + sensor_name;
+    const QJsonObject block = sar.value(QStringLiteral(".register_") + file_letters(index)).toObject();
+    if (root.size() != 2 || config.size() != 2
+        || config.value(QStringLiteral("hw_platform")) != QJsonArray{hw_platform}
+        || config.value(QStringLiteral("soc_id")) != QJsonArray{soc_id} || sar.size() != 2
+        || sar.value(QStringLiteral("owner")) != owner || block.value(QStringLiteral("owner")) != owner) {
+        return false;
+    }
+    const int pairs = int(file_texts.size() / 2);
+    // Each key once: two registers at one address would leave one of them
+    // to whatever reader takes the file.
+    const int first_entries = index == 0 ? 3 : 0;
+    if (block.size() != 2 + first_entries + 2 * pairs)
+        return false;
+    if (index == 0
+        && (!entry_is(block.value(QStringLiteral("enable_reg_cfg")), enable_data)
+            || !entry_is(block.value(QStringLiteral("user_reg_num")), QString::number(total / 2))
+            || !entry_is(block.value(QStringLiteral("chip_name")), QStringLiteral("0x") + chip_name.mid(2)))) {
+        return false;
+    }
+    if (!entry_is(block.value(QStringLiteral("check_sum")),
+                  value_to_hex_text(addr_bits, get_check_sum(file_texts), true)))
+        return false;
+    for (int i = 0; i < pairs; ++i) {
+        const QString &addr = file_texts.at(2 * i);
+        if (!entry_is(block.value(QStringLiteral("reg_") + addr), addr)
+            || !entry_is(block.value(QStringLiteral("reg_%1_val").arg(addr)), file_texts.at(2 * i + 1)))
+            return false;
+    }
+    return true;
 }
 
 quint32 CQvJsonFile::get_check_sum(const QStringList &file_texts) const

@@ -20,9 +20,9 @@ class QIODevice;
 //
 // The files are written from fixed line templates (tab indentation, line
 // feeds, no line end after the closing brace), so that their key order and
-// layout stay as the target software expects; each file's text is checked
-// to be JSON before anything is written, and every file is committed
-// through QSaveFile.
+// layout stay as the target software expects; each file's text is read
+// back as JSON and compared with what it stands for before anything is
+// written (reads_back), and every file is committed through QSaveFile.
 //
 // The writer owns no register; the caller sets the list after
 // construction and keeps the registers alive until save_file returns.
@@ -44,15 +44,16 @@ public:
     // Writes every file of the register texts (address, value, address,
     // value, ...) for the target path. False, with the result text
     // "Save json file failed", when regs_per_file is 0, the path gives no
-    // folder, a file text is no JSON (a setting text with a quote,
-    // backslash or control character in it), or a file cannot be written;
+    // folder, a file text does not read back as what it stands for (a
+    // setting text with a quote, backslash or control character in it, two
+    // registers at one address), or a file cannot be written;
     // files committed before a failing one stay on disk. On success the
     // result text names the last file.
     bool json_file_write(const QString &path, const QStringList &texts, quint32 regs_per_file);
 
     // The same files as bytes, in file order, without touching the disk
     // (the names are file_name(k)). False for regs_per_file 0 or a file
-    // that would be no JSON.
+    // that would not read back (reads_back).
     bool build_files(const QStringList &texts, quint32 regs_per_file, QList<QByteArray> &files) const;
 
     // The folder of a target path: split at "/", the last part cut before
@@ -65,6 +66,11 @@ public:
     // of total register texts (both without the file's braces).
     void write_platform_info(QIODevice *device) const;
     void write_reg_info(QIODevice *device, const QStringList &file_texts, quint32 index, qint64 total) const;
+
+    // Whether the bytes of file index, read as JSON, hold exactly what the
+    // file stands for: the setting texts, the entries of the first file,
+    // the check sum and each register's two entries, every key once.
+    bool reads_back(const QByteArray &bytes, const QStringList &file_texts, quint32 index, qint64 total) const;
 
     // Sum of the value texts (every second text from the second), read as
     // hexadecimal after their "0x", with 32-bit wrap-around.

@@ -57,6 +57,10 @@ bool CQvSensorBaseLaunch::save_json_handler(const QString &path, QString &error)
                 registers << reg;
         }
     }
+    // Each register is keyed by its address: two at one address would leave
+    // one of them to the reader.
+    if (!check_distinct_addresses(registers, error))
+        return false;
     CQvJsonFile writer(json_hw_platform, json_soc_id, app_name, json_sensor_name, json_version, addr_bits, data_bits,
                        json_type, json_enable_data);
     writer.set_registers(registers);

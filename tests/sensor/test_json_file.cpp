@@ -378,14 +378,24 @@ void TestJsonFile::nothing_written_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<quint32>("per_file");
     QTest::addColumn<QString>("hw_platform");
+    QTest::addColumn<QString>("sensor");
+    QTest::addColumn<quint32>("second_address");
 
-    QTest::newRow("no register per file") << "out/cfg.json" << 0u << "HW";
-    QTest::newRow("quote in a setting text") << "out/cfg.json" << 2u << "H\"W";
-    QTest::newRow("backslash in a setting text") << "out/cfg.json" << 2u << "H\\W";
-    QTest::newRow("line feed in a setting text") << "out/cfg.json" << 2u << "H\nW";
-    QTest::newRow("empty path") << "" << 2u << "HW";
-    QTest::newRow("nothing before the point") << ".json" << 2u << "HW";
-    QTest::newRow("folder under a plain file") << "blocker/cfg.json" << 2u << "HW";
+    QTest::newRow("no register per file") << "out/cfg.json" << 0u << "HW" << "sx" << 0x13u;
+    QTest::newRow("quote in a setting text") << "out/cfg.json" << 2u << "H\"W" << "sx" << 0x13u;
+    QTest::newRow("backslash in a setting text") << "out/cfg.json" << 2u << "H\\W" << "sx" << 0x13u;
+    QTest::newRow("line feed in a setting text") << "out/cfg.json" << 2u << "H\nW" << "sx" << 0x13u;
+    QTest::newRow("empty path") << "" << 2u << "HW" << "sx" << 0x13u;
+    QTest::newRow("nothing before the point") << ".json" << 2u << "HW"
+                                              << "sx" << 0x13u;
+    QTest::newRow("folder under a plain file") << "blocker/cfg.json" << 2u << "HW" << "sx" << 0x13u;
+    // JSON still, but of other values: two platforms, or a register block
+    // of another owner.
+    QTest::newRow("quotes that make two platforms") << "out/cfg.json" << 2u << "H\", \"W" << "sx" << 0x13u;
+    QTest::newRow("quotes in the sensor name")
+        << "out/cfg.json" << 2u << "HW" << "sx_0_sar\": {}, \"sy" << 0x13u;
+    // Two registers at one address: one key twice, and a reader keeps one.
+    QTest::newRow("two registers at one address") << "out/cfg.json" << 2u << "HW" << "sx" << 0x12u;
 }
 
 void TestJsonFile::nothing_written()
@@ -393,15 +403,17 @@ void TestJsonFile::nothing_written()
     QFETCH(QString, chosen);
     QFETCH(quint32, per_file);
     QFETCH(QString, hw_platform);
+    QFETCH(QString, sensor);
+    QFETCH(quint32, second_address);
 
     QTemporaryDir dir;
     QFile blocker(dir.filePath(QStringLiteral("blocker")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    CRegisters regs({{0x12, 5}, {0x13, 6}, {0x14, 7}});
-    CQvJsonFile writer(hw_platform, QStringLiteral("SOC"), QStringLiteral("AB12345"), QStringLiteral("sx"),
-                       QStringLiteral("1.0"), 8, 8, QStringLiteral("reg"), QStringLiteral("0x01"));
+    CRegisters regs({{0x12, 5}, {second_address, 6}, {0x14, 7}});
+    CQvJsonFile writer(hw_platform, QStringLiteral("SOC"), QStringLiteral("AB12345"), sensor, QStringLiteral("1.0"), 8,
+                       8, QStringLiteral("reg"), QStringLiteral("0x01"));
     writer.set_registers(regs.list);
     // Relative paths stay inside the temporary folder.
     const QString saved = QDir::currentPath();

@@ -54,6 +54,8 @@ private slots:
     void save_all();
     void save_by_suffix_data();
     void save_by_suffix();
+    void registers_sharing_an_address_data();
+    void registers_sharing_an_address();
     void failing_step_stops_the_rest_data();
     void failing_step_stops_the_rest();
     void c_source_without_editor();
@@ -138,6 +140,40 @@ void TestSensorSave::save_by_suffix()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith(start));
     }
+}
+
+void TestSensorSave::registers_sharing_an_address_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("json") << "cfg.json";
+    QTest::newRow("text") << "cfg.txt";
+    QTest::newRow("bin") << "cfg.bin";
+}
+
+// A file keyed by addresses cannot tell two registers at one address apart:
+// every form refuses with the reason and writes nothing.
+void TestSensorSave::registers_sharing_an_address()
+{
+    QFETCH(QString, name);
+    CQvSensorRefFixture fixture;
+    CQvSensorRefLaunch *launch = fixture.start(QStringLiteral("QSR301"));
+    QVERIFY(launch && launch->auto_layout);
+    QList<CQvChipRegister *> writable;
+    for (CQvChipRegister *reg : launch->auto_layout->get_registers()) {
+        if (reg->is_writable())
+            writable << reg;
+    }
+    QVERIFY(writable.size() >= 2);
+    writable.at(1)->set_base_addr(writable.at(0)->get_base_addr());
+    writable.at(1)->set_addr(writable.at(0)->get_addr());
+    const QString folder = fixture.work_path() + QStringLiteral("/out");
+    QVERIFY(QDir().mkpath(folder));
+    QString error;
+    QVERIFY(!launch->save_file(folder + QLatin1Char('/') + name, error));
+    QVERIFY2(error.startsWith(QStringLiteral("The registers \"%1\", \"%2\" share the address ")
+                                  .arg(writable.at(0)->get_name(), writable.at(1)->get_name())),
+             qPrintable(error));
+    QCOMPARE(entries(folder), QStringList());
 }
 
 void TestSensorSave::failing_step_stops_the_rest_data()
