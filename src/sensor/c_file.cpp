@@ -146,13 +146,15 @@ bool CQvCFile::save(const QString &path)
         return false;
     }
     write_note(&file, path);
-    const bool written = write_function(&file);
-    if (!file.commit()) {
-        error_text = QString(k_open_failed).replace(QLatin1String("%0"), path);
+    // A function that lacks part of the configuration is not saved: the
+    // file the path names stays as it was.
+    if (!write_function(&file)) {
+        file.cancelWriting();
+        error_text = k_write_failed;
         return false;
     }
-    if (!written) {
-        error_text = k_write_failed;
+    if (!file.commit()) {
+        error_text = QString(k_open_failed).replace(QLatin1String("%0"), path);
         return false;
     }
     return true;

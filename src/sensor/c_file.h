@@ -35,9 +35,8 @@ extern const QMap<qint32, QList<QPair<QString, QString>>> g_widget_threshold_mem
 // Made for one save: the fields are looked up at construction and read
 // while the file is written, so the register layout must outlive the
 // writer. The file goes through QSaveFile; a logical failure (unknown
-// widget type, no widget, a pin without a name, a missing field) still
-// commits what was written up to it with the function's closing lines, and
-// save reports it.
+// widget type, no widget, a pin without a name, a missing field) commits
+// nothing, so a source saved before stays as it was, and save reports it.
 class CQvCFile : public QObject
 {
     Q_OBJECT

@@ -253,11 +253,25 @@ void TestCFile::blocks()
     QVERIFY2(rig.loaded, qPrintable(rig.message));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("touch_cfg.c"));
+    // The function is written up to the failure, and closed.
     CQvCFile writer(nullptr, rig.layout.get(), widgets);
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QCOMPARE(writer.write_function(&buffer), ok);
+    QCOMPARE(QString::fromUtf8(buffer.data()), function_text(body));
+    // A good source saved before stays in place of one that lacks part of
+    // the configuration.
+    const QString earlier = QStringLiteral("/* a good configuration */\n");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write(earlier.toUtf8()) == earlier.size());
+    old.close();
     QCOMPARE(writer.save(path), ok);
     QCOMPARE(writer.get_error_text(), ok ? QString() : QStringLiteral("Write function info error"));
-    // What was written stays, with the function closed.
-    QCOMPARE(from_function(read_text(path)), function_text(body));
+    if (ok)
+        QCOMPARE(from_function(read_text(path)), function_text(body));
+    else
+        QCOMPARE(read_text(path), earlier);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("touch_cfg.c")});
 }
 
 void TestCFile::values_read_while_writing()
