@@ -16,15 +16,36 @@ void check(bool condition)
         std::abort();
 }
 
+// The pairs written out plain and in block form under the reader's header,
+// then read again with the reader's options: the same pairs.
 void round_trip(const QList<QPair<quint32, quint32>> &pairs, const SQvPairLineOptions &options)
 {
     QList<SQvPairTextEntry> entries;
     for (const auto &p : pairs)
         entries << SQvPairTextEntry{p.first, p.second, 32, 32};
-    QList<QPair<quint32, quint32>> again;
-    QString message;
-    check(parse_pair_lines(build_pair_text(entries, {}, SQvPairTextFormat()), options, &again, &message));
-    check(again == pairs);
+    SQvPairTextFormat block;
+    block.block_mode = true;
+    block.header = options.skip_container;
+    for (const SQvPairTextFormat &format : {SQvPairTextFormat(), block}) {
+        if (format.block_mode && !options.skip_brace_lines)
+            continue;
+        QList<QPair<quint32, quint32>> again;
+        QString message;
+        const bool ok = parse_pair_lines(build_pair_text(entries, {}, format), options, &again, &message);
+        check(ok || (options.require_pairs && pairs.isEmpty()));
+        check(again == pairs);
+    }
+}
+
+// Lines of the text: each "\n", "\r\n" or lone "\r" ends one.
+int line_count(const QByteArray &text)
+{
+    int lines = 1;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '\n' || (text.at(i) == '\r' && (i + 1 == text.size() || text.at(i + 1) != '\n')))
+            ++lines;
+    }
+    return lines;
 }
 
 }  // namespace
@@ -48,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QList<QPair<quint32, quint32>> pairs;
         QString message;
         const bool ok = parse_pair_lines(text, options, &pairs, &message);
-        check(pairs.size() <= text.count('\n') + 1);
+        check(pairs.size() <= line_count(text));
         if (ok)
-            round_trip(pairs, SQvPairLineOptions());
+            round_trip(pairs, options);
         else
             check(!message.isEmpty() || (options.require_pairs && pairs.isEmpty()));
     }

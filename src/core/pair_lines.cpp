@@ -48,8 +48,11 @@ bool parse_pair_lines(const QByteArray &text, const SQvPairLineOptions &options,
     if (!ok)
         fail = QStringLiteral("The data format is abnormal.  LINE:%0").arg(1);
 
+    // fromUtf8 passes over a UTF-8 byte-order mark at the start.
     QString all = QString::fromUtf8(text);
-    all.remove(QLatin1Char('\r'));
+    // Every line end ends a line: "\r\n", "\n" and a lone "\r" alike.
+    all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = all.split(QLatin1Char('\n'));
     // A final line end closes the last line; it does not open another one.
     if (!lines.isEmpty() && lines.constLast().isEmpty())

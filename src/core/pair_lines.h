@@ -43,8 +43,9 @@ struct SQvPairLineOptions
     bool require_pairs = false;
 };
 
-// Reads the pairs of text. A "\r" is dropped wherever it stands, so files
-// written with "\r\n" read like files written with "\n". A number beginning
+// Reads the pairs of text (UTF-8; a byte-order mark at the start is passed
+// over). Lines end at "\n", "\r\n" or a lone "\r", so a file reads the
+// same whichever line ends its editor wrote. A number beginning
 // with "-" is a negative decimal number of at least -2^31 and becomes its
 // 32-bit two's complement; any other number is "0x"/"0X" hexadecimal,
 // "0b"/"0B"/"b"/"B" binary or decimal and must fit into 32 bits exactly.

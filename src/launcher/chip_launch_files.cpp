@@ -247,8 +247,10 @@ bool CQvChipLaunch::save_regs_to_txt(const QString &path, QString &error)
 
 bool CQvChipLaunch::parse_reg_txt(const QString &path, QList<pair_addr_data> &pairs, QString &error)
 {
+    // Read as bytes: text mode would drop a lone "\r" and join the lines it
+    // ends; the reader takes every line end itself.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Open the file %0 error").arg(path);
         return false;
     }

@@ -74,6 +74,22 @@ void CTestPairLines::parse_data()
     QTest::newRow("binary and decimal") << int(ChipConfig) << QByteArray("0b101,300") << true << "5=12c" << none;
     QTest::newRow("crlf lines") << int(ChipConfig) << QByteArray("0x01,0x02\r\n0x03,0x04\r\n") << true << "1=2 3=4"
                                 << none;
+    // Each line end an editor may write ends a line.
+    QTest::newRow("lone cr lines after a comment line")
+        << int(ChipConfig) << QByteArray("// saved elsewhere\r0x01,0x02\r0x03,0x04\r") << true << "1=2 3=4" << none;
+    QTest::newRow("mixed line ends") << int(ChipConfig) << QByteArray("0x01,0x02\r0x03,0x04\n0x05,0x06\r\n0x07,0x08")
+                                     << true << "1=2 3=4 5=6 7=8" << none;
+    QTest::newRow("lone cr ends the line of a bad pair")
+        << int(ChipConfig) << QByteArray("0x01,0x02\r0x03\r") << false << "1=2" << k_abnormal.arg(2);
+    QTest::newRow("boot lone cr lines counted")
+        << int(BootPairs) << QByteArray("1,2\r3,4\r\r") << false << "1=2 3=4" << k_abnormal.arg(3);
+    QTest::newRow("utf-8 byte-order mark") << int(ChipConfig) << QByteArray("\xEF\xBB\xBF" "0x01,0x02\r\n") << true
+                                           << "1=2" << none;
+    // Spaces that are not ASCII blanks are no separators.
+    QTest::newRow("no-break space") << int(ChipConfig) << QByteArray("0x01,\xC2\xA0" "0x02\n") << false << ""
+                                    << k_symbol.arg(1).arg(QString::fromUtf8("0x01,\xC2\xA0" "0x02"));
+    QTest::newRow("ideographic space") << int(ChipConfig) << QByteArray("0x01\xE3\x80\x80" "0x02\n") << false << ""
+                                       << k_symbol.arg(1).arg(QString::fromUtf8("0x01\xE3\x80\x80" "0x02"));
     QTest::newRow("empty and comment lines only")
         << int(ChipConfig) << QByteArray("\n// first\n   // second\n\n  \n") << true << "" << none;
     QTest::newRow("empty text") << int(ChipConfig) << QByteArray() << true << "" << none;

@@ -19,7 +19,8 @@ private slots:
     void save_text();
     void round_trip_data();
     void round_trip();
-    void windows_line_ends_load();
+    void line_ends_load_data();
+    void line_ends_load();
     void load_text_data();
     void load_text();
     void load_changes_exactly_the_named_registers();
@@ -162,14 +163,29 @@ void CTestChipConfigFiles::round_trip()
     QCOMPARE(fixture.values(), saved);
 }
 
-void CTestChipConfigFiles::windows_line_ends_load()
+void CTestChipConfigFiles::line_ends_load_data()
 {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("cr lf") << QByteArray("// saved elsewhere\r\n0x00,0x3A\r\n\r\n0x0010,0x0000BEEF\r\n");
+    QTest::newRow("lone cr") << QByteArray("// saved elsewhere\r0x00,0x3A\r\r0x0010,0x0000BEEF\r");
+    QTest::newRow("mixed") << QByteArray("// saved elsewhere\n0x00,0x3A\r\n0x0010,0x0000BEEF");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF// saved elsewhere\r\n0x00,0x3A\r\n0x0010,0xBEEF\r\n");
+}
+
+// Whichever line ends an editor wrote, every pair is read; a file that
+// loses them would still load "successfully".
+void CTestChipConfigFiles::line_ends_load()
+{
+    QFETCH(QByteArray, text);
     CQvChipConfigFixture fixture;
     CTestAudioLaunch *launch = fixture.start();
     QVERIFY(launch);
-    const QString path = fixture.path(QStringLiteral("crlf.txt"));
-    QVERIFY(CQvChipConfigFixture::write(path, "// saved elsewhere\r\n0x00,0x3A\r\n\r\n0x0010,0x0000BEEF\r\n"));
+    const QString path = fixture.path(QStringLiteral("line_ends.txt"));
+    QVERIFY(CQvChipConfigFixture::write(path, text));
+    QList<pair_addr_data> parsed;
     QString error;
+    QVERIFY2(launch->parse_reg_txt(path, parsed, error), qPrintable(error));
+    QCOMPARE(parsed.size(), 2);
     QVERIFY2(launch->load_file(path, error), qPrintable(error));
     QCOMPARE(fixture.reg(0x00)->get_value(), 0x3Au);
     QCOMPARE(fixture.reg(0x10)->get_value(), 0xBEEFu);
