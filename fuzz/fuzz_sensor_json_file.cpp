@@ -1,9 +1,10 @@
 // Register lists from the input, written as JSON register files with fixed
-// plain setting texts. What must hold: every file is JSON, there are
-// ceil(p / r) files (one without registers), each file holds its share of
-// the registers in order with their texts, and each check sum is the sum of
-// that file's values. Small saves are also written to disk, where the
-// folder must hold exactly the files built in memory.
+// plain setting texts. What must hold: files are built exactly when no file
+// would hold two registers at one address (one key twice); then every file
+// is JSON, there are ceil(p / r) files (one without registers), each file
+// holds its share of the registers in order with their texts, and each
+// check sum is the sum of that file's values. Small saves are also written
+// to disk, where the folder must hold exactly the files built in memory.
 //
 // Input: byte 0 registers per file (1 + byte; bit 7 of byte 1 makes it
 // 0xFFFFFFFF), byte 1 address and data widths (8, 16, 24 or 32 bits each),
@@ -96,8 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList texts = writer.register_texts();
     check(texts.size() == 2 * int(count), "two texts per register");
 
+    // Whether a file would hold one address twice.
+    bool shared = false;
+    for (size_t i = 0; i < count && !shared; ++i) {
+        for (size_t j = i + 1; j < count && (j / per_file) == (i / per_file); ++j)
+            shared = shared || addrs.at(int(i)) == addrs.at(int(j));
+    }
     QList<QByteArray> files;
-    check(writer.build_files(texts, per_file, files), "files built");
+    const bool built = writer.build_files(texts, per_file, files);
+    check(built == !shared, "files built unless a file holds an address twice");
+    if (!built) {
+        check(files.isEmpty(), "no files when refused");
+        return 0;
+    }
     const quint64 expected = count == 0 ? 1 : (quint64(count) + per_file - 1) / per_file;
     check(quint64(files.size()) == expected, "file count is ceil(p / r)");
 
@@ -120,15 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < in_file; ++i, ++next) {
             sum += values.at(next);
             const QString addr = value_to_hex_text(addr_bits, addrs.at(next), true);
-            // Registers sharing an address share the key; which of their
-            // values the reader keeps is its own affair.
-            QStringList candidates;
-            for (int j = next - i; j < next - i + in_file; ++j) {
-                if (addrs.at(j) == addrs.at(next))
-                    candidates.append(value_to_hex_text(data_bits, values.at(j), true));
-            }
             check(data_of(block, QStringLiteral("reg_") + addr) == addr, "address entry");
-            check(candidates.contains(data_of(block, QStringLiteral("reg_") + addr + QStringLiteral("_val"))),
+            check(data_of(block, QStringLiteral("reg_") + addr + QStringLiteral("_val"))
+                      == value_to_hex_text(data_bits, values.at(next), true),
                   "value entry");
         }
         const QString sum_text = data_of(block, QStringLiteral("check_sum"));

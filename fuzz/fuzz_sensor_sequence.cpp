@@ -5,7 +5,8 @@
 // crash, no hang, no more steps than elements, every step has at least as
 // many data words as registers and the launcher's widths; checked against
 // the widths, a sequence gives all its steps or none, and none of them
-// names a register or writes a value the widths cannot carry.
+// names a register (the first or the last of its run) or writes a value
+// the widths cannot carry.
 #include "core/text_cipher.h"
 #include "core/xml_operate.h"
 #include "fuzz_file_input.h"
@@ -48,13 +49,16 @@ void run_sequences(const QString &path, const CQvSensorSequence::SContext &conte
         QString error;
         const QList<SQvCommStep> checked = CQvSensorSequence::build_steps(elements, context, &error);
         check(error.isEmpty() ? checked.size() == steps.size() : checked.isEmpty(), "all steps or none");
-        const auto fits = [](quint32 value, quint8 bytes) {
-            return bytes == 0 || bytes >= 4 || value < (quint32(1) << (8 * bytes));
+        const auto fits = [](quint64 value, quint8 bytes) {
+            return value <= 0xFFFFFFFFull && (bytes == 0 || bytes >= 4 || value < (quint64(1) << (8 * bytes)));
         };
         for (const SQvCommStep &step : checked) {
             if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS)
                 continue;
             check(fits(step.address, context.addr_bytes), "address fits");
+            if (step.count > 1)
+                check(fits(quint64(step.address) + (quint64(step.count) - 1) * context.addr_step, context.addr_bytes),
+                      "last address of the run fits");
             for (int i = 0; step.kind == QV_STEP_WRITE_REGS && quint64(i) < quint64(step.count); ++i)
                 check(fits(step.data.at(i), context.data_bytes), "written value fits");
         }
@@ -76,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CQvSensorSequence::SContext context;
     context.addr_bytes = quint8(size % 5);
     context.data_bytes = quint8(size % 3 + 1);
+    context.addr_step = quint8(size % 7 < 5 ? 1 : 2);
     context.rx_handlers.insert(QStringLiteral("check"), &answer_check);
 
     run_sequences(qv_fuzz_write_input("sensor.xml", data, size), context);
