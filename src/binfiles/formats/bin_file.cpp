@@ -572,8 +572,13 @@ bool CQvBinFile::build_bin(const QString &ui_version, const QString &chip_name, 
     }
     // The header keeps one byte per character of the first 16 and reads a
     // zero byte as padding: a name it cannot keep would give a file that
-    // its own launcher refuses to load.
-    for (const QChar c : chip_name.left(16)) {
+    // its own launcher refuses to load (the load compares the whole name).
+    if (chip_name.size() > 16) {
+        message = QStringLiteral("Chip name \"%1\" can not be stored in a bin file: it has more than 16 characters.")
+                      .arg(chip_name);
+        return false;
+    }
+    for (const QChar c : chip_name) {
         if (c.unicode() == 0 || c.unicode() > 0xFF) {
             message = QStringLiteral("Chip name \"%1\" can not be stored in a bin file: its first 16 characters "
                                      "must be Latin-1 characters other than zero.")

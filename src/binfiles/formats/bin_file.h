@@ -112,7 +112,9 @@ public:
     bool save_bin(const QString &file_name, const QString &ui_version, const QString &chip_name,
                   const QMap<int, QVariantMap> &items);
     // The bytes save_bin would write. The item of the highest data type of
-    // items wins; a map holding the total type builds nothing.
+    // items wins; a map holding the total type builds nothing, and neither
+    // does a chip name the header cannot keep whole (more than 16
+    // characters, or one that is no Latin-1 character other than zero).
     bool build_bin(const QString &ui_version, const QString &chip_name, const QMap<int, QVariantMap> &items,
                    QByteArray &item);
     // Current data versions by header version and data type, or an empty

@@ -626,7 +626,7 @@ void CTestBinFile::save_long_chip_name()
     CQvBinFile bin;
     QMap<int, QVariantMap> items{{0x00, reg_save_values(reference_pairs(), 1, 1, 0x2C)}};
     QByteArray item;
-    QVERIFY(bin.build_bin("0.1.0", "VERBOLAN12345678ABCD", items, item));
+    QVERIFY(bin.build_bin("0.1.0", "VERBOLAN12345678", items, item));
     QCOMPARE(item.mid(24, 8), QByteArray("VERBOLAN"));
     QCOMPARE(item.mid(44, 16), QByteArray("12345678").append(QByteArray(8, '\0')));
     QVERIFY(bin.build_bin("0.1.0", "K58340ABCDEF", items, item));
@@ -705,6 +705,12 @@ void CTestBinFile::save_refusals_data()
         << unstorable.arg(QStringLiteral("K58340AB\u0100"));
     const QString with_zero = QStringLiteral("K58") + QChar(0) + QStringLiteral("340");
     QTest::newRow("chip name with a zero") << "0.1.0" << with_zero << Items{{0x00, regs}} << unstorable.arg(with_zero);
+    // The header keeps 16 characters, and a load compares the whole name:
+    // the launcher would refuse its own file.
+    QTest::newRow("chip name of 17 characters")
+        << "0.1.0" << QStringLiteral("VERBOLAN12345678A") << Items{{0x00, regs}}
+        << QStringLiteral("Chip name \"VERBOLAN12345678A\" can not be stored in a bin file: it has more than 16 "
+                          "characters.");
     QTest::newRow("type 0x11") << "0.1.0"
                                << "K58340" << Items{{0x11, regs}} << "Unsupported Bin data type";
     QTest::newRow("register item replaced by a data bin")
