@@ -10,6 +10,7 @@
 #include "core/global_function.h"
 #include "core/pair_lines.h"
 #include "core/pair_text_builder.h"
+#include "core/whole_file.h"
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -236,9 +236,7 @@ bool CQvChipLaunch::save_regs_to_txt(const QString &path, QString &error)
 
     // The whole text is written and committed at once: a failed write
     // leaves the file as it was.
-    QSaveFile file(path);
-    const QByteArray text = build_pair_text(regs, extras, format);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (!qv_save_whole_file(path, build_pair_text(regs, extras, format))) {
         error = QStringLiteral("An error was encountered while writing to %1").arg(path);
         return false;
     }

@@ -1,10 +1,11 @@
 #include "sensor/c_file.h"
 
+#include "core/whole_file.h"
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 
+#include <QBuffer>
 #include <QDate>
-#include <QSaveFile>
 
 namespace {
 
@@ -140,20 +141,16 @@ bool CQvCFile::save(const QString &path)
         error_text = QString(k_bad_name).replace(QLatin1String("%0"), path);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error_text = QString(k_open_failed).replace(QLatin1String("%0"), path);
-        return false;
-    }
-    write_note(&file, path);
+    QBuffer text;
+    text.open(QIODevice::WriteOnly);
+    write_note(&text, path);
     // A function that lacks part of the configuration is not saved: the
     // file the path names stays as it was.
-    if (!write_function(&file)) {
-        file.cancelWriting();
+    if (!write_function(&text)) {
         error_text = k_write_failed;
         return false;
     }
-    if (!file.commit()) {
+    if (!qv_save_whole_file(path, text.data())) {
         error_text = QString(k_open_failed).replace(QLatin1String("%0"), path);
         return false;
     }

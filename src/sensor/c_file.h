@@ -34,9 +34,10 @@ extern const QMap<qint32, QList<QPair<QString, QString>>> g_widget_threshold_mem
 //
 // Made for one save: the fields are looked up at construction and read
 // while the file is written, so the register layout must outlive the
-// writer. The file goes through QSaveFile; a logical failure (unknown
-// widget type, no widget, a pin without a name, a missing field) commits
-// nothing, so a source saved before stays as it was, and save reports it.
+// writer. The file is written whole (qv_save_whole_file); a logical
+// failure (unknown widget type, no widget, a pin without a name, a missing
+// field) writes nothing, so a source saved before stays as it was, and
+// save reports it.
 class CQvCFile : public QObject
 {
     Q_OBJECT

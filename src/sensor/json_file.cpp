@@ -1,6 +1,7 @@
 #include "sensor/json_file.h"
 
 #include "core/convert.h"
+#include "core/whole_file.h"
 #include "registers/chip_register.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 namespace {
 
@@ -159,8 +159,7 @@ bool CQvJsonFile::json_file_write(const QString &path, const QStringList &texts,
     QString last_path;
     for (int k = 0; k < files.size(); ++k) {
         last_path = folder + QLatin1Char('/') + file_name(quint32(k));
-        QSaveFile file(last_path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(files.at(k)) != files.at(k).size() || !file.commit()) {
+        if (!qv_save_whole_file(last_path, files.at(k))) {
             qDebug() << "CQvJsonFile::json_file_write failed";
             return false;
         }

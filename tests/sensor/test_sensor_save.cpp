@@ -6,6 +6,7 @@
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "sensor/sensor_graphic_module.h"
+#include "support/file_size_limit.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "widgets/int_spin_box.h"
 
@@ -54,6 +55,8 @@ private slots:
     void save_all();
     void save_by_suffix_data();
     void save_by_suffix();
+    void full_disk_keeps_the_old_file_data();
+    void full_disk_keeps_the_old_file();
     void registers_sharing_an_address_data();
     void registers_sharing_an_address();
     void failing_step_stops_the_rest_data();
@@ -140,6 +143,62 @@ void TestSensorSave::save_by_suffix()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith(start));
     }
+}
+
+void TestSensorSave::full_disk_keeps_the_old_file_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");  // what the save would replace
+    QTest::addColumn<QString>("error");
+    QTest::newRow("bin") << "cfg.bin"
+                         << "cfg.bin"
+                         << "Write bin file %1/cfg.bin error!";
+    QTest::newRow("text") << "cfg.txt"
+                          << "cfg.txt"
+                          << "An error was encountered while writing to %1/cfg.txt";
+    QTest::newRow("tagged text") << "cfg.tag.txt"
+                                 << "cfg.tag.txt"
+                                 << "An error was encountered while writing to %1/cfg.tag.txt";
+    QTest::newRow("json") << "cfg.json"
+                          << "cfg/xxx_sx_0_sar_register_a.json"
+                          << "Save json file failed";
+    QTest::newRow("c") << "cfg.c"
+                       << "cfg.c"
+                       << "Open c file %1/cfg.c error!";
+}
+
+// A disk that fills up in the middle of a save: the save fails, and the
+// file saved before stays whole beside no half-written one.
+void TestSensorSave::full_disk_keeps_the_old_file()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    CQvSensorRefFixture fixture;
+    CQvSensorRefLaunch *launch = start_with_button(fixture);
+    QVERIFY(launch);
+    const QString folder = fixture.work_path() + QStringLiteral("/out");
+    const QString target = folder + QLatin1Char('/') + file;
+    QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+    const QByteArray old("an earlier save\n");
+    QFile earlier(target);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write(old) == old.size());
+    earlier.close();
+    const QStringList before = entries(QFileInfo(target).absolutePath());
+
+    QString text;
+    bool saved = true;
+    {
+        CQvFileSizeLimit full(48);
+        QVERIFY(full.ok());
+        saved = launch->save_file(folder + QLatin1Char('/') + name, text);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(text, error.contains(QLatin1String("%1")) ? error.arg(folder) : error);
+    QFile after(target);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), old);
+    QCOMPARE(entries(QFileInfo(target).absolutePath()), before);
 }
 
 void TestSensorSave::registers_sharing_an_address_data()

@@ -4,10 +4,10 @@
 #include "binfiles/formats/bin_param.h"
 #include "binfiles/formats/reg_bin.h"
 #include "binfiles/formats/soc_app_bin.h"
+#include "core/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -741,8 +741,7 @@ bool CQvBinFile::write_file(const QString &file_name, const QByteArray &bytes)
         message = QStringLiteral("The input name of the saved bin file is an isEmpty string!");
         return false;
     }
-    QSaveFile file(file_name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!qv_save_whole_file(file_name, bytes)) {
         message = QStringLiteral("Write bin file %1 error!").arg(file_name);
         return false;
     }

@@ -5,8 +5,8 @@
 #include "binfiles/formats/reg_bin.h"
 #include "binfiles/formats/soc_app_bin.h"
 #include "core/convert.h"
+#include "core/whole_file.h"
 
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -95,8 +95,7 @@ bool CQvBinHeaderExport::save_header_file(int form, const QString &path, const Q
     QByteArray text;
     if (!build_header_text(form, path, list_to_byte_array(bytes), text))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (!qv_save_whole_file(path, text)) {
         message = QStringLiteral("Open header file ") + path + QStringLiteral(" error!");
         return false;
     }

@@ -2,11 +2,11 @@
 
 #include "binfiles/formats/bin_bytes.h"
 #include "binfiles/formats/bin_file.h"
+#include "core/whole_file.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -286,8 +286,7 @@ qint32 CQvBinPacker::save_file(const QString &file_name, SQvPackerHeader &total,
         return result;
     if (file_name.isEmpty())
         return QV_PACKER_FILE;
-    QSaveFile file(file_name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!qv_save_whole_file(file_name, bytes))
         return QV_PACKER_FILE;
     return QV_PACKER_OK;
 }

@@ -1,10 +1,10 @@
 #include "binfiles/formats/monitor_bin_file.h"
 
 #include "binfiles/formats/bin_bytes.h"
+#include "core/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -252,14 +252,7 @@ bool CQvMonitorBinFile::save_file(const QString &file_name, const SQvMonitorPara
     QByteArray bytes;
     if (!pack_file(param, bytes))
         return false;
-    QSaveFile file(file_name);
-    bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    // The bytes are flushed and checked before the commit: a commit takes a
-    // file cut short by a full disk for whole.
-    written = written && file.flush();
-    if (!written)
-        file.cancelWriting();
-    if (!written || !file.commit()) {
+    if (!qv_save_whole_file(file_name, bytes)) {
         message = QStringLiteral("open file %1 error!").arg(file_name);
         return false;
     }
