@@ -514,7 +514,8 @@ bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, F
 bool CQvDspMapModule::write_words(quint32 count, quint32 start, const QList<quint32> &words, FQvCommHandler end_handler,
                                   bool check)
 {
-    if (count == 0 || m_busy)
+    if (count == 0 || m_busy
+        || !words_fit_address_register(qMin<quint32>(count, quint32(words.size())), start, QStringLiteral("Write")))
         return false;
     const auto records = [&](const FRecordVisit &visit) {
         SQvDspAccess::for_each_access(true, count, start, words, m_write_burst, m_addr_reg, m_data_reg, nullptr, visit);
@@ -532,9 +533,24 @@ bool CQvDspMapModule::write_words(quint32 count, quint32 start, const QList<quin
     return words != nullptr && write_words(count, start, *words, end_handler, check);
 }
 
+bool CQvDspMapModule::words_fit_address_register(quint32 count, quint32 start, const QString &what) const
+{
+    // Every burst names its first word in the address register, and the DSP
+    // steps on from there: past the register's last address the words would
+    // wrap to 0 and go on as other memory.
+    if (quint64(start) + quint64(count) <= address_limit())
+        return true;
+    log(QStringLiteral("%1 dsp memory error: %2 words from 0x%3 pass the last address 0x%4 of the address register.")
+            .arg(what)
+            .arg(count)
+            .arg(QString::number(start, 16).toUpper(), QString::number(address_limit() - 1, 16).toUpper()),
+        EQvLogType::Error);
+    return false;
+}
+
 bool CQvDspMapModule::read_words(quint32 count, quint32 start, FQvCommHandler end_handler)
 {
-    if (count == 0 || m_busy)
+    if (count == 0 || m_busy || !words_fit_address_register(count, start, QStringLiteral("Read")))
         return false;
     const auto records = [&](const FRecordVisit &visit) {
         SQvDspAccess::for_each_access(false, count, start, QList<quint32>(), m_read_burst, m_addr_reg, m_data_reg,
@@ -833,7 +849,8 @@ bool CQvDspMapModule::read_to_file(const QString &title, const QString &start_te
 
 bool CQvDspMapModule::dump_to_file(const QString &title, quint32 start, quint32 count)
 {
-    if (m_busy || !choose_save_files(title))
+    // Said before a file is asked for.
+    if (m_busy || !words_fit_address_register(count, start, QStringLiteral("Read")) || !choose_save_files(title))
         return false;
     m_dump_start = start;
     m_read_words.clear();

@@ -200,6 +200,9 @@ private:
     quint32 cfg_base() const;
     // The first DSP address the address register cannot carry.
     quint64 address_limit() const;
+    // Whether count words from start all lie below address_limit; logs
+    // "<what> dsp memory error: ..." when they do not.
+    bool words_fit_address_register(quint32 count, quint32 start, const QString &what) const;
     QString cfg_label(quint32 address) const;
     QString test_text(const QString &name) const;
     void warn(const QString &text) const;

@@ -769,6 +769,10 @@ private slots:
                                   << QvAccesses{at(0x8000), writes(0x8000, 8), at(0x8008), writes(0x8008, 8)};
         // An end below the first RAM word leaves no RAM.
         QTest::newRow("end below RAM") << QvKeyMap{{"start_addr", 0x8080}, {"ram_end_addr", 0x10}} << QvAccesses();
+        // An end past the 16-bit address register: the words past 0xFFFF
+        // would land from 0 on, so none is written.
+        QTest::newRow("end past the address register")
+            << QvKeyMap{{"start_addr", 0x8080}, {"ram_end_addr", 0x1000F}} << QvAccesses();
     }
 
     void save_and_load_cfg_signals()
@@ -946,6 +950,45 @@ private slots:
                                 << QvKeyMap{{"start_addr", 0x8080}, {"ram_end_addr", 0x7FFF}};
     }
 
+    // The address register carries the data width (16 bits here): a run of
+    // words past 0xFFFF would go on at 0 in the DSP and be written to the
+    // dump as the words after 0xFFFF. Nothing is asked, read or written.
+    void reads_past_the_address_register()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, edits);
+        QFETCH(QString, record);
+        make_page();
+        for (int i = 0; i + 1 < edits.size(); i += 2)
+            edit_of(page.get(), edits.at(i))->setText(edits.at(i + 1));
+        seam->answers << QStringList{path("dump.csv")};
+        button_of(page.get(), button)->click();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY(!page->is_busy());
+        QVERIFY2(board()->dsp_accesses().isEmpty(), qPrintable(describe(board()->dsp_accesses())));
+        QVERIFY(seam->asked.isEmpty());
+        QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
+        QVERIFY2(logged(record), qPrintable(log->records().join('\n')));
+    }
+
+    void reads_past_the_address_register_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<QString>("record");
+        const QString past = QStringLiteral("2|1|Read dsp memory error: %1 words from 0x%2 pass the last address 0xFFFF "
+                                            "of the address register.");
+        QTest::newRow("code RAM dump") << "test_read_code_ram"
+                                       << QStringList{"edit_test_read_code_start_addr", "FFFE",
+                                                      "edit_test_read_code_size", "4"}
+                                       << past.arg(4).arg("FFFE");
+        QTest::newRow("data RAM dump") << "test_read_data_ram"
+                                       << QStringList{"edit_test_load_data_ram_addr", "1FFFF",
+                                                      "edit_test_read_data_ram_size", "1"}
+                                       << past.arg(1).arg("1FFFF");
+        QTest::newRow("test read") << "test_read" << QStringList{"edit_test_addr", "FFF0"} << past.arg(24).arg("FFF0");
+    }
+
     void dump_writer_failures()
     {
         make_page();
@@ -995,15 +1038,18 @@ private slots:
             {"start_addr", 0xFFFC}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x83FF}, {"rom_end_addr", 0x2}};
         page = std::make_unique<CQvDspMapModule>(nullptr, log->global(), rig->comm(), &rig->adapter_params, true,
                                                  0xFFFC, 16, 4, 2, iic_params(4), map, port_regs());
-        // The board's word pointer wraps at 16 bits: the area is 0xFFFC to
-        // 0xFFFF, then 0 to 3.
+        // The 16-bit address register ends at 0xFFFF: the words past it
+        // would be those from 0 on, so the area is not read.
+        QVERIFY(!page->read_configuration());
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY(board()->dsp_accesses().isEmpty());
+        QVERIFY(logged("2|1|Read dsp memory error: 8 words from 0xFFFC pass the last address 0xFFFF of the address "
+                       "register."));
+        // Values shown in the cells go in address order.
         const QList<quint16> words{0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777, 0x8888};
-        fill_memory(0xFFFC, words.mid(0, 4));
-        fill_memory(0, words.mid(4));
-        QVERIFY(page->read_configuration());
-        wait_free();
+        page->show_cfg_values({0x22221111, 0x44443333, 0x66665555, 0x88887777}, false);
         const auto cells = page->cfg_cells();
-        QTRY_COMPARE(cells.value("0xFFFC").second->text(), QString("22221111"));
+        QCOMPARE(cells.value("0xFFFC").second->text(), QString("22221111"));
         QCOMPARE(cells.value("0xFFFE").second->text(), QString("44443333"));
         QCOMPARE(cells.value("0x10000").second->text(), QString("66665555"));
         QCOMPARE(cells.value("0x10002").second->text(), QString("88887777"));
