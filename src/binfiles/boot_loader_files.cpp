@@ -245,10 +245,17 @@ bool CQvBootLoaderMoudle::place_update(quint32 image_start, quint32 first_addres
     if (m_start_addresses.isEmpty()) {
         // No image kinds configured: where the image says, moved by the
         // offset the user gave.
-        *start = image_start;
         const CQvLineEdit *offset = m_edits.value(k_customize_addr);
-        if (offset != nullptr)
-            *start += offset->value();
+        // Worked out wide: an image moved past the last address does not
+        // start over at 0.
+        const quint64 moved = quint64(image_start) + (offset != nullptr ? offset->value() : 0u);
+        if (moved > 0xFFFFFFFFull) {
+            emit m_sig_print_log(
+                QStringLiteral("The start address is not suitable for the updated file, please check the address."),
+                k_red);
+            return false;
+        }
+        *start = quint32(moved);
         return true;
     }
     QString kind;

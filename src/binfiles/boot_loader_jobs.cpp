@@ -549,6 +549,18 @@ bool CQvBootLoaderMoudle::write_words_direct(quint32 start, const QList<quint32>
                              QStringLiteral("red"));
         return false;
     }
+    // Each block carries its first address in the address bytes, and the
+    // chip steps on from there: the last word must lie within them too, or
+    // the words past it would go on at 0.
+    const quint64 last_address = m_addr_bytes >= 4 ? 0xFFFFFFFFull : (quint64(1) << (8 * m_addr_bytes)) - 1;
+    if (!words.isEmpty()
+        && quint64(start) + quint64(words.size() - 1) * m_data_bytes > last_address) {
+        emit m_sig_print_log(QStringLiteral("The %1 words from %2 pass the last address %3, please check the address.")
+                                 .arg(words.size())
+                                 .arg(value_hex(start), value_hex(quint32(last_address))),
+                             QStringLiteral("red"));
+        return false;
+    }
     COperationScope scope(this, QStringLiteral("Direct write"));
     const int block = (m_frame_limit - QV_BOOT_FRAME_OVERHEAD) / m_data_bytes;
     auto job = std::make_shared<SQvCommQueueParam>();

@@ -29,6 +29,7 @@ class CTestBootPage : public CQvBootLoaderMoudle
 {
 public:
     using CQvBootLoaderMoudle::CQvBootLoaderMoudle;
+    using CQvBootLoaderMoudle::m_addr_bytes;
     using CQvBootLoaderMoudle::m_address_ranges;
     using CQvBootLoaderMoudle::m_boot_check;
     using CQvBootLoaderMoudle::m_boot_check_base;

@@ -159,6 +159,7 @@ private slots:
     void update_from_pairs();
     void update_refusals_data();
     void update_refusals();
+    void direct_update_moved_past_32_bits();
     void update_callbacks_data();
     void update_callbacks();
     void boot_and_firmware_checks_data();
@@ -451,6 +452,26 @@ void TestBootLoaderFiles::update_refusals()
     // Nothing reached the flash controller.
     QVERIFY(board_writes(bench.board, k_fkey).isEmpty());
     QVERIFY(board_writes(bench.board, k_fcmd).isEmpty());
+}
+
+// An offset that moves the image past the last 32-bit address would start
+// the direct write over again at 0.
+void TestBootLoaderFiles::direct_update_moved_past_32_bits()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = write_file(dir.filePath("fw.hex"), hex_text({{0x1000, pattern_bytes(16, 1)}}));
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    page->m_direct_write = true;
+    free_start(page, 0xFFFFF000u);
+    QVERIFY(page->select_file("cmb_configuraion_files", "btn_update_configuraion_file", path));
+    QSignalSpy spy(page, &CQvBootLoaderMoudle::m_sig_print_log);
+    page->m_buttons.value("btn_update_configuraion_file")->click();
+    QVERIFY(has_line(spy, "The start address is not suitable for the updated file, please check the address.", "red"));
+    QVERIFY(bench.drain());
+    QVERIFY(bench.board.requests().isEmpty());
 }
 
 void TestBootLoaderFiles::update_callbacks_data()

@@ -101,6 +101,8 @@ private slots:
     void single_writes();
     void direct_write_steps_data();
     void direct_write_steps();
+    void direct_write_within_the_address_data();
+    void direct_write_within_the_address();
     void direct_write_reports_its_end_data();
     void direct_write_reports_its_end();
     void progress_lines_replace_each_other();
@@ -458,6 +460,46 @@ void TestBootLoaderJobs::direct_write_steps()
         QCOMPARE(accesses.at(i).value, words.at(offset) & mask);
         offset += int(counts.at(i));
     }
+}
+
+void TestBootLoaderJobs::direct_write_within_the_address_data()
+{
+    QTest::addColumn<quint8>("addr_bytes");
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<QString>("refusal");
+    // 20 words of 4 bytes: the last one 76 bytes after the first.
+    QTest::newRow("2 bytes, last word at 0xFFFC") << quint8(2) << 0xFFB0u << QString();
+    QTest::newRow("2 bytes, past 0xFFFF")
+        << quint8(2) << 0xFFF0u << "The 20 words from 0xFFF0 pass the last address 0xFFFF, please check the address.";
+    QTest::newRow("4 bytes, past 32 bits")
+        << quint8(4) << 0xFFFFFFF0u
+        << "The 20 words from 0xFFFFFFF0 pass the last address 0xFFFFFFFF, please check the address.";
+}
+
+// A direct write carries each block's first address in the address bytes,
+// and the chip steps on from there: a run past the last address would go
+// on at 0. It is refused whole, before anything is sent.
+void TestBootLoaderJobs::direct_write_within_the_address()
+{
+    QFETCH(quint8, addr_bytes);
+    QFETCH(quint32, start);
+    QFETCH(QString, refusal);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page(true, 4, 800);
+    page->m_addr_bytes = addr_bytes;
+    page->m_direct_write = true;
+    const QList<quint32> words = image_words(20, 3);
+    QCOMPARE(page->write_file(start, words), refusal.isEmpty());
+    if (refusal.isEmpty()) {
+        BOOT_WAIT_COMPARE(board_accesses(bench.board).size(), 1, k_wait_ms);
+        QCOMPARE(board_accesses(bench.board).first().address, start);
+        QCOMPARE(board_accesses(bench.board).first().count, 20u);
+        return;
+    }
+    BOOT_WAIT_COMPARE(page->pane_lines(), QStringList{refusal}, k_wait_ms);
+    QVERIFY(bench.drain());
+    QVERIFY(bench.board.requests().isEmpty());
 }
 
 void TestBootLoaderJobs::direct_write_reports_its_end_data()
