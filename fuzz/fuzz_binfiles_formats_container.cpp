@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the bin container's reader and to the register
 // and application body readers: they must refuse or decode every input
 // without reading outside it, without a sanitizer report and without a hang.
+// A register container that loads is written again by the writer with its
+// chip name and widths, and that must load back as the same pairs.
 //
 // The first byte chooses the settings: bit 0 puts the right check sum in
 // front (so that the later steps are reached), bits 1-2 the register widths
@@ -15,6 +17,40 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void round_trip(const QList<pair_addr_data> &pairs, const QString &chip, int addr_bytes, int data_bytes)
+{
+    const QVariantMap values{{"header_ver", g_bin_header_version},
+                             {"data_type", 0u},
+                             {"data_ver", 1u},
+                             {"addr_bytes", uint(addr_bytes)},
+                             {"data_bytes", uint(data_bytes)},
+                             {"dev_addr", 0u},
+                             {"reg_nums", uint(pairs.size())},
+                             {"regs_info", pair_list_to_variant(pairs)}};
+    CQvBinFile writer;
+    QByteArray item;
+    check(writer.build_bin("0.1.0", chip, {{0, values}}, item));
+    QVariantMap load{{"bin_name", "again"},
+                     {"valid_chip_lst", QStringList{chip}},
+                     {"reg_addr_bytes", addr_bytes},
+                     {"reg_bytes", data_bytes}};
+    CQvBinFile reader;
+    check(reader.load_bin_data(item, load));
+    bool ok = false;
+    check(pair_list_from_variant(load.value("reg_lst"), &ok) == pairs && ok);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -39,12 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     CQvBinFile bin;
     bin.set_any_data_version(mode & 0x10);
-    bin.load_bin_data(bytes, load);
+    const bool loaded = bin.load_bin_data(bytes, load);
     bin.compare_data_version();
 
     const bin_header_dict dict = bin.header_dictionary(g_bin_header_version);
     bin.read_header_version(bytes);
-    bin.parse_header(dict, bytes);
+    const SQvBinHeader header = bin.parse_header(dict, bytes);
+    bool pairs_ok = false;
+    const QList<pair_addr_data> pairs = pair_list_from_variant(load.value("reg_lst"), &pairs_ok);
+    if (loaded && header.data_type == 0 && load.contains("reg_lst") && pairs_ok)
+        round_trip(pairs, header.ui_chip_model.isEmpty() ? QStringLiteral("VERBOLAN") : header.ui_chip_model + header.reserved,
+                   w[0], w[1]);
 
     CQvRegBin reg_bin;
     QVariantMap widths_map{{"reg_addr_bytes", w[0]}, {"reg_bytes", w[1]}};
