@@ -30,6 +30,12 @@ QByteArray read(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+bool put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 QByteArray bytes_of(int size)
 {
     QByteArray bytes(size, '\0');
@@ -53,9 +59,7 @@ void CTestWholeFile::saved()
     QFETCH(int, size);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("an earlier file") == 15);
-    old.close();
+    QVERIFY(put(path, "an earlier file"));
     QVERIFY(qv_save_whole_file(path, bytes_of(size)));
     QCOMPARE(read(path), bytes_of(size));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.bin")});
@@ -76,9 +80,7 @@ void CTestWholeFile::full_disk_keeps_the_old_file()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     const QByteArray earlier("an earlier file");
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly) && old.write(earlier) == earlier.size());
-    old.close();
+    QVERIFY(put(path, earlier));
     bool saved = true;
     {
         CQvFileSizeLimit full(48);
