@@ -1,5 +1,7 @@
 #include "datafit/fit/code_text.h"
 
+#include "datafit/fit/exact_decimal.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -35,12 +37,61 @@ QString with_floating_constants(const QString &formula)
     return text;
 }
 
+// The formula without its terms whose coefficient lies below the double
+// range (a fit over x = -1e200..1e200 has one near 1e-400): a C compiler
+// reads such a constant as 0, and with -Werror refuses it ("floating
+// constant truncated to zero"). As 0 its term adds nothing to the double
+// sum at any finite argument, so it is left out: the function computes
+// what the compiler made of it (without the NaN of 0 * inf). A constant
+// the double range holds stays, a subnormal one too, even where its term is
+// too small to show in a float result: added to the other terms it can
+// still move the sum across a rounding boundary.
+QString without_terms_below_doubles(const QString &formula)
+{
+    // Terms start at a sign; the constant's " + " keeps its blank.
+    QStringList terms;
+    int start = 0;
+    for (int i = 1; i < formula.size(); ++i) {
+        if (formula.at(i) != QLatin1Char('+') && formula.at(i) != QLatin1Char('-'))
+            continue;
+        const int end = formula.at(i - 1) == QLatin1Char(' ') ? i - 1 : i;
+        terms << formula.mid(start, end - start);
+        start = end;
+    }
+    terms << formula.mid(start);
+
+    QString kept;
+    bool dropped = false;
+    for (const QString &term : terms) {
+        int first = 0;
+        while (first < term.size() && !term.at(first).isDigit() && term.at(first) != QLatin1Char('.'))
+            ++first;
+        int end = first;
+        while (end < term.size() && (term.at(end).isDigit() || term.at(end) == QLatin1Char('.')))
+            ++end;
+        const CQvExactDecimal coefficient = CQvExactDecimal::from_text(term.mid(first, end - first));
+        if (!coefficient.is_zero() && coefficient.to_double() == 0.0) {
+            dropped = true;
+            continue;
+        }
+        kept += term;
+    }
+    if (!dropped)
+        return formula;
+    // What the first term kept carries before its number goes with the
+    // terms left out: " + 3" alone is "3", "+3 * x" is "3 * x".
+    kept = kept.trimmed();
+    if (kept.startsWith(QLatin1Char('+')))
+        kept = kept.mid(1).trimmed();
+    return kept.isEmpty() ? QStringLiteral("0") : kept;
+}
+
 }  // namespace
 
 QString formula_to_c_expression(const QString &formula, int line, bool reverse)
 {
     const QString variable = reverse ? QStringLiteral("y") : QStringLiteral("x");
-    QString text = with_floating_constants(formula);
+    QString text = with_floating_constants(without_terms_below_doubles(formula));
     for (int power = 5; power >= 2; --power) {
         text.replace(QStringLiteral("%1^%2").arg(variable).arg(power),
                      QStringLiteral("pow(%1, %2)").arg(variable).arg(power));

@@ -56,8 +56,10 @@ QStringList gen_piecewise_code(int line, const QStringList &formulas, const QLis
 QString c_float_literal(double value);
 
 // One formula made C: every coefficient a floating constant ("3" ->
-// "3.0"), "x^5".."x^2" become pow() calls, then every variable takes the
-// line number ("x" -> "x<line>"); "y" with `reverse`.
+// "3.0"), a term whose coefficient lies below the double range (0 to a C
+// compiler, which refuses the constant with -Werror) left out, "x^5".."x^2"
+// become pow() calls, then every variable takes the line number ("x" ->
+// "x<line>"); "y" with `reverse`.
 QString formula_to_c_expression(const QString &formula, int line, bool reverse);
 
 #endif

@@ -1,9 +1,12 @@
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "datafit/fit/code_text.h"
 #include "datafit/fit/formula_text.h"
@@ -30,6 +33,12 @@ private slots:
     void coefficients_are_floating_constants();
     void compiled_fits_miss_them_as_the_comment_says_data();
     void compiled_fits_miss_them_as_the_comment_says();
+    void fits_of_the_widest_ranges_compile_data();
+    void fits_of_the_widest_ranges_compile();
+
+private:
+    static void expect_code_as_commented(const QList<double> &x, const QList<double> &y, int degree, bool reverse,
+                                         const CQvPolyfitAlgo &fit, const std::function<long double(int)> &reference);
 };
 
 void TestCodeText::code_lines_data()
@@ -121,9 +130,15 @@ double evaluate(const QList<double> &coefficients, double v)
 }
 
 // How a caller writes a float argument: the value's shortest decimal text
-// with the suffix f.
+// with the suffix f; beyond the float range the float nearest the value,
+// INFINITY or 0 (a float constant that is either is an error with -Werror).
 QString float_argument(double v)
 {
+    const float nearest = static_cast<float>(v);
+    if (std::isinf(nearest))
+        return nearest < 0 ? QStringLiteral("-INFINITY") : QStringLiteral("INFINITY");
+    if (nearest == 0.0f)
+        return std::signbit(nearest) ? QStringLiteral("-0.0f") : QStringLiteral("0.0f");
     QString text = QString::number(v, 'g', QLocale::FloatingPointShortest);
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) {
         text += QStringLiteral(".0");
@@ -144,8 +159,18 @@ QString c_program(const QStringList &code, int line, const QList<double> &sample
     return program + QStringLiteral("\treturn 0;\n}\n");
 }
 
-// Compiles the program with the system's C compiler and runs it.
-void run_c_program(const QString &program, QStringList *out)
+// The C compilers the code is tried with: the system's cc, and clang where
+// it is installed (its warnings on floating constants differ from gcc's).
+QStringList c_compilers()
+{
+    QStringList compilers{QStringLiteral("cc")};
+    if (!QStandardPaths::findExecutable(QStringLiteral("clang")).isEmpty())
+        compilers << QStringLiteral("clang");
+    return compilers;
+}
+
+// Compiles the program with `compiler` (-Wall -Werror) and runs it.
+void run_c_program(const QString &program, const QString &compiler_name, QStringList *out)
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -155,19 +180,52 @@ void run_c_program(const QString &program, QStringList *out)
     source.close();
 
     QProcess compiler;
-    compiler.start(QStringLiteral("cc"),
-                   {QStringLiteral("-std=c99"), QStringLiteral("-Wall"), QStringLiteral("-Werror"),
-                    QStringLiteral("-o"), dir.filePath(QStringLiteral("piecewise")), source.fileName(),
-                    QStringLiteral("-lm")});
-    QVERIFY2(compiler.waitForFinished(60000), "cc did not finish");
+    compiler.start(compiler_name, {QStringLiteral("-std=c99"), QStringLiteral("-Wall"), QStringLiteral("-Werror"),
+                                   QStringLiteral("-o"), dir.filePath(QStringLiteral("piecewise")), source.fileName(),
+                                   QStringLiteral("-lm")});
+    QVERIFY2(compiler.waitForFinished(60000), qPrintable(compiler_name + QStringLiteral(" did not finish")));
     QVERIFY2(compiler.exitStatus() == QProcess::NormalExit && compiler.exitCode() == 0,
-             qPrintable(QString::fromLocal8Bit(compiler.readAllStandardError()) + QLatin1Char('\n') + program));
+             qPrintable(compiler_name + QStringLiteral(": ")
+                        + QString::fromLocal8Bit(compiler.readAllStandardError()).left(2000) + QLatin1Char('\n')
+                        + program.left(4000)));
 
     QProcess run;
     run.start(dir.filePath(QStringLiteral("piecewise")), QStringList());
     QVERIFY(run.waitForFinished(30000));
     QCOMPARE(run.exitCode(), 0);
     *out = QString::fromLatin1(run.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A printed result as a number; "nan" and "-nan" are no number.
+double printed_value(const QString &text)
+{
+    return text.contains(QLatin1String("nan")) ? std::numeric_limits<double>::quiet_NaN() : text.toDouble();
+}
+
+// What the compiled function misses `reference` by, at most, and where
+// (the first value where it does); a result that is no number misses by
+// an infinite amount.
+struct SCompiledMiss
+{
+    double worst = 0.0;
+    double at = 0.0;
+};
+
+SCompiledMiss compiled_miss(const QStringList &out, const QList<double> &values,
+                            const std::function<long double(int)> &reference)
+{
+    SCompiledMiss miss;
+    for (int i = 0; i < values.size() && i < out.size(); ++i) {
+        const double returned = printed_value(out.at(i));
+        const double missed = std::isnan(returned)
+                                  ? std::numeric_limits<double>::infinity()
+                                  : static_cast<double>(std::fabs(static_cast<long double>(returned) - reference(i)));
+        if (missed > miss.worst) {
+            miss.worst = missed;
+            miss.at = values.at(i);
+        }
+    }
+    return miss;
 }
 
 }  // namespace
@@ -224,31 +282,34 @@ void TestCodeText::compiled_code_computes_the_formulas()
     }
 
     const QString program = c_program(gen_piecewise_code(line, formulas, bounds, reverse), line, samples);
-    QStringList out;
-    run_c_program(program, &out);
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(out.size(), samples.size());
+    for (const QString &compiler : c_compilers()) {
+        QStringList out;
+        run_c_program(program, compiler, &out);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(out.size(), samples.size());
 
-    for (int i = 0; i < samples.size(); ++i) {
-        // The function sees the argument as a float and compares it with
-        // the bounds as floats.
-        const float argument = static_cast<float>(samples.at(i));
-        double expected = 0.0;  // outside every range
-        for (int r = 0; r < ranges.size(); ++r) {
-            const float low = static_cast<float>(std::min(bounds.at(r).x(), bounds.at(r).y()));
-            const float high = static_cast<float>(std::max(bounds.at(r).x(), bounds.at(r).y()));
-            if (argument >= low && argument <= high) {
-                expected = evaluate(ranges.at(r), argument);  // a later range wins, as in the C code
+        for (int i = 0; i < samples.size(); ++i) {
+            // The function sees the argument as a float and compares it with
+            // the bounds as floats.
+            const float argument = static_cast<float>(samples.at(i));
+            double expected = 0.0;  // outside every range
+            for (int r = 0; r < ranges.size(); ++r) {
+                const float low = static_cast<float>(std::min(bounds.at(r).x(), bounds.at(r).y()));
+                const float high = static_cast<float>(std::max(bounds.at(r).x(), bounds.at(r).y()));
+                if (argument >= low && argument <= high) {
+                    expected = evaluate(ranges.at(r), argument);  // a later range wins, as in the C code
+                }
             }
+            const double got = out.at(i).toDouble();
+            QVERIFY2(std::fabs(got - expected) <= 1e-5 * std::max(1.0, std::fabs(expected)),
+                     qPrintable(QStringLiteral("%1 at %2: %3, expected %4\n%5")
+                                    .arg(compiler)
+                                    .arg(samples.at(i), 0, 'g', 17)
+                                    .arg(got)
+                                    .arg(expected)
+                                    .arg(program)));
         }
-        const double got = out.at(i).toDouble();
-        QVERIFY2(std::fabs(got - expected) <= 1e-5 * std::max(1.0, std::fabs(expected)),
-                 qPrintable(QStringLiteral("at %1: %2, expected %3\n%4")
-                                .arg(samples.at(i), 0, 'g', 17)
-                                .arg(got)
-                                .arg(expected)
-                                .arg(program)));
     }
 }
 
@@ -299,7 +360,8 @@ void TestCodeText::float_reach_is_what_the_compiled_code_misses()
     QCOMPARE(reach.exceeded, exceeded);
 
     const QStringList formulas{polynomial_text(coefficients.size() - 1, texts, false)};
-    const QList<QPointF> bounds{{values.first(), values.last()}};
+    const auto [low, high] = std::minmax_element(values.cbegin(), values.cend());
+    const QList<QPointF> bounds{{*low, *high}};
     const QStringList code = gen_piecewise_code(0, formulas, bounds, false, {reach});
     QCOMPARE(code.first().startsWith(QLatin1String("/*")), exceeded);
     if (exceeded) {
@@ -309,26 +371,22 @@ void TestCodeText::float_reach_is_what_the_compiled_code_misses()
                                    .arg(reach.at, 0, 'g', 10));
     }
 
-    QStringList out;
-    run_c_program(c_program(code, 0, values), &out);
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(out.size(), values.size());
-    double worst = 0;
-    double worst_at = 0;
-    for (int i = 0; i < values.size(); ++i) {
-        const double missed =
-            static_cast<double>(std::fabs(static_cast<long double>(out.at(i).toDouble()) - fitted(values.at(i))));
-        if (missed > worst) {
-            worst = missed;
-            worst_at = values.at(i);
-        }
+    for (const QString &compiler : c_compilers()) {
+        QStringList out;
+        run_c_program(c_program(code, 0, values), compiler, &out);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(out.size(), values.size());
+        const SCompiledMiss miss = compiled_miss(out, values, [&](int i) { return fitted(values.at(i)); });
+        QVERIFY2(miss.worst == reach.deviation
+                     || std::fabs(miss.worst - reach.deviation) <= 1e-6 * std::max(miss.worst, 1e-9),
+                 qPrintable(QStringLiteral("%1: compiled %2, reported %3")
+                                .arg(compiler)
+                                .arg(miss.worst, 0, 'g', 17)
+                                .arg(reach.deviation, 0, 'g', 17)));
+        if (miss.worst > 0)
+            QCOMPARE(reach.at, miss.at);
     }
-    QVERIFY2(
-        std::fabs(worst - reach.deviation) <= 1e-6 * std::max(worst, 1e-9),
-        qPrintable(QStringLiteral("compiled %1, reported %2").arg(worst, 0, 'g', 17).arg(reach.deviation, 0, 'g', 17)));
-    if (worst > 0)
-        QCOMPARE(reach.at, worst_at);
 }
 
 void TestCodeText::coefficients_are_floating_constants_data()
@@ -347,6 +405,29 @@ void TestCodeText::coefficients_are_floating_constants_data()
            "246168351012712173633536.0";
     QTest::newRow("reverse") << "10 * y^3-7 * y" << true << "10.0 * pow(y0, 3)-7.0 * y0";
     QTest::newRow("a constant alone") << "0" << false << "0.0";
+
+    // A fit over a range as wide as x = -1e200..1e200 has a coefficient of
+    // x^2 near 1e-400, which the formula writes with all its digits: as a C
+    // constant it is 0 ("floating constant truncated to zero"), so its term
+    // adds nothing and is left out. Constants the double range holds stay,
+    // subnormal ones too.
+    const auto tiny = [](int zeros, const char *digits) {
+        return QStringLiteral("0.") + QString(zeros, QLatin1Char('0')) + QLatin1String(digits);
+    };
+    QTest::newRow("below the double range, alone") << tiny(399, "1") + " * x^2" << false << "0.0";
+    QTest::newRow("below the double range, the leading term")
+        << tiny(399, "1") + " * x^2+3 * x-1" << false << "3.0 * x0-1.0";
+    QTest::newRow("below the double range, negative, between terms")
+        << "2 * x^3-" + tiny(350, "25") + " * x^2 + 1" << false << "2.0 * pow(x0, 3) + 1.0";
+    QTest::newRow("below the double range, the constant") << "-5 * y-" + tiny(330, "7") << true << "-5.0 * y0";
+    QTest::newRow("below the double range, every term")
+        << "-" + tiny(400, "3") + " * x^2+" + tiny(380, "1") + " * x + " + tiny(324, "2") << false << "0.0";
+    // Half the smallest subnormal double is 2.47e-324: 2.5e-324 reads as
+    // that subnormal, 2.4e-324 as 0.
+    QTest::newRow("the smallest subnormal stays")
+        << tiny(323, "25") + " * x + 1" << false << tiny(323, "25") + " * x0 + 1.0";
+    QTest::newRow("just below it is 0") << tiny(323, "24") + " * x + 1" << false << "1.0";
+    QTest::newRow("subnormal stays") << tiny(310, "123") + " * x^5" << false << tiny(310, "123") + " * pow(x0, 5)";
 }
 
 // Every coefficient of the C function is a floating constant of its
@@ -376,58 +457,106 @@ void TestCodeText::compiled_fits_miss_them_as_the_comment_says()
     QFETCH(int, set);
     QFETCH(bool, reverse);
     const SFarFitSet data = far_fit_sets().at(set);
-    const QList<double> x = data.xs();
     CQvPolyfitAlgo fit;
     QVERIFY(fit_far_set(data, &fit));
+    expect_code_as_commented(data.xs(), data.y, data.degree, reverse, fit,
+                             [&data](int i) { return data.fitted.at(i); });
+}
+
+void TestCodeText::fits_of_the_widest_ranges_compile_data()
+{
+    QTest::addColumn<QList<double>>("x");
+    QTest::addColumn<QList<double>>("y");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<bool>("reverse");
+
+    // y = x^2 / 1e400: its coefficient is 0 as a double.
+    QTest::newRow("x = -1e200..1e200") << QList<double>{-1e200, 0, 1e200} << QList<double>{1, 0, 1} << 2 << false;
+    QTest::newRow("x = -1e200..1e200, reverse")
+        << QList<double>{-1e200, 0, 1e200} << QList<double>{1, 0, 1} << 2 << true;
+    QTest::newRow("with a constant") << QList<double>{-1e200, 0, 1e200} << QList<double>{3.5, 2, 3.5} << 2 << false;
+    // Coefficients near 1e-400, 1e-600 and 1e-800.
+    QTest::newRow("degree 4, x = -1e200..1e200")
+        << QList<double>{-1e200, -1e100, 0, 1e100, 1e200} << QList<double>{1, 0, 0, 0, 1} << 4 << false;
+    // Within the float range: its coefficient 2.5e-77 stays.
+    QTest::newRow("x = -2e38..2e38") << QList<double>{-2e38, 0, 2e38} << QList<double>{1, 0, 1} << 2 << false;
+}
+
+// A fit whose coefficients lie below the double range (x over -1e200 to
+// 1e200) gives a C function that compiles with -Wall -Werror, with gcc and
+// clang: such a coefficient is 0 to the compiler, and its term is left out.
+// What the function returns misses the fit by what its comment says. These
+// polynomials meet their points, so the fitted values are the data.
+void TestCodeText::fits_of_the_widest_ranges_compile()
+{
+    QFETCH(QList<double>, x);
+    QFETCH(QList<double>, y);
+    QFETCH(int, degree);
+    QFETCH(bool, reverse);
+    CQvPolyfitAlgo fit;
+    double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
+    QString error;
+    QVERIFY(fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error));
+    expect_code_as_commented(x, y, degree, reverse, fit, [&y](int i) { return static_cast<long double>(y.at(i)); });
+}
+
+// The C function of the fit, made as the formula page makes it (texts to
+// 1e-9 of the span, the data's last digit), compiled with every compiler
+// and called with the float nearest each x: what it returns misses
+// `reference` (the exact fit) by just what the comment above it says; the
+// comment is there when that is more than float arithmetic must miss by or
+// more than the data's last digit.
+void TestCodeText::expect_code_as_commented(const QList<double> &x, const QList<double> &y, int degree, bool reverse,
+                                            const CQvPolyfitAlgo &fit, const std::function<long double(int)> &reference)
+{
     CQvExactDecimal coefficients[8];
-    for (int k = 0; k <= data.degree; ++k)
+    for (int k = 0; k <= degree; ++k)
         coefficients[k] = fit.exact_power_coefficient(k);
-    const auto [least, most] = std::minmax_element(data.y.cbegin(), data.y.cend());
+    const auto [least, most] = std::minmax_element(y.cbegin(), y.cend());
     const double tolerance = 1e-9 * (*most - *least);
-    const QStringList texts = fitted_coefficient_texts(coefficients, data.degree + 1, x, tolerance);
-    const double data_step = 0.5 * std::pow(10.0, -shown_decimals(data.y));
+    const QStringList texts = fitted_coefficient_texts(coefficients, degree + 1, x, tolerance);
+    const double data_step = 0.5 * std::pow(10.0, -shown_decimals(y));
     const SQvFloatReach reach = float_code_reach(texts, fit.fitted(), x, tolerance, data_step);
 
-    const QStringList formulas{polynomial_text(data.degree, texts, reverse)};
+    const QStringList formulas{polynomial_text(degree, texts, reverse)};
     const QList<QPointF> bounds{{x.first(), x.last()}};
     const QStringList code = gen_piecewise_code(2, formulas, bounds, reverse, {reach});
-    QStringList out;
-    run_c_program(c_program(code, 2, x), &out);
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(out.size(), x.size());
+    for (const QString &compiler : c_compilers()) {
+        QStringList out;
+        run_c_program(c_program(code, 2, x), compiler, &out);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(out.size(), x.size());
 
-    double worst = 0;
-    double worst_at = 0;
-    bool beyond_float = false;
-    bool beyond_data = false;
-    for (int i = 0; i < x.size(); ++i) {
-        const double returned = out.at(i).toDouble();
-        const long double reference = data.fitted.at(i);
-        const double missed = static_cast<double>(std::fabs(static_cast<long double>(returned) - reference));
-        if (missed > worst) {
-            worst = missed;
-            worst_at = x.at(i);
+        const SCompiledMiss miss = compiled_miss(out, x, reference);
+        bool beyond_float = false;
+        bool beyond_data = false;
+        for (int i = 0; i < x.size(); ++i) {
+            const double returned = printed_value(out.at(i));
+            const double missed = static_cast<double>(std::fabs(static_cast<long double>(returned) - reference(i)));
+            const float nearest = static_cast<float>(reference(i));
+            const double resolution = std::fabs(std::nextafter(nearest, HUGE_VALF) - nearest);
+            beyond_float = beyond_float || !(missed <= std::max(tolerance, resolution));
+            beyond_data = beyond_data || !(missed <= data_step);
         }
-        const float nearest = static_cast<float>(reference);
-        const double resolution = std::fabs(std::nextafter(nearest, HUGE_VALF) - nearest);
-        beyond_float = beyond_float || missed > std::max(tolerance, resolution);
-        beyond_data = beyond_data || missed > data_step;
-    }
-    QVERIFY2(
-        std::fabs(worst - reach.deviation) <= 1e-6 * worst + 1e-30,
-        qPrintable(QStringLiteral("compiled %1, reported %2").arg(worst, 0, 'g', 17).arg(reach.deviation, 0, 'g', 17)));
-    if (worst > 0)
-        QCOMPARE(reach.at, worst_at);
-    QCOMPARE(reach.beyond_data, beyond_data);
-    QCOMPARE(code.first().startsWith(QLatin1String("/*")), beyond_float || beyond_data);
-    if (beyond_float || beyond_data) {
-        QCOMPARE(code.first(), QStringLiteral("/* In float arithmetic this function misses the fitted values by up to "
-                                              "%1 (range 1, at %2%3 = %4). */")
-                                   .arg(reach.deviation, 0, 'g', 3)
-                                   .arg(reverse ? "y" : "x")
-                                   .arg(2)
-                                   .arg(reach.at, 0, 'g', 10));
+        QVERIFY2(miss.worst == reach.deviation || std::fabs(miss.worst - reach.deviation) <= 1e-6 * miss.worst + 1e-30,
+                 qPrintable(QStringLiteral("%1: compiled %2, reported %3")
+                                .arg(compiler)
+                                .arg(miss.worst, 0, 'g', 17)
+                                .arg(reach.deviation, 0, 'g', 17)));
+        if (miss.worst > 0)
+            QCOMPARE(reach.at, miss.at);
+        QCOMPARE(reach.beyond_data, beyond_data);
+        QCOMPARE(code.first().startsWith(QLatin1String("/*")), beyond_float || beyond_data);
+        if (beyond_float || beyond_data) {
+            QCOMPARE(code.first(),
+                     QStringLiteral("/* In float arithmetic this function misses the fitted values by up to "
+                                    "%1 (range 1, at %2%3 = %4). */")
+                         .arg(reach.deviation, 0, 'g', 3)
+                         .arg(reverse ? "y" : "x")
+                         .arg(2)
+                         .arg(reach.at, 0, 'g', 10));
+        }
     }
 }
 
