@@ -145,9 +145,13 @@ SQvFloatReach float_code_reach(const QStringList &texts, const SQvFittedPolynomi
             first = false;
         }
         const float returned = static_cast<float>(sum);
-        // Against the fit itself, at the value the caller means.
+        // Against the fit itself, at the value the caller means. A result
+        // that is no number (inf - inf, where the float argument is
+        // infinite) misses by more than any number.
         const long double fitted = fit.value(v);
-        const double deviation = static_cast<double>(std::fabs(static_cast<long double>(returned) - fitted));
+        const double deviation = std::isnan(returned)
+                                     ? std::numeric_limits<double>::infinity()
+                                     : static_cast<double>(std::fabs(static_cast<long double>(returned) - fitted));
         const float as_float = static_cast<float>(fitted);
         const double resolution =
             std::fabs(static_cast<double>(std::nextafter(as_float, std::numeric_limits<float>::infinity())) - as_float);

@@ -23,8 +23,10 @@ struct SQvFloatReach
     // of it): the function does not give what the data say, be it for its
     // float argument and result or for its arithmetic.
     bool beyond_data = false;
-    double deviation = 0.0;  // the largest difference
-    double at = 0.0;         // the value of the argument where it is
+    // The largest difference, infinite where the function returns no
+    // number (a float argument that is infinite can make inf - inf).
+    double deviation = 0.0;
+    double at = 0.0;  // the first value of the argument where it is
 };
 
 // `texts` are the coefficient texts of the formula, constant first (as

@@ -332,6 +332,12 @@ void TestCodeText::float_reach_is_what_the_compiled_code_misses_data()
     QTest::newRow("far from 0, arguments that are floats") << far << whole << false;
     // Between two floats 0.125 apart: the argument moves by up to 0.0625.
     QTest::newRow("far from 0, arguments between floats") << far << between << true;
+    // -1e39 is -INFINITY as a float: the terms of x^3 and x^2 are -inf and
+    // +inf, and the function returns no number there. That is the largest
+    // miss, wherever it comes among the values.
+    const LongCoefficients signs{0.7L, 1.5e-18L, 2.8e-87L, 1.3e-149L};
+    QTest::newRow("no number at the first value") << signs << QList<double>{-1e39, 0, 1, 2} << true;
+    QTest::newRow("no number in the middle") << signs << QList<double>{0, -1e39, 1, 2} << true;
 }
 
 // The figure and the place that the code's comment gives are what the
