@@ -259,6 +259,12 @@ void TestCodeText::compiled_code_computes_the_formulas_data()
     QTest::addRow("seven-digit end points")
         << false << 1 << wide << QList<QPointF>{{1234565, 1234600}, {1234600, 7654321}}
         << QList<double>{1234580, 5000000};
+    // Bounds that are subnormal floats ("1e-40f") and below the float range
+    // ("0.0f"), a subnormal double coefficient: no warning from either
+    // compiler.
+    const Polynomials tiny{{0.5, 1e38}, {0.25, 1e-310}};
+    QTest::addRow("subnormal bounds and coefficients")
+        << false << 0 << tiny << QList<QPointF>{{1e-40, 3e-40}, {1e-50, 1e-46}} << QList<double>{2e-40, 5e-40, 0};
 }
 
 void TestCodeText::compiled_code_computes_the_formulas()
