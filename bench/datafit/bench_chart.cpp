@@ -4,30 +4,14 @@
 // points computed from its fit, dashed) likewise. The drawing is forced by
 // rendering the chart view, as a paint of the window would.
 #include "datafit/k58340_main_widget.h"
+#include "measured_lines.h"
 #include "widgets/chart.h"
 
 #include <QCoreApplication>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
 namespace {
-
-QList<QList<QPointF>> measured_lines(int count, int lines, double offset)
-{
-    QList<QList<QPointF>> out;
-    for (int j = 0; j < lines; ++j) {
-        QList<QPointF> line;
-        line.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const double x = 500.0 + 2500.0 * i / count;
-            line.append(QPointF(x, 12.0 + 0.02 * x - 3.5e-6 * x * x + offset * std::sin(x / 150.0) + j));
-        }
-        out.append(line);
-    }
-    return out;
-}
 
 // Hands `lines` to the page by `slot` and draws the chart, each iteration.
 template <typename Slot>

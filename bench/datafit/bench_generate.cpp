@@ -10,6 +10,7 @@
 #include "datafit/fitting_widget.h"
 #include "datafit/formula_widget.h"
 #include "datafit/k58340_main_widget.h"
+#include "measured_lines.h"
 #include "widgets/chart.h"
 #include "widgets/line_edit.h"
 
@@ -26,21 +27,6 @@
 #include <cmath>
 
 namespace {
-
-QList<QList<QPointF>> measured_lines(int count, int lines)
-{
-    QList<QList<QPointF>> out;
-    for (int j = 0; j < lines; ++j) {
-        QList<QPointF> line;
-        line.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const double x = 500.0 + 2500.0 * i / count;
-            line.append(QPointF(x, 12.0 + 0.02 * x - 3.5e-6 * x * x + 0.3 * std::sin(x / 150.0) + j));
-        }
-        out.append(line);
-    }
-    return out;
-}
 
 // Fills the data page's table and lines as an import does.
 void fill_page(CQvK58340MainWidget &page, const QList<QList<QPointF>> &lines)
