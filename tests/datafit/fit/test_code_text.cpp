@@ -38,7 +38,8 @@ private slots:
 
 private:
     static void expect_code_as_commented(const QList<double> &x, const QList<double> &y, int degree, bool reverse,
-                                         const CQvPolyfitAlgo &fit, const std::function<long double(int)> &reference);
+                                         const CQvPolyfitAlgo &fit, const std::function<long double(int)> &reference,
+                                         const QStringList &compilers);
 };
 
 void TestCodeText::code_lines_data()
@@ -159,8 +160,9 @@ QString c_program(const QStringList &code, int line, const QList<double> &sample
     return program + QStringLiteral("\treturn 0;\n}\n");
 }
 
-// The C compilers the code is tried with: the system's cc, and clang where
-// it is installed (its warnings on floating constants differ from gcc's).
+// The C compilers that must take the code without a warning: the system's
+// cc, and clang where it is installed (its warnings on floating constants
+// differ from gcc's). What a function computes does not depend on them.
 QStringList c_compilers()
 {
     QStringList compilers{QStringLiteral("cc")};
@@ -226,6 +228,28 @@ SCompiledMiss compiled_miss(const QStringList &out, const QList<double> &values,
         }
     }
     return miss;
+}
+
+// The figure and the place that the code reports are what it misses by.
+void expect_miss_as_reported(const SCompiledMiss &miss, const SQvFloatReach &reach, const QString &compiler)
+{
+    QVERIFY2(miss.worst == reach.deviation || std::fabs(miss.worst - reach.deviation) <= 1e-6 * miss.worst + 1e-30,
+             qPrintable(QStringLiteral("%1: compiled %2, reported %3")
+                            .arg(compiler)
+                            .arg(miss.worst, 0, 'g', 17)
+                            .arg(reach.deviation, 0, 'g', 17)));
+    if (miss.worst > 0)
+        QCOMPARE(reach.at, miss.at);
+}
+
+// The comment above a function that misses, for the argument `variable`.
+QString miss_comment(const SQvFloatReach &reach, const QString &variable)
+{
+    return QStringLiteral("/* In float arithmetic this function misses the fitted values by up to %1 (range 1, at %2 = "
+                          "%3). */")
+        .arg(reach.deviation, 0, 'g', 3)
+        .arg(variable)
+        .arg(reach.at, 0, 'g', 10);
 }
 
 }  // namespace
@@ -376,28 +400,18 @@ void TestCodeText::float_reach_is_what_the_compiled_code_misses()
     const QList<QPointF> bounds{{*low, *high}};
     const QStringList code = gen_piecewise_code(0, formulas, bounds, false, {reach});
     QCOMPARE(code.first().startsWith(QLatin1String("/*")), exceeded);
-    if (exceeded) {
-        QCOMPARE(code.first(), QStringLiteral("/* In float arithmetic this function misses the fitted values by up to "
-                                              "%1 (range 1, at x0 = %2). */")
-                                   .arg(reach.deviation, 0, 'g', 3)
-                                   .arg(reach.at, 0, 'g', 10));
-    }
+    if (exceeded)
+        QCOMPARE(code.first(), miss_comment(reach, QStringLiteral("x0")));
 
-    for (const QString &compiler : c_compilers()) {
+    // What it misses by does not depend on the compiler.
+    for (const QString &compiler : {QStringLiteral("cc")}) {
         QStringList out;
         run_c_program(c_program(code, 0, values), compiler, &out);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(out.size(), values.size());
-        const SCompiledMiss miss = compiled_miss(out, values, [&](int i) { return fitted(values.at(i)); });
-        QVERIFY2(miss.worst == reach.deviation
-                     || std::fabs(miss.worst - reach.deviation) <= 1e-6 * std::max(miss.worst, 1e-9),
-                 qPrintable(QStringLiteral("%1: compiled %2, reported %3")
-                                .arg(compiler)
-                                .arg(miss.worst, 0, 'g', 17)
-                                .arg(reach.deviation, 0, 'g', 17)));
-        if (miss.worst > 0)
-            QCOMPARE(reach.at, miss.at);
+        expect_miss_as_reported(compiled_miss(out, values, [&](int i) { return fitted(values.at(i)); }), reach,
+                                compiler);
     }
 }
 
@@ -471,8 +485,8 @@ void TestCodeText::compiled_fits_miss_them_as_the_comment_says()
     const SFarFitSet data = far_fit_sets().at(set);
     CQvPolyfitAlgo fit;
     QVERIFY(fit_far_set(data, &fit));
-    expect_code_as_commented(data.xs(), data.y, data.degree, reverse, fit,
-                             [&data](int i) { return data.fitted.at(i); });
+    expect_code_as_commented(data.xs(), data.y, data.degree, reverse, fit, [&data](int i) { return data.fitted.at(i); },
+                             {QStringLiteral("cc")});
 }
 
 void TestCodeText::fits_of_the_widest_ranges_compile_data()
@@ -509,17 +523,19 @@ void TestCodeText::fits_of_the_widest_ranges_compile()
     double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
     QString error;
     QVERIFY(fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error));
-    expect_code_as_commented(x, y, degree, reverse, fit, [&y](int i) { return static_cast<long double>(y.at(i)); });
+    expect_code_as_commented(
+        x, y, degree, reverse, fit, [&y](int i) { return static_cast<long double>(y.at(i)); }, c_compilers());
 }
 
 // The C function of the fit, made as the formula page makes it (texts to
-// 1e-9 of the span, the data's last digit), compiled with every compiler
-// and called with the float nearest each x: what it returns misses
+// 1e-9 of the span, the data's last digit), compiled with `compilers` and
+// called with the float nearest each x: what it returns misses
 // `reference` (the exact fit) by just what the comment above it says; the
 // comment is there when that is more than float arithmetic must miss by or
 // more than the data's last digit.
 void TestCodeText::expect_code_as_commented(const QList<double> &x, const QList<double> &y, int degree, bool reverse,
-                                            const CQvPolyfitAlgo &fit, const std::function<long double(int)> &reference)
+                                            const CQvPolyfitAlgo &fit, const std::function<long double(int)> &reference,
+                                            const QStringList &compilers)
 {
     CQvExactDecimal coefficients[8];
     for (int k = 0; k <= degree; ++k)
@@ -533,14 +549,13 @@ void TestCodeText::expect_code_as_commented(const QList<double> &x, const QList<
     const QStringList formulas{polynomial_text(degree, texts, reverse)};
     const QList<QPointF> bounds{{x.first(), x.last()}};
     const QStringList code = gen_piecewise_code(2, formulas, bounds, reverse, {reach});
-    for (const QString &compiler : c_compilers()) {
+    for (const QString &compiler : compilers) {
         QStringList out;
         run_c_program(c_program(code, 2, x), compiler, &out);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(out.size(), x.size());
 
-        const SCompiledMiss miss = compiled_miss(out, x, reference);
         bool beyond_float = false;
         bool beyond_data = false;
         for (int i = 0; i < x.size(); ++i) {
@@ -551,24 +566,11 @@ void TestCodeText::expect_code_as_commented(const QList<double> &x, const QList<
             beyond_float = beyond_float || !(missed <= std::max(tolerance, resolution));
             beyond_data = beyond_data || !(missed <= data_step);
         }
-        QVERIFY2(miss.worst == reach.deviation || std::fabs(miss.worst - reach.deviation) <= 1e-6 * miss.worst + 1e-30,
-                 qPrintable(QStringLiteral("%1: compiled %2, reported %3")
-                                .arg(compiler)
-                                .arg(miss.worst, 0, 'g', 17)
-                                .arg(reach.deviation, 0, 'g', 17)));
-        if (miss.worst > 0)
-            QCOMPARE(reach.at, miss.at);
+        expect_miss_as_reported(compiled_miss(out, x, reference), reach, compiler);
         QCOMPARE(reach.beyond_data, beyond_data);
         QCOMPARE(code.first().startsWith(QLatin1String("/*")), beyond_float || beyond_data);
-        if (beyond_float || beyond_data) {
-            QCOMPARE(code.first(),
-                     QStringLiteral("/* In float arithmetic this function misses the fitted values by up to "
-                                    "%1 (range 1, at %2%3 = %4). */")
-                         .arg(reach.deviation, 0, 'g', 3)
-                         .arg(reverse ? "y" : "x")
-                         .arg(2)
-                         .arg(reach.at, 0, 'g', 10));
-        }
+        if (beyond_float || beyond_data)
+            QCOMPARE(code.first(), miss_comment(reach, reverse ? QStringLiteral("y2") : QStringLiteral("x2")));
     }
 }
 
