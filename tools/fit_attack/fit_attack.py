@@ -1,0 +1,438 @@
+#!/usr/bin/env python3
+"""Random point sets through the fitting page, checked exactly.
+
+Builds point sets of 2 to 7 points (or large ones), x spread, far from 0,
+clustered at one end, log-spaced or repeated, spans from 1e-300 to 1e300,
+every degree, with and without Reverse; runs them through the fitting page
+(the driver qv_fit_attack_driver, built with the tests in build/tools) and
+checks in exact rational arithmetic:
+
+  fit     the tool's fit (its centred form, taken exactly) against the exact
+          least-squares fit of the doubles, with as many unknowns as the tool
+          fits (no more than the distinct x values)
+  values  the fit's values as the tool computes them (the calculated column,
+          the chart, the C comment's reference) against its polynomial
+  meets   where as many distinct points as unknowns fix the polynomial: the
+          formula text against the points
+  bounds  the formula's range bounds read back as the lowest and highest x
+  text    the formula text, evaluated exactly, against the fit, and the
+          log's warning where the text says it misses
+  compile every C function compiled with -std=c99 -Wall -Wextra -Werror by each
+          compiler (gcc and clang by default)
+  code    the compiled function called with the float nearest each x, against
+          the fit and the comment above the function, and the log's warning
+
+Only the Python standard library is needed. A finding is printed with its
+set, as a reproducer. Example:
+  tools/fit_attack/fit_attack.py build/tools/qv_fit_attack_driver --count 500
+"""
+import argparse
+import json
+import math
+import os
+import random
+import re
+import struct
+import subprocess
+import tempfile
+from decimal import Decimal
+from fractions import Fraction
+
+KINDS = ["uniform", "far", "veryfar", "cluster", "log", "span", "dup"]
+
+COMMENT = re.compile(r"/\* In float arithmetic this function misses the fitted values by up to (\S+) "
+                     r"\(range (\d+), at ([xy])(\d+) = (\S+)\)\. \*/")
+TEXT_WARNING = re.compile(r"The formula of range (\d+) gives the fitted values only to within (\S+)\.")
+CODE_WARNING = re.compile(r"Generated code, but in float arithmetic it misses the fitted values by up to (\S+) ")
+TERM = re.compile(r"\s*([+-]?)\s*(\d+(?:\.\d*)?)(?: \* ([xy])(?:\^(\d))?)?")
+
+
+# ------------------------------------------------------------------ point sets
+def magnitude(rng, low=-300, high=300):
+    return 10.0 ** rng.uniform(low, high)
+
+
+def make_x(rng, n, kind):
+    if kind == "uniform":
+        a = magnitude(rng) * rng.choice([-1, 1])
+        b = a + magnitude(rng) * rng.choice([-1, 1])
+        if not math.isfinite(b):
+            b = a / 2
+        xs = sorted(a + (b - a) * rng.random() for _ in range(n))
+    elif kind in ("far", "veryfar"):
+        x0 = (magnitude(rng, 0, 12) if kind == "far" else magnitude(rng, 8, 250)) * rng.choice([-1, 1])
+        step = abs(x0) * 10.0 ** (rng.uniform(-15, -1) if kind == "far" else rng.uniform(-15.5, -3))
+        xs = [x0 + step * i for i in range(n)]
+    elif kind == "cluster":  # all but one point at one end of a wide range
+        low = magnitude(rng, -300, 10) * rng.choice([-1, 0, 1])
+        span = magnitude(rng)
+        step = span * 10.0 ** rng.uniform(-25, -3)
+        xs = [low + step * i for i in range(n - 1)] + [low + span]
+        if rng.random() < 0.5:
+            xs = [2 * low + span - v for v in xs]
+    elif kind == "log":
+        a = rng.uniform(-300, 299)
+        b = rng.uniform(a, 300)
+        xs = [10.0 ** (a + (b - a) * i / max(1, n - 1)) for i in range(n)]
+    elif kind == "span":  # symmetric, huge or tiny
+        m = magnitude(rng)
+        xs = sorted(m * rng.uniform(-1, 1) for _ in range(n))
+        xs[0], xs[-1] = -m, m
+    elif kind == "dup":
+        base = make_x(rng, max(1, n // 2), rng.choice(["uniform", "far", "log"]))
+        xs = sorted(rng.choice(base) for _ in range(n))
+    else:
+        raise ValueError(kind)
+    return [x for x in xs if math.isfinite(x)] or [0.0]
+
+
+def make_y(rng, xs, degree):
+    """A random polynomial in the centred x, with or without noise, random
+    values, or a large offset with a small span; at a random magnitude, often
+    written with a few decimals as a data file holds them."""
+    kind = rng.random()
+    mag = magnitude(rng, -12, 12) if rng.random() < 0.7 else magnitude(rng)
+    low, high = min(xs), max(xs)
+    centre = 0.5 * low + 0.5 * high
+    half = (0.5 * high - 0.5 * low) or 1.0
+    coefficients = [rng.uniform(-1, 1) for _ in range(degree + 1)]
+    ys = []
+    for x in xs:
+        t = (x - centre) / half
+        p = sum(a * t ** k for k, a in enumerate(coefficients))
+        if kind < 0.5:
+            v = p * mag
+        elif kind < 0.8:
+            v = (p + rng.gauss(0, 0.01)) * mag
+        elif kind < 0.9:
+            v = rng.uniform(-1, 1) * mag
+        else:
+            v = mag * (1 + 1e-10 * p)
+        ys.append(v if math.isfinite(v) else 0.0)
+    if rng.random() < 0.6 and 1e-10 < mag < 1e12:
+        decimals = rng.randint(0, 9)
+        ys = [float(f"{v:.{decimals}f}") for v in ys]
+    return ys
+
+
+def make_set(rng, kinds, points):
+    kind = rng.choice(kinds)
+    xs = make_x(rng, points or rng.randint(2, 7), kind)
+    degree = rng.randint(3, 5) if kind == "veryfar" else rng.randint(1, 5)
+    return {"kind": kind, "degree": degree, "x": xs, "y": make_y(rng, xs, degree), "reverse": rng.random() < 0.3}
+
+
+# ------------------------------------------------------------------ exact values
+def hex_fraction(text):
+    """A C hex float ("%a", "%La") as an exact fraction."""
+    t = text.strip().lower()
+    negative = t.startswith("-")
+    t = t.lstrip("+-")
+    mantissa, _, exponent = t[2:].partition("p")
+    whole, _, fraction = mantissa.partition(".")
+    value = Fraction(int((whole or "0") + fraction, 16)) * Fraction(2) ** (int(exponent or "0") - 4 * len(fraction))
+    return -value if negative else value
+
+
+def distinct_count(xs, limit):
+    seen = []
+    for v in xs:
+        if v not in seen:
+            seen.append(v)
+            if len(seen) == limit:
+                break
+    return len(seen)
+
+
+def exact_least_squares(xs, ys, unknowns):
+    """The least-squares polynomial of the doubles, exactly (normal equations
+    in rationals, so their condition does not matter), as a function."""
+    X = [Fraction(v) for v in xs]
+    Y = [Fraction(v) for v in ys]
+    centre = (max(X) + min(X)) / 2
+    powers = [[Fraction(1)] * len(X)]
+    for _ in range(2 * unknowns - 2):
+        powers.append([p * (x - centre) for p, x in zip(powers[-1], X)])
+    sums = [sum(p) for p in powers]
+    A = [[sums[i + j] for j in range(unknowns)] for i in range(unknowns)]
+    b = [sum(p * y for p, y in zip(powers[i], Y)) for i in range(unknowns)]
+    for i in range(unknowns):
+        pivot = next(r for r in range(i, unknowns) if A[r][i] != 0)
+        A[i], A[pivot] = A[pivot], A[i]
+        b[i], b[pivot] = b[pivot], b[i]
+        for r in range(i + 1, unknowns):
+            f = A[r][i] / A[i][i]
+            if f:
+                for c in range(i, unknowns):
+                    A[r][c] -= f * A[i][c]
+                b[r] -= f * b[i]
+    a = [Fraction(0)] * unknowns
+    for i in reversed(range(unknowns)):
+        a[i] = (b[i] - sum(A[i][j] * a[j] for j in range(i + 1, unknowns))) / A[i][i]
+    return lambda x: horner(a, Fraction(x) - centre)
+
+
+def horner(coefficients, t):
+    total = Fraction(0)
+    for c in reversed(coefficients):
+        total = total * t + c
+    return total
+
+
+def tool_fit(out):
+    """The tool's fit, sum b_k ((x - centre) / scale)^k, exactly."""
+    if "basis" not in out:
+        return None
+    centre, scale = hex_fraction(out["centre"]), hex_fraction(out["scale"])
+    basis = [hex_fraction(v) for v in out["basis"]]
+    return lambda x: horner(basis, (Fraction(x) - centre) / scale)
+
+
+def polynomial(text, variable):
+    """A polynomial text as {power: exact coefficient}."""
+    coefficients = {}
+    position = 0
+    while position < len(text):
+        m = TERM.match(text, position)
+        if not m or m.end() == position:
+            raise ValueError("polynomial text not understood at %r" % text[position:position + 40])
+        sign, number, var, power = m.groups()
+        if var is not None and var != variable:
+            raise ValueError("variable %s" % var)
+        k = 0 if var is None else (1 if power is None else int(power))
+        value = Fraction(Decimal(number))
+        coefficients[k] = coefficients.get(k, 0) + (-value if sign == "-" else value)
+        position = m.end()
+    return lambda x: sum(c * Fraction(x) ** k for k, c in coefficients.items())
+
+
+def nearest_float(x):
+    try:
+        return struct.unpack("f", struct.pack("f", x))[0]
+    except OverflowError:  # rounds beyond the float range
+        return math.copysign(math.inf, x)
+
+
+def float_literal(x):
+    f = nearest_float(x)
+    if math.isinf(f):
+        return "-INFINITY" if f < 0 else "INFINITY"
+    return f.hex() + "f"
+
+
+def float_spacing(v):
+    """The spacing of floats above the float nearest v."""
+    f = nearest_float(v)
+    if math.isinf(f):
+        return math.inf
+    bits = struct.unpack("I", struct.pack("f", f))[0]
+    up = bits + 1 if f > 0 or bits == 0 else bits - 1
+    if f == 0 and bits == 0x80000000:
+        up = 1
+    return abs(struct.unpack("f", struct.pack("I", up))[0] - f)
+
+
+def shown_decimals(values):
+    most = 0
+    for v in values:
+        if math.isfinite(v):
+            text = repr(v)
+            text = text[:-2] if text.endswith(".0") else text
+            exponent = Decimal(text).as_tuple().exponent
+            most = max(most, -exponent)
+    return most
+
+
+def miss_of(got, want):
+    return float(abs(Fraction(got) - want)) if math.isfinite(got) else math.inf
+
+
+# ------------------------------------------------------------------ running
+def run_driver(driver, sets):
+    lines = []
+    for s in sets:
+        parts = ["1" if s["reverse"] else "0", str(s["degree"]), str(len(s["x"]))]
+        for x, y in zip(s["x"], s["y"]):
+            parts += [float(x).hex(), float(y).hex()]
+        lines.append(" ".join(parts))
+    p = subprocess.run([driver], input="\n".join(lines) + "\n", capture_output=True, text=True,
+                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    if p.returncode != 0:
+        raise RuntimeError("the driver failed: " + p.stderr[-2000:])
+    outs = [json.loads(line) for line in p.stdout.splitlines() if line.startswith("{")]
+    if len(outs) != len(sets):
+        raise RuntimeError("the driver answered %d of %d sets" % (len(outs), len(sets)))
+    return outs
+
+
+def compile_and_run(jobs, compilers, folder):
+    """jobs: (name, code, float literals). Returns {compiler: {name: results}},
+    or raises with the compiler's message."""
+    source = ["#include <math.h>", "#include <stdio.h>", ""]
+    for name, code, _ in jobs:
+        source.append(re.sub(r"\bpiecewise\d+\b", name, code))
+    for name, _, arguments in jobs:
+        source.append("static const float %s_args[] = {%s};" % (name, ", ".join(arguments)))
+    source.append("int main(void) {")
+    for name, _, _ in jobs:
+        source.append('\tfor (unsigned i = 0; i < sizeof %s_args / sizeof %s_args[0]; ++i) printf("%%a\\n", '
+                      '(double)%s(%s_args[i]));' % (name, name, name, name))
+    source.append("\treturn 0;\n}\n")
+    path = os.path.join(folder, "functions.c")
+    with open(path, "w") as f:
+        f.write("\n".join(source))
+    results = {}
+    for compiler in compilers:
+        program = os.path.join(folder, "functions_" + compiler)
+        p = subprocess.run([compiler, "-std=c99", "-Wall", "-Wextra", "-Werror", "-o", program, path, "-lm"],
+                           capture_output=True, text=True)
+        if p.returncode != 0:
+            raise RuntimeError(compiler + ": " + p.stderr[:3000])
+        printed = subprocess.run([program], capture_output=True, text=True, check=True).stdout.split()
+        values = [float(v) if v.lstrip("-") in ("nan", "inf") else float.fromhex(v) for v in printed]
+        results[compiler] = {}
+        for name, _, arguments in jobs:
+            results[compiler][name], values = values[:len(arguments)], values[len(arguments):]
+    return results
+
+
+# ------------------------------------------------------------------ checks
+def check(s, out, compiled, note):
+    variable, result = ("y", "x") if s["reverse"] else ("x", "y")
+    logs = out["logs"]
+    if any(level == 2 for level, _ in logs) or not out["range"]:
+        s["refused"] = [text for level, text in logs if level == 2]
+        return
+    first, last = out["range"][0]
+    xs, ys = s["x"][first:last + 1], s["y"][first:last + 1]
+    span = max(ys) - min(ys)
+    tolerance = 1e-9 * (span if span > 0 else max(abs(min(ys)), abs(max(ys))))
+    fit = tool_fit(out)
+    fitted = [fit(x) for x in xs]
+    shown = [Fraction(Decimal(v)) for v in out["values"][first:last + 1]]
+    unknowns = distinct_count(xs, s["degree"] + 1)
+
+    if len(xs) <= 4000:
+        exact = exact_least_squares(xs, ys, unknowns)
+        worst = max(float(abs(f - exact(x))) for f, x in zip(fitted, xs))
+        if worst > tolerance:
+            note("fit", "misses the exact least squares by %.3g (tolerance %.3g)" % (worst, tolerance))
+    worst = max(float(abs(a - b)) for a, b in zip(fitted, shown))
+    if worst > tolerance:
+        note("values", "the fit's values as computed miss its polynomial by %.3g (tolerance %.3g)"
+             % (worst, tolerance))
+
+    m = re.match(r"\((\S+)<=%s<=(\S+)\): %s = (.*)$" % (variable, result), out["formula"].strip())
+    if not m:
+        note("text", "formula line not understood: %r" % out["formula"][:200])
+        return
+    low, high, text = m.groups()
+    if float(low) != min(xs) or float(high) != max(xs):
+        note("bounds", "bounds %s, %s for %r, %r" % (low, high, min(xs), max(xs)))
+    try:
+        written = polynomial(text, variable)
+    except ValueError as e:
+        note("text", str(e))
+        return
+    miss = max(float(abs(written(x) - f)) for x, f in zip(xs, fitted))
+    warning = next((TEXT_WARNING.search(t) for _, t in logs if TEXT_WARNING.search(t)), None)
+    s["text warning"] = warning is not None
+    if miss > tolerance * (1 + 1e-6):
+        if not warning:
+            note("text", "the formula text misses the fit by %.3g (tolerance %.3g), no warning" % (miss, tolerance))
+        elif float(warning.group(2)) < 0.99 * miss:
+            note("text", "the warning says within %s, the text misses by %.3g" % (warning.group(2), miss))
+    elif warning:
+        note("text", "a warning, but the text misses by %.3g (tolerance %.3g)" % (miss, tolerance))
+    if len(xs) == unknowns and len(set(xs)) == len(xs):
+        miss = max(float(abs(written(x) - Fraction(y))) for x, y in zip(xs, ys))
+        if miss > tolerance * (1 + 1e-6):
+            note("meets", "%d points fix the polynomial; the formula text misses them by %.3g (tolerance %.3g)"
+                 % (len(xs), miss, tolerance))
+
+    if compiled is None:
+        return
+    comment = COMMENT.search(out["code"])
+    s["comment"] = comment is not None
+    warned = any(CODE_WARNING.search(t) for _, t in logs)
+    step = 0.5 * 10.0 ** -shown_decimals(ys)
+    for compiler, results in compiled.items():
+        misses = [miss_of(v, f) for v, f in zip(results, fitted)]
+        worst = max(misses)
+        worst_at = xs[misses.index(worst)]
+        worst_shown = max(miss_of(v, f) for v, f in zip(results, shown))
+        beyond_float = any(not (mi <= max(tolerance, float_spacing(float(f)))) for mi, f in zip(misses, fitted))
+        beyond_data = not (worst <= step)
+        s["nan"] = s.get("nan") or any(math.isnan(v) for v in results)
+        same = (lambda said, real: real == said or abs(said - real) <= 0.006 * real)
+        if comment:
+            said = float(comment.group(1))
+            if not same(said, worst):
+                kind = "values" if same(said, worst_shown) else "code"
+                note(kind, "%s: the comment says %s (at %s), the function misses the fit by %.6g at %r"
+                     % (compiler, comment.group(1), comment.group(5), worst, worst_at))
+        elif beyond_float or beyond_data:
+            kind = "values" if worst_shown <= max(tolerance, step) else "code"
+            note(kind, "%s: no comment, the function misses the fit by %.6g at %r (tolerance %.3g, data step %.3g)"
+                 % (compiler, worst, worst_at, tolerance, step))
+        # The warning is the tool's own reckoning, against its values.
+        if warned != (not (worst_shown <= step)):
+            note("code", "%s: the function misses the fit's values by %.3g, the data step is %.3g, and the log %s"
+                 % (compiler, worst_shown, step, "warns" if warned else "does not warn"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("driver", help="build/tools/qv_fit_attack_driver")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--count", type=int, default=300, help="sets of 2 to 7 points")
+    parser.add_argument("--large", type=int, default=0, help="sets of 1000 to 3000 points")
+    parser.add_argument("--points", type=int, default=200000, help="points of each --huge set")
+    parser.add_argument("--huge", type=int, default=0, help="sets of --points points")
+    parser.add_argument("--kinds", default=",".join(KINDS), help="of " + ",".join(KINDS))
+    parser.add_argument("--compilers", default="gcc,clang")
+    args = parser.parse_args()
+
+    rng = random.Random(args.seed)
+    kinds = args.kinds.split(",")
+    sets = [make_set(rng, kinds, 0) for _ in range(args.count)]
+    sets += [make_set(rng, kinds, rng.randint(1000, 3000)) for _ in range(args.large)]
+    sets += [make_set(rng, kinds, args.points) for _ in range(args.huge)]
+    outs = run_driver(args.driver, sets)
+    compilers = args.compilers.split(",")
+    findings = []
+    with tempfile.TemporaryDirectory() as folder:
+        jobs = [(i, ("piecewise_%d" % i, o["code"], [float_literal(x) for x in s["x"][o["range"][0][0]:o["range"][0][1] + 1]]))
+                for i, (s, o) in enumerate(zip(sets, outs)) if o["code"] and o["range"]]
+        compiled = {}
+        for start in range(0, len(jobs), 50):
+            batch = jobs[start:start + 50]
+            try:
+                results = compile_and_run([job for _, job in batch], compilers, folder)
+                for i, job in batch:
+                    compiled[i] = {c: results[c][job[0]] for c in compilers}
+            except RuntimeError:
+                for i, job in batch:  # one at a time, to name the one that fails
+                    try:
+                        results = compile_and_run([job], compilers, folder)
+                        compiled[i] = {c: results[c][job[0]] for c in compilers}
+                    except RuntimeError as e:
+                        findings.append(("compile", sets[i], str(e)[:600]))
+        for i, (s, o) in enumerate(zip(sets, outs)):
+            check(s, o, compiled.get(i), lambda kind, message, s=s: findings.append((kind, s, message)))
+
+    counts = {}
+    for kind, _, _ in findings:
+        counts[kind] = counts.get(kind, 0) + 1
+    print("%d sets, %d refused, %d text warnings, %d code comments, %d functions that return NaN at an infinite "
+          "float argument; findings: %s"
+          % (len(sets), sum(1 for s in sets if s.get("refused")), sum(1 for s in sets if s.get("text warning")),
+             sum(1 for s in sets if s.get("comment")), sum(1 for s in sets if s.get("nan")), counts or "none"))
+    for kind, s, message in findings:
+        print("[%s] %s\n    %s degree %d%s, %d points: x = %s, y = %s" % (
+            kind, message, s["kind"], s["degree"], ", Reverse" if s["reverse"] else "", len(s["x"]),
+            [repr(v) for v in s["x"][:7]], [repr(v) for v in s["y"][:7]]))
+
+
+if __name__ == "__main__":
+    main()
