@@ -79,8 +79,11 @@ QJsonObject generate(bool reverse, int degree, const QList<double> &xs, const QL
             values.append(QString::fromLatin1(buffer));
         }
         QJsonArray basis;
+        // Each coefficient as its two doubles; the polynomial is scaled by
+        // 2^exponent.
         for (int k = 0; k < fit.terms; ++k)
-            basis.append(hex_text(fit.basis[k]));
+            basis.append(QJsonArray{hex_text(fit.basis[k].hi), hex_text(fit.basis[k].lo)});
+        out[QStringLiteral("exponent")] = fit.exponent;
         out[QStringLiteral("values")] = values;
         out[QStringLiteral("centre")] = hex_text(fit.centre);
         out[QStringLiteral("scale")] = hex_text(fit.scale);

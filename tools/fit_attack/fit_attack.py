@@ -180,11 +180,13 @@ def horner(coefficients, t):
 
 
 def tool_fit(out):
-    """The tool's fit, sum b_k ((x - centre) / scale)^k, exactly."""
+    """The tool's fit, 2^exponent sum b_k ((x - centre) / scale)^k, exactly
+    (each b_k a sum of two doubles)."""
     if "basis" not in out:
         return None
     centre, scale = hex_fraction(out["centre"]), hex_fraction(out["scale"])
-    basis = [hex_fraction(v) for v in out["basis"]]
+    power = Fraction(2) ** out.get("exponent", 0)
+    basis = [(hex_fraction(hi) + hex_fraction(lo)) * power for hi, lo in out["basis"]]
     return lambda x: horner(basis, (Fraction(x) - centre) / scale)
 
 
