@@ -5,6 +5,15 @@
 // request and unpacked. One iteration is 2,000 reads, alternating between
 // two registers so that each answer differs from the one before; every
 // answer comes at once, so nothing is late and nothing is owed.
+//
+// A failed step against a silent board: a board that stays plugged and
+// answers nothing, and the four sendings the queue makes of a step (the
+// first try and three resends), in both frame formats. The figure is the
+// time of the step in multiples of the request's time-out ("timeouts"):
+// the first failed step after the board fell silent, and a step while it
+// stays silent (the step before it failed too).
+#include <QElapsedTimer>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -21,6 +30,10 @@
 namespace {
 
 constexpr int k_reads = 2000;
+// The sendings of a failed step, and the time-out of the silent board's
+// requests.
+constexpr int k_step_sendings = 4;
+constexpr quint16 k_silent_timeout_ms = 100;
 
 // A board, a link that has found it and the framing with its codecs.
 struct SReadBench
@@ -58,12 +71,12 @@ struct SReadBench
     }
 
     // One read of a 2-byte register of device 0x34; its value, or 0 on failure.
-    quint32 read(quint8 ui_protocol, quint32 address)
+    quint32 read(quint8 ui_protocol, quint32 address, quint16 timeout = 300)
     {
         SQvRegAdapterParam param;
         param.ui_protocol = ui_protocol;
         param.dev_addr = 0x34;
-        param.timeout = 300;
+        param.timeout = timeout;
         SQvRegBaseParam request;
         request.addr_bytes = 2;
         request.data_bytes = 2;
@@ -107,5 +120,71 @@ void bm_bridge_reads(benchmark::State &state)
     state.SetLabel(library_format ? "frame library, 2000 reads" : "built-in frames, 2000 reads");
 }
 BENCHMARK(bm_bridge_reads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One step the board does not answer, sent as often as the queue sends it;
+// true when no sending had an answer.
+bool failed_step(SReadBench &b, quint8 ui_protocol)
+{
+    for (int sending = 0; sending < k_step_sendings; ++sending) {
+        if (b.read(ui_protocol, 0x40, k_silent_timeout_ms) != 0)
+            return false;
+    }
+    return true;
+}
+
+void bm_silent_board_step(benchmark::State &state)
+{
+    const bool library_format = state.range(0) != 0;
+    const bool stays_silent = state.range(1) != 0;
+    const quint8 ui_protocol = library_format ? 4 : 3;
+    SReadBench &b = qv_bench::app_object<SReadBench>();
+    if (library_format && !b.library_loaded) {
+        state.SkipWithError("the stand-in frame library did not load");
+        return;
+    }
+    if (!b.attach(library_format)) {
+        state.SkipWithError("the board was not found");
+        return;
+    }
+    double timeouts = 0;
+    for (auto _ : state) {
+        // Untimed: the board answers (whatever the link still waits for is
+        // waited out first), then falls silent.
+        if (b.read(ui_protocol, 0x41) != 0x2222u) {
+            state.SkipWithError("the board did not answer before it fell silent");
+            return;
+        }
+        b.board.drop_answers(stays_silent ? 2 * k_step_sendings : k_step_sendings);
+        if (stays_silent && !failed_step(b, ui_protocol)) {
+            state.SkipWithError("a silent board had an answer");
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool failed = failed_step(b, ui_protocol);
+        const qint64 elapsed_ns = clock.nsecsElapsed();
+        if (!failed) {
+            state.SkipWithError("a silent board had an answer");
+            return;
+        }
+        state.SetIterationTime(double(elapsed_ns) / 1e9);
+        timeouts += double(elapsed_ns) / 1e6 / k_silent_timeout_ms;
+    }
+    state.counters["timeouts"] = benchmark::Counter(timeouts, benchmark::Counter::kAvgIterations);
+    state.SetLabel(QStringLiteral("%1, %2, %3 sendings at %4 ms")
+                       .arg(library_format ? "frame library" : "built-in frames",
+                            stays_silent ? "still silent" : "first failed step")
+                       .arg(k_step_sendings)
+                       .arg(k_silent_timeout_ms)
+                       .toStdString());
+}
+BENCHMARK(bm_silent_board_step)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
