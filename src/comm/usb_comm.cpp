@@ -60,9 +60,11 @@ void CQvUsbComm::close_device()
         m_devices->close(m_handle);
     m_handle = nullptr;
     m_devices = nullptr;
-    // Whatever the board owed goes with it.
+    // Whatever the board owed goes with it; a board opened again has
+    // said nothing yet.
     m_answer_owed = false;
     m_owed_meter = nullptr;
+    m_silent = false;
 }
 
 void CQvUsbComm::reset()
@@ -226,6 +228,7 @@ bool CQvUsbComm::read_report(int timeout_ms)
     const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, timeout_ms);
     if (count <= 0)
         return false;
+    m_silent = false;
     quint8 *slot = m_rx_param.data + m_rx_param.length;
     const int kept = qMin(count, QV_USB_REPORT_DATA_BYTES);
     std::memcpy(slot, scratch, static_cast<size_t>(kept));
@@ -244,6 +247,7 @@ void CQvUsbComm::drop_waiting_reports()
     for (int r = 0; r < k_dropped_reports_limit; ++r) {
         if (m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, 0) <= 0)
             return;
+        m_silent = false;
     }
 }
 
@@ -274,6 +278,10 @@ void CQvUsbComm::drain_owed_answer(int bound_ms)
     m_answer_owed = false;
     const QvReplyMeter meter = std::move(m_owed_meter);
     m_owed_meter = nullptr;
+    // A silent board, not a slow one: its answers are not waited for until
+    // it sends again.
+    if (m_silent)
+        return;
     const QDeadlineTimer bound(qMax(0, bound_ms), Qt::PreciseTimer);
     // The owed frame as far as it came, one report after the other.
     quint8 frame[QV_USB_FRAME_BYTES];
@@ -282,8 +290,12 @@ void CQvUsbComm::drain_owed_answer(int bound_ms)
     for (int r = 0; r < k_dropped_reports_limit && held < QV_USB_FRAME_BYTES; ++r) {
         quint8 scratch[QV_USB_REPORT_BYTES] = {};
         const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, remaining_ms(bound));
-        if (count <= 0)
+        if (count <= 0) {
+            // Nothing at all in the whole wait: the board is silent.
+            if (r == 0 && count == 0)
+                m_silent = true;
             return;
+        }
         if (!meter) {
             drop_answer_rest();
             return;

@@ -69,7 +69,10 @@ public:
     // is taken as lost, and only this exchange waits for it. With a reply
     // meter the owed answer is dropped whole, and reports that start no
     // frame are dropped while the wait goes on; without one, its further
-    // reports are dropped as they follow its first. Input reports already
+    // reports are dropped as they follow its first. A wait
+    // that hears nothing at all finds the board silent rather than slow:
+    // until the board sends again, what it owes is not waited for, and
+    // each exchange costs only its own time-out. Input reports already
     // waiting (the rest of an answer that came too late, or of one longer
     // than was read) are dropped as well: they are no part of this
     // exchange's answer.
@@ -165,6 +168,9 @@ private:
     QDeadlineTimer m_deadline;
     // An exchange ended without its answer; the board may still send it.
     bool m_answer_owed = false;
+    // A wait for an owed answer heard nothing at all, and the board has
+    // sent nothing since: it is silent, not slow.
+    bool m_silent = false;
     // That exchange's time-out, and the meter of its frame format.
     quint16 m_owed_timeout = 0;
     QvReplyMeter m_owed_meter;

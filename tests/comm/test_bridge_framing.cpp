@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <QElapsedTimer>
+
 #include <cstring>
 #include <memory>
 
@@ -21,6 +23,11 @@ using Words = QList<quint32>;
 Q_DECLARE_METATYPE(Words)
 
 namespace {
+
+// A time-out whose wait for an owed answer (twice as long) cannot pass
+// unseen on a loaded machine: a request answered at once that ends within
+// this time went out without that wait.
+constexpr quint16 k_long_timeout = 15000;
 
 QByteArray hex(const char *text)
 {
@@ -1403,6 +1410,43 @@ private slots:
         // Unread: the foreign reply's last report and the request's own answer.
         QCOMPARE(board->queued_reports(), 2);
         QVERIFY2(request(usb.get(), ui, "read 34/41", 3000, &answer), qPrintable(answer.message));
+        QCOMPARE(answer_words(answer), Words{0x2222});
+        QCOMPARE(board->queued_reports(), 0);
+    }
+
+    // A board that stays plugged and answers nothing. The first request
+    // after a time-out waits for the answer owed and finds nothing at all:
+    // the board is silent, not slow, and while it stays silent the requests
+    // after it cost only their own time-out, however long. Once it answers
+    // again, a time-out owes a wait again: an answer later than the next
+    // request's time-out is still not taken for that one's (the library's
+    // read reply names no register address).
+    void a_silent_board_costs_one_wait_for_an_owed_answer_data() { format_rows(); }
+
+    void a_silent_board_costs_one_wait_for_an_owed_answer()
+    {
+        QFETCH(quint16, release);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        // The first request, the one that waits 100 ms for its answer and
+        // finds nothing, and one more go unanswered.
+        board->drop_answers(3);
+        SQvCommRxParam answer;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!request(usb.get(), ui, "read 34/40", 50, &answer));
+            QCOMPARE(answer.message, QStringLiteral("Usb receiving timeout"));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(request(usb.get(), ui, "read 34/41", k_long_timeout, &answer), qPrintable(answer.message));
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(answer_words(answer), Words{0x2222});
+        QVERIFY2(elapsed < k_long_timeout, qPrintable(QString::number(elapsed)));
+        QCOMPARE(board->requests().size(), 4);
+
+        board->delay_next_answer(550);
+        QVERIFY(!request(usb.get(), ui, "read 34/40", 50, &answer));
+        QVERIFY2(request(usb.get(), ui, "read 34/41", 300, &answer), qPrintable(answer.message));
         QCOMPARE(answer_words(answer), Words{0x2222});
         QCOMPARE(board->queued_reports(), 0);
     }

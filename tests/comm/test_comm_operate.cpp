@@ -279,6 +279,31 @@ private slots:
         QVERIFY(log->global()->log_enabled.load());
     }
 
+    // A board that stays plugged and answers nothing: of a failed step's
+    // four sendings only the second waits for an answer owed, finds
+    // nothing, and the board counts as silent. The next job's request,
+    // whose wait for the last sending's answer would last twice its 15 s
+    // time-out, goes out at once and is answered as soon as the board
+    // answers again.
+    void a_silent_board_holds_the_next_job_for_no_wait()
+    {
+        make_comm();
+        link();
+        board->set_register_value(0x34, 0x11, 0x5A5A);
+        board->drop_answers(4);
+        post(job_of({read_step(0x10, 1)}, probe.get(), board_params(50)));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(!probe->ends().at(0).ok);
+        QCOMPARE(board->requests().size(), 4);
+
+        post(job_of({read_step(0x11, 1)}, probe.get(), board_params(15000)));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        const SQvProbeEnd end = probe->ends().at(1);
+        QVERIFY(end.ok);
+        QCOMPARE(end.answer.data[0], 0x5A5Au);
+        QCOMPARE(board->requests().size(), 5);
+    }
+
     void a_failed_answer_check_logs_no_failure()
     {
         make_comm();
