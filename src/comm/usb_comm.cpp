@@ -63,6 +63,7 @@ void CQvUsbComm::close_device()
     // Whatever the board owed goes with it; a board opened again has
     // said nothing yet.
     m_answer_owed = false;
+    m_owed_held = 0;
     m_owed_meter = nullptr;
     m_silent = false;
 }
@@ -262,11 +263,15 @@ void CQvUsbComm::drop_answer_rest()
     }
 }
 
-void CQvUsbComm::owe_answer()
+void CQvUsbComm::owe_answer(bool rest_of_answer)
 {
     m_answer_owed = true;
     m_owed_timeout = m_timeout;
     m_owed_meter = m_reply_meter;
+    // The reports of the answer that came are its start: only its rest is
+    // owed.
+    m_owed_held = rest_of_answer ? qMin<int>(m_rx_param.length, QV_USB_FRAME_BYTES) : 0;
+    std::memcpy(m_owed_frame, m_rx_param.data, static_cast<size_t>(m_owed_held));
 }
 
 void CQvUsbComm::drain_owed_answer(int bound_ms)
@@ -278,14 +283,16 @@ void CQvUsbComm::drain_owed_answer(int bound_ms)
     m_answer_owed = false;
     const QvReplyMeter meter = std::move(m_owed_meter);
     m_owed_meter = nullptr;
+    // The owed frame as far as it came, one report after the other.
+    quint8 frame[QV_USB_FRAME_BYTES];
+    int held = m_owed_held;
+    std::memcpy(frame, m_owed_frame, static_cast<size_t>(held));
+    m_owed_held = 0;
     // A silent board, not a slow one: its answers are not waited for until
     // it sends again.
     if (m_silent)
         return;
     const QDeadlineTimer bound(qMax(0, bound_ms), Qt::PreciseTimer);
-    // The owed frame as far as it came, one report after the other.
-    quint8 frame[QV_USB_FRAME_BYTES];
-    int held = 0;
     // Bounded in reports too: a board that never stops sending.
     for (int r = 0; r < k_dropped_reports_limit && held < QV_USB_FRAME_BYTES; ++r) {
         quint8 scratch[QV_USB_REPORT_BYTES] = {};
@@ -320,7 +327,7 @@ bool CQvUsbComm::receive_more()
     // before as closely as further reports do is still taken.
     if (!read_report(qMax(remaining_ms(m_deadline), int(m_next_timeout)))) {
         if (m_result != LOST)
-            owe_answer();
+            owe_answer(true);
         return false;
     }
     m_result = RECEIVED;
@@ -340,7 +347,7 @@ bool CQvUsbComm::receive_next()
     if (!received && m_result != LOST) {
         m_result = RECEIVING_TIMEOUT;
         // The request's own answer has not come: it may still.
-        owe_answer();
+        owe_answer(false);
     }
     m_rx_param.ok = received ? 1 : 0;
     m_rx_param.plug = m_result == LOST ? 1 : 0;
@@ -444,6 +451,6 @@ bool CQvUsbComm::exchange_frame(SQvUsbHidTxParam *p_tx_param)
     m_deadline.setRemainingTime(m_timeout, Qt::PreciseTimer);
     // Nothing came in time: the answer may still be on its way.
     if (!receive(m_timeout) && m_result != LOST)
-        owe_answer();
+        owe_answer(false);
     return true;
 }

@@ -67,9 +67,10 @@ public:
     // longer of the two exchanges' time-outs, long enough for a board that
     // is slow rather than gone. An answer that does not come in that time
     // is taken as lost, and only this exchange waits for it. With a reply
-    // meter the owed answer is dropped whole, and reports that start no
-    // frame are dropped while the wait goes on; without one, its further
-    // reports are dropped as they follow its first. A wait
+    // meter the owed answer is dropped whole (the reports of it that came
+    // before it was given up count: its rest completes it), and reports
+    // that start no frame are dropped while the wait goes on; without one,
+    // its further reports are dropped as they follow its first. A wait
     // that hears nothing at all finds the board silent rather than slow:
     // until the board sends again, what it owes is not waited for, and
     // each exchange costs only its own time-out. Input reports already
@@ -88,7 +89,7 @@ public:
     // least the further reports' time-out): for a reply frame longer than
     // was read. False (the answer as it was) when the answer is full, no
     // board is open or no report comes in time; in that last case the rest
-    // is owed.
+    // is owed, after the reports held.
     bool receive_more();
     // The frame format of the answers of the exchanges that follow (an
     // empty meter: none known). The meter of an exchange whose answer
@@ -143,8 +144,9 @@ private:
     void drain_owed_answer(int bound_ms);
     // Drops the reports that follow a dropped answer's first one.
     void drop_answer_rest();
-    // The last exchange's answer (or its rest) may still come.
-    void owe_answer();
+    // The last exchange's answer may still come; with rest_of_answer only
+    // the rest of the answer held.
+    void owe_answer(bool rest_of_answer);
     // Reads one report into the answer's next 64 bytes; false when none came.
     bool read_report(int timeout_ms);
     // Reads and drops the input reports waiting now, without waiting.
@@ -168,6 +170,10 @@ private:
     QDeadlineTimer m_deadline;
     // An exchange ended without its answer; the board may still send it.
     bool m_answer_owed = false;
+    // What came of the owed answer: its first m_owed_held bytes (whole
+    // reports).
+    quint8 m_owed_frame[QV_USB_FRAME_BYTES] = {};
+    int m_owed_held = 0;
     // A wait for an owed answer heard nothing at all, and the board has
     // sent nothing since: it is silent, not slow.
     bool m_silent = false;

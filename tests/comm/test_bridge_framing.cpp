@@ -1451,6 +1451,32 @@ private slots:
         QCOMPARE(board->queued_reports(), 0);
     }
 
+    // The rest of a reply cut by its request's time-out (40 registers, the
+    // second report 1 s after the first, 200 ms time-out) comes during the
+    // next request's wait for the answer owed. The link holds the reply's
+    // first report: the rest completes the answer owed, and the request
+    // goes out then, not at the end of the wait.
+    void the_rest_of_a_cut_reply_ends_the_wait_for_it_data() { format_rows(); }
+
+    void the_rest_of_a_cut_reply_ends_the_wait_for_it()
+    {
+        QFETCH(quint16, release);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->split_next_answer(1000);
+        SQvCommRxParam answer;
+        QVERIFY(!request(usb.get(), ui, "read 34/100*40", 200, &answer));
+        QCOMPARE(board->queued_reports(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(request(usb.get(), ui, "read 34/41", k_long_timeout, &answer), qPrintable(answer.message));
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(answer_words(answer), Words{0x2222});
+        QVERIFY2(elapsed < k_long_timeout, qPrintable(QString::number(elapsed)));
+        QCOMPARE(board->queued_reports(), 0);
+        QCOMPARE(board->requests().size(), 2);
+    }
+
     // A reply of another request arrives during a request, before its own
     // answer: it is dropped, and the request has its own answer.
     void a_foreign_reply_before_the_own_answer_is_dropped_data()
