@@ -28,6 +28,9 @@ constexpr int k_dropped_reports_limit = 64;
 // The wait for an owed answer lasts this many times the longer time-out of
 // the two exchanges.
 constexpr int k_owed_wait_factor = 2;
+// Most answers a silent board is counted to owe: a wait ends at its bound
+// anyway.
+constexpr int k_owed_answers_limit = k_dropped_reports_limit;
 
 // Milliseconds left of a deadline, 0 once it has passed.
 int remaining_ms(const QDeadlineTimer &deadline)
@@ -62,10 +65,11 @@ void CQvUsbComm::close_device()
     m_devices = nullptr;
     // Whatever the board owed goes with it; a board opened again has
     // said nothing yet.
-    m_answer_owed = false;
+    m_owed_answers = 0;
     m_owed_held = 0;
     m_owed_meter = nullptr;
     m_silent = false;
+    m_given_up = 0;
 }
 
 void CQvUsbComm::reset()
@@ -75,6 +79,7 @@ void CQvUsbComm::reset()
     m_rx_param = SQvUsbHidRxParam();
     m_timeout = 0;
     m_deadline = QDeadlineTimer();
+    m_owed_deadline = QDeadlineTimer();
     m_owed_timeout = 0;
     m_reply_meter = nullptr;
     m_max_payload = m_initial_max_payload;
@@ -265,8 +270,9 @@ void CQvUsbComm::drop_answer_rest()
 
 void CQvUsbComm::owe_answer(bool rest_of_answer)
 {
-    m_answer_owed = true;
+    m_owed_answers = 1;
     m_owed_timeout = m_timeout;
+    m_owed_deadline = m_deadline;
     m_owed_meter = m_reply_meter;
     // The reports of the answer that came are its start: only its rest is
     // owed.
@@ -274,47 +280,93 @@ void CQvUsbComm::owe_answer(bool rest_of_answer)
     std::memcpy(m_owed_frame, m_rx_param.data, static_cast<size_t>(m_owed_held));
 }
 
+void CQvUsbComm::refuse_first_answer()
+{
+    // What came starts the oldest of the answers given up; the others
+    // follow it, then this exchange's own.
+    const int held = qMin<int>(m_rx_param.length, QV_USB_FRAME_BYTES);
+    const bool whole = !m_reply_meter || m_reply_meter(m_rx_param.data, held) != EQvReplyShape::Incomplete;
+    owe_answer(!whole);
+    m_owed_answers = qMin(m_given_up - (whole ? 1 : 0), k_owed_answers_limit) + 1;
+    m_given_up = 0;
+    m_rx_param.length = 0;
+    m_result = RECEIVING_TIMEOUT;
+}
+
 void CQvUsbComm::drain_owed_answer(int bound_ms)
 {
-    if (!m_answer_owed || m_handle == nullptr || m_devices == nullptr)
+    if ((m_owed_answers == 0 && m_given_up == 0) || m_handle == nullptr || m_devices == nullptr)
         return;
-    // Owed or not, it is waited for once: an answer that does not come in
-    // this time is taken as dropped by the board.
-    m_answer_owed = false;
+    // Owed or not, they are waited for once: an answer that does not come
+    // in this time is taken as dropped by the board.
+    int owed = m_owed_answers;
+    m_owed_answers = 0;
     const QvReplyMeter meter = std::move(m_owed_meter);
     m_owed_meter = nullptr;
-    // The owed frame as far as it came, one report after the other.
+    // The first owed frame as far as it came, one report after the other.
     quint8 frame[QV_USB_FRAME_BYTES];
     int held = m_owed_held;
     std::memcpy(frame, m_owed_frame, static_cast<size_t>(held));
     m_owed_held = 0;
-    // A silent board, not a slow one: its answers are not waited for until
-    // it sends again.
-    if (m_silent)
-        return;
-    const QDeadlineTimer bound(qMax(0, bound_ms), Qt::PreciseTimer);
+    quint8 scratch[QV_USB_REPORT_BYTES] = {};
+    int count = 0;
+    if (m_silent) {
+        // A silent board, not a slow one: what it owes is not waited for
+        // while it stays silent...
+        count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, 0);
+        if (count <= 0) {
+            m_given_up = qMin(m_given_up + owed, k_owed_answers_limit);
+            return;
+        }
+        m_silent = false;
+    }
+    // Once it sends again, any of what it was not waited for may come.
+    owed = qMin(owed + m_given_up, k_owed_answers_limit);
+    m_given_up = 0;
+    // Counted from the end of the owed exchange's time-out at the earliest:
+    // an exchange that gave up on what it heard ended before it.
+    const QDeadlineTimer bound(qMax(0, bound_ms) + remaining_ms(m_owed_deadline), Qt::PreciseTimer);
+    bool heard = count > 0;
     // Bounded in reports too: a board that never stops sending.
-    for (int r = 0; r < k_dropped_reports_limit && held < QV_USB_FRAME_BYTES; ++r) {
-        quint8 scratch[QV_USB_REPORT_BYTES] = {};
-        const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, remaining_ms(bound));
+    for (int r = 0; r < k_dropped_reports_limit; ++r) {
+        if (r > 0 || count <= 0) {
+            std::memset(scratch, 0, sizeof(scratch));
+            count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, remaining_ms(bound));
+        }
         if (count <= 0) {
             // Nothing at all in the whole wait: the board is silent.
-            if (r == 0 && count == 0)
+            if (!heard && count == 0)
                 m_silent = true;
             return;
         }
+        heard = true;
         if (!meter) {
             drop_answer_rest();
-            return;
+            if (--owed == 0)
+                return;
+            continue;
         }
+        if (held + QV_USB_REPORT_DATA_BYTES > QV_USB_FRAME_BYTES)
+            held = 0;
         std::memcpy(frame + held, scratch, QV_USB_REPORT_DATA_BYTES);
         held += QV_USB_REPORT_DATA_BYTES;
         switch (meter(frame, held)) {
-        case EQvReplyShape::Complete: return;
+        case EQvReplyShape::Complete:
+            if (--owed == 0)
+                return;
+            held = 0;
+            break;
         // No start of the owed answer (the rest of an earlier one, filler):
         // dropped, and the wait goes on.
         case EQvReplyShape::NoFrame: held = 0; break;
-        case EQvReplyShape::Incomplete: break;
+        case EQvReplyShape::Incomplete:
+            // A frame that fills the answer is as long as one can be.
+            if (held >= QV_USB_FRAME_BYTES) {
+                if (--owed == 0)
+                    return;
+                held = 0;
+            }
+            break;
         }
     }
 }
@@ -443,14 +495,21 @@ bool CQvUsbComm::exchange_frame(SQvUsbHidTxParam *p_tx_param)
     m_rx_param.length = 0;
     m_timeout = p_tx_param->timeout;
     drain_owed_answer(k_owed_wait_factor * qMax<int>(m_owed_timeout, m_timeout));
+    // Answers of a silent board were not waited for: the first it sends
+    // may be one of those.
+    const bool wary = m_given_up > 0;
     drop_waiting_reports();
     const bool written = write_frame(p_tx_param);
     delete p_tx_param;
     if (!written)
         return false;
     m_deadline.setRemainingTime(m_timeout, Qt::PreciseTimer);
-    // Nothing came in time: the answer may still be on its way.
-    if (!receive(m_timeout) && m_result != LOST)
-        owe_answer(false);
+    if (!receive(m_timeout)) {
+        // Nothing came in time: the answer may still be on its way.
+        if (m_result != LOST)
+            owe_answer(false);
+    } else if (wary) {
+        refuse_first_answer();
+    }
     return true;
 }

@@ -73,7 +73,10 @@ public:
     // its further reports are dropped as they follow its first. A wait
     // that hears nothing at all finds the board silent rather than slow:
     // until the board sends again, what it owes is not waited for, and
-    // each exchange costs only its own time-out. Input reports already
+    // each exchange costs only its own time-out. The first answer a board
+    // sends after answers of it were not waited for may be one of those:
+    // it is not taken (code 5), and the next exchange waits for them and
+    // for this one's own, as for any answer owed. Input reports already
     // waiting (the rest of an answer that came too late, or of one longer
     // than was read) are dropped as well: they are no part of this
     // exchange's answer.
@@ -106,7 +109,7 @@ public:
 
     bool is_device_open() const { return m_handle != nullptr; }
     // The last exchange ended without an answer, which may still come.
-    bool answer_owed() const { return m_answer_owed; }
+    bool answer_owed() const { return m_owed_answers > 0; }
     int result() const { return m_result; }
     quint16 max_payload() const { return m_max_payload; }
     quint16 timeout() const { return m_timeout; }
@@ -147,6 +150,9 @@ private:
     // The last exchange's answer may still come; with rest_of_answer only
     // the rest of the answer held.
     void owe_answer(bool rest_of_answer);
+    // The answer read is the first a silent board sent after answers of it
+    // were given up: not this exchange's; owed with them (code 5).
+    void refuse_first_answer();
     // Reads one report into the answer's next 64 bytes; false when none came.
     bool read_report(int timeout_ms);
     // Reads and drops the input reports waiting now, without waiting.
@@ -168,17 +174,22 @@ private:
     quint16 m_timeout = 0;
     // The end of the last exchange's time-out, from the end of its frame.
     QDeadlineTimer m_deadline;
-    // An exchange ended without its answer; the board may still send it.
-    bool m_answer_owed = false;
-    // What came of the owed answer: its first m_owed_held bytes (whole
-    // reports).
+    // Answers the board may still send, oldest first: the next exchange
+    // waits for them (0: none).
+    int m_owed_answers = 0;
+    // What came of the first owed answer: its first m_owed_held bytes
+    // (whole reports).
     quint8 m_owed_frame[QV_USB_FRAME_BYTES] = {};
     int m_owed_held = 0;
-    // A wait for an owed answer heard nothing at all, and the board has
-    // sent nothing since: it is silent, not slow.
+    // A wait for owed answers heard nothing at all, and the board has sent
+    // nothing since: it is silent, not slow.
     bool m_silent = false;
-    // That exchange's time-out, and the meter of its frame format.
+    // Answers owed while it was silent, not waited for.
+    int m_given_up = 0;
+    // That exchange's time-out and its end, and the meter of its frame
+    // format.
     quint16 m_owed_timeout = 0;
+    QDeadlineTimer m_owed_deadline;
     QvReplyMeter m_owed_meter;
     QvReplyMeter m_reply_meter;
     quint16 m_max_payload;

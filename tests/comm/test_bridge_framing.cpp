@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "comm/boot_codec.h"
 #include "comm/bridge_framing.h"
@@ -18,6 +19,7 @@
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 using Words = QList<quint32>;
 Q_DECLARE_METATYPE(Words)
@@ -1128,6 +1130,21 @@ private slots:
         return usb;
     }
 
+    // Runs the request in another thread: true when its frame reached the
+    // board within 10 s (far within the wait for an owed answer that a
+    // k_long_timeout request would make first). The board is unplugged
+    // then, which ends the request.
+    bool goes_out_at_once(CQvUsbComm *usb, quint8 ui, const QString &name, quint16 timeout)
+    {
+        const int before = board->request_count();
+        SQvCommRxParam answer;
+        std::thread exchange([&] { request(usb, ui, name, timeout, &answer); });
+        const bool out = qv_wait_until([&] { return board->request_count() > before; }, 10000);
+        board->unplug();
+        exchange.join();
+        return out;
+    }
+
     // The reply of a read of count 2-byte registers of a device from an
     // address, in the board's format, each register holding 0x7700 plus
     // its number.
@@ -1417,10 +1434,7 @@ private slots:
     // A board that stays plugged and answers nothing. The first request
     // after a time-out waits for the answer owed and finds nothing at all:
     // the board is silent, not slow, and while it stays silent the requests
-    // after it cost only their own time-out, however long. Once it answers
-    // again, a time-out owes a wait again: an answer later than the next
-    // request's time-out is still not taken for that one's (the library's
-    // read reply names no register address).
+    // after it go out at once, whatever their time-out.
     void a_silent_board_costs_one_wait_for_an_owed_answer_data() { format_rows(); }
 
     void a_silent_board_costs_one_wait_for_an_owed_answer()
@@ -1428,27 +1442,55 @@ private slots:
         QFETCH(quint16, release);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
-        // The first request, the one that waits 100 ms for its answer and
-        // finds nothing, and one more go unanswered.
-        board->drop_answers(3);
+        board->drop_answers(4);
         SQvCommRxParam answer;
+        // The second waits 100 ms for the first's answer and finds nothing.
         for (int i = 0; i < 3; ++i) {
             QVERIFY(!request(usb.get(), ui, "read 34/40", 50, &answer));
             QCOMPARE(answer.message, QStringLiteral("Usb receiving timeout"));
         }
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY2(request(usb.get(), ui, "read 34/41", k_long_timeout, &answer), qPrintable(answer.message));
-        const qint64 elapsed = clock.elapsed();
-        QCOMPARE(answer_words(answer), Words{0x2222});
-        QVERIFY2(elapsed < k_long_timeout, qPrintable(QString::number(elapsed)));
-        QCOMPARE(board->requests().size(), 4);
+        QVERIFY(goes_out_at_once(usb.get(), ui, "read 34/41", k_long_timeout));
+    }
 
-        board->delay_next_answer(550);
-        QVERIFY(!request(usb.get(), ui, "read 34/40", 50, &answer));
-        QVERIFY2(request(usb.get(), ui, "read 34/41", 300, &answer), qPrintable(answer.message));
-        QCOMPARE(answer_words(answer), Words{0x2222});
-        QCOMPARE(board->queued_reports(), 0);
+    // A board that falls silent, then answers again: at once, or later than
+    // the requests wait (150 ms at a 100 ms time-out). The requests sent
+    // while it was silent were not waited for: the first answer it sends
+    // may be one of theirs, and is not taken for the request that hears
+    // it. After that every late answer is waited for again, and no request
+    // takes another's (the library's read reply names no register
+    // address); a board that answers at once costs one try.
+    void a_board_that_answers_again_after_a_silence_gives_no_request_another_s_answer_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<int>("latency");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            QTest::newRow(qPrintable(format + ", at once")) << release << 0;
+            QTest::newRow(qPrintable(format + ", late")) << release << 150;
+        }
+    }
+
+    void a_board_that_answers_again_after_a_silence_gives_no_request_another_s_answer()
+    {
+        QFETCH(quint16, release);
+        QFETCH(int, latency);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->drop_answers(3);
+        SQvCommRxParam answer;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!request(usb.get(), ui, "read 34/40", 100, &answer));
+        board->set_latency(latency);
+        QStringList failed;
+        for (int i = 0; i < 6; ++i) {
+            const bool other = i % 2 == 1;
+            if (request(usb.get(), ui, other ? "read 34/41" : "read 34/40", 100, &answer))
+                QCOMPARE(answer_words(answer), Words{other ? 0x2222u : 0x1111u});
+            else
+                failed << answer.message;
+        }
+        if (latency == 0)
+            QVERIFY2(failed.size() <= 1, qPrintable(failed.join(", ")));
     }
 
     // The rest of a reply cut by its request's time-out (40 registers, the

@@ -283,25 +283,24 @@ private slots:
     // four sendings only the second waits for an answer owed, finds
     // nothing, and the board counts as silent. The next job's request,
     // whose wait for the last sending's answer would last twice its 15 s
-    // time-out, goes out at once and is answered as soon as the board
-    // answers again.
+    // time-out, goes out at once (then the board is pulled out, which ends
+    // that job).
     void a_silent_board_holds_the_next_job_for_no_wait()
     {
         make_comm();
         link();
-        board->set_register_value(0x34, 0x11, 0x5A5A);
-        board->drop_answers(4);
+        board->drop_answers(5);
         post(job_of({read_step(0x10, 1)}, probe.get(), board_params(50)));
         QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
         QVERIFY(!probe->ends().at(0).ok);
         QCOMPARE(board->requests().size(), 4);
 
         post(job_of({read_step(0x11, 1)}, probe.get(), board_params(15000)));
+        const bool out = qv_wait_until([this] { return board->requests().size() == 5; }, k_wait_ms);
+        board->unplug();
+        QVERIFY(out);
         QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
-        const SQvProbeEnd end = probe->ends().at(1);
-        QVERIFY(end.ok);
-        QCOMPARE(end.answer.data[0], 0x5A5Au);
-        QCOMPARE(board->requests().size(), 5);
+        QVERIFY(!probe->ends().at(1).ok);
     }
 
     void a_failed_answer_check_logs_no_failure()
