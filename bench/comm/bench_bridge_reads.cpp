@@ -10,8 +10,9 @@
 // answers nothing, and the four sendings the queue makes of a step (the
 // first try and three resends), in both frame formats. The figure is the
 // time of the step in multiples of the request's time-out ("timeouts"):
-// the first failed step after the board fell silent, and a step while it
-// stays silent (the step before it failed too).
+// the first failed step after the board fell silent, a step while it
+// stays silent (the step before it failed too), and the first step it
+// answers again.
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
@@ -132,10 +133,24 @@ bool failed_step(SReadBench &b, quint8 ui_protocol)
     return true;
 }
 
+// One step the board answers, sent until it has its answer, as often as the
+// queue sends it; true when it had.
+bool answered_step(SReadBench &b, quint8 ui_protocol)
+{
+    for (int sending = 0; sending < k_step_sendings; ++sending) {
+        if (b.read(ui_protocol, 0x41, k_silent_timeout_ms) == 0x2222u)
+            return true;
+    }
+    return false;
+}
+
+// What is timed after a good step: the first failed step when the board
+// falls silent (0), a failed step after one (1), and the step it answers
+// again after one (2).
 void bm_silent_board_step(benchmark::State &state)
 {
     const bool library_format = state.range(0) != 0;
-    const bool stays_silent = state.range(1) != 0;
+    const int phase = static_cast<int>(state.range(1));
     const quint8 ui_protocol = library_format ? 4 : 3;
     SReadBench &b = qv_bench::app_object<SReadBench>();
     if (library_format && !b.library_loaded) {
@@ -149,40 +164,37 @@ void bm_silent_board_step(benchmark::State &state)
     double timeouts = 0;
     for (auto _ : state) {
         // Untimed: the board answers (whatever the link still waits for is
-        // waited out first), then falls silent.
-        if (b.read(ui_protocol, 0x41) != 0x2222u) {
+        // waited out first), then falls silent for a step or two.
+        if (!answered_step(b, ui_protocol)) {
             state.SkipWithError("the board did not answer before it fell silent");
             return;
         }
-        b.board.drop_answers(stays_silent ? 2 * k_step_sendings : k_step_sendings);
-        if (stays_silent && !failed_step(b, ui_protocol)) {
+        b.board.drop_answers(phase == 1 ? 2 * k_step_sendings : k_step_sendings);
+        if (phase > 0 && !failed_step(b, ui_protocol)) {
             state.SkipWithError("a silent board had an answer");
             return;
         }
         QElapsedTimer clock;
         clock.start();
-        const bool failed = failed_step(b, ui_protocol);
+        const bool as_expected = phase == 2 ? answered_step(b, ui_protocol) : failed_step(b, ui_protocol);
         const qint64 elapsed_ns = clock.nsecsElapsed();
-        if (!failed) {
-            state.SkipWithError("a silent board had an answer");
+        if (!as_expected) {
+            state.SkipWithError(phase == 2 ? "the board did not answer again" : "a silent board had an answer");
             return;
         }
         state.SetIterationTime(double(elapsed_ns) / 1e9);
         timeouts += double(elapsed_ns) / 1e6 / k_silent_timeout_ms;
     }
     state.counters["timeouts"] = benchmark::Counter(timeouts, benchmark::Counter::kAvgIterations);
-    state.SetLabel(QStringLiteral("%1, %2, %3 sendings at %4 ms")
-                       .arg(library_format ? "frame library" : "built-in frames",
-                            stays_silent ? "still silent" : "first failed step")
+    const char *phases[] = {"first failed step", "failed step while silent", "answered step after a silent one"};
+    state.SetLabel(QStringLiteral("%1, %2, up to %3 sendings at %4 ms")
+                       .arg(library_format ? "frame library" : "built-in frames", phases[phase])
                        .arg(k_step_sendings)
                        .arg(k_silent_timeout_ms)
                        .toStdString());
 }
 BENCHMARK(bm_silent_board_step)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
