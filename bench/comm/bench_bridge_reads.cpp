@@ -95,19 +95,30 @@ struct SReadBench
     }
 };
 
+// The bench's board and link, attached in the format; null (the benchmark
+// skipped) when that cannot be.
+SReadBench *attached_bench(benchmark::State &state, bool library_format)
+{
+    SReadBench &b = qv_bench::app_object<SReadBench>();
+    if (library_format && !b.library_loaded) {
+        state.SkipWithError("the stand-in frame library did not load");
+        return nullptr;
+    }
+    if (!b.attach(library_format)) {
+        state.SkipWithError("the board was not found");
+        return nullptr;
+    }
+    return &b;
+}
+
 void bm_bridge_reads(benchmark::State &state)
 {
     const bool library_format = state.range(0) != 0;
     const quint8 ui_protocol = library_format ? 4 : 3;
-    SReadBench &b = qv_bench::app_object<SReadBench>();
-    if (library_format && !b.library_loaded) {
-        state.SkipWithError("the stand-in frame library did not load");
+    SReadBench *bench = attached_bench(state, library_format);
+    if (bench == nullptr)
         return;
-    }
-    if (!b.attach(library_format)) {
-        state.SkipWithError("the board was not found");
-        return;
-    }
+    SReadBench &b = *bench;
     for (auto _ : state) {
         for (int i = 0; i < k_reads; ++i) {
             const quint32 address = 0x40 + static_cast<quint32>(i & 1);
@@ -152,15 +163,10 @@ void bm_silent_board_step(benchmark::State &state)
     const bool library_format = state.range(0) != 0;
     const int phase = static_cast<int>(state.range(1));
     const quint8 ui_protocol = library_format ? 4 : 3;
-    SReadBench &b = qv_bench::app_object<SReadBench>();
-    if (library_format && !b.library_loaded) {
-        state.SkipWithError("the stand-in frame library did not load");
+    SReadBench *bench = attached_bench(state, library_format);
+    if (bench == nullptr)
         return;
-    }
-    if (!b.attach(library_format)) {
-        state.SkipWithError("the board was not found");
-        return;
-    }
+    SReadBench &b = *bench;
     double timeouts = 0;
     for (auto _ : state) {
         // Untimed: the board answers (whatever the link still waits for is

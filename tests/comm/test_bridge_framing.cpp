@@ -1130,6 +1130,20 @@ private slots:
         return usb;
     }
 
+    // The board falls silent: three reads of this time-out go unanswered,
+    // the second after a wait for the first's answer that finds nothing.
+    // True when each failed with the receiving time-out.
+    bool falls_silent(CQvUsbComm *usb, quint8 ui, quint16 timeout)
+    {
+        board->drop_answers(3);
+        SQvCommRxParam answer;
+        for (int i = 0; i < 3; ++i) {
+            if (request(usb, ui, "read 34/40", timeout, &answer) || answer.message != "Usb receiving timeout")
+                return false;
+        }
+        return true;
+    }
+
     // Runs the request in another thread: true when its frame reached the
     // board within 10 s (far within the wait for an owed answer that a
     // k_long_timeout request would make first). The board is unplugged
@@ -1442,13 +1456,8 @@ private slots:
         QFETCH(quint16, release);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
-        board->drop_answers(4);
-        SQvCommRxParam answer;
-        // The second waits 100 ms for the first's answer and finds nothing.
-        for (int i = 0; i < 3; ++i) {
-            QVERIFY(!request(usb.get(), ui, "read 34/40", 50, &answer));
-            QCOMPARE(answer.message, QStringLiteral("Usb receiving timeout"));
-        }
+        QVERIFY(falls_silent(usb.get(), ui, 50));
+        board->drop_answers(1);
         QVERIFY(goes_out_at_once(usb.get(), ui, "read 34/41", k_long_timeout));
     }
 
@@ -1476,11 +1485,9 @@ private slots:
         QFETCH(int, latency);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
-        board->drop_answers(3);
-        SQvCommRxParam answer;
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(!request(usb.get(), ui, "read 34/40", 100, &answer));
+        QVERIFY(falls_silent(usb.get(), ui, 100));
         board->set_latency(latency);
+        SQvCommRxParam answer;
         QStringList failed;
         for (int i = 0; i < 6; ++i) {
             const bool other = i % 2 == 1;
