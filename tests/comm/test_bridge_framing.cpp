@@ -1370,7 +1370,7 @@ private slots:
         board->set_latency(800);
         SQvCommRxParam answer;
         if (unasked)
-            board->send_unasked_frame(0x10, in_library ? 0x22 : 0x02, read_reply(in_library, 0x36, 0x40, 1), 20);
+            board->answer_first_once(0x10, in_library ? 0x22 : 0x02, read_reply(in_library, 0x36, 0x40, 1));
         else
             QVERIFY(!request(usb.get(), ui, "read 36/40", 50, &answer));
         QVERIFY(!request(usb.get(), ui, "read 34/41", 300, &answer));

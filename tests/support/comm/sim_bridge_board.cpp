@@ -329,6 +329,12 @@ void CQvSimBridgeBoard::send_unasked_boot(const QByteArray &reply, int delay_ms)
     queue_answer_locked(reply);
 }
 
+void CQvSimBridgeBoard::answer_first_once(quint8 command, quint8 sub_command, const QByteArray &payload)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_first_answers = {qMakePair(qMakePair(command, sub_command), payload)};
+}
+
 void CQvSimBridgeBoard::set_next_read_bytes(int bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -796,6 +802,13 @@ void CQvSimBridgeBoard::handle_frame_locked(const QByteArray &frame)
         drop_connection_locked();
         m_events << false;
         return;
+    }
+    if (!m_first_answers.isEmpty()) {
+        const auto first = m_first_answers.takeFirst();
+        const int delay = m_next_delay_ms;
+        m_next_delay_ms = 0;
+        send_frame_locked(first.first.first, first.first.second, first.second, library);
+        m_next_delay_ms = delay;
     }
     answer_application_locked(request, library);
 }

@@ -209,6 +209,9 @@ public:
     // later requests come behind it.
     void send_unasked_frame(quint8 command, quint8 sub_command, const QByteArray &payload, int delay_ms);
     void send_unasked_boot(const QByteArray &reply, int delay_ms);
+    // The next frame is answered first by this reply, at once (as the late
+    // answer of another request that comes just then), and then as usual.
+    void answer_first_once(quint8 command, quint8 sub_command, const QByteArray &payload);
     // The next register read (built-in format) is answered with its echo
     // and this many bytes of register data, the registers' own bytes cut
     // short or followed by 0xAB bytes, as a board that lost or added bytes.
@@ -360,6 +363,9 @@ private:
     QMap<quint32, quint32> m_soc_memory;
     QMap<quint16, QPair<quint8, QByteArray>> m_replies;  // key sub * 256 + command
     QMap<quint16, QPair<quint8, QByteArray>> m_once_replies;
+    // answer_first_once: command, sub-command and payload; none when the
+    // list is empty.
+    QList<QPair<QPair<quint8, quint8>, QByteArray>> m_first_answers;
     int m_next_read_bytes = -1;
     bool m_boot_failing = false;
     QByteArray m_flash;
