@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
 
 namespace {
 
@@ -131,6 +132,16 @@ bool CQvJsonFile::build_files(const QStringList &texts, quint32 regs_per_file, Q
         const qint64 first = per_file * k;
         const QStringList file_texts =
             texts.mid(int(qMin<qint64>(first, texts.size())), int(qMin<qint64>(per_file, texts.size())));
+        // Two registers at one address would give one key twice, which no
+        // reader takes as both (and Qt's parser loses memory over it).
+        QSet<QString> addresses;
+        for (int i = 0; i + 1 < file_texts.size(); i += 2) {
+            if (addresses.contains(file_texts.at(i))) {
+                files.clear();
+                return false;
+            }
+            addresses.insert(file_texts.at(i));
+        }
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         put(&buffer, QStringLiteral("{\n"));
