@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -123,13 +124,19 @@ QString make_fifo_disk(const QString &base)
 }
 
 // Reads a FIFO until its writer closes it, taking `piece` bytes at a time
-// with `pause_ms` between reads; gives up after 60 s without data.
-QByteArray read_fifo(const QString &path, int piece, int pause_ms)
+// with `pause_ms` between reads; gives up after 60 s without data. With
+// `start` given, the first read waits until it is released (the FIFO is
+// open meanwhile, so that the writer fills it and then waits).
+QByteArray read_fifo(const QString &path, int piece, int pause_ms, QSemaphore *start = nullptr)
 {
     QByteArray bytes;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0)
         return bytes;
+    if (start != nullptr && !start->tryAcquire(1, 60000)) {
+        ::close(fd);
+        return bytes;
+    }
     std::vector<char> chunk(static_cast<size_t>(piece));
     for (;;) {
         pollfd wait{fd, POLLIN, 0};
@@ -784,7 +791,11 @@ void TestLogOperate::slow_disk_waited_for()
     const QString fifo = make_fifo_disk(base);
     QVERIFY(!fifo.isEmpty());
     QByteArray received;
-    std::unique_ptr<QThread> disk(QThread::create([&] { received = read_fifo(fifo, 8192, 10); }));
+    // The disk takes nothing until the drain begins, so that the whole
+    // backlog (far more than 300 ms of it) is left for the drain however
+    // slowly this machine ran the records in.
+    QSemaphore start;
+    std::unique_ptr<QThread> disk(QThread::create([&] { received = read_fifo(fifo, 8192, 10, &start); }));
     disk->start();
     const int count = 20000;
     for (int i = 0; i < count; ++i)
@@ -792,6 +803,7 @@ void TestLogOperate::slow_disk_waited_for()
     CQvStdoutCapture err(STDERR_FILENO);
     QElapsedTimer timer;
     timer.start();
+    start.release();
     writer->drain_and_stop(300);
     const qint64 took = timer.elapsed();
     QVERIFY(disk->wait(60000));

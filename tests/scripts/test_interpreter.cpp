@@ -745,7 +745,9 @@ void CQvInterpreterTest::long_runs_need_constant_stack()
         highest = std::max(highest, address);
     });
     QVERIFY(rig.interpreter.run_script());
-    QVERIFY(qv_wait_until([&] { return !rig.interpreter.is_running(); }, 60000));
+    // 260,000 statements: seconds on an idle machine, several times that
+    // under the sanitizers on a loaded one.
+    QVERIFY(qv_wait_until([&] { return !rig.interpreter.is_running(); }, 240000));
     QCOMPARE(rig.view.document()->blockCount(), 60002);
     QVERIFY2(highest - lowest < 64 * 1024, qPrintable(QString::number(highest - lowest)));
 }
