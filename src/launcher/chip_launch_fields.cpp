@@ -59,6 +59,9 @@ void CQvChipLaunch::write_field(CQvChipRegField *field, SQvControlSignal *value)
     SQvCommQueueParam *job = make_job(steps, true);
     // The controls already show the values being written.
     job->mute_field_signals = true;
+    // Writes built before the chip took these start from them.
+    if (auto_layout)
+        auto_layout->record_writes(job);
     emit m_start_comm(job, true);
 }
 

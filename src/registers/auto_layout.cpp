@@ -250,6 +250,7 @@ bool CQvAutoLayout::create_module_pages()
                            bar_columns, max_burst_bytes, overhead_bytes, addr_step, debug_mode != 0, &prefix_blocks,
                            nullptr, true, QStringLiteral("Read"), QStringLiteral("Write"), QString());
     register_bar->set_current_module(shown_modules.first());
+    register_bar->set_register_lookup(register_lookup());
 
     module_tab = new CQvTab(nullptr, QString(), 35, 35, QStringLiteral("WEST"), QStringLiteral("TRIANGULAR"));
     module_tab->setFont(QFont(QStringLiteral("times"), 9, QFont::Bold));
@@ -334,6 +335,12 @@ void CQvAutoLayout::post_single(CQvChipRegister *reg, bool write)
     step.registers.append(reg);
     SQvCommQueueParam *job = new_register_job();
     job->steps.append(step);
+    if (write) {
+        // The layout hears of the job's end: what the chip did not take is
+        // forgotten then.
+        job->owner_guard = job_owner;
+        record_writes(job);
+    }
     post(job);
 }
 
@@ -381,6 +388,21 @@ bool CQvAutoLayout::write_fields(const QList<CQvChipRegField *> &fields, bool sy
     writes.attach(job, job_owner);
     post(job);
     return true;
+}
+
+void CQvAutoLayout::record_writes(SQvCommQueueParam *job) const
+{
+    if (job == nullptr) {
+        return;
+    }
+    CQvRegisterWrites writes;
+    writes.add_steps(job->steps, quint8(addr_step), register_lookup());
+    writes.attach(job, job->owner_guard);
+}
+
+CQvRegisterWrites::FLookup CQvAutoLayout::register_lookup() const
+{
+    return [this](quint32 address) { return by_bus_addr.value(address, nullptr); };
 }
 
 // ------------------------------------------------------------- look-ups
@@ -509,8 +531,9 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         }
         if (step.kind == QV_STEP_WRITE_REGS) {
             // The chip took this value: later writes no longer build on
-            // what was sent before it.
-            reg->settle_sent_value(values.at(k));
+            // what was sent before it, and the page keeps its own changes.
+            reg->take_written_value(values.at(k));
+            continue;
         }
         reg->set_value(values.at(k), true);
         reg->refresh_fields(true);

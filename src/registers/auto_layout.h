@@ -5,6 +5,7 @@
 #include "comm/reg_sync_target.h"
 #include "registers/auto_layout_data.h"
 #include "registers/reg_block.h"
+#include "registers/register_writes.h"
 
 #include <QHash>
 #include <QList>
@@ -135,9 +136,23 @@ public:
     // committed here. False for no field.
     bool write_fields(const QList<CQvChipRegField *> &fields, bool synchronise);
 
+    // Records the register writes of a job that leaves now (see
+    // CQvRegisterWrites): each write step's values go to the registers it
+    // names, or to the registers at its addresses (the address step apart),
+    // as the synchronisation will find them. The job's owner_guard hears of
+    // its end; without one nothing stays recorded. Call it once the job's
+    // steps and guard are set, just before the job is posted.
+    void record_writes(SQvCommQueueParam *job) const;
+    // The register at a bus address, as the synchronisation finds it
+    // (none is made here); valid while the layout lives.
+    CQvRegisterWrites::FLookup register_lookup() const;
+
     // Writes one finished register step into the registers (the step's own
     // registers, else the registers at its addresses, addr_stride apart):
-    // value k to register k with set_value and refresh_fields. With
+    // value k to register k, a read with set_value and refresh_fields, a
+    // write with take_written_value (what the chip took is committed and
+    // settled; the page keeps what changed on it since the write was
+    // built). With
     // emit_field_signals false the registers' field controls stay silent
     // meanwhile. The communication object calls it for jobs that end by
     // signal, the launcher for the records it takes after

@@ -311,6 +311,18 @@ quint32 CQvChipRegField::put_into_register(int i, quint32 base, quint32 v) const
     return reg->fit_value(kept | qv_shift_left(part, bits.bitr));
 }
 
+quint32 CQvChipRegField::register_bits(int i) const
+{
+    const CQvChipRegister *reg = i < registers.size() ? registers.at(i).data() : nullptr;
+    if (reg == nullptr || i >= segment_bits.size()) {
+        return 0;
+    }
+    const SegmentBits bits = segment_bits.at(i);
+    // As put_into_register clears them: the part that lies in the register.
+    const quint32 within = qv_length_within(reg->get_data_bits(), bits.bitr, bits.len);
+    return reg->fit_value(qv_shift_left(qv_bit_mask(within), bits.bitr));
+}
+
 quint32 CQvChipRegField::take_from_registers(quint32 v) const
 {
     const int count = qMin(registers.size(), segment_bits.size());

@@ -143,6 +143,9 @@ public:
     // "len" bits of v at "bitr" ("bitf" is not used). base itself for a
     // segment without a register.
     quint32 put_into_register(int i, quint32 base, quint32 v) const;
+    // The bits of register i that segment i takes (those put_into_register
+    // may change); 0 for a segment without a register.
+    quint32 register_bits(int i) const;
     // The field's value as its registers hold it now: the bits of each
     // segment from its register, the others from v (a segment whose
     // register the map does not describe).

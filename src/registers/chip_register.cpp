@@ -409,20 +409,42 @@ quint32 CQvChipRegister::get_sent_value() const
     return sent_values.isEmpty() ? last_value : sent_values.last().value;
 }
 
-void CQvChipRegister::add_sent_value(quint64 job, quint32 v)
+void CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits)
 {
-    sent_values.append({job, fit_value(v)});
+    sent_values.append({job, fit_value(v), value, fit_value(bits)});
 }
 
-void CQvChipRegister::settle_sent_value(quint32 v)
+void CQvChipRegister::take_written_value(quint32 v)
 {
     const quint32 taken = fit_value(v);
+    int found = -1;
     for (int i = 0; i < sent_values.size(); ++i) {
         if (sent_values.at(i).value == taken) {
-            sent_values.erase(sent_values.begin(), sent_values.begin() + i + 1);
-            return;
+            found = i;
+            break;
         }
     }
+    if (found < 0) {
+        // Nobody said what it meant to change: the chip's value whole.
+        set_value(taken, true);
+        refresh_fields(true);
+        return;
+    }
+    const SSentValue sent = sent_values.at(found);
+    sent_values.erase(sent_values.begin(), sent_values.begin() + found + 1);
+    // The page keeps the bits it changed since the write was built and
+    // those the write did not mean to change.
+    const quint32 kept = (value ^ sent.page) | ~sent.bits;
+    const quint32 shown = fit_value((value & kept) | (taken & ~kept));
+    // What the answer changes on the page is no change of the engineer's
+    // for the writes still on their way.
+    const quint32 moved = value ^ shown;
+    for (SSentValue &later : sent_values) {
+        later.page ^= moved;
+    }
+    set_value(shown, true);
+    last_value = taken;
+    show_new_value(true);
 }
 
 void CQvChipRegister::forget_sent_values(quint64 job)
@@ -460,27 +482,38 @@ void CQvChipRegister::update_fields(bool update_last)
 {
     for (CQvChipRegField *field : qAsConst(fields)) {
         const int count = field->register_count();
-        if (count == 1 && field->segment_count() > 0) {
-            const CQvChipRegField::SegmentBits bits = field->segment_bits_at(0);
-            field->set_value(get_segment(value, data_bits, bits.bitr, bits.len));
-        } else if (count > 1) {
-            // Every segment that lies in this register (a field may have
-            // several runs of bits in one register), found by the register
-            // itself: another register may carry the same name.
-            const int segments = qMin(count, field->segment_count());
+        // The field's value with its share of a value of this register put
+        // in: a field over one register is its segment; a field over
+        // several takes every segment that lies in this register (a field
+        // may have several runs of bits in one register), found by the
+        // register itself, as another register may carry the same name.
+        const auto share = [this, field, count](quint32 reg_value, quint32 field_value) {
+            if (count == 1 && field->segment_count() > 0) {
+                const CQvChipRegField::SegmentBits bits = field->segment_bits_at(0);
+                return get_segment(reg_value, data_bits, bits.bitr, bits.len);
+            }
+            const int segments = count > 1 ? qMin(count, field->segment_count()) : 0;
             for (int i = 0; i < segments; ++i) {
                 if (field->register_at(i) != this) {
                     continue;
                 }
                 const CQvChipRegField::SegmentBits bits = field->segment_bits_at(i);
-                const quint32 part = get_segment(value, data_bits, bits.bitr, bits.len);
+                const quint32 part = get_segment(reg_value, data_bits, bits.bitr, bits.len);
                 // The field keeps to its own width too.
-                field->set_value(clear_segment(field->get_value(), field->get_len(), bits.bitf, bits.len)
-                                 | (qv_shift_left(part, bits.bitf) & qv_bit_mask(field->get_len())));
+                field_value = clear_segment(field_value, field->get_len(), bits.bitf, bits.len)
+                              | (qv_shift_left(part, bits.bitf) & qv_bit_mask(field->get_len()));
             }
-        }
+            return field_value;
+        };
+        field->set_value(share(value, field->get_value()));
         if (update_last) {
-            field->commit_value();
+            if (value == last_value) {
+                field->commit_value();
+            } else {
+                // The page shows a change the chip does not hold: the field
+                // commits only what the chip holds.
+                field->set_last_value(share(last_value, field->get_last_value()));
+            }
         }
         field->refresh_from_register(addr);
     }
@@ -490,9 +523,17 @@ void CQvChipRegister::refresh_fields(bool update_last)
 {
     if (update_last) {
         last_value = value;
+        for (SSentValue &sent : sent_values) {
+            sent.page = value;
+        }
     }
+    show_new_value(update_last);
+}
+
+void CQvChipRegister::show_new_value(bool committed)
+{
     if (storable && history_capacity != 0) {
-        value_history.append(value);
+        value_history.append(committed ? last_value : value);
         while (value_history.size() > history_capacity) {
             value_history.removeFirst();
         }
@@ -504,7 +545,7 @@ void CQvChipRegister::refresh_fields(bool update_last)
         update_value_display(true);
     }
     set_fields_refreshable(false);
-    update_fields(update_last);
+    update_fields(committed);
     set_fields_refreshable(true);
 }
 

@@ -143,15 +143,28 @@ public:
     quint32 fit_value(quint32 v) const;
 
     // Values that write jobs sent to the register and the chip has not yet
-    // committed, oldest first, each with the number of its job. A write
-    // built now starts from the newest of them: the register holds it once
-    // the writes already on their way are done.
+    // committed, oldest first, each with the number of its job (see
+    // CQvRegisterWrites, which every path that sends a register write goes
+    // through). A write built now starts from the newest of them: the
+    // register holds it once the writes already on their way are done.
     // The newest value sent and not committed, else the last committed.
     quint32 get_sent_value() const;
-    void add_sent_value(quint64 job, quint32 v);
-    // The chip took a write of v: it, and every value sent before it, is
-    // settled (the queue runs the jobs in the order they were sent).
-    void settle_sent_value(quint32 v);
+    // Job sends v; bits: the bits it means to change (a field's segment;
+    // every bit for a whole-register write). The page value as it is now
+    // is kept with it: what differs from it when the chip takes v is a
+    // change made on the page meanwhile.
+    void add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu);
+    bool has_sent_values() const { return !sent_values.isEmpty(); }
+    // The chip took a write of v (the queue runs the jobs in the order they
+    // were sent): v is committed (last value, history, fields' last
+    // values), and v and every value sent before it are settled. The page
+    // takes v's bits where the write meant to change them and the page has
+    // not changed since the write was built; elsewhere it keeps what it
+    // shows (a load, an edit of another field, an edit the write did not
+    // carry), shown as changed where that differs from v. A value nobody
+    // recorded as sent is taken whole, as a read is. Fields and boxes show
+    // the result.
+    void take_written_value(quint32 v);
     // The job is gone: what it sent and the chip did not take never
     // reaches the chip.
     void forget_sent_values(quint64 job);
@@ -169,7 +182,9 @@ public:
     // Distributes value into the listed fields (update_last: the fields
     // commit it as their last value), each field refreshing its display.
     void update_fields(bool update_last);
-    // After a read: commit (update_last), history, displays and fields.
+    // After a read: commit (update_last), history, displays and fields. A
+    // commit shows the chip's value: for the writes still on their way the
+    // page counts as unchanged from here on.
     void refresh_fields(bool update_last);
     void set_fields_refreshable(bool flag);
     // Turns the value signals of every listed field's control on or off.
@@ -290,10 +305,16 @@ private:
     QPointer<QToolButton> write_button;
     QList<CQvChipRegField *> fields;
     QList<quint32> value_history;
+    // History, displays and fields after value (and, with committed,
+    // last_value) changed; the fields commit their share of last_value.
+    void show_new_value(bool committed);
+
     struct SSentValue
     {
         quint64 job = 0;
         quint32 value = 0;
+        quint32 page = 0;  // the page value when the job was built
+        quint32 bits = 0;  // the bits the job means to change
     };
     QList<SSentValue> sent_values;
     CQvGlobalFunction *global_function = nullptr;

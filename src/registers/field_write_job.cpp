@@ -1,22 +1,9 @@
 #include "registers/field_write_job.h"
 
-#include "comm/job_owner.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 
-#include <atomic>
-
-namespace {
-
-quint64 next_job_number()
-{
-    static std::atomic<quint64> number{0};
-    return ++number;
-}
-
-}  // namespace
-
-CQvFieldWriteJob::CQvFieldWriteJob(bool synchronise) : m_synchronise(synchronise), m_number(next_job_number()) { }
+CQvFieldWriteJob::CQvFieldWriteJob(bool synchronise) : m_synchronise(synchronise) { }
 
 void CQvFieldWriteJob::add_field(CQvChipRegField *field)
 {
@@ -30,11 +17,12 @@ void CQvFieldWriteJob::add_field(CQvChipRegField *field)
         if (reg == nullptr) {
             continue;
         }
-        add_step(reg, field->put_into_register(i, reg->get_sent_value(), field->get_value()));
+        add_step(reg, field->put_into_register(i, reg->get_sent_value(), field->get_value()),
+                 field->register_bits(i));
     }
 }
 
-void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value)
+void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value, quint32 bits)
 {
     SQvCommStep step;
     step.kind = QV_STEP_WRITE_REGS;
@@ -47,10 +35,7 @@ void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value)
     step.address = reg->get_bus_addr();
     step.data.append(value);
     m_steps.append(step);
-    reg->add_sent_value(m_number, value);
-    if (!m_registers.contains(reg)) {
-        m_registers.append(reg);
-    }
+    m_writes.add(reg, value, bits);
     if (!m_synchronise) {
         reg->set_last_value(value);
     }
@@ -62,36 +47,5 @@ void CQvFieldWriteJob::attach(SQvCommQueueParam *job, const std::shared_ptr<CQvJ
         return;
     }
     job->steps = m_steps;
-    if (m_registers.isEmpty()) {
-        return;
-    }
-    if (guard == nullptr) {
-        // Nobody to hear of the job's end: nothing stays known as sent.
-        for (const QPointer<CQvChipRegister> &reg : m_registers) {
-            if (!reg.isNull()) {
-                reg->forget_sent_values(m_number);
-            }
-        }
-        return;
-    }
-    // The queue copies the job record and frees its copies once the job was
-    // refused or has ended; the last copy of this guard goes with them. It
-    // stands for the owner's own guard in every other respect.
-    struct SSent
-    {
-        quint64 number = 0;
-        QList<QPointer<CQvChipRegister>> registers;
-    };
-    auto sent = std::make_shared<SSent>();
-    sent->number = m_number;
-    sent->registers = m_registers;
-    job->owner_guard = std::shared_ptr<CQvJobOwner>(guard.get(), [guard, sent](CQvJobOwner *) {
-        guard->post([sent]() {
-            for (const QPointer<CQvChipRegister> &reg : qAsConst(sent->registers)) {
-                if (!reg.isNull()) {
-                    reg->forget_sent_values(sent->number);
-                }
-            }
-        });
-    });
+    m_writes.attach(job, guard);
 }

@@ -2,9 +2,9 @@
 #define QV_REGISTERS_FIELD_WRITE_JOB_H
 
 #include "comm/comm_types.h"
+#include "registers/register_writes.h"
 
 #include <QList>
-#include <QPointer>
 #include <QtGlobal>
 
 #include <memory>
@@ -18,7 +18,8 @@ class CQvJobOwner;
 // what its register will hold once the writes already on their way are done
 // (CQvChipRegister::get_sent_value): the steps before it in this job and the
 // steps of earlier jobs that the chip has not committed yet. Only the
-// segment's bits of the register change.
+// segment's bits of the register change, and only they are what the step
+// means to change (CQvRegisterWrites records the values sent).
 //
 // With synchronise the registers' committed values move only when the chip
 // took a step (the synchronisation commits it); without it they are
@@ -47,12 +48,11 @@ public:
     void attach(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard) const;
 
 private:
-    void add_step(CQvChipRegister *reg, quint32 value);
+    void add_step(CQvChipRegister *reg, quint32 value, quint32 bits);
 
     bool m_synchronise;
-    quint64 m_number;
     QList<SQvCommStep> m_steps;
-    QList<QPointer<CQvChipRegister>> m_registers;
+    CQvRegisterWrites m_writes;
 };
 
 #endif

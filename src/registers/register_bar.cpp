@@ -643,6 +643,9 @@ void CQvRegisterBar::post(QPushButton *button, const QList<SQvCommStep> &steps)
     job->error_handler = &CQvRegisterBar::bar_error_handler;
     job->end_handler = &CQvRegisterBar::bar_end_handler;
     job->sync_regs = true;
+    CQvRegisterWrites writes;
+    writes.add_steps(job->steps, quint8(addr_step), register_lookup);
+    writes.attach(job, job_owner);
     emit m_start_comm(job, true);
 }
 

@@ -3,6 +3,7 @@
 
 #include "comm/comm_types.h"
 #include "registers/reg_block.h"
+#include "registers/register_writes.h"
 
 #include <QGroupBox>
 #include <QList>
@@ -29,7 +30,9 @@ class QWidget;
 // and Write (current module) and, with more than one module, Read All and
 // Write All. Each button turns a register list into the steps of one job
 // (CQvRegRequestBuilder) and posts it to the communication queue; the
-// values come back through the queue's register synchronisation.
+// values come back through the queue's register synchronisation. What a
+// write sends is recorded as on its way (CQvRegisterWrites) until the chip
+// took it or the job is gone.
 //
 // The rows, widths and requests of every module are worked out when the bar
 // is made; a module page's widgets are made when the page is first shown or
@@ -84,6 +87,10 @@ public:
     bool set_write_all_skip_list(const QList<quint32> &list);
     // False for no list; else the blocks put ahead of every request.
     bool set_prefix_steps(QList<SQvRegBlock *> *blocks);
+    // Finds the register a write step of a fixed block reaches by its
+    // address, for the record of the values a Write sends (the registers
+    // of the bar's rows are named by the steps themselves).
+    void set_register_lookup(const CQvRegisterWrites::FLookup &lookup) { register_lookup = lookup; }
     void set_buttons_enabled(bool enabled);
 
     QScrollArea *get_scroll_area() const { return scroll_area; }
@@ -173,6 +180,7 @@ private:
     CQvCommOperate *comm_object = nullptr;
     QMap<QString, quint16> *adapter_params = nullptr;
     std::shared_ptr<CQvJobOwner> job_owner;
+    CQvRegisterWrites::FLookup register_lookup;
     QList<CQvChipRegister *> module_regs;
     quint16 columns = 1;
     quint16 data_bytes = 1;

@@ -100,6 +100,9 @@ bool CQvSensorBaseLaunch::hand_job_to_queue(SQvCommQueueParam *job)
     }
     job->owner = this;
     job->owner_guard = job_owner;
+    // Its register writes are on their way until the job is gone.
+    if (auto_layout != nullptr)
+        auto_layout->record_writes(job);
     // The queue's state decides at once, in this thread.
     return comm->start_comm(job, true);
 }
@@ -161,6 +164,9 @@ void CQvSensorBaseLaunch::reset_handler()
     job->steps = steps;
     if (!reset_to_defaults)
         job->steps += reads;
+    // Writes built before the chip took the sequence's start from it.
+    if (auto_layout != nullptr)
+        auto_layout->record_writes(job);
     emit m_start_comm(job, true);
 }
 
@@ -314,6 +320,8 @@ bool CQvSensorBaseLaunch::run_loading_process(const SQvSensorChipRecord &record)
         job->owner_guard = job_owner;
         job->adapter_params = adapter_params;
         job->steps = record.initial_steps;
+        if (auto_layout != nullptr)
+            auto_layout->record_writes(job);
         emit m_start_comm(job, true);
     }
     return ok;

@@ -9,6 +9,7 @@
 #include "registers/chip_reg_group.h"
 #include "widgets/double_spin_box.h"
 #include "widgets/double_spin_slider_box.h"
+#include "widgets/line_edit.h"
 #include "widgets/value_control.h"
 
 #include <QAtomicInt>
@@ -70,6 +71,9 @@ private slots:
     void instant_write_during_a_read_reaches_the_chip();
     void spin_slider_keeps_the_chip_value_outside_its_range_data();
     void spin_slider_keeps_the_chip_value_outside_its_range();
+    void a_field_job_built_behind_an_instant_write_builds_on_it();
+    void page_changes_made_during_a_write_survive_its_answer_data();
+    void page_changes_made_during_a_write_survive_its_answer();
 
 private:
     // Started on NARROW, WIDE and SLIDE with every page built, linked, idle.
@@ -329,6 +333,115 @@ void TestChipValuesOnBoard::spin_slider_keeps_the_chip_value_outside_its_range()
     QCOMPARE(reports.count(), 1);
     QCOMPARE(board->register_value(k_dev, k_level), 200u);
     QCOMPARE(board_writes(board, k_level), 1);
+}
+
+// Issue 68, case 2: PAIR_LO, marked instant, is set to 3 (its instant write
+// of 0x03 is posted), then a field write job of PAIR_HI = 0xA is built: it
+// builds on the instant write's value.
+void TestChipValuesOnBoard::a_field_job_built_behind_an_instant_write_builds_on_it()
+{
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    board->set_register_value(k_dev, k_pair, 0x00);
+    CQvChipRegister *pair = fixture->reg(k_pair);
+    CQvChipRegField *low = fixture->field(QStringLiteral("PAIR_LO"));
+    CQvChipRegField *high = fixture->field(QStringLiteral("PAIR_HI"));
+    low->set_instant_write(true);
+    low->get_value_control()->set_value(3);
+    QCOMPARE(pair->get_value(), 0x03u);
+    high->set_value(0xA);
+    QVERIFY(launch->build_field_write_job({high}, true, true, &count_error, &count_end));
+    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, 10000);
+    QVERIFY(fixture->base.settle());
+    QCOMPARE(board_writes(board, k_pair), 2);
+    QCOMPARE(board->register_value(k_dev, k_pair), 0xA3u);
+    QCOMPARE(pair->get_value(), 0xA3u);
+    QCOMPARE(pair->get_last_value(), 0xA3u);
+    QCOMPARE(low->get_value(), 0x3u);
+    QCOMPARE(low->get_value_control()->value(), 0x3u);
+    QCOMPARE(high->get_value(), 0xAu);
+}
+
+// Issue 68, case 3: PAIR at 0x00 on chip and page, PAIR_HI set to 0xA and
+// written (Single Write, the bar's Write or a field job). Before the answer
+// reaches the page, a configuration file (text or bin) sets PAIR to 0x35, or
+// the engineer sets PAIR_LO to 5. The answer commits what the chip took
+// (0xA0) and leaves the page's change standing, shown as changed; a save
+// then writes what the page shows.
+void TestChipValuesOnBoard::page_changes_made_during_a_write_survive_its_answer_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<quint32>("page");
+
+    for (const QString &write : {QStringLiteral("Single Write"), QStringLiteral("bar Write"),
+                                 QStringLiteral("field job")}) {
+        QTest::addRow("%s, text file loaded", qPrintable(write)) << write << QStringLiteral("text") << 0x35u;
+        QTest::addRow("%s, bin file loaded", qPrintable(write)) << write << QStringLiteral("bin") << 0x35u;
+        QTest::addRow("%s, other field edited", qPrintable(write)) << write << QStringLiteral("edit") << 0xA5u;
+    }
+}
+
+void TestChipValuesOnBoard::page_changes_made_during_a_write_survive_its_answer()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, change);
+    QFETCH(quint32, page);
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    board->set_register_value(k_dev, k_pair, 0x00);
+    CQvChipRegister *pair = fixture->reg(k_pair);
+    CQvChipRegField *low = fixture->field(QStringLiteral("PAIR_LO"));
+    CQvChipRegField *high = fixture->field(QStringLiteral("PAIR_HI"));
+    QVERIFY(fixture->show_module(QStringLiteral("SLIDE")));
+    QString error;
+    const QString file = fixture->path(change == QLatin1String("bin") ? QStringLiteral("load.bin")
+                                                                      : QStringLiteral("load.txt"));
+    if (change == QLatin1String("bin")) {
+        const QList<pair_addr_data> pairs{qMakePair(k_pair, 0x35u)};
+        QVERIFY2(launch->save_regs_to_bin(file, error, &pairs, 1, 1), qPrintable(error));
+    } else {
+        QVERIFY(CQvChipConfigFixture::write(file, "0x09,0x35\n"));
+    }
+
+    high->get_value_control()->set_value(0xA);
+    QCOMPARE(pair->get_value(), 0xA0u);
+    if (write == QLatin1String("Single Write"))
+        pair->write_on_clicked(false);
+    else if (write == QLatin1String("bar Write"))
+        launch->auto_layout->get_register_bar()->click_write();
+    else
+        QVERIFY(launch->build_field_write_job({high}, true, true, &count_error, &count_end));
+    // The answer has not reached the page yet.
+    if (change == QLatin1String("edit"))
+        low->get_value_control()->set_value(5);
+    else
+        QVERIFY2(launch->load_file(file, error), qPrintable(error));
+    QCOMPARE(pair->get_value(), page);
+    QVERIFY(fixture->base.settle());
+
+    QCOMPARE(board->register_value(k_dev, k_pair), 0xA0u);
+    // The bar writes LEVEL and PAIR in one burst from LEVEL's address.
+    QCOMPARE(board_writes(board, k_level) + board_writes(board, k_pair), 1);
+    QCOMPARE(pair->get_last_value(), 0xA0u);
+    QCOMPARE(pair->get_value(), page);
+    QCOMPARE(low->get_value(), page & 0xFu);
+    QCOMPARE(low->get_value_control()->value(), page & 0xFu);
+    QCOMPARE(low->get_last_value(), 0x0u);
+    QCOMPARE(high->get_value(), page >> 4);
+    QCOMPARE(high->get_value_control()->value(), page >> 4);
+    QCOMPARE(high->get_last_value(), 0xAu);
+    // Shown as changed: the page differs from what the chip holds.
+    QVERIFY(pair->get_value_edit() != nullptr);
+    QCOMPARE(pair->get_value_edit()->value(), page);
+    QCOMPARE(pair->get_value_edit()->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::yellow));
+
+    // A save writes what the page shows.
+    const QString saved = fixture->path(QStringLiteral("saved.txt"));
+    QVERIFY2(launch->save_file(saved, error), qPrintable(error));
+    const QByteArray text = CQvChipConfigFixture::read(saved);
+    const QByteArray line = "0x09,0x" + QByteArray::number(page, 16).toUpper() + "\n";
+    QVERIFY2(text.contains(line), text.constData());
 }
 
 QTEST_MAIN(TestChipValuesOnBoard)

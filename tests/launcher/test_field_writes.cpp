@@ -128,7 +128,10 @@ void TestFieldWrites::field_write_job()
     CQvChipRegField *target = fixture->field(field);
     const QList<CQvChipRegister *> registers = target->get_registers();
     QCOMPARE(registers.size(), last.size());
+    // Page and committed value agree: a page that differs from the committed
+    // value shows a change of its own, which a field write leaves standing.
     for (int i = 0; i < registers.size(); ++i) {
+        registers.at(i)->set_value(last.at(i), false);
         registers.at(i)->set_last_value(last.at(i));
         fixture->board()->set_register_value(k_dev, registers.at(i)->get_bus_addr(), 0x55);
     }

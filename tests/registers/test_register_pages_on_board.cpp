@@ -9,10 +9,12 @@
 #include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
+#include "support/comm/comm_drain.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/registers/chip_pages_rig.h"
 #include "widgets/int_spin_box.h"
 #include "widgets/line_edit.h"
+#include "widgets/value_control.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -115,6 +117,67 @@ private slots:
         QCOMPARE(c->get_value(), 0xD3u);
         QCOMPARE(c->get_last_value(), 0xD3u);
         QCOMPARE(rig->field(QStringLiteral("LOW"))->get_value(), 0x3u);
+    }
+
+    // Issue 68, case 1. Register C (LOW bits 0..3, HIGH bits 4..6), chip and
+    // page at 0x00: the engineer types LOW = 3 and writes the whole register
+    // (Single Write, the bar's Write, Write All or its prefix form), then at
+    // once types HIGH = 5 and writes HIGH's bits. The second job builds on
+    // what the first one sends: the chip ends at 0x53, and so does the page.
+    void a_write_built_behind_a_whole_register_write_builds_on_it_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::newRow("Single Write") << QStringLiteral("single");
+        QTest::newRow("bar Write") << QStringLiteral("bar");
+        QTest::newRow("bar Write All") << QStringLiteral("all");
+        QTest::newRow("Write All with a prefix") << QStringLiteral("prefix");
+    }
+
+    void a_write_built_behind_a_whole_register_write_builds_on_it()
+    {
+        QFETCH(QString, first);
+        load_maps();
+        page(QStringLiteral("DSP"));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        CQvChipRegField *high = rig->field(QStringLiteral("HIGH"));
+        rig->board()->set_register_value(k_dev, 0x105, 0x00);
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x00u);
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        QVERIFY(rig->layout()->switch_module(rig->layout()->get_shown_modules().indexOf(QStringLiteral("DSP"))));
+        SQvRegBlock prefix;
+        prefix.reg_count = 1;
+        prefix.start_addr = 0x30;
+        prefix.data = {0x11};
+        QList<SQvRegBlock *> prefix_blocks{&prefix};
+
+        low->get_value_control()->set_value(3);
+        QCOMPARE(c->get_value(), 0x03u);
+        if (first == QLatin1String("single")) {
+            c->write_on_clicked(false);
+        } else if (first == QLatin1String("bar")) {
+            bar->click_write();
+        } else if (first == QLatin1String("all")) {
+            bar->get_write_all_button()->click();
+        } else {
+            bar->write_all_with_prefix(&prefix_blocks);
+        }
+        high->get_value_control()->set_value(5);
+        QCOMPARE(c->get_value(), 0x53u);
+        QVERIFY(rig->layout()->write_fields({high}, true));
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
+        QCOMPARE(c->get_value(), 0x53u);
+        QCOMPARE(c->get_last_value(), 0x53u);
+        QCOMPARE(low->get_value(), 0x3u);
+        QCOMPARE(low->get_last_value(), 0x3u);
+        QCOMPARE(low->get_value_control()->value(), 0x3u);
+        QCOMPARE(high->get_value(), 0x5u);
+        QCOMPARE(high->get_last_value(), 0x5u);
+        if (first == QLatin1String("prefix"))
+            QCOMPARE(rig->board()->register_value(k_dev, 0x30), 0x11u);
     }
 
     void refused_block_write_commits_nothing()

@@ -110,6 +110,38 @@ private slots:
             QCOMPARE(field->get_value_control()->value(), defaults.at(i));
         }
     }
+
+    // Issue 68: the Reset sequence writes 0x20 into CTRL (0x01); a field
+    // write of SCANPERIOD (CTRL bits 7..14) built while the Reset is on its
+    // way builds on that value, and the chip keeps both.
+    void a_field_write_built_behind_the_reset_builds_on_its_writes()
+    {
+        CQvSensorRefFixture fixture;
+        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        QVERIFY(launch != nullptr);
+        QVERIFY(build_pages(launch));
+        launch->comm->set_chip_connected(true);
+        QVERIFY(qv_drain_comm(launch->comm));
+        fixture.board()->set_register_value(k_dev, 0x01, 0x0000);
+        CQvChipRegister *ctrl = reg_at(launch, 0x01);
+        QVERIFY(ctrl != nullptr);
+        QCOMPARE(ctrl->get_last_value(), 0x0000u);
+        CQvChipRegField *scan =
+            launch->auto_layout->get_flds_by_name({QStringLiteral("SCANPERIOD")}).value(QStringLiteral("SCANPERIOD"));
+        QVERIFY(scan != nullptr);
+
+        launch->reset_handler();
+        scan->set_value(3);
+        QVERIFY(launch->build_field_write_job({scan}, true, true, nullptr, nullptr));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(fixture.log.has(QStringLiteral("0 Reseted successfully.")));
+
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x01), 0x01A0u);
+        QCOMPARE(ctrl->get_value(), 0x01A0u);
+        QCOMPARE(ctrl->get_last_value(), 0x01A0u);
+        QCOMPARE(scan->get_value(), 3u);
+        QCOMPARE(scan->get_value_control()->value(), 3u);
+    }
 };
 
 QTEST_MAIN(TestSensorRegisterValues)

@@ -1,0 +1,86 @@
+#include "registers/register_writes.h"
+
+#include "comm/job_owner.h"
+#include "registers/chip_register.h"
+
+#include <atomic>
+
+namespace {
+
+quint64 next_job_number()
+{
+    static std::atomic<quint64> number{0};
+    return ++number;
+}
+
+void forget(quint64 job, const QList<QPointer<CQvChipRegister>> &registers)
+{
+    for (const QPointer<CQvChipRegister> &reg : registers) {
+        if (!reg.isNull()) {
+            reg->forget_sent_values(job);
+        }
+    }
+}
+
+}  // namespace
+
+CQvRegisterWrites::CQvRegisterWrites() : m_job(next_job_number()) { }
+
+void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits)
+{
+    if (reg == nullptr) {
+        return;
+    }
+    reg->add_sent_value(m_job, v, bits);
+    if (!m_registers.contains(reg)) {
+        m_registers.append(reg);
+    }
+}
+
+void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup)
+{
+    for (const SQvCommStep &step : steps) {
+        if (step.kind != QV_STEP_WRITE_REGS) {
+            continue;
+        }
+        if (!step.registers.isEmpty()) {
+            const int n = qMin(step.registers.size(), step.data.size());
+            for (int k = 0; k < n; ++k) {
+                add(step.registers.at(k), step.data.at(k));
+            }
+            continue;
+        }
+        if (!lookup) {
+            continue;
+        }
+        const quint32 count = step.count & 0xFFFFu;
+        for (quint32 k = 0; k < count && k < quint32(step.data.size()); ++k) {
+            add(lookup(step.address + k * stride), step.data.at(int(k)));
+        }
+    }
+}
+
+void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard) const
+{
+    if (job == nullptr || m_registers.isEmpty()) {
+        return;
+    }
+    if (guard == nullptr) {
+        // Nobody to hear of the job's end: nothing stays known as sent.
+        forget(m_job, m_registers);
+        return;
+    }
+    // The queue copies the job record and frees its copies once the job was
+    // refused or has ended; the last copy of this guard goes with them.
+    struct SSent
+    {
+        quint64 job = 0;
+        QList<QPointer<CQvChipRegister>> registers;
+    };
+    auto sent = std::make_shared<SSent>();
+    sent->job = m_job;
+    sent->registers = m_registers;
+    job->owner_guard = std::shared_ptr<CQvJobOwner>(guard.get(), [guard, sent](CQvJobOwner *) {
+        guard->post([sent]() { forget(sent->job, sent->registers); });
+    });
+}

@@ -1,0 +1,64 @@
+#ifndef QV_REGISTERS_REGISTER_WRITES_H
+#define QV_REGISTERS_REGISTER_WRITES_H
+
+#include "comm/comm_types.h"
+
+#include <QList>
+#include <QPointer>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class CQvChipRegister;
+class CQvJobOwner;
+
+// The register writes of one job, as every path that sends a register
+// write names them before the job leaves: Single Write, the register bar's
+// Write, Write All and its prefix form, the launcher's instant writes, field
+// and Block Write jobs (CQvFieldWriteJob), the sensor launcher's sequences
+// and the chip's initial steps. Each value goes to its register's list of
+// values sent (CQvChipRegister::add_sent_value), under the job's number,
+// with the bits the job means to change; a write built later starts from
+// it. The chip's answer settles it (the synchronisation,
+// CQvChipRegister::take_written_value); once the queue freed the job, what
+// the chip did not take is forgotten.
+//
+// Script statements and the quick-setting page write registers too, but
+// their jobs carry no synchronisation: their writes never reach a register
+// of the pages, on their way or after, and they name nothing here.
+//
+// GUI thread only.
+class CQvRegisterWrites
+{
+public:
+    // The register a write step's address reaches, as the synchronisation
+    // finds it (null: none).
+    using FLookup = std::function<CQvChipRegister *(quint32 bus_address)>;
+
+    CQvRegisterWrites();
+
+    quint64 job() const { return m_job; }
+    bool is_empty() const { return m_registers.isEmpty(); }
+
+    // The job sends v to the register; bits: those it means to change.
+    void add(CQvChipRegister *reg, quint32 v, quint32 bits = 0xFFFFFFFFu);
+    // Every write step of the list, whole registers: value k of the step's
+    // data to register k of its register list, or, for a step without one,
+    // to the register that lookup finds at address + k * stride (the first
+    // count addresses), as the synchronisation pairs them.
+    void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup);
+
+    // Hands the job a guard that, once the queue freed the job, has the
+    // registers forget what the job sent and the chip did not take. guard:
+    // the job owner's (its posts run after the job's synchronisation
+    // records and handlers), which the job's owner_guard becomes in every
+    // other respect. Without a guard nothing stays recorded as sent.
+    void attach(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard) const;
+
+private:
+    quint64 m_job;
+    QList<QPointer<CQvChipRegister>> m_registers;
+};
+
+#endif
