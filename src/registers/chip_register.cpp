@@ -411,7 +411,11 @@ quint32 CQvChipRegister::get_sent_value() const
 
 void CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits)
 {
-    sent_values.append({job, fit_value(v), value, fit_value(bits)});
+    const quint32 within = fit_value(bits);
+    // Where the page differs from the committed value outside the bits the
+    // job changes, the page holds a change of its own that the job does
+    // not carry.
+    sent_values.append({job, fit_value(v), value, within, (value ^ last_value) & ~within});
 }
 
 void CQvChipRegister::take_written_value(quint32 v)
@@ -432,15 +436,17 @@ void CQvChipRegister::take_written_value(quint32 v)
     }
     const SSentValue sent = sent_values.at(found);
     sent_values.erase(sent_values.begin(), sent_values.begin() + found + 1);
-    // The page keeps the bits it changed since the write was built and
-    // those the write did not mean to change.
-    const quint32 kept = (value ^ sent.page) | ~sent.bits;
+    // The page keeps the bits it changed since the write was built, and
+    // the changes of its own it held then outside the write's bits.
+    const quint32 kept = (value ^ sent.page) | sent.pending;
     const quint32 shown = fit_value((value & kept) | (taken & ~kept));
     // What the answer changes on the page is no change of the engineer's
-    // for the writes still on their way.
+    // for the writes still on their way, and what the chip now holds as
+    // the page shows it is no change of the page's own.
     const quint32 moved = value ^ shown;
     for (SSentValue &later : sent_values) {
         later.page ^= moved;
+        later.pending &= shown ^ taken;
     }
     set_value(shown, true);
     last_value = taken;
@@ -525,6 +531,7 @@ void CQvChipRegister::refresh_fields(bool update_last)
         last_value = value;
         for (SSentValue &sent : sent_values) {
             sent.page = value;
+            sent.pending = 0;
         }
     }
     show_new_value(update_last);

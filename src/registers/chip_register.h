@@ -152,18 +152,19 @@ public:
     // Job sends v; bits: the bits it means to change (a field's segment;
     // every bit for a whole-register write). The page value as it is now
     // is kept with it: what differs from it when the chip takes v is a
-    // change made on the page meanwhile.
+    // change made on the page meanwhile. So are the bits outside bits where
+    // the page differs from the committed value: a change of the page's own
+    // (an edit not written, a write that failed) that v does not carry.
     void add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu);
     bool has_sent_values() const { return !sent_values.isEmpty(); }
     // The chip took a write of v (the queue runs the jobs in the order they
     // were sent): v is committed (last value, history, fields' last
     // values), and v and every value sent before it are settled. The page
-    // takes v's bits where the write meant to change them and the page has
-    // not changed since the write was built; elsewhere it keeps what it
-    // shows (a load, an edit of another field, an edit the write did not
-    // carry), shown as changed where that differs from v. A value nobody
-    // recorded as sent is taken whole, as a read is. Fields and boxes show
-    // the result.
+    // takes v except where it changed since the write was built (a load, an
+    // edit of another field) and where it held a change of its own outside
+    // the write's bits; there it keeps what it shows, shown as changed
+    // where that differs from v. A value nobody recorded as sent is taken
+    // whole, as a read is. Fields and boxes show the result.
     void take_written_value(quint32 v);
     // The job is gone: what it sent and the chip did not take never
     // reaches the chip.
@@ -313,8 +314,9 @@ private:
     {
         quint64 job = 0;
         quint32 value = 0;
-        quint32 page = 0;  // the page value when the job was built
-        quint32 bits = 0;  // the bits the job means to change
+        quint32 page = 0;     // the page value when the job was built
+        quint32 bits = 0;     // the bits the job means to change
+        quint32 pending = 0;  // other bits where the page held a change of its own
     };
     QList<SSentValue> sent_values;
     CQvGlobalFunction *global_function = nullptr;

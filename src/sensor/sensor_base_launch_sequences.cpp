@@ -13,6 +13,7 @@
 #include "registers/chip_register.h"
 #include "registers/dialog.h"
 #include "registers/register_bar.h"
+#include "registers/register_writes.h"
 #include "sensor/linked_number_text.h"
 #include "widgets/combo_box.h"
 #include "widgets/dialog_seam.h"
@@ -122,6 +123,8 @@ void CQvSensorBaseLaunch::connect_handler(bool connect)
     if (!refused) {
         job = new SQvCommQueueParam;
         job->run_without_chip = true;
+        // What the sequence writes (and reads) reaches the registers.
+        job->sync_regs = true;
         job->parent = QV_PARENT_LAUNCHER;
         job->by_signal = 0;
         job->owner = this;
@@ -164,9 +167,18 @@ void CQvSensorBaseLaunch::reset_handler()
     job->steps = steps;
     if (!reset_to_defaults)
         job->steps += reads;
-    // Writes built before the chip took the sequence's start from it.
-    if (auto_layout != nullptr)
-        auto_layout->record_writes(job);
+    if (auto_layout != nullptr) {
+        // Writes built before the chip took the sequence start from it: from
+        // what its steps write, and with reset_to_defaults from the defaults
+        // the chip holds once the job ended (restore_default_regs).
+        CQvRegisterWrites writes;
+        writes.add_steps(job->steps, quint8(reg_addr_step), auto_layout->register_lookup());
+        if (reset_to_defaults && bar != nullptr) {
+            for (CQvChipRegister *reg : bar->get_all_regs())
+                writes.add(reg, reg != nullptr ? reg->get_default() : 0);
+        }
+        writes.attach(job, job->owner_guard);
+    }
     emit m_start_comm(job, true);
 }
 
@@ -346,6 +358,8 @@ void CQvSensorBaseLaunch::run_control_command(const QString &text, bool from_but
                                             : head + QStringLiteral(": %1.").arg(command->description),
              EQvLogType::Info);
     auto *job = new SQvCommQueueParam;
+    // What the command writes (and reads) reaches the registers.
+    job->sync_regs = true;
     job->parent = QV_PARENT_LAUNCHER;
     job->by_signal = 0;
     job->owner = this;

@@ -6,6 +6,7 @@
 
 #include "chip_config_fixture.h"
 
+#include "registers/chip_fld_block.h"
 #include "registers/chip_reg_group.h"
 #include "widgets/double_spin_box.h"
 #include "widgets/double_spin_slider_box.h"
@@ -74,8 +75,16 @@ private slots:
     void a_field_job_built_behind_an_instant_write_builds_on_it();
     void page_changes_made_during_a_write_survive_its_answer_data();
     void page_changes_made_during_a_write_survive_its_answer();
+    void every_write_path_builds_on_the_one_before_data();
+    void every_write_path_builds_on_the_one_before();
+    void a_write_cut_by_an_unplug_leaves_its_change_standing();
 
 private:
+    // Sends what the page shows of PAIR's field by one of the write paths:
+    // "Single Write", "bar Write", "bar Write All", "instant write" (the
+    // field was marked instant before its control changed: nothing to do),
+    // "field job" (the field alone) or "Block Write" (PAIR's block).
+    void write_by(const QString &path, CQvChipRegField *field);
     // Started on NARROW, WIDE and SLIDE with every page built, linked, idle.
     bool start();
     // SLIDE's register 0x09 at 0 on the board, its fields PAIR_LO set to 3
@@ -363,11 +372,11 @@ void TestChipValuesOnBoard::a_field_job_built_behind_an_instant_write_builds_on_
 }
 
 // Issue 68, case 3: PAIR at 0x00 on chip and page, PAIR_HI set to 0xA and
-// written (Single Write, the bar's Write or a field job). Before the answer
-// reaches the page, a configuration file (text or bin) sets PAIR to 0x35, or
-// the engineer sets PAIR_LO to 5. The answer commits what the chip took
-// (0xA0) and leaves the page's change standing, shown as changed; a save
-// then writes what the page shows.
+// written (Single Write, the bar's Write, an instant write or a field job).
+// Before the answer reaches the page, a configuration file (text or bin)
+// sets PAIR to 0x35, or the engineer sets PAIR_LO to 5. The answer commits
+// what the chip took (0xA0) and leaves the page's change standing, shown as
+// changed; a save then writes what the page shows.
 void TestChipValuesOnBoard::page_changes_made_during_a_write_survive_its_answer_data()
 {
     QTest::addColumn<QString>("write");
@@ -375,9 +384,12 @@ void TestChipValuesOnBoard::page_changes_made_during_a_write_survive_its_answer_
     QTest::addColumn<quint32>("page");
 
     for (const QString &write : {QStringLiteral("Single Write"), QStringLiteral("bar Write"),
-                                 QStringLiteral("field job")}) {
-        QTest::addRow("%s, text file loaded", qPrintable(write)) << write << QStringLiteral("text") << 0x35u;
-        QTest::addRow("%s, bin file loaded", qPrintable(write)) << write << QStringLiteral("bin") << 0x35u;
+                                 QStringLiteral("instant write"), QStringLiteral("field job")}) {
+        // A load into a field marked instant writes it at once.
+        if (write != QLatin1String("instant write")) {
+            QTest::addRow("%s, text file loaded", qPrintable(write)) << write << QStringLiteral("text") << 0x35u;
+            QTest::addRow("%s, bin file loaded", qPrintable(write)) << write << QStringLiteral("bin") << 0x35u;
+        }
         QTest::addRow("%s, other field edited", qPrintable(write)) << write << QStringLiteral("edit") << 0xA5u;
     }
 }
@@ -404,13 +416,14 @@ void TestChipValuesOnBoard::page_changes_made_during_a_write_survive_its_answer(
         QVERIFY(CQvChipConfigFixture::write(file, "0x09,0x35\n"));
     }
 
+    high->set_instant_write(write == QLatin1String("instant write"));
     high->get_value_control()->set_value(0xA);
     QCOMPARE(pair->get_value(), 0xA0u);
     if (write == QLatin1String("Single Write"))
         pair->write_on_clicked(false);
     else if (write == QLatin1String("bar Write"))
         launch->auto_layout->get_register_bar()->click_write();
-    else
+    else if (write == QLatin1String("field job"))
         QVERIFY(launch->build_field_write_job({high}, true, true, &count_error, &count_end));
     // The answer has not reached the page yet.
     if (change == QLatin1String("edit"))
@@ -442,6 +455,131 @@ void TestChipValuesOnBoard::page_changes_made_during_a_write_survive_its_answer(
     const QByteArray text = CQvChipConfigFixture::read(saved);
     const QByteArray line = "0x09,0x" + QByteArray::number(page, 16).toUpper() + "\n";
     QVERIFY2(text.contains(line), text.constData());
+}
+
+void TestChipValuesOnBoard::write_by(const QString &path, CQvChipRegField *field)
+{
+    CQvRegisterBar *bar = launch->auto_layout->get_register_bar();
+    if (path == QLatin1String("Single Write")) {
+        fixture->reg(k_pair)->write_on_clicked(false);
+    } else if (path == QLatin1String("bar Write")) {
+        bar->click_write();
+    } else if (path == QLatin1String("bar Write All")) {
+        bar->get_write_all_button()->click();
+    } else if (path == QLatin1String("field job")) {
+        QVERIFY(launch->build_field_write_job({field}, true, true, &count_error, &count_end));
+    } else if (path == QLatin1String("Block Write")) {
+        CQvChipFldBlock *block = nullptr;
+        for (CQvChipRegGroup *group : launch->auto_layout->get_fld_map().value(QStringLiteral("SLIDE"))->groups) {
+            for (CQvChipFldBlock *candidate : group->get_blocks()) {
+                if (candidate->get_fields().contains(field))
+                    block = candidate;
+            }
+        }
+        QVERIFY(block);
+        block->write_on_clicked(false);
+    }
+}
+
+// Two writes of PAIR's fields, the second built before the first one's
+// answer reached the page: PAIR_LO = 3 by the first path, then PAIR_HI =
+// 0xA by the second. Whatever the paths, chip, register, fields, controls
+// and a save agree on 0xA3, committed.
+void TestChipValuesOnBoard::every_write_path_builds_on_the_one_before_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    const QStringList firsts{QStringLiteral("Single Write"), QStringLiteral("bar Write"),
+                             QStringLiteral("bar Write All"), QStringLiteral("instant write"),
+                             QStringLiteral("field job"), QStringLiteral("Block Write")};
+    const QStringList seconds{QStringLiteral("Single Write"), QStringLiteral("bar Write"),
+                              QStringLiteral("instant write"), QStringLiteral("field job"),
+                              QStringLiteral("Block Write")};
+    for (const QString &first : firsts) {
+        for (const QString &second : seconds)
+            QTest::addRow("%s, then %s", qPrintable(first), qPrintable(second)) << first << second;
+    }
+}
+
+void TestChipValuesOnBoard::every_write_path_builds_on_the_one_before()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    board->set_register_value(k_dev, k_pair, 0x00);
+    CQvChipRegister *pair = fixture->reg(k_pair);
+    CQvChipRegField *low = fixture->field(QStringLiteral("PAIR_LO"));
+    CQvChipRegField *high = fixture->field(QStringLiteral("PAIR_HI"));
+    QVERIFY(fixture->show_module(QStringLiteral("SLIDE")));
+
+    low->set_instant_write(first == QLatin1String("instant write"));
+    high->set_instant_write(second == QLatin1String("instant write"));
+    low->get_value_control()->set_value(3);
+    write_by(first, low);
+    high->get_value_control()->set_value(0xA);
+    write_by(second, high);
+    QVERIFY(fixture->base.settle());
+
+    QCOMPARE(board->register_value(k_dev, k_pair), 0xA3u);
+    QCOMPARE(pair->get_value(), 0xA3u);
+    QCOMPARE(pair->get_last_value(), 0xA3u);
+    QCOMPARE(pair->get_value_edit()->value(), 0xA3u);
+    QCOMPARE(pair->get_value_edit()->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::lightGray));
+    QCOMPARE(low->get_value(), 0x3u);
+    QCOMPARE(low->get_last_value(), 0x3u);
+    QCOMPARE(low->get_value_control()->value(), 0x3u);
+    QCOMPARE(high->get_value(), 0xAu);
+    QCOMPARE(high->get_last_value(), 0xAu);
+    QCOMPARE(high->get_value_control()->value(), 0xAu);
+    QString error;
+    const QString saved = fixture->path(QStringLiteral("saved.txt"));
+    QVERIFY2(launch->save_file(saved, error), qPrintable(error));
+    QVERIFY2(CQvChipConfigFixture::read(saved).contains("0x09,0xA3\n"), CQvChipConfigFixture::read(saved).constData());
+}
+
+// PAIR_LO = 3 is on its way by Single Write when the board is unplugged:
+// its answer never comes, and the queue is reset. Once linked again, a
+// field job of PAIR_HI = 0xA builds on what the chip last took (0x00), and
+// the page keeps PAIR_LO = 3 as a change of its own, shown as changed; a
+// save writes what the page shows.
+void TestChipValuesOnBoard::a_write_cut_by_an_unplug_leaves_its_change_standing()
+{
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    board->set_register_value(k_dev, k_pair, 0x00);
+    CQvChipRegister *pair = fixture->reg(k_pair);
+    CQvChipRegField *low = fixture->field(QStringLiteral("PAIR_LO"));
+    CQvChipRegField *high = fixture->field(QStringLiteral("PAIR_HI"));
+
+    low->get_value_control()->set_value(3);
+    const int requests = board->request_count();
+    board->unplug_on_next_request();
+    pair->write_on_clicked(false);
+    QTRY_VERIFY_WITH_TIMEOUT(board->request_count() > requests, 10000);
+    emit launch->plug_detect->m_device_plug(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!launch->comm->is_link_established(), 10000);
+    QVERIFY(fixture->base.settle());
+    QVERIFY(fixture->base.link());
+    QVERIFY(fixture->base.settle());
+    QCOMPARE(pair->get_last_value(), 0x00u);
+    QCOMPARE(pair->get_value(), 0x03u);
+
+    high->get_value_control()->set_value(0xA);
+    QVERIFY(launch->build_field_write_job({high}, true, true, &count_error, &count_end));
+    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, 10000);
+    QVERIFY(fixture->base.settle());
+    QCOMPARE(board->register_value(k_dev, k_pair), 0xA0u);
+    QCOMPARE(pair->get_last_value(), 0xA0u);
+    QCOMPARE(pair->get_value(), 0xA3u);
+    QCOMPARE(low->get_value(), 0x3u);
+    QCOMPARE(low->get_last_value(), 0x0u);
+    QCOMPARE(low->get_value_control()->value(), 0x3u);
+    QCOMPARE(high->get_last_value(), 0xAu);
+    QString error;
+    const QString saved = fixture->path(QStringLiteral("saved.txt"));
+    QVERIFY2(launch->save_file(saved, error), qPrintable(error));
+    QVERIFY2(CQvChipConfigFixture::read(saved).contains("0x09,0xA3\n"), CQvChipConfigFixture::read(saved).constData());
 }
 
 QTEST_MAIN(TestChipValuesOnBoard)

@@ -180,6 +180,65 @@ private slots:
             QCOMPARE(rig->board()->register_value(k_dev, 0x30), 0x11u);
     }
 
+    // The same Single Write of LOW = 3, but the chip did not take it: the
+    // queue refused it, or it failed on a silent chip (an unplug or a reset
+    // of the queue mid-way: test_chip_values_on_board). HIGH's write then builds on what the chip last
+    // took (0x00), and the page keeps LOW = 3 as a change of its own, shown
+    // as changed, for a later write to send.
+    void a_write_that_was_not_taken_leaves_its_change_standing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("refused") << QStringLiteral("refused");
+        QTest::newRow("chip silent") << QStringLiteral("silent");
+    }
+
+    void a_write_that_was_not_taken_leaves_its_change_standing()
+    {
+        QFETCH(QString, fault);
+        load_maps();
+        page(QStringLiteral("DSP"));
+        rig->adapter_params.insert(QStringLiteral("timeout"), 30);
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        CQvChipRegField *high = rig->field(QStringLiteral("HIGH"));
+        rig->board()->set_register_value(k_dev, 0x105, 0x00);
+        QVERIFY(rig->single_read(c));
+
+        low->get_value_control()->set_value(3);
+        if (fault == QLatin1String("refused")) {
+            rig->comm()->set_chip_connected(false);
+        } else {
+            rig->board()->set_device_absent(k_dev, true);
+        }
+        c->write_on_clicked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
+        QVERIFY(qv_drain_comm(rig->comm()));
+        rig->board()->set_device_absent(k_dev, false);
+        rig->comm()->set_chip_connected(true);
+        QCOMPARE(c->get_last_value(), 0x00u);
+        QCOMPARE(c->get_value(), 0x03u);
+
+        high->get_value_control()->set_value(5);
+        QVERIFY(rig->layout()->write_fields({high}, true));
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x50u);
+        QCOMPARE(c->get_last_value(), 0x50u);
+        QCOMPARE(c->get_value(), 0x53u);
+        QCOMPARE(low->get_value(), 0x3u);
+        QCOMPARE(low->get_last_value(), 0x0u);
+        QCOMPARE(low->get_value_control()->value(), 0x3u);
+        QCOMPARE(high->get_value(), 0x5u);
+        QCOMPARE(high->get_last_value(), 0x5u);
+
+        // A later write sends the change.
+        QVERIFY(rig->single_write(c));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
+        QCOMPARE(c->get_last_value(), 0x53u);
+        QCOMPARE(low->get_last_value(), 0x3u);
+    }
+
     void refused_block_write_commits_nothing()
     {
         load_maps();

@@ -13,6 +13,8 @@
 #include "widgets/line_edit.h"
 #include "widgets/value_control.h"
 
+#include <QFile>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -141,6 +143,115 @@ private slots:
         QCOMPARE(ctrl->get_last_value(), 0x01A0u);
         QCOMPARE(scan->get_value(), 3u);
         QCOMPARE(scan->get_value_control()->value(), 3u);
+    }
+
+    // A Reset with reset_to_defaults leaves the chip at its defaults: a
+    // field write built while it is on its way builds on SLD0_TH0's default
+    // (0x6864), not on the 0x0101 the register held before.
+    void a_field_write_built_behind_a_reset_to_defaults_builds_on_the_defaults()
+    {
+        CQvSensorRefFixture fixture;
+        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        QVERIFY(launch != nullptr);
+        QVERIFY(build_pages(launch));
+        launch->comm->set_chip_connected(true);
+        QVERIFY(qv_drain_comm(launch->comm));
+        CQvChipRegister *th0 = reg_at(launch, 0x03);
+        QVERIFY(th0 != nullptr);
+        QCOMPARE(th0->get_default(), 0x6864u);
+        fixture.board()->set_register_value(k_dev, 0x03, 0x0101);
+        th0->set_value(0x0101, false);
+        th0->refresh_fields(true);
+        const QMap<QString, CQvChipRegField *> fields = launch->auto_layout->get_flds_by_name(
+            {QStringLiteral("TOUCH_TH_X_SLD0_R"), QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0")});
+        CQvChipRegField *touch = fields.value(QStringLiteral("TOUCH_TH_X_SLD0_R"));
+        CQvChipRegField *click = fields.value(QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0"));
+        QVERIFY(touch != nullptr && click != nullptr);
+
+        launch->reset_to_defaults = true;
+        launch->reset_handler();
+        touch->set_value(5);
+        QVERIFY(launch->build_field_write_job({touch}, true, true, nullptr, nullptr));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(fixture.log.has(QStringLiteral("0 Reseted successfully.")));
+
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x03), 0x6805u);
+        QCOMPARE(th0->get_value(), 0x6805u);
+        QCOMPARE(th0->get_last_value(), 0x6805u);
+        QCOMPARE(touch->get_value(), 5u);
+        QCOMPARE(click->get_value(), 104u);
+        QCOMPARE(click->get_value_control()->value(), 104u);
+    }
+
+    // A work-mode command and the Connect sequence write CTRL (0x01); a
+    // field write of SCANPERIOD (CTRL bits 7..14) built while the command is
+    // on its way, or after it ended, keeps what the command wrote.
+    void a_field_write_keeps_what_a_command_or_connect_wrote_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("at_once");
+        QTest::newRow("command on its way") << QStringLiteral("command") << true;
+        QTest::newRow("command ended") << QStringLiteral("command") << false;
+        QTest::newRow("Connect ended") << QStringLiteral("Connect") << false;
+    }
+
+    void a_field_write_keeps_what_a_command_or_connect_wrote()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, at_once);
+        CQvSensorRefFixture fixture;
+        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        QVERIFY(launch != nullptr);
+        QVERIFY(build_pages(launch));
+        SQvSensorControlCommand sleep;
+        sleep.control_name = QStringLiteral("cmb_work_mode");
+        sleep.name = QStringLiteral("Sleep");
+        SQvCommStep write;
+        write.kind = QV_STEP_WRITE_REGS;
+        write.addr_bytes = 1;
+        write.data_bytes = 2;
+        write.address = 0x01;
+        write.count = 1;
+        write.data = {0x33};
+        sleep.steps = {write};
+        launch->control_commands = {sleep};
+        // The file is read again at every Connect.
+        QFile file(fixture.work_path() + QStringLiteral("/Config/qsr301/qsr301_sensor_cfg.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><Connect>"
+                   "<Item comm_type=\"READ_REGS\" init_position=\"0x00\" offset_num=\"1\" delay=\"0\"/>"
+                   "<Item comm_type=\"WRITE_REGS\" init_position=\"0x01\" offset_num=\"1\" comm_data_lst=\"0x33\" "
+                   "delay=\"0\"/></Connect></SensorCfg>\n");
+        file.close();
+        fixture.board()->set_register_value(k_dev, 0x01, 0x0000);
+        CQvChipRegister *ctrl = reg_at(launch, 0x01);
+        QVERIFY(ctrl != nullptr);
+        QCOMPARE(ctrl->get_last_value(), 0x0000u);
+        CQvChipRegField *scan =
+            launch->auto_layout->get_flds_by_name({QStringLiteral("SCANPERIOD")}).value(QStringLiteral("SCANPERIOD"));
+        QVERIFY(scan != nullptr);
+
+        if (path == QLatin1String("Connect")) {
+            launch->connect_handler(true);
+            QVERIFY(fixture.wait([&] { return fixture.log.has(QStringLiteral("0 Connected successfully.")); }));
+        } else {
+            launch->comm->set_chip_connected(true);
+            QPushButton button(QStringLiteral("Sleep"));
+            QObject::connect(&button, &QPushButton::clicked, launch,
+                             [launch]() { launch->control_button_on_clicked(QVariant()); });
+            button.click();
+            QVERIFY(fixture.log.has(QStringLiteral("0 Clicked the \"Sleep\" button.")));
+        }
+        if (!at_once)
+            QVERIFY(qv_drain_comm(launch->comm));
+        scan->set_value(3);
+        QVERIFY(launch->build_field_write_job({scan}, true, true, nullptr, nullptr));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x01), 0x01B3u);
+        QCOMPARE(ctrl->get_value(), 0x01B3u);
+        QCOMPARE(ctrl->get_last_value(), 0x01B3u);
+        QCOMPARE(scan->get_value(), 3u);
     }
 };
 
