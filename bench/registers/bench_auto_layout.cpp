@@ -1,8 +1,8 @@
 // The register layout with a large register map: loading it until the
 // module tab and the register bar exist (beside a bare streaming pass over
 // the same files into plain records, the yardstick of the load), the first
-// showing of its largest group page, and writing a Read All answer into
-// every register.
+// showing of its largest group page, writing a Read All answer into every
+// register, and a Write All of every register with its answers.
 #include "core/global_function.h"
 #include "core/log_operate.h"
 #include "registers/auto_layout.h"
@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QPair>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -352,5 +353,53 @@ void BM_read_all_synchronisation(benchmark::State &state)
     layout->get_module_tab()->hide();
 }
 BENCHMARK(BM_read_all_synchronisation)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The register bar's Write All of all 4000 registers, as the bar posts it
+// (the job is taken and freed at once, as a queue does), and one
+// synchronisation record per write step written back; the module tab shows
+// its first page, so that one page of controls follows the values. Every
+// fourth register's page was changed before the write.
+void BM_write_all_and_answers(benchmark::State &state)
+{
+    CQvBigMap map;
+    std::unique_ptr<CQvAutoLayout> layout = shown_layout(map);
+    CQvRegisterBar *bar = layout->get_register_bar();
+    bar->set_buttons_enabled(true);
+    QList<SQvRegSyncRecord> records;
+    QObject receiver;
+    QObject::connect(bar, QOverload<SQvCommQueueParam *, bool>::of(&CQvRegisterBar::m_start_comm), &receiver,
+                     [&records](SQvCommQueueParam *job, bool) {
+                         for (const SQvCommStep &step : qAsConst(job->steps)) {
+                             SQvRegSyncRecord record;
+                             record.step = step;
+                             record.answer.ok = true;
+                             records << record;
+                         }
+                         delete job;
+                     });
+    const QList<CQvChipRegister *> registers = layout->get_registers();
+    quint32 round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (int i = 0; i < registers.size(); i += 4) {
+            registers.at(i)->set_value((quint32(i) + round) & 0xFFu, false);
+        }
+        records.clear();
+        state.ResumeTiming();
+        bar->get_write_all_button()->click();
+        for (const SQvRegSyncRecord &record : qAsConst(records)) {
+            layout->synchronize_registers(record, 1);
+        }
+        // What the freed job left to do (its end) runs too.
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        drain_log();
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = double(records.size());
+    layout->get_module_tab()->hide();
+}
+BENCHMARK(BM_write_all_and_answers)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

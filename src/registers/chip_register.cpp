@@ -409,13 +409,15 @@ quint32 CQvChipRegister::get_sent_value() const
     return sent_values.isEmpty() ? last_value : sent_values.last().value;
 }
 
-void CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits)
+bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits)
 {
+    const bool first = sent_values.isEmpty() || sent_values.last().job != job;
     const quint32 within = fit_value(bits);
     // Where the page differs from the committed value outside the bits the
     // job changes, the page holds a change of its own that the job does
     // not carry.
     sent_values.append({job, fit_value(v), value, within, (value ^ last_value) & ~within});
+    return first;
 }
 
 void CQvChipRegister::take_written_value(quint32 v)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 class CQvAttributeReader;
@@ -155,7 +156,9 @@ public:
     // change made on the page meanwhile. So are the bits outside bits where
     // the page differs from the committed value: a change of the page's own
     // (an edit not written, a write that failed) that v does not carry.
-    void add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu);
+    // True for the job's first value here (a job's values are added while
+    // it is built, one job after another).
+    bool add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu);
     bool has_sent_values() const { return !sent_values.isEmpty(); }
     // The chip took a write of v (the queue runs the jobs in the order they
     // were sent): v is committed (last value, history, fields' last
@@ -318,7 +321,7 @@ private:
         quint32 bits = 0;     // the bits the job means to change
         quint32 pending = 0;  // other bits where the page held a change of its own
     };
-    QList<SSentValue> sent_values;
+    QVector<SSentValue> sent_values;
     CQvGlobalFunction *global_function = nullptr;
     QPointer<CQvLabel> name_label;
 };

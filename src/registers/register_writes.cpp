@@ -13,7 +13,7 @@ quint64 next_job_number()
     return ++number;
 }
 
-void forget(quint64 job, const QList<QPointer<CQvChipRegister>> &registers)
+void forget(quint64 job, const QVector<QPointer<CQvChipRegister>> &registers)
 {
     for (const QPointer<CQvChipRegister> &reg : registers) {
         if (!reg.isNull()) {
@@ -31,8 +31,7 @@ void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits)
     if (reg == nullptr) {
         return;
     }
-    reg->add_sent_value(m_job, v, bits);
-    if (!m_registers.contains(reg)) {
+    if (reg->add_sent_value(m_job, v, bits)) {
         m_registers.append(reg);
     }
 }
@@ -75,7 +74,7 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
     struct SSent
     {
         quint64 job = 0;
-        QList<QPointer<CQvChipRegister>> registers;
+        QVector<QPointer<CQvChipRegister>> registers;
     };
     auto sent = std::make_shared<SSent>();
     sent->job = m_job;

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QVector>
 #include <QtGlobal>
 
 #include <functional>
@@ -58,7 +59,7 @@ public:
 
 private:
     quint64 m_job;
-    QList<QPointer<CQvChipRegister>> m_registers;
+    QVector<QPointer<CQvChipRegister>> m_registers;
 };
 
 #endif
