@@ -286,6 +286,41 @@ private slots:
         }
     }
 
+    // A field write of CAP1_CH0 (CH0_CFG bits 0..3) built while the loop
+    // reads CH0_CFG again and again, then Stop: the chip keeps the other
+    // bits, and the page, its committed value and the field show what the
+    // chip holds.
+    void a_write_during_the_loop_then_stop_shows_what_the_chip_holds()
+    {
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        for (SQvAutoLayoutData *module : launch->auto_layout->get_fld_map()) {
+            for (CQvChipRegGroup *group : module->groups)
+                group->get_content_box();
+        }
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        QVERIFY(ch0 != nullptr);
+        CQvChipRegField *cap1 =
+            launch->auto_layout->get_flds_by_name({QStringLiteral("CAP1_CH0")}).value(QStringLiteral("CAP1_CH0"));
+        QVERIFY(cap1 != nullptr);
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0AB0);
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+        cap1->set_value(5);
+        QVERIFY(launch->build_field_write_job({cap1}, true, true, nullptr, nullptr));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0AB5u);
+        QCOMPARE(ch0->get_value(), 0x0AB5u);
+        QCOMPARE(ch0->get_last_value(), 0x0AB5u);
+        QCOMPARE(cap1->get_value(), 5u);
+        QCOMPARE(cap1->get_last_value(), 5u);
+        if (cap1->get_value_control() != nullptr)
+            QCOMPARE(cap1->get_value_control()->value(), 5u);
+    }
+
     void a_clear_during_a_job_clears_at_its_end()
     {
         CQvSensorRefFixture fixture;

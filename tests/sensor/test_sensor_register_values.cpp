@@ -183,6 +183,45 @@ private slots:
         QCOMPARE(click->get_value_control()->value(), 104u);
     }
 
+    // A Single Write of SLD0_TH0 on its way when a Reset to defaults is
+    // asked for: the chip took the write, then the reset, so the page shows
+    // the default, committed, and a later field write builds on it.
+    void a_write_then_a_reset_to_defaults_leaves_the_defaults()
+    {
+        CQvSensorRefFixture fixture;
+        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        QVERIFY(launch != nullptr);
+        QVERIFY(build_pages(launch));
+        launch->comm->set_chip_connected(true);
+        QVERIFY(qv_drain_comm(launch->comm));
+        CQvChipRegister *th0 = reg_at(launch, 0x03);
+        QVERIFY(th0 != nullptr);
+        CQvChipRegField *touch = launch->auto_layout->get_flds_by_name({QStringLiteral("TOUCH_TH_X_SLD0_R")})
+                                     .value(QStringLiteral("TOUCH_TH_X_SLD0_R"));
+        QVERIFY(touch != nullptr);
+
+        th0->set_value(0x0202, false);
+        th0->write_on_clicked(false);
+        launch->reset_to_defaults = true;
+        launch->reset_handler();
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(fixture.log.has(QStringLiteral("0 Reseted successfully.")));
+        QCOMPARE(th0->get_value(), 0x6864u);
+        QCOMPARE(th0->get_last_value(), 0x6864u);
+        QCOMPARE(touch->get_value(), 100u);
+        QCOMPARE(touch->get_value_control()->value(), 100u);
+
+        // The board here keeps what was written: it stands for a chip that
+        // took the reset.
+        fixture.board()->set_register_value(k_dev, 0x03, 0x6864);
+        touch->set_value(5);
+        QVERIFY(launch->build_field_write_job({touch}, true, true, nullptr, nullptr));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x03), 0x6805u);
+        QCOMPARE(th0->get_value(), 0x6805u);
+        QCOMPARE(th0->get_last_value(), 0x6805u);
+    }
+
     // A work-mode command and the Connect sequence write CTRL (0x01); a
     // field write of SCANPERIOD (CTRL bits 7..14) built while the command is
     // on its way, or after it ended, keeps what the command wrote.
