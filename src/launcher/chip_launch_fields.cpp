@@ -49,6 +49,9 @@ void CQvChipLaunch::write_field(CQvChipRegField *field, SQvControlSignal *value)
             // The register's own widths: modules differ.
             step.addr_bytes = reg->get_addr_bytes();
             step.data_bytes = reg->get_data_bytes();
+            // The answer goes to this register, also where another one
+            // shares its bus address.
+            step.registers.append(reg);
             steps.append(step);
         }
     }

@@ -34,6 +34,9 @@ void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value, quint32 bit
     step.count = 1;
     step.address = reg->get_bus_addr();
     step.data.append(value);
+    // The answer goes to this register, also where another one shares its
+    // bus address.
+    step.registers.append(reg);
     m_steps.append(step);
     m_writes.add(reg, value, bits);
     if (!m_synchronise) {

@@ -78,6 +78,8 @@ private slots:
     void every_write_path_builds_on_the_one_before_data();
     void every_write_path_builds_on_the_one_before();
     void a_write_cut_by_an_unplug_leaves_its_change_standing();
+    void a_field_write_reaches_its_own_register_at_a_shared_address_data();
+    void a_field_write_reaches_its_own_register_at_a_shared_address();
 
 private:
     // Sends what the page shows of PAIR's field by one of the write paths:
@@ -580,6 +582,59 @@ void TestChipValuesOnBoard::a_write_cut_by_an_unplug_leaves_its_change_standing(
     const QString saved = fixture->path(QStringLiteral("saved.txt"));
     QVERIFY2(launch->save_file(saved, error), qPrintable(error));
     QVERIFY2(CQvChipConfigFixture::read(saved).contains("0x09,0xA3\n"), CQvChipConfigFixture::read(saved).constData());
+}
+
+// SHADOW_EQ (module SHADOW) sits at the bus address of NARROW's EQ_MID
+// (0x05). A write of its field SHADOW_VAL, instant, by a field job or by
+// Block Write, commits into SHADOW_EQ and leaves EQ_MID alone.
+void TestChipValuesOnBoard::a_field_write_reaches_its_own_register_at_a_shared_address_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("instant write") << QStringLiteral("instant write");
+    QTest::newRow("field job") << QStringLiteral("field job");
+    QTest::newRow("Block Write") << QStringLiteral("Block Write");
+}
+
+void TestChipValuesOnBoard::a_field_write_reaches_its_own_register_at_a_shared_address()
+{
+    QFETCH(QString, path);
+    fixture->extra_files << QStringLiteral("Config/shadow.xml");
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    CQvChipRegister *eq_mid = fixture->reg(0x05);
+    QCOMPARE(eq_mid->get_name(), QStringLiteral("EQ_MID"));
+    CQvChipRegister *shadow = nullptr;
+    for (CQvChipRegister *reg : launch->auto_layout->get_registers()) {
+        if (reg->get_name() == QLatin1String("SHADOW_EQ"))
+            shadow = reg;
+    }
+    QVERIFY(shadow);
+    CQvChipRegField *field = fixture->field(QStringLiteral("SHADOW_VAL"));
+    QVERIFY(field->get_value_control());
+
+    field->set_instant_write(path == QLatin1String("instant write"));
+    field->get_value_control()->set_value(0x44);
+    QCOMPARE(shadow->get_value(), 0x44u);
+    if (path == QLatin1String("field job")) {
+        QVERIFY(launch->build_field_write_job({field}, true, true, &count_error, &count_end));
+    } else if (path == QLatin1String("Block Write")) {
+        CQvChipFldBlock *block = nullptr;
+        for (CQvChipRegGroup *group : launch->auto_layout->get_fld_map().value(QStringLiteral("SHADOW"))->groups) {
+            for (CQvChipFldBlock *candidate : group->get_blocks()) {
+                if (candidate->get_fields().contains(field))
+                    block = candidate;
+            }
+        }
+        QVERIFY(block);
+        block->write_on_clicked(false);
+    }
+    QVERIFY(fixture->base.settle());
+    QCOMPARE(board->register_value(k_dev, 0x05), 0x44u);
+    QCOMPARE(shadow->get_value(), 0x44u);
+    QCOMPARE(shadow->get_last_value(), 0x44u);
+    QCOMPARE(field->get_last_value(), 0x44u);
+    QCOMPARE(eq_mid->get_value(), 0x21u);
+    QCOMPARE(eq_mid->get_last_value(), 0x21u);
 }
 
 QTEST_MAIN(TestChipValuesOnBoard)

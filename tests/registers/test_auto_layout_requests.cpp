@@ -115,9 +115,13 @@ private slots:
         QCOMPARE(first.kind, QV_STEP_WRITE_REGS);
         QCOMPARE(first.address, 0x20u);
         QCOMPARE(first.data, QList<quint32>{0xB0});
-        QCOMPARE(first.registers, 0);
+        // Each step names its register: the answer goes there, also where
+        // another register shares the bus address.
+        QCOMPARE(first.registers, 1);
+        QCOMPARE(job.steps.at(0).registers, QList<CQvChipRegister *>{rig.reg(QStringLiteral("A"))});
         QCOMPARE(second.address, 0x21u);
         QCOMPARE(second.data, QList<quint32>{0x0A});
+        QCOMPARE(job.steps.at(1).registers, QList<CQvChipRegister *>{rig.reg(QStringLiteral("B"))});
         const QStringList log = rig.log.take();
         QVERIFY(log.contains(QStringLiteral("0|1|Clicked the block(Split) \"Block Write\" button.")));
         QVERIFY(log.contains(QStringLiteral("3|1|Write fields: input(1).")));
