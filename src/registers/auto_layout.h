@@ -152,10 +152,9 @@ public:
     // value k to register k, a read with set_value and refresh_fields, a
     // write with take_written_value (what the chip took is committed and
     // settled; the page keeps what changed on it since the write was
-    // built). With
-    // emit_field_signals false the registers' field controls stay silent
-    // meanwhile. The communication object calls it for jobs that end by
-    // signal, the launcher for the records it takes after
+    // built). With emit_field_signals false the registers' field controls
+    // stay silent meanwhile. The communication object calls it for jobs
+    // that end by signal, the launcher for the records it takes after
     // m_synchronize_regs.
     void synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride) override;
     // True while synchronize_registers writes a step into the registers: a

@@ -159,7 +159,6 @@ public:
     // True for the job's first value here (a job's values are added while
     // it is built, one job after another).
     bool add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu);
-    bool has_sent_values() const { return !sent_values.isEmpty(); }
     // The chip took a write of v (the queue runs the jobs in the order they
     // were sent): v is committed (last value, history, fields' last
     // values), and v and every value sent before it are settled. The page
@@ -253,6 +252,9 @@ private:
     // notes what it would show.
     bool value_box_unseen() const;
     void show_pending_value_box() const;
+    // History, displays and fields after value (and, with committed,
+    // last_value) changed; the fields commit their share of last_value.
+    void show_new_value(bool committed);
 
     QString name;
     QString fold_icon;
@@ -309,10 +311,6 @@ private:
     QPointer<QToolButton> write_button;
     QList<CQvChipRegField *> fields;
     QList<quint32> value_history;
-    // History, displays and fields after value (and, with committed,
-    // last_value) changed; the fields commit their share of last_value.
-    void show_new_value(bool committed);
-
     struct SSentValue
     {
         quint64 job = 0;

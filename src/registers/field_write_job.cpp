@@ -17,8 +17,7 @@ void CQvFieldWriteJob::add_field(CQvChipRegField *field)
         if (reg == nullptr) {
             continue;
         }
-        add_step(reg, field->put_into_register(i, reg->get_sent_value(), field->get_value()),
-                 field->register_bits(i));
+        add_step(reg, field->put_into_register(i, reg->get_sent_value(), field->get_value()), field->register_bits(i));
     }
 }
 

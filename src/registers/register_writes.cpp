@@ -79,7 +79,6 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
     auto sent = std::make_shared<SSent>();
     sent->job = m_job;
     sent->registers = m_registers;
-    job->owner_guard = std::shared_ptr<CQvJobOwner>(guard.get(), [guard, sent](CQvJobOwner *) {
-        guard->post([sent]() { forget(sent->job, sent->registers); });
-    });
+    job->owner_guard = std::shared_ptr<CQvJobOwner>(
+        guard.get(), [guard, sent](CQvJobOwner *) { guard->post([sent]() { forget(sent->job, sent->registers); }); });
 }

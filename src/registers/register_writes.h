@@ -17,8 +17,8 @@ class CQvJobOwner;
 // The register writes of one job, as every path that sends a register
 // write names them before the job leaves: Single Write, the register bar's
 // Write, Write All and its prefix form, the launcher's instant writes, field
-// and Block Write jobs (CQvFieldWriteJob), the sensor launcher's sequences
-// and the chip's initial steps. Each value goes to its register's list of
+// and Block Write jobs (CQvFieldWriteJob), the sensor launcher's sequences,
+// commands and the chip's initial steps. Each value goes to its register's list of
 // values sent (CQvChipRegister::add_sent_value), under the job's number,
 // with the bits the job means to change; a write built later starts from
 // it. The chip's answer settles it (the synchronisation,

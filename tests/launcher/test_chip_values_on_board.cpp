@@ -409,8 +409,8 @@ void TestChipValuesOnBoard::page_changes_made_during_a_write_survive_its_answer(
     CQvChipRegField *high = fixture->field(QStringLiteral("PAIR_HI"));
     QVERIFY(fixture->show_module(QStringLiteral("SLIDE")));
     QString error;
-    const QString file = fixture->path(change == QLatin1String("bin") ? QStringLiteral("load.bin")
-                                                                      : QStringLiteral("load.txt"));
+    const QString file =
+        fixture->path(change == QLatin1String("bin") ? QStringLiteral("load.bin") : QStringLiteral("load.txt"));
     if (change == QLatin1String("bin")) {
         const QList<pair_addr_data> pairs{qMakePair(k_pair, 0x35u)};
         QVERIFY2(launch->save_regs_to_bin(file, error, &pairs, 1, 1), qPrintable(error));
@@ -491,9 +491,9 @@ void TestChipValuesOnBoard::every_write_path_builds_on_the_one_before_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    const QStringList firsts{QStringLiteral("Single Write"), QStringLiteral("bar Write"),
+    const QStringList firsts{QStringLiteral("Single Write"),  QStringLiteral("bar Write"),
                              QStringLiteral("bar Write All"), QStringLiteral("instant write"),
-                             QStringLiteral("field job"), QStringLiteral("Block Write")};
+                             QStringLiteral("field job"),     QStringLiteral("Block Write")};
     const QStringList seconds{QStringLiteral("Single Write"), QStringLiteral("bar Write"),
                               QStringLiteral("instant write"), QStringLiteral("field job"),
                               QStringLiteral("Block Write")};
