@@ -22,7 +22,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -263,13 +262,7 @@ void CQvBootLoaderMoudle::check_log_rows()
         const QString path =
             get_save_file_name(this, QStringLiteral("Save log info"), QStringLiteral("Txt file(*.txt)"));
         if (!path.isEmpty()) {
-            QSaveFile file(path);
-            bool written = file.open(QIODevice::WriteOnly);
-            if (written) {
-                const QByteArray bytes = m_log_pane->toPlainText().toUtf8();
-                written = file.write(bytes) == bytes.size() && file.commit();
-            }
-            if (!written)
+            if (!m_log_pane->write_file(path))
                 CQvDialogSeam::warning(nullptr, QStringLiteral("Write file error!"),
                                        QStringLiteral("An error was encountered while writing to %1").arg(path));
         }

@@ -2,6 +2,7 @@
 
 #include "core/global_consts.h"
 #include "core/path_util.h"
+#include "core/whole_file.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/widget_pictures.h"
 
@@ -11,7 +12,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -101,21 +101,27 @@ void CQvTextEdit::on_clear()
     clear();
 }
 
+QByteArray CQvTextEdit::file_bytes(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return QByteArray("\xEF\xBB\xBF") + bytes;
+    }
+    return bytes;
+}
+
+bool CQvTextEdit::write_file(const QString &path) const
+{
+    return qv_save_whole_file(path, file_bytes(toPlainText()));
+}
+
 void CQvTextEdit::on_save()
 {
     const QString file_name = CQvDialogSeam::save_file_name(this, g_text_save, QString(), m_file_filter);
     if (file_name.isEmpty())
         return;
-
-    // Written through a temporary file that replaces the target only when
-    // every byte went out, so a failed write never leaves a cut-off file.
-    QSaveFile file(file_name);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        const QByteArray bytes = toPlainText().toUtf8();
-        written = file.write(bytes) == bytes.size() && file.commit();
-    }
-    if (!written) {
+    if (!write_file(file_name)) {
         CQvDialogSeam::warning(nullptr, QStringLiteral("Write file error!"),
                                QStringLiteral("An error was encountered while writing to %1").arg(file_name),
                                QMessageBox::Ok);

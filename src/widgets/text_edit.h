@@ -1,6 +1,7 @@
 #ifndef QV_WIDGETS_TEXT_EDIT_H
 #define QV_WIDGETS_TEXT_EDIT_H
 
+#include <QByteArray>
 #include <QString>
 #include <QTextEdit>
 
@@ -26,6 +27,16 @@ public:
     // Appends text as a new paragraph, in the named colour when one is
     // given, and scrolls to the end.
     void append_text(const QString &text, const QString &colour_name = QString());
+
+    // The pane's plain text as a saved file holds it: UTF-8, lines ended by
+    // single line feeds, none after the last line. A text with a character
+    // beyond ASCII starts with the UTF-8 byte-order mark, so that readers of
+    // local 8-bit files (the terminal's GBK) take it as UTF-8; plain ASCII
+    // reads the same either way and goes without one.
+    static QByteArray file_bytes(const QString &text);
+    // Replaces the file at path with file_bytes of the pane's text, whole;
+    // false (the file left as it was) when it cannot.
+    bool write_file(const QString &path) const;
 
     QString name() const;
     QString file_filter() const;

@@ -4,6 +4,7 @@
 #include "boot_page_fixture.h"
 
 #include "core/file_check.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -468,12 +469,16 @@ void TestBootLoaderMoudle::row_limit_data()
     QTest::addColumn<QVariantList>("answers");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<bool>("warned");
+    QTest::addColumn<bool>("full_disk");
 
-    QTest::newRow("yes, saved") << QVariantList{int(QMessageBox::Yes), QString("log.txt")} << true << false;
-    QTest::newRow("yes, then no file chosen") << QVariantList{int(QMessageBox::Yes), QString()} << false << false;
-    QTest::newRow("no") << QVariantList{int(QMessageBox::No)} << false << false;
+    QTest::newRow("yes, saved") << QVariantList{int(QMessageBox::Yes), QString("log.txt")} << true << false << false;
+    QTest::newRow("yes, then no file chosen")
+        << QVariantList{int(QMessageBox::Yes), QString()} << false << false << false;
+    QTest::newRow("no") << QVariantList{int(QMessageBox::No)} << false << false << false;
     QTest::newRow("yes, file cannot be written")
-        << QVariantList{int(QMessageBox::Yes), QString("missing/folder/log.txt")} << false << true;
+        << QVariantList{int(QMessageBox::Yes), QString("missing/folder/log.txt")} << false << true << false;
+    QTest::newRow("yes, the disk fills") << QVariantList{int(QMessageBox::Yes), QString("log.txt")} << false << true
+                                         << true;
 }
 
 void TestBootLoaderMoudle::row_limit()
@@ -481,6 +486,7 @@ void TestBootLoaderMoudle::row_limit()
     QFETCH(QVariantList, answers);
     QFETCH(bool, saved);
     QFETCH(bool, warned);
+    QFETCH(bool, full_disk);
     QTemporaryDir folder;
     for (QVariant &answer : answers) {
         if (answer.type() == QVariant::String && !answer.toString().isEmpty())
@@ -501,7 +507,11 @@ void TestBootLoaderMoudle::row_limit()
     QTRY_COMPARE(page->m_log_pane->document()->blockCount(), 65535);
     QVERIFY(seam.asked.isEmpty());
 
-    page->print_line("after the limit");
+    {
+        CQvFileSizeLimit disk(full_disk ? 4096 : RLIM_INFINITY);
+        QVERIFY(disk.ok());
+        page->print_line("after the limit");
+    }
     QVERIFY(!seam.asked.isEmpty());
     const CQvDialogSeam::SRequest &box = seam.asked.first();
     QCOMPARE(box.kind, CQvDialogSeam::EKind::Information);
@@ -515,6 +525,8 @@ void TestBootLoaderMoudle::row_limit()
         QCOMPARE(seam.asked.at(1).filter, QString("Txt file(*.txt)"));
     }
     QCOMPARE(QFile::exists(folder.filePath("log.txt")), saved);
+    if (!saved)  // nor a part of it beside
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     if (saved) {
         QFile file(folder.filePath("log.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -526,9 +538,8 @@ void TestBootLoaderMoudle::row_limit()
     QCOMPARE(warning, warned);
     if (warned) {
         QCOMPARE(seam.asked.last().title, QString("Write file error!"));
-        QCOMPARE(
-            seam.asked.last().text,
-            QString("An error was encountered while writing to %1").arg(folder.filePath("missing/folder/log.txt")));
+        QCOMPARE(seam.asked.last().text,
+                 QString("An error was encountered while writing to %1").arg(answers.at(1).toString()));
     }
     // Cleared in every case; the new line is the only one.
     QTRY_COMPARE(page->pane_lines(), QStringList{"after the limit"});

@@ -418,6 +418,39 @@ private slots:
         QCOMPARE(device->lines(), sent);
     }
 
+    void a_saved_pane_loads_back_as_its_text_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("input");  // the input pane, else the output pane
+        QTest::newRow("ASCII") << QStringLiteral("AT\nAT+N=1\n") << true;
+        QTest::newRow("Chinese") << QStringLiteral("AT\n// \u6D4B\u8BD5") << true;
+        QTest::newRow("Latin-1 letters") << QStringLiteral("AT+N=\u00E9\u00FC") << true;
+        QTest::newRow("beyond GBK") << QStringLiteral("\u20AC \U0001F600 \u0E01") << true;
+        QTest::newRow("output pane") << QStringLiteral("AT\n\u6D4B") << false;
+        QTest::newRow("empty") << QString() << true;
+    }
+
+    // What a pane of the terminal saves, the terminal loads back as the
+    // same text.
+    void a_saved_pane_loads_back_as_its_text()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, input);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("pane.txt"));
+        CQvTextEdit *pane = input ? terminal->input_pane() : terminal->output_pane();
+        pane->setPlainText(text);
+        CQvDialogAnswers dialogs;
+        dialogs.answers << file << file;
+        pane->on_save();
+        QVERIFY(QFile::exists(file));
+        terminal->input_pane()->setPlainText(QStringLiteral("other"));
+        terminal->open_file_button()->click();
+        QCOMPARE(dialogs.boxes(), QStringList());
+        QCOMPARE(terminal->input_pane()->toPlainText(), text);
+    }
+
     void without_a_link()
     {
         CQvSerial bare(nullptr, nullptr);

@@ -1,3 +1,4 @@
+#include "support/file_size_limit.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/text_edit.h"
 
@@ -46,6 +47,8 @@ private slots:
     void save_cancelled();
     void save_failure_data();
     void save_failure();
+    void full_disk_keeps_the_old_file_data();
+    void full_disk_keeps_the_old_file();
 };
 
 void TestTextEdit::construction_data()
@@ -166,9 +169,12 @@ void TestTextEdit::save_bytes_data()
 
     QTest::newRow("two lines") << QStringList({"a", "b"}) << QByteArray("a\nb");
     QTest::newRow("empty document") << QStringList() << QByteArray();
-    QTest::newRow("utf-8, no BOM") << QStringList({QString::fromUtf8("Grüße"), QString::fromUtf8("€ 5")})
-                                   << QByteArray("Gr\xc3\xbc\xc3\x9f"
-                                                 "e\n\xe2\x82\xac 5");
+    // Beyond ASCII the UTF-8 mark goes first: readers of local 8-bit text
+    // (the terminal) would take the bytes for GBK without it.
+    QTest::newRow("utf-8 with its mark") << QStringList({QString::fromUtf8("Grüße"), QString::fromUtf8("€ 5")})
+                                         << QByteArray("\xef\xbb\xbf"
+                                                       "Gr\xc3\xbc\xc3\x9f"
+                                                       "e\n\xe2\x82\xac 5");
     QTest::newRow("blank line kept") << QStringList({"x", "", "y"}) << QByteArray("x\n\ny");
 }
 
@@ -241,6 +247,55 @@ void TestTextEdit::save_failure()
     // Nothing was written and no temporary file is left behind.
     QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestTextEdit::full_disk_keeps_the_old_file_data()
+{
+    QTest::addColumn<int>("lines");
+    // A pane text under the save file's buffer is held back until the
+    // commit, where a short write went unnoticed.
+    QTest::newRow("a few lines") << 3;
+    QTest::newRow("many thousand lines") << 20000;
+}
+
+// A disk that fills during the save: the box, the earlier file as it was,
+// no temporary file; with room again the same save goes through.
+void TestTextEdit::full_disk_keeps_the_old_file()
+{
+    QFETCH(int, lines);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.txt");
+    const QByteArray earlier("an earlier file\n");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(earlier);
+    }
+    QStringList text;
+    for (int i = 0; i < lines; ++i)
+        text << QStringLiteral("line %1 of the pane").arg(i);
+    CQvTextEdit edit(nullptr, "pane", "(*.txt)");
+    edit.setPlainText(text.join('\n'));
+    {
+        SeamFixture seam(path);
+        CQvFileSizeLimit disk(rlim_t(earlier.size() + 8));
+        QVERIFY(disk.ok());
+        edit.on_save();
+        disk.lift();
+        QCOMPARE(seam.requests.size(), 2);
+        QCOMPARE(seam.requests.at(1).title, QString("Write file error!"));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier);
+    file.close();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
+
+    SeamFixture seam(path);
+    edit.on_save();
+    QCOMPARE(seam.requests.size(), 1);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), text.join('\n').toUtf8());
 }
 
 QTEST_MAIN(TestTextEdit)
