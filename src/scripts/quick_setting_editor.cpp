@@ -6,6 +6,7 @@
 #include "comm/comm_operate.h"
 #include "core/global_consts.h"
 #include "core/path_util.h"
+#include "core/whole_file.h"
 #include "scripts/interpreter.h"
 #include "scripts/interpreter_help.h"
 #include "scripts/quick_setting_items.h"
@@ -24,7 +25,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -44,16 +44,6 @@ const QString k_error_title = QStringLiteral("Error");
 QString file_title(const QString &path)
 {
     return path == g_script_new_file ? path : QFileInfo(path).fileName();
-}
-
-// Writes the bytes through a temporary file that replaces the target only
-// when every byte went out.
-bool write_script(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return file.write(bytes) == bytes.size() && file.commit();
 }
 
 // The editor's text as it was loaded or typed, lines joined by line feeds:
@@ -308,7 +298,7 @@ bool CQvQuickSetting::save_script(SQvScriptFile *file)
         CQvDialogSeam::critical(this, k_error_title, text, QMessageBox::Ok);
         return false;
     }
-    if (!write_script(path, bytes)) {
+    if (!qv_save_whole_file(path, bytes)) {
         CQvDialogSeam::critical(this, k_error_title,
                                 QStringLiteral("An error was encountered while writing to %1").arg(path),
                                 QMessageBox::Ok);

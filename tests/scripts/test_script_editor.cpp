@@ -12,6 +12,7 @@
 #include "scripts/text_highlight.h"
 #include "support/comm/comm_drain.h"
 #include "support/comm/queue_rig.h"
+#include "support/file_size_limit.h"
 #include "widgets/tab.h"
 #include "widgets/text_edit.h"
 
@@ -28,10 +29,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -683,31 +681,39 @@ private slots:
         QCOMPARE(title(0), QStringLiteral("*new file"));
     }
 
+    void a_full_disk_keeps_the_file_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("room");  // bytes a file may hold
+        // Under the save file's buffer the bytes are held back until the
+        // commit, where a short write went unnoticed.
+        QTest::newRow("a few lines") << 3 << 40;
+        QTest::newRow("many thousand lines") << 2000 << 4096;
+    }
+
     // A disk that fills while a script is written: the save is refused, the
     // file keeps what it held and the tab its mark; once there is room the
     // next save writes the script.
     void a_full_disk_keeps_the_file()
     {
+        QFETCH(int, lines);
+        QFETCH(int, room);
         const QByteArray bytes("print_a\r\nprint_b\n");
         const QString file = load_bytes(bytes);
         QStringList more;
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < lines; ++i)
             more << QStringLiteral("write_regs_0x%1_1_0x5A").arg(i % 256, 0, 16);
         type(more.join(QLatin1Char('\n')));
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved;
-        lowered.rlim_cur = 4096;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &lowered), 0);
-        tool(QStringLiteral("save_file"));
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, handler);
+        {
+            CQvFileSizeLimit disk{rlim_t(room)};
+            QVERIFY(disk.ok());
+            tool(QStringLiteral("save_file"));
+        }
         QCOMPARE(dialogs->boxes(),
                  QStringList{QStringLiteral("Error|An error was encountered while writing to %1").arg(file)});
         QCOMPARE(read_file(file), bytes);
         QCOMPARE(title(0), QStringLiteral("*script.txt"));
-        QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("script.txt")});
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("script.txt")});
 
         tool(QStringLiteral("save_file"));
         QCOMPARE(read_file(file), bytes + more.join(QStringLiteral("\r\n")).toLatin1());
