@@ -2,10 +2,13 @@
 
 #include <QSaveFile>
 
-bool qv_save_whole_file(const QString &path, const QByteArray &bytes)
+bool qv_save_whole_file(const QString &path, const QByteArray &bytes, bool *opened)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const bool open = file.open(QIODevice::WriteOnly);
+    if (opened != nullptr)
+        *opened = open;
+    if (!open)
         return false;
     // flush() hands the held-back bytes to the file and says whether all of
     // them got there; the size then counts what the file holds.

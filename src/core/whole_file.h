@@ -14,7 +14,9 @@
 // have reached the file before the commit, or nothing is committed.
 //
 // False when the file cannot be written or replaced (no folder, a folder in
-// its place, no room); nothing is left behind then.
-bool qv_save_whole_file(const QString &path, const QByteArray &bytes);
+// its place, no room); nothing is left behind then. opened, when given,
+// tells whether the file could be opened for writing at all: a failure
+// after that is one of the write (no room).
+bool qv_save_whole_file(const QString &path, const QByteArray &bytes, bool *opened = nullptr);
 
 #endif

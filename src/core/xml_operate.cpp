@@ -6,12 +6,12 @@
 #include <QDomNamedNodeMap>
 #include <QDomProcessingInstruction>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
 #include "core/global_consts.h"
 #include "core/path_util.h"
+#include "core/whole_file.h"
 #include "core/xml_text.h"
 
 CQvXmlOperate::CQvXmlOperate(const QString &path) : QObject(nullptr), xml_path(path) { }
@@ -232,19 +232,17 @@ bool CQvXmlOperate::save_xml(const QString &path)
         qDebug().noquote() << "path is empty!";
         return false;
     }
-    // Written beside the target and renamed over it only when every byte got
-    // out, so a failed save never leaves a cut or empty file behind.
-    QSaveFile file(qv_local_path(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug().noquote() << QStringLiteral("open %1 failed!").arg(path);
-        return false;
+    QByteArray bytes;
+    {
+        QTextStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setCodec("UTF-8");
+        write_doc.save(stream, 4, QDomNode::EncodingFromTextStream);
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    write_doc.save(stream, 4, QDomNode::EncodingFromTextStream);
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit()) {
-        qDebug().noquote() << QStringLiteral("write %1 failed!").arg(path);
+    // Written whole or not at all: a failed save never leaves a cut or empty
+    // file behind, and keeps the one that was there.
+    bool opened = false;
+    if (!qv_save_whole_file(qv_local_path(path), bytes, &opened)) {
+        qDebug().noquote() << (opened ? QStringLiteral("write %1 failed!") : QStringLiteral("open %1 failed!")).arg(path);
         return false;
     }
     return true;

@@ -22,6 +22,7 @@
 #include "comm/job_owner.h"
 #include "core/convert.h"
 #include "core/global_function.h"
+#include "core/whole_file.h"
 #include "pages/dsp_panel_item.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/dsp_line_edit.h"
@@ -693,12 +694,12 @@ bool CQvDspMapModule::dsp_map_save_data_to_file(void *owner, SQvCommRxParam *)
     bool written = false;
     for (const QString &path : qAsConst(page->m_out_paths)) {
         if (CQvDspMemoryFile::is_csv_name(path)) {
-            if (CQvDspMemoryFile::save_bytes(path, CQvDspMemoryFile::dump_csv(page->m_read_words, page->m_dump_start)))
+            if (qv_save_whole_file(path, CQvDspMemoryFile::dump_csv(page->m_read_words, page->m_dump_start)))
                 written = true;
             else
                 page->log(k_write_error.arg(path), EQvLogType::Error);
         } else if (CQvDspMemoryFile::is_bin_name(path)) {
-            if (CQvDspMemoryFile::save_bytes(path, CQvDspMemoryFile::dump_bin(page->m_read_words)))
+            if (qv_save_whole_file(path, CQvDspMemoryFile::dump_bin(page->m_read_words)))
                 written = true;
             else
                 page->log(QStringLiteral("Write dsp bin file %1 error!").arg(path), EQvLogType::Error);
@@ -910,7 +911,7 @@ void CQvDspMapModule::on_test_save_map_clicked()
     QStringList texts;
     for (const QvCell &cell : qAsConst(m_cfg_order))
         texts.append(cell.second != nullptr ? cell.second->text() : QString());
-    if (!CQvDspMemoryFile::save_bytes(name, CQvDspMemoryFile::map_bytes(texts)))
+    if (!qv_save_whole_file(name, CQvDspMemoryFile::map_bytes(texts)))
         log(QStringLiteral("Write dsp map bin file %1 error!").arg(name), EQvLogType::Error);
 }
 

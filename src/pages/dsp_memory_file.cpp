@@ -1,7 +1,5 @@
 #include "pages/dsp_memory_file.h"
 
-#include <QSaveFile>
-
 namespace {
 
 const QString k_bin_suffix = QStringLiteral(".bin");
@@ -115,18 +113,4 @@ bool CQvDspMemoryFile::is_bin_name(const QString &path)
 bool CQvDspMemoryFile::is_csv_name(const QString &path)
 {
     return path.endsWith(k_csv_suffix, Qt::CaseSensitive);
-}
-
-bool CQvDspMemoryFile::save_bytes(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The bytes are flushed and checked before the commit: a commit takes a
-    // file that a full disk cut short for whole.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }

@@ -21,8 +21,8 @@ using QvDspTrailerFn = std::function<quint32(const QList<quint32> &)>;
 // - the map file: 32-bit values of 4 bytes each, least significant first,
 //   no header; read back as input of a load, each 4-byte group gives two
 //   16-bit words, low word first.
-// Files are written through QSaveFile, so a failed write leaves a file
-// already there as it was.
+// The page writes them whole (qv_save_whole_file): a failed write leaves a
+// file already there as it was.
 class CQvDspMemoryFile
 {
 public:
@@ -56,10 +56,6 @@ public:
     // (case-sensitive).
     static bool is_bin_name(const QString &path);
     static bool is_csv_name(const QString &path);
-
-    // Writes the bytes in one go; false when the file cannot be written
-    // whole (a full disk), which then keeps what it held before.
-    static bool save_bytes(const QString &path, const QByteArray &bytes);
 };
 
 #endif

@@ -1,11 +1,13 @@
 #include <QtTest>
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "core/text_cipher.h"
 #include "core/xml_operate.h"
+#include "support/file_size_limit.h"
 #include "support/test_paths.h"
 
 static const QString fixture = qv_test_data_dir() + QStringLiteral("/xml_layout.xml");
@@ -302,24 +304,35 @@ void TestXmlOperate::building_and_saving()
 
 void TestXmlOperate::save_failure_keeps_old_file_data()
 {
-    QTest::addColumn<bool>("read_only_folder");
-    QTest::newRow("folder without write access") << true;
-    QTest::newRow("read-only file system") << false;
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder without write access") << "folder" << "open";
+    QTest::newRow("read-only file system") << "proc" << "open";
+    // The document is held back by the save file until its commit, where a
+    // short write went unnoticed.
+    QTest::newRow("full disk") << "full" << "write";
 }
 
 void TestXmlOperate::save_failure_keeps_old_file()
 {
-    QFETCH(bool, read_only_folder);
+    QFETCH(QString, where);
+    QFETCH(QString, message);
     CQvXmlOperate xml{QString()};
     xml.add_text_element(xml.create_root(QStringLiteral("Root")), QStringLiteral("A"), QStringLiteral("new"));
 
     QTemporaryDir dir;
-    QString path;
-    QByteArray old;
-    if (read_only_folder) {
-        path = dir.filePath(QStringLiteral("old.xml"));
-        old = "<Root><A>old</A></Root>\n";
+    QString path = dir.filePath(QStringLiteral("old.xml"));
+    QByteArray old = "<Root><A>old</A></Root>\n";
+    if (where == QLatin1String("proc")) {
+        // A file that exists on a file system nobody may write to.
+        path = QStringLiteral("/proc/version");
+        old = read_file(path);
+        if (old.isEmpty())
+            QSKIP("no /proc here");
+    } else {
         QVERIFY(write_file(path, old));
+    }
+    if (where == QLatin1String("folder")) {
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
         QFile probe(dir.filePath(QStringLiteral("probe")));
         if (probe.open(QIODevice::WriteOnly)) {
@@ -327,20 +340,21 @@ void TestXmlOperate::save_failure_keeps_old_file()
             QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             QSKIP("running with rights that ignore folder permissions");
         }
-    } else {
-        // A file that exists on a file system nobody may write to.
-        path = QStringLiteral("/proc/version");
-        old = read_file(path);
-        if (old.isEmpty())
-            QSKIP("no /proc here");
     }
 
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^open .* failed!$")));
-    const bool saved = xml.save_xml(path);
-    if (read_only_folder)
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^%1 .* failed!$").arg(message)));
+    bool saved = true;
+    {
+        CQvFileSizeLimit disk(where == QLatin1String("full") ? 16 : RLIM_INFINITY);
+        QVERIFY(disk.ok());
+        saved = xml.save_xml(path);
+    }
+    if (where == QLatin1String("folder"))
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!saved);
     QCOMPARE(read_file(path), old);
+    if (where != QLatin1String("proc"))
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.xml")});
 }
 
 QTEST_GUILESS_MAIN(TestXmlOperate)

@@ -23,6 +23,7 @@
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/comm/comm_drain.h"
+#include "support/file_size_limit.h"
 #include "support/registers/chip_pages_rig.h"
 #include "support/seam_script.h"
 #include "widgets/dialog_seam.h"
@@ -1027,6 +1028,20 @@ private slots:
         button_of(page.get(), "test_save_map")->click();
         QTRY_VERIFY(logged("0|1|Cancel save dsp map"));
         QTRY_VERIFY(logged("2|1|Write dsp map bin file " + path("missing/map.bin") + " error!"));
+
+        // A disk that fills during the save: the file there stays whole and
+        // no part of the new one is left beside it.
+        const QByteArray before = file_bytes(path("map.bin"));
+        page->show_cfg_values({1, 2, 3, 4}, true);
+        seam->answers << QStringList{path("map")};
+        {
+            CQvFileSizeLimit disk(8);
+            QVERIFY(disk.ok());
+            button_of(page.get(), "test_save_map")->click();
+        }
+        QTRY_VERIFY(logged("2|1|Write dsp map bin file " + path("map.bin") + " error!"));
+        QCOMPARE(file_bytes(path("map.bin")), before);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"map.bin"});
     }
 
     // A configuration area that runs past 0xFFFF has labels of five digits

@@ -1,14 +1,12 @@
 // The DSP memory files as bytes: binary and CSV dumps, map files, loads of
 // map files with and without a trailer, the output files of a chosen name,
-// and the bursts of a transfer.
+// and the bursts of a transfer. The page writes the files whole
+// (qv_save_whole_file; its tests hold the full disk).
 
 #include <QtTest>
 
-#include <QTemporaryDir>
-
 #include "pages/dsp_access.h"
 #include "pages/dsp_memory_file.h"
-#include "support/file_size_limit.h"
 
 using ELoad = CQvDspMemoryFile::ELoad;
 
@@ -114,55 +112,6 @@ private slots:
         QVERIFY(!CQvDspMemoryFile::is_bin_name("a/X.BIN"));
         QVERIFY(CQvDspMemoryFile::is_csv_name("x.csv"));
         QVERIFY(!CQvDspMemoryFile::is_csv_name("x.csv.txt"));
-    }
-
-    void saving()
-    {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath("x.bin");
-        QVERIFY(CQvDspMemoryFile::save_bytes(path, "abc"));
-        QVERIFY(CQvDspMemoryFile::save_bytes(path, "d"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("d"));
-        QVERIFY(!CQvDspMemoryFile::save_bytes(dir.filePath("missing/x.bin"), "abc"));
-    }
-
-    // A dump on a disk with room for part of it: the save fails and the
-    // file there before is kept whole, no part of the new one beside it.
-    void a_save_the_disk_cannot_hold_keeps_the_old_file_data()
-    {
-        QTest::addColumn<int>("count");
-        QTest::newRow("a few words") << 3;
-        QTest::newRow("many thousand words") << 20000;
-    }
-
-    void a_save_the_disk_cannot_hold_keeps_the_old_file()
-    {
-        QFETCH(int, count);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath("ram.bin");
-        QVERIFY(CQvDspMemoryFile::save_bytes(path, "old"));
-        QList<quint32> words;
-        for (quint32 i = 0; i < quint32(count); ++i)
-            words << (i * 40503u & 0xFFFF);
-        const QByteArray dump = CQvDspMemoryFile::dump_bin(words);
-        {
-            CQvFileSizeLimit disk(rlim_t(dump.size() / 2));
-            QVERIFY(disk.ok());
-            QVERIFY(!CQvDspMemoryFile::save_bytes(path, dump));
-        }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("old"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"ram.bin"});
-        // With room again the whole dump goes in.
-        QVERIFY(CQvDspMemoryFile::save_bytes(path, dump));
-        file.close();
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), dump);
     }
 
     void bursts()
