@@ -82,12 +82,14 @@ void CTestWholeFile::full_disk_keeps_the_old_file()
     const QByteArray earlier("an earlier file");
     QVERIFY(put(path, earlier));
     bool saved = true;
+    bool opened = false;
     {
         CQvFileSizeLimit full(48);
         QVERIFY(full.ok());
-        saved = qv_save_whole_file(path, bytes_of(size));
+        saved = qv_save_whole_file(path, bytes_of(size), &opened);
     }
     QVERIFY(!saved);
+    QVERIFY(opened);  // a failure of the write, not of the opening
     QCOMPARE(read(path), earlier);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.bin")});
 }
@@ -96,8 +98,11 @@ void CTestWholeFile::no_place_for_the_file()
 {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    QVERIFY(!qv_save_whole_file(dir.filePath(QStringLiteral("folder")), "x"));
-    QVERIFY(!qv_save_whole_file(dir.filePath(QStringLiteral("missing/out.bin")), "x"));
+    bool opened = true;
+    QVERIFY(!qv_save_whole_file(dir.filePath(QStringLiteral("folder")), "x", &opened));
+    QVERIFY(!opened);
+    QVERIFY(!qv_save_whole_file(dir.filePath(QStringLiteral("missing/out.bin")), "x", &opened));
+    QVERIFY(!opened);
     QVERIFY(!qv_save_whole_file(QString(), "x"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("folder")});
 }
