@@ -2,7 +2,9 @@
 // and application body readers: they must refuse or decode every input
 // without reading outside it, without a sanitizer report and without a hang.
 // A register container that loads is written again by the writer with its
-// chip name and widths, and that must load back as the same pairs.
+// chip name and widths, and that must load back as the same pairs. Version
+// texts (the input's first bytes, and a header's program version) must be
+// written as their own numbers or refused.
 //
 // The first byte chooses the settings: bit 0 puts the right check sum in
 // front (so that the later steps are reached), bits 1-2 the register widths
@@ -50,6 +52,27 @@ void round_trip(const QList<pair_addr_data> &pairs, const QString &chip, int add
     check(pair_list_from_variant(load.value("reg_lst"), &ok) == pairs && ok);
 }
 
+// A version text that the writer takes is stored as its own numbers, and
+// the text read back from those bytes is written as the same bytes.
+void version_round_trip(const QString &text)
+{
+    CQvBinFile bin;
+    const QString big = QStringLiteral("big");
+    const QString num = QStringLiteral("num");
+    const QByteArray packed = bin.version_to_bytes(text, 4, big, num);
+    if (packed.isEmpty())
+        return;
+    check(packed.size() == 4);
+    const QString rest = text.toLower().startsWith(QLatin1Char('v')) ? text.mid(1) : text;
+    const QStringList parts = rest.split(QLatin1Char('.'));
+    for (int i = 0; i < 4; ++i) {
+        bool ok = i >= parts.size();
+        const uint value = ok ? 0 : parts.at(i).toUInt(&ok, 10);
+        check(ok && value == uint(static_cast<unsigned char>(packed.at(3 - i))));
+    }
+    check(bin.version_to_bytes(bin.bytes_to_version(packed, 4, big, num), 4, big, num) == packed);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -86,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (loaded && header.data_type == 0 && load.contains("reg_lst") && pairs_ok)
         round_trip(pairs, header.ui_chip_model.isEmpty() ? QStringLiteral("VERBOLAN") : header.ui_chip_model + header.reserved,
                    w[0], w[1]);
+
+    version_round_trip(QString::fromUtf8(bytes.left(24)));
+    if (!header.header_ver.isEmpty() && bytes.size() >= 24)
+        check(bin.version_to_bytes(header.ui_ver, 4, QStringLiteral("big"), QStringLiteral("num")) == bytes.mid(20, 4));
 
     CQvRegBin reg_bin;
     QVariantMap widths_map{{"reg_addr_bytes", w[0]}, {"reg_bytes", w[1]}};

@@ -4,6 +4,7 @@
 #include "binfiles/formats/bin_param.h"
 #include "binfiles/formats/reg_bin.h"
 #include "binfiles/formats/soc_app_bin.h"
+#include "core/number_syntax.h"
 #include "core/whole_file.h"
 
 #include <QFile>
@@ -167,10 +168,17 @@ QByteArray CQvBinFile::version_to_bytes(const QString &text, int width, const QS
             parts.append(QStringLiteral("0"));
         if (endian == k_big)
             std::reverse(parts.begin(), parts.end());
+        // Every number comes back as it was written, or the text is refused:
+        // a byte holds a decimal number up to 255 (blanks and a "+" around
+        // its digits read as the number, as they always did).
+        const SQvNumberSyntax part_syntax{SQvNumberSyntax::Decimal | SQvNumberSyntax::Blanks, 0xFF, 0};
         for (const QString &part : parts) {
-            bool ok = false;
-            const uint value = part.toUInt(&ok, 10);
-            bytes.append(static_cast<char>(ok ? value & 0xFF : 0));
+            quint64 value = 0;
+            if (!part_syntax.read(part, &value)) {
+                message = QStringLiteral("Version is not valid : %1\nEach number of a version is 0 to 255").arg(rest);
+                return QByteArray();
+            }
+            bytes.append(static_cast<char>(value));
         }
     } else {
         if (text.size() > width) {

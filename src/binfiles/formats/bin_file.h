@@ -92,7 +92,9 @@ public:
     QByteArray check_sum_bytes(const QByteArray &bytes, int width);
     bool verify_check_sum(const QByteArray &item, const bin_header_dict &dict);
     // type "num": dotted numbers, one byte each ("big" puts the first last);
-    // type "ascii": one byte per character, zero-padded. Empty on failure.
+    // type "ascii": one byte per character, zero-padded. Empty on failure,
+    // also for a number that is no decimal number from 0 to 255 (its byte
+    // would read back as another number).
     QByteArray version_to_bytes(const QString &text, int width, const QString &endian, const QString &type);
     QString bytes_to_version(const QByteArray &bytes, int width, const QString &endian, const QString &type);
     QString read_header_version(const QByteArray &item);

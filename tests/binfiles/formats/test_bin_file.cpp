@@ -53,7 +53,6 @@ private slots:
     void dictionary_and_sizes();
     void pack_failures_data();
     void pack_failures();
-    void version_part_above_255_keeps_sum();
     void load_ladder_data();
     void load_ladder();
     void every_changed_byte_fails_the_check_sum();
@@ -183,10 +182,28 @@ void CTestBinFile::version_texts_data()
                               << "num" << hex_bytes("04030201") << "v1.2.3.4" << ok;
     QTest::newRow("00000000") << "00000000" << 4 << "big"
                               << "num" << hex_bytes("00000000") << "v0.0.0" << ok;
-    QTest::newRow("part of 300") << "v1.300.3" << 4 << "big"
-                                 << "num" << hex_bytes("00032C01") << "v1.44.3" << ok;
+    QTest::newRow("255") << "v255.0.1" << 4 << "big"
+                         << "num" << hex_bytes("000100FF") << "v255.0.1" << ok;
+    QTest::newRow("blanks and a plus") << "v1. 2 .+3" << 4 << "big"
+                                       << "num" << hex_bytes("00030201") << "v1.2.3" << ok;
+    // A number a byte cannot give back is refused, not stored as another.
+    const QString not_valid = "Version is not valid : %1\nEach number of a version is 0 to 255";
+    QTest::newRow("256") << "1.256.0" << 4 << "big"
+                         << "num" << none << "" << not_valid.arg("1.256.0");
+    QTest::newRow("part of 300") << "v1.300.3" << 4 << "little"
+                                 << "num" << none << "" << not_valid.arg("1.300.3");
     QTest::newRow("not a number") << "v1.x.3" << 4 << "big"
-                                  << "num" << hex_bytes("00030001") << "v1.0.3" << ok;
+                                  << "num" << none << "" << not_valid.arg("1.x.3");
+    QTest::newRow("empty part") << "v1..3" << 4 << "big"
+                                << "num" << none << "" << not_valid.arg("1..3");
+    QTest::newRow("v alone") << "v" << 4 << "big"
+                             << "num" << none << "" << not_valid.arg("");
+    QTest::newRow("full-width digit") << QString::fromUtf8("v1.\xEF\xBC\x92.3") << 4 << "big"
+                                      << "num" << none << "" << not_valid.arg(QString::fromUtf8("1.\xEF\xBC\x92.3"));
+    QTest::newRow("negative") << "v1.-1.3" << 4 << "big"
+                              << "num" << none << "" << not_valid.arg("1.-1.3");
+    QTest::newRow("hexadecimal") << "v1.0x10" << 4 << "big"
+                                 << "num" << none << "" << not_valid.arg("1.0x10");
     QTest::newRow("little") << "v1.2.3" << 4 << "little"
                             << "num" << hex_bytes("01020300") << "v1.2.3" << ok;
     QTest::newRow("five parts") << "v1.2.3.4.5" << 4 << "big"
@@ -316,6 +333,11 @@ void CTestBinFile::pack_failures_data()
                                                    << "1.2.3.4.5"
                                                    << "K58340"
                                                    << "Version is too long : 1.2.3.4.5\nMax length of version is 4";
+    // Stored modulo 256 it would have read back as 0.44.0.
+    QTest::newRow("program version part above 255") << "v1.0.0"
+                                                    << "0.300.0"
+                                                    << "K58340"
+                                                    << "Version is not valid : 0.300.0\nEach number of a version is 0 to 255";
     QTest::newRow("empty program version") << "v1.0.0"
                                            << ""
                                            << "K58340"
@@ -340,19 +362,6 @@ void CTestBinFile::pack_failures()
     header.data_len = 1;
     QVERIFY(bin.pack_item(header, hex_bytes("01")).isEmpty());
     QCOMPARE(bin.message, message);
-}
-
-void CTestBinFile::version_part_above_255_keeps_sum()
-{
-    CQvBinFile bin;
-    SQvBinHeader header;
-    header.header_ver = "v1.0.0";
-    header.ui_ver = "0.300.0";
-    header.ui_chip_model = "K58340";
-    header.data_len = 1;
-    const QByteArray item = bin.pack_item(header, hex_bytes("01"));
-    QCOMPARE(item.mid(20, 4), hex_bytes("00 00 2C 00"));
-    QVERIFY(bin.verify_check_sum(item, bin.header_dictionary("v1.0.0")));
 }
 
 void CTestBinFile::load_ladder_data()
@@ -678,6 +687,9 @@ void CTestBinFile::save_refusals_data()
     QTest::newRow("five-part program version")
         << "1.2.3.4.5"
         << "K58340" << Items{{0x00, regs}} << "Version is too long : 1.2.3.4.5\nMax length of version is 4";
+    QTest::newRow("program version part of 256")
+        << "1.256.0"
+        << "K58340" << Items{{0x00, regs}} << "Version is not valid : 1.256.0\nEach number of a version is 0 to 255";
     QTest::newRow("empty chip name") << "0.1.0"
                                      << "" << Items{{0x00, regs}} << "Input header version is not valid!";
     QTest::newRow("no pairs") << "0.1.0"

@@ -102,6 +102,10 @@ void CTestSocAppBin::pack_refusals_data()
                                 << "Version is too long : 1.2.3.4.5\nMax length of version is 4";
     QTest::newRow("empty text") << k_versions << ""
                                 << "Input header version is not valid!";
+    QTest::newRow("part of 256") << k_versions << "v1.256.0"
+                                 << "Version is not valid : 1.256.0\nEach number of a version is 0 to 255";
+    QTest::newRow("not a number") << k_versions << "vX"
+                                  << "Version is not valid : X\nEach number of a version is 0 to 255";
 }
 
 void CTestSocAppBin::pack_refusals()
