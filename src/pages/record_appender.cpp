@@ -10,14 +10,32 @@
 
 namespace {
 
+// Opened for reading as well, for a look at the file's last byte; a file
+// that may only be written is opened for writing alone.
 int open_for_append(const QByteArray &name, bool create)
 {
-    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
     int fd = -1;
-    do {
-        fd = ::open(name.constData(), flags, 0644);
-    } while (fd < 0 && errno == EINTR);
+    for (const int access : {O_RDWR, O_WRONLY}) {
+        const int flags = access | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
+        do {
+            fd = ::open(name.constData(), flags, 0644);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EACCES)
+            break;
+    }
     return fd;
+}
+
+// The last byte of the file (of the size given) is a line feed; a file that
+// cannot be read there counts as ended.
+bool ends_with_line_end(int fd, off_t size)
+{
+    char last = '\n';
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd, &last, 1, size - 1);
+    } while (got < 0 && errno == EINTR);
+    return got != 1 || last == '\n';
 }
 
 void close_file(int fd)
@@ -67,7 +85,11 @@ CQvRecordAppender::EResult CQvRecordAppender::append(const QString &path, const 
     }
     const off_t size_before = status.st_size;
     const bool with_header = size_before == 0 && !header.isEmpty();
-    const QByteArray text = with_header ? header + line : line;
+    // A file that ends inside a line (a crash or a power cut took the rest
+    // of it) gets that line ended first: the new line starts on a line of
+    // its own, and the broken one stays as it is.
+    const bool broken = size_before > 0 && !ends_with_line_end(fd, size_before);
+    const QByteArray text = with_header ? header + line : broken ? '\n' + line : line;
 
     ssize_t written = -1;
     do {

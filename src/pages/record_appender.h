@@ -20,11 +20,14 @@
 // the header (only when the file is absent or empty) and the line in one
 // write, checks that every byte went out and closes the file again. A write
 // that the system took only in part is cut back to the file's size before
-// the append and the append counts as failed, so a file never ends with a
-// broken line. Once a line is appended it is the system's: a crash of the
-// program loses none. The data reach the disk (fdatasync) at most once a
-// second per file while lines come, and every time sync() is called, so a
-// power cut loses at most the last second of lines.
+// the append and the append counts as failed, so the appender never leaves
+// a broken line. A file that ends inside a line all the same (a power cut
+// took its end) gets a line feed in front of the next line, which so
+// starts a line of its own; the broken line stays as it is. Once a line is
+// appended it is the system's: a crash of the program loses none. The data
+// reach the disk (fdatasync) at most once a second per file while lines
+// come, and every time sync() is called, so a power cut loses at most the
+// last second of lines.
 //
 // Safe to call from any thread; calls are serialised.
 class CQvRecordAppender

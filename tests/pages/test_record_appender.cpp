@@ -1,6 +1,7 @@
 // Appending record lines: header only in front of a new file, nothing ever
 // truncated, an unopenable file reported as such, a short write taken back
-// so that the file stays as it was, and the disk synchronisation.
+// so that the file stays as it was, a line broken off before ended first,
+// and the disk synchronisation.
 
 #include <QtTest>
 
@@ -126,6 +127,43 @@ private slots:
         QCOMPARE(appender.append(path, "Time,0x10\n", "2\n", &header), CQvRecordAppender::EResult::Appended);
         QVERIFY(header);
         QCOMPARE(read_all(path), QByteArray("Time,0x10\n2\n"));
+    }
+
+    void a_file_that_ends_inside_a_line_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("inside a record line") << QByteArray("Time,0x10\n10:00:00:000,1\n10:00:00:001,");
+        QTest::newRow("inside the header") << QByteArray("Time,0x");
+        QTest::newRow("between CR and LF") << QByteArray("Time,0x10\r\n10:00:00:000,1\r");
+        QTest::newRow("one byte") << QByteArray("T");
+    }
+
+    // A file whose last line a power cut broke off: the next line starts a
+    // line of its own and the broken one stays as it is; a disk that fills
+    // meanwhile leaves the file as it was, and the line after goes in as
+    // well.
+    void a_file_that_ends_inside_a_line()
+    {
+        QFETCH(QByteArray, before);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cut.csv");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(before), qint64(before.size()));
+        }
+        CQvRecordAppender appender;
+        {
+            CQvFileSizeLimit limit(rlim_t(before.size() + 4));
+            QVERIFY(limit.ok());
+            QCOMPARE(appender.append(path, "Time,0x10\n", "10:00:00:002,2\n"), CQvRecordAppender::EResult::WriteFailed);
+        }
+        QCOMPARE(read_all(path), before);
+        bool header = true;
+        QCOMPARE(appender.append(path, "Time,0x10\n", "10:00:00:003,3\n", &header), CQvRecordAppender::EResult::Appended);
+        QVERIFY(!header);
+        QCOMPARE(appender.append(path, "Time,0x10\n", "10:00:00:004,4\n"), CQvRecordAppender::EResult::Appended);
+        QCOMPARE(read_all(path), before + "\n10:00:00:003,3\n10:00:00:004,4\n");
     }
 
     void data_reach_the_disk_once_a_second_and_on_sync()
