@@ -51,12 +51,7 @@ QString file_title(const QString &path)
 // no-break spaces as they are.
 QString script_text(const QTextEdit *editor)
 {
-    QString text = editor->document()->toRawText();
-    for (QChar &c : text) {
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1))
-            c = QLatin1Char('\n');
-    }
-    return text;
+    return CQvTextEdit::shown_text(editor->document());
 }
 
 // A line break within a paragraph shows as a new line: it becomes one, so

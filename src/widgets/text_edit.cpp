@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 const int k_context_menu_width = 174;
@@ -101,6 +102,17 @@ void CQvTextEdit::on_clear()
     clear();
 }
 
+QString CQvTextEdit::shown_text(const QTextDocument *document)
+{
+    QString text = document->toRawText();
+    for (QChar &c : text) {
+        // The document's own marks of a line break and of a frame's ends.
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            c = QLatin1Char('\n');
+    }
+    return text;
+}
+
 QByteArray CQvTextEdit::file_bytes(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -113,7 +125,7 @@ QByteArray CQvTextEdit::file_bytes(const QString &text)
 
 bool CQvTextEdit::write_file(const QString &path) const
 {
-    return qv_save_whole_file(path, file_bytes(toPlainText()));
+    return qv_save_whole_file(path, file_bytes(shown_text(document())));
 }
 
 void CQvTextEdit::on_save()

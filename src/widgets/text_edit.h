@@ -9,6 +9,7 @@ class QAction;
 class QKeyEvent;
 class QMenu;
 class QPoint;
+class QTextDocument;
 
 // Text pane of the workbench: log views, script editors, terminal and
 // message panes. Adds a coloured append that keeps the newest line in view,
@@ -28,13 +29,18 @@ public:
     // given, and scrolls to the end.
     void append_text(const QString &text, const QString &colour_name = QString());
 
-    // The pane's plain text as a saved file holds it: UTF-8, lines ended by
+    // The text of document as it shows: each line break, a paragraph's or
+    // one within a paragraph (Shift+Return), a line feed; every other
+    // character as it stands. Unlike toPlainText, a no-break space stays
+    // one.
+    static QString shown_text(const QTextDocument *document);
+    // The pane's shown text as a saved file holds it: UTF-8, lines ended by
     // single line feeds, none after the last line. A text with a character
     // beyond ASCII starts with the UTF-8 byte-order mark, so that readers of
     // local 8-bit files (the terminal's GBK) take it as UTF-8; plain ASCII
     // reads the same either way and goes without one.
     static QByteArray file_bytes(const QString &text);
-    // Replaces the file at path with file_bytes of the pane's text, whole;
+    // Replaces the file at path with file_bytes of the pane's shown text, whole;
     // false (the file left as it was) when it cannot.
     bool write_file(const QString &path) const;
 

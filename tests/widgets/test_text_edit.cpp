@@ -176,6 +176,12 @@ void TestTextEdit::save_bytes_data()
                                                        "Gr\xc3\xbc\xc3\x9f"
                                                        "e\n\xe2\x82\xac 5");
     QTest::newRow("blank line kept") << QStringList({"x", "", "y"}) << QByteArray("x\n\ny");
+    // What the pane shows is what the file holds: a no-break space is not
+    // made a plain one; a line break within a paragraph ends a line.
+    QTest::newRow("no-break space kept") << QStringList({QString::fromUtf8("10\u00a0mV")})
+                                         << QByteArray("\xef\xbb\xbf"
+                                                       "10\xc2\xa0mV");
+    QTest::newRow("break within a paragraph") << QStringList({QString::fromUtf8("a\u2028b")}) << QByteArray("a\nb");
 }
 
 void TestTextEdit::save_bytes()
