@@ -82,6 +82,13 @@ int boot_command_bytes(quint8 command)
     }
 }
 
+// Register r of a run from address, among those n address bytes can name.
+quint32 run_address(quint32 address, int r, int addr_bytes)
+{
+    const quint32 target = address + static_cast<quint32>(r);
+    return addr_bytes >= 4 ? target : target & ((quint32(1) << (8 * addr_bytes)) - 1);
+}
+
 }  // namespace
 
 CQvSimBridgeBoard::CQvSimBridgeBoard(QObject *parent) : QObject(parent) { }
@@ -836,7 +843,8 @@ quint32 CQvSimBridgeBoard::decode_address_locked(quint16 dev_addr, const QByteAr
     return address;
 }
 
-QByteArray CQvSimBridgeBoard::read_registers_locked(quint16 dev_addr, quint32 address, int count, int data_bytes)
+QByteArray CQvSimBridgeBoard::read_registers_locked(quint16 dev_addr, quint32 address, int count, int addr_bytes,
+                                                    int data_bytes)
 {
     const SDevice &device = device_locked(dev_addr);
     const bool dsp_data = m_dsp_port && dev_addr == m_dsp_device && address == m_dsp_data_reg;
@@ -848,8 +856,10 @@ QByteArray CQvSimBridgeBoard::read_registers_locked(quint16 dev_addr, quint32 ad
         if (dsp_data) {
             value = m_dsp_memory.at(static_cast<int>(m_dsp_pointer));
             m_dsp_pointer = (m_dsp_pointer + 1) & 0xFFFF;
-        } else if (!flash_status_locked(dev_addr, address + static_cast<quint32>(r), value)) {
-            value = device.registers.value(address + static_cast<quint32>(r));
+        } else {
+            const quint32 target = run_address(address, r, addr_bytes);
+            if (!flash_status_locked(dev_addr, target, value))
+                value = device.registers.value(target);
         }
         for (int k = 0; k < data_bytes; ++k) {
             const int shift = 8 * (device.data_big ? data_bytes - 1 - k : k);
@@ -859,8 +869,8 @@ QByteArray CQvSimBridgeBoard::read_registers_locked(quint16 dev_addr, quint32 ad
     return data;
 }
 
-void CQvSimBridgeBoard::write_registers_locked(quint16 dev_addr, quint32 address, int count, int data_bytes,
-                                               const QByteArray &data)
+void CQvSimBridgeBoard::write_registers_locked(quint16 dev_addr, quint32 address, int count, int addr_bytes,
+                                               int data_bytes, const QByteArray &data)
 {
     SDevice &device = device_locked(dev_addr);
     const bool dsp_device = m_dsp_port && dev_addr == m_dsp_device;
@@ -879,7 +889,7 @@ void CQvSimBridgeBoard::write_registers_locked(quint16 dev_addr, quint32 address
             m_dsp_pointer = (m_dsp_pointer + 1) & 0xFFFF;
             continue;
         }
-        const quint32 target = address + static_cast<quint32>(r);
+        const quint32 target = run_address(address, r, addr_bytes);
         device.registers[target] = value;
         flash_written_locked(dev_addr, target, value);
         if (dsp_device && target == m_dsp_addr_reg) {
@@ -932,7 +942,7 @@ void CQvSimBridgeBoard::answer_application_locked(const SQvSimBridgeRequest &req
                 send_frame_locked(0x10, 0x30, QByteArray(), false);
                 return;
             }
-            QByteArray data = read_registers_locked(dev_addr, address, count, data_bytes);
+            QByteArray data = read_registers_locked(dev_addr, address, count, addr_bytes, data_bytes);
             if (m_next_read_bytes >= 0) {
                 data = data.left(m_next_read_bytes);
                 data.append(QByteArray(m_next_read_bytes - data.size(), static_cast<char>(0xAB)));
@@ -945,7 +955,7 @@ void CQvSimBridgeBoard::answer_application_locked(const SQvSimBridgeRequest &req
                 send_frame_locked(0x10, 0x15, QByteArray(), false);
                 return;
             }
-            write_registers_locked(dev_addr, address, count, data_bytes, data);
+            write_registers_locked(dev_addr, address, count, addr_bytes, data_bytes, data);
             send_frame_locked(0x10, 0x12, QByteArray(), false);
         }
         return;
@@ -963,12 +973,13 @@ void CQvSimBridgeBoard::answer_application_locked(const SQvSimBridgeRequest &req
             head.append('\0');
             append16(head, dev_addr);
             append16(head, static_cast<quint32>(count));
-            send_frame_locked(0x10, 0x22, head + read_registers_locked(dev_addr, address, count, data_bytes), true);
+            send_frame_locked(0x10, 0x22,
+                              head + read_registers_locked(dev_addr, address, count, addr_bytes, data_bytes), true);
         } else {
             const QByteArray data = p.mid(16);
             if (data.size() < count * data_bytes)
                 return;
-            write_registers_locked(dev_addr, address, count, data_bytes, data);
+            write_registers_locked(dev_addr, address, count, addr_bytes, data_bytes, data);
             send_frame_locked(0x10, 0x23, QByteArray(), true);
         }
     }

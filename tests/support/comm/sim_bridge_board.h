@@ -109,7 +109,10 @@ struct SQvSimDspAccess
 // array (32-bit values, 0 until written) and its own byte orders for the
 // address bytes and the data bytes on the bus; 1 to 4 address and data
 // bytes. Devices exist on first use with the default orders (little endian
-// both) unless marked absent. SoC commands work on one word memory.
+// both) unless marked absent. A request of n address bytes reaches the
+// 2^(8n) registers its addresses can name: a run of registers that passes
+// the last one goes on from register 0, as on a chip. SoC commands work on
+// one word memory.
 //
 // DSP data port (off until set_dsp_port): a DSP behind one device address,
 // reached through two of its registers. A write of the address register
@@ -328,11 +331,12 @@ private:
                            EAfterAnswer after = EAfterAnswer::None);
     void queue_answer_locked(QByteArray answer, EAfterAnswer after = EAfterAnswer::None);
     SDevice &device_locked(quint16 dev_addr);
-    QByteArray read_registers_locked(quint16 dev_addr, quint32 address, int count, int data_bytes);
+    QByteArray read_registers_locked(quint16 dev_addr, quint32 address, int count, int addr_bytes, int data_bytes);
     // The flash controller's part of a register read or write.
     bool flash_status_locked(quint16 dev_addr, quint32 address, quint32 &value);
     void flash_written_locked(quint16 dev_addr, quint32 address, quint32 value);
-    void write_registers_locked(quint16 dev_addr, quint32 address, int count, int data_bytes, const QByteArray &data);
+    void write_registers_locked(quint16 dev_addr, quint32 address, int count, int addr_bytes, int data_bytes,
+                                const QByteArray &data);
     quint32 decode_address_locked(quint16 dev_addr, const QByteArray &bytes);
     void answer_soc_locked(const QByteArray &payload, bool library);
     // Emits the plug events a re-enumeration or an unplug left behind.
