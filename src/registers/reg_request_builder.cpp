@@ -103,6 +103,17 @@ QList<CQvChipRegister *> without_skipped(const QList<CQvChipRegister *> &registe
 
 }  // namespace
 
+bool CQvRegRequestBuilder::address_fits(quint64 bus_address, int addr_bits)
+{
+    const int bits = qBound(0, addr_bits, 32);
+    return bus_address < (quint64(1) << bits);
+}
+
+bool CQvRegRequestBuilder::address_fits(const CQvChipRegister *reg)
+{
+    return address_fits(quint64(reg->get_base_addr()) + reg->get_addr(), reg->get_addr_bits());
+}
+
 QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> registers, quint16 addr_bytes,
                                                      quint16 data_bytes, quint16 overhead_bytes,
                                                      quint16 max_burst_bytes, const QString &filter, quint16 addr_step,
@@ -128,7 +139,9 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
 
     for (int i = 0; i < registers.size(); ++i) {
         CQvChipRegister *reg = registers.at(i);
-        if (read ? !reg->is_readable() : !reg->is_writable()) {
+        // A register whose address its width cannot carry would reach
+        // another register of the chip.
+        if ((read ? !reg->is_readable() : !reg->is_writable()) || !address_fits(reg)) {
             open_block.close();
             continue;
         }
@@ -151,8 +164,11 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
             open_block.close();
             continue;
         }
+        // The chip finds the registers of a burst by counting on from its
+        // first address: the next one must be this register's own address,
+        // not one that the count reaches only by going on from address 0.
         const CQvChipRegister *previous = registers.at(i - 1);
-        const bool next_address = bus_addr(reg) == bus_addr(previous) + quint32(addr_step);
+        const bool next_address = quint64(bus_addr(reg)) == quint64(bus_addr(previous)) + addr_step;
         const bool fits = open_block.bytes() + reg->get_data_bytes() <= max_burst_bytes;
         if (next_address && fits && open_block.same_widths(reg) && open_block.count() < k_max_block_registers) {
             open_block.add(reg);

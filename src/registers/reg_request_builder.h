@@ -16,6 +16,11 @@ class CQvChipRegister;
 // count a step carries), every other eligible register a step of its own,
 // with fixed prefix and suffix blocks around them. A pure function of its
 // arguments; the register bar and the recording pages call it.
+//
+// Every address a step puts on the wire is a register's own: a register
+// whose bus address its address width cannot carry gets no step, and a
+// burst never runs past the last address of that width (nor past 2^32),
+// where the chip would go on from address 0.
 class CQvRegRequestBuilder
 {
 public:
@@ -42,6 +47,13 @@ public:
 
     // Most registers one step carries.
     static constexpr int k_max_block_registers = 255;
+
+    // Whether an address of addr_bits bits can name the bus address
+    // (base address plus address, before any cut to 32 bits): it is below
+    // 2^addr_bits, and within 32 bits, as every address is.
+    static bool address_fits(quint64 bus_address, int addr_bits);
+    // The same for a register's bus address and address width.
+    static bool address_fits(const CQvChipRegister *reg);
 };
 
 #endif

@@ -156,9 +156,9 @@ private slots:
         QTest::newRow("unwritable splits a write") << "10=1 11:nw=2 12=3" << false << 10 << 42 << 1 << ""
                                                    << ""
                                                    << "W10x1[1] W12x1[3]";
-        QTest::newRow("filter ignores the base") << "F 10 11 1F 20 100+10 100+11" << true << 10 << 42 << 1 << "^0x1"
+        QTest::newRow("filter ignores the base") << "F 10 11 1F 20 80+10 80+11" << true << 10 << 42 << 1 << "^0x1"
                                                  << ""
-                                                 << "R10x2 R1Fx1 R110x2";
+                                                 << "R10x2 R1Fx1 R90x2";
         QTest::newRow("filter is case-sensitive") << "1A 1B" << true << 10 << 42 << 1 << "0x1a"
                                                   << ""
                                                   << "";
@@ -174,9 +174,9 @@ private slots:
         QTest::newRow("skip the first of two equal addresses") << "10 11:nc 11 12" << true << 10 << 42 << 1 << ""
                                                                << "11"
                                                                << "R10x3";
-        QTest::newRow("skip a bus address") << "100+10 100+11" << true << 10 << 42 << 1 << ""
-                                            << "110"
-                                            << "R111x1";
+        QTest::newRow("skip a bus address") << "80+10 80+11" << true << 10 << 42 << 1 << ""
+                                            << "90"
+                                            << "R91x1";
         QTest::newRow("no registers") << "" << true << 10 << 42 << 1 << ""
                                       << ""
                                       << "";
@@ -206,6 +206,40 @@ private slots:
             QCOMPARE(step.registers.size(), int(step.count));
             QCOMPARE(step.registers.first()->get_base_addr() + step.registers.first()->get_addr(), step.address);
         }
+    }
+
+    // Every address on the wire is a register's own: a register whose bus
+    // address its width cannot carry gets no step, and a burst ends at the
+    // last address of the width, where the chip would go on from 0.
+    void addresses_keep_to_the_address_width_data()
+    {
+        QTest::addColumn<QString>("registers");
+        QTest::addColumn<int>("addr_bits");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("steps");
+
+        QTest::newRow("8 bits, a register past the last address") << "FE FF 100" << 8 << true << "RFEx2";
+        QTest::newRow("8 bits, its write") << "FE=1 FF=2 100=3" << 8 << false << "WFEx2[1,2]";
+        QTest::newRow("8 bits, past it alone") << "100 101" << 8 << true << "";
+        QTest::newRow("12 bits") << "FFE FFF 1000" << 12 << true << "RFFEx2";
+        QTest::newRow("24 bits") << "FFFFFF 1000000" << 24 << true << "RFFFFFFx1";
+        QTest::newRow("16 bits, the base puts it past") << "FF00+FF FF00+100" << 16 << true << "RFFFFx1";
+        QTest::newRow("32 bits, base and address past 2^32")
+            << "FFFFFF00+FF FFFFFF00+100" << 32 << true << "RFFFFFFFFx1";
+        QTest::newRow("32 bits, a run on from the last address") << "FFFFFFFF 0 1" << 32 << true << "RFFFFFFFFx1 R0x2";
+    }
+
+    void addresses_keep_to_the_address_width()
+    {
+        QFETCH(QString, registers);
+        QFETCH(int, addr_bits);
+        QFETCH(bool, read);
+        QFETCH(QString, steps);
+        CRegisterSet set(registers);
+        set.set_bits(addr_bits, 8);
+        QCOMPARE(describe(CQvRegRequestBuilder::build_steps(set.list, 1, 1, 10, 42, QString(), 1, read, {}, nullptr,
+                                                            nullptr)),
+                 steps);
     }
 
     void steps_carry_the_widths_and_new_step_values()
@@ -401,6 +435,7 @@ private slots:
     void long_runs_are_cut_at_255_registers()
     {
         CRegisterSet set(300);
+        set.set_bits(16, 8);  // addresses up to 0x12B
         const QList<SQvCommStep> steps =
             CQvRegRequestBuilder::build_steps(set.list, 1, 1, 10, 800, QString(), 1, true, {}, nullptr, nullptr);
         QCOMPARE(describe(steps), QStringLiteral("R0x255 RFFx45"));
