@@ -222,6 +222,9 @@ private:
     // Module name to register list, as the register bar takes it.
     QMap<QString, QList<CQvChipRegister *> *> bar_modules;
     bool widths_set = false;
+    // Registers of the file being read that were left out: its fields'
+    // bits in them are left out too.
+    QStringList left_out_registers;
     int synchronizing = 0;
     // Names the layout in the jobs it posts.
     std::shared_ptr<CQvJobOwner> job_owner;

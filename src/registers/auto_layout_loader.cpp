@@ -12,6 +12,7 @@
 #include "registers/chip_reg_field.h"
 #include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
+#include "registers/reg_request_builder.h"
 
 #include <QFile>
 #include <QFuture>
@@ -54,6 +55,13 @@ QVector<int> section_entries(const CQvXmlTree *document, const QString &tag)
         }
     }
     return entries;
+}
+
+// An address as wide as the width asks, however large: "0x" and upper-case
+// hexadecimal digits, two for every started byte of the width.
+QString address_text(quint64 address, int bits)
+{
+    return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(2 * ((bits + 7) / 8), '0');
 }
 
 // The file's bytes; false when it cannot be read.
@@ -149,6 +157,7 @@ QList<CQvChipRegister *> CQvAutoLayout::read_registers(const CQvXmlTree *documen
     const quint8 addr_bits = quint8(decimal_value(basic_cfg.value(k_reg_addr_bits, QStringLiteral("8"))));
     const quint8 data_bits = quint8(decimal_value(basic_cfg.value(k_reg_bits, QStringLiteral("8"))));
     QList<CQvChipRegister *> list;
+    left_out_registers.clear();
     const QVector<int> elements = section_entries(document, k_registers);
     list.reserve(elements.size());
     for (const int element : elements) {
@@ -158,6 +167,19 @@ QList<CQvChipRegister *> CQvAutoLayout::read_registers(const CQvXmlTree *documen
         reg->set_base_addr(base);
         reg->set_addr_bits(addr_bits);
         reg->set_data_bits(data_bits);
+        // Every request would carry the address cut to the module's width
+        // and reach another register of the chip: the map is wrong there,
+        // and the register is not offered.
+        if (!CQvRegRequestBuilder::address_fits(reg)) {
+            log(QStringLiteral("Register \"%1\" at %2 does not fit the module's %3-bit addresses: the register is "
+                               "left out.")
+                    .arg(reg->get_name(), address_text(quint64(base) + reg->get_addr(), reg->get_addr_bits()))
+                    .arg(int(reg->get_addr_bits())),
+                1);
+            left_out_registers.append(reg->get_name());
+            delete reg;
+            continue;
+        }
         reg->set_value(reg->get_default(), false);
         reg->set_last_value(reg->get_default());
         reg->set_value_editable(debug_mode != 0);
@@ -266,6 +288,13 @@ void CQvAutoLayout::link_fields_to_registers(const QList<CQvChipRegister *> &reg
             // The segment keeps its place, so that the segments after it
             // stay with their own registers; its bits go nowhere.
             field->add_missing_register();
+            if (left_out_registers.contains(name)) {
+                log(QStringLiteral("Field \"%1\" names the register \"%2\", which was left out: those bits of the "
+                                   "field are left out.")
+                        .arg(field->get_name(), name),
+                    1);
+                continue;
+            }
             log(QStringLiteral("Field \"%1\" names the register \"%2\" that the register configuration file does not "
                                "describe: those bits of the field are left out.")
                     .arg(field->get_name(), name),

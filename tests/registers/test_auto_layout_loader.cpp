@@ -514,6 +514,72 @@ private slots:
         QVERIFY(maps > 0);
     }
 
+    // A register whose bus address the module's address width cannot
+    // carry would be reached at another address by every request: it is
+    // left out, and so are its fields' bits in it.
+    void registers_past_the_address_width_are_left_out_data()
+    {
+        QTest::addColumn<QString>("basic");
+        QTest::addColumn<QStringList>("addresses");  // of R0, R1, ...
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QStringList>("warnings");
+
+        const QString reg_warning = QStringLiteral(
+            "1|1|Register \"%1\" at %2 does not fit the module's %3-bit addresses: the register is left out.");
+        const QString field_warning = QStringLiteral(
+            "1|1|Field \"F_%1\" names the register \"%1\", which was left out: those bits of the field are left out.");
+        const auto left_out = [&](const QString &name, const QString &address, int bits) {
+            return QStringList{reg_warning.arg(name, address).arg(bits), field_warning.arg(name)};
+        };
+        QTest::newRow("8 bits") << "" << QStringList{"0xFE", "0xFF", "0x100"} << QStringList{"R0", "R1"}
+                                << left_out("R2", "0x100", 8);
+        QTest::newRow("12 bits") << "<reg_addr_bits>12</reg_addr_bits>" << QStringList{"0xFFF", "0x1000"}
+                                 << QStringList{"R0"} << left_out("R1", "0x1000", 12);
+        QTest::newRow("16 bits and a base")
+            << "<reg_addr_bits>16</reg_addr_bits><base_addr>0xFF00</base_addr>" << QStringList{"0x100", "0xFF"}
+            << QStringList{"R1"} << left_out("R0", "0x10000", 16);
+        QTest::newRow("32 bits, base and address past 2^32")
+            << "<reg_addr_bits>32</reg_addr_bits><base_addr>0xFFFFFF00</base_addr>" << QStringList{"0xFF", "0x100"}
+            << QStringList{"R0"} << left_out("R1", "0x100000000", 32);
+        QTest::newRow("24 bits, all fit") << "<reg_addr_bits>24</reg_addr_bits>" << QStringList{"0xFFFFFF", "0x0"}
+                                          << QStringList{"R0", "R1"} << QStringList();
+    }
+
+    void registers_past_the_address_width_are_left_out()
+    {
+        QFETCH(QString, basic);
+        QFETCH(QStringList, addresses);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, warnings);
+        CQvLayoutRig rig;
+        QString registers;
+        QString fields;
+        for (int i = 0; i < addresses.size(); ++i) {
+            const QString name = QStringLiteral("R%1").arg(i);
+            registers += spin_register(name, QStringLiteral("G"), addresses.at(i));
+            fields += spin_field(name);
+        }
+        const QString path =
+            rig.write(QStringLiteral("m.xml"),
+                      reg_cfg(shown_basic(QStringLiteral("M")) + basic,
+                              QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"), registers, fields));
+        QVERIFY(rig.load({path}));
+        QStringList names;
+        for (CQvChipRegister *reg : rig.layout->get_registers()) {
+            names << reg->get_name();
+        }
+        QCOMPARE(names, kept);
+        QCOMPARE(rig.log.take().filter(QStringLiteral("left out")), warnings);
+        // The fields of the registers left out are there, with nowhere to
+        // put their bits.
+        for (int i = 0; i < addresses.size(); ++i) {
+            const QString name = QStringLiteral("R%1").arg(i);
+            CQvChipRegField *field = rig.field(QStringLiteral("F_") + name);
+            QVERIFY(field != nullptr);
+            QCOMPARE(field->get_registers().first() != nullptr, kept.contains(name));
+        }
+    }
+
     void start_values_data()
     {
         // Register R (0x10) and S (0x11), 8 bits; fields A (R bits 0..3) and

@@ -5,7 +5,9 @@
 #include "comm/comm_operate.h"
 #include "log_recorder.h"
 #include "registers/auto_layout.h"
+#include "registers/chip_fld_block.h"
 #include "registers/chip_reg_field.h"
+#include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
 #include "support/comm/comm_drain.h"
@@ -29,6 +31,13 @@ constexpr quint32 k_narrow_n = 0x05;    // register N of NARROW
 constexpr quint32 k_wide_w = 0x105;     // register W of WIDE (base 0x100)
 constexpr quint32 k_twelve_t = 0x123;   // register T of TWELVE (12-bit)
 constexpr quint32 k_twelve_low = 0x23;  // 0x123 cut to one byte
+
+// Module EDGE of past_addresses.xml, 8-bit addresses: TOP_A at 0xFE, TOP_B
+// at 0xFF, and OVER at 0x100, which one address byte cuts to 0x00.
+constexpr quint32 k_top_a = 0xFE;
+constexpr quint32 k_top_b = 0xFF;
+constexpr quint32 k_over = 0x100;
+constexpr quint32 k_cut_over = 0x00;
 
 }  // namespace
 
@@ -168,6 +177,144 @@ private slots:
             }
         }
         QCOMPARE(rig->board()->register_value(k_dev, k_twelve_low), 0x99u);
+    }
+
+    // Every way a request of the register pages is built, on a module of
+    // 8-bit addresses whose map puts OVER at 0x100: each register shown is
+    // read and written at its own address, and the chip's register 0x00,
+    // which no register of the map names, is never reached.
+    void a_register_past_the_address_width_never_reaches_the_chip_data()
+    {
+        QTest::addColumn<QString>("request");
+        for (const char *request : {"Single Read", "Read", "Read All", "Read All with prefix", "Single Write", "Write",
+                                    "Write All", "Write All with prefix", "Block Write", "field job"}) {
+            QTest::newRow(request) << QString::fromLatin1(request);
+        }
+    }
+
+    void a_register_past_the_address_width_never_reaches_the_chip()
+    {
+        QFETCH(QString, request);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/past_addresses.xml"),
+                                    qv_test_data_dir() + QStringLiteral("/narrow_low.xml")}));
+        rig->build_pages();
+        CQvAutoLayout *layout = rig->layout();
+        QVERIFY(layout->switch_module(layout->get_shown_modules().indexOf(QStringLiteral("EDGE"))));
+        CQvRegisterBar *bar = layout->get_register_bar();
+
+        // The page starts from what the board holds; the board's 0x00 holds
+        // what no register of the map shows.
+        const QMap<quint32, quint32> start{
+            {k_cut_over, 0x11}, {k_narrow_n, 0x55}, {k_top_a, 0x22}, {k_top_b, 0x33}, {k_over, 0x44}};
+        for (auto it = start.constBegin(); it != start.constEnd(); ++it) {
+            rig->board()->set_register_value(k_dev, it.key(), it.value());
+            if (CQvChipRegister *reg = rig->reg_at(it.key())) {
+                reg->set_value(it.value(), false);
+                reg->refresh_fields(true);
+            }
+        }
+        const QList<CQvChipRegister *> edge = layout->get_fld_map().value(QStringLiteral("EDGE"))->registers;
+        const QMap<quint32, quint32> changed{{k_top_a, 0xA1}, {k_top_b, 0xB2}, {k_over, 0xC3}};
+        const bool read = request.contains(QLatin1String("Read"));
+        for (auto it = changed.constBegin(); it != changed.constEnd(); ++it) {
+            CQvChipRegister *reg = rig->reg_at(it.key());
+            if (reg != nullptr && read) {
+                rig->board()->set_register_value(k_dev, it.key(), it.value());
+            } else if (reg != nullptr) {
+                reg->set_value(it.value(), false);
+            }
+        }
+        SQvRegBlock prefix;
+        prefix.reg_count = 1;
+        prefix.start_addr = k_narrow_n;
+        prefix.regs = {rig->reg_at(k_narrow_n)};
+        QList<SQvRegBlock *> prefix_blocks{&prefix};
+
+        if (request.startsWith(QLatin1String("Single"))) {
+            for (CQvChipRegister *reg : edge) {
+                QVERIFY(read ? rig->single_read(reg) : rig->single_write(reg));
+            }
+        } else if (request == QLatin1String("Block Write") || request == QLatin1String("field job")) {
+            // The changed register values were for the other requests:
+            // here the fields change.
+            for (CQvChipRegister *reg : edge) {
+                reg->set_value(reg->get_last_value(), false);
+            }
+            rig->field(QStringLiteral("SPAN"))->set_value(0x96);
+            rig->field(QStringLiteral("OVER_HIGH"))->set_value(0xC);
+            if (request == QLatin1String("Block Write")) {
+                rig->field(QStringLiteral("A_VAL"))->set_value(0xA1);
+                rig->field(QStringLiteral("B_LOW"))->set_value(0x2);
+                CQvChipFldBlock *block =
+                    layout->get_fld_map().value(QStringLiteral("EDGE"))->groups.first()->get_blocks().first();
+                block->write_on_clicked(false);
+            } else {
+                QVERIFY(layout->write_fields(
+                    {rig->field(QStringLiteral("SPAN")), rig->field(QStringLiteral("OVER_HIGH"))}, true));
+            }
+        } else {
+            if (request == QLatin1String("Read")) {
+                bar->get_read_button()->click();
+            } else if (request == QLatin1String("Write")) {
+                bar->get_write_button()->click();
+            } else if (request == QLatin1String("Read All")) {
+                bar->get_read_all_button()->click();
+            } else if (request == QLatin1String("Write All")) {
+                bar->get_write_all_button()->click();
+            } else if (request == QLatin1String("Read All with prefix")) {
+                bar->read_all_with_prefix(&prefix_blocks);
+            } else {
+                bar->write_all_with_prefix(&prefix_blocks);
+            }
+        }
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        const bool by_bar = !request.startsWith(QLatin1String("Single")) && request != QLatin1String("Block Write")
+                            && request != QLatin1String("field job");
+        QCOMPARE(rig->bar_results, by_bar ? QList<bool>{true} : QList<bool>{});
+
+        // Every address against the register that shows it: the board holds
+        // what the page shows as committed, and what no register shows is
+        // as it was.
+        for (auto it = start.constBegin(); it != start.constEnd(); ++it) {
+            const quint32 on_board = rig->board()->register_value(k_dev, it.key());
+            CQvChipRegister *reg = rig->reg_at(it.key());
+            if (reg == nullptr) {
+                QCOMPARE(on_board, it.value());
+                continue;
+            }
+            QCOMPARE(reg->get_value(), on_board);
+            QCOMPARE(reg->get_last_value(), on_board);
+        }
+        QCOMPARE(rig->board()->register_value(k_dev, k_cut_over), 0x11u);
+    }
+
+    // A register made for an address that the layout's widths cannot carry
+    // (a graph page's row of a module with longer addresses, say) is not
+    // read at the address that one byte leaves of it.
+    void a_register_made_past_the_address_width_is_not_read_elsewhere()
+    {
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/narrow_low.xml")}));
+        CQvAutoLayout *layout = rig->layout();
+        const QList<CQvChipRegister *> regs = layout->get_regs_by_addr({k_narrow_n, 0x1FF});
+        QCOMPARE(regs.size(), 2);
+        CQvChipRegister *made = regs.last();
+        QVERIFY(made->is_auto_created());
+        QCOMPARE(made->get_addr_bits(), quint8(8));
+        rig->board()->set_register_value(k_dev, k_narrow_n, 0x55);
+        rig->board()->set_register_value(k_dev, 0xFF, 0x77);
+        rig->board()->set_register_value(k_dev, 0x1FF, 0x88);
+
+        auto *job = new SQvCommQueueParam;
+        job->sync_regs = true;
+        job->adapter_params = rig->adapter_params;
+        job->steps = layout->get_register_bar()->build_read_steps(regs);
+        CQvCommOperate *comm = rig->comm();
+        QMetaObject::invokeMethod(
+            comm, [comm, job] { comm->start_comm(job, true); }, Qt::QueuedConnection);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(rig->reg_at(k_narrow_n)->get_value(), 0x55u);
+        // Never asked for: it keeps what it had.
+        QCOMPARE(made->get_value(), 0u);
     }
 
     // A field with two runs of bits in one register (TWIN: bits 0..3 and
