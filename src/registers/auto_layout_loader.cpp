@@ -334,6 +334,14 @@ void CQvAutoLayout::settle_start_values(const QList<CQvChipRegister *> &register
     // register, and Write sends it.
     for (CQvChipRegister *reg : registers_arg) {
         const quint32 own = reg->fit_value(reg->get_default());
+        if (own != reg->get_default()) {
+            // The register has no bits for the rest: the chip never gets it.
+            log(QStringLiteral("The default %1 of register \"%2\" disagrees with its %3 bits: the register keeps %4.")
+                    .arg(value_to_hex_text(reg->get_data_bits(), reg->get_default(), true), reg->get_name())
+                    .arg(int(reg->get_data_bits()))
+                    .arg(value_to_hex_text(reg->get_data_bits(), own, true)),
+                1);
+        }
         quint32 start = own;
         for (CQvChipRegField *field : reg->get_fields()) {
             if (!field->is_default_given()) {

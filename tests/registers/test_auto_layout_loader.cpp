@@ -608,6 +608,10 @@ private slots:
         QTest::newRow("the fields' defaults make the register")
             << "" << pair("default=\"5\"", "default=\"0xA\"") << QList<quint32>{0xA5, 0} << ab
             << QList<quint32>{0x5, 0xA} << QStringList();
+        QTest::newRow("a register default wider than the register")
+            << "0x1A5" << pair("", "") << QList<quint32>{0xA5, 0} << ab << QList<quint32>{0x5, 0xA}
+            << QStringList{QStringLiteral(
+                   "1|1|The default 0x1A5 of register \"R\" disagrees with its 8 bits: the register keeps 0xA5.")};
         QTest::newRow("fields without defaults take the register's")
             << "0x3C" << pair("", "") << QList<quint32>{0x3C, 0} << ab << QList<quint32>{0xC, 0x3} << QStringList();
         QTest::newRow("one field's default, the other from the register")
