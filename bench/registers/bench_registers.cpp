@@ -14,8 +14,9 @@
 
 namespace {
 
-// count registers at consecutive addresses of four modules, every 16th not
-// continuable and every 50th not readable.
+// count registers at consecutive addresses of four modules (32-bit
+// addresses, which carry them all), every 16th not continuable and every
+// 50th not readable.
 std::vector<std::unique_ptr<CQvChipRegister>> make_registers(int count)
 {
     std::vector<std::unique_ptr<CQvChipRegister>> registers;
@@ -24,6 +25,7 @@ std::vector<std::unique_ptr<CQvChipRegister>> make_registers(int count)
         auto reg = std::make_unique<CQvChipRegister>(nullptr, nullptr, false, QString(), QString());
         reg->set_base_addr(quint32(i / (count / 4 + 1)) * 0x10000u);
         reg->set_addr(quint32(i));
+        reg->set_addr_bits(32);
         reg->set_continuable(i % 16 != 0);
         reg->set_readable(i % 50 != 0);
         reg->set_value(quint32(i) & 0xFFu, false);
