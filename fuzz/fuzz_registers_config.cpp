@@ -3,7 +3,8 @@
 // the file yields: the group pages of each module, the register bar's
 // module pages and the field dialogs of the blocks. Then it writes a read
 // answer into all registers and a block's fields back into a job. Nothing
-// may crash, hang or grow without bound.
+// may crash, hang or grow without bound, and no register of the map, nor
+// any read step of them, reaches past its address width.
 #include "fuzz_file_input.h"
 #include "core/global_function.h"
 #include "core/log_operate.h"
@@ -12,13 +13,24 @@
 #include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
 #include "registers/dialog.h"
+#include "registers/reg_request_builder.h"
 #include "registers/register_bar.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 CQvGlobalFunction *g_services = nullptr;
+
+void check(bool condition, const char *what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "register map invariant broken: %s\n", what);
+        std::abort();
+    }
+}
 
 }  // namespace
 
@@ -61,7 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         }
     }
+    // Every address a step puts on the wire is a register's own.
+    for (const CQvChipRegister *reg : layout.get_registers()) {
+        check(CQvRegRequestBuilder::address_fits(reg), "a register past its address width");
+    }
     if (CQvRegisterBar *bar = layout.get_register_bar()) {
+        for (const SQvCommStep &step : bar->build_read_steps(layout.get_registers())) {
+            check(!step.registers.isEmpty() && step.count > 0, "a read step without its registers");
+            const quint64 last = quint64(step.address) + step.count - 1;
+            check(CQvRegRequestBuilder::address_fits(last, step.registers.first()->get_addr_bits()),
+                  "a read step past its address width");
+        }
         bar->get_value_boxes();
         QObject::connect(bar, QOverload<SQvCommQueueParam *, bool>::of(&CQvRegisterBar::m_start_comm), &sink,
                          [](SQvCommQueueParam *job, bool) { delete job; });
