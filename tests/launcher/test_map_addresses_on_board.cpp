@@ -1,14 +1,20 @@
 // A register map whose register lies past its module's addresses, against
-// the simulated bridge board: the launcher's own writes of a field (its
-// instant write and its field jobs) reach each register at its own
-// address, and the page shows what the board holds.
+// the simulated bridge board: the start-up says which register is left out,
+// in the log view as the other faults of a map; the register bar's Read All
+// and Write All and the launcher's own writes of a field (its instant write
+// and its field jobs) reach each register at its own address, and the page
+// shows what the board holds.
 
 #include "chip_config_fixture.h"
 
 #include "registers/chip_reg_group.h"
+#include "widgets/text_edit.h"
 #include "widgets/value_control.h"
 
 #include <QAtomicInt>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,8 +41,9 @@ private slots:
     void init();
     void cleanup();
 
-    void field_writes_reach_each_register_at_its_own_address_data();
-    void field_writes_reach_each_register_at_its_own_address();
+    void the_start_up_reports_the_register_left_out();
+    void requests_reach_each_register_at_its_own_address_data();
+    void requests_reach_each_register_at_its_own_address();
 
 private:
     std::unique_ptr<CQvChipConfigFixture> fixture;
@@ -54,16 +61,47 @@ void TestMapAddressesOnBoard::cleanup()
     fixture.reset();
 }
 
-void TestMapAddressesOnBoard::field_writes_reach_each_register_at_its_own_address_data()
+void TestMapAddressesOnBoard::the_start_up_reports_the_register_left_out()
 {
-    QTest::addColumn<QString>("write");
-    QTest::newRow("instant write") << QStringLiteral("instant write");
-    QTest::newRow("field job") << QStringLiteral("field job");
+    CTestAudioLaunch *launch = fixture->start();
+    QVERIFY(launch);
+    const QStringList warnings{
+        QStringLiteral("Register \"OVER\" at 0x100 does not fit the module's 8-bit addresses: the register is left "
+                       "out."),
+        QStringLiteral("Field \"SPAN\" names the register \"OVER\", which was left out: those bits of the field "
+                       "are left out.")};
+    for (const QString &warning : warnings) {
+        QVERIFY2(CQvChipLaunchFixture::wait(
+                     [&] {
+                         const QStringList lines = launch->log_view->toPlainText().split(QLatin1Char('\n'));
+                         return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) {
+                             return line.contains(QLatin1String("Warning")) && line.endsWith(warning);
+                         });
+                     },
+                     10000),
+                 qPrintable(warning));
+    }
+    // PAST keeps TOP alone; the bar's page of PAST lists it alone.
+    QVERIFY(fixture->show_module(QStringLiteral("PAST")));
+    QStringList past;
+    for (const CQvChipRegister *reg : launch->auto_layout->get_fld_map().value(QStringLiteral("PAST"))->registers)
+        past << reg->get_name();
+    QCOMPARE(past, QStringList{QStringLiteral("TOP")});
+    const QList<CQvChipRegister *> on_bar = launch->auto_layout->get_register_bar()->get_module_regs();
+    QCOMPARE(on_bar.size(), 1);
+    QCOMPARE(on_bar.first()->get_name(), QStringLiteral("TOP"));
 }
 
-void TestMapAddressesOnBoard::field_writes_reach_each_register_at_its_own_address()
+void TestMapAddressesOnBoard::requests_reach_each_register_at_its_own_address_data()
 {
-    QFETCH(QString, write);
+    QTest::addColumn<QString>("request");
+    for (const char *request : {"instant write", "field job", "Read", "Write", "Read All", "Write All"})
+        QTest::newRow(request) << QString::fromLatin1(request);
+}
+
+void TestMapAddressesOnBoard::requests_reach_each_register_at_its_own_address()
+{
+    QFETCH(QString, request);
     CTestAudioLaunch *launch = fixture->start();
     QVERIFY(launch);
     QVERIFY(fixture->build_pages());
@@ -91,7 +129,24 @@ void TestMapAddressesOnBoard::field_writes_reach_each_register_at_its_own_addres
 
     CQvChipRegField *span = fixture->field(QStringLiteral("SPAN"));
     QVERIFY(span);
-    if (write == QLatin1String("instant write")) {
+    QPushButton *button = nullptr;
+    if (request.contains(QLatin1String("Read")) || request.contains(QLatin1String("Write"))) {
+        // The register bar of PAST: TOP changes on the page for a write,
+        // on the board for a read.
+        QVERIFY(fixture->show_module(QStringLiteral("PAST")));
+        CQvRegisterBar *bar = launch->auto_layout->get_register_bar();
+        button = request == QLatin1String("Read")        ? bar->get_read_button()
+                 : request == QLatin1String("Write")     ? bar->get_write_button()
+                 : request == QLatin1String("Read All")  ? bar->get_read_all_button()
+                                                         : bar->get_write_all_button();
+    }
+    if (button != nullptr) {
+        if (request.contains(QLatin1String("Read")))
+            board->set_register_value(k_dev, k_top, 0x63);
+        else
+            fixture->base.reg(k_top)->set_value(0x63, false);
+        button->click();
+    } else if (request == QLatin1String("instant write")) {
         QVERIFY(span->get_value_control());
         span->set_instant_write(true);
         span->get_value_control()->set_value(0x96);
@@ -102,10 +157,11 @@ void TestMapAddressesOnBoard::field_writes_reach_each_register_at_its_own_addres
     }
     QVERIFY(fixture->base.settle());
 
-    // TOP takes SPAN's low bits; every register of the map holds on the
-    // board what the page shows as committed, and the board's VOLUME
-    // holds its own value.
+    // TOP takes SPAN's low bits (or the value the bar read or wrote);
+    // every register of the map holds on the board what the page shows as
+    // committed, and the board's VOLUME and 0x100 hold their own values.
     QCOMPARE(board->register_value(k_dev, k_top), 0x63u);
+    QCOMPARE(board->register_value(k_dev, k_over), 0x04u);
     for (CQvChipRegister *reg : launch->auto_layout->get_registers()) {
         const quint32 on_board = board->register_value(k_dev, reg->get_base_addr() + reg->get_addr());
         QVERIFY2(reg->get_value() == on_board && reg->get_last_value() == on_board, qPrintable(reg->get_name()));
