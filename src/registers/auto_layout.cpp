@@ -9,6 +9,7 @@
 #include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
 #include "registers/field_write_job.h"
+#include "registers/reg_request_builder.h"
 #include "registers/register_bar.h"
 #include "widgets/tab.h"
 
@@ -430,6 +431,13 @@ CQvChipRegister *CQvAutoLayout::find_or_make(quint32 address, bool make)
     reg->set_refreshable(false);
     reg->set_auto_created(true);
     reg->set_name(QStringLiteral("REG_") + value_to_hex_text(addr_bytes * 8, address, true));
+    // No request can name it: the engineer learns why it stays as it is.
+    if (!CQvRegRequestBuilder::address_fits(reg)) {
+        log(QStringLiteral("Register 0x%1 does not fit the module's %2-bit addresses: it is never read or written.")
+                .arg(QString::number(address, 16).toUpper())
+                .arg(int(reg->get_addr_bits())),
+            1);
+    }
     registers.append(reg);
     by_bus_addr.insert(address, reg);
     return reg;

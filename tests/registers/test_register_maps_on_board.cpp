@@ -300,6 +300,8 @@ private slots:
         CQvChipRegister *made = regs.last();
         QVERIFY(made->is_auto_created());
         QCOMPARE(made->get_addr_bits(), quint8(8));
+        QVERIFY(rig->log()->take().contains(QStringLiteral(
+            "1|1|Register 0x1FF does not fit the module's 8-bit addresses: it is never read or written.")));
         rig->board()->set_register_value(k_dev, k_narrow_n, 0x55);
         rig->board()->set_register_value(k_dev, 0xFF, 0x77);
         rig->board()->set_register_value(k_dev, 0x1FF, 0x88);
