@@ -39,6 +39,17 @@ bool build_pages(CQvSensorBaseLaunch *launch)
     return true;
 }
 
+// The reference launcher linked to its board, every page built, the chip
+// counted as connected and the queue idle; null when any of it failed.
+CQvSensorRefLaunch *connected_launch(CQvSensorRefFixture &fixture, const QString &layout = QString())
+{
+    CQvSensorRefLaunch *launch = fixture.start_linked(layout);
+    if (launch == nullptr || !build_pages(launch))
+        return nullptr;
+    launch->comm->set_chip_connected(true);
+    return qv_drain_comm(launch->comm) ? launch : nullptr;
+}
+
 }  // namespace
 
 class TestSensorRegisterValues : public QObject
@@ -77,11 +88,8 @@ private slots:
         QFETCH(QStringList, fields);
         QFETCH(QList<quint32>, defaults);
         CQvSensorRefFixture fixture;
-        CQvSensorRefLaunch *launch = fixture.start_linked();
+        CQvSensorRefLaunch *launch = connected_launch(fixture);
         QVERIFY(launch != nullptr);
-        QVERIFY(build_pages(launch));
-        launch->comm->set_chip_connected(true);
-        QVERIFY(qv_drain_comm(launch->comm));
         CQvChipRegister *reg = reg_at(launch, address);
         QVERIFY(reg != nullptr);
         const QMap<QString, CQvChipRegField *> found = launch->auto_layout->get_flds_by_name(fields);
@@ -119,11 +127,8 @@ private slots:
     void a_field_write_built_behind_the_reset_builds_on_its_writes()
     {
         CQvSensorRefFixture fixture;
-        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        CQvSensorRefLaunch *launch = connected_launch(fixture, QStringLiteral("qsr301_sensor_cfg.xml"));
         QVERIFY(launch != nullptr);
-        QVERIFY(build_pages(launch));
-        launch->comm->set_chip_connected(true);
-        QVERIFY(qv_drain_comm(launch->comm));
         fixture.board()->set_register_value(k_dev, 0x01, 0x0000);
         CQvChipRegister *ctrl = reg_at(launch, 0x01);
         QVERIFY(ctrl != nullptr);
@@ -151,11 +156,8 @@ private slots:
     void a_field_write_built_behind_a_reset_to_defaults_builds_on_the_defaults()
     {
         CQvSensorRefFixture fixture;
-        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        CQvSensorRefLaunch *launch = connected_launch(fixture, QStringLiteral("qsr301_sensor_cfg.xml"));
         QVERIFY(launch != nullptr);
-        QVERIFY(build_pages(launch));
-        launch->comm->set_chip_connected(true);
-        QVERIFY(qv_drain_comm(launch->comm));
         CQvChipRegister *th0 = reg_at(launch, 0x03);
         QVERIFY(th0 != nullptr);
         QCOMPARE(th0->get_default(), 0x6864u);
@@ -189,11 +191,8 @@ private slots:
     void a_write_then_a_reset_to_defaults_leaves_the_defaults()
     {
         CQvSensorRefFixture fixture;
-        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        CQvSensorRefLaunch *launch = connected_launch(fixture, QStringLiteral("qsr301_sensor_cfg.xml"));
         QVERIFY(launch != nullptr);
-        QVERIFY(build_pages(launch));
-        launch->comm->set_chip_connected(true);
-        QVERIFY(qv_drain_comm(launch->comm));
         CQvChipRegister *th0 = reg_at(launch, 0x03);
         QVERIFY(th0 != nullptr);
         CQvChipRegField *touch = launch->auto_layout->get_flds_by_name({QStringLiteral("TOUCH_TH_X_SLD0_R")})
