@@ -53,6 +53,19 @@ int board_writes(CQvSimBridgeBoard *board, quint8 address)
     return writes;
 }
 
+// The field block of a module that shows the field.
+CQvChipFldBlock *block_of(CQvChipLaunch *launch, const QString &module, CQvChipRegField *field)
+{
+    CQvChipFldBlock *block = nullptr;
+    for (CQvChipRegGroup *group : launch->auto_layout->get_fld_map().value(module)->groups) {
+        for (CQvChipFldBlock *candidate : group->get_blocks()) {
+            if (candidate->get_fields().contains(field))
+                block = candidate;
+        }
+    }
+    return block;
+}
+
 }  // namespace
 
 class TestChipValuesOnBoard : public QObject
@@ -471,13 +484,7 @@ void TestChipValuesOnBoard::write_by(const QString &path, CQvChipRegField *field
     } else if (path == QLatin1String("field job")) {
         QVERIFY(launch->build_field_write_job({field}, true, true, &count_error, &count_end));
     } else if (path == QLatin1String("Block Write")) {
-        CQvChipFldBlock *block = nullptr;
-        for (CQvChipRegGroup *group : launch->auto_layout->get_fld_map().value(QStringLiteral("SLIDE"))->groups) {
-            for (CQvChipFldBlock *candidate : group->get_blocks()) {
-                if (candidate->get_fields().contains(field))
-                    block = candidate;
-            }
-        }
+        CQvChipFldBlock *block = block_of(launch, QStringLiteral("SLIDE"), field);
         QVERIFY(block);
         block->write_on_clicked(false);
     }
@@ -618,13 +625,7 @@ void TestChipValuesOnBoard::a_field_write_reaches_its_own_register_at_a_shared_a
     if (path == QLatin1String("field job")) {
         QVERIFY(launch->build_field_write_job({field}, true, true, &count_error, &count_end));
     } else if (path == QLatin1String("Block Write")) {
-        CQvChipFldBlock *block = nullptr;
-        for (CQvChipRegGroup *group : launch->auto_layout->get_fld_map().value(QStringLiteral("SHADOW"))->groups) {
-            for (CQvChipFldBlock *candidate : group->get_blocks()) {
-                if (candidate->get_fields().contains(field))
-                    block = candidate;
-            }
-        }
+        CQvChipFldBlock *block = block_of(launch, QStringLiteral("SHADOW"), field);
         QVERIFY(block);
         block->write_on_clicked(false);
     }
