@@ -64,6 +64,25 @@ def sets():
     out.append(("the smallest y", 1, [1.0, 2.0, 3.0], [5e-324, 1e-323, 1.5e-323]))
     out.append(("y from -1e308 to 1e308", 2, [0.0, 1.0, 2.0, 3.0], [-1e308, 1e308, 1.5e308, -0.5e308]))
     out.append(("2 points, degree 5", 5, [1e-5, 3e-5], [7.0, 8.0]))
+    # x from 1e39 to 3e287: near -1, t values 1e-124 apart, which the
+    # powers of t lost in 106 bits (the fit was a line that missed a point
+    # by 1e10). The parabola through them is far too steep to carry.
+    out.append(("three x values from 1e39 to 3e287", 3,
+                [1.0326279788191054e+39, 1.88554838488476e+163, 3.442956015783434e+287],
+                [-15513964834.0, 5421782604.0, -12990928058.0], False))
+    out.append(("six x values from 78 to 1e273", 2,
+                [78.20709593309222, 1.3105715497818847e+56, 2.1962173209540108e+110, 3.6803564991633423e+164,
+                 6.167433355388755e+218, 1.033520372328301e+273],
+                [14580623.5545974, 6032568.6342746, 18012404.8111756, 474532.6952604, 12891839.5100348,
+                 -1683589118.090646], False))
+    # Values alike to 1e-10 of their size: a term below the rounding of
+    # the largest value is still far above 1e-9 of their span.
+    out.append(("values alike to 1e-10, x from 1e16 to 5e29", 2,
+                [1.2698858233758054e16, 7.876251031573984e22, 4.8851108635466455e29],
+                [0.001315874670645586, 0.001315874670645586, 0.001315874670735669]))
+    out.append(("values alike to 1e-10, x from 9e-42 to 3e166", 3,
+                [8.749619294422743e-42, 3.477525067081789e+157, 3.246179357296583e+166],
+                [2.203826337787949e-129, 2.203826337787949e-129, 2.203826338016382e-129]))
     return out
 
 

@@ -253,22 +253,20 @@ bool solve_by_sums(const SMoments &moments, int n, double count, double toleranc
     return std::isfinite(bound) && bound <= tolerance;
 }
 
-// The fit by Givens rotations of the points' rows [1, t, .., t^(n-1), y],
-// one at a time, into a triangular factor, all in double-double.
-void solve_by_rotations(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
-                        const SQvFittedPolynomial &form, int n, DD *basis)
+// Least squares by Givens rotations of the rows [a_0 .. a_(n-1), b], one
+// point at a time, into a triangular factor, all in double-double;
+// `fill_row(i, row)` gives row i. Entries of at most 1 in size keep the
+// factor's entries near the square root of the number of points. A column
+// that no row reaches gets the coefficient 0. Returns the norm of the
+// projection of b onto the columns: of the solution's values at the
+// points.
+template <typename FillRow>
+double solve_rows(int count, int n, FillRow fill_row, DD *solution)
 {
     DD factor[k_max][k_max + 1];
-    double first = 1.0;
-    double second = 1.0;
-    form.inverse_scale(&first, &second);
-    for (int i = 0; i < x.size(); ++i) {
-        const DD t = form.t_of(x.at(i), first, second);
+    for (int i = 0; i < count; ++i) {
         DD row[k_max + 1];
-        row[0] = DD(1.0);
-        for (int k = 1; k < n; ++k)
-            row[k] = row[k - 1] * t;
-        row[n] = DD(y_scale(y.at(i)));
+        fill_row(i, row);
         for (int j = 0; j < n; ++j) {
             const DD b = row[j];
             if (b.hi == 0.0)
@@ -283,12 +281,15 @@ void solve_by_rotations(const QList<double> &x, const QList<double> &y, const SY
                 }
                 break;
             }
-            // |t| <= 1 and |y| < 1: the entries stay near the square root
-            // of the number of points.
-            const DD h = sqrt(a * a + b * b);
-            const DD c = a / h;
-            const DD s = b / h;
-            r[j] = h;
+            // Scaled by a power of two so that the squares of entries far
+            // below 1 do not fall out of the double range.
+            const int e = std::ilogb(std::max(std::fabs(a.hi), std::fabs(b.hi)));
+            const DD a1(std::ldexp(a.hi, -e), std::ldexp(a.lo, -e));
+            const DD b1(std::ldexp(b.hi, -e), std::ldexp(b.lo, -e));
+            const DD h = sqrt(a1 * a1 + b1 * b1);
+            const DD c = a1 / h;
+            const DD s = b1 / h;
+            r[j] = DD(std::ldexp(h.hi, e), std::ldexp(h.lo, e));
             row[j] = DD();
             for (int k = j + 1; k <= n; ++k) {
                 const DD upper = r[k];
@@ -297,17 +298,191 @@ void solve_by_rotations(const QList<double> &x, const QList<double> &y, const SY
             }
         }
     }
+    double projected = 0.0;
     for (int j = n - 1; j >= 0; --j) {
         const DD *r = factor[j];
+        projected += r[n].hi * r[n].hi;
         if (r[j].hi == 0.0) {
-            basis[j] = DD();
+            solution[j] = DD();
             continue;
         }
         DD sum = r[n];
         for (int k = j + 1; k < n; ++k)
-            sum = sum - r[k] * basis[k];
-        basis[j] = sum / r[j];
+            sum = sum - r[k] * solution[k];
+        solution[j] = sum / r[j];
     }
+    return std::sqrt(projected);
+}
+
+// A double-double number times 2^e, its high part between 1/2 and 1 in
+// size (or 0): products of up to five differences of t, each perhaps no
+// more than 2^-1074, stay inside the double range.
+struct SScaled
+{
+    DD m;
+    int e = 0;
+};
+
+SScaled scaled(const DD &v)
+{
+    if (v.hi == 0.0)
+        return {};
+    int e = 0;
+    std::frexp(v.hi, &e);
+    return {DD(std::ldexp(v.hi, -e), std::ldexp(v.lo, -e)), e};
+}
+
+SScaled times(const SScaled &a, const DD &factor)
+{
+    const SScaled f = scaled(factor);
+    if (a.m.hi == 0.0 || f.m.hi == 0.0)
+        return {};
+    SScaled product = scaled(a.m * f.m);
+    product.e += a.e + f.e;
+    return product;
+}
+
+// |a| > |b|, to the precision of the high parts.
+bool larger(const SScaled &a, const SScaled &b)
+{
+    if (a.m.hi == 0.0 || b.m.hi == 0.0)
+        return b.m.hi == 0.0 && a.m.hi != 0.0;
+    return a.e != b.e ? a.e > b.e : std::fabs(a.m.hi) > std::fabs(b.m.hi);
+}
+
+// A Newton basis of polynomials in t on Leja points of the data: basis
+// polynomial k is the product of t minus nodes 0..k-1, node k the t where
+// that product is largest (node 0 the t of largest size), scaled by a power
+// of two to its value at its own node. No basis polynomial is larger than
+// 1 at a point, and the rows of the nodes make a triangle with entries from
+// 1/2 to 1 on its diagonal: least squares in this basis is well
+// conditioned however the x values bunch, where in the powers of t it is
+// not (x = 1e39, 1e163 and 3e287 make t values 1e-124 apart near -1).
+struct SNewtonBasis
+{
+    int n = 0;
+    DD nodes[k_max];
+    int exponent[k_max] = {};  // basis polynomial k is the product times 2^-exponent[k]
+
+    SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns);
+    // The basis polynomials at t.
+    void values(const DD &t, DD *row) const
+    {
+        SScaled product = scaled(DD(1.0));
+        for (int k = 0; k < n; ++k) {
+            if (k > 0)
+                product = times(product, t - nodes[k - 1]);
+            const int shift = product.e - exponent[k];
+            row[k] = DD(std::ldexp(product.m.hi, shift), std::ldexp(product.m.lo, shift));
+        }
+    }
+    // The coefficients of the powers of t of the polynomial with these
+    // coefficients in the basis; false where one of them is beyond 2^100
+    // in the unscaled basis. Those are divided differences of the
+    // polynomial, at most 10 times the sum of the sizes of its
+    // coefficients of the powers of t (|t| <= 1): such a fit is far too
+    // steep to carry.
+    bool powers(const DD *coefficients, DD *power) const;
+};
+
+SNewtonBasis::SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns) : n(unknowns)
+{
+    double first = 1.0;
+    double second = 1.0;
+    form.inverse_scale(&first, &second);
+    for (int k = 0; k < n; ++k) {
+        SScaled best;
+        for (int i = 0; i < x.size(); ++i) {
+            const DD t = form.t_of(x.at(i), first, second);
+            SScaled product = scaled(k == 0 ? t : DD(1.0));
+            for (int j = 0; j < k; ++j)
+                product = times(product, t - nodes[j]);
+            if (i == 0 || larger(product, best)) {
+                best = product;
+                nodes[k] = t;
+            }
+        }
+        exponent[k] = k == 0 ? 1 : best.e;  // basis polynomial 0 is 1
+    }
+}
+
+bool SNewtonBasis::powers(const DD *coefficients, DD *power) const
+{
+    DD unscaled[k_max];
+    for (int k = 0; k < n; ++k) {
+        if (coefficients[k].hi == 0.0)
+            continue;
+        if (std::ilogb(coefficients[k].hi) - exponent[k] > 100)
+            return false;
+        unscaled[k] = DD(std::ldexp(coefficients[k].hi, -exponent[k]), std::ldexp(coefficients[k].lo, -exponent[k]));
+    }
+    // From the highest basis polynomial down: p <- p (t - node k) + c_k.
+    for (int k = 0; k < n; ++k)
+        power[k] = DD();
+    power[0] = unscaled[n - 1];
+    for (int k = n - 2; k >= 0; --k) {
+        const int degree = n - 2 - k;  // of p so far
+        power[degree + 1] = power[degree];
+        for (int j = degree; j >= 1; --j)
+            power[j] = power[j - 1] - nodes[k] * power[j];
+        power[0] = unscaled[k] - nodes[k] * power[0];
+    }
+    return true;
+}
+
+// The fit from the points themselves, where the sums of one pass are not
+// enough: a solution in the powers of t, checked by the least squares of
+// its residuals in the Newton basis. Their projection onto the polynomials
+// of the degree is what its values at the points miss the least-squares
+// values by (with the rounding of the residuals, that of the values
+// themselves). Where the x values bunch, the powers of t cannot carry the
+// fit: the solution is then corrected by that least squares, and the
+// better of the two taken. A correction is not made where the solution
+// misses by no more than 2^-70 of `reference`: it would fit the rounding.
+// False where the better does not give the least-squares values to within
+// 2^-32 of `reference`, or the correction is far too steep to carry.
+bool solve_by_rotations(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
+                        SQvFittedPolynomial *fit, double reference)
+{
+    double first = 1.0;
+    double second = 1.0;
+    fit->inverse_scale(&first, &second);
+    const int n = fit->terms;
+    const auto t_at = [&](int i) { return fit->t_of(x.at(i), first, second); };
+    solve_rows(x.size(), n,
+               [&](int i, DD *row) {
+                   const DD t = t_at(i);
+                   row[0] = DD(1.0);
+                   for (int k = 1; k < n; ++k)
+                       row[k] = row[k - 1] * t;
+                   row[n] = DD(y_scale(y.at(i)));
+               },
+               fit->basis);
+    const SNewtonBasis newton(x, *fit, n);
+    // The residuals' least squares in the Newton basis, and its size.
+    const auto residual_fit = [&](const SQvFittedPolynomial &p, DD *coefficients) {
+        return solve_rows(x.size(), n,
+                          [&](int i, DD *row) {
+                              const DD t = t_at(i);
+                              newton.values(t, row);
+                              row[n] = DD(y_scale(y.at(i))) - p.scaled_value(t);
+                          },
+                          coefficients);
+    };
+    DD correction[k_max];
+    double miss = residual_fit(*fit, correction);
+    DD shift[k_max];
+    if (!(miss <= 0x1p-70 * reference) && newton.powers(correction, shift)) {
+        SQvFittedPolynomial corrected = *fit;
+        for (int k = 0; k < n; ++k)
+            corrected.basis[k] = corrected.basis[k] + shift[k];
+        const double corrected_miss = residual_fit(corrected, correction);
+        if (corrected_miss < miss) {
+            *fit = corrected;
+            miss = corrected_miss;
+        }
+    }
+    return miss <= 0x1p-32 * reference;
 }
 
 }  // namespace
@@ -377,21 +552,21 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         // pass do, unless the x values bunch so that their powers are
         // nearly alike; then the points themselves are factorised.
         const double tolerance = 0x1p-70 * y_scale(largest_y);
+        const double span = y_scale(most_y) - y_scale(least_y);
+        const double reference = span > 0.0 ? span : y_scale(largest_y);
         SMoments moments;
         gather_moments(unknowns, x, y, y_scale, fitted, &moments);
         if (!solve_by_sums(moments, unknowns, static_cast<double>(x.size()), tolerance, fitted.basis)) {
             m_by_sums = false;
-            solve_by_rotations(x, y, y_scale, fitted, unknowns, fitted.basis);
+            steep = !solve_by_rotations(x, y, y_scale, &fitted, reference);
         }
         // Its values are carried to about 2^-100 of the sum of the
-        // coefficients' sizes: a fit so steep that this reaches 2^-34 of
+        // coefficients' sizes: a fit so steep that this reaches 2^-30 of
         // the span of the values does not give them.
         double sum_basis = 0.0;
         for (int k = 0; k < unknowns; ++k)
             sum_basis += std::fabs(fitted.basis[k].hi);
-        const double span = y_scale(most_y) - y_scale(least_y);
-        const double reference = span > 0.0 ? span : y_scale(largest_y);
-        steep = !(0x1p-100 * sum_basis <= 0x1p-30 * reference);
+        steep = steep || !(0x1p-100 * sum_basis <= 0x1p-30 * reference);
         fitted.extended_enough = sum_basis <= 16.0 * y_scale(largest_y);
     }
     if (steep) {
@@ -402,14 +577,19 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     // Back into powers of x, exactly (no rounding of the expansion adds to
     // that of the fit).
     QVector<CQvExactDecimal> power = fitted.power_coefficients();
-    // A term that changes no value of the range by as much as the rounding
-    // of the largest value is rounding residue of the fit (the x and the
-    // constant of y = x^2 come out near 1e-19): it is 0.
+    // A term that changes no value of the range by as much as 2^-53 of the
+    // span of the values (of their size when they are all equal) is
+    // rounding residue of the fit (the x and the constant of y = x^2): it
+    // is 0. The formula texts are written to 1e-9 of that span; against
+    // the largest value, a term that makes the small span of values near
+    // 0.0013158746706 (1e-13) was lost.
     const long double reach =
         std::max(std::fabs(static_cast<long double>(low)), std::fabs(static_cast<long double>(high)));
+    const long double value_span = static_cast<long double>(most_y) - least_y;
+    const long double residue = 0x1p-53L * (value_span > 0.0L ? value_span : largest_y);
     long double reach_power = 1.0L;
     for (int k = 0; k < unknowns; ++k) {
-        if (std::fabs(power[k].to_long_double()) * reach_power <= 0x1p-53L * largest_y)
+        if (std::fabs(power[k].to_long_double()) * reach_power <= residue)
             power[k] = CQvExactDecimal();
         reach_power *= reach;
         result[k + 1] = power[k].to_double();

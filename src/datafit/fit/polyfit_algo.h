@@ -20,9 +20,13 @@
 // not (x values bunched together, so that the sums cannot tell the powers
 // apart), a second pass solves the problem by an orthogonal factorisation
 // of the points themselves (Givens rotations, one point at a time), which
-// needs no more than the square root of that condition. The polynomial in
-// t is the fit (fitted()); its expansion into powers of x is exact (exact
-// decimals), as far from x = 0 its terms are large and cancel.
+// needs no more than the square root of that condition. That solution is
+// then checked against the least squares in a Newton basis on Leja points
+// of the data, which stays well conditioned however the x values bunch
+// (x = 1e39, 1e163 and 3e287 give t values 1e-124 apart, which the powers
+// of t lose in 106 bits), and corrected by it where it misses. The
+// polynomial in t is the fit (fitted()); its expansion into powers of x is
+// exact (exact decimals), as far from x = 0 its terms are large and cancel.
 //
 // Coefficients are counted from 1 as the callers use them: coefficient k
 // belongs to x^(k - 1).
@@ -44,7 +48,8 @@ public:
     // when the fit cannot be held so that its values are those of the
     // least-squares fit at the points (x values that differ by less than
     // the range's width times 2^-1074, or a fit so steep there that 106
-    // bits do not carry its values); the buffer is then left as it was. An
+    // bits do not carry its values, as the parabola through x = 1e39,
+    // 1e163 and 3e287); the buffer is then left as it was. An
     // empty or underdetermined set of points still succeeds: a set with
     // fewer distinct x values than unknowns fixes only as many, the higher
     // powers stay 0.
