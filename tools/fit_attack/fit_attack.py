@@ -144,12 +144,13 @@ def distinct_count(xs, limit):
     return len(seen)
 
 
-def exact_least_squares(xs, ys, unknowns):
+def exact_least_squares(xs, ys, unknowns, centre=None, coefficients=False):
     """The least-squares polynomial of the doubles, exactly (normal equations
-    in rationals, so their condition does not matter), as a function."""
+    in rationals, so their condition does not matter), as a function; with
+    `coefficients`, its coefficients of the powers of x - centre."""
     X = [Fraction(v) for v in xs]
     Y = [Fraction(v) for v in ys]
-    centre = (max(X) + min(X)) / 2
+    centre = (max(X) + min(X)) / 2 if centre is None else Fraction(centre)
     powers = [[Fraction(1)] * len(X)]
     for _ in range(2 * unknowns - 2):
         powers.append([p * (x - centre) for p, x in zip(powers[-1], X)])
@@ -169,7 +170,57 @@ def exact_least_squares(xs, ys, unknowns):
     a = [Fraction(0)] * unknowns
     for i in reversed(range(unknowns)):
         a[i] = (b[i] - sum(A[i][j] * a[j] for j in range(i + 1, unknowns))) / A[i][i]
+    if coefficients:
+        return a
     return lambda x: horner(a, Fraction(x) - centre)
+
+
+def carried(xs, ys, degree):
+    """Whether the exact least-squares fit is one the tool should give: its
+    coefficients in the powers of t = (x - centre) / scale (as the tool
+    centres and scales) within 2^50 of the span of the values, its
+    coefficients of the powers of x and its terms at the ends well inside
+    the double range, and x values that t tells apart by far."""
+    low, high = min(xs), max(xs)
+    centre = 0.5 * low + 0.5 * high
+    half = 0.5 * high - 0.5 * low
+    distinct = sorted(set(xs))
+    unknowns = min(degree + 1, len(distinct))
+    if half > 0:
+        if min(b - a for a, b in zip(distinct, distinct[1:])) < math.ldexp(half, -1000):
+            return False
+        scale = Fraction(2) ** math.frexp(half)[1] if math.frexp(half)[0] != 0.5 else Fraction(half)
+    else:
+        scale = Fraction(1)
+    span = max(ys) - min(ys)
+    reference = Fraction(span if span > 0 else max(abs(min(ys)), abs(max(ys))))
+    if reference == 0:
+        return True
+    a = exact_least_squares(xs, ys, unknowns, centre, coefficients=True)
+    if sum(abs(c) * scale ** k for k, c in enumerate(a)) > 2 ** 50 * reference:
+        return False
+    power = a[:]  # into powers of x: shift by -centre
+    for i in range(unknowns - 1):
+        for j in range(unknowns - 2, i - 1, -1):
+            power[j] = power[j] - Fraction(centre) * power[j + 1]
+    reach = Fraction(max(abs(low), abs(high)))
+    if not all(abs(c) <= Fraction(1e300) and abs(c) * reach ** k <= Fraction(1e300) for k, c in enumerate(power)):
+        return False
+    # The tool refuses a polynomial whose double coefficients give no number
+    # at the ends of the range, computed as it computes them: the powers of
+    # x by repeated products in double (x^2 of 1e174 is infinite, however
+    # small its coefficient), terms below its rounding residue left out.
+    residue = Fraction(2) ** -53 * reference
+    double = [0.0 if abs(c) * reach ** k <= residue else float(c) for k, c in enumerate(power)]
+    for end in (low, high):
+        total, p = 0.0, 1.0
+        for c in double:
+            if c != 0.0:
+                total += c * p
+            p *= end
+        if not math.isfinite(total):
+            return False
+    return True
 
 
 def horner(coefficients, t):
@@ -245,6 +296,12 @@ def shown_decimals(values):
     return most
 
 
+def extended_unit(value):
+    """A unit of the last digit of a 64-bit mantissa at |value|."""
+    value = abs(float(value))
+    return math.ldexp(1.0, math.frexp(value)[1] - 64) if value > 0 else 0.0
+
+
 def miss_of(got, want):
     return float(abs(Fraction(got) - want)) if math.isfinite(got) else math.inf
 
@@ -304,6 +361,9 @@ def check(s, out, compiled, note):
     logs = out["logs"]
     if any(level == 2 for level, _ in logs) or not out["range"]:
         s["refused"] = [text for level, text in logs if level == 2]
+        if len(s["x"]) <= 4000 and carried(s["x"], s["y"], s["degree"]):
+            note("refused", "refused, though the exact least-squares fit is far from too steep and inside the "
+                 "double range")
         return
     first, last = out["range"][0]
     xs, ys = s["x"][first:last + 1], s["y"][first:last + 1]
@@ -319,10 +379,14 @@ def check(s, out, compiled, note):
         worst = max(float(abs(f - exact(x))) for f, x in zip(fitted, xs))
         if worst > tolerance:
             note("fit", "misses the exact least squares by %.3g (tolerance %.3g)" % (worst, tolerance))
-    worst = max(float(abs(a - b)) for a, b in zip(fitted, shown))
-    if worst > tolerance:
-        note("values", "the fit's values as computed miss its polynomial by %.3g (tolerance %.3g)"
-             % (worst, tolerance))
+    # The values are computed in extended precision (64 bits) where the
+    # fit's coefficients are small, and shown as doubles: some units of its
+    # last digit at the value's size are as near as they need to come.
+    misses = [(float(abs(a - b)), max(tolerance, 16 * extended_unit(a))) for a, b in zip(fitted, shown)]
+    worst = max(misses)
+    if any(miss > allowed for miss, allowed in misses):
+        note("values", "the fit's values as computed miss its polynomial by %.3g (tolerance %.3g, or 16 units "
+             "of extended precision)" % worst)
 
     m = re.match(r"\((\S+)<=%s<=(\S+)\): %s = (.*)$" % (variable, result), out["formula"].strip())
     if not m:
@@ -393,11 +457,20 @@ def main():
     parser.add_argument("--huge", type=int, default=0, help="sets of --points points")
     parser.add_argument("--kinds", default=",".join(KINDS), help="of " + ",".join(KINDS))
     parser.add_argument("--compilers", default="gcc,clang")
+    parser.add_argument("--sets", help="a JSON file of further sets: a list of {name, degree, reverse, x, y}; "
+                        "each is reported by name")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
     kinds = args.kinds.split(",")
-    sets = [make_set(rng, kinds, 0) for _ in range(args.count)]
+    sets = []
+    if args.sets:
+        with open(args.sets) as f:
+            for given in json.load(f):
+                sets.append({"kind": given.get("name", "given"), "name": given.get("name", "given"),
+                             "degree": int(given["degree"]), "reverse": bool(given.get("reverse")),
+                             "x": [float(v) for v in given["x"]], "y": [float(v) for v in given["y"]]})
+    sets += [make_set(rng, kinds, 0) for _ in range(args.count)]
     sets += [make_set(rng, kinds, rng.randint(1000, 3000)) for _ in range(args.large)]
     sets += [make_set(rng, kinds, args.points) for _ in range(args.huge)]
     outs = run_driver(args.driver, sets)
@@ -430,6 +503,11 @@ def main():
           "float argument; findings: %s"
           % (len(sets), sum(1 for s in sets if s.get("refused")), sum(1 for s in sets if s.get("text warning")),
              sum(1 for s in sets if s.get("comment")), sum(1 for s in sets if s.get("nan")), counts or "none"))
+    for s, o in zip(sets, outs):
+        if "name" in s:
+            said = [message for kind, t, message in findings if t is s]
+            print("set %s: %s; %s" % (s["name"], "refused (%s)" % "; ".join(s["refused"]) if s.get("refused")
+                                      else o["formula"].strip()[:300], "; ".join(said) if said else "holds"))
     for kind, s, message in findings:
         print("[%s] %s\n    %s degree %d%s, %d points: x = %s, y = %s" % (
             kind, message, s["kind"], s["degree"], ", Reverse" if s["reverse"] else "", len(s["x"]),
