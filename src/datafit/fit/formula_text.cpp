@@ -84,11 +84,14 @@ QString build_polynomial_text(const QStringList &suffixes, const QStringList &te
         }
         return text.startsWith(QLatin1Char('-')) ? -1 : 1;
     };
+    // A "+" joins a positive term to the terms written before it: where
+    // the highest powers are 0 (fewer distinct x values than unknowns),
+    // the first term written has none.
     QString text;
     for (int j = 0; j < suffixes.size(); ++j) {
         const int k = n - 1 - j;
         const int s = sign(k);
-        if (s > 0 && j != 0) {
+        if (s > 0 && !text.isEmpty()) {
             text += QLatin1Char('+');
         }
         if (s != 0) {

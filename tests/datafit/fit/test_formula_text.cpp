@@ -91,7 +91,8 @@ void TestFormulaText::polynomial_data()
     QTest::newRow("negative constant alone") << 2 << false << QList<double>{-7.25, 0, 0} << "-7.25";
     QTest::newRow("all zero") << 5 << false << QList<double>{0, 0, 0, 0, 0, 0} << "0";
     QTest::newRow("zero middle term") << 3 << false << QList<double>{1, 0, -2, 0.5} << "0.5 * x^3-2 * x^2 + 1";
-    QTest::newRow("zero leading term") << 2 << false << QList<double>{1, 5, 0} << "+5 * x + 1";
+    QTest::newRow("zero leading term") << 2 << false << QList<double>{1, 5, 0} << "5 * x + 1";
+    QTest::newRow("zero leading terms, reverse") << 5 << true << QList<double>{-1, 0, 0, 2, 0, 0} << "2 * y^3-1";
     QTest::newRow("all negative") << 2 << false << QList<double>{-1, -2, -3} << "-3 * x^2-2 * x-1";
     QTest::newRow("degree 5") << 5 << false << QList<double>{6, 5, 4, 3, 2, 1}
                               << "1 * x^5+2 * x^4+3 * x^3+4 * x^2+5 * x + 6";
