@@ -2,12 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 namespace {
 
 using DD = SQvDoubleDouble;
 constexpr int k_max = CQvPolyfitAlgo::k_max_unknowns;
+
+// v times 2^e, rounded as std::ldexp rounds it (a product with a power of
+// two is exact or rounded once alike), without its call where 2^e is a
+// normal double: the factorisations scale every entry.
+DD times_power_of_two(const DD &v, int e)
+{
+    if (e < -1022 || e > 1023)
+        return DD(std::ldexp(v.hi, e), std::ldexp(v.lo, e));
+    const std::uint64_t bits = static_cast<std::uint64_t>(e + 1023) << 52;
+    double power = 0.0;
+    std::memcpy(&power, &bits, sizeof power);
+    return DD(v.hi * power, v.lo * power);
+}
 
 bool all_finite(const QList<double> &values)
 {
@@ -281,15 +296,16 @@ double solve_rows(int count, int n, FillRow fill_row, DD *solution)
                 }
                 break;
             }
-            // Scaled by a power of two so that the squares of entries far
-            // below 1 do not fall out of the double range.
-            const int e = std::ilogb(std::max(std::fabs(a.hi), std::fabs(b.hi)));
-            const DD a1(std::ldexp(a.hi, -e), std::ldexp(a.lo, -e));
-            const DD b1(std::ldexp(b.hi, -e), std::ldexp(b.lo, -e));
+            // Entries far from 1 are scaled by a power of two first so that
+            // their squares do not fall out of the double range.
+            const double larger = std::max(std::fabs(a.hi), std::fabs(b.hi));
+            const int e = larger < 0x1p-400 || larger > 0x1p400 ? std::ilogb(larger) : 0;
+            const DD a1 = e == 0 ? a : times_power_of_two(a, -e);
+            const DD b1 = e == 0 ? b : times_power_of_two(b, -e);
             const DD h = sqrt(a1 * a1 + b1 * b1);
             const DD c = a1 / h;
             const DD s = b1 / h;
-            r[j] = DD(std::ldexp(h.hi, e), std::ldexp(h.lo, e));
+            r[j] = e == 0 ? h : times_power_of_two(h, e);
             row[j] = DD();
             for (int k = j + 1; k <= n; ++k) {
                 const DD upper = r[k];
@@ -329,7 +345,7 @@ SScaled scaled(const DD &v)
         return {};
     int e = 0;
     std::frexp(v.hi, &e);
-    return {DD(std::ldexp(v.hi, -e), std::ldexp(v.lo, -e)), e};
+    return {times_power_of_two(v, -e), e};
 }
 
 SScaled times(const SScaled &a, const DD &factor)
@@ -373,7 +389,7 @@ struct SNewtonBasis
             if (k > 0)
                 product = times(product, t - nodes[k - 1]);
             const int shift = product.e - exponent[k];
-            row[k] = DD(std::ldexp(product.m.hi, shift), std::ldexp(product.m.lo, shift));
+            row[k] = times_power_of_two(product.m, shift);
         }
     }
     // The coefficients of the powers of t of the polynomial with these
@@ -414,7 +430,7 @@ bool SNewtonBasis::powers(const DD *coefficients, DD *power) const
             continue;
         if (std::ilogb(coefficients[k].hi) - exponent[k] > 100)
             return false;
-        unscaled[k] = DD(std::ldexp(coefficients[k].hi, -exponent[k]), std::ldexp(coefficients[k].lo, -exponent[k]));
+        unscaled[k] = times_power_of_two(coefficients[k], -exponent[k]);
     }
     // From the highest basis polynomial down: p <- p (t - node k) + c_k.
     for (int k = 0; k < n; ++k)
