@@ -75,6 +75,17 @@ def sets():
                  6.167433355388755e+218, 1.033520372328301e+273],
                 [14580623.5545974, 6032568.6342746, 18012404.8111756, 474532.6952604, 12891839.5100348,
                  -1683589118.090646], False))
+    # All values alike but the last, x log-spaced: the powers of t at the
+    # bunched points differ by 1e-46, and their solution (coefficients of
+    # 1e31) was lost to rounding; the fit was refused.
+    out.append(("four x values from 3e-205 to 3e-67, one value apart", 2,
+                [2.6268702821088246e-205, 2.7284862940357184e-159, 2.834033148665525e-113, 2.943662903966887e-67],
+                [0.0744, 0.0744, 0.0744, 0.0838]))
+    # The same x spread with all values alike: the rounding of the higher
+    # basis polynomials made the constant steep.
+    out.append(("four x values from 5e-34 to 2e77, all values alike", 3,
+                [5.278530005468231e-34, 4080.0098249342714, 3.153620450071413e+40, 2.437573037772937e+77],
+                [0.0002, 0.0002, 0.0002, 0.0002]))
     # Values alike to 1e-10 of their size: a term below the rounding of
     # the largest value is still far above 1e-9 of their span.
     out.append(("values alike to 1e-10, x from 1e16 to 5e29", 2,

@@ -455,8 +455,16 @@ bool SNewtonBasis::powers(const DD *coefficients, DD *power) const
 // fit: the solution is then corrected by that least squares, and the
 // better of the two taken. A correction is not made where the solution
 // misses by no more than 2^-70 of `reference`: it would fit the rounding.
-// False where the better does not give the least-squares values to within
-// 2^-32 of `reference`, or the correction is far too steep to carry.
+// Where the powers of t are so nearly alike that their solution is lost
+// (coefficients of 1e31 for values of 0.07, whose rounding no correction
+// undoes), the least squares of the values themselves in the Newton basis
+// is taken if it misses less. Its coefficients below 2^-60 of `reference`
+// are left out: no basis polynomial is larger than 1 at a point, so they
+// move no value by more, and as the rounding of a basis polynomial scaled
+// up by 2^300 they would make the fit steep beyond use (a constant
+// y = 0.0002 over x = 5e-34 .. 2e77 was refused). False where the best
+// does not give the least-squares values to within 2^-32 of `reference`,
+// or the correction is far too steep to carry.
 bool solve_by_rotations(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
                         SQvFittedPolynomial *fit, double reference)
 {
@@ -496,6 +504,23 @@ bool solve_by_rotations(const QList<double> &x, const QList<double> &y, const SY
         if (corrected_miss < miss) {
             *fit = corrected;
             miss = corrected_miss;
+        }
+    }
+    if (!(miss <= 0x1p-32 * reference)) {
+        SQvFittedPolynomial fresh = *fit;
+        for (int k = 0; k < n; ++k)
+            fresh.basis[k] = DD();
+        residual_fit(fresh, correction);
+        for (int k = 0; k < n; ++k) {
+            if (std::fabs(correction[k].hi) <= 0x1p-60 * reference)
+                correction[k] = DD();
+        }
+        if (newton.powers(correction, fresh.basis)) {
+            const double fresh_miss = residual_fit(fresh, correction);
+            if (fresh_miss < miss) {
+                *fit = fresh;
+                miss = fresh_miss;
+            }
         }
     }
     return miss <= 0x1p-32 * reference;

@@ -24,9 +24,11 @@
 // then checked against the least squares in a Newton basis on Leja points
 // of the data, which stays well conditioned however the x values bunch
 // (x = 1e39, 1e163 and 3e287 give t values 1e-124 apart, which the powers
-// of t lose in 106 bits), and corrected by it where it misses. The
-// polynomial in t is the fit (fitted()); its expansion into powers of x is
-// exact (exact decimals), as far from x = 0 its terms are large and cancel.
+// of t lose in 106 bits), and corrected by it where it misses, or replaced
+// by the least squares of the values in that basis where the powers of t
+// lost the solution altogether. The polynomial in t is the fit (fitted());
+// its expansion into powers of x is exact (exact decimals), as far from
+// x = 0 its terms are large and cancel.
 //
 // Coefficients are counted from 1 as the callers use them: coefficient k
 // belongs to x^(k - 1).
