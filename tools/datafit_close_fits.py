@@ -86,6 +86,18 @@ def sets():
     out.append(("four x values from 5e-34 to 2e77, all values alike", 3,
                 [5.278530005468231e-34, 4080.0098249342714, 3.153620450071413e+40, 2.437573037772937e+77],
                 [0.0002, 0.0002, 0.0002, 0.0002]))
+    # Points so bunched that the least squares is fixed only loosely: the
+    # factorisation's solution swung between them to a term of x^4 whose
+    # power is beyond the double range at the end (near 1e-319 for the
+    # constant), and the fit was refused.
+    out.append(("six x values from 4e-162 to 5e79, all values alike", 4,
+                [3.6325535881370493e-162, 6.199291056394075e-114, 1.0579667627586732e-65, 1.8055188261367474e-17,
+                 3.0812860538585893e+31, 5.2585016607211776e+79],
+                [0.258523] * 6))
+    out.append(("six x values from 2e8 to 2e104, one value apart", 4,
+                [180686385.37994218, 2.7812097572230456e+27, 4.280968761098113e+46, 6.589468300944123e+65,
+                 1.0142819280468234e+85, 1.561230409766114e+104],
+                [-1102333033.0501223] * 5 + [-275902258.5740292]))
     # Values alike to 1e-10 of their size: a term below the rounding of
     # the largest value is still far above 1e-9 of their span.
     out.append(("values alike to 1e-10, x from 1e16 to 5e29", 2,

@@ -464,24 +464,27 @@ bool SNewtonBasis::powers(const DD *coefficients, DD *power) const
 // up by 2^300 they would make the fit steep beyond use (a constant
 // y = 0.0002 over x = 5e-34 .. 2e77 was refused). False where the best
 // does not give the least-squares values to within 2^-32 of `reference`,
-// or the correction is far too steep to carry.
+// or the correction is far too steep to carry. With `values_only`, that
+// least squares of the values is the only one tried.
 bool solve_by_rotations(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
-                        SQvFittedPolynomial *fit, double reference)
+                        SQvFittedPolynomial *fit, double reference, bool values_only)
 {
     double first = 1.0;
     double second = 1.0;
     fit->inverse_scale(&first, &second);
     const int n = fit->terms;
     const auto t_at = [&](int i) { return fit->t_of(x.at(i), first, second); };
-    solve_rows(x.size(), n,
-               [&](int i, DD *row) {
-                   const DD t = t_at(i);
-                   row[0] = DD(1.0);
-                   for (int k = 1; k < n; ++k)
-                       row[k] = row[k - 1] * t;
-                   row[n] = DD(y_scale(y.at(i)));
-               },
-               fit->basis);
+    if (!values_only) {
+        solve_rows(x.size(), n,
+                   [&](int i, DD *row) {
+                       const DD t = t_at(i);
+                       row[0] = DD(1.0);
+                       for (int k = 1; k < n; ++k)
+                           row[k] = row[k - 1] * t;
+                       row[n] = DD(y_scale(y.at(i)));
+                   },
+                   fit->basis);
+    }
     const SNewtonBasis newton(x, *fit, n);
     // The residuals' least squares in the Newton basis, and its size.
     const auto residual_fit = [&](const SQvFittedPolynomial &p, DD *coefficients) {
@@ -494,9 +497,9 @@ bool solve_by_rotations(const QList<double> &x, const QList<double> &y, const SY
                           coefficients);
     };
     DD correction[k_max];
-    double miss = residual_fit(*fit, correction);
+    double miss = values_only ? HUGE_VAL : residual_fit(*fit, correction);
     DD shift[k_max];
-    if (!(miss <= 0x1p-70 * reference) && newton.powers(correction, shift)) {
+    if (!values_only && !(miss <= 0x1p-70 * reference) && newton.powers(correction, shift)) {
         SQvFittedPolynomial corrected = *fit;
         for (int k = 0; k < n; ++k)
             corrected.basis[k] = corrected.basis[k] + shift[k];
@@ -586,6 +589,18 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     bool steep = unknowns < distinct_x;
     fitted.terms = unknowns;
 
+    // Its values are carried to about 2^-100 of the sum of the
+    // coefficients' sizes: a fit so steep that this reaches 2^-30 of the
+    // span of the values does not give them.
+    const double span = y_scale(most_y) - y_scale(least_y);
+    const double reference = span > 0.0 ? span : y_scale(largest_y);
+    const auto too_steep = [&](SQvFittedPolynomial *p) {
+        double sum_basis = 0.0;
+        for (int k = 0; k < unknowns; ++k)
+            sum_basis += std::fabs(p->basis[k].hi);
+        p->extended_enough = sum_basis <= 16.0 * y_scale(largest_y);
+        return !(0x1p-100 * sum_basis <= 0x1p-30 * reference);
+    };
     m_by_sums = true;
     if (unknowns > 0 && !steep) {
         // The fit is to give the least-squares values to about 2^-70 of
@@ -593,54 +608,56 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         // pass do, unless the x values bunch so that their powers are
         // nearly alike; then the points themselves are factorised.
         const double tolerance = 0x1p-70 * y_scale(largest_y);
-        const double span = y_scale(most_y) - y_scale(least_y);
-        const double reference = span > 0.0 ? span : y_scale(largest_y);
         SMoments moments;
         gather_moments(unknowns, x, y, y_scale, fitted, &moments);
         if (!solve_by_sums(moments, unknowns, static_cast<double>(x.size()), tolerance, fitted.basis)) {
             m_by_sums = false;
-            steep = !solve_by_rotations(x, y, y_scale, &fitted, reference);
+            steep = !solve_by_rotations(x, y, y_scale, &fitted, reference, false);
         }
-        // Its values are carried to about 2^-100 of the sum of the
-        // coefficients' sizes: a fit so steep that this reaches 2^-30 of
-        // the span of the values does not give them.
-        double sum_basis = 0.0;
-        for (int k = 0; k < unknowns; ++k)
-            sum_basis += std::fabs(fitted.basis[k].hi);
-        steep = steep || !(0x1p-100 * sum_basis <= 0x1p-30 * reference);
-        fitted.extended_enough = sum_basis <= 16.0 * y_scale(largest_y);
-    }
-    if (steep) {
-        error = QStringLiteral("Input data is error.");
-        return false;
+        steep = too_steep(&fitted) || steep;
     }
 
     // Back into powers of x, exactly (no rounding of the expansion adds to
-    // that of the fit).
-    QVector<CQvExactDecimal> power = fitted.power_coefficients();
-    // A term that changes no value of the range by as much as 2^-53 of the
-    // span of the values (of their size when they are all equal) is
-    // rounding residue of the fit (the x and the constant of y = x^2): it
-    // is 0. The formula texts are written to 1e-9 of that span; against
-    // the largest value, a term that makes the small span of values near
-    // 0.0013158746706 (1e-13) was lost.
+    // that of the fit). A term that changes no value of the range by as
+    // much as 2^-53 of the span of the values (of their size when they are
+    // all equal) is rounding residue of the fit (the x and the constant of
+    // y = x^2): it is 0. The formula texts are written to 1e-9 of that
+    // span; against the largest value, a term that makes the small span of
+    // values near 0.0013158746706 (1e-13) was lost. Coefficients beyond the
+    // double range, or a polynomial that is no number at the ends of its
+    // own range (values near 1e308), are no fit.
     const long double reach =
         std::max(std::fabs(static_cast<long double>(low)), std::fabs(static_cast<long double>(high)));
     const long double value_span = static_cast<long double>(most_y) - least_y;
     const long double residue = 0x1p-53L * (value_span > 0.0L ? value_span : largest_y);
-    long double reach_power = 1.0L;
-    for (int k = 0; k < unknowns; ++k) {
-        if (std::fabs(power[k].to_long_double()) * reach_power <= residue)
-            power[k] = CQvExactDecimal();
-        reach_power *= reach;
-        result[k + 1] = power[k].to_double();
+    QVector<CQvExactDecimal> power;
+    const auto expanded = [&](const SQvFittedPolynomial &p) {
+        power = p.power_coefficients();
+        long double reach_power = 1.0L;
+        for (int k = 0; k < unknowns; ++k) {
+            if (std::fabs(power[k].to_long_double()) * reach_power <= residue)
+                power[k] = CQvExactDecimal();
+            reach_power *= reach;
+            result[k + 1] = power[k].to_double();
+        }
+        const bool finite =
+            std::all_of(result + 1, result + unknowns + 1, [](double c) { return std::isfinite(c); });
+        return finite && std::isfinite(power_value(result, unknowns, low))
+               && std::isfinite(power_value(result, unknowns, high));
+    };
+    bool held = !steep && expanded(fitted);
+    if (!held && !m_by_sums) {
+        // Bunched points can leave the least squares so loosely fixed that
+        // the factorisation's solution swings between them, beyond the
+        // double range at the ends (a constant over x = 4e-162 .. 5e79 came
+        // out with a term of x^4 near 1e-319): the least squares of the
+        // values in the Newton basis, its rounding left out, is tried.
+        SQvFittedPolynomial retry = fitted;
+        held = solve_by_rotations(x, y, y_scale, &retry, reference, true) && !too_steep(&retry) && expanded(retry);
+        if (held)
+            fitted = retry;
     }
-
-    // Coefficients beyond the double range, or a polynomial that is no
-    // number at the ends of its own range (values near 1e308), are no fit.
-    const bool finite = std::all_of(result + 1, result + unknowns + 1, [](double c) { return std::isfinite(c); });
-    if (!finite || !std::isfinite(power_value(result, unknowns, low))
-        || !std::isfinite(power_value(result, unknowns, high))) {
+    if (!held) {
         error = QStringLiteral("Input data is error.");
         return false;
     }
