@@ -52,9 +52,9 @@ static void bm_polyfit_degree5(benchmark::State &state)
 }
 BENCHMARK(bm_polyfit_degree5)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The same fit over points bunched within 1e-9 of 0 and one at 1, so that
+// The same fit over points bunched within 1e-5 of 0 and one at 1, so that
 // the sums cannot tell the powers apart: the points are then factorised
-// one at a time and the solution checked in a Newton basis.
+// one at a time and the solution checked and corrected in a Newton basis.
 static void bm_polyfit_degree5_bunched(benchmark::State &state)
 {
     bool by_sums = false;
@@ -62,7 +62,7 @@ static void bm_polyfit_degree5_bunched(benchmark::State &state)
         state,
         [](int i, int count, double *x, double *y) {
             const bool last = i + 1 == count;
-            *x = last ? 1.0 : 1e-9 * i / count;
+            *x = last ? 1.0 : 1e-5 * i / count;
             *y = 12.0 + 0.3 * std::sin(last ? 0.5 : 6.0 * i / count);
         },
         &by_sums);

@@ -602,6 +602,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         return !(0x1p-100 * sum_basis <= 0x1p-30 * reference);
     };
     m_by_sums = true;
+    bool rotations_held = false;
     if (unknowns > 0 && !steep) {
         // The fit is to give the least-squares values to about 2^-70 of
         // the largest |y| (extended precision has 2^-64): the sums of one
@@ -612,7 +613,8 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         gather_moments(unknowns, x, y, y_scale, fitted, &moments);
         if (!solve_by_sums(moments, unknowns, static_cast<double>(x.size()), tolerance, fitted.basis)) {
             m_by_sums = false;
-            steep = !solve_by_rotations(x, y, y_scale, &fitted, reference, false);
+            rotations_held = solve_by_rotations(x, y, y_scale, &fitted, reference, false);
+            steep = !rotations_held;
         }
         steep = too_steep(&fitted) || steep;
     }
@@ -646,12 +648,13 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
                && std::isfinite(power_value(result, unknowns, high));
     };
     bool held = !steep && expanded(fitted);
-    if (!held && !m_by_sums) {
+    if (!held && rotations_held) {
         // Bunched points can leave the least squares so loosely fixed that
         // the factorisation's solution swings between them, beyond the
         // double range at the ends (a constant over x = 4e-162 .. 5e79 came
         // out with a term of x^4 near 1e-319): the least squares of the
-        // values in the Newton basis, its rounding left out, is tried.
+        // values in the Newton basis, its rounding left out, is tried
+        // (where the factorisation failed, it has been tried already).
         SQvFittedPolynomial retry = fitted;
         held = solve_by_rotations(x, y, y_scale, &retry, reference, true) && !too_steep(&retry) && expanded(retry);
         if (held)
