@@ -26,6 +26,14 @@ CQvFakeAdbDevice::CQvFakeAdbDevice(const QString &fake_adb_dir) : m_program_dir(
     if (!m_old_path.isEmpty())
         path += ':' + m_old_path;
     qputenv("PATH", path);
+    // A whole run against programs that start slowly: QV_FAKE_ADB_STALL,
+    // QV_FAKE_ADB_STALL_MS and QV_FAKE_ADB_STALL_TIMES preset options
+    // "stall", "stall_ms" and "stall_times".
+    for (const char *name : {"stall", "stall_ms", "stall_times"}) {
+        const QByteArray variable = "QV_FAKE_ADB_" + QByteArray(name).toUpper();
+        if (qEnvironmentVariableIsSet(variable.constData()))
+            set_option(QString::fromLatin1(name), qEnvironmentVariable(variable.constData()));
+    }
 }
 
 CQvFakeAdbDevice::~CQvFakeAdbDevice()
@@ -185,6 +193,17 @@ QStringList CQvFakeAdbDevice::commands() const
             lines.append(line.mid(4));
     }
     return lines;
+}
+
+QStringList CQvFakeAdbDevice::link_commands(const QStringList &log_records)
+{
+    const QString tx = QStringLiteral("3|0|tx:adb ");
+    QStringList commands;
+    for (const QString &record : log_records) {
+        if (record.startsWith(tx))
+            commands.append(record.mid(tx.size()));
+    }
+    return commands;
 }
 
 void CQvFakeAdbDevice::clear_record()

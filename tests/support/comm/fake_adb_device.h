@@ -35,10 +35,20 @@
 //                   leaves the list and its shell dies), tcpip (ok,
 //                   fail: "error: closed", status 1), connect (ok,
 //                   refused: "failed to connect to ..." with status 1,
-//                   refused_old: the same with status 0)
+//                   refused_old: the same with status 0), stall
+//                   (invocations of these kinds, separated by commas,
+//                   start slowly: each sleeps stall_ms, 800 unless set,
+//                   before it does or records anything; all of them, or
+//                   the first stall_times of each kind; a kind is the
+//                   command, "shell" for the interactive shell, or
+//                   "shell <word>" for a single shell command)
 //   record          "adb <arguments>" per invocation, "$ <line>" per line
 //                   an interactive shell received
 //   shell.pid       the process ID of the last interactive shell
+//
+// QV_FAKE_ADB_STALL, QV_FAKE_ADB_STALL_MS and QV_FAKE_ADB_STALL_TIMES,
+// when set, preset options "stall", "stall_ms" and "stall_times" of every
+// device: a whole test run against adb programs that start slowly.
 //
 //     CQvFakeAdbDevice device(qv_fake_adb_dir());
 //     device.set_devices({"R58M\tdevice"});
@@ -79,6 +89,13 @@ public:
     QStringList shell_lines() const;
     // The adb invocations without the leading "adb ", oldest first.
     QStringList commands() const;
+    // The adb commands a link ran, as its log records them ("3|0|tx:adb
+    // ..."), oldest first, without the leading "adb "; a shell line is
+    // logged the same way, as "shell <line>". The link gives most commands
+    // 500 ms and then kills them: on a busy machine the fake may not even
+    // have started by then, so what the link ran is read from its log, and
+    // record() tells only what reached the device.
+    static QStringList link_commands(const QStringList &log_records);
     void clear_record();
     qint64 shell_pid() const;
     // Ends the last interactive shell as if the device went away (SIGKILL)

@@ -140,12 +140,21 @@ std::vector<Device> devices()
     return result;
 }
 
+// The list is replaced whole (a new file renamed over the old one), and
+// only when it changes: a command killed half-way, as the link kills a
+// slow one, leaves the old list or the new one, never an empty file.
 void save_devices(const std::vector<Device> &list)
 {
     std::string text;
     for (const Device &device : list)
         text += device.serial + "\t" + device.state + "\n";
-    write_file(g_state / "devices", text);
+    const fs::path path = g_state / "devices";
+    if (read_file(path) == text)
+        return;
+    const fs::path part = g_state / ("devices." + std::to_string(::getpid()));
+    write_file(part, text);
+    std::error_code error;
+    fs::rename(part, path, error);
 }
 
 int ready_devices()
@@ -668,6 +677,48 @@ int run(const std::vector<std::string> &args)
     return 1;
 }
 
+// The kind of an invocation as option "stall" names it: the command
+// ("devices", "disconnect", "push" ...), "shell" for the interactive
+// shell, and "shell <word>" for a single shell command ("shell getprop").
+std::string kind_of(const std::vector<std::string> &args)
+{
+    if (args.empty())
+        return std::string();
+    if (args[0] == "shell" && args.size() > 1)
+        return "shell " + args[1];
+    return args[0];
+}
+
+// A program that starts slowly, as it does on a busy machine: an
+// invocation of a kind that option "stall" lists (separated by commas)
+// sleeps stall_ms milliseconds (800 unless set) before it does or records
+// anything; every one of them, or the first stall_times of each kind. The
+// adb link kills most commands after 500 ms, so such a command is killed
+// before it reaches the device.
+void stall_if_asked(const std::vector<std::string> &args)
+{
+    const std::string kind = kind_of(args);
+    std::istringstream listed(option("stall", ""));
+    std::string entry;
+    bool asked = false;
+    while (!asked && std::getline(listed, entry, ','))
+        asked = !kind.empty() && entry == kind;
+    if (!asked)
+        return;
+    const long times = std::strtol(option("stall_times", "0").c_str(), nullptr, 10);
+    if (times > 0) {
+        std::string name = "stalled " + kind;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        const fs::path count = g_state / name;
+        const long done = std::strtol(read_file(count).c_str(), nullptr, 10);
+        if (done >= times)
+            return;
+        write_file(count, std::to_string(done + 1));
+    }
+    const long ms = std::strtol(option("stall_ms", "800").c_str(), nullptr, 10);
+    ::usleep(static_cast<useconds_t>(ms) * 1000);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -679,6 +730,7 @@ int main(int argc, char **argv)
     }
     g_state = state;
     std::vector<std::string> args(argv + 1, argv + argc);
+    stall_if_asked(args);
     std::string line = "adb";
     for (const std::string &arg : args)
         line += " " + arg;
