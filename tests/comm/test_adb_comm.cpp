@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -104,18 +105,19 @@ private:
         return adb->set_comm_param(&param);
     }
 
-    // The single adb commands the link ran, as it logged them, oldest
-    // first. A command whose 500 ms pass before the started program got as
-    // far as its record (a busy machine) is killed unrecorded by the fake:
-    // what the link ran is read from its own log.
+    // The adb commands and shell lines the link ran, as it logged them,
+    // oldest first (see CQvFakeAdbDevice::link_commands: a command whose
+    // 500 ms pass before the started program got as far as its record, on
+    // a busy machine, is killed unrecorded by the fake).
+    QStringList link_commands() const { return CQvFakeAdbDevice::link_commands(log->records()); }
+
+    // The same without the shell's: the single adb commands.
     QStringList adb_runs() const
     {
-        const QString tx = QStringLiteral("3|0|tx:adb ");
-        QStringList runs;
-        for (const QString &record : log->records()) {
-            if (record.startsWith(tx) && !record.startsWith(tx + QStringLiteral("shell ")))
-                runs.append(record.mid(tx.size()));
-        }
+        QStringList runs = link_commands();
+        runs.erase(std::remove_if(runs.begin(), runs.end(),
+                                  [](const QString &run) { return run.startsWith(QLatin1String("shell ")); }),
+                   runs.end());
         return runs;
     }
 
@@ -751,8 +753,24 @@ private slots:
         QVERIFY(!adb->find_devices(nullptr));
     }
 
+    // A program that starts slowly (a busy machine) changes nothing: a
+    // command killed before it reached the device was still run by the
+    // link.
+    void log_in_matches_one_device_data()
+    {
+        QTest::addColumn<QString>("stall");  // option "stall" of the fake
+        QTest::addColumn<int>("stall_ms");
+        QTest::newRow("every program starts at once") << "" << 0;
+        QTest::newRow("getprop starts after its 500 ms") << "shell getprop" << 800;
+        QTest::newRow("root and remount start after their 500 ms") << "root,remount" << 800;
+    }
+
     void log_in_matches_one_device()
     {
+        QFETCH(QString, stall);
+        QFETCH(int, stall_ms);
+        device->set_option(QStringLiteral("stall"), stall);
+        device->set_option(QStringLiteral("stall_ms"), QString::number(stall_ms));
         auto adb = link();
         SQvAnswerLog answers;
         answers.watch(adb.get());
@@ -768,7 +786,7 @@ private slots:
         QCOMPARE(answers.answers.at(0).ok, quint8(1));
         QCOMPARE(answers.answers.at(0).message, QStringLiteral("Adb device found"));
         QVERIFY(log->records().contains(QStringLiteral("0|0|Matched to adb device: R58M.")));
-        QVERIFY(device->commands().contains(QStringLiteral("shell getprop ro.product.cpu.abi")));
+        QVERIFY(link_commands().contains(QStringLiteral("shell getprop ro.product.cpu.abi")));
         // A second log-in with the device matched changes nothing.
         QVERIFY(adb->log_in());
         QCOMPARE(answers.answers.size(), 1);
@@ -837,7 +855,7 @@ private slots:
         QCOMPARE(adb->matched(), !cleared);
         QCOMPARE(adb->access_path().isEmpty(), cleared);
         QCOMPARE(answers.answers.size(), answered ? 1 : 0);
-        QCOMPARE(device->commands().contains(QStringLiteral("disconnect")), answered);
+        QCOMPARE(adb_runs().contains(QStringLiteral("disconnect")), answered);
         QCOMPARE(log->take().contains(QStringLiteral("0|0|Lost adb device.")), answered);
         if (answered) {
             QCOMPARE(answers.answers.at(0).message, QStringLiteral("Adb device lost"));
@@ -914,9 +932,11 @@ private slots:
         QVERIFY(adb->check_wireless(&message, &flag));
         QVERIFY(answers.answers.isEmpty());
 
-        // Back to the cable.
+        // Back to the cable. "adb disconnect" ends the wireless connection;
+        // one that started too late for its 500 ms (a busy machine) leaves
+        // both listed and the link refuses, as it should: it is asked again.
         device->set_devices({k_usb_serial + QStringLiteral("\tdevice"), QStringLiteral("192.168.3.20:5555\tdevice")});
-        QVERIFY(adb->enter_wired_mode());
+        QTRY_VERIFY_WITH_TIMEOUT(adb->enter_wired_mode(), 30000);
         QCOMPARE(adb->device(), k_usb_serial);
         QCOMPARE(adb->adb_mode(), 0);
         QCOMPARE(device->devices(), QStringList{"R58M\tdevice"});
@@ -948,7 +968,7 @@ private slots:
         QVERIFY(!adb->connect_wireless());
         QVERIFY(log->records().contains(QStringLiteral("1|1|Failed to connect to wireless ADB: ") + warning));
         QCOMPARE(adb->adb_mode(), 0);
-        QVERIFY(!device->commands().contains(QStringLiteral("tcpip 5555")));
+        QVERIFY(!adb_runs().contains(QStringLiteral("tcpip 5555")));
     }
 
     // "adb tcpip" and "adb connect" count by how adb ended and what it
@@ -1077,10 +1097,12 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("on_device_before");
         QTest::addColumn<int>("result");
-        QTest::newRow("pushed") << "ok" << false << 18;
-        QTest::newRow("replaces the file on the device") << "ok" << true << 18;
-        QTest::newRow("adb fails") << "fail" << false << 19;
-        QTest::newRow("killed half-way") << "kill" << false << 19;
+        QTest::addColumn<QString>("stall");  // option "stall" of the fake
+        QTest::newRow("pushed") << "ok" << false << 18 << "";
+        QTest::newRow("replaces the file on the device") << "ok" << true << 18 << "";
+        QTest::newRow("adb fails") << "fail" << false << 19 << "";
+        QTest::newRow("killed half-way") << "kill" << false << 19 << "";
+        QTest::newRow("setenforce starts after its 500 ms") << "ok" << false << 18 << "shell setenforce";
     }
 
     void push()
@@ -1088,6 +1110,8 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(bool, on_device_before);
         QFETCH(int, result);
+        QFETCH(QString, stall);
+        device->set_option(QStringLiteral("stall"), stall);
         QTemporaryDir pc;
         const QString local = pc.filePath(QStringLiteral("qv_bridge.bin"));
         QFile file(local);
@@ -1115,8 +1139,13 @@ private slots:
         lines << "ls '/data/local/tmp/qv_bridge.bin'"
               << "chmod 0777 '/data/local/tmp'";
         QCOMPARE(device->shell_lines(), lines);
-        QVERIFY(device->commands().contains(QStringLiteral("shell setenforce 0")));
-        QVERIFY(device->commands().contains(QStringLiteral("push %1 /data/local/tmp").arg(local)));
+        // SELinux is relaxed before the push, which reaches the device.
+        const QString push = QStringLiteral("push %1 /data/local/tmp").arg(local);
+        const QStringList ran = link_commands();
+        QVERIFY2(ran.contains(QStringLiteral("shell setenforce 0"))
+                     && ran.indexOf(QStringLiteral("shell setenforce 0")) < ran.indexOf(push),
+                 qPrintable(ran.join(QLatin1Char('|'))));
+        QVERIFY(device->commands().contains(push));
         if (result == 18)
             QCOMPARE(device->file(QStringLiteral("data/local/tmp/qv_bridge.bin")), image);
         if (mode == QLatin1String("kill"))  // a part arrived and is listed, yet the push failed

@@ -74,6 +74,11 @@ private:
 
     CQvCommAdapter *adapter() const { return comm->adapter(); }
 
+    // The adb commands and shell lines the link ran, as it logged them
+    // (CQvFakeAdbDevice::link_commands): a command whose 500 ms pass before
+    // the started program records it (a busy machine) is killed unrecorded.
+    QStringList link_commands() const { return CQvFakeAdbDevice::link_commands(log->records()); }
+
     // The queue on interface "ADB", logged in to the one device, with the
     // chip's folder set as the launcher sets it.
     void connect_adb()
@@ -413,11 +418,12 @@ private slots:
         QVERIFY(adb->is_device_open());
 
         // On another interface the services answer nothing and run no adb.
-        device->clear_record();
+        log->take();
         comm->change_comm_type(0);
-        QTRY_VERIFY_WITH_TIMEOUT(device->commands().contains(QStringLiteral("disconnect")), k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(link_commands().contains(QStringLiteral("disconnect")), k_wait_ms);
         QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
         device->clear_record();
+        log->take();
         QVERIFY(!adb->find_adb_devices(&devices));
         QVERIFY(adb->get_chip_dir_list() == nullptr);
         QVERIFY(!adb->connect_wireless_adb());
@@ -426,6 +432,7 @@ private slots:
         QVERIFY(!adb->enter_wired_adb());
         QVERIFY(!adb->enable_adb_logout(true));
         QVERIFY2(device->record().isEmpty(), qPrintable(device->record().join(QLatin1Char('|'))));
+        QVERIFY2(link_commands().isEmpty(), qPrintable(link_commands().join(QLatin1Char('|'))));
     }
 
     void wireless_through_the_queue()
@@ -473,12 +480,12 @@ private slots:
         comm->device_on_changed(false);
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QVERIFY(comm->is_link_established());
-        QVERIFY(!device->commands().contains(QStringLiteral("disconnect")));
+        QVERIFY(!link_commands().contains(QStringLiteral("disconnect")));
 
         QVERIFY(adapter()->enable_adb_logout(true));
         comm->device_on_changed(false);
         QTRY_VERIFY_WITH_TIMEOUT(!comm->is_link_established(), k_wait_ms);
-        QVERIFY(device->commands().contains(QStringLiteral("disconnect")));
+        QVERIFY(link_commands().contains(QStringLiteral("disconnect")));
     }
 
     void leaving_adb_disconnects_quietly()
@@ -486,7 +493,7 @@ private slots:
         connect_adb();
         const qint64 shell = device->shell_pid();
         comm->change_comm_type(0);
-        QTRY_COMPARE_WITH_TIMEOUT(device->commands(), QStringList{"disconnect"}, k_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(link_commands(), QStringList{"disconnect"}, k_wait_ms);
         // The adapter's lock is free once the interface change is over; the
         // forced log-out of the link being left had no answer of its own.
         QVERIFY(adapter()->get_chip_dir_list() == nullptr);
