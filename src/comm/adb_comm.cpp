@@ -279,7 +279,31 @@ void CQvAdbComm::open_shell()
     m_shell->setProgram(adb_program());
     m_shell->setArguments({QStringLiteral("shell")});
     m_shell->start(QIODevice::ReadWrite);
-    m_shell->waitForStarted(k_start_wait_ms);
+    if (m_shell->waitForStarted(k_start_wait_ms))
+        await_shell();
+}
+
+void CQvAdbComm::await_shell()
+{
+    // A started adb may take a while before its shell runs on the device
+    // (a busy PC, a slow device, a server that starts first). The first
+    // command is written once the shell has answered a line of the link's
+    // own, within the time given to start it: the command's wait is then
+    // its own, not spent on the start. A shell that has not answered by
+    // then owes its marker, as a command does.
+    const QByteArray marker = CQvAdbOutput::end_marker(++m_commands_sent);
+    m_shell->write("echo " + marker + " $?\n");
+    m_shell->waitForBytesWritten(k_write_wait_ms);
+    QByteArray printed;
+    bool ended = false;
+    QDeadlineTimer deadline(k_start_wait_ms);
+    while (!ended && !deadline.hasExpired() && m_shell->state() == QProcess::Running) {
+        m_shell->waitForReadyRead(int(qBound<qint64>(1, deadline.remainingTime(), k_cycle_ms)));
+        printed += m_shell->readAllStandardOutput();
+        CQvAdbOutput::command_output(printed, marker, m_owed_markers, &ended);
+    }
+    if (!ended)
+        m_owed_markers.append(marker);
 }
 
 void CQvAdbComm::close_shell()

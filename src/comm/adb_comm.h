@@ -177,6 +177,8 @@ private:
     // end (killed after that). Its output; *ok says it ended with status 0.
     QString run_adb(const QStringList &arguments, int wait_ms, bool *ok = nullptr);
     void open_shell();
+    // Waits until a shell just started answers (see open_shell).
+    void await_shell();
     void close_shell();
     bool shell_running();
     // Writes the command, followed by a line that has the shell print the

@@ -755,7 +755,8 @@ private slots:
 
     // A program that starts slowly (a busy machine) changes nothing: a
     // command killed before it reached the device was still run by the
-    // link.
+    // link, and the shell's own start does not eat the first command's
+    // wait.
     void log_in_matches_one_device_data()
     {
         QTest::addColumn<QString>("stall");  // option "stall" of the fake
@@ -763,6 +764,7 @@ private slots:
         QTest::newRow("every program starts at once") << "" << 0;
         QTest::newRow("getprop starts after its 500 ms") << "shell getprop" << 800;
         QTest::newRow("root and remount start after their 500 ms") << "root,remount" << 800;
+        QTest::newRow("the shell answers after 1.5 s") << "shell" << 1500;
     }
 
     void log_in_matches_one_device()
