@@ -1253,7 +1253,11 @@ private slots:
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = board_link(release, 64);
         stock_board();
+        // The first answer comes far beyond the first request's 50 ms, so
+        // that a link thread held up on a loaded machine still finds none
+        // when it looks; the second's comes after the usual 200 ms.
         board->set_latency(200);
+        board->delay_next_answer(1000);
 
         SQvCommRxParam answer;
         QVERIFY(!request(usb.get(), ui, first, 50, &answer));

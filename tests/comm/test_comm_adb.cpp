@@ -98,8 +98,9 @@ private:
         log->take();
     }
 
-    // Runs one job of these steps and waits for its end.
-    SQvProbeEnd run(const QList<SQvCommStep> &steps, const QvAdapterParams &params = QvAdapterParams())
+    // Runs one job of these steps and waits for its end, up to wait_ms.
+    SQvProbeEnd run(const QList<SQvCommStep> &steps, const QvAdapterParams &params = QvAdapterParams(),
+                    int wait_ms = k_wait_ms)
     {
         const int before = probe->ends().size();
         auto *job = new SQvCommQueueParam;
@@ -111,7 +112,7 @@ private:
         job->error_handler = &CQvCommProbe::on_error;
         QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection, Q_ARG(SQvCommQueueParam *, job),
                                   Q_ARG(bool, true));
-        qv_wait_until([&] { return probe->ends().size() > before; }, k_wait_ms);
+        qv_wait_until([&] { return probe->ends().size() > before; }, wait_ms);
         const QList<SQvProbeEnd> ends = probe->ends();
         return ends.size() > before ? ends.last() : SQvProbeEnd{};
     }
@@ -232,7 +233,9 @@ private slots:
         QList<SQvCommStep> steps;
         for (int i = 0; i < 1000; ++i)
             steps << register_step(QV_STEP_READ_REGS, 0x10, 1, 1, 1);
-        const SQvProbeEnd end = run(steps);
+        // A thousand round trips through the adb shell: far beyond one
+        // request's time on a loaded machine under the sanitizers.
+        const SQvProbeEnd end = run(steps, QvAdapterParams(), k_wait_ms + 100 * steps.size());
         QVERIFY2(end.ok, qPrintable(end.answer.message));
         QCOMPARE(words_of(end.answer), QList<quint32>{0x5A});
         QCOMPARE(device->shell_lines().count(QStringLiteral("echo 0x01 0x01 0x01 0x01 0x10 > qvrw && cat qvrw")), 1000);
