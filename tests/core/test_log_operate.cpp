@@ -30,7 +30,7 @@ namespace {
 // without blocking on that thread. fn may refer to the caller's locals, so
 // a wait that runs out ends the test program rather than return.
 template <typename Fn>
-void in_logger_thread(CQvLogOperate *writer, Fn fn)
+void in_logger_thread(CQvLogOperate *writer, Fn fn, int timeout_ms = 15000)
 {
     const auto done = std::make_shared<std::atomic<bool>>(false);
     const bool posted = QMetaObject::invokeMethod(
@@ -40,7 +40,7 @@ void in_logger_thread(CQvLogOperate *writer, Fn fn)
             done->store(true);
         },
         Qt::QueuedConnection);
-    if (!posted || !qv_wait_until([&done] { return done->load(); }))
+    if (!posted || !qv_wait_until([&done] { return done->load(); }, timeout_ms))
         qFatal("The logger thread did not run the call in time");
 }
 
@@ -697,10 +697,15 @@ void TestLogOperate::roll_over_boundary()
     const quint32 total = CQvLogOperate::records_per_file + 1;
     QElapsedTimer timer;
     timer.start();
-    in_logger_thread(writer, [writer, total] {
-        for (quint32 i = 1; i <= total; ++i)
-            writer->append_log(QString::number(i), EQvLogType::Info, false);
-    });
+    // A file's worth of records: seconds in a normal build, far more under
+    // the sanitizers on a loaded machine.
+    in_logger_thread(
+        writer,
+        [writer, total] {
+            for (quint32 i = 1; i <= total; ++i)
+                writer->append_log(QString::number(i), EQvLogType::Info, false);
+        },
+        240000);
     settle(writer);
     qInfo("%u records written in %lld ms", total, static_cast<long long>(timer.elapsed()));
     const QStringList files = log_files(run_folder(base));
