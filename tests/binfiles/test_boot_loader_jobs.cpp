@@ -128,13 +128,18 @@ private slots:
 void TestBootLoaderJobs::file_write_end_to_end()
 {
     SBootBench bench;
+    // The board answers at once; a time-out of its own keeps a starved test
+    // process from missing four answers in a row and stopping the write.
+    bench.params["timeout"] = 2000;
     QVERIFY(bench.link());
     CTestBootPage *page = bench.make_page();
     const QList<quint32> words = image_words(1024, 33);
     QVERIFY(page->write_file(0x0, words));
 
-    // The closing job is the last one: the key goes back to 0.
-    BOOT_WAIT_COMPARE(board_writes(bench.board, k_fkey), (QList<quint32>{0x5A5A, 0}), k_wait_ms);
+    // The closing job is the last one: the key goes back to 0. About 3,000
+    // exchanges with the board: a loaded machine under the sanitizers needs
+    // well over a minute for them.
+    BOOT_WAIT_COMPARE(board_writes(bench.board, k_fkey), (QList<quint32>{0x5A5A, 0}), 2 * k_wait_ms);
     QCOMPARE(bench.board.flash_words(0x0, 1024), words);
     const quint32 code = CQvBootLoaderMoudle::calc_check_value(words, k_check_base);
     QCOMPARE(bench.board.register_value(k_flash_device, k_fchk), code);
