@@ -110,6 +110,9 @@ private:
         CQvChipRegField *low = nullptr;
         CQvChipRegField *high = nullptr;
     };
+    // PAIR (board at 0x00) with its fields PAIR_LO and PAIR_HI.
+    SPair pair_at_zero();
+    // The same with the page's PAIR_LO at 3 and PAIR_HI at 0xA.
     SPair pair_of_fields();
 
     std::unique_ptr<CQvChipConfigFixture> fixture;
@@ -150,13 +153,19 @@ bool TestChipValuesOnBoard::start()
     return true;
 }
 
-TestChipValuesOnBoard::SPair TestChipValuesOnBoard::pair_of_fields()
+TestChipValuesOnBoard::SPair TestChipValuesOnBoard::pair_at_zero()
 {
     fixture->base.board()->set_register_value(k_dev, k_pair, 0x00);
     SPair pair;
     pair.reg = fixture->reg(k_pair);
     pair.low = fixture->field(QStringLiteral("PAIR_LO"));
     pair.high = fixture->field(QStringLiteral("PAIR_HI"));
+    return pair;
+}
+
+TestChipValuesOnBoard::SPair TestChipValuesOnBoard::pair_of_fields()
+{
+    SPair pair = pair_at_zero();
     pair.low->set_value(0x3);
     pair.high->set_value(0xA);
     return pair;
@@ -366,10 +375,7 @@ void TestChipValuesOnBoard::a_field_job_built_behind_an_instant_write_builds_on_
 {
     QVERIFY(start());
     CQvSimBridgeBoard *board = fixture->base.board();
-    board->set_register_value(k_dev, k_pair, 0x00);
-    CQvChipRegister *pair = fixture->reg(k_pair);
-    CQvChipRegField *low = fixture->field(QStringLiteral("PAIR_LO"));
-    CQvChipRegField *high = fixture->field(QStringLiteral("PAIR_HI"));
+    const auto [pair, low, high] = pair_at_zero();
     low->set_instant_write(true);
     low->get_value_control()->set_value(3);
     QCOMPARE(pair->get_value(), 0x03u);
@@ -416,10 +422,7 @@ void TestChipValuesOnBoard::page_changes_made_during_a_write_survive_its_answer(
     QFETCH(quint32, page);
     QVERIFY(start());
     CQvSimBridgeBoard *board = fixture->base.board();
-    board->set_register_value(k_dev, k_pair, 0x00);
-    CQvChipRegister *pair = fixture->reg(k_pair);
-    CQvChipRegField *low = fixture->field(QStringLiteral("PAIR_LO"));
-    CQvChipRegField *high = fixture->field(QStringLiteral("PAIR_HI"));
+    const auto [pair, low, high] = pair_at_zero();
     QVERIFY(fixture->show_module(QStringLiteral("SLIDE")));
     QString error;
     const QString file =
@@ -516,10 +519,7 @@ void TestChipValuesOnBoard::every_write_path_builds_on_the_one_before()
     QFETCH(QString, second);
     QVERIFY(start());
     CQvSimBridgeBoard *board = fixture->base.board();
-    board->set_register_value(k_dev, k_pair, 0x00);
-    CQvChipRegister *pair = fixture->reg(k_pair);
-    CQvChipRegField *low = fixture->field(QStringLiteral("PAIR_LO"));
-    CQvChipRegField *high = fixture->field(QStringLiteral("PAIR_HI"));
+    const auto [pair, low, high] = pair_at_zero();
     QVERIFY(fixture->show_module(QStringLiteral("SLIDE")));
 
     low->set_instant_write(first == QLatin1String("instant write"));
@@ -556,10 +556,7 @@ void TestChipValuesOnBoard::a_write_cut_by_an_unplug_leaves_its_change_standing(
 {
     QVERIFY(start());
     CQvSimBridgeBoard *board = fixture->base.board();
-    board->set_register_value(k_dev, k_pair, 0x00);
-    CQvChipRegister *pair = fixture->reg(k_pair);
-    CQvChipRegField *low = fixture->field(QStringLiteral("PAIR_LO"));
-    CQvChipRegField *high = fixture->field(QStringLiteral("PAIR_HI"));
+    const auto [pair, low, high] = pair_at_zero();
 
     low->get_value_control()->set_value(3);
     const int requests = board->request_count();

@@ -206,6 +206,15 @@ CGraphLaunch *start_linked(CQvSensorRefFixture &fixture)
     return launch;
 }
 
+// Every register page filled, as once the user has seen them.
+void fill_pages(CGraphLaunch *launch)
+{
+    for (SQvAutoLayoutData *module : launch->auto_layout->get_fld_map()) {
+        for (CQvChipRegGroup *group : module->groups)
+            group->get_content_box();
+    }
+}
+
 }  // namespace
 
 class TestSensorGraphReading : public QObject
@@ -263,11 +272,7 @@ private slots:
         CQvSensorRefFixture fixture;
         CGraphLaunch *launch = start_linked(fixture);
         QVERIFY(launch != nullptr);
-        // Every register page is filled, as once the user has seen them.
-        for (SQvAutoLayoutData *module : launch->auto_layout->get_fld_map()) {
-            for (CQvChipRegGroup *group : module->groups)
-                group->get_content_box();
-        }
+        fill_pages(launch);
         CQvChipRegister *ch0 = reg_at(launch, 0x10);
         QVERIFY(ch0 != nullptr && ch0->get_value_box() != nullptr);
         fixture.board()->set_register_value(k_dev, 0x10, 0x0ABC);
@@ -295,10 +300,7 @@ private slots:
         CQvSensorRefFixture fixture;
         CGraphLaunch *launch = start_linked(fixture);
         QVERIFY(launch != nullptr);
-        for (SQvAutoLayoutData *module : launch->auto_layout->get_fld_map()) {
-            for (CQvChipRegGroup *group : module->groups)
-                group->get_content_box();
-        }
+        fill_pages(launch);
         CQvChipRegister *ch0 = reg_at(launch, 0x10);
         QVERIFY(ch0 != nullptr);
         CQvChipRegField *cap1 =

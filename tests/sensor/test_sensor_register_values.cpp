@@ -121,68 +121,66 @@ private slots:
         }
     }
 
-    // Issue 68: the Reset sequence writes 0x20 into CTRL (0x01); a field
-    // write of SCANPERIOD (CTRL bits 7..14) built while the Reset is on its
-    // way builds on that value, and the chip keeps both.
-    void a_field_write_built_behind_the_reset_builds_on_its_writes()
+    // A field write built while the Reset sequence is on its way builds on
+    // what the Reset leaves: the sequence writes 0x20 into CTRL (0x01), so
+    // SCANPERIOD (CTRL bits 7..14) = 3 gives 0x01A0; with reset_to_defaults
+    // the chip goes back to its defaults, so TOUCH_TH_X_SLD0_R (SLD0_TH0
+    // bits 0..7) = 5 builds on the default 0x6864, not on the 0x0101 the
+    // register held before, and CLICK_INTERVAL_TIME_TH_SLD0 (bits 8..15)
+    // shows its default 104.
+    void a_field_write_built_behind_a_reset_builds_on_what_it_leaves_data()
     {
-        CQvSensorRefFixture fixture;
-        CQvSensorRefLaunch *launch = connected_launch(fixture, QStringLiteral("qsr301_sensor_cfg.xml"));
-        QVERIFY(launch != nullptr);
-        fixture.board()->set_register_value(k_dev, 0x01, 0x0000);
-        CQvChipRegister *ctrl = reg_at(launch, 0x01);
-        QVERIFY(ctrl != nullptr);
-        QCOMPARE(ctrl->get_last_value(), 0x0000u);
-        CQvChipRegField *scan =
-            launch->auto_layout->get_flds_by_name({QStringLiteral("SCANPERIOD")}).value(QStringLiteral("SCANPERIOD"));
-        QVERIFY(scan != nullptr);
-
-        launch->reset_handler();
-        scan->set_value(3);
-        QVERIFY(launch->build_field_write_job({scan}, true, true, nullptr, nullptr));
-        QVERIFY(qv_drain_comm(launch->comm));
-        QVERIFY(fixture.log.has(QStringLiteral("0 Reseted successfully.")));
-
-        QCOMPARE(fixture.board()->register_value(k_dev, 0x01), 0x01A0u);
-        QCOMPARE(ctrl->get_value(), 0x01A0u);
-        QCOMPARE(ctrl->get_last_value(), 0x01A0u);
-        QCOMPARE(scan->get_value(), 3u);
-        QCOMPARE(scan->get_value_control()->value(), 3u);
+        QTest::addColumn<bool>("to_defaults");
+        QTest::addColumn<quint32>("address");
+        QTest::addColumn<quint32>("before");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("other");  // a field of the register the write leaves, if any
+        QTest::addColumn<quint32>("other_value");
+        QTest::addColumn<quint32>("after");
+        QTest::newRow("Reset sequence") << false << 0x01u << 0x0000u << QStringLiteral("SCANPERIOD")
+                                        << QString() << 0u << 0x01A0u;
+        QTest::newRow("Reset to defaults") << true << 0x03u << 0x0101u << QStringLiteral("TOUCH_TH_X_SLD0_R")
+                                           << QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0") << 104u << 0x6805u;
     }
 
-    // A Reset with reset_to_defaults leaves the chip at its defaults: a
-    // field write built while it is on its way builds on SLD0_TH0's default
-    // (0x6864), not on the 0x0101 the register held before.
-    void a_field_write_built_behind_a_reset_to_defaults_builds_on_the_defaults()
+    void a_field_write_built_behind_a_reset_builds_on_what_it_leaves()
     {
+        QFETCH(bool, to_defaults);
+        QFETCH(quint32, address);
+        QFETCH(quint32, before);
+        QFETCH(QString, written);
+        QFETCH(QString, other);
+        QFETCH(quint32, other_value);
+        QFETCH(quint32, after);
         CQvSensorRefFixture fixture;
         CQvSensorRefLaunch *launch = connected_launch(fixture, QStringLiteral("qsr301_sensor_cfg.xml"));
         QVERIFY(launch != nullptr);
-        CQvChipRegister *th0 = reg_at(launch, 0x03);
-        QVERIFY(th0 != nullptr);
-        QCOMPARE(th0->get_default(), 0x6864u);
-        fixture.board()->set_register_value(k_dev, 0x03, 0x0101);
-        th0->set_value(0x0101, false);
-        th0->refresh_fields(true);
-        const QMap<QString, CQvChipRegField *> fields = launch->auto_layout->get_flds_by_name(
-            {QStringLiteral("TOUCH_TH_X_SLD0_R"), QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0")});
-        CQvChipRegField *touch = fields.value(QStringLiteral("TOUCH_TH_X_SLD0_R"));
-        CQvChipRegField *click = fields.value(QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0"));
-        QVERIFY(touch != nullptr && click != nullptr);
+        CQvChipRegister *reg = reg_at(launch, address);
+        QVERIFY(reg != nullptr);
+        fixture.board()->set_register_value(k_dev, address, before);
+        reg->set_value(before, false);
+        reg->refresh_fields(true);
+        const QMap<QString, CQvChipRegField *> fields = launch->auto_layout->get_flds_by_name({written, other});
+        CQvChipRegField *field = fields.value(written);
+        CQvChipRegField *left = fields.value(other);
+        QVERIFY(field != nullptr && (other.isEmpty() || left != nullptr));
 
-        launch->reset_to_defaults = true;
+        launch->reset_to_defaults = to_defaults;
         launch->reset_handler();
-        touch->set_value(5);
-        QVERIFY(launch->build_field_write_job({touch}, true, true, nullptr, nullptr));
+        field->set_value(to_defaults ? 5 : 3);
+        QVERIFY(launch->build_field_write_job({field}, true, true, nullptr, nullptr));
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(fixture.log.has(QStringLiteral("0 Reseted successfully.")));
 
-        QCOMPARE(fixture.board()->register_value(k_dev, 0x03), 0x6805u);
-        QCOMPARE(th0->get_value(), 0x6805u);
-        QCOMPARE(th0->get_last_value(), 0x6805u);
-        QCOMPARE(touch->get_value(), 5u);
-        QCOMPARE(click->get_value(), 104u);
-        QCOMPARE(click->get_value_control()->value(), 104u);
+        QCOMPARE(fixture.board()->register_value(k_dev, address), after);
+        QCOMPARE(reg->get_value(), after);
+        QCOMPARE(reg->get_last_value(), after);
+        QCOMPARE(field->get_value(), to_defaults ? 5u : 3u);
+        QCOMPARE(field->get_value_control()->value(), to_defaults ? 5u : 3u);
+        if (left != nullptr) {
+            QCOMPARE(left->get_value(), other_value);
+            QCOMPARE(left->get_value_control()->value(), other_value);
+        }
     }
 
     // A Single Write of SLD0_TH0 on its way when a Reset to defaults is
