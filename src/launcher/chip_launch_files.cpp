@@ -321,7 +321,12 @@ bool CQvChipLaunch::apply_reg_pairs(const QList<pair_addr_data> &pairs)
     }
     for (const pair_addr_data &pair : pairs) {
         CQvChipRegister *reg = by_addr.value(pair.first, nullptr);
-        if (!reg || reg->get_value() == pair.second)
+        if (!reg)
+            continue;
+        // What the engineer loaded stands, also where the page showed it
+        // already, through the answers of the writes on their way.
+        reg->note_page_change();
+        if (reg->get_value() == pair.second)
             continue;
         reg->set_value(pair.second, true);
         reg->refresh_fields(false);

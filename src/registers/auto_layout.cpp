@@ -540,7 +540,7 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         if (step.kind == QV_STEP_WRITE_REGS) {
             // The chip took this value: later writes no longer build on
             // what was sent before it, and the page keeps its own changes.
-            reg->take_written_value(values.at(k));
+            reg->take_written_value(values.at(k), step.write_record);
             continue;
         }
         reg->set_value(values.at(k), true);

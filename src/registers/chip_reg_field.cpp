@@ -360,6 +360,7 @@ void CQvChipRegField::update_register(SQvControlSignal *signal)
         CQvChipRegister *reg = registers.first();
         if (reg != nullptr) {
             reg->set_value(put_into_register(0, reg->get_value(), value), true);
+            reg->note_page_change(register_bits(0));
             reg->update_value_display(true);
         }
     } else if (registers.size() > 1) {
@@ -370,6 +371,7 @@ void CQvChipRegField::update_register(SQvControlSignal *signal)
                 continue;
             }
             reg->set_value(put_into_register(i, reg->get_value(), value), true);
+            reg->note_page_change(register_bits(i));
             reg->update_value_display(true);
         }
     }

@@ -413,19 +413,27 @@ bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits)
 {
     const bool first = sent_values.isEmpty() || sent_values.last().job != job;
     const quint32 within = fit_value(bits);
-    // Where the page differs from the committed value outside the bits the
-    // job changes, the page holds a change of its own that the job does
-    // not carry.
-    sent_values.append({job, fit_value(v), value, within, (value ^ last_value) & ~within});
+    sent_values.append({job, fit_value(v), within, 0, page_changes & ~within});
     return first;
 }
 
-void CQvChipRegister::take_written_value(quint32 v)
+void CQvChipRegister::note_page_change(quint32 bits)
+{
+    const quint32 changed = fit_value(bits);
+    page_changes |= changed;
+    for (SSentValue &sent : sent_values) {
+        sent.touched |= changed;
+    }
+}
+
+void CQvChipRegister::take_written_value(quint32 v, quint64 job)
 {
     const quint32 taken = fit_value(v);
     int found = -1;
-    for (int i = 0; i < sent_values.size(); ++i) {
-        if (sent_values.at(i).value == taken) {
+    // A job's answers come in the order of its steps: its oldest value
+    // still on its way is the one the chip took.
+    for (int i = 0; job != 0 && i < sent_values.size(); ++i) {
+        if (sent_values.at(i).job == job) {
             found = i;
             break;
         }
@@ -438,17 +446,14 @@ void CQvChipRegister::take_written_value(quint32 v)
     }
     const SSentValue sent = sent_values.at(found);
     sent_values.erase(sent_values.begin(), sent_values.begin() + found + 1);
-    // The page keeps the bits it changed since the write was built, and
-    // the changes of its own it held then outside the write's bits.
-    const quint32 kept = (value ^ sent.page) | sent.pending;
+    // The page keeps what the engineer changed since the write was built,
+    // and the changes of its own it held then outside the write's bits.
+    const quint32 kept = sent.touched | sent.pending;
     const quint32 shown = fit_value((value & kept) | (taken & ~kept));
-    // What the answer changes on the page is no change of the engineer's
-    // for the writes still on their way, and what the chip now holds as
-    // the page shows it is no change of the page's own.
-    const quint32 moved = value ^ shown;
+    // Elsewhere the page shows what the chip holds now.
+    page_changes &= kept;
     for (SSentValue &later : sent_values) {
-        later.page ^= moved;
-        later.pending &= shown ^ taken;
+        later.pending &= page_changes;
     }
     set_value(shown, true);
     last_value = taken;
@@ -531,8 +536,9 @@ void CQvChipRegister::refresh_fields(bool update_last)
 {
     if (update_last) {
         last_value = value;
+        page_changes = 0;
         for (SSentValue &sent : sent_values) {
-            sent.page = value;
+            sent.touched = 0;
             sent.pending = 0;
         }
     }
@@ -864,6 +870,7 @@ void CQvChipRegister::refresh_field(SQvControlSignal *signal)
         return;
     }
     value = reported;
+    note_page_change();
     set_fields_refreshable(false);
     update_fields(false);
     set_fields_refreshable(true);

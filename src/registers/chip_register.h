@@ -151,23 +151,31 @@ public:
     // The newest value sent and not committed, else the last committed.
     quint32 get_sent_value() const;
     // Job sends v; bits: the bits it means to change (a field's segment;
-    // every bit for a whole-register write). The page value as it is now
-    // is kept with it: what differs from it when the chip takes v is a
-    // change made on the page meanwhile. So are the bits outside bits where
-    // the page differs from the committed value: a change of the page's own
-    // (an edit not written, a write that failed) that v does not carry.
-    // True for the job's first value here (a job's values are added while
-    // it is built, one job after another).
+    // every bit for a whole-register write). The changes of the page's own
+    // that it holds outside bits (an edit not written, a write that
+    // failed) are kept with it: v does not carry them. True for the job's
+    // first value here (a job's values are added while it is built, one
+    // job after another).
     bool add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu);
-    // The chip took a write of v (the queue runs the jobs in the order they
-    // were sent): v is committed (last value, history, fields' last
-    // values), and v and every value sent before it are settled. The page
-    // takes v except where it changed since the write was built (a load, an
-    // edit of another field) and where it held a change of its own outside
-    // the write's bits; there it keeps what it shows, shown as changed
-    // where that differs from v. A value nobody recorded as sent is taken
+    // The engineer changed these bits of the page: a load, a control, a
+    // field, a typed value. Recorded as it happens: the page keeps them,
+    // as a change of its own, through the answers of the writes already on
+    // their way, and until a read or a write that carries them commits
+    // them.
+    void note_page_change(quint32 bits = 0xFFFFFFFFu);
+    // The bits the page holds as changes of the engineer's that the chip
+    // has not taken.
+    quint32 get_page_changes() const { return page_changes; }
+    // The chip took a write of v by the job numbered job (the step's
+    // write_record; the queue runs the jobs in the order they were sent):
+    // v is committed (last value, history, fields' last values), and what
+    // the job sent up to it and every value sent before it are settled.
+    // The page takes v except where the engineer changed it since the write
+    // was built, and where it held a change of its own outside the write's
+    // bits; there it keeps what it shows, shown as changed where that
+    // differs from v. A write whose job recorded nothing here is taken
     // whole, as a read is. Fields and boxes show the result.
-    void take_written_value(quint32 v);
+    void take_written_value(quint32 v, quint64 job);
     // The job is gone: what it sent and the chip did not take never
     // reaches the chip.
     void forget_sent_values(quint64 job);
@@ -186,8 +194,8 @@ public:
     // commit it as their last value), each field refreshing its display.
     void update_fields(bool update_last);
     // After a read: commit (update_last), history, displays and fields. A
-    // commit shows the chip's value: for the writes still on their way the
-    // page counts as unchanged from here on.
+    // commit shows the chip's value: the page holds no change of its own
+    // from here on, also for the writes still on their way.
     void refresh_fields(bool update_last);
     void set_fields_refreshable(bool flag);
     // Turns the value signals of every listed field's control on or off.
@@ -315,11 +323,13 @@ private:
     {
         quint64 job = 0;
         quint32 value = 0;
-        quint32 page = 0;     // the page value when the job was built
         quint32 bits = 0;     // the bits the job means to change
+        quint32 touched = 0;  // bits the engineer changed since the job was built
         quint32 pending = 0;  // other bits where the page held a change of its own
     };
     QVector<SSentValue> sent_values;
+    // Bits the engineer changed on the page that the chip has not taken.
+    quint32 page_changes = 0;
     CQvGlobalFunction *global_function = nullptr;
     QPointer<CQvLabel> name_label;
 };

@@ -69,6 +69,12 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
         forget(m_job, m_registers);
         return;
     }
+    // Each answer names the writes it settles.
+    for (SQvCommStep &step : job->steps) {
+        if (step.kind == QV_STEP_WRITE_REGS) {
+            step.write_record = m_job;
+        }
+    }
     // The queue copies the job record and frees its copies once the job was
     // refused or has ended; the last copy of this guard goes with them.
     struct SSent

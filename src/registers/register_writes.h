@@ -21,9 +21,10 @@ class CQvJobOwner;
 // commands and the chip's initial steps. Each value goes to its register's list of
 // values sent (CQvChipRegister::add_sent_value), under the job's number,
 // with the bits the job means to change; a write built later starts from
-// it. The chip's answer settles it (the synchronisation,
-// CQvChipRegister::take_written_value); once the queue freed the job, what
-// the chip did not take is forgotten.
+// it. The job's write steps carry its number (SQvCommStep::write_record),
+// and the chip's answer to one of them settles what it sent (the
+// synchronisation, CQvChipRegister::take_written_value); once the queue
+// freed the job, what the chip did not take is forgotten.
 //
 // Script statements and the quick-setting page write registers too, but
 // their jobs carry no synchronisation: their writes never reach a register
@@ -50,8 +51,9 @@ public:
     // count addresses), as the synchronisation pairs them.
     void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup);
 
-    // Hands the job a guard that, once the queue freed the job, has the
-    // registers forget what the job sent and the chip did not take. guard:
+    // Numbers the job's write steps and hands the job a guard that, once
+    // the queue freed the job, has the registers forget what the job sent
+    // and the chip did not take. guard:
     // the job owner's (its posts run after the job's synchronisation
     // records and handlers), which the job's owner_guard becomes in every
     // other respect. Without a guard nothing stays recorded as sent.

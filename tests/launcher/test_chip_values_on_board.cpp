@@ -397,7 +397,10 @@ void TestChipValuesOnBoard::a_field_job_built_behind_an_instant_write_builds_on_
 // Before the answer reaches the page, a configuration file (text or bin)
 // sets PAIR to 0x35, or the engineer sets PAIR_LO to 5. The answer commits
 // what the chip took (0xA0) and leaves the page's change standing, shown as
-// changed; a save then writes what the page shows.
+// changed; a save then writes what the page shows. The same when the
+// launcher set PAIR_HI on the field by code ("field job, set by code"),
+// which leaves the register's page value at 0x00: a loaded bit equal to
+// the one the page showed before is the engineer's as much as the others.
 void TestChipValuesOnBoard::page_changes_made_during_a_write_survive_its_answer_data()
 {
     QTest::addColumn<QString>("write");
@@ -405,7 +408,8 @@ void TestChipValuesOnBoard::page_changes_made_during_a_write_survive_its_answer_
     QTest::addColumn<quint32>("page");
 
     for (const QString &write : {QStringLiteral("Single Write"), QStringLiteral("bar Write"),
-                                 QStringLiteral("instant write"), QStringLiteral("field job")}) {
+                                 QStringLiteral("instant write"), QStringLiteral("field job"),
+                                 QStringLiteral("field job, set by code")}) {
         // A load into a field marked instant writes it at once.
         if (write != QLatin1String("instant write")) {
             QTest::addRow("%s, text file loaded", qPrintable(write)) << write << QStringLiteral("text") << 0x35u;
@@ -435,20 +439,25 @@ void TestChipValuesOnBoard::page_changes_made_during_a_write_survive_its_answer(
     }
 
     high->set_instant_write(write == QLatin1String("instant write"));
-    high->get_value_control()->set_value(0xA);
-    QCOMPARE(pair->get_value(), 0xA0u);
+    const bool by_code = write == QLatin1String("field job, set by code");
+    if (by_code)
+        high->set_value(0xA);
+    else
+        high->get_value_control()->set_value(0xA);
+    QCOMPARE(pair->get_value(), by_code ? 0x00u : 0xA0u);
     if (write == QLatin1String("Single Write"))
         pair->write_on_clicked(false);
     else if (write == QLatin1String("bar Write"))
         launch->auto_layout->get_register_bar()->click_write();
-    else if (write == QLatin1String("field job"))
+    else if (write.startsWith(QLatin1String("field job")))
         QVERIFY(launch->build_field_write_job({high}, true, true, &count_error, &count_end));
     // The answer has not reached the page yet.
     if (change == QLatin1String("edit"))
         low->get_value_control()->set_value(5);
     else
         QVERIFY2(launch->load_file(file, error), qPrintable(error));
-    QCOMPARE(pair->get_value(), page);
+    // PAIR_HI set by code is not on the register's page value yet.
+    QCOMPARE(pair->get_value(), by_code && change == QLatin1String("edit") ? 0x05u : page);
     QVERIFY(fixture->base.settle());
 
     QCOMPARE(board->register_value(k_dev, k_pair), 0xA0u);
