@@ -31,6 +31,7 @@
 class QComboBox;
 class QFormLayout;
 class QLabel;
+class QProgressBar;
 class QProgressDialog;
 class QPushButton;
 class QSpinBox;
@@ -114,6 +115,7 @@ public:
     // --- chip choice and module loading
     bool show_chip_dialog(bool show);
     void set_chip_name(const QString &name);
+    // Loads the chip's modules, once per chip (see loading_phase).
     bool load_modules();
     bool show_loading_dialog(bool show);
     void finish_loading(bool ok, const QString &error);
@@ -260,6 +262,28 @@ public:
 
     QList<SLoadingStep> loading_steps;
     QList<quint8> loading_percents;
+    // The loading of the chip's pages (load_modules, or the chip's own
+    // loading process), recorded as it goes: one per chip. A request to
+    // load while it runs joins it; one after it ended has its result.
+    enum class ELoadingPhase { not_started, running, ended };
+    ELoadingPhase loading_phase = ELoadingPhase::not_started;
+    bool loading_ok = false;
+    // The loading dialog's bar, which the progress goes to.
+    QPointer<QProgressBar> loading_bar;
+
+    // The engineer's actions on the chip's connection, counted as they
+    // happen: each Connect and Disconnect begins a new one. A Connect,
+    // Reset or command job carries the one it was started in (as its user
+    // pointer); its end stands while no newer one began, and one that no
+    // longer stands changes no flag, logs no success and loads nothing. An
+    // unplug ends the jobs taken before it as failed (the queue's reset);
+    // a Connect whose end came before the unplug, and reaches the launcher
+    // after it, finds no link and connects nothing.
+    quintptr connection_action = 0;
+    // Inside the handler of a Connect, Reset or command job: whether its
+    // end still stands. command: a command job's end that no longer stands
+    // is taken off pending_commands here.
+    bool ended_job_stands(bool command);
 
     // Graph reading: the register groups, the registers of the next
     // reading, the steps of the last one, the list-read entries (adb with

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -217,6 +218,11 @@ void CQvSensorBaseLaunch::set_chip_name(const QString &name)
 
 bool CQvSensorBaseLaunch::load_modules()
 {
+    // One loading per chip: a request while it runs joins it, one after
+    // it ended has its result.
+    if (loading_phase != ELoadingPhase::not_started)
+        return loading_phase == ELoadingPhase::running || loading_ok;
+    loading_phase = ELoadingPhase::running;
     reg_cfg_files.append(select_register_files(file_digests, chip_name, user_mode));
     show_loading_dialog(true);
 
@@ -241,6 +247,8 @@ bool CQvSensorBaseLaunch::load_modules()
         emit sig_loading_progress(total);
     }
 
+    loading_ok = ok;
+    loading_phase = ELoadingPhase::ended;
     show_loading_dialog(false);
     finish_loading(ok, error);
     return ok;
@@ -252,6 +260,7 @@ bool CQvSensorBaseLaunch::show_loading_dialog(bool show)
         if (loading_dialog) {
             QProgressDialog *dialog = loading_dialog.data();
             loading_dialog = nullptr;
+            loading_bar = nullptr;
             dialog->close();
             delete dialog;
         }
@@ -268,7 +277,13 @@ bool CQvSensorBaseLaunch::show_loading_dialog(bool show)
     dialog->setStyleSheet(loading_dialog_style);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
-    dialog->setValue(0);
+    // The progress goes to the bar itself: the dialog's setValue runs the
+    // event loop (the dialog is modal), and with it whatever was posted
+    // meanwhile, in the middle of the loading.
+    auto *bar = new QProgressBar(dialog);
+    dialog->setBar(bar);
+    bar->setValue(0);
+    loading_bar = bar;
     loading_dialog = dialog;
     dialog->show();
     return true;
@@ -276,11 +291,12 @@ bool CQvSensorBaseLaunch::show_loading_dialog(bool show)
 
 void CQvSensorBaseLaunch::slot_loading_progress(qlonglong value)
 {
-    if (!loading_dialog)
+    if (!loading_dialog || !loading_bar)
         return;
-    loading_dialog->setValue(int(value));
-    // The GUI thread is busy loading; let the dialog paint.
-    QCoreApplication::processEvents();
+    loading_bar->setValue(int(value));
+    // The GUI thread is busy loading: the dialog paints now, and nothing
+    // else runs meanwhile.
+    loading_dialog->repaint();
 }
 
 void CQvSensorBaseLaunch::progress_handler(qlonglong progress)

@@ -27,14 +27,22 @@ namespace {
 
 using FQvLaunchHandler = bool (CQvSensorBaseLaunch::*)(void *, SQvCommRxParam *);
 
-// A handler of the launcher as a job callback. The jobs name the launcher's
-// guard, so the queue calls it on the launcher's thread with a copy of the
-// answer, and not once the launcher is closing.
-template <FQvLaunchHandler handler>
-bool launcher_handler(void *owner, SQvCommRxParam *answer)
+// A handler of the launcher as the callback of a Connect, Reset or command
+// job. The jobs name the launcher's guard, so the queue calls it on the
+// launcher's thread with a copy of the answer, and not once the launcher is
+// closing; it reaches the handler only while the job's end stands
+// (CQvSensorBaseLaunch::connection_action).
+template <FQvLaunchHandler handler, bool command = false>
+bool standing_handler(void *owner, SQvCommRxParam *answer)
 {
     auto *launch = static_cast<CQvSensorBaseLaunch *>(owner);
-    return launch != nullptr && (launch->*handler)(launch, answer);
+    return launch != nullptr && launch->ended_job_stands(command) && (launch->*handler)(launch, answer);
+}
+
+// The engineer's action a job is started in, as the job carries it.
+void *action_of(quintptr action)
+{
+    return reinterpret_cast<void *>(action);
 }
 
 // The combo box behind a field handler's sender: the field whose control
@@ -108,8 +116,26 @@ bool CQvSensorBaseLaunch::hand_job_to_queue(SQvCommQueueParam *job)
     return comm->start_comm(job, true);
 }
 
+bool CQvSensorBaseLaunch::ended_job_stands(bool command)
+{
+    const SQvJobEnd *end = CQvCommOperate::ended_job();
+    // A handler called by other code than the queue's end of the job.
+    if (end == nullptr)
+        return true;
+    if (reinterpret_cast<quintptr>(end->user) == connection_action)
+        return true;
+    // Jobs end in the order they were handed over: the oldest name waiting
+    // is this job's.
+    if (command && !pending_commands.isEmpty())
+        pending_commands.removeFirst();
+    return false;
+}
+
 void CQvSensorBaseLaunch::connect_handler(bool connect)
 {
+    // Every Connect and Disconnect: the ends of those before no longer
+    // stand.
+    ++connection_action;
     if (!connect) {
         if (comm != nullptr)
             comm->set_chip_connected(false);
@@ -128,9 +154,10 @@ void CQvSensorBaseLaunch::connect_handler(bool connect)
         job->parent = QV_PARENT_LAUNCHER;
         job->by_signal = 0;
         job->owner = this;
+        job->user = action_of(connection_action);
         job->adapter_params = adapter_params;
-        job->error_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_connect_error_handler>;
-        job->end_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_connect_end_handler>;
+        job->error_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_connect_error_handler>;
+        job->end_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_connect_end_handler>;
         job->steps = steps;
     }
     if (job == nullptr || !hand_job_to_queue(job)) {
@@ -160,10 +187,11 @@ void CQvSensorBaseLaunch::reset_handler()
     job->parent = QV_PARENT_LAUNCHER;
     job->by_signal = 0;
     job->owner = this;
+    job->user = action_of(connection_action);
     job->adapter_params = adapter_params;
     job->owner_guard = job_owner;
-    job->error_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_reset_error_handler>;
-    job->end_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_reset_end_handler>;
+    job->error_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_reset_error_handler>;
+    job->end_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_reset_end_handler>;
     job->steps = steps;
     if (!reset_to_defaults)
         job->steps += reads;
@@ -206,10 +234,19 @@ bool CQvSensorBaseLaunch::sensor_base_connect_end_handler(void *owner, SQvCommRx
 {
     if (owner == nullptr || answer == nullptr)
         return false;
+    // The board went since (an unplug came after the Connect): there is no
+    // connection to report, count or load pages for.
+    if (comm == nullptr || !comm->is_link_established())
+        return false;
     log_line(QStringLiteral("Connected successfully."), EQvLogType::Info);
-    if (comm != nullptr)
-        comm->set_chip_connected(true);
-    if (auto_layout == nullptr) {
+    comm->set_chip_connected(true);
+    // The switch shows the Connect that stands, also where news of a device
+    // gone and back before it came later.
+    if (switch_connect != nullptr)
+        switch_connect->set_on(true);
+    // The first good Connect loads the chip's pages, unless a loading ran
+    // or runs already (the chip chosen in the dialog, say).
+    if (loading_phase == ELoadingPhase::not_started) {
         bool found = false;
         for (const SQvSensorChipRecord &record : qAsConst(chip_records)) {
             if (record.chip_id == selected_chip_id) {
@@ -299,6 +336,10 @@ void CQvSensorBaseLaunch::write_field(CQvChipRegField *field, SQvControlSignal *
 
 bool CQvSensorBaseLaunch::run_loading_process(const SQvSensorChipRecord &record)
 {
+    // One loading per chip, as load_modules.
+    if (loading_phase != ELoadingPhase::not_started)
+        return loading_phase == ELoadingPhase::running || loading_ok;
+    loading_phase = ELoadingPhase::running;
     show_loading_dialog(true);
     loading_steps.clear();
     QString error;
@@ -322,6 +363,8 @@ bool CQvSensorBaseLaunch::run_loading_process(const SQvSensorChipRecord &record)
             emit sig_loading_progress(total);
         }
     }
+    loading_ok = ok;
+    loading_phase = ELoadingPhase::ended;
     show_loading_dialog(false);
     finish_loading(ok, error);
     if (ok && !record.initial_steps.isEmpty() && comm != nullptr) {
@@ -363,10 +406,11 @@ void CQvSensorBaseLaunch::run_control_command(const QString &text, bool from_but
     job->parent = QV_PARENT_LAUNCHER;
     job->by_signal = 0;
     job->owner = this;
+    job->user = action_of(connection_action);
     job->adapter_params = adapter_params;
     job->steps = command->steps;
-    job->error_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_mode_error_handler>;
-    job->end_handler = &launcher_handler<&CQvSensorBaseLaunch::sensor_base_mode_end_handler>;
+    job->error_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_mode_error_handler, true>;
+    job->end_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_mode_end_handler, true>;
     const QString name = command->name;
     // Only a job the queue took has an end to wait for.
     if (hand_job_to_queue(job)) {

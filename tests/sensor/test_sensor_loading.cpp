@@ -159,6 +159,7 @@ private slots:
     void channel_labels_data();
     void channel_labels();
     void pages_placed_quietly();
+    void progress_runs_nothing_posted_meanwhile();
     void cleanup() { CHookedLaunch::want_custom_graph = false; }
 };
 
@@ -629,6 +630,27 @@ void TestSensorLoading::pages_placed_quietly()
     launch->global_function->print_log(QStringLiteral("after"), EQvLogType::Info, true);
     QVERIFY(fixture.log.has(QStringLiteral("0 after")));
     QVERIFY(!fixture.log.lines().join('\n').contains(QStringLiteral("placing")));
+}
+
+// The loading dialog shows the progress while the GUI thread loads, and
+// nothing posted meanwhile (the end of a job, a click) runs in the middle of
+// the loading.
+void TestSensorLoading::progress_runs_nothing_posted_meanwhile()
+{
+    CQvSensorRefFixture fixture;
+    CHookedLaunch *launch = fixture.start<CHookedLaunch>();
+    QVERIFY(launch);
+    QVERIFY(launch->show_loading_dialog(true));
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        launch, [&ran]() { ran = true; }, Qt::QueuedConnection);
+    for (qlonglong value : {10, 70, 100}) {
+        emit launch->sig_loading_progress(value);
+        QCOMPARE(qlonglong(launch->loading_dialog->value()), value);
+    }
+    QVERIFY(!ran);
+    QVERIFY(launch->show_loading_dialog(false));
+    QVERIFY(fixture.wait([&ran] { return ran; }));
 }
 
 QTEST_MAIN(TestSensorLoading)

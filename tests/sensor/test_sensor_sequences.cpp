@@ -3,6 +3,7 @@
 // board.
 
 #include "comm/comm_operate.h"
+#include "comm/device_plug_detect.h"
 #include "registers/auto_layout.h"
 #include "registers/chip_register.h"
 #include "registers/dialog.h"
@@ -10,14 +11,20 @@
 #include "support/comm/comm_drain.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "widgets/combo_box.h"
+#include "widgets/push_button.h"
 #include "widgets/switch_button.h"
+#include "widgets/tab.h"
 #include "widgets/tool_bar.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -31,6 +38,7 @@ public:
     using CQvSensorRefLaunch::CQvSensorRefLaunch;
 
     bool connect_error_ok = true;
+    bool load_at_choice = true;
     QList<quint32> step_weights;
     int failing_step = -1;
     QStringList steps_run;
@@ -40,6 +48,7 @@ public:
         error = QStringLiteral("hook refused");
         return connect_error_ok;
     }
+    bool chip_chosen_check() override { return load_at_choice; }
     bool create_loading_process(quint32, const QString &) override
     {
         for (int i = 0; i < step_weights.size(); ++i)
@@ -56,6 +65,97 @@ public:
         return true;
     }
 };
+
+// Waits, bounded, for a condition that another thread makes true, while
+// nothing posted to this thread runs.
+template <typename F>
+bool wait_blocked(F condition)
+{
+    QDeadlineTimer deadline(15000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// A chip whose pages load at its first good Connect, by its own loading
+// process: a step of its own, then the register module. The step of its own
+// takes its time: the jobs handed over before it ran end meanwhile, their
+// ends waiting for this thread.
+class CConnectLoadingLaunch : public CQvSensorRefLaunch
+{
+public:
+    using CQvSensorRefLaunch::CQvSensorRefLaunch;
+
+    int own_steps = 0;
+    int register_steps = 0;
+    // What the step of its own waits for (the queue idle when none).
+    std::function<bool()> jobs_done;
+    // Asks for the loading again from inside it: what the requests gave.
+    bool ask_again = false;
+    QList<bool> asked;
+
+    bool chip_chosen_check() override { return false; }
+    bool create_loading_process(quint32, const QString &) override
+    {
+        reg_cfg_files = select_register_files(file_digests, chip_name, user_mode);
+        loading_steps = {{1, static_cast<module_handler>(&CConnectLoadingLaunch::own_step)},
+                         {7, static_cast<module_handler>(&CConnectLoadingLaunch::register_step)}};
+        return true;
+    }
+    bool own_step(QString &);
+    bool register_step(QString &error)
+    {
+        ++register_steps;
+        return init_register_module_handler(error);
+    }
+};
+
+bool CConnectLoadingLaunch::own_step(QString &)
+{
+    ++own_steps;
+    if (ask_again) {
+        ask_again = false;
+        asked << run_loading_process(chip_records.value(0)) << load_modules();
+    }
+    wait_blocked([this] { return (!jobs_done || jobs_done()) && comm->is_idle(); });
+    return true;
+}
+
+// The loading launcher under its family name, linked, its chip QSR301
+// chosen in the dialog: nothing is loaded before a Connect. Null when a
+// step failed.
+CConnectLoadingLaunch *start_chosen(CQvSensorRefFixture &fixture)
+{
+    auto *launch = fixture.start<CConnectLoadingLaunch>();
+    if (launch == nullptr || !launch->load_register_config(k_register_config) || !fixture.link()
+        || !launch->chip_dialog)
+        return nullptr;
+    SQvSensorChipRecord record;
+    record.chip_id = 0x3001;
+    record.chip_text = QStringLiteral("QSR301");
+    launch->chip_records = {record};
+    // The chip's widths, which its register map would give.
+    launch->reg_addr_bytes = 1;
+    launch->reg_data_bytes = 2;
+    for (CQvPushButton *button : launch->chip_dialog->findChildren<CQvPushButton *>()) {
+        if (button->text() == QLatin1String("QSR301"))
+            button->click();
+    }
+    if (launch->selected_chip_id != 0x3001 || !launch->central_pages.isEmpty())
+        return nullptr;
+    return launch;
+}
+
+int lines_with(const CQvLaunchLog &log, const QString &line)
+{
+    int count = 0;
+    for (const QString &logged : log.lines())
+        count += logged == line ? 1 : 0;
+    return count;
+}
 
 SQvCommStep write_step(quint32 address, quint32 value)
 {
@@ -222,8 +322,13 @@ private slots:
         QFETCH(QList<qlonglong>, progress);
         QFETCH(QString, error);
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.start<CSequenceLaunch>(QStringLiteral("QSR301"));
-        QVERIFY(launch != nullptr);
+        // The chip's pages are left to its loading process.
+        auto *launch = fixture.make<CSequenceLaunch>(QStringLiteral("QSR301"));
+        launch->load_at_choice = false;
+        QVERIFY(launch->start_log());
+        fixture.log.attach(launch->global_function);
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
         launch->step_weights = weights;
         launch->failing_step = failing;
         launch->loading_percents.clear();
@@ -661,6 +766,164 @@ private slots:
         entry.control_type = QStringLiteral("Combo");
         entry.target_field = QStringLiteral("CAP1_CH0");
         QVERIFY(launch->apply_linkage_entry(5, entry));
+    }
+
+    // The engineer's fastest clicks on a chip whose pages load at the first
+    // good Connect: Connect, Disconnect, Connect, before any end came. The
+    // first Connect no longer stands when its end comes: the second one
+    // loads the pages, once, and its success is the one logged. A Reset to
+    // defaults then shows the chip's defaults on the page.
+    void connect_disconnect_connect_loads_the_pages_once()
+    {
+        CQvSensorRefFixture fixture;
+        CConnectLoadingLaunch *launch = start_chosen(fixture);
+        QVERIFY(launch != nullptr);
+        fixture.board()->set_register_value(k_dev, 0x03, 0x1357);
+        // Both Connect jobs end while the loading's first step runs.
+        const int requests = fixture.board()->request_count();
+        launch->jobs_done = [&fixture, requests] { return fixture.board()->request_count() >= requests + 2; };
+
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(launch->switch_connect->is_on());
+        QVERIFY(fixture.wait([&] { return launch->register_steps > 0; }));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(launch->own_steps, 1);
+        QCOMPARE(launch->register_steps, 1);
+        QCOMPARE(launch->central_tabs->pages().size(), 1);
+        QCOMPARE(launch->central_tabs->pages().first().title, QStringLiteral("Registers"));
+        QCOMPARE(lines_with(fixture.log, QStringLiteral("0 Connected successfully.")), 1);
+        QVERIFY(launch->comm->is_chip_connected());
+        QVERIFY(launch->switch_connect->is_on());
+
+        CQvRegisterBar *bar = launch->auto_layout->get_register_bar();
+        bar->click_read();
+        QVERIFY(qv_drain_comm(launch->comm));
+        CQvChipRegister *th0 = launch->auto_layout->get_regs_by_addr({0x03}).value(0);
+        QVERIFY(th0 != nullptr);
+        QCOMPARE(th0->get_value(), 0x1357u);
+
+        // The chip goes back to its defaults.
+        fixture.board()->set_register_value(k_dev, 0x03, 0x6864);
+        launch->reset_to_defaults = true;
+        launch->reset_handler();
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(fixture.log.has(QStringLiteral("0 Reseted successfully.")));
+        // The page shown holds the layout's register bar, with its registers.
+        QVERIFY(launch->central_tabs->pages().first().page->isAncestorOf(bar));
+        QCOMPARE(th0->get_value(), 0x6864u);
+        QCOMPARE(th0->get_last_value(), 0x6864u);
+    }
+
+    // A request to load the chip's pages while they load joins the loading:
+    // no step runs twice, and the request finds it going well.
+    void a_request_to_load_during_the_loading_joins_it()
+    {
+        CQvSensorRefFixture fixture;
+        CConnectLoadingLaunch *launch = start_chosen(fixture);
+        QVERIFY(launch != nullptr);
+        launch->ask_again = true;
+        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(fixture.wait([&] { return launch->register_steps > 0; }));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(launch->asked, (QList<bool>{true, true}));
+        QCOMPARE(launch->own_steps, 1);
+        QCOMPARE(launch->register_steps, 1);
+        QCOMPARE(launch->central_tabs->pages().size(), 1);
+        // And one after it ended has its result.
+        QVERIFY(launch->load_modules());
+        QCOMPARE(launch->register_steps, 1);
+    }
+
+    // The board is unplugged after the Connect ended well, before its end
+    // reached the launcher: there is no connection to count or to load the
+    // pages for, and the switch shows Disconnect.
+    void a_connect_that_ended_before_an_unplug_connects_nothing()
+    {
+        CQvSensorRefFixture fixture;
+        CConnectLoadingLaunch *launch = start_chosen(fixture);
+        QVERIFY(launch != nullptr);
+        const int requests = fixture.board()->request_count();
+        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        // Nothing reaches this thread meanwhile: the job ends, then the
+        // queue hears of the unplug.
+        QVERIFY(wait_blocked(
+            [&] { return fixture.board()->request_count() > requests && launch->comm->is_idle(); }));
+        fixture.board()->unplug();
+        emit launch->plug_detect->m_device_plug(false);
+        QVERIFY(wait_blocked([&] { return !launch->comm->is_link_established(); }));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QVERIFY(!launch->comm->is_chip_connected());
+        QVERIFY(!launch->switch_connect->is_on());
+        QVERIFY(!fixture.log.has(QStringLiteral("0 Connected successfully.")));
+        QCOMPARE(launch->own_steps, 0);
+        QVERIFY(launch->central_tabs->pages().isEmpty());
+    }
+
+    // A Connect, Reset or command whose end comes after a Disconnect: the
+    // engineer's Disconnect stands. The end changes no flag, logs no
+    // success and loads nothing.
+    void an_end_after_a_disconnect_changes_nothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Connect") << QStringLiteral("Connect");
+        QTest::newRow("Reset") << QStringLiteral("Reset");
+        QTest::newRow("command") << QStringLiteral("command");
+    }
+
+    void an_end_after_a_disconnect_changes_nothing()
+    {
+        QFETCH(QString, action);
+        CQvSensorRefFixture fixture;
+        CConnectLoadingLaunch *launch = start_chosen(fixture);
+        QVERIFY(launch != nullptr);
+        SQvSensorControlCommand sleep;
+        sleep.control_name = QStringLiteral("cmb_work_mode");
+        sleep.name = QStringLiteral("Sleep");
+        sleep.steps = {write_step(0x01, 0x55)};
+        launch->control_commands = {sleep};
+        if (action != QLatin1String("Connect")) {
+            // Connected (and loaded) first.
+            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+            QVERIFY2(fixture.wait([&] { return launch->comm->is_chip_connected(); }),
+                     qPrintable(fixture.log.lines().join(QLatin1Char('\n'))));
+            QVERIFY(qv_drain_comm(launch->comm));
+        }
+        fixture.log.clear();
+        const QString mode = launch->current_mode;
+
+        if (action == QLatin1String("Connect")) {
+            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        } else if (action == QLatin1String("Reset")) {
+            launch->reset_to_defaults = true;
+            launch->reset_handler();
+        } else {
+            QPushButton button(QStringLiteral("Sleep"));
+            QObject::connect(&button, &QPushButton::clicked, launch,
+                             [launch]() { launch->control_button_on_clicked(QVariant()); });
+            button.click();
+            QCOMPARE(launch->pending_commands, QStringList{"Sleep"});
+        }
+        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(!launch->switch_connect->is_on());
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QVERIFY(!launch->switch_connect->is_on());
+        QVERIFY(!launch->comm->is_chip_connected());
+        const QString lines = fixture.log.lines().join(QLatin1Char('\n'));
+        // Whether the chip took the job or the queue turned it away once
+        // the chip counted as disconnected, its end says nothing.
+        for (const QString &end : {QStringLiteral("successfully"), QStringLiteral("Failed to connect"),
+                                   QStringLiteral("Failed to reset"), QStringLiteral("Failed to switch")})
+            QVERIFY2(!lines.contains(end), qPrintable(lines));
+        QVERIFY(launch->pending_commands.isEmpty());
+        QCOMPARE(launch->current_mode, mode);
+        if (action == QLatin1String("Connect")) {
+            QCOMPARE(launch->own_steps, 0);
+            QVERIFY(launch->central_tabs->pages().isEmpty());
+        }
     }
 
     void wired_or_wireless_is_refused_while_the_graph_refreshes()

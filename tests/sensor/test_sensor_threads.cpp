@@ -238,7 +238,12 @@ private slots:
                          [launch]() { launch->control_button_on_clicked(QVariant()); });
 
         QRandomGenerator random(46);
-        int connects_taken = 1;
+        // Each Connect click makes the ends of the jobs handed over before
+        // it no longer stand: those still to come reach no handler. What
+        // the handlers had seen then, and the jobs taken since.
+        int connect_ends_then = launch->connect_ends;
+        int command_ends_then = launch->command_ends;
+        int connects_taken = 0;
         int commands_taken = 0;
         const int readings_before = launch->readings;
         for (int i = 0; i < k_deliveries; ++i) {
@@ -251,9 +256,12 @@ private slots:
                 [&, kind]() {
                     const int pending = launch->pending_commands.size();
                     if (kind == 0) {
+                        connect_ends_then = launch->connect_ends;
+                        command_ends_then = launch->command_ends;
+                        commands_taken = 0;
                         launch->switch_connect->set_on(true);
                         launch->connect_on_clicked(true);
-                        connects_taken += launch->switch_connect->is_on() ? 1 : 0;
+                        connects_taken = launch->switch_connect->is_on() ? 1 : 0;
                     } else if (kind == 1) {
                         calibrate.click();
                         commands_taken += launch->pending_commands.size() - pending;
@@ -266,17 +274,20 @@ private slots:
                 Qt::QueuedConnection);
             QVERIFY(fixture.wait([&] { return delivered; }));
         }
-        QVERIFY(commands_taken > 0);
-        // Every job handed over ends through its handler, once.
-        QVERIFY2(fixture.wait(
-                     [&] { return launch->connect_ends == connects_taken && launch->command_ends == commands_taken; },
-                     60000),
-                 qPrintable(QStringLiteral("connect ends %1 of %2, command ends %3 of %4")
+        // Every job handed over ends; those after the last Connect click
+        // through their handlers.
+        const auto counts = [&] {
+            return launch->connect_ends == connect_ends_then + connects_taken
+                   && launch->command_ends == command_ends_then + commands_taken;
+        };
+        QVERIFY2(fixture.wait([&] { return counts() && launch->pending_commands.isEmpty(); }, 60000),
+                 qPrintable(QStringLiteral("connect ends %1 of %2, command ends %3 of %4, %5 waiting")
                                 .arg(launch->connect_ends)
-                                .arg(connects_taken)
+                                .arg(connect_ends_then + connects_taken)
                                 .arg(launch->command_ends)
-                                .arg(commands_taken)));
-        QVERIFY(launch->pending_commands.isEmpty());
+                                .arg(command_ends_then + commands_taken)
+                                .arg(launch->pending_commands.size())));
+
         // The reading loop went on meanwhile.
         QVERIFY(fixture.wait([&] { return launch->readings > readings_before; }));
         QVERIFY(launch->refresh_running);
