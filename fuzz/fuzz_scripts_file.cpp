@@ -14,6 +14,7 @@
 #include "scripts/script_codec.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -114,21 +115,32 @@ void check_matcher(const QByteArray &bytes)
     const QVector<QPair<int, int>> pairs = qv_common_lines(earlier, later);
     check(qv_is_common_run(earlier, later, pairs), "the pairs are no common run");
     if (earlier.size() * later.size() <= 1 << 20)
-        check(pairs.size() == qv_longest_common_length(earlier, later), "the common run is not the longest");
+        check(pairs.size() <= qv_longest_common_length(earlier, later), "the common run is longer than the longest");
     check(qv_is_common_run(earlier, later, qv_common_lines(earlier, later, 1)),
           "the pairs of the bounded search are no common run");
 
     const QVector<int> match = qv_match_lines(earlier, later);
     check(match.size() == later.size(), "not one pairing per line");
-    int last = -1;
-    for (const int i : match) {
-        if (i >= 0) {
-            check(i > last && i < earlier.size(), "lines paired out of order");
-            last = i;
-        }
+    std::vector<char> used(size_t(earlier.size()), 0);
+    int equal = 0;
+    for (int j = 0; j < match.size(); ++j) {
+        const int i = match.at(j);
+        if (i < 0)
+            continue;
+        check(i < earlier.size() && used[size_t(i)] == 0, "a line continued twice");
+        used[size_t(i)] = 1;
+        equal += earlier.at(i) == later.at(j) ? 1 : 0;
     }
-    for (const QPair<int, int> &pair : pairs)
-        check(match.at(pair.second) == pair.first, "equal lines not paired");
+    check(equal >= pairs.size(), "fewer equal lines paired than the common run has");
+    QHash<QString, int> left_over;
+    for (int i = 0; i < earlier.size(); ++i) {
+        if (used[size_t(i)] == 0)
+            ++left_over[earlier.at(i)];
+    }
+    for (int j = 0; j < match.size(); ++j) {
+        if (match.at(j) < 0 || earlier.at(match.at(j)) != later.at(j))
+            check(left_over.value(later.at(j)) == 0, "a moved line left new while its line is left over");
+    }
 }
 
 }  // namespace

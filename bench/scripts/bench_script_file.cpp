@@ -116,7 +116,7 @@ void BM_save_moved_block(benchmark::State &state)
     const QString text = qv_script_decode_file(file_bytes(), &format);
     save(state, moved_block(text, int(state.range(0))), format);
 }
-BENCHMARK(BM_save_moved_block)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_save_moved_block)->Arg(5000)->Arg(20000)->Arg(50000)->Arg(60000)->Unit(benchmark::kMillisecond);
 
 void BM_save_reversed(benchmark::State &state)
 {

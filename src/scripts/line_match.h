@@ -8,20 +8,21 @@
 // Which line of an earlier text each line of a later text continues, for
 // writing a file back with the bytes of the lines that stayed.
 //
-// Lines that stayed as they were are found as the longest run of equal
-// lines in order (a line difference, in time about the number of lines
-// times the number of changed lines that both texts have, and in space
-// linear in the number of lines, however large the edit). Between two such
-// lines the changed lines are paired from the end of the stretch: the last
-// changed line continues the last line it replaced, the one before it the
-// one before, so an edited line, a line split in two (its second part) and
-// two lines joined (with the second one's end) keep the line end that
-// follows them. Lines left over at the start of a stretch are new: -1.
+// Lines that stayed in order are found as a common run of lines (see
+// qv_common_lines). A line left out of it whose text the earlier text has
+// left over too was moved (cut and pasted, a block turned round): it
+// continues a left-over line of the same text, the one beside the line
+// that its neighbour continues where there is one, else the first one in
+// order. Between two lines of the common run the changed lines left are
+// paired from the end of the stretch: the last changed line continues the
+// last line it replaced, the one before it the one before, so an edited
+// line, a line split in two (its second part) and two lines joined (with
+// the second one's end) keep the line end that follows them. Lines left
+// over at the start of a stretch are new: -1.
 //
-// Lines that only one of the texts has cost the search nothing. When the
-// lines both texts have are shuffled beyond some sixteen thousand moves,
-// the search takes a common run that is not the longest maybe, to keep its
-// time bounded (see qv_common_lines).
+// Every earlier line is continued by one later line at most. Time and
+// space grow about linearly with the number of lines however large the
+// edit.
 QVector<int> qv_match_lines(const QStringList &earlier, const QStringList &later);
 
 // Rounds of the search for equal lines from either end of a stretch before
@@ -30,9 +31,17 @@ QVector<int> qv_match_lines(const QStringList &earlier, const QStringList &later
 // search costs about the square of the rounds in steps.
 constexpr int qv_line_match_exact_rounds = 8192;
 
-// The lines of the longest run of equal lines in order, as pairs (index in
-// earlier, index in later) in ascending order; past the rounds above, a
-// common run that is maybe not the longest.
+// A common run of the two texts' lines, as pairs (index in earlier, index
+// in later) in ascending order. Lines that occur once in each text (in the
+// stretch looked at) and stayed in order anchor it first: the longest run
+// of them that keeps its order in both. The stretches between anchors are
+// looked at alike, and a stretch without such lines is searched for its
+// longest common run, with a budget of steps of its own (proportional to
+// its lines): past the budget or the rounds above it settles for a common
+// run that is maybe not the longest. Where changed lines stand beside lines
+// equal to them, the run is moved along those lines to put the changed
+// lines of both texts side by side (of "d d" made "e d", the "e" replaces
+// the first "d").
 QVector<QPair<int, int>> qv_common_lines(const QStringList &earlier, const QStringList &later,
                                          int exact_rounds = qv_line_match_exact_rounds);
 

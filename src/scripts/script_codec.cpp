@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTextCodec>
 
+#include <vector>
+
 QTextCodec *qv_script_codec()
 {
     static QTextCodec *const codec = [] {
@@ -195,12 +197,20 @@ QString qv_script_decode(const QByteArray &bytes)
 
 namespace {
 
+// Where a line was written: the sizes of its bytes and of its end.
+struct SWrittenLine
+{
+    int bytes = 0;
+    int end = 0;
+};
+
 // The lines in one encoding (UTF-8 or the script encoding), with or
 // without the UTF-8 byte-order mark: a line that is still as it was keeps
 // its bytes (when the encoding is the file's) and its end, an edited line
-// keeps its end, a new line takes the format's line end.
+// keeps its end, a new line takes the format's line end. written, when
+// given, gets where each line was written.
 EQvScriptEncoding encode_lines(const QStringList &texts, const QVector<int> &match, const SQvScriptFormat &format,
-                               bool utf8, bool mark, QByteArray *bytes)
+                               bool utf8, bool mark, QByteArray *bytes, std::vector<SWrittenLine> *written = nullptr)
 {
     QTextCodec *codec = utf8 ? utf8_codec() : qv_script_codec();
     const bool same_encoding = utf8 == format.utf8;
@@ -208,6 +218,8 @@ EQvScriptEncoding encode_lines(const QStringList &texts, const QVector<int> &mat
     if (mark)
         out.append(k_utf8_mark);
     QByteArray before_last;  // the end of the line before
+    if (written != nullptr)
+        written->assign(size_t(texts.size()), SWrittenLine());
     for (int i = 0; i < texts.size(); ++i) {
         const SQvScriptLine *old = match.at(i) >= 0 ? &format.lines.at(match.at(i)) : nullptr;
         const QString &text = texts.at(i);
@@ -226,14 +238,35 @@ EQvScriptEncoding encode_lines(const QStringList &texts, const QVector<int> &mat
             end = old != nullptr && !old->end.isEmpty() ? old->end : format.line_end.toLatin1();
         // A lone CR and an empty line ending in LF after it would read back
         // as one CR LF, the empty line gone: the line before ends in CR LF.
-        if (line.isEmpty() && end.startsWith('\n') && before_last == "\r")
+        if (line.isEmpty() && end.startsWith('\n') && before_last == "\r") {
             out.append('\n');
+            if (written != nullptr)
+                ++(*written)[size_t(i - 1)].end;
+        }
         out.append(line);
         out.append(end);
+        if (written != nullptr)
+            (*written)[size_t(i)] = {int(line.size()), int(end.size())};
         before_last = end;
     }
     *bytes = out;
     return EQvScriptEncoding::Encoded;
+}
+
+// True when every line reads back from the place it was written to, with
+// the end written after it: the lines that kept their bytes then read back
+// with those bytes and their ends (the read lines are slices of the bytes
+// written), as do all others.
+bool reads_back_in_place(const SQvScriptFormat &back, const std::vector<SWrittenLine> &written)
+{
+    if (size_t(back.lines.size()) != written.size())
+        return false;
+    for (size_t i = 0; i < written.size(); ++i) {
+        const SQvScriptLine &read = back.lines.at(int(i));
+        if (read.bytes.size() != written[i].bytes || read.end.size() != written[i].end)
+            return false;
+    }
+    return true;
 }
 
 // True when every line of the file is ASCII: such a file shows no
@@ -275,10 +308,17 @@ EQvScriptEncoding qv_script_encode_file(const QString &text, const SQvScriptForm
         const bool utf8 = own ? format.utf8 : true;
         const bool mark = own ? format.byte_order_mark : true;
         QByteArray out;
-        const EQvScriptEncoding encoded = encode_lines(texts, match, format, utf8, mark, &out);
+        std::vector<SWrittenLine> lines;
+        const EQvScriptEncoding encoded = encode_lines(texts, match, format, utf8, mark, &out, &lines);
         if (encoded == EQvScriptEncoding::Encoded) {
             SQvScriptFormat back;
             if (qv_script_decode_file(out, &back) == text) {
+                if (!reads_back_in_place(back, lines)) {
+                    // Lines of the file would come back with other bytes
+                    // or ends: nothing is written.
+                    bytes->clear();
+                    return EQvScriptEncoding::NotReadBack;
+                }
                 *bytes = out;
                 if (written != nullptr)
                     *written = back;

@@ -36,11 +36,12 @@ QString qv_script_decode_file(const QByteArray &bytes, SQvScriptFormat *format);
 enum class EQvScriptEncoding {
     Encoded,      // the bytes read back as the text
     Unencodable,  // the file's encoding lacks a character (or bytes it could not read are edited)
-    NotReadBack,  // no form of the file reads back as the text
+    NotReadBack,  // no form of the file reads back as the text, kept lines as they were
 };
 
 // The text (line feeds for line ends) as the bytes of a file of the format,
-// proven to read back (through qv_script_decode_file) as the same text.
+// proven to read back (through qv_script_decode_file) as the same text,
+// every line that kept its bytes with those bytes and its end.
 // A line that is still as it was read or last written keeps its bytes and
 // its end; an edited line keeps its end and is encoded anew; a new line
 // ends with the format's line end (the file's most used one); the last

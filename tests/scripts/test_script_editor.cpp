@@ -518,6 +518,43 @@ private slots:
         QCOMPARE(read_file(file), saved);
     }
 
+    void a_large_move_keeps_every_line_data()
+    {
+        QTest::addColumn<QByteArray>("comment");  // in every seventh line
+        QTest::addColumn<QByteArray>("mark");     // before the first line
+        QTest::newRow("CR LF and LF mixed") << QByteArray() << QByteArray();
+        QTest::newRow("unreadable bytes in lines moved and not") << QByteArray(" // caf\xE9") << QByteArray();
+        QTest::newRow("UTF-8 with its byte-order mark") << QByteArray(" // caf\xC3\xA9") << QByteArray("\xEF\xBB\xBF");
+    }
+
+    // 9,000 lines of a script of 19,100 cut and pasted at its end: every
+    // line, moved or not, keeps its bytes and its end.
+    void a_large_move_keeps_every_line()
+    {
+        QFETCH(QByteArray, comment);
+        QFETCH(QByteArray, mark);
+        QList<QByteArray> lines;
+        for (int i = 0; i < 19100; ++i) {
+            QByteArray line = i % 5 == 4 ? QByteArray("delay_10") : "write_regs_0x" + QByteArray::number(i, 16);
+            if (i % 7 == 3)
+                line += comment;
+            lines << line + (i % 3 == 0 ? "\r\n" : "\n");
+        }
+        const QString file = load_bytes(mark + lines.join());
+        CQvTextEdit *edit = editor(0);
+        QTextCursor cursor(edit->document()->findBlockByNumber(5000));
+        cursor.setPosition(edit->document()->findBlockByNumber(14000).position(), QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        edit->cut();
+        edit->moveCursor(QTextCursor::End);
+        edit->paste();
+        QCOMPARE(edit->document()->blockCount(), 19101);
+        tool(QStringLiteral("save_file"));
+        QVERIFY2(dialogs->boxes().isEmpty(), qPrintable(dialogs->boxes().join(QLatin1Char('\n'))));
+        QCOMPARE(read_file(file),
+                 mark + lines.mid(0, 5000).join() + lines.mid(14000).join() + lines.mid(5000, 9000).join());
+    }
+
     // Bytes the encoding cannot read are never dropped: an edit of their
     // line is refused like a character the encoding lacks.
     void an_edited_line_with_unreadable_bytes_is_refused_data()
