@@ -507,11 +507,12 @@ CQvDspDoubleSpinBox *CQvMonitorModule::create_spin_box(const AttributeMap &attri
 
 // ---------------------------------------------------------------- values
 
-double CQvMonitorModule::eval_formula(const QString &formula, double value)
+namespace {
+
+// The formula with every "val" replaced by value (fixed, 8 decimals; a
+// negative value in parentheses).
+QString formula_expression(const QString &formula, double value)
 {
-    if (formula.isEmpty()) {
-        return 0;
-    }
     QString number = QString::number(value, 'f', 8);
     // A sign right after an operator is no expression; in parentheses it is.
     if (number.startsWith(QLatin1Char('-'))) {
@@ -519,7 +520,17 @@ double CQvMonitorModule::eval_formula(const QString &formula, double value)
     }
     QString expression = formula;
     expression.replace(QStringLiteral("val"), number, Qt::CaseSensitive);
-    return calc_expression(expression);
+    return expression;
+}
+
+}  // namespace
+
+double CQvMonitorModule::eval_formula(const QString &formula, double value)
+{
+    if (formula.isEmpty()) {
+        return 0;
+    }
+    return calc_expression(formula_expression(formula, value));
 }
 
 QList<QWidget *> CQvMonitorModule::controls_named(const QString &name) const
@@ -540,8 +551,13 @@ double CQvMonitorModule::scaled_value(const QDoubleSpinBox *spin, const Attribut
         return v;
     }
     // The raw number the shown value stands for: 0.29 * 100 is 29, not the
-    // 28 that its rounding noise would cut to.
-    return whole_within_rounding(eval_formula(attributes.value(k_formula), v));
+    // 28 that its rounding noise would cut to; 60000000.07 * 10 is
+    // 600000000.7, cut to 600000000 as a real fraction is at any size.
+    const QString formula = attributes.value(k_formula);
+    if (formula.isEmpty()) {
+        return 0;
+    }
+    return calc_expression_whole(formula_expression(formula, v));
 }
 
 bool CQvMonitorModule::get_control_value(const QString &name, double &value) const

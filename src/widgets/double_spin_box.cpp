@@ -72,11 +72,11 @@ quint32 CQvDoubleSpinBox::raw_from_shown(double number) const
     // 0.3 / 0.1 is slightly below 3 but gives raw 3, and so does a reverse
     // formula "val*100" for 0.03. Only the noise goes, so that a wide field
     // keeps every raw value (617283.5 / 0.5 gives 1234567, not six digits
-    // of it).
+    // of it) and a real fraction is cut at any size.
     if (has_formulas()) {
-        return low_32_bits(whole_within_rounding(calc_formula_double(m_reverse_formula, number)));
+        return low_32_bits(calc_formula_whole(m_reverse_formula, number));
     }
-    const double steps = std::floor(whole_within_rounding((number - m_minimum) / m_interval));
+    const double steps = std::floor(grid_steps_whole(number, m_minimum, m_interval));
     if (!(steps >= 0)) {
         return m_start;
     }
@@ -88,9 +88,9 @@ void CQvDoubleSpinBox::apply_range()
     m_decimals = decimals_of_interval(m_interval);
     if (has_formulas()) {
         const qint32 upper =
-            std::max(0, signed_32(whole_within_rounding(calc_formula_double(m_reverse_formula, m_maximum))));
+            std::max(0, signed_32(calc_formula_whole(m_reverse_formula, m_maximum)));
         const qint32 lower =
-            std::max(0, signed_32(whole_within_rounding(calc_formula_double(m_reverse_formula, m_minimum))));
+            std::max(0, signed_32(calc_formula_whole(m_reverse_formula, m_minimum)));
         m_raw_maximum = m_start + static_cast<quint32>(upper) - static_cast<quint32>(lower);
     } else {
         // Nearest whole number of steps, halves up.

@@ -44,7 +44,7 @@ CQvIntSpinBox::CQvIntSpinBox(QWidget *parent, const QString &name, bool editable
 qint32 CQvIntSpinBox::shown_from_raw(quint32 raw) const
 {
     if (has_formulas()) {
-        return signed_32(whole_within_rounding(calc_formula_uint(m_forward_formula, raw)));
+        return signed_32(calc_formula_whole(m_forward_formula, raw));
     }
     // 32-bit two's complement arithmetic, wrapping.
     const quint32 shown = (raw - m_start) * static_cast<quint32>(m_interval) + static_cast<quint32>(m_minimum);
@@ -56,7 +56,7 @@ quint32 CQvIntSpinBox::raw_from_shown(qint32 number) const
     if (has_formulas()) {
         // A result within rounding noise of a whole number is that number
         // (90 * 0.7 gives 62.99999999999999, which stands for 63).
-        return low_32_bits(whole_within_rounding(calc_formula_int(m_reverse_formula, number)));
+        return low_32_bits(calc_formula_whole(m_reverse_formula, number));
     }
     const qint64 steps = (static_cast<qint64>(number) - m_minimum) / m_interval;
     return static_cast<quint32>(steps) + m_start;
@@ -66,9 +66,9 @@ void CQvIntSpinBox::apply_range()
 {
     if (has_formulas()) {
         const qint32 upper =
-            std::max(0, signed_32(whole_within_rounding(calc_formula_int(m_reverse_formula, m_maximum))));
+            std::max(0, signed_32(calc_formula_whole(m_reverse_formula, m_maximum)));
         const qint32 lower =
-            std::max(0, signed_32(whole_within_rounding(calc_formula_int(m_reverse_formula, m_minimum))));
+            std::max(0, signed_32(calc_formula_whole(m_reverse_formula, m_minimum)));
         m_raw_maximum = m_start + static_cast<quint32>(upper) - static_cast<quint32>(lower);
     } else {
         const qint64 span = qAbs(static_cast<qint64>(m_maximum) - m_minimum);

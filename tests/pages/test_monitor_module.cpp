@@ -445,6 +445,13 @@ void TestMonitorModule::scaled_values_save_the_raw_number_they_show_data()
     QTest::newRow("a negative real fraction is cut")
         << hundred + QStringLiteral(R"( bits_width="16")") << 0.001 << -0.295 << 65507.0;
     QTest::newRow("just below a whole number is cut") << hundred << 0.00001 << 0.28999 << 28.0;
+    // The same rule at every size, up to the top of a 32-bit field.
+    const QString ten = QStringLiteral(R"(formula="val*10" anti_formula="val/10")");
+    QTest::newRow("a real fraction above 5e8 is cut") << ten << 0.01 << 60000000.07 << 600000000.0;
+    QTest::newRow("a half below the top of the field is cut") << ten << 0.01 << 429496729.55 << 4294967295.0;
+    QTest::newRow("the top of the field with noise") << thousand << 0.001 << 4294967.295 << 4294967295.0;
+    QTest::newRow("a negative half in 32 bits is cut")
+        << ten + QStringLiteral(R"( bits_width="32")") << 0.01 << -214748364.75 << 2147483649.0;
 }
 
 // The raw number packed is the one the shown value stands for: a formula
@@ -457,11 +464,15 @@ void TestMonitorModule::scaled_values_save_the_raw_number_they_show()
     QFETCH(double, raw);
 
     auto p = page(full_layout({{QStringLiteral("monitor_time"),
-                                spin_item(QStringLiteral("monitor_time"), QStringLiteral("Time"), -100, 100, 0, step,
-                                          formulas)}}));
+                                spin_item(QStringLiteral("monitor_time"), QStringLiteral("Time"), -500000000,
+                                          500000000, 0, step, formulas)}}));
     spin(*p, QStringLiteral("monitor_time"))->setValue(shown);
     QCOMPARE(spin(*p, QStringLiteral("monitor_time"))->value(), shown);
-    QCOMPARE(p->pack_config().monitor_time, quint32(raw));
+    bool complete = false;
+    QString unfit;
+    QCOMPARE(p->pack_config(&complete, &unfit).monitor_time, quint32(raw));
+    QVERIFY(complete);
+    QCOMPARE(unfit, QString());
 }
 
 // Every raw number of a scaled control shows and packs as itself, so a load

@@ -32,6 +32,8 @@ private slots:
     void formulas_map_both_ways();
     void formula_results_near_a_whole_number_are_that_number_data();
     void formula_results_near_a_whole_number_are_that_number();
+    void real_fractions_are_cut_at_every_size_data();
+    void real_fractions_are_cut_at_every_size();
     void unit_suffix_and_reconfigure();
     void wheel_works_only_in_edit_mode();
     void steps_stay_within_the_raw_range();
@@ -219,6 +221,49 @@ void TestDoubleSpinBox::formula_results_near_a_whole_number_are_that_number()
     type_and_return(&box, typed);
     QCOMPARE(box.value_text(), typed);
     QCOMPARE(box.value(), typed_raw);
+}
+
+void TestDoubleSpinBox::real_fractions_are_cut_at_every_size_data()
+{
+    QTest::addColumn<QString>("forward");
+    QTest::addColumn<QString>("reverse");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("raw_maximum");
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<quint32>("raw");
+
+    // 2147483647.5 and 600000000.7: real fractions, cut; 2147483646.9999998
+    // is the noise of 21474836.47 / 0.01.
+    QTest::newRow("a half at the top of the range") << "val/10"
+                                                    << "val*10" << 0.01 << 214748364.75 << 2147483647u
+                                                    << 214748364.75 << 2147483647u;
+    QTest::newRow("a fraction above 5e8") << "val/10"
+                                          << "val*10" << 0.01 << 214748364.75 << 2147483647u << 60000000.07
+                                          << 600000000u;
+    QTest::newRow("noise at the top of a grid") << ""
+                                                << "" << 0.01 << 21474836.47 << 2147483647u << 21474836.47
+                                                << 2147483647u;
+    QTest::newRow("a fraction of a grid step above 5e8") << ""
+                                                         << "" << 0.5 << 1000000000.0 << 2000000000u
+                                                         << 500000000.3 << 1000000000u;
+}
+
+// The raw number of a shown one is cut where a real fraction is left, at
+// every size the box takes: the raw maximum and what the box records.
+void TestDoubleSpinBox::real_fractions_are_cut_at_every_size()
+{
+    QFETCH(QString, forward);
+    QFETCH(QString, reverse);
+    QFETCH(double, interval);
+    QFETCH(double, maximum);
+    QFETCH(quint32, raw_maximum);
+    QFETCH(double, shown);
+    QFETCH(quint32, raw);
+
+    CQvDoubleSpinBox box(nullptr, QStringLiteral("f"), true, forward, reverse, 0, interval, 0, maximum, 0, false);
+    QCOMPARE(box.raw_maximum(), raw_maximum);
+    QCOMPARE(box.raw_from_shown(shown), raw);
 }
 
 void TestDoubleSpinBox::unit_suffix_and_reconfigure()

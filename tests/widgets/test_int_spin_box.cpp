@@ -242,6 +242,9 @@ void TestIntSpinBox::formula_results_near_a_whole_number_are_that_number_data()
                                     << "val/1.1" << 33 << 30u << 30u << 33;
     QTest::newRow("shown through times 0.7") << "val*0.7"
                                              << "val/0.7" << 63 << 90u << 90u << 63;
+    // A real half is cut at the largest numbers too (1073741823.5).
+    QTest::newRow("half of the largest number") << "val*2"
+                                                << "val/2" << 2147483647 << 1073741823u << 1073741823u << 2147483646;
 }
 
 void TestIntSpinBox::formula_results_near_a_whole_number_are_that_number()
