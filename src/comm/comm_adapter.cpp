@@ -9,6 +9,7 @@
 #include "comm/boot_codec.h"
 #include "comm/global_codec.h"
 #include "comm/protocol_library.h"
+#include "comm/request_fit.h"
 #include "comm/usb_comm.h"
 #include "comm/win_driver_comm.h"
 #include "core/convert.h"
@@ -26,10 +27,6 @@ constexpr quint8 k_boot = QV_STEP_CONTROL_BOOT;
 constexpr quint8 k_global = QV_STEP_CONTROL_GLOBAL;
 constexpr quint8 k_list = QV_STEP_READ_LIST;
 
-// The most registers one request may carry (the request's count field on
-// the links is 8 bits wide).
-constexpr quint32 k_max_registers = 255;
-
 // Driver-bridge SoC answers: the result code and the first data byte.
 constexpr int k_soc_code_byte = 18;
 constexpr int k_soc_data_byte = SQvSocHeader::size;
@@ -41,7 +38,7 @@ constexpr unsigned long k_thread_stop_ms = 10000;
 constexpr int k_win_invalid_parameter = 2;
 
 // The adb link's buffers: write data, list table and answer bytes.
-constexpr quint64 k_adb_buffer_bytes = QV_ADB_DATA_BYTES;
+constexpr size_t k_adb_buffer_bytes = QV_ADB_DATA_BYTES;
 // The adb link's driver folder on the device.
 const QString k_adb_drv_dir = QStringLiteral("sys/bus/i2c/drivers");
 // The global command that pushes a bridge file over adb.
@@ -318,12 +315,15 @@ SQvCommRxParam *CQvCommAdapter::operate_regs(SQvRegBaseParam *p_request, QvAdapt
         m_rx_param.message = k_invalid_args;
         return fail();
     }
-    if (request->count > k_max_registers) {
+    // What the link cannot carry is not sent at all: the adb link's
+    // buffers are filled as far as the request says.
+    const quint32 type = m_comm_type.load();
+    if (!CQvRequestFit::fits(int(type), *request)) {
         m_rx_param.message = k_invalid_args;
         return fail();
     }
     bool done = false;
-    switch (m_comm_type.load()) {
+    switch (type) {
     case IIC:
     case SPI: done = usb_regs(*request, p_params); break;
     case ADB: done = adb_regs(*request, p_params); break;
@@ -422,35 +422,6 @@ bool CQvCommAdapter::win_regs(const SQvRegBaseParam &request, const QvAdapterPar
     return true;
 }
 
-namespace {
-
-// Whether an adb register request fits the link's 1024-byte buffers (write
-// data, list table, answer bytes) and the answer's 256 words.
-bool adb_request_fits(const SQvRegBaseParam &request)
-{
-    const quint64 width = request.data_bytes;
-    quint64 registers = request.count;
-    if (request.kind == k_write) {
-        const quint64 packed = request.word_mode ? width * quint64(request.data.size()) : quint64(request.data.size());
-        return packed <= k_adb_buffer_bytes && width * registers <= k_adb_buffer_bytes;
-    }
-    if (request.kind == k_list) {
-        if (request.entry_count > request.entries.size())
-            return false;
-        const quint64 table = quint64(request.entry_count) * (quint64(request.addr_bytes) + 1);
-        if (table > k_adb_buffer_bytes)
-            return false;
-        registers = 0;
-        for (int i = 0; i < request.entry_count; ++i)
-            registers += request.entries.at(i).num;
-    }
-    const quint64 bytes = width * registers;
-    const quint64 words = request.word_mode ? registers : bytes;
-    return bytes <= k_adb_buffer_bytes && words <= quint64(QV_RX_DATA_WORDS);
-}
-
-}  // namespace
-
 bool CQvCommAdapter::adb_regs(const SQvRegBaseParam &request, const QvAdapterParams *params)
 {
     SQvRegAdapterParam adapter;
@@ -462,7 +433,8 @@ bool CQvCommAdapter::adb_regs(const SQvRegBaseParam &request, const QvAdapterPar
     m_state.data_bytes = request.data_bytes;
     m_state.data_endian = static_cast<quint8>(adapter.data_endian);
     m_word_mode = request.word_mode;
-    if ((request.kind != k_read && request.kind != k_write && request.kind != k_list) || !adb_request_fits(request)) {
+    // Its sizes were checked with the request (CQvRequestFit).
+    if (request.kind != k_read && request.kind != k_write && request.kind != k_list) {
         m_rx_param.message = k_invalid_args;
         return false;
     }

@@ -2,6 +2,7 @@
 #define QV_REGISTERS_REG_REQUEST_BUILDER_H
 
 #include "comm/comm_types.h"
+#include "comm/request_fit.h"
 #include "registers/reg_block.h"
 
 #include <QList>
@@ -45,8 +46,8 @@ public:
                                           const QList<SQvRegBlock *> *prefix_blocks,
                                           const QList<SQvRegBlock *> *suffix_blocks);
 
-    // Most registers one step carries.
-    static constexpr int k_max_block_registers = 255;
+    // Most registers one step carries: as many as one request of any link.
+    static constexpr int k_max_block_registers = int(CQvRequestFit::max_registers);
 
     // Whether an address of addr_bits bits can name the bus address
     // (base address plus address, before any cut to 32 bits): it is below

@@ -1,5 +1,6 @@
 #include "scripts/quick_access.h"
 
+#include "comm/request_fit.h"
 #include "scripts/register_lines.h"
 
 namespace {
@@ -79,6 +80,17 @@ quint32 qv_registers_per_frame(quint16 frame_size, quint16 frame_overhead, quint
     if (data_bytes == 0 || frame_size <= frame_overhead)
         return 0;
     return quint32(frame_size - frame_overhead) / data_bytes;
+}
+
+quint32 qv_registers_per_request(int comm_type, const SQvCommStep &prototype, quint32 per_frame)
+{
+    SQvCommStep step = prototype;
+    for (quint32 count = qMin(per_frame, CQvRequestFit::max_registers); count > 0; --count) {
+        step.count = count;
+        if (CQvRequestFit::fits(comm_type, step))
+            return count;
+    }
+    return 0;
 }
 
 QList<SQvCommStep> qv_split_block_access(const SQvCommStep &prototype, quint16 count, quint32 per_frame,

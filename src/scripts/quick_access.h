@@ -15,6 +15,11 @@
 // for a data width of 0).
 quint32 qv_registers_per_frame(quint16 frame_size, quint16 frame_overhead, quint8 data_bytes);
 
+// The most registers of the prototype's kind and widths, at most
+// per_frame, that one request of the link of interface comm_type carries
+// (CQvRequestFit); 0 when not even one does.
+quint32 qv_registers_per_request(int comm_type, const SQvCommStep &prototype, quint32 per_frame);
+
 // Why a press of Read or Write cannot go out as set, or empty. A request
 // carries an address in addr_bytes bytes and a value in data_bytes bytes:
 // a number that does not fit would reach another register or value, so the

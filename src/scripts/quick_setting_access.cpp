@@ -89,7 +89,11 @@ QList<SQvCommStep> CQvQuickSetting::split_block_access(quint16 count) const
     prototype.check_answer = &quick_setting_check_answer;
     prototype.kind = QV_STEP_READ_REGS;
     prototype.address = qv_width_value(m_start_addr, m_addr_bytes);
-    return qv_split_block_access(prototype, count, qv_registers_per_frame(frame_size, m_frame_overhead, m_data_bytes),
+    // As many registers per step as a frame and one request of the link
+    // carry.
+    const quint32 per_frame = qv_registers_per_frame(frame_size, m_frame_overhead, m_data_bytes);
+    const int comm_type = m_comm != nullptr ? m_comm->get_comm_type() : -1;
+    return qv_split_block_access(prototype, count, qv_registers_per_request(comm_type, prototype, per_frame),
                                  address_interval());
 }
 

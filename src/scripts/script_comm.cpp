@@ -1,6 +1,8 @@
 #include "scripts/script_comm.h"
 
 #include "comm/comm_operate.h"
+#include "comm/request_fit.h"
+#include "core/convert.h"
 
 #include <QObject>
 
@@ -9,7 +11,21 @@
 QString qv_script_job_refusal(QObject *comm, const SQvCommQueueParam &job)
 {
     const auto *queue = qobject_cast<const CQvCommOperate *>(comm);
-    return queue != nullptr ? queue->refusal(job) : QString();
+    if (queue == nullptr)
+        return QString();
+    const QString refusal = queue->refusal(job);
+    if (!refusal.isEmpty())
+        return refusal;
+    // What one request of the link cannot carry the adapter would refuse
+    // after the steps before it went out.
+    const int comm_type = queue->get_comm_type();
+    for (const SQvCommStep &step : job.steps) {
+        if (!CQvRequestFit::fits(comm_type, step))
+            return QStringLiteral("%1 registers from %2 are more than one request carries.")
+                .arg(step.count)
+                .arg(value_to_hex_text(int(step.addr_bytes) * 8, step.address, true));
+    }
+    return QString();
 }
 
 bool qv_script_can_ask_idle(QObject *comm)

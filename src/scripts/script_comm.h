@@ -18,9 +18,11 @@
 
 // The reason the communication queue would refuse the job now ("communication
 // link not established.", "chip connection not established." or "invalid
-// communication.", as the queue says it), or an empty text when it would
-// take it. Called on the statement's thread; reads
-// the queue's thread-safe state.
+// communication.", as the queue says it), or that a step is more than one
+// request of the link carries (CQvRequestFit: "300 registers from 0x0100
+// are more than one request carries."), or an empty text when it would
+// take it. Called on the statement's thread; reads the queue's thread-safe
+// state.
 QString qv_script_job_refusal(QObject *comm, const SQvCommQueueParam &job);
 
 // Whether the object is a communication queue whose idle state can be asked.

@@ -90,6 +90,7 @@ QList<SQvCommStep> CQvSensorBaseLaunch::sequence_steps(const QString &tag, bool 
     context.addr_bytes = reg_addr_bytes;
     context.data_bytes = reg_data_bytes;
     context.addr_step = reg_addr_step;
+    context.comm_type = comm != nullptr ? comm->get_comm_type() : -1;
     QString error;
     const QList<SQvCommStep> steps =
         CQvSensorSequence::build_steps(get_sequence_elements(sensor_config, tag), context, &error);
@@ -367,7 +368,14 @@ bool CQvSensorBaseLaunch::run_loading_process(const SQvSensorChipRecord &record)
     loading_phase = ELoadingPhase::ended;
     show_loading_dialog(false);
     finish_loading(ok, error);
-    if (ok && !record.initial_steps.isEmpty() && comm != nullptr) {
+    const QString problem =
+        comm != nullptr ? CQvSensorSequence::link_problem(record.initial_steps, comm->get_comm_type()) : QString();
+    if (ok && !problem.isEmpty()) {
+        // A step the link cannot carry would fail them half-way: none is
+        // sent.
+        log_line(QStringLiteral("Refused the initial steps of \"%1\": %2.").arg(chip_name, problem),
+                 EQvLogType::Error);
+    } else if (ok && !record.initial_steps.isEmpty() && comm != nullptr) {
         auto *job = new SQvCommQueueParam;
         job->sync_regs = true;
         job->parent = QV_PARENT_LAUNCHER;
@@ -400,6 +408,15 @@ void CQvSensorBaseLaunch::run_control_command(const QString &text, bool from_but
     log_line(command->description.isEmpty() ? head + QStringLiteral(".")
                                             : head + QStringLiteral(": %1.").arg(command->description),
              EQvLogType::Info);
+    // A step the link cannot carry would fail the command half-way: none
+    // is sent.
+    const QString problem = CQvSensorSequence::link_problem(command->steps, comm->get_comm_type());
+    if (!problem.isEmpty()) {
+        log_line(QStringLiteral("Refused the \"%1\" command: %2.").arg(command->name, problem), EQvLogType::Error);
+        if (!from_button)
+            set_work_mode_combo(current_mode);
+        return;
+    }
     auto *job = new SQvCommQueueParam;
     // What the command writes (and reads) reaches the registers.
     job->sync_regs = true;

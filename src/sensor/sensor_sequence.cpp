@@ -1,5 +1,6 @@
 #include "sensor/sensor_sequence.h"
 
+#include "comm/request_fit.h"
 #include "core/convert.h"
 #include "core/number_syntax.h"
 #include "core/xml_operate.h"
@@ -141,6 +142,8 @@ QList<SQvCommStep> CQvSensorSequence::build_steps(const QList<QDomElement> &elem
             QString problem = number_problem(elements.at(i));
             if (problem.isEmpty())
                 problem = width_problem(elements.at(i), step, context);
+            if (problem.isEmpty())
+                problem = link_problem(step, context.comm_type);
             if (!problem.isEmpty()) {
                 *error = QStringLiteral("step %1 %2").arg(i + 1).arg(problem);
                 return {};
@@ -200,6 +203,31 @@ QString CQvSensorSequence::width_problem(const QDomElement &element, const SQvCo
     for (int i = 0; i < parts.size() && quint64(i) < quint64(step.count); ++i) {
         if (!fits_bytes(parts.at(i), step.data.value(i), context.data_bytes))
             return QStringLiteral("writes %1, which does not fit %2").arg(parts.at(i), room(context.data_bytes, "data"));
+    }
+    return QString();
+}
+
+QString CQvSensorSequence::link_problem(const SQvCommStep &step, int comm_type)
+{
+    if (CQvRequestFit::fits(comm_type, step))
+        return QString();
+    const QString address = value_to_hex_text(quint32(step.addr_bytes) * 8, step.address, true);
+    switch (step.kind) {
+    case QV_STEP_WRITE_REGS:
+        return QStringLiteral("writes %1 registers from %2, which one request cannot carry").arg(step.count).arg(address);
+    case QV_STEP_READ_LIST:
+        return QStringLiteral("reads a list of %1 runs, which one request cannot carry").arg(step.entry_count);
+    default:
+        return QStringLiteral("reads %1 registers from %2, which one request cannot carry").arg(step.count).arg(address);
+    }
+}
+
+QString CQvSensorSequence::link_problem(const QList<SQvCommStep> &steps, int comm_type)
+{
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString problem = link_problem(steps.at(i), comm_type);
+        if (!problem.isEmpty())
+            return QStringLiteral("step %1 %2").arg(i + 1).arg(problem);
     }
     return QString();
 }

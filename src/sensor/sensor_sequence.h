@@ -45,6 +45,9 @@ public:
         quint8 data_bytes = 0;
         // Address distance of a step's consecutive registers.
         quint8 addr_step = 1;
+        // The interface number of the link the steps go over (see
+        // CQvRequestFit); -1 when none is known.
+        int comm_type = -1;
     };
 
     // The 22 keywords of the sequence language and their numbers (step
@@ -63,10 +66,11 @@ public:
     // One step per element that gives one, in element order. With error
     // given, a step whose number texts are not numbers (number_problem), a
     // register step that names a register or writes a value the widths
-    // cannot carry (or beyond 32 bits), or whose run of registers goes past
+    // cannot carry (or beyond 32 bits), whose run of registers goes past
     // the last address ("offset_num" registers from the first, addr_step
-    // apart), refuses the whole sequence: no step, and *error says which
-    // step (counting every element from 1) and why, as
+    // apart), or that is more than one request of the link carries
+    // (link_problem), refuses the whole sequence: no step, and *error says
+    // which step (counting every element from 1) and why, as
     // "step 2 writes 0x12345, which does not fit 2 data bytes" or
     // "step 1 reads 2 registers from 0xFF, which do not fit 1 address bytes".
     // A width of 0 (not known yet) or of 4 and more checks 32 bits only.
@@ -83,6 +87,14 @@ public:
     // Why the step of an element cannot reach the chip as written (see
     // build_steps); empty when it can.
     static QString width_problem(const QDomElement &element, const SQvCommStep &step, const SContext &context);
+
+    // Why one request of the link of interface comm_type cannot carry the
+    // step (CQvRequestFit), as "reads 300 registers from 0x0100, which one
+    // request cannot carry"; empty when it can.
+    static QString link_problem(const SQvCommStep &step, int comm_type);
+    // The same for a list of steps, the first one named by its number from
+    // 1: "step 2 reads ...".
+    static QString link_problem(const QList<SQvCommStep> &steps, int comm_type);
 };
 
 #endif

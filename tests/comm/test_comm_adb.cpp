@@ -14,6 +14,7 @@
 #include "comm/adb_comm.h"
 #include "comm/comm_adapter.h"
 #include "comm/comm_operate.h"
+#include "comm/request_fit.h"
 #include "support/comm/comm_drain.h"
 #include "support/comm/comm_probe.h"
 #include "support/comm/fake_adb_device.h"
@@ -318,6 +319,8 @@ private slots:
             for (int i = 0; kind == QV_STEP_WRITE_REGS && i < count; ++i)
                 request->data.append(quint32(i));
         }
+        // The builders that check their steps before sending ask the same.
+        QCOMPARE(CQvRequestFit::fits(2, *request), !refused);
         QvAdapterParams params;
         const SQvCommRxParam answer = *adapter()->operate_regs(request, &params);
         QCOMPARE(device->shell_lines().isEmpty(), refused);

@@ -124,13 +124,19 @@ bool CConnectLoadingLaunch::own_step(QString &)
     return true;
 }
 
-// The loading launcher under its family name, linked, its chip QSR301
-// chosen in the dialog: nothing is loaded before a Connect. Null when a
-// step failed.
-CConnectLoadingLaunch *start_chosen(CQvSensorRefFixture &fixture)
+// The loading launcher under its family name with the commands, linked,
+// its chip QSR301 chosen in the dialog: nothing is loaded before a Connect.
+// Null when a step failed.
+CConnectLoadingLaunch *start_chosen(CQvSensorRefFixture &fixture,
+                                    const QList<SQvSensorControlCommand> &commands = {})
 {
-    auto *launch = fixture.start<CConnectLoadingLaunch>();
-    if (launch == nullptr || !launch->load_register_config(k_register_config) || !fixture.link()
+    auto *launch = fixture.make<CConnectLoadingLaunch>();
+    launch->control_commands = commands;
+    if (!launch->start_log())
+        return nullptr;
+    fixture.log.attach(launch->global_function);
+    launch->show_chip_dialog(true);
+    if (!launch->start_application() || !launch->load_register_config(k_register_config) || !fixture.link()
         || !launch->chip_dialog)
         return nullptr;
     SQvSensorChipRecord record;
@@ -176,14 +182,20 @@ bool refuse_answer(void *, SQvCommRxParam *)
     return false;
 }
 
-SQvCommStep refused_step()
+SQvCommStep read_step(quint32 address, quint32 count)
 {
     SQvCommStep step;
     step.kind = QV_STEP_READ_REGS;
     step.addr_bytes = 1;
     step.data_bytes = 2;
-    step.address = 0x01;
-    step.count = 1;
+    step.address = address;
+    step.count = count;
+    return step;
+}
+
+SQvCommStep refused_step()
+{
+    SQvCommStep step = read_step(0x01, 1);
     step.check_answer = &refuse_answer;
     return step;
 }
@@ -520,6 +532,65 @@ private slots:
     // A button's command that is no work mode ("Calib") ends well, then a
     // work mode does not take: the combo and the stored mode stay on the
     // last work mode the chip took.
+    // A button's command, a work mode or a chip's initial steps with a step
+    // of more registers than one request carries: refused with the step
+    // named, and nothing sent, not even the steps in front of it.
+    void steps_one_request_cannot_carry_are_not_sent_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("record");
+        const QString step = QStringLiteral("step 2 reads 300 registers from 0x00, which one request cannot carry.");
+        QTest::newRow("button") << "button" << "2 Refused the \"Calib\" command: " + step;
+        QTest::newRow("work mode") << "work mode" << "2 Refused the \"Sleep\" command: " + step;
+        QTest::newRow("initial steps") << "initial steps" << "2 Refused the initial steps of \"QSR301\": " + step;
+    }
+
+    void steps_one_request_cannot_carry_are_not_sent()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, record);
+        const QList<SQvCommStep> steps{write_step(0x01, 0x20), read_step(0x00, 300)};
+        SQvSensorControlCommand calib;
+        calib.control_name = QStringLiteral("btn_calib");
+        calib.name = QStringLiteral("Calib");
+        calib.steps = steps;
+        SQvSensorControlCommand sleep = calib;
+        sleep.control_name = QStringLiteral("cmb_work_mode");
+        sleep.name = QStringLiteral("Sleep");
+        CQvSensorRefFixture fixture;
+        CConnectLoadingLaunch *launch = start_chosen(fixture, {calib, sleep});
+        QVERIFY(launch != nullptr);
+        if (source == QLatin1String("initial steps"))
+            launch->chip_records.first().initial_steps = steps;
+        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(fixture.wait([&] { return launch->comm->is_chip_connected(); }));
+        QVERIFY(qv_drain_comm(launch->comm));
+        const int requests = fixture.board()->request_count();
+
+        auto *combo = qobject_cast<QComboBox *>(launch->tool_bar->control(QStringLiteral("cmb_work_mode")));
+        QVERIFY(combo != nullptr);
+        const QString mode = launch->current_mode;
+        QPushButton button(QStringLiteral("Calib"));
+        QObject::connect(&button, &QPushButton::clicked, launch,
+                         [launch]() { launch->control_button_on_clicked(QVariant()); });
+        if (source == QLatin1String("button"))
+            button.click();
+        else if (source == QLatin1String("work mode"))
+            combo->setCurrentText(QStringLiteral("Sleep"));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QVERIFY2(fixture.log.has(record), qPrintable(fixture.log.lines().join(QLatin1Char('\n'))));
+        if (source != QLatin1String("initial steps"))
+            QCOMPARE(fixture.board()->request_count(), requests);
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x01), 0u);
+        QVERIFY(launch->pending_commands.isEmpty());
+        QCOMPARE(launch->current_mode, mode);
+        QCOMPARE(combo->currentText(), mode);
+        for (const QString &line : fixture.log.lines())
+            QVERIFY2(!line.contains(QStringLiteral("Invalid args")) && !line.contains(QStringLiteral("Switched to")),
+                     qPrintable(line));
+    }
+
     void a_command_that_is_no_mode_leaves_the_mode_data()
     {
         QTest::addColumn<bool>("queue_refuses");
@@ -632,6 +703,19 @@ private slots:
             << "2 Refused the \"Reset\" sequence: step 1 writes 3 registers from 0xFFFE, which do not fit 2 address "
                "bytes."
             << 2;
+        // More registers than one request carries: the step in front of it
+        // would reach the chip before the adapter refused it.
+        const QString zeros = QStringLiteral("0,").repeated(299) + QStringLiteral("0");
+        QTest::newRow("connect read of 300 registers")
+            << "Connect" << write.arg("0x01", "1", "0x20") + read.arg("0x100", "300", zeros)
+            << "2 Refused the \"Connect\" sequence: step 2 reads 300 registers from 0x0100, which one request "
+               "cannot carry."
+            << 2;
+        QTest::newRow("reset write of 256 registers")
+            << "Reset" << write.arg("0x01", "1", "0x20") + write.arg("0x00", "256", zeros)
+            << "2 Refused the \"Reset\" sequence: step 2 writes 256 registers from 0x00, which one request cannot "
+               "carry."
+            << 0;
         // text_to_value gives 0 for it: a write of no register at all.
         QTest::newRow("connect count beyond 32 bits")
             << "Connect" << write.arg("0x01", "0x100000001", "0x1")
@@ -876,14 +960,13 @@ private slots:
     void an_end_after_a_disconnect_changes_nothing()
     {
         QFETCH(QString, action);
-        CQvSensorRefFixture fixture;
-        CConnectLoadingLaunch *launch = start_chosen(fixture);
-        QVERIFY(launch != nullptr);
         SQvSensorControlCommand sleep;
         sleep.control_name = QStringLiteral("cmb_work_mode");
         sleep.name = QStringLiteral("Sleep");
         sleep.steps = {write_step(0x01, 0x55)};
-        launch->control_commands = {sleep};
+        CQvSensorRefFixture fixture;
+        CConnectLoadingLaunch *launch = start_chosen(fixture, {sleep});
+        QVERIFY(launch != nullptr);
         if (action != QLatin1String("Connect")) {
             // Connected (and loaded) first.
             QTest::mouseClick(launch->switch_connect, Qt::LeftButton);

@@ -1,0 +1,28 @@
+#ifndef QV_COMM_REQUEST_FIT_H
+#define QV_COMM_REQUEST_FIT_H
+
+#include "comm/comm_types.h"
+
+#include <QtGlobal>
+
+// Whether one register request fits the link that carries it: no request
+// carries more than max_registers registers (its register count is 8 bits
+// wide), and on the adb link the write data, the list table and the answer
+// bytes fit the link's 1024-byte buffers and the answer its 256 words. The
+// adapter refuses a request that does not fit, sending nothing ("Invalid
+// args"); every builder that checks its steps before they are sent asks
+// the same, with the adapter's interface number.
+class CQvRequestFit
+{
+public:
+    static constexpr quint32 max_registers = 255;
+
+    // comm_type: the interface number (g_protocol_types: "IIC" 0, "SPI" 1,
+    // "ADB" 2, ...).
+    static bool fits(int comm_type, const SQvRegBaseParam &request);
+    // A step as the queue sends it: register steps (reads, writes, list
+    // reads) as their request; the other kinds carry no registers.
+    static bool fits(int comm_type, const SQvCommStep &step);
+};
+
+#endif
