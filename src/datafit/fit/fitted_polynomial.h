@@ -22,10 +22,11 @@ struct SQvFittedPolynomial
     int terms = 0;                          // coefficients in use, degree + 1 at most
     int exponent = 0;                       // of the power of two the polynomial is scaled by
     SQvDoubleDouble basis[k_max_terms] = {};  // coefficient of t^k
-    // Set by the fit when the coefficients are no larger than 16 times
-    // the largest value fitted: extended precision (64 bits) then gives
-    // the values to some units of its last digit, and value() takes the
-    // faster way.
+    // Set by the fit when the terms reach no more than 16 times the
+    // largest value fitted, at the values fitted against (the sum of
+    // |basis[k]| |t|^k at the largest |t| there): extended precision (64
+    // bits) then gives the values there to some units of its last digit,
+    // and value() takes the faster way.
     bool extended_enough = false;
 
     // 1 / scale as two factors, each a power of two inside the double

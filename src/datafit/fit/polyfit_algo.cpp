@@ -236,24 +236,44 @@ void solve_factored(const DD lower[k_max][k_max], int n, const DD *rhs, DD *b)
     }
 }
 
+// The size a polynomial in t with these coefficients can reach over the
+// points, which lie within |t| <= reach: the sum of |b_k| reach^k.
+double size_over_points(const DD *basis, int n, double reach)
+{
+    double size = 0.0;
+    double power = 1.0;
+    for (int k = 0; k < n; ++k) {
+        size += std::fabs(basis[k].hi) * power;
+        power *= reach;
+    }
+    return size;
+}
+
 // The fit from the normal equations, when their own error bound says that
-// it is the least-squares fit to within `tolerance` at every |t| <= 1.
-// The sums carry a relative error of at most about 2^-96 (of the sums of
-// |terms|: the count for the powers of t, whose size is at most 1, and the
-// sum of |y| for the products); through G^-1 it reaches the coefficients.
-bool solve_by_sums(const SMoments &moments, int n, double count, double tolerance, DD *basis)
+// its values are those of the least-squares fit to within `tolerance` at
+// every point. The points lie within |t| <= reach (from just over 1/2 to
+// 1, as the scale is a power of two), and the bound is taken over that
+// range alone: the same set with its x values scaled gets the same bound.
+// The sums carry a relative error of at most about 2^-96 of the sums of
+// |terms|: at most count reach^m for the sum of t^m, and reach^k times the
+// sum of |y| for the products y t^k. Through G^-1 it reaches coefficient j,
+// whose term moves a value by at most reach^j times its error.
+bool solve_by_sums(const SMoments &moments, int n, double count, double reach, double tolerance, DD *basis)
 {
     DD lower[k_max][k_max];
     if (!factor_normal_matrix(moments, n, lower))
         return false;
     solve_factored(lower, n, moments.weighted, basis);
-    double sum_basis = 0.0;
     for (int k = 0; k < n; ++k) {
         if (!std::isfinite(basis[k].hi))
             return false;
-        sum_basis += std::fabs(basis[k].hi);
     }
-    // sum over j, k of |G^-1[j][k]|: the columns of the inverse.
+    double reach_power[k_max];
+    reach_power[0] = 1.0;
+    for (int k = 1; k < n; ++k)
+        reach_power[k] = reach_power[k - 1] * reach;
+    // sum over j, k of |G^-1[j][k]| reach^(j + k): the columns of the
+    // inverse.
     double inverse_sum = 0.0;
     for (int k = 0; k < n; ++k) {
         DD unit[k_max];
@@ -261,9 +281,9 @@ bool solve_by_sums(const SMoments &moments, int n, double count, double toleranc
         DD column[k_max];
         solve_factored(lower, n, unit, column);
         for (int j = 0; j < n; ++j)
-            inverse_sum += std::fabs(column[j].hi);
+            inverse_sum += std::fabs(column[j].hi) * reach_power[j] * reach_power[k];
     }
-    const double sums_error = 0x1p-96 * (moments.absolute_y + count * sum_basis);
+    const double sums_error = 0x1p-96 * (moments.absolute_y + count * size_over_points(basis, n, reach));
     const double bound = n * inverse_sum * sums_error;
     return std::isfinite(bound) && bound <= tolerance;
 }
@@ -588,18 +608,22 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
                                      [](const DD &a, const DD &b) { return a == b; }, n);
     bool steep = unknowns < distinct_x;
     fitted.terms = unknowns;
+    // The points lie within |t| <= t_reach, which is more than 1/2: the
+    // bounds below are taken over that range, so that they do not depend
+    // on where the span falls between two powers of two.
+    const double t_reach = x.isEmpty() ? 0.0
+                                       : std::max(std::fabs(fitted.t_of(low, first, second).hi),
+                                                  std::fabs(fitted.t_of(high, first, second).hi));
 
-    // Its values are carried to about 2^-100 of the sum of the
-    // coefficients' sizes: a fit so steep that this reaches 2^-30 of the
-    // span of the values does not give them.
+    // Its values are carried to about 2^-100 of the size the terms reach
+    // at the points: a fit so steep that this reaches 2^-30 of the span of
+    // the values does not give them.
     const double span = y_scale(most_y) - y_scale(least_y);
     const double reference = span > 0.0 ? span : y_scale(largest_y);
     const auto too_steep = [&](SQvFittedPolynomial *p) {
-        double sum_basis = 0.0;
-        for (int k = 0; k < unknowns; ++k)
-            sum_basis += std::fabs(p->basis[k].hi);
-        p->extended_enough = sum_basis <= 16.0 * y_scale(largest_y);
-        return !(0x1p-100 * sum_basis <= 0x1p-30 * reference);
+        const double size = size_over_points(p->basis, unknowns, t_reach);
+        p->extended_enough = size <= 16.0 * y_scale(largest_y);
+        return !(0x1p-100 * size <= 0x1p-30 * reference);
     };
     m_by_sums = true;
     bool rotations_held = false;
@@ -611,7 +635,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         const double tolerance = 0x1p-70 * y_scale(largest_y);
         SMoments moments;
         gather_moments(unknowns, x, y, y_scale, fitted, &moments);
-        if (!solve_by_sums(moments, unknowns, static_cast<double>(x.size()), tolerance, fitted.basis)) {
+        if (!solve_by_sums(moments, unknowns, static_cast<double>(x.size()), t_reach, tolerance, fitted.basis)) {
             m_by_sums = false;
             rotations_held = solve_by_rotations(x, y, y_scale, &fitted, reference, false);
             steep = !rotations_held;

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +23,8 @@ private slots:
     void many_points_keep_the_shown_digits();
     void exact_polynomial_gives_exact_formula_text_data();
     void exact_polynomial_gives_exact_formula_text();
+    void spread_sets_are_fitted_in_one_pass_data();
+    void spread_sets_are_fitted_in_one_pass();
 };
 
 using Coefficients = QList<double>;
@@ -208,6 +211,78 @@ void TestPolyfitAlgo::exact_polynomial_gives_exact_formula_text()
     QString error;
     QVERIFY(fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error));
     QCOMPARE(polynomial_text(degree, coefficients, false), text);
+}
+
+void TestPolyfitAlgo::spread_sets_are_fitted_in_one_pass_data()
+{
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("last");
+    QTest::addColumn<bool>("logarithmic");  // x spaced by equal ratios, else by equal steps
+    // 0: a ripple of 1.1 periods over the range, 1: the values of the curve
+    // of x = 500..3000 in point order, 2: log10 x
+    QTest::addColumn<int>("curve");
+    QTest::addColumn<bool>("one_pass");
+
+    // A half-span just over a power of two leaves t within [-0.5, 0.5]:
+    // the sums were trusted only over |t| <= 1, and these went to the
+    // factorisation, some 50 times slower.
+    QTest::newRow("0..1025, ripple") << 0.0 << 1025.0 << false << 0 << true;
+    QTest::newRow("1e9..1e9 + 1025, ripple") << 1e9 << 1e9 + 1025.0 << false << 0 << true;
+    QTest::newRow("millisecond stamps over 4.1 s") << 1.7e12 << 1.7e12 + 4097.0 << false << 0 << true;
+    QTest::newRow("sweep 20 Hz..20 kHz, curve") << 20.0 << 20000.0 << true << 1 << true;
+    QTest::newRow("sweep 20 Hz..20 kHz, log10") << 20.0 << 20000.0 << true << 2 << true;
+    QTest::newRow("sweep 1 Hz..1 GHz, log10") << 1.0 << 1e9 << true << 2 << true;
+    QTest::newRow("0..2^40 + 1, ripple") << 0.0 << 0x1p40 + 1.0 << false << 0 << true;
+    // All but one point within 1e-5 of 0: the sums cannot tell the powers
+    // apart.
+    QTest::newRow("bunched at 0, one point at 1") << 0.0 << 1.0 << false << -1 << false;
+}
+
+// Sets whose x values are not bunched are fitted from the sums of one pass,
+// whatever their span, and the fit is the one of the same set with its x
+// values scaled to a span of 1024 (t filling [-1, 1]): at the points their
+// values agree to 1e-12 of the span of the values.
+void TestPolyfitAlgo::spread_sets_are_fitted_in_one_pass()
+{
+    QFETCH(double, first);
+    QFETCH(double, last);
+    QFETCH(bool, logarithmic);
+    QFETCH(int, curve);
+    QFETCH(bool, one_pass);
+
+    constexpr int count = 3000;
+    QList<double> x;
+    QList<double> scaled;
+    QList<double> y;
+    for (int i = 0; i < count; ++i) {
+        const double step = static_cast<double>(i) / (count - 1);
+        double v = logarithmic ? first * std::pow(last / first, step) : first + (last - first) * step;
+        if (curve < 0)
+            v = i + 1 == count ? 1.0 : 1e-5 * step;
+        x << v;
+        scaled << 1024.0 * (v - first) / (last - first);
+        const double u = 500.0 + 2500.0 * step;
+        y << (curve == 0   ? 0.3 * std::sin(1025.0 / 150.0 * (v - first) / (last - first))
+              : curve == 2 ? std::log10(v)
+                           : 12.0 + 0.02 * u - 3.5e-6 * u * u + 0.3 * std::sin(u / 150.0));
+    }
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {};
+    QString error;
+    QVERIFY(fit.polyfit(x, y, coefficients, 6, error));
+    QCOMPARE(fit.solved_by_sums(), one_pass);
+    if (!one_pass)
+        return;
+    const SQvFittedPolynomial fitted = fit.fitted();
+    QVERIFY(fit.polyfit(scaled, y, coefficients, 6, error));
+    QVERIFY(fit.solved_by_sums());
+    const SQvFittedPolynomial reference = fit.fitted();
+    const auto [least, most] = std::minmax_element(y.cbegin(), y.cend());
+    for (int i = 0; i < count; ++i) {
+        const long double miss = std::fabs(fitted.value(x.at(i)) - reference.value(scaled.at(i)));
+        QVERIFY2(miss <= 1e-12L * (*most - *least),
+                 qPrintable(QStringLiteral("at %1: %2 off").arg(x.at(i), 0, 'g', 17).arg(static_cast<double>(miss))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPolyfitAlgo)
