@@ -646,19 +646,29 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     // Back into powers of x, exactly (no rounding of the expansion adds to
     // that of the fit). A term that changes no value of the range by as
     // much as 2^-53 of the span of the values (of their size when they are
-    // all equal) is rounding residue of the fit (the x and the constant of
-    // y = x^2): it is 0. The formula texts are written to 1e-9 of that
-    // span; against the largest value, a term that makes the small span of
-    // values near 0.0013158746706 (1e-13) was lost. Coefficients beyond the
-    // double range, or a polynomial that is no number at the ends of its
-    // own range (values near 1e308), are no fit.
+    // all equal) is rounding residue of the fit: it is 0, in the fit's own
+    // powers of t first (far from x = 0 the expansion makes the residue of
+    // a term of t^3 a term of x^3 that cancels against the others, and is
+    // no double at the ends: a constant over x near 3.5e164 was refused),
+    // then in the powers of x (the x and the constant of y = x^2). The
+    // formula texts are written to 1e-9 of that span; against the largest
+    // value, a term that makes the small span of values near
+    // 0.0013158746706 (1e-13) was lost. Coefficients beyond the double
+    // range, or a polynomial that is no number at the ends of its own range
+    // (values near 1e308), are no fit.
     const long double reach =
         std::max(std::fabs(static_cast<long double>(low)), std::fabs(static_cast<long double>(high)));
     const long double value_span = static_cast<long double>(most_y) - least_y;
     const long double residue = 0x1p-53L * (value_span > 0.0L ? value_span : largest_y);
     QVector<CQvExactDecimal> power;
-    const auto expanded = [&](const SQvFittedPolynomial &p) {
-        power = p.power_coefficients();
+    const auto expanded = [&](SQvFittedPolynomial *p) {
+        double t_power = 1.0;
+        for (int k = 0; k < unknowns; ++k) {
+            if (std::fabs(p->basis[k].hi) * t_power <= 0x1p-53 * reference)
+                p->basis[k] = DD();
+            t_power *= t_reach;
+        }
+        power = p->power_coefficients();
         long double reach_power = 1.0L;
         for (int k = 0; k < unknowns; ++k) {
             if (std::fabs(power[k].to_long_double()) * reach_power <= residue)
@@ -671,7 +681,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         return finite && std::isfinite(power_value(result, unknowns, low))
                && std::isfinite(power_value(result, unknowns, high));
     };
-    bool held = !steep && expanded(fitted);
+    bool held = !steep && expanded(&fitted);
     if (!held && rotations_held) {
         // Bunched points can leave the least squares so loosely fixed that
         // the factorisation's solution swings between them, beyond the
@@ -680,7 +690,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         // values in the Newton basis, its rounding left out, is tried
         // (where the factorisation failed, it has been tried already).
         SQvFittedPolynomial retry = fitted;
-        held = solve_by_rotations(x, y, y_scale, &retry, reference, true) && !too_steep(&retry) && expanded(retry);
+        held = solve_by_rotations(x, y, y_scale, &retry, reference, true) && !too_steep(&retry) && expanded(&retry);
         if (held)
             fitted = retry;
     }

@@ -49,6 +49,13 @@ void TestPolyfitAlgo::fits_small_cases_data()
         << QList<double>{0.1, 0.3, 0.1, 0.3} << QList<double>{1, 2, 1, 2} << 4 << Coefficients{0.5, 5, 0, 0};
     QTest::newRow("three distinct x, degree 5")
         << QList<double>{1.1, 2.2, 3.3} << QList<double>{1.21, 4.84, 10.89} << 6 << Coefficients{0, 0, 1, 0, 0, 0};
+    // Far from x = 0 the rounding residue of the higher powers of the
+    // centred fit became terms of x^2 and x^3 that are no doubles at the
+    // ends: the constant was refused.
+    QTest::newRow("constant near 3.5e164, degree 3")
+        << QList<double>{3.538399046300167e+164, 3.538399046309589e+164, 3.5383990463190105e+164,
+                         3.538399046328432e+164, 3.538399046337854e+164, 3.5383990463472757e+164}
+        << QVector<double>(6, 118602024.4).toList() << 4 << Coefficients{118602024.4, 0, 0, 0};
 }
 
 void TestPolyfitAlgo::fits_small_cases()
