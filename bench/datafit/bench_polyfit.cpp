@@ -10,12 +10,21 @@
 
 namespace {
 
-// Fits the degree-5 polynomial to `count` points (x, y) = point(i) in a
-// loop; false from `by_sums` marks a run whose sums did not solve it.
-void fit_degree5(benchmark::State &state, const std::function<void(int, int, double *, double *)> &point,
+// The benchmark curve at v (500 to 3000), a smooth measured-like line.
+double curve(double v)
+{
+    return 12.0 + 0.02 * v - 3.5e-6 * v * v + 0.3 * std::sin(v / 150.0);
+}
+
+// Fits the degree-5 polynomial to `count` points (x, y) = point(i, count) in a
+// loop; false from `by_sums` marks a run whose sums did not solve it. The
+// counters: one_pass is 1 where the sums of one pass solved the fit (0
+// where the points were factorised), residual the sum of the squared
+// misses of the fit's values at the points (in extended precision), to be
+// set beside numpy_polyfit.py's on the same set.
+void fit_degree5(benchmark::State &state, int count, const std::function<void(int, int, double *, double *)> &point,
                  bool *by_sums = nullptr)
 {
-    const int count = static_cast<int>(state.range(0));
     QList<double> x;
     QList<double> y;
     x.reserve(count);
@@ -36,6 +45,14 @@ void fit_degree5(benchmark::State &state, const std::function<void(int, int, dou
     }
     if (by_sums != nullptr)
         *by_sums = fit.solved_by_sums();
+    const SQvFittedPolynomial fitted = fit.fitted();
+    long double residual = 0.0L;
+    for (int i = 0; i < count; ++i) {
+        const long double miss = y.at(i) - fitted.value(x.at(i));
+        residual += miss * miss;
+    }
+    state.counters["one_pass"] = fit.solved_by_sums() ? 1.0 : 0.0;
+    state.counters["residual"] = static_cast<double>(residual);
     state.SetItemsProcessed(state.iterations() * count);
 }
 
@@ -44,22 +61,84 @@ void fit_degree5(benchmark::State &state, const std::function<void(int, int, dou
 // Least-squares fit at degree 5 over a smooth measured-like curve.
 static void bm_polyfit_degree5(benchmark::State &state)
 {
-    fit_degree5(state, [](int i, int count, double *x, double *y) {
+    fit_degree5(state, static_cast<int>(state.range(0)), [](int i, int count, double *x, double *y) {
         const double v = 500.0 + 2500.0 * i / count;
         *x = v;
-        *y = 12.0 + 0.02 * v - 3.5e-6 * v * v + 0.3 * std::sin(v / 150.0);
+        *y = curve(v);
     });
 }
 BENCHMARK(bm_polyfit_degree5)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The same fit over points bunched within 1e-5 of 0 and one at 1, so that
+// The curve's ripple, 0.3 sin(x / 150), on x evenly spaced from `first`
+// to first + 1025: a half-span just over a power of two, which leaves
+// the scaled x within [-0.5, 0.5].
+static void bm_polyfit_degree5_span_1025(benchmark::State &state, double first)
+{
+    fit_degree5(state, static_cast<int>(state.range(0)), [first](int i, int count, double *x, double *y) {
+        const double v = 1025.0 * i / (count - 1);
+        *x = first + v;
+        *y = 0.3 * std::sin(v / 150.0);
+    });
+}
+BENCHMARK_CAPTURE(bm_polyfit_degree5_span_1025, from_0, 0.0)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_degree5_span_1025, from_1e9, 1e9)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The curve's values in order against a logarithmic audio sweep from
+// 20 Hz to 20 kHz: half of the points lie in the lowest 3% of the range.
+static void bm_polyfit_degree5_sweep(benchmark::State &state)
+{
+    fit_degree5(state, static_cast<int>(state.range(0)), [](int i, int count, double *x, double *y) {
+        *x = 20.0 * std::pow(1000.0, static_cast<double>(i) / (count - 1));
+        *y = curve(500.0 + 2500.0 * i / count);
+    });
+}
+BENCHMARK(bm_polyfit_degree5_sweep)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The ripple over 1.1 periods on x evenly spaced from 0 to a span of
+// 2^k - 2 .. 2^k + 2 (arguments k and 2 + the difference), 100,000 points,
+// three fits each: which spans fall off the one pass, and what a fit
+// costs there.
+static void bm_polyfit_degree5_span(benchmark::State &state)
+{
+    const double span = std::ldexp(1.0, static_cast<int>(state.range(0))) + (state.range(1) - 2);
+    fit_degree5(state, 100000, [span](int i, int count, double *x, double *y) {
+        const double step = static_cast<double>(i) / (count - 1);
+        *x = span * step;
+        *y = 0.3 * std::sin(1025.0 / 150.0 * step);
+    });
+}
+BENCHMARK(bm_polyfit_degree5_span)
+    ->Apply([](benchmark::internal::Benchmark *b) {
+        for (int k = 0; k <= 40; ++k) {
+            for (int d = 0; d <= 4; ++d) {
+                if (std::ldexp(1.0, k) + (d - 2) > 0.0)
+                    b->Args({k, d});
+            }
+        }
+    })
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The curve's values in order against x spaced by equal ratios from 20 over
+// 1 to 15 decades (the argument), 100,000 points.
+static void bm_polyfit_degree5_log_spaced(benchmark::State &state)
+{
+    const double decades = static_cast<double>(state.range(0));
+    fit_degree5(state, 100000, [decades](int i, int count, double *x, double *y) {
+        *x = 20.0 * std::pow(10.0, decades * i / (count - 1));
+        *y = curve(500.0 + 2500.0 * i / count);
+    });
+}
+BENCHMARK(bm_polyfit_degree5_log_spaced)->DenseRange(1, 15)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The fit over points bunched within 1e-5 of 0 and one at 1, so that
 // the sums cannot tell the powers apart: the points are then factorised
 // one at a time and the solution checked and corrected in a Newton basis.
 static void bm_polyfit_degree5_bunched(benchmark::State &state)
 {
     bool by_sums = false;
     fit_degree5(
-        state,
+        state, static_cast<int>(state.range(0)),
         [](int i, int count, double *x, double *y) {
             const bool last = i + 1 == count;
             *x = last ? 1.0 : 1e-5 * i / count;

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""The yardstick of bm_polyfit_degree5: numpy.polyfit on the same curve.
+"""The yardstick of the degree-5 fits of bench_polyfit.cpp: numpy.polyfit on
+the same sets.
 
 Not part of the build and no dependency of the project: run it beside
 bench_datafit where numpy is installed, with one BLAS thread, e.g.
 
     OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 python3 numpy_polyfit.py 1000000 5
 
-It prints the wall and processor time of each fit and their medians, in ms.
+It prints, for each set, the wall and processor time of each fit and their
+medians, in ms, and the residual: the sum of the squared misses of the fit
+at the points, its polynomial evaluated in extended precision, as
+bench_polyfit's counter `residual` is. A set's name may be given as a third
+argument to fit that set alone.
 """
 
 import statistics
@@ -16,29 +21,63 @@ import time
 import numpy
 
 
-def curve(count):
-    # As bench_polyfit.cpp makes it.
+def curve(v):
+    return 12.0 + 0.02 * v - 3.5e-6 * v * v + 0.3 * numpy.sin(v / 150.0)
+
+
+# As bench_polyfit.cpp makes them: bm_polyfit_degree5, the two of
+# bm_polyfit_degree5_span_1025 and bm_polyfit_degree5_sweep.
+def benchmark_curve(count):
     x = 500.0 + 2500.0 * numpy.arange(count, dtype=numpy.float64) / count
-    y = 12.0 + 0.02 * x - 3.5e-6 * x * x + 0.3 * numpy.sin(x / 150.0)
-    return x, y
+    return x, curve(x)
+
+
+def span_1025(first):
+    def make(count):
+        v = 1025.0 * numpy.arange(count, dtype=numpy.float64) / (count - 1)
+        return first + v, 0.3 * numpy.sin(v / 150.0)
+    return make
+
+
+def sweep(count):
+    i = numpy.arange(count, dtype=numpy.float64)
+    x = 20.0 * numpy.power(1000.0, i / (count - 1))
+    return x, curve(500.0 + 2500.0 * i / count)
+
+
+SETS = {
+    "curve": benchmark_curve,
+    "span_1025_from_0": span_1025(0.0),
+    "span_1025_from_1e9": span_1025(1e9),
+    "sweep": sweep,
+}
+
+
+def residual(coefficients, x, y):
+    wide = numpy.longdouble
+    values = numpy.polyval(coefficients.astype(wide), x.astype(wide))
+    return float(numpy.sum((y.astype(wide) - values) ** 2))
 
 
 def main():
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 1000000
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    x, y = curve(count)
-    numpy.polyfit(x, y, 5)  # warm-up
-    walls = []
-    cpus = []
-    for _ in range(runs):
-        wall = time.perf_counter()
-        cpu = time.process_time()
-        numpy.polyfit(x, y, 5)
-        cpus.append((time.process_time() - cpu) * 1e3)
-        walls.append((time.perf_counter() - wall) * 1e3)
-    print("numpy.polyfit degree 5, %d points: wall %s ms, cpu %s ms" %
-          (count, " ".join("%.1f" % w for w in walls), " ".join("%.1f" % c for c in cpus)))
-    print("median wall %.1f ms, median cpu %.1f ms" % (statistics.median(walls), statistics.median(cpus)))
+    names = [sys.argv[3]] if len(sys.argv) > 3 else list(SETS)
+    for name in names:
+        x, y = SETS[name](count)
+        coefficients = numpy.polyfit(x, y, 5)  # warm-up
+        walls = []
+        cpus = []
+        for _ in range(runs):
+            wall = time.perf_counter()
+            cpu = time.process_time()
+            numpy.polyfit(x, y, 5)
+            cpus.append((time.process_time() - cpu) * 1e3)
+            walls.append((time.perf_counter() - wall) * 1e3)
+        print("%s: numpy.polyfit degree 5, %d points: wall %s ms, cpu %s ms" %
+              (name, count, " ".join("%.1f" % w for w in walls), " ".join("%.1f" % c for c in cpus)))
+        print("%s: median wall %.1f ms, median cpu %.1f ms, residual %.17g" %
+              (name, statistics.median(walls), statistics.median(cpus), residual(coefficients, x, y)))
 
 
 if __name__ == "__main__":
