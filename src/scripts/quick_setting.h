@@ -163,13 +163,18 @@ private:
     // Editor actions.
     SQvScriptFile *open_script_tab(const QString &path, bool *is_new);
     SQvScriptFile *file_of_editor(const QObject *editor) const;
+    // The open script of the file at path (whatever path of it a tab was
+    // opened or saved under), other than other_than; null when none is.
+    SQvScriptFile *file_of_path(const QString &path, const SQvScriptFile *other_than = nullptr) const;
     SQvScriptFile *current_file() const;
     void new_file();
     void load_file();
     void save_file();
     void run_file();
     // Asks for a path when the script has none and writes it; false when
-    // no path was chosen or the file could not be written.
+    // no path was chosen or the file could not be written. A file open in
+    // another tab is replaced and its tab closed (asked first when that tab
+    // holds changes not saved).
     bool save_script(SQvScriptFile *file);
     void close_script(SQvScriptFile *file);
 

@@ -33,6 +33,10 @@
 
 #include <memory>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const QString k_file_filter = QStringLiteral("Txt file(*.txt)");
@@ -44,6 +48,40 @@ const QString k_error_title = QStringLiteral("Error");
 QString file_title(const QString &path)
 {
     return path == g_script_new_file ? path : QFileInfo(path).fileName();
+}
+
+// An absolute path with every link in it resolved, as far as it exists: a
+// file not written yet has its folder's.
+QString resolved_path(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+// True when two paths name one file as the system tells files apart: one
+// device and inode where both exist (a link, a second hard link or another
+// spelling of the path is the same file), else one resolved path.
+bool same_file(const QString &a, const QString &b)
+{
+    if (a == g_script_new_file || b == g_script_new_file)
+        return false;
+    if (a == b)
+        return true;
+#if defined(Q_OS_UNIX)
+    struct stat first = {};
+    struct stat second = {};
+    const bool first_exists = ::stat(QFile::encodeName(a).constData(), &first) == 0;
+    const bool second_exists = ::stat(QFile::encodeName(b).constData(), &second) == 0;
+    if (first_exists && second_exists)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (first_exists != second_exists)
+        return false;
+#endif
+    return resolved_path(a) == resolved_path(b);
 }
 
 // The editor's text as it was loaded or typed, lines joined by line feeds:
@@ -158,14 +196,10 @@ void CQvQuickSetting::tool_on_clicked(bool checked)
 
 SQvScriptFile *CQvQuickSetting::open_script_tab(const QString &path, bool *is_new)
 {
-    if (path != g_script_new_file) {
-        for (SQvScriptFile *file : qAsConst(m_files)) {
-            if (file->path == path) {
-                m_tabs->setCurrentWidget(file->editor);
-                *is_new = false;
-                return file;
-            }
-        }
+    if (SQvScriptFile *open = file_of_path(path)) {
+        m_tabs->setCurrentWidget(open->editor);
+        *is_new = false;
+        return open;
     }
 
     auto *file = new SQvScriptFile;
@@ -221,6 +255,15 @@ SQvScriptFile *CQvQuickSetting::file_of_editor(const QObject *editor) const
     return nullptr;
 }
 
+SQvScriptFile *CQvQuickSetting::file_of_path(const QString &path, const SQvScriptFile *other_than) const
+{
+    for (SQvScriptFile *file : m_files) {
+        if (file != other_than && same_file(file->path, path))
+            return file;
+    }
+    return nullptr;
+}
+
 SQvScriptFile *CQvQuickSetting::current_file() const
 {
     return file_of_editor(m_tabs->currentWidget());
@@ -239,12 +282,11 @@ void CQvQuickSetting::load_file()
     if (chosen.isEmpty())
         return;
     const QString path = QFileInfo(chosen).absoluteFilePath();
-    for (SQvScriptFile *file : qAsConst(m_files)) {
-        if (file->path == path) {
-            // Already open: its tab comes to the front with its edits.
-            m_tabs->setCurrentWidget(file->editor);
-            return;
-        }
+    if (SQvScriptFile *open = file_of_path(path)) {
+        // Already open, under this path or another one of the file: its tab
+        // comes to the front with its edits.
+        m_tabs->setCurrentWidget(open->editor);
+        return;
     }
 
     // A file that cannot be read opens no tab: a tab under its name would
@@ -280,6 +322,18 @@ bool CQvQuickSetting::save_script(SQvScriptFile *file)
             return false;
         path = QFileInfo(chosen).absoluteFilePath();
     }
+    // One file, one tab: a file open in another tab is replaced by this
+    // script, and that tab goes once the script is written; edits in it
+    // not saved go only when the engineer says so.
+    SQvScriptFile *replaced = file_of_path(path, file);
+    if (replaced != nullptr && replaced->modified) {
+        const int answer = CQvDialogSeam::question(
+            this, QStringLiteral("Save"),
+            QStringLiteral("%1 is open in another tab with changes not saved. Replace it with this script?").arg(path),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return false;
+    }
     QByteArray bytes;
     SQvScriptFormat written;
     const EQvScriptEncoding encoded = qv_script_encode_file(script_text(file->editor), file->format, &bytes, &written);
@@ -307,6 +361,8 @@ bool CQvQuickSetting::save_script(SQvScriptFile *file)
         m_tabs->setTabText(index, file_title(path));
         m_tabs->setTabToolTip(index, path);
     }
+    if (replaced != nullptr)
+        close_script(replaced);
     return true;
 }
 

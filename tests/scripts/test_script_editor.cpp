@@ -31,6 +31,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int k_wait_ms = 10000;
@@ -685,6 +687,90 @@ private slots:
         QCOMPARE(tabs()->currentIndex(), 0);
         QCOMPARE(editor(0)->toPlainText(), QStringLiteral("print_a\nprint_b"));
         QCOMPARE(title(0), QStringLiteral("*open.txt"));
+    }
+
+    void a_file_has_one_tab_under_any_path_data()
+    {
+        QTest::addColumn<QString>("kind");  // of the second path of the file
+        QTest::newRow("another spelling") << QStringLiteral("spelling");
+        QTest::newRow("a symbolic link") << QStringLiteral("symbolic");
+        QTest::newRow("a hard link") << QStringLiteral("hard");
+    }
+
+    // A file loaded through another path of it selects the tab it is open
+    // in, with the edits there.
+    void a_file_has_one_tab_under_any_path()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("sub")));
+        const QString file = path(QStringLiteral("sub/open.txt"));
+        QVERIFY(write_file(file, "print_a"));
+        QString other = path(QStringLiteral("sub/../sub/./open.txt"));
+        if (kind == QLatin1String("symbolic")) {
+            other = path(QStringLiteral("link.txt"));
+            QVERIFY(QFile::link(file, other));
+        } else if (kind == QLatin1String("hard")) {
+            other = path(QStringLiteral("hard.txt"));
+            QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+        }
+        load(file);
+        type(QStringLiteral("\nprint_b"));
+        tool(QStringLiteral("new_file"));
+        load(other);
+        QCOMPARE(tabs()->count(), 2);
+        QCOMPARE(tabs()->currentIndex(), 0);
+        QCOMPARE(editor(0)->toPlainText(), QStringLiteral("print_a\nprint_b"));
+        QVERIFY(dialogs->boxes().isEmpty());
+    }
+
+    void saving_onto_an_open_file_keeps_one_tab_data()
+    {
+        QTest::addColumn<bool>("edited");  // the file's tab holds changes not saved
+        QTest::addColumn<int>("answer");   // to the question then
+        QTest::newRow("the file's tab as loaded") << false << 0;
+        QTest::newRow("changes not saved, replaced") << true << int(QMessageBox::Yes);
+        QTest::newRow("changes not saved, kept") << true << int(QMessageBox::No);
+    }
+
+    // A new script saved under the name of a file open in another tab (here
+    // spelled another way) replaces the file, and that tab goes: a load
+    // then finds the script as saved, and Run runs it. Changes not saved in
+    // that tab go only when the engineer says so; No writes nothing.
+    void saving_onto_an_open_file_keeps_one_tab()
+    {
+        QFETCH(bool, edited);
+        QFETCH(int, answer);
+        const QString file = path(QStringLiteral("open.txt"));
+        QVERIFY(write_file(file, "print_old\n"));
+        load(file);
+        if (edited)
+            type(QStringLiteral("print_edit"));
+        tool(QStringLiteral("new_file"));
+        replace_text(QStringLiteral("print_new"));
+        dialogs->answers << path(QStringLiteral("./open.txt"));
+        if (edited)
+            dialogs->answers << answer;
+        tool(QStringLiteral("save_file"));
+        const QStringList asked =
+            edited ? QStringList{QStringLiteral("Save|%1 is open in another tab with changes not saved. Replace it "
+                                                "with this script?")
+                                     .arg(QFileInfo(path(QStringLiteral("./open.txt"))).absoluteFilePath())}
+                   : QStringList();
+        QCOMPARE(dialogs->boxes(), asked);
+        if (answer == int(QMessageBox::No)) {
+            QCOMPARE(read_file(file), QByteArray("print_old\n"));
+            QCOMPARE(tabs()->count(), 2);
+            QCOMPARE(title(0), QStringLiteral("*open.txt"));
+            QCOMPARE(title(1), QStringLiteral("*new file"));
+            return;
+        }
+        QCOMPARE(read_file(file), QByteArray("print_new"));
+        QCOMPARE(tabs()->count(), 1);
+        QCOMPARE(title(0), QStringLiteral("open.txt"));
+        load(file);
+        QCOMPARE(tabs()->count(), 1);
+        QCOMPARE(editor(0)->toPlainText(), QStringLiteral("print_new"));
+        QCOMPARE(title(0), QStringLiteral("open.txt"));
     }
 
     // A file that cannot be read opens no tab.
