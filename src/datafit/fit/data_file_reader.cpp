@@ -129,6 +129,48 @@ SQvImportOutcome failure(const QString &message)
     return outcome;
 }
 
+// A table of more values than an import takes, and a file of more bytes
+// than it reads: the engineer learns the bound, not that the file could
+// not be opened. A text table says how many of its lines fit.
+SQvImportOutcome too_many_values(int per_line = 0)
+{
+    const QString bound = QStringLiteral("The data table is too large: an import takes at most %1 values")
+                              .arg(SQvImportLimits::max_cells);
+    if (per_line <= 0)
+        return failure(bound + QLatin1Char('.'));
+    return failure(
+        bound + QStringLiteral(" (%1 lines of %2).").arg(SQvImportLimits::max_cells / per_line).arg(per_line));
+}
+
+// The lines from p on, as the reader takes them: each ends at LF, CR or
+// CR LF, and text after the last line end is one more line.
+qint64 count_lines(const char *p, const char *end)
+{
+    qint64 lines = 0;
+    const char *line = p;
+    for (const char *q = p; q < end; ++q) {
+        if (*q == '\n' || *q == '\r') {
+            if (*q == '\r' && q + 1 < end && q[1] == '\n')
+                ++q;
+            ++lines;
+            line = q + 1;
+        }
+    }
+    return lines + (line < end ? 1 : 0);
+}
+
+// One bound of bytes for every kind of file, so one message names it.
+static_assert(SQvImportLimits::max_text_bytes == SQvImportLimits::max_xls_bytes
+                  && SQvImportLimits::max_text_bytes == SQvImportLimits::max_part_bytes,
+              "the message of a file too large names one bound");
+
+SQvImportOutcome too_many_bytes(const QString &path)
+{
+    return failure(QStringLiteral("The data file %1 is too large: an import reads at most %2 MB of its table.")
+                       .arg(path)
+                       .arg(SQvImportLimits::max_text_bytes / (1024 * 1024)));
+}
+
 }  // namespace
 
 bool CQvDataFileReader::is_record_line(const QString &line)
@@ -151,15 +193,17 @@ bool CQvDataFileReader::is_number_cell(const QString &text)
 SQvImportOutcome CQvDataFileReader::read_txt_file(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > SQvImportLimits::max_text_bytes)
+    if (!file.open(QIODevice::ReadOnly))
         return failure(QStringLiteral("Open the file %0 error").arg(path));
+    if (file.size() > SQvImportLimits::max_text_bytes)
+        return too_many_bytes(path);
     return read_txt_data(file.read(SQvImportLimits::max_text_bytes), path);
 }
 
 SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, const QString &path)
 {
     if (content.size() > SQvImportLimits::max_text_bytes)
-        return failure(QStringLiteral("Open the file %0 error").arg(path));
+        return too_many_bytes(path);
     const char *p = content.constData();
     const char *const end = p + content.size();
     if (content.startsWith("\xEF\xBB\xBF"))
@@ -187,10 +231,16 @@ SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, con
         if (check == ERecordCheck::Malformed)
             return format_error();
         const int pieces = static_cast<int>(numbers.size()) - 1;
-        if (check == ERecordCheck::TooMany
-            || (static_cast<qint64>(accepted) + 1) * (pieces + 1) > SQvImportLimits::max_cells)
-            return failure(QStringLiteral("Open the file %0 error").arg(path));
+        if (check == ERecordCheck::TooMany)
+            return too_many_values();
+        if ((static_cast<qint64>(accepted) + 1) * (pieces + 1) > SQvImportLimits::max_cells)
+            return too_many_values(pieces + 1);
         if (y_count < 0) {
+            // The first line fixes the values of a line: a file of more
+            // lines than the bound takes of them is refused before they are
+            // read.
+            if ((1 + count_lines(std::min(p, end), end)) * (pieces + 1) > SQvImportLimits::max_cells)
+                return too_many_values(pieces + 1);
             y_count = pieces;
             for (int j = 0; j < y_count; ++j)
                 result.lines.append(QList<QPointF>());
@@ -269,12 +319,14 @@ SQvImportOutcome sheet_outcome(const CQvSheetReader::SSheet &sheet, const QStrin
 namespace {
 
 // The message of a spreadsheet that could not be read, by where it stopped.
-SQvImportOutcome sheet_failure(CQvSheetReader::EFailure stage)
+SQvImportOutcome sheet_failure(CQvSheetReader::EFailure stage, const QString &path)
 {
     switch (stage) {
     case CQvSheetReader::EFailure::FirstSheet: return failure(QStringLiteral("Failed to get the first worksheet"));
     case CQvSheetReader::EFailure::Content:
         return failure(QStringLiteral("Failed to obtain the content of the entire worksheet"));
+    case CQvSheetReader::EFailure::TooManyValues: return too_many_values();
+    case CQvSheetReader::EFailure::TooManyBytes: return too_many_bytes(path);
     case CQvSheetReader::EFailure::Workbook: break;
     }
     return failure(QStringLiteral("Failed to get active workbook"));
@@ -288,7 +340,7 @@ SQvImportOutcome CQvDataFileReader::read_sheet_file(const QString &path)
     QString reason;
     CQvSheetReader::EFailure stage = CQvSheetReader::EFailure::Workbook;
     if (!CQvSheetReader::read_first_sheet(path, &sheet, &reason, &stage))
-        return sheet_failure(stage);
+        return sheet_failure(stage, path);
     return sheet_outcome(sheet, path);
 }
 
@@ -298,6 +350,6 @@ SQvImportOutcome CQvDataFileReader::read_sheet_data(const QByteArray &content, c
     QString reason;
     CQvSheetReader::EFailure stage = CQvSheetReader::EFailure::Workbook;
     if (!CQvSheetReader::read_first_sheet_bytes(content, &sheet, &reason, &stage))
-        return sheet_failure(stage);
+        return sheet_failure(stage, path);
     return sheet_outcome(sheet, path);
 }

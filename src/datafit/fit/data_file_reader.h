@@ -27,14 +27,17 @@ struct SQvImportOutcome
 // range, every cell a plain decimal number, column 0 X and column j the data
 // line j - 1.
 //
-// A text file beyond the bounds of import_limits.h, or one that cannot be
-// read, gives "Open the file %0 error". A spreadsheet that cannot be read
-// gives "Failed to get active workbook" (no workbook: not a spreadsheet,
-// unreadable, damaged or protected), "Failed to get the first worksheet"
-// (a workbook without one) or "Failed to obtain the content of the entire
-// worksheet" (a worksheet damaged or beyond the bounds). A number cell
-// formatted as a date or a time reads as its date or time, which is no
-// plain number.
+// A text file that cannot be read gives "Open the file %0 error". A
+// spreadsheet that cannot be read gives "Failed to get active workbook" (no
+// workbook: not a spreadsheet, unreadable, damaged or protected), "Failed
+// to get the first worksheet" (a workbook without one) or "Failed to obtain
+// the content of the entire worksheet" (a worksheet damaged). A table
+// beyond the bounds of import_limits.h says which bound and how far it
+// goes: "The data table is too large: an import takes at most 8388608
+// values." (a text file adds " LINE:" and the lines read before), or "The
+// data file %1 is too large: an import reads at most 256 MB of its table."
+// A number cell formatted as a date or a time reads as its date or time,
+// which is no plain number.
 class CQvDataFileReader
 {
 public:

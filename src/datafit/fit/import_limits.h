@@ -3,10 +3,11 @@
 
 #include <QtGlobal>
 
-// Bounds on what the import readers take from a data file. A file beyond
-// them is refused like a damaged one, so that no file can make an import
-// exhaust the program's memory. Each lies far above what a measurement
-// table needs.
+// Bounds on what the import readers take from a data file, so that no file
+// can make an import exhaust the program's memory. A table beyond the
+// values or bytes an import takes is refused with the bound; one beyond the
+// spreadsheet formats' own limits (cell text, rows, columns, a run between
+// two tags) is damaged. Each lies far above what a measurement table needs.
 struct SQvImportLimits
 {
     // Values of one table: the X and Y values of a text file, the cells of

@@ -29,11 +29,11 @@ constexpr qint32 k_max_columns = 16384;
 
 constexpr int k_read_chunk = 64 * 1024;
 
-enum class EPart { read, missing, broken };
+enum class EPart { read, missing, broken, too_large };
 
 // Reads one entry of the archive whole, its name compared without regard to
-// case (spreadsheet writers differ in it). A read error, an entry larger
-// than the limit, a size other than the recorded one or a checksum
+// case (spreadsheet writers differ in it). An entry larger than the limit is
+// too large; a read error, a size other than the recorded one or a checksum
 // mismatch makes it broken.
 EPart read_part(QuaZip *zip, const QString &name, QByteArray *bytes)
 {
@@ -41,27 +41,30 @@ EPart read_part(QuaZip *zip, const QString &name, QByteArray *bytes)
     if (!zip->setCurrentFile(name, QuaZip::csInsensitive))
         return EPart::missing;
     QuaZipFileInfo64 info;
-    if (!zip->getCurrentFileInfo(&info)
-        || info.uncompressedSize > static_cast<quint64>(SQvImportLimits::max_part_bytes))
+    if (!zip->getCurrentFileInfo(&info))
         return EPart::broken;
+    if (info.uncompressedSize > static_cast<quint64>(SQvImportLimits::max_part_bytes))
+        return EPart::too_large;
     QuaZipFile file(zip);
     if (!file.open(QIODevice::ReadOnly))
         return EPart::broken;
     bytes->reserve(static_cast<int>(std::min<quint64>(info.uncompressedSize, 16 * 1024 * 1024)));
     QByteArray chunk(k_read_chunk, Qt::Uninitialized);
     bool ok = true;
+    bool too_large = false;
     while (ok) {
         const qint64 n = file.read(chunk.data(), chunk.size());
         if (n == 0)
             break;
-        ok = n > 0 && bytes->size() + n <= SQvImportLimits::max_part_bytes;
+        too_large = n > 0 && bytes->size() + n > SQvImportLimits::max_part_bytes;
+        ok = n > 0 && !too_large;
         if (ok)
             bytes->append(chunk.constData(), static_cast<int>(n));
     }
     file.close();
     if (!ok || file.getZipError() != UNZ_OK || static_cast<quint64>(bytes->size()) != info.uncompressedSize) {
         bytes->clear();
-        return EPart::broken;
+        return too_large ? EPart::too_large : EPart::broken;
     }
     return EPart::read;
 }
@@ -84,11 +87,14 @@ bool xml_runs_bounded(const QByteArray &xml)
 }
 
 // A part read and checked, ready for the XML reader; false when it is
-// missing (with *missing set) or unusable.
-bool load_xml_part(QuaZip *zip, const QString &name, QByteArray *bytes, bool *missing)
+// missing (with *missing set), larger than an import reads (with
+// *too_large set, when given) or unusable.
+bool load_xml_part(QuaZip *zip, const QString &name, QByteArray *bytes, bool *missing, bool *too_large = nullptr)
 {
     const EPart state = read_part(zip, name, bytes);
     *missing = state == EPart::missing;
+    if (too_large != nullptr)
+        *too_large = state == EPart::too_large;
     return state == EPart::read && xml_runs_bounded(*bytes);
 }
 
@@ -242,12 +248,15 @@ QString read_string_item(QXmlStreamReader &xml)
 
 // The shared strings with the given indices (sorted, each once), in that
 // order; the others are read past without being kept.
-bool read_shared_strings(QuaZip *zip, const QVector<int> &wanted, QVector<QString> *texts, QString *error_text)
+bool read_shared_strings(QuaZip *zip, const QVector<int> &wanted, QVector<QString> *texts, QString *error_text,
+                         bool *too_large)
 {
     QByteArray bytes;
     bool missing = false;
-    if (!load_xml_part(zip, QStringLiteral("xl/sharedStrings.xml"), &bytes, &missing)) {
-        *error_text = missing ? QStringLiteral("no shared strings") : QStringLiteral("broken shared strings");
+    if (!load_xml_part(zip, QStringLiteral("xl/sharedStrings.xml"), &bytes, &missing, too_large)) {
+        *error_text = missing ? QStringLiteral("no shared strings")
+                      : *too_large ? QStringLiteral("shared strings too large")
+                                   : QStringLiteral("broken shared strings");
         return false;
     }
     texts->resize(wanted.size());
@@ -320,7 +329,7 @@ struct SDimension
 // index in `shared` (cell position, string index) and their text later.
 bool read_worksheet(const QByteArray &bytes, const QVector<CQvSheetReader::EDateForm> &forms, bool date1904,
                     CQvSheetReader::SSheet *sheet, SDimension *dimension, QVector<QPair<int, int>> *shared,
-                    QString *error_text)
+                    QString *error_text, bool *too_many)
 {
     using SCell = CQvSheetReader::SCell;
     QXmlStreamReader xml(bytes);
@@ -389,8 +398,10 @@ bool read_worksheet(const QByteArray &bytes, const QVector<CQvSheetReader::EDate
             }
             if (!has_value || xml.hasError())
                 continue;  // a formatted cell without a value, or the loop ends on the error
-            if (sheet->cells.size() >= SQvImportLimits::max_cells)
+            if (sheet->cells.size() >= SQvImportLimits::max_cells) {
+                *too_many = true;
                 return refuse(QStringLiteral("too many cells"));
+            }
             if (type == QLatin1String("s")) {
                 bool index_ok = false;
                 const int index = value.trimmed().toInt(&index_ok);
@@ -597,12 +608,15 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
         return refuse(stage, QStringLiteral("broken workbook"));
     QByteArray bytes;
     bool missing = false;
-    if (!load_xml_part(&zip, workbook.sheet_path, &bytes, &missing)) {
+    bool too_large = false;
+    if (!load_xml_part(&zip, workbook.sheet_path, &bytes, &missing, &too_large)) {
         // An archive without a workbook part and without a sheet is no
         // workbook at all.
         if (missing)
             return refuse(workbook.present ? EFailure::FirstSheet : EFailure::Workbook,
                           QStringLiteral("no first worksheet"));
+        if (too_large)
+            return refuse(EFailure::TooManyBytes, QStringLiteral("worksheet too large"));
         return refuse(EFailure::Content, QStringLiteral("broken worksheet"));
     }
     stage = EFailure::Content;
@@ -612,7 +626,8 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
     QVector<QPair<int, int>> shared;
     SDimension dimension;
     QString reason;
-    bool ok = read_worksheet(bytes, forms, workbook.date1904, sheet, &dimension, &shared, &reason);
+    bool too_many = false;
+    bool ok = read_worksheet(bytes, forms, workbook.date1904, sheet, &dimension, &shared, &reason, &too_many);
     bytes.clear();
     if (ok && !shared.isEmpty()) {
         QVector<int> wanted;
@@ -622,7 +637,7 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
         std::sort(wanted.begin(), wanted.end());
         wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
         QVector<QString> texts;
-        ok = read_shared_strings(&zip, wanted, &texts, &reason);
+        ok = read_shared_strings(&zip, wanted, &texts, &reason, &too_large);
         if (ok) {
             for (const auto &use : qAsConst(shared)) {
                 const int at =
@@ -633,7 +648,7 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
     }
     zip.close();
     if (!ok)
-        return refuse(stage, reason);
+        return refuse(too_many ? EFailure::TooManyValues : too_large ? EFailure::TooManyBytes : stage, reason);
     settle_used_range(sheet, dimension.known, dimension.r0, dimension.c0, dimension.r1, dimension.c1);
     return true;
 }
@@ -676,6 +691,8 @@ bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QStrin
         // Read whole: the compound file is reached at any offset.
         if (file.size() > SQvImportLimits::max_xls_bytes) {
             *error_text = QStringLiteral("file too large");
+            if (failure != nullptr)
+                *failure = EFailure::TooManyBytes;
             return false;
         }
         const QByteArray bytes = file.read(SQvImportLimits::max_xls_bytes + 1);

@@ -40,8 +40,10 @@ public:
 
     // Where a read stopped: the file is no workbook that can be opened, the
     // workbook has no first worksheet, or that worksheet's content cannot
-    // be read (damaged, or beyond the bounds of import_limits.h).
-    enum class EFailure { Workbook, FirstSheet, Content };
+    // be read (damaged); or the table is beyond the bounds of
+    // import_limits.h: more values than an import takes, or more bytes than
+    // it reads (an .xls file, an .xlsx worksheet or its texts unpacked).
+    enum class EFailure { Workbook, FirstSheet, Content, TooManyValues, TooManyBytes };
 
     // How a number format shows its number: as itself, or as a date, a time
     // of day or both.

@@ -420,7 +420,7 @@ private:
         if (row >= k_max_rows || column >= k_max_columns)
             return fail(QStringLiteral("cell outside the sheet"));
         if (m_sheet->cells.size() >= SQvImportLimits::max_cells)
-            return fail(QStringLiteral("too many cells"));
+            return fail(EFailure::TooManyValues, QStringLiteral("too many cells"));
         CQvSheetReader::SCell cell;
         cell.row = static_cast<qint32>(row);
         cell.column = static_cast<qint32>(column);
@@ -657,6 +657,8 @@ bool CQvXlsReader::read_first_sheet(const QByteArray &bytes, CQvSheetReader::SSh
         *failure = EFailure::Workbook;
     if (bytes.size() > SQvImportLimits::max_xls_bytes) {
         *error_text = QStringLiteral("file too large");
+        if (failure != nullptr)
+            *failure = EFailure::TooManyBytes;
         return false;
     }
     CQvCompoundFile file;

@@ -54,7 +54,8 @@ private slots:
     void cell_refs();
 
     void bytes_read_like_files();
-    void text_beyond_cell_limit();
+    void table_beyond_the_bounds_data();
+    void table_beyond_the_bounds();
     void xls_records_data();
     void xls_records();
     void xls_damaged_data();
@@ -517,18 +518,67 @@ void TestDataFileReader::bytes_read_like_files()
     }
 }
 
-// A text table of more values than an import takes is refused before it
-// is held in memory.
-void TestDataFileReader::text_beyond_cell_limit()
+void TestDataFileReader::table_beyond_the_bounds_data()
 {
-    QByteArray text(static_cast<int>(2 * SQvImportLimits::max_cells + 2), ' ');
-    text[0] = '1';
-    text[1] = ':';
-    for (int i = 2; i < text.size(); i += 2)
-        text[i] = '0';
-    const SQvImportOutcome outcome = CQvDataFileReader::read_txt_data(text, QStringLiteral("wide.txt"));
+    QTest::addColumn<QString>("kind");  // "values": text bytes; "txt", "xls": a file that long
+    QTest::addColumn<int>("per_line");  // values per line
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("message");
+
+    const QString values = QStringLiteral("The data table is too large: an import takes at most 8388608 values");
+    QTest::newRow("one line of too many values")
+        << "values" << int(2 * SQvImportLimits::max_cells + 1) << 1 << values + ".";
+    // 2097152 lines of X and three Y values take the bound whole.
+    QTest::newRow("too many lines") << "values" << 4 << 2200000 << values + " (2097152 lines of 4).";
+    QTest::newRow("one line too many") << "values" << 1024 << 8193 << values + " (8192 lines of 1024).";
+    // 5000 lines of 1024 values ending in CR LF are within the bound (not
+    // 10000): the second is read, and refused for its format.
+    QTest::newRow("CR LF ends one line") << "crlf" << 1024 << 5000 << "The data format is abnormal. LINE:1";
+    const QString bytes = QStringLiteral("The data file %1 is too large: an import reads at most 256 MB of its table.");
+    QTest::newRow("text file of too many bytes") << "txt" << 0 << 0 << bytes;
+    QTest::newRow("xls file of too many bytes") << "xls" << 0 << 0 << bytes;
+}
+
+// A table beyond what an import takes is refused before it is held in
+// memory, with the bound: "Open the file ... error" said that it could not
+// be opened at all.
+void TestDataFileReader::table_beyond_the_bounds()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, per_line);
+    QFETCH(int, lines);
+    QFETCH(QString, message);
+    SQvImportOutcome outcome;
+    if (kind == QLatin1String("values") || kind == QLatin1String("crlf")) {
+        // "x:0 0 ... 0" lines.
+        QByteArray line(2 * per_line, ' ');
+        line[0] = '1';
+        line[1] = ':';
+        for (int i = 2; i < line.size(); i += 2)
+            line[i] = '0';
+        line[line.size() - 1] = '\n';
+        if (kind == QLatin1String("crlf"))
+            line.insert(line.size() - 1, '\r');
+        QByteArray text;
+        text.reserve(static_cast<int>(lines * line.size()));
+        for (int i = 0; i < lines; ++i)
+            text += (i == 1 && kind == QLatin1String("crlf")) ? QByteArray("1:x\r\n") : line;
+        outcome = CQvDataFileReader::read_txt_data(text, QStringLiteral("wide.txt"));
+    } else {
+        // A file past the bound of bytes, holey: it takes no room on disk.
+        const QString path = m_dir.filePath(QStringLiteral("long.") + kind);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("xls"))
+            file.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+        QVERIFY(file.resize(SQvImportLimits::max_text_bytes + qint64(1)));
+        file.close();
+        outcome = kind == QLatin1String("txt") ? CQvDataFileReader::read_txt_file(path)
+                                               : CQvDataFileReader::read_sheet_file(path);
+        message = message.arg(path);
+    }
     QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.message, QStringLiteral("Open the file wide.txt error"));
+    QCOMPARE(outcome.message, message);
     QCOMPARE(outcome.level, 2);
 }
 
@@ -740,7 +790,10 @@ void TestDataFileReader::hostile_files()
     QFETCH(QString, path);
     const SQvImportOutcome from_file = CQvDataFileReader::read_sheet_file(path);
     QVERIFY(!from_file.ok);
-    QVERIFY2((QStringList{no_workbook, no_first_sheet, no_content}).contains(from_file.message),
+    // (A worksheet that unpacks past the bound of bytes is too large.)
+    const QString too_large =
+        QStringLiteral("The data file %1 is too large: an import reads at most 256 MB of its table.").arg(path);
+    QVERIFY2((QStringList{no_workbook, no_first_sheet, no_content, too_large}).contains(from_file.message),
              qPrintable(from_file.message));
     const QString message = from_file.message;
     QFile file(path);
