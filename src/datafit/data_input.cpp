@@ -6,12 +6,14 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -25,7 +27,7 @@
 
 #include "datafit/fit/data_file_reader.h"
 #include "datafit/fit/formula_text.h"
-#include "datafit/paint_pump.h"
+#include "datafit/pool_job.h"
 #include "widgets/dialog_seam.h"
 
 namespace {
@@ -43,31 +45,6 @@ const QString k_import_filter = QStringLiteral("Excel file(*.xls *.xlsx);;Txt fi
 constexpr qint64 k_show_slice_ms = 15;
 constexpr int k_rows_per_step = 65536;
 
-// Marks the table as being rebuilt or written by the program, which may let
-// the window paint meanwhile (CQvPaintPump): an import that arrives then
-// waits, and the table itself is not repainted half-built.
-class CQvTableWork
-{
-public:
-    CQvTableWork(int *depth, QTableView *table) : m_depth(depth), m_table(table), m_updates(table->updatesEnabled())
-    {
-        ++*m_depth;
-        m_table->setUpdatesEnabled(false);
-    }
-    ~CQvTableWork()
-    {
-        --*m_depth;
-        m_table->setUpdatesEnabled(m_updates);
-    }
-    CQvTableWork(const CQvTableWork &) = delete;
-    CQvTableWork &operator=(const CQvTableWork &) = delete;
-
-private:
-    int *m_depth;
-    QTableView *m_table;
-    bool m_updates;
-};
-
 QString data_header(int line)
 {
     return QStringLiteral("Y%1").arg(line);
@@ -76,6 +53,105 @@ QString data_header(int line)
 QString calac_header(int line, bool reverse)
 {
     return (reverse ? QStringLiteral("Calac_X%1") : QStringLiteral("Calac_Y%1")).arg(line);
+}
+
+using SColumn = CQvDataTableModel::SColumn;
+
+// What the cells of a table make.
+struct STableLines
+{
+    QList<QList<QPointF>> lines;        // per data column
+    QList<QList<QPointF>> chart_lines;  // per column after X
+    QList<SQvUnreadCell> unread;        // the cells of the data lines that are no number
+    QList<SQvPointRows> point_rows;     // the rows of the points of the data lines
+};
+
+// Rows between two looks at whether a read on the pool is still wanted.
+constexpr int k_rows_per_look = 65536;
+
+// Reads the first `rows` rows of the columns (plain work on values, for any
+// thread); `data_lines` asks for the data lines, their unread cells and
+// point rows besides the chart lines. False when `job` was cancelled
+// meanwhile.
+//
+// Column c after X gives one point per row whose X cell and cell c both
+// hold a number: (X, cell). While Reverse is on, a calculated column pairs
+// its cell with the data column before it instead, (cell, Y), and the row
+// counts only when that cell holds a number too. Data columns make the data
+// lines; every column makes a chart line. A row whose X cell and data cell
+// both hold text, one of them no number, gives its line no point: it is an
+// unread cell of that line.
+bool read_columns(const QVector<SColumn> &columns, int rows, bool reverse, bool data_lines, STableLines *out,
+                  const QFutureInterfaceBase *job = nullptr)
+{
+    const int count = static_cast<int>(columns.size());
+    if (count < 2) {
+        return true;
+    }
+    QVector<bool> calculated(count, false);
+    QVector<int> line_of(count, -1);
+    int lines = 0;
+    for (int c = 1; c < count; ++c) {
+        calculated[c] = columns.at(c).header.contains(k_calac);
+        if (!calculated[c]) {
+            line_of[c] = lines++;
+        }
+    }
+    // Row by row, into one list per column.
+    QVector<QList<QPointF>> points(count);
+    QVector<SQvPointRows> point_rows(data_lines ? count : 0);
+    QVector<bool> row_numbers(count, false);
+    const SColumn &xs = columns.at(0);
+    for (int r = 0; r < rows; ++r) {
+        if (job != nullptr && r % k_rows_per_look == 0 && job->isCanceled()) {
+            return false;
+        }
+        if (!xs.has_text(r)) {
+            continue;
+        }
+        const bool x_number = xs.is_number(r);
+        for (int c = 1; c < count; ++c) {
+            const SColumn &cells = columns.at(c);
+            row_numbers[c] = x_number && cells.is_number(r);
+            if (!row_numbers[c] && data_lines && !calculated[c] && cells.has_text(r)) {
+                SQvUnreadCell cell;
+                cell.line = line_of.at(c);
+                cell.before = static_cast<qint32>(points.at(c).size());
+                cell.row = r;
+                cell.x_cell = !x_number;
+                out->unread << cell;
+            }
+        }
+        if (!x_number) {
+            continue;
+        }
+        const double x = xs.number(r);
+        for (int c = 1; c < count; ++c) {
+            if (!row_numbers[c]) {
+                continue;
+            }
+            const SColumn &cells = columns.at(c);
+            if (calculated[c] && reverse) {
+                // (cell, Y) with the Y of the column before, when it holds a number
+                if (row_numbers[c - 1]) {
+                    points[c] << QPointF(cells.number(r), columns.at(c - 1).number(r));
+                }
+                continue;
+            }
+            if (data_lines && !calculated[c]) {
+                point_rows[c].append(static_cast<qint32>(points.at(c).size()), r);
+            }
+            points[c] << QPointF(x, cells.number(r));
+        }
+    }
+    for (int c = 1; c < count; ++c) {
+        if (data_lines && !calculated[c]) {
+            out->lines << points[c];
+            out->point_rows << point_rows[c];
+        }
+        out->chart_lines << points[c];
+    }
+    return true;
 }
 
 }  // namespace
@@ -101,6 +177,7 @@ CQvDataInput::~CQvDataInput()
              m_table->horizontalHeader(), m_table->verticalHeader(), m_table->horizontalScrollBar()}) {
         disconnect(sender, nullptr, this, nullptr);
     }
+    drop_chart_lines();
     m_import_task.waitForFinished();
 }
 
@@ -221,6 +298,16 @@ void CQvDataInput::init_connections()
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &CQvDataInput::slot_insert_column);
     connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CQvDataInput::size_shown_columns);
     connect(this, &CQvDataInput::sig_show_box, this, &CQvDataInput::slot_show_box);
+    // Every change of the table, counted for the chart lines read meanwhile.
+    const auto changed = [this]() { ++m_table_changes; };
+    connect(m_model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, changed);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, changed);
+    connect(m_model, &QAbstractItemModel::columnsRemoved, this, changed);
+    connect(m_model, &QAbstractItemModel::modelReset, this, changed);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, changed);
 }
 
 void CQvDataInput::size_shown_columns()
@@ -262,9 +349,16 @@ void CQvDataInput::set_number_cell(int row, int column, const QString &text, dou
     m_model->set_number(row, column, value, text);
 }
 
-void CQvDataInput::hold_imports(bool hold)
+bool CQvDataInput::holds_lines(const QList<QList<QPointF>> &lines) const
 {
-    m_table_work += hold ? 1 : -1;
+    // The same list, not an equal one: lines read again or replaced are
+    // other lines, whatever their values.
+    return m_lines.isSharedWith(lines);
+}
+
+bool CQvDataInput::chart_pending() const
+{
+    return m_chart_pending;
 }
 
 QString CQvDataInput::header_text(int column) const
@@ -317,83 +411,10 @@ void CQvDataInput::relayout_columns(const QVector<int> &sources, const QStringLi
     m_sized_columns.clear();  // the columns start at the default width again
 }
 
-// Column c after X gives one point per row whose X cell and cell c both hold
-// a number: (X, cell). While Reverse is on, a calculated column pairs its
-// cell with the data column before it instead, (cell, Y), and the row counts
-// only when that cell holds a number too. Data columns make the data lines;
-// every column makes a chart line. A row whose X cell and data cell both hold
-// text, one of them no number, gives its line no point: it is an unread cell
-// of that line.
-void CQvDataInput::read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>> *chart_lines,
-                              QList<SQvUnreadCell> *unread) const
-{
-    const bool reverse = is_reverse();
-    const int rows = m_model->rowCount();
-    const int columns = m_model->columnCount();
-    if (columns < 2) {
-        return;
-    }
-    QVector<bool> calculated(columns, false);
-    QVector<int> line_of(columns, -1);
-    int data_lines = 0;
-    for (int c = 1; c < columns; ++c) {
-        calculated[c] = header_text(c).contains(k_calac);
-        if (!calculated[c]) {
-            line_of[c] = data_lines++;
-        }
-    }
-    // Row by row, into one list per column.
-    QVector<QList<QPointF>> points(columns);
-    QVector<bool> row_numbers(columns);
-    CQvPaintPump pump;
-    for (int r = 0; r < rows; ++r) {
-        pump.tick();
-        if (!m_model->has_text(r, 0)) {
-            continue;
-        }
-        const bool x_number = m_model->is_number(r, 0);
-        for (int c = 1; c < columns; ++c) {
-            row_numbers[c] = x_number && m_model->is_number(r, c);
-            if (!row_numbers[c] && unread != nullptr && !calculated[c] && m_model->has_text(r, c)) {
-                SQvUnreadCell cell;
-                cell.line = line_of.at(c);
-                cell.before = static_cast<qint32>(points.at(c).size());
-                cell.row = r;
-                cell.x_cell = !x_number;
-                *unread << cell;
-            }
-        }
-        if (!x_number) {
-            continue;
-        }
-        const double x = m_model->number(r, 0);
-        for (int c = 1; c < columns; ++c) {
-            if (!row_numbers[c]) {
-                continue;
-            }
-            if (calculated[c] && reverse) {
-                // (cell, Y) with the Y of the column before, when it holds a number
-                if (row_numbers[c - 1]) {
-                    points[c] << QPointF(m_model->number(r, c), m_model->number(r, c - 1));
-                }
-            } else {
-                points[c] << QPointF(x, m_model->number(r, c));
-            }
-        }
-    }
-    for (int c = 1; c < columns; ++c) {
-        if (lines != nullptr && !calculated[c]) {
-            *lines << points[c];
-        }
-        if (chart_lines != nullptr) {
-            *chart_lines << points[c];
-        }
-    }
-}
-
 void CQvDataInput::emit_formula_data()
 {
     emit sig_set_unread_cells(m_unread);
+    emit sig_set_point_rows(m_point_rows);
     emit sig_set_formula_data(m_lines);
 }
 
@@ -409,15 +430,74 @@ void CQvDataInput::emit_lines(bool calculated_view)
 
 void CQvDataInput::rebuild_lines()
 {
-    m_chart_lines.clear();
-    m_lines.clear();
-    m_unread.clear();
-    if (m_model->columnCount() == 0) {
-        emit_lines(false);
-        return;
-    }
-    read_table(&m_lines, &m_chart_lines, &m_unread);
+    // The table is read here whole: lines still being read for the chart
+    // are older.
+    drop_chart_lines();
+    STableLines read;
+    read_columns(m_model->columns(), m_model->rowCount(), is_reverse(), true, &read);
+    m_lines = std::move(read.lines);
+    m_chart_lines = std::move(read.chart_lines);
+    m_unread = std::move(read.unread);
+    m_point_rows = std::move(read.point_rows);
     emit_lines(has_calac_column());
+}
+
+void CQvDataInput::read_chart_lines()
+{
+    const quint64 reading = ++m_chart_reading;
+    const quint64 changes = m_table_changes;
+    m_chart_read.cancel();
+    m_chart_pending = true;
+    auto *watcher = new QFutureWatcher<SChartRead>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reading, changes]() {
+        watcher->deleteLater();
+        if (reading != m_chart_reading) {
+            return;  // read again since, or dropped
+        }
+        if (m_table_changes != changes) {
+            read_chart_lines();  // the table changed while it was read
+            return;
+        }
+        m_chart_pending = false;
+        const QFuture<SChartRead> future = watcher->future();
+        if (future.resultCount() > 0) {
+            SChartRead read = future.result();
+            m_chart_lines = read.lines;
+            m_chart_points = std::move(read.points);
+            m_chart_points_lines = m_chart_lines;
+        }
+        // (Without a result memory ran out: the chart keeps its lines.)
+        emit_lines(has_calac_column());
+        // What the chart did not take goes.
+        m_chart_points.clear();
+        m_chart_points_lines.clear();
+    });
+    m_chart_read = qv_run_in_pool<SChartRead>(
+        [columns = m_model->columns(), rows = m_model->rowCount(),
+         reverse = is_reverse()](QFutureInterface<SChartRead> &job) {
+            SChartRead read;
+            STableLines table;
+            if (!read_columns(columns, rows, reverse, false, &table, &job)) {
+                return read;
+            }
+            read.lines = std::move(table.chart_lines);
+            read.points.reserve(read.lines.size());
+            for (const QList<QPointF> &line : qAsConst(read.lines)) {
+                if (job.isCanceled()) {
+                    return SChartRead();
+                }
+                read.points.append(line.toVector());
+            }
+            return read;
+        });
+    watcher->setFuture(m_chart_read);
+}
+
+void CQvDataInput::drop_chart_lines()
+{
+    ++m_chart_reading;
+    m_chart_read.cancel();
+    m_chart_pending = false;
 }
 
 void CQvDataInput::on_tableWidget_data_cellChanged(int row, int column)
@@ -427,22 +507,39 @@ void CQvDataInput::on_tableWidget_data_cellChanged(int row, int column)
     rebuild_lines();
 }
 
-QAction *CQvDataInput::exec_menu(QMenu *menu)
+bool CQvDataInput::exec_menu(QMenu *menu, QAction **chosen)
 {
-    return menu->exec(QCursor::pos());
+    // The menu runs the event loop until it closes: the window may close
+    // meanwhile (the page goes, and the menu, its child, with it), or an
+    // import or calculated values change the table under it.
+    const QPointer<CQvDataInput> page(this);
+    const quint64 changes = m_table_changes;
+    QAction *action = menu->exec(QCursor::pos());
+    if (page.isNull()) {
+        return false;
+    }
+    *chosen = m_table_changes == changes ? action : nullptr;
+    menu->deleteLater();
+    return true;
 }
 
 void CQvDataInput::slot_insert_row(int row)
 {
-    QMenu menu(this);
-    QAction *add = menu.addAction(QStringLiteral("Add"));
-    QAction *del = menu.addAction(QStringLiteral("Del"));
+    auto *menu = new QMenu(this);
+    QAction *add = menu->addAction(QStringLiteral("Add"));
+    QAction *del = menu->addAction(QStringLiteral("Del"));
     const bool calculated_view = has_calac_column();
-    QAction *chosen = exec_menu(&menu);
+    QAction *chosen = nullptr;
+    if (!exec_menu(menu, &chosen)) {
+        return;  // the page is gone
+    }
     if (chosen == add) {
         m_model->insert_row(row);
         for (SQvUnreadCell &cell : m_unread) {
             cell.row += cell.row >= row ? 1 : 0;
+        }
+        for (SQvPointRows &rows : m_point_rows) {
+            rows.insert_row(row);
         }
     } else if (chosen == del) {
         if (m_model->rowCount() < 2) {
@@ -475,14 +572,19 @@ void CQvDataInput::slot_insert_column(int column)
         }
     }
 
-    QMenu menu(this);
+    auto *menu = new QMenu(this);
     if (!calculated.isEmpty()) {
         if (!calculated.contains(column)) {
+            menu->deleteLater();
             emit sig_print_log(QStringLiteral("The table contains calculation data, please clear it first."),
                                EQvLogType::Warning);
         } else {
-            QAction *del = menu.addAction(QStringLiteral("Del"));
-            if (exec_menu(&menu) == del) {
+            QAction *del = menu->addAction(QStringLiteral("Del"));
+            QAction *chosen = nullptr;
+            if (!exec_menu(menu, &chosen)) {
+                return;  // the page is gone
+            }
+            if (chosen == del) {
                 remove_column(column);
                 if (k < m_chart_lines.size()) {
                     m_chart_lines.removeAt(k);
@@ -495,9 +597,12 @@ void CQvDataInput::slot_insert_column(int column)
             }
         }
     } else {
-        QAction *add = menu.addAction(QStringLiteral("Add"));
-        QAction *del = menu.addAction(QStringLiteral("Del"));
-        QAction *chosen = exec_menu(&menu);
+        QAction *add = menu->addAction(QStringLiteral("Add"));
+        QAction *del = menu->addAction(QStringLiteral("Del"));
+        QAction *chosen = nullptr;
+        if (!exec_menu(menu, &chosen)) {
+            return;  // the page is gone
+        }
         if (chosen == add) {
             QVector<int> sources;
             QStringList headers;
@@ -508,6 +613,7 @@ void CQvDataInput::slot_insert_column(int column)
             relayout_columns(sources, headers);
             m_chart_lines.insert(std::min(k, static_cast<int>(m_chart_lines.size())), QList<QPointF>());
             m_lines.insert(std::min(k, static_cast<int>(m_lines.size())), QList<QPointF>());
+            m_point_rows.insert(std::min(k, static_cast<int>(m_point_rows.size())), SQvPointRows());
             for (SQvUnreadCell &cell : m_unread) {
                 cell.line += cell.line >= k ? 1 : 0;
             }
@@ -525,6 +631,9 @@ void CQvDataInput::slot_insert_column(int column)
                 }
                 if (k < m_lines.size()) {
                     m_lines.removeAt(k);
+                }
+                if (k < m_point_rows.size()) {
+                    m_point_rows.removeAt(k);
                 }
                 for (int i = m_unread.size() - 1; i >= 0; --i) {
                     if (m_unread.at(i).line == k) {
@@ -545,10 +654,12 @@ void CQvDataInput::slot_insert_column(int column)
 
 void CQvDataInput::on_pbtn_clear_clicked()
 {
+    drop_chart_lines();
     m_model->clear_contents();
     m_chart_lines.clear();
     m_lines.clear();
     m_unread.clear();
+    m_point_rows.clear();
     emit sig_update_chart(m_chart_lines);
     emit_formula_data();
     emit sig_clear_callout();
@@ -557,11 +668,11 @@ void CQvDataInput::on_pbtn_clear_clicked()
     emit sig_print_log(QStringLiteral("Cleared table data successfuly."), EQvLogType::Info);
 }
 
+// The column is written at once; its chart lines are read on the pool and
+// reach the chart when they are read (read_chart_lines).
 void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QPair<qint32, qint32> range)
 {
-    const CQvTableWork work(&m_table_work, m_table);
     const bool reverse = is_reverse();
-    m_chart_lines.clear();
 
     remove_columns_containing(reverse ? QStringLiteral("Calac_Y") : QStringLiteral("Calac_X"));
     if (!has_calac_column()) {
@@ -605,10 +716,7 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
     }
 
     size_shown_columns();
-    read_table(nullptr, &m_chart_lines);
-    CQvPaintPump(0).tick_now();  // the chart takes a while: paint before it
-    emit sig_update_calac_chart(m_chart_lines);
-    emit_formula_data();
+    read_chart_lines();
 }
 
 QVector<int> CQvDataInput::line_rows(int column, int first, int last) const
@@ -618,9 +726,7 @@ QVector<int> CQvDataInput::line_rows(int column, int first, int last) const
         return rows;
     }
     int index = 0;
-    CQvPaintPump pump;
     for (int r = 0; r < m_model->rowCount() && index <= last; ++r) {
-        pump.tick();
         if (!m_model->is_number(r, 0) || !m_model->is_number(r, column)) {
             continue;
         }
@@ -634,10 +740,11 @@ QVector<int> CQvDataInput::line_rows(int column, int first, int last) const
 
 void CQvDataInput::clear_calac_column(int line)
 {
-    const QString number = QString::number(line);
+    // The column of this line's number, of either kind: a header that only
+    // holds its digits ("Calac_Y10" for line 1) belongs to another line.
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const QString header = header_text(c);
-        if (header.contains(k_calac) && header.contains(number)) {
+        if (header == calac_header(line, false) || header == calac_header(line, true)) {
             // Emptied in place: what removing the column and inserting an
             // empty one with the same header leaves.
             m_model->clear_column(c);
@@ -648,6 +755,7 @@ void CQvDataInput::clear_calac_column(int line)
 
 void CQvDataInput::on_checkBox_reverse_clicked(bool checked)
 {
+    ++m_table_changes;  // calculated columns pair their cells otherwise
     emit sig_print_log(checked ? QStringLiteral("Checked Reverse.") : QStringLiteral("Unchecked Reverse."),
                        EQvLogType::Info);
     emit sig_update_formula_code_flag(checked);
@@ -756,14 +864,7 @@ bool CQvDataInput::run_import(const QString &path, SQvImportOutcome (*read)(cons
 
 void CQvDataInput::apply_import_result(SQvImportResult result, QVector<CQvDataTableModel::SColumn> columns)
 {
-    if (m_table_work > 0) {
-        // The table is being rebuilt (and the window paints meanwhile):
-        // this import goes on once that is done.
-        QTimer::singleShot(1, this, [this, result = std::move(result), columns = std::move(columns)]() mutable {
-            apply_import_result(std::move(result), std::move(columns));
-        });
-        return;
-    }
+    drop_chart_lines();  // lines of the table that goes
     m_wait_box->setText(QStringLiteral("Processing data, please wait..."));
     m_edits_held = true;  // until the box closes
     m_lines = QList<QList<QPointF>>();
@@ -775,7 +876,11 @@ void CQvDataInput::apply_import_result(SQvImportResult result, QVector<CQvDataTa
     QVector<CQvDataTableModel::SColumn> old =
         m_model->take_columns(std::move(columns), result.row_count, k_rows_per_step);
     m_lines = std::move(result.lines);
-    m_unread.clear();  // an imported table holds numbers only
+    m_unread.clear();  // an imported table holds numbers only, in every row
+    m_point_rows.clear();
+    for (int j = 0; j < m_lines.size(); ++j) {
+        m_point_rows << SQvPointRows::whole(result.row_count);
+    }
     m_chart_points = std::move(result.chart_points);
     m_sized_columns.clear();
     // The replaced table is let go in a turn of its own.
@@ -788,12 +893,6 @@ void CQvDataInput::apply_import_result(SQvImportResult result, QVector<CQvDataTa
 // gets the lines once every row is shown.
 void CQvDataInput::show_import_rows()
 {
-    if (m_table_work > 0) {
-        // The table is being rebuilt or read meanwhile: its rows stay as
-        // they are until that is done.
-        QTimer::singleShot(1, this, &CQvDataInput::show_import_rows);
-        return;
-    }
     QElapsedTimer slice;
     slice.start();
     while (m_model->show_rows(k_rows_per_step)) {

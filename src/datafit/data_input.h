@@ -12,6 +12,7 @@
 #include "core/log_operate.h"
 #include "datafit/data_table_model.h"
 #include "datafit/fit/import_result.h"
+#include "datafit/fit/point_rows.h"
 #include "datafit/fit/unread_cell.h"
 
 class QAction;
@@ -40,6 +41,12 @@ struct SQvImportOutcome;
 // box is up, builds the table's columns there too, and the GUI thread takes
 // them over whole. One import runs at a time: the button stays disabled
 // until the import has ended.
+//
+// No work of the page runs the event loop. The lines of a table with a new
+// calculated column are read on the global thread pool from a copy of the
+// cells, and reach the chart when they are read; a change of the table
+// meanwhile has the copy read again, and a table replaced or read anew
+// (an edit, Clear, an import) drops them.
 class CQvDataInput : public QWidget
 {
     Q_OBJECT
@@ -47,26 +54,29 @@ class CQvDataInput : public QWidget
 public:
     explicit CQvDataInput(QWidget *parent = nullptr);
     // Cuts the page off from its widgets' signals, then waits for a running
-    // import task, which still reports to the page.
+    // import task, which still reports to the page. The lines still being
+    // read for the chart are dropped.
     ~CQvDataInput() override;
 
     QString get_v_unit() const;
     QString get_target_unit() const;
     bool is_reverse() const;
 
-    // While held, an import that is read waits before it changes the table
-    // and the lines: the main page holds imports while it computes from
-    // lines it took from this page and lets the window paint meanwhile.
-    // Calls pair up.
-    void hold_imports(bool hold);
+    // Whether `lines` are the data lines as the page holds them now: the
+    // ones it last handed on, not replaced or changed since.
+    bool holds_lines(const QList<QList<QPointF>> &lines) const;
+    // Whether the lines of a new calculated column are still being read for
+    // the chart.
+    bool chart_pending() const;
 
     // When `lines` are the chart lines that the last import handed on, moves
     // their points as the import task prepared them for the chart into
     // *points and returns true; false (and nothing moved) otherwise.
     bool take_chart_points(const QList<QList<QPointF>> &lines, QVector<QVector<QPointF>> *points);
 
-    // Empties the first calculated column whose header holds the line
-    // number: the column is replaced by an empty one with the same header.
+    // Empties the calculated column of the line ("Calac_Y<line>" or
+    // "Calac_X<line>"): the column is replaced by an empty one with the
+    // same header.
     void clear_calac_column(int line);
 
     // Writes a program-made number into a cell: `text` is shown, `value` is
@@ -93,9 +103,11 @@ signals:
     void sig_update_chart(QList<QList<QPointF>> lines);
     void sig_update_calac_chart(QList<QList<QPointF>> lines);
     void sig_set_formula_data(QList<QList<QPointF>> lines);
-    // The cells of the data lines that are no number, sent just before
-    // every sig_set_formula_data (the lines they belong to).
+    // The cells of the data lines that are no number and the rows of their
+    // points, sent just before every sig_set_formula_data (the lines they
+    // belong to).
     void sig_set_unread_cells(QList<SQvUnreadCell> cells);
+    void sig_set_point_rows(QList<SQvPointRows> rows);
     void sig_set_line(int count);
     void sig_show_box(bool show);
     void sig_clear_callout();
@@ -125,8 +137,11 @@ private:
     void init_wait_box();
     void init_connections();
 
-    // Runs a header menu at the cursor; the chosen entry, or none.
-    QAction *exec_menu(QMenu *menu);
+    // Runs a header menu (made with the page as parent) at the cursor. The
+    // event loop runs meanwhile: false when the page went with its window
+    // (then nothing of it may be touched), else *chosen is the entry
+    // chosen, or none when the table changed meanwhile or nothing was.
+    bool exec_menu(QMenu *menu, QAction **chosen);
 
     QString header_text(int column) const;
     void set_header_text(int column, const QString &text);
@@ -143,14 +158,15 @@ private:
     // makes: the rows whose X cell and cell of the column hold numbers.
     QVector<int> line_rows(int column, int first, int last) const;
 
-    // Reads the table into data lines, chart lines and the cells of the
-    // data lines that are no number (rules in the .cpp).
-    void read_table(QList<QList<QPointF>> *lines, QList<QList<QPointF>> *chart_lines,
-                    QList<SQvUnreadCell> *unread = nullptr) const;
-    // sig_set_unread_cells, then sig_set_formula_data.
+    // sig_set_unread_cells, sig_set_point_rows, then sig_set_formula_data.
     void emit_formula_data();
     void rebuild_lines();
     void emit_lines(bool calculated_view);
+    // Reads the chart lines of the table as it stands on the pool; they
+    // replace m_chart_lines when read, unless the table was replaced or
+    // read anew meanwhile (drop_chart_lines).
+    void read_chart_lines();
+    void drop_chart_lines();
 
     // GUI thread: replaces table and lines by a read table and its columns;
     // the lines reach the chart in a later turn of the event loop, then the
@@ -163,6 +179,7 @@ private:
     QList<QList<QPointF>> m_lines;        // one per data column, in column order
     QList<QList<QPointF>> m_chart_lines;  // one per column after X, as last drawn
     QList<SQvUnreadCell> m_unread;        // cells of m_lines that are no number
+    QList<SQvPointRows> m_point_rows;     // the rows of the points of m_lines
 
     QComboBox *m_combo_target_unit = nullptr;
     QComboBox *m_combo_v_unit = nullptr;
@@ -176,8 +193,19 @@ private:
     QMessageBox *m_wait_box = nullptr;
 
     QFuture<bool> m_import_task;
-    int m_table_work = 0;       // the program rebuilds or writes the table
     bool m_edits_held = false;  // an import fills the table: edits rebuild nothing
+    // The chart lines being read on the pool, which reading it is (a later
+    // one, or a drop, makes an earlier one's lines worthless) and the
+    // change of the table it read (counted at every change).
+    struct SChartRead
+    {
+        QList<QList<QPointF>> lines;
+        QVector<QVector<QPointF>> points;  // the same, as the chart takes them
+    };
+    QFuture<SChartRead> m_chart_read;
+    quint64 m_chart_reading = 0;
+    bool m_chart_pending = false;
+    quint64 m_table_changes = 0;
     QSet<int> m_sized_columns;  // columns made as wide as their texts
     // The chart's copy of the lines of the last import, made by its task,
     // and the lines it belongs to.

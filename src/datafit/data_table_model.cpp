@@ -226,22 +226,27 @@ QString CQvDataTableModel::text(int row, int column) const
 bool CQvDataTableModel::has_text(int row, int column) const
 {
     // Only cells with a text are stored as anything but empty.
-    return valid(row, column) && m_columns.at(column).kinds.at(row) != EKind::Empty;
+    return valid(row, column) && m_columns.at(column).has_text(row);
+}
+
+double CQvDataTableModel::SColumn::number(int row) const
+{
+    if (!has_text(row)) {
+        return 0.0;
+    }
+    // A typed cell keeps the number its text reads as, which is finite.
+    const double value = values.at(row);
+    return std::isfinite(value) ? value : 0.0;
 }
 
 double CQvDataTableModel::number(int row, int column) const
 {
-    if (!has_text(row, column)) {
-        return 0.0;
-    }
-    // A typed cell keeps the number its text reads as, which is finite.
-    const double value = m_columns.at(column).values.at(row);
-    return std::isfinite(value) ? value : 0.0;
+    return valid(row, column) ? m_columns.at(column).number(row) : 0.0;
 }
 
 bool CQvDataTableModel::is_number(int row, int column) const
 {
-    return has_text(row, column) && m_columns.at(column).kinds.at(row) != EKind::NotNumber;
+    return valid(row, column) && m_columns.at(column).is_number(row);
 }
 
 namespace {

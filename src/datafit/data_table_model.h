@@ -43,6 +43,11 @@ public:
         QVector<double> values;
         QVector<EKind> kinds;
         QHash<int, QString> texts;  // rows of kind Given or Typed
+
+        // What has_text, is_number and number say of a cell of the column.
+        bool has_text(int row) const { return kinds.at(row) != EKind::Empty; }
+        bool is_number(int row) const { return has_text(row) && kinds.at(row) != EKind::NotNumber; }
+        double number(int row) const;
     };
 
     explicit CQvDataTableModel(int rows, int columns, QObject *parent = nullptr);
@@ -95,6 +100,11 @@ public:
     // Rebuilds the columns: new column c is old column sources[c] (with
     // header headers[c] when there is one), or an empty one for -1.
     void relayout_columns(const QVector<int> &sources, const QStringList &headers = QStringList());
+
+    // The cells as they stand, for reading away from the GUI thread: the
+    // columns share their data with the table until either changes. The
+    // columns may hold more rows than are shown (rowCount()).
+    QVector<SColumn> columns() const { return m_columns; }
 
     // The columns of an imported table, headers "X", "Y0", "Y1", ...: plain
     // work on values that any thread may do.

@@ -612,7 +612,9 @@ void CQvFittingWidget::slot_set_line(int count)
 
 void CQvFittingWidget::select_point_line(int line)
 {
-    if (m_formula->m_x1_lst.value(0) == 0.0) {
+    // No first point chosen yet: the flag says so, not the value (a first
+    // point may well lie at x = 0).
+    if (!m_formula->m_x1_selected_lst.value(0)) {
         set_current_line(line);
     } else if (line != m_combo_line_name->currentIndex()) {
         const QStringList first_range{QStringLiteral("edit_x1_1"), QStringLiteral("edit_y1_1"),

@@ -49,8 +49,9 @@ public:
     void fit_point_edits(const QList<QList<QPointF>> &lines);
 
     // A point of data line `line` was picked on the chart: makes it the
-    // current line while range 1 is being picked, else warns when the line
-    // is not the current one.
+    // current line while no first point of range 1 is picked, or while
+    // range 1 is being picked (with a warning), else warns when the line is
+    // not the current one.
     void select_point_line(int line);
 
 signals:

@@ -1,12 +1,12 @@
 #include "datafit/formula_widget.h"
 
-#include <QApplication>
+#include <QFutureWatcher>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -15,12 +15,25 @@
 #include "datafit/fit/formula_text.h"
 #include "datafit/fit/number_text.h"
 #include "datafit/fit/polyfit_algo.h"
+#include "datafit/pool_job.h"
+
+namespace {
+
+// The rows named in the log line of an end point that several points hold.
+constexpr int k_rows_named = 8;
+
+}  // namespace
 
 CQvFormulaWidget::CQvFormulaWidget(QWidget *parent) : QWidget(parent)
 {
     append_point_range();
     setup_form();
     init_members();
+}
+
+CQvFormulaWidget::~CQvFormulaWidget()
+{
+    m_job.cancel();
 }
 
 void CQvFormulaWidget::setup_form()
@@ -48,6 +61,13 @@ void CQvFormulaWidget::setup_form()
     m_gen_button = new QPushButton(QStringLiteral("Generate"), group);
     m_gen_button->setObjectName(QStringLiteral("pbtn_gen_formula"));
     button_row->addWidget(m_gen_button);
+    // The progress of a generation, shown while one is under way.
+    m_progress = new QProgressBar(group);
+    m_progress->setObjectName(QStringLiteral("progress_generate"));
+    m_progress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_progress->setTextVisible(true);
+    m_progress->hide();
+    button_row->addWidget(m_progress, 1);
     button_row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_text = new QPlainTextEdit(group);
     m_text->setObjectName(QStringLiteral("plainTextEdit"));
@@ -61,7 +81,6 @@ void CQvFormulaWidget::setup_form()
 void CQvFormulaWidget::init_members()
 {
     m_reverse = false;
-    m_polyfit = new CQvPolyfitAlgo(this);
     std::fill(std::begin(m_coefficients), std::end(m_coefficients), 0.0);
 }
 
@@ -97,6 +116,10 @@ void CQvFormulaWidget::remove_last_point_range()
 void CQvFormulaWidget::clear_formula_text()
 {
     m_text->clear();
+    // The pane is cleared when the data or the way they are read change.
+    if (m_fitting) {
+        stop_generation(QStringLiteral("Generating formula stopped: the data changed."));
+    }
 }
 
 bool CQvFormulaWidget::has_formula_text() const
@@ -104,14 +127,51 @@ bool CQvFormulaWidget::has_formula_text() const
     return !m_text->toPlainText().isEmpty();
 }
 
+bool CQvFormulaWidget::is_generating() const
+{
+    return m_fitting || m_follow_up;
+}
+
+void CQvFormulaWidget::show_follow_up(const QString &format, int value, int maximum)
+{
+    m_follow_up = true;
+    m_progress->setRange(0, maximum);
+    m_progress->setValue(value);
+    m_progress->setFormat(format);
+    show_busy();
+}
+
+void CQvFormulaWidget::end_follow_up()
+{
+    m_follow_up = false;
+    show_busy();
+}
+
+void CQvFormulaWidget::show_busy()
+{
+    const bool busy = is_generating();
+    m_gen_button->setEnabled(!busy);
+    m_progress->setVisible(busy);
+}
+
 void CQvFormulaWidget::slot_set_formula_data(QList<QList<QPointF>> lines)
 {
     m_formula_data = lines;
+    // The same lines handed on again leave a generation alone; other lines
+    // (an edit, an import, Clear) stop it.
+    if (m_fitting && !lines.isSharedWith(m_fitted_lines)) {
+        stop_generation(QStringLiteral("Generating formula stopped: the data changed."));
+    }
 }
 
 void CQvFormulaWidget::slot_set_unread_cells(QList<SQvUnreadCell> cells)
 {
     m_unread_cells = cells;
+}
+
+void CQvFormulaWidget::slot_set_point_rows(QList<SQvPointRows> rows)
+{
+    m_point_rows = rows;
 }
 
 namespace {
@@ -135,32 +195,16 @@ int first_unpicked(const QList<bool> &x_flags, const QList<bool> &y_flags)
 
 void CQvFormulaWidget::on_pbtn_gen_formula_clicked()
 {
-    if (m_generating) {
+    if (is_generating()) {
+        // (The button is disabled meanwhile.)
+        emit sig_print_log(QStringLiteral("Generating formula, please wait."), EQvLogType::Warning);
         return;
     }
-    // A generation over a million points takes seconds (the code page and
-    // the calculated column are made before this returns): as an import
-    // does, the page shows the wait cursor and Generate cannot be clicked
-    // meanwhile. A click that arrived while it ran finds the button still
-    // disabled: it comes back a turn of the event loop later.
-    m_generating = true;
-    m_gen_button->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    generate();
-    QApplication::restoreOverrideCursor();
-    m_generating = false;
-    QTimer::singleShot(0, m_gen_button, [button = m_gen_button]() { button->setEnabled(true); });
-}
-
-void CQvFormulaWidget::generate()
-{
-    const QList<QList<QPointF>> lines = m_formula_data;
     m_text->clear();
     m_formula_lst.clear();
     m_bounds_lst.clear();
     m_float_reach_lst.clear();
     m_fit_lst.clear();
-    QList<QPair<qint32, qint32>> ranges;
 
     const int missing_first = first_unpicked(m_x1_selected_lst, m_y1_selected_lst);
     if (missing_first >= 0) {
@@ -176,18 +220,102 @@ void CQvFormulaWidget::generate()
         return;
     }
 
+    SGenerateInput input;
+    input.lines = m_formula_data;
+    input.unread = m_unread_cells;
+    input.point_rows = m_point_rows;
+    input.line = m_line;
+    input.reverse = m_reverse;
     for (int i = 0; i < m_x1_lst.size(); ++i) {
-        const QPointF first_point(m_x1_lst.value(i), m_y1_lst.value(i));
-        const QPointF last_point(m_x2_lst.value(i), m_y2_lst.value(i));
-        const quint8 degree = m_degree_lst.value(i, 1);
-        qint32 first = 0;
-        qint32 last = 0;
-        SRangeFit fit;
-        if (!fit_range(lines, first_point, last_point, degree, first, last, &fit)) {
+        input.degrees << m_degree_lst.value(i, 1);
+        input.first_points << QPointF(m_x1_lst.value(i), m_y1_lst.value(i));
+        input.last_points << QPointF(m_x2_lst.value(i), m_y2_lst.value(i));
+    }
+
+    const quint64 generation = ++m_generation;
+    m_fitting = true;
+    m_fitted_lines = input.lines;
+    const int ranges = static_cast<int>(input.degrees.size());
+    m_progress->setRange(0, std::max(1, ranges));
+    m_progress->setValue(0);
+    m_progress->setFormat(QStringLiteral("Fitting range %1 of %2").arg(std::min(1, ranges)).arg(ranges));
+    show_busy();
+
+    auto *watcher = new QFutureWatcher<Outcomes>(this);
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [this, generation, ranges](int done) {
+        if (generation == m_generation && m_fitting) {
+            m_progress->setValue(done);
+            m_progress->setFormat(QStringLiteral("Fitting range %1 of %2").arg(std::min(done + 1, ranges)).arg(ranges));
+        }
+    });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, input]() {
+        watcher->deleteLater();
+        if (generation != m_generation || !m_fitting) {
+            return;  // stopped
+        }
+        m_fitting = false;
+        show_busy();
+        const QFuture<Outcomes> future = watcher->future();
+        if (future.resultCount() == 0) {
+            // Memory ran out on the way.
             emit sig_print_log(QStringLiteral("Failed to generate formula"), EQvLogType::Error);
             emit sig_clear_code();
             return;
         }
+        if (m_line != input.line || m_reverse != input.reverse) {
+            emit sig_print_log(QStringLiteral("Generating formula stopped: the selected line changed."),
+                               EQvLogType::Warning);
+            emit sig_clear_code();
+            return;
+        }
+        apply_generation(input, future.result());
+    });
+    m_job = qv_run_in_pool<Outcomes>([input](QFutureInterface<Outcomes> &job) { return fit_ranges(input, job); });
+    watcher->setFuture(m_job);
+}
+
+void CQvFormulaWidget::stop_generation(const QString &reason)
+{
+    ++m_generation;
+    m_job.cancel();
+    m_fitting = false;
+    show_busy();
+    emit sig_print_log(reason, EQvLogType::Warning);
+    emit sig_clear_code();
+}
+
+CQvFormulaWidget::Outcomes CQvFormulaWidget::fit_ranges(const SGenerateInput &input, QFutureInterface<Outcomes> &job)
+{
+    Outcomes outcomes;
+    job.setProgressRange(0, static_cast<int>(input.degrees.size()));
+    for (int i = 0; i < input.degrees.size(); ++i) {
+        if (job.isCanceled()) {
+            return Outcomes();
+        }
+        outcomes << fit_range(input, i);
+        job.setProgressValue(i + 1);
+        if (!outcomes.constLast().ok) {
+            break;
+        }
+    }
+    return outcomes;
+}
+
+void CQvFormulaWidget::apply_generation(const SGenerateInput &input, const Outcomes &outcomes)
+{
+    QList<QPair<qint32, qint32>> ranges;
+    for (int i = 0; i < outcomes.size(); ++i) {
+        const SRangeOutcome &outcome = outcomes.at(i);
+        for (const auto &log : outcome.logs) {
+            emit sig_print_log(log.first, log.second);
+        }
+        if (!outcome.ok) {
+            emit sig_print_log(QStringLiteral("Failed to generate formula"), EQvLogType::Error);
+            emit sig_clear_code();
+            return;
+        }
+        const QPointF &first_point = input.first_points.at(i);
+        const QPointF &last_point = input.last_points.at(i);
         const QString number = QString::number(i + 1);
         // Coordinates in six significant digits where they give the point
         // back, else with all it needs (1234567 and 1234568 differ).
@@ -201,14 +329,15 @@ void CQvFormulaWidget::generate()
             QStringLiteral("%1-2: (%2, %3)")
                 .arg(number, general_exact_text(last_point.x()), general_exact_text(last_point.y())),
             last_point);
-        ranges << qMakePair(first, last);
-        gen_formula_line(degree, fit);
-        if (fit.text_miss != 0.0) {
+        ranges << qMakePair(outcome.first, outcome.last);
+        std::copy(std::begin(outcome.fit.coefficients), std::end(outcome.fit.coefficients), std::begin(m_coefficients));
+        gen_formula_line(input.degrees.at(i), outcome.fit);
+        if (outcome.fit.text_miss != 0.0) {
             // Even with all the digits a coefficient text takes, the
             // written formula does not give the fit back.
             emit sig_print_log(QStringLiteral("The formula of range %1 gives the fitted values only to within %2.")
                                    .arg(i + 1)
-                                   .arg(fit.text_miss, 0, 'g', 3),
+                                   .arg(outcome.fit.text_miss, 0, 'g', 3),
                                EQvLogType::Warning);
         }
     }
@@ -216,40 +345,89 @@ void CQvFormulaWidget::generate()
     emit sig_gen_code(m_line);
 }
 
-bool CQvFormulaWidget::fit_range(const QList<QList<QPointF>> &lines, const QPointF &first_point,
-                                 const QPointF &last_point, quint8 degree, qint32 &first, qint32 &last, SRangeFit *fit)
+namespace {
+
+// "1, 41 and 81": the table rows (counted from 1) of the points, the first
+// k_rows_named of them.
+QString rows_text(const QVector<qint32> &points, const SQvPointRows &rows)
 {
-    if (lines.isEmpty()) {
-        emit sig_print_log(QStringLiteral("The original data list is empty."), EQvLogType::Warning);
-        return false;
+    QStringList named;
+    for (int i = 0; i < points.size() && i < k_rows_named; ++i) {
+        named << QString::number(rows.row_of(points.at(i)) + 1);
     }
+    if (points.size() > k_rows_named) {
+        return named.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(points.size() - k_rows_named);
+    }
+    const QString last = named.takeLast();
+    return named.isEmpty() ? last : named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+}  // namespace
+
+CQvFormulaWidget::SRangeOutcome CQvFormulaWidget::fit_range(const SGenerateInput &input, int range)
+{
+    SRangeOutcome outcome;
+    const auto log = [&outcome](const QString &text, EQvLogType type) { outcome.logs << qMakePair(text, type); };
+    if (input.lines.isEmpty()) {
+        log(QStringLiteral("The original data list is empty."), EQvLogType::Warning);
+        return outcome;
+    }
+    const QPointF &first_point = input.first_points.at(range);
+    const QPointF &last_point = input.last_points.at(range);
     QList<QPointF> points;
-    if (!select_range_points(lines, first_point, last_point, points, first, last)) {
-        emit sig_print_log(QStringLiteral("Select data error"), EQvLogType::Error);
-        return false;
+    QVector<qint32> first_matches;
+    QVector<qint32> last_matches;
+    const bool line_known = input.line >= 0 && input.line < input.lines.size();
+    if (!line_known
+        || !select_range_points(input.lines.at(input.line), first_point, last_point, points, outcome.first,
+                                outcome.last, &first_matches, &last_matches)) {
+        log(QStringLiteral("Select data error"), EQvLogType::Error);
+        return outcome;
     }
     // A text that is no number between the end points is no point of the
     // line: fitted without it, the formula would not be the one of the
     // rows that the engineer marked.
-    if (const SQvUnreadCell *cell = SQvUnreadCell::find_in_range(m_unread_cells, m_line, first, last)) {
+    if (const SQvUnreadCell *cell = SQvUnreadCell::find_in_range(input.unread, input.line, outcome.first,
+                                                                 outcome.last)) {
         const QString column = cell->x_cell ? QStringLiteral("X") : QStringLiteral("Y%1").arg(cell->line);
-        emit sig_print_log(
-            QStringLiteral("The cell of row %1, column %2 is not a number.").arg(cell->row + 1).arg(column),
+        log(QStringLiteral("The cell of row %1, column %2 is not a number.").arg(cell->row + 1).arg(column),
             EQvLogType::Error);
-        return false;
+        return outcome;
     }
+    // An end point that several points of the line hold is taken at the
+    // last of them; the engineer learns which rows hold it and which were
+    // fitted (a sweep that comes back to its start holds it twice).
+    const SQvPointRows rows = input.point_rows.value(input.line);
+    const QString fitted =
+        QStringLiteral("fitted rows %1 to %2.").arg(rows.row_of(outcome.first) + 1).arg(rows.row_of(outcome.last) + 1);
+    const auto tell_matches = [&](const QVector<qint32> &matches, const QPointF &point, const QString &end) {
+        if (matches.size() > 1) {
+            log(QStringLiteral("Point range %1-%2 (%3, %4) is at rows %5 of the line; %6")
+                    .arg(range + 1)
+                    .arg(end, general_exact_text(point.x()), general_exact_text(point.y()), rows_text(matches, rows),
+                         fitted),
+                EQvLogType::Warning);
+        }
+    };
+    tell_matches(first_matches, first_point, QStringLiteral("X1 and Y1"));
+    tell_matches(last_matches, last_point, QStringLiteral("X2 and Y2"));
+
     QList<double> independent;
     QList<double> dependent;
     independent.reserve(points.size());
     dependent.reserve(points.size());
-    for (const QPointF &point : points) {
-        independent << (m_reverse ? point.y() : point.x());
-        dependent << (m_reverse ? point.x() : point.y());
+    for (const QPointF &point : qAsConst(points)) {
+        independent << (input.reverse ? point.y() : point.x());
+        dependent << (input.reverse ? point.x() : point.y());
     }
+    points.clear();
+    const quint8 degree = input.degrees.at(range);
+    SRangeFit &fit = outcome.fit;
+    CQvPolyfitAlgo polyfit;
     QString error;
-    if (!m_polyfit->polyfit(independent, dependent, m_coefficients, static_cast<qint8>(degree + 1), error)) {
-        emit sig_print_log(error, EQvLogType::Error);
-        return false;
+    if (!polyfit.polyfit(independent, dependent, fit.coefficients, static_cast<qint8>(degree + 1), error)) {
+        log(error, EQvLogType::Error);
+        return outcome;
     }
 
     // The texts describe the fit to 1e-9 of the range's span of values (of
@@ -257,50 +435,57 @@ bool CQvFormulaWidget::fit_range(const QList<QList<QPointF>> &lines, const QPoin
     // far from x = 0, where the terms are large and cancel.
     const auto [low, high] = std::minmax_element(independent.cbegin(), independent.cend());
     const auto [least, most] = std::minmax_element(dependent.cbegin(), dependent.cend());
-    fit->low = *low;
-    fit->high = *high;
+    fit.low = *low;
+    fit.high = *high;
     const double span = *most - *least;
     const double tolerance = 1e-9 * (span > 0.0 ? span : std::max(std::fabs(*least), std::fabs(*most)));
     const int unknowns = degree + 1;
     CQvExactDecimal coefficients[CQvPolyfitAlgo::k_max_unknowns];
     for (int k = 0; k < unknowns && k < CQvPolyfitAlgo::k_max_unknowns; ++k) {
-        coefficients[k] = m_polyfit->exact_power_coefficient(k);
+        coefficients[k] = polyfit.exact_power_coefficient(k);
     }
     long double miss = 0.0L;
-    fit->texts = fitted_coefficient_texts(coefficients, std::min(unknowns, int(CQvPolyfitAlgo::k_max_unknowns)),
-                                          independent, tolerance, nullptr, &miss);
-    fit->text_miss = miss <= tolerance ? 0.0 : static_cast<double>(miss);
-    fit->fit = m_polyfit->fitted();
+    fit.texts = fitted_coefficient_texts(coefficients, std::min(unknowns, int(CQvPolyfitAlgo::k_max_unknowns)),
+                                         independent, tolerance, nullptr, &miss);
+    fit.text_miss = miss <= tolerance ? 0.0 : static_cast<double>(miss);
+    fit.fit = polyfit.fitted();
     // The data's own last digit: what a value computed from the formula
     // may be off by and still say what the data say.
     const double data_step = 0.5 * std::pow(10.0, -shown_decimals(dependent));
-    fit->reach = float_code_reach(fit->texts, fit->fit, independent, tolerance, data_step);
-    return true;
+    fit.reach = float_code_reach(fit.texts, fit.fit, independent, tolerance, data_step);
+    outcome.ok = true;
+    return outcome;
 }
 
-bool CQvFormulaWidget::select_range_points(const QList<QList<QPointF>> &lines, const QPointF &first_point,
+bool CQvFormulaWidget::select_range_points(const QList<QPointF> &line, const QPointF &first_point,
                                            const QPointF &last_point, QList<QPointF> &points, qint32 &first,
-                                           qint32 &last) const
+                                           qint32 &last, QVector<qint32> *first_matches,
+                                           QVector<qint32> *last_matches)
 {
     points.clear();
-    if (m_line < 0 || m_line >= lines.size() || lines.at(m_line).isEmpty()) {
+    if (line.isEmpty()) {
         return false;
     }
-    const QList<QPointF> &line = lines.at(m_line);
-    int first_index = -1;
-    int last_index = -1;
+    // A point is an end point when it holds its values exactly, as the
+    // table holds them (the picked values are the table's, and typed ones
+    // read as its cells read): values the table holds apart, such as the
+    // time stamps 1.7e12 and 1.7e12 + 1, are two points.
+    const auto holds = [](const QPointF &point, const QPointF &values) {
+        return point.x() == values.x() && point.y() == values.y();
+    };
     for (int i = 0; i < line.size(); ++i) {
-        // QPointF compares fuzzily, coordinate by coordinate.
-        if (line.at(i) == first_point) {
-            first_index = i;
+        if (holds(line.at(i), first_point)) {
+            *first_matches << i;
         }
-        if (line.at(i) == last_point) {
-            last_index = i;
+        if (holds(line.at(i), last_point)) {
+            *last_matches << i;
         }
     }
-    if (first_index < 0 || last_index < 0) {
+    if (first_matches->isEmpty() || last_matches->isEmpty()) {
         return false;
     }
+    const qint32 first_index = first_matches->constLast();
+    const qint32 last_index = last_matches->constLast();
     first = std::min(first_index, last_index);
     last = std::max(first_index, last_index);
     points = line.mid(first, last - first + 1);

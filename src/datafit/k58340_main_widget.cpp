@@ -9,10 +9,11 @@
 #include "datafit/fit/formula_text.h"
 #include "datafit/fitting_widget.h"
 #include "datafit/formula_widget.h"
-#include "datafit/paint_pump.h"
+#include "datafit/pool_job.h"
 #include "widgets/chart.h"
 #include "widgets/line_edit.h"
 
+#include <QFutureWatcher>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QMetaType>
@@ -47,7 +48,8 @@ namespace {
 // take it when a calculated line or a callout is what received the click.
 constexpr double k_pick_radius = 6.0;
 
-// Values of a range computed between two chances for the window to paint.
+// Values of a range computed between two looks at whether they are still
+// wanted (and two reports of the progress).
 constexpr int k_calc_piece = 20000;
 
 // The most series the chart draws. Qt's chart takes time quadratic in the
@@ -107,6 +109,7 @@ CQvK58340MainWidget::CQvK58340MainWidget(QWidget *parent, CQvGlobalFunction *glo
 
 CQvK58340MainWidget::~CQvK58340MainWidget()
 {
+    m_calculation.cancel();
     qDeleteAll(m_callouts);
     m_callouts.clear();
 }
@@ -187,6 +190,7 @@ void CQvK58340MainWidget::init_connections()
     connect(this, &Self::sig_set_point, m_fitting_page, &CQvFittingWidget::slot_set_point);
     connect(m_fitting_page, &CQvFittingWidget::sig_reduce_callout, this, &Self::slot_reduce_callout);
     connect(formula, &CQvFormulaWidget::sig_show_chart_tooltip, this, &Self::slot_show_chart_tooltip);
+    connect(m_data_page, &CQvDataInput::sig_set_point_rows, formula, &CQvFormulaWidget::slot_set_point_rows);
 
     // A chart made smaller (the window, or the splitter) would cut the
     // callouts at its edge: those that no longer show whole are placed
@@ -274,9 +278,14 @@ void CQvK58340MainWidget::remove_stale_callouts(const QList<QList<QPointF>> &lin
     if (m_callouts.isEmpty())
         return;
     for (int i = m_callouts.size() - 1; i >= 0; --i) {
+        // The anchor is a point of the lines when one holds its values as
+        // they are: points apart in the last digit are two points.
         const QPointF anchor = m_callouts.at(i)->anchor();
-        const bool present = std::any_of(lines.cbegin(), lines.cend(), [&anchor](const QList<QPointF> &line) {
-            return std::any_of(line.cbegin(), line.cend(), [&anchor](const QPointF &point) { return point == anchor; });
+        const auto holds = [&anchor](const QPointF &point) {
+            return point.x() == anchor.x() && point.y() == anchor.y();
+        };
+        const bool present = std::any_of(lines.cbegin(), lines.cend(), [&holds](const QList<QPointF> &line) {
+            return std::any_of(line.cbegin(), line.cend(), holds);
         });
         if (!present)
             delete_callout(i);
@@ -383,11 +392,19 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
     m_chart->set_points_visible(true);
     m_chart->set_points(QVector<QVector<QPointF>>(lines.size()));
     m_shown_lines = lines;
+    m_calculated_view = calculated_view;
     m_chart->set_points(points);
     // The legend fits its labels to the room it had when it last laid them
     // out; with new series and names that room is stale and the names would
     // stay shortened to "..." until the next resize.
     legend->layout()->invalidate();
+
+    // The calculated lines of a generation are drawn (or the table was read
+    // anew instead): its work is done.
+    if (m_awaiting_chart && !m_data_page->chart_pending()) {
+        m_awaiting_chart = false;
+        end_follow_up();
+    }
 }
 
 void CQvK58340MainWidget::fit_axis_labels()
@@ -398,6 +415,9 @@ void CQvK58340MainWidget::fit_axis_labels()
     }
 }
 
+// The values are computed on the pool from the lines that the formulas were
+// fitted to; they reach the table only while the data page still holds
+// those lines and reads them the same way.
 void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qint32>> ranges)
 {
     const bool reverse = m_data_page->is_reverse();
@@ -410,43 +430,99 @@ void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qin
     const QList<SQvFittedPolynomial> fits =
         code->m_fits.size() == formulas.size() ? code->m_fits : QList<SQvFittedPolynomial>();
     const QList<QList<QPointF>> lines = m_data_lines;
-    const QList<QPointF> points = (line >= 0 && line < lines.size()) ? lines.at(line) : QList<QPointF>();
 
-    QList<double> values;
-    for (const QPointF &point : points)
-        values << (reverse ? point.y() : point.x());
-    // The calculated values keep the decimals of the data beside them.
-    const int decimals = calc_decimals(points, reverse);
-
+    ++m_calculating;
+    m_calculation.cancel();
+    m_awaiting_chart = false;
+    if (formulas.isEmpty() || bounds.isEmpty() || bounds.size() != formulas.size()) {
+        end_follow_up();
+        return;
+    }
     // One part of the values per range; a range without its index pair
     // (which one generation of formulas always gives) takes no part.
-    QList<QList<double>> parts;
-    for (int i = 0; i < bounds.size() && i < ranges.size(); ++i) {
-        const QPair<qint32, qint32> &range = ranges.at(i);
-        parts << values.mid(range.first, range.second - range.first + 1);
-    }
+    const QList<QPair<qint32, qint32>> parts = ranges.mid(0, std::min(bounds.size(), ranges.size()));
+    qint64 total = 0;
+    for (const QPair<qint32, qint32> &range : parts)
+        total += std::max(0, range.second - range.first + 1);
+    const int steps = static_cast<int>(std::min<qint64>(total / k_calc_piece + 1, 1 << 20));
+    CQvFormulaWidget *formula = m_fitting_page->get_formula_widget();
+    const QString progress_format = QStringLiteral("Calculating values: %p%");
+    formula->show_follow_up(progress_format, 0, steps);
 
-    if (formulas.isEmpty() || bounds.isEmpty() || bounds.size() != formulas.size())
-        return;
-
-    m_data_page->clear_calac_column(line);
-    for (int k = 0; k < formulas.size() && k < parts.size(); ++k) {
-        // A long range is computed in pieces between which the window
-        // paints; the data page keeps an import back meanwhile.
-        const QList<double> &part = parts.at(k);
-        QList<QPointF> calculated;
-        calculated.reserve(part.size());
-        CQvPaintPump pump;
-        m_data_page->hold_imports(true);
-        for (int first = 0; first < part.size(); first += k_calc_piece) {
-            const QList<double> piece = part.mid(first, k_calc_piece);
-            calculated += fits.isEmpty() ? calc_formula_points(formulas.at(k), piece, reverse, decimals)
-                                         : calc_fit_points(fits.at(k), piece, reverse, decimals);
-            pump.tick_now();
+    const quint64 calculating = m_calculating;
+    auto *watcher = new QFutureWatcher<QList<QList<QPointF>>>(this);
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [this, calculating, formula, progress_format,
+                                                                       steps](int done) {
+        if (calculating == m_calculating)
+            formula->show_follow_up(progress_format, done, steps);
+    });
+    connect(watcher, &QFutureWatcherBase::finished, this, [=]() {
+        watcher->deleteLater();
+        if (calculating != m_calculating)
+            return;  // calculated again since
+        const QFuture<QList<QList<QPointF>>> future = watcher->future();
+        if (future.resultCount() == 0) {
+            end_follow_up();  // memory ran out on the way
+            return;
         }
-        m_data_page->hold_imports(false);
-        emit sig_add_calac_table_data(line, calculated, ranges.at(k));
+        apply_calculated(line, parts, lines, reverse, future.result());
+    });
+    m_calculation = qv_run_in_pool<QList<QList<QPointF>>>(
+        [lines, line, parts, reverse, formulas, fits](QFutureInterface<QList<QList<QPointF>>> &job) {
+            const QList<QPointF> points = (line >= 0 && line < lines.size()) ? lines.at(line) : QList<QPointF>();
+            QList<double> values;
+            values.reserve(points.size());
+            for (const QPointF &point : points)
+                values << (reverse ? point.y() : point.x());
+            // The calculated values keep the decimals of the data beside them.
+            const int decimals = calc_decimals(points, reverse);
+            QList<QList<QPointF>> calculated;
+            int done = 0;
+            for (int k = 0; k < formulas.size() && k < parts.size(); ++k) {
+                const QPair<qint32, qint32> &range = parts.at(k);
+                const QList<double> part = values.mid(range.first, range.second - range.first + 1);
+                QList<QPointF> points_of_range;
+                points_of_range.reserve(part.size());
+                for (int first = 0; first < part.size(); first += k_calc_piece) {
+                    if (job.isCanceled())
+                        return QList<QList<QPointF>>();
+                    const QList<double> piece = part.mid(first, k_calc_piece);
+                    points_of_range += fits.isEmpty() ? calc_formula_points(formulas.at(k), piece, reverse, decimals)
+                                                      : calc_fit_points(fits.at(k), piece, reverse, decimals);
+                    job.setProgressValue(++done);
+                }
+                calculated << points_of_range;
+            }
+            return calculated;
+        });
+    watcher->setFuture(m_calculation);
+}
+
+void CQvK58340MainWidget::apply_calculated(int line, const QList<QPair<qint32, qint32>> &ranges,
+                                           const QList<QList<QPointF>> &lines, bool reverse,
+                                           const QList<QList<QPointF>> &calculated)
+{
+    if (!m_data_page->holds_lines(lines) || m_data_page->is_reverse() != reverse) {
+        // The table was edited, replaced or is read the other way round:
+        // the values belong to no row of it.
+        slot_print_log(QStringLiteral("Calculating values stopped: the data changed."), EQvLogType::Warning);
+        end_follow_up();
+        return;
     }
+    m_data_page->clear_calac_column(line);
+    for (int k = 0; k < calculated.size() && k < ranges.size(); ++k)
+        emit sig_add_calac_table_data(line, calculated.at(k), ranges.at(k));
+    if (m_data_page->chart_pending()) {
+        m_awaiting_chart = true;
+        m_fitting_page->get_formula_widget()->show_follow_up(QStringLiteral("Drawing the calculated values"), 0, 0);
+        return;
+    }
+    end_follow_up();
+}
+
+void CQvK58340MainWidget::end_follow_up()
+{
+    m_fitting_page->get_formula_widget()->end_follow_up();
 }
 
 void CQvK58340MainWidget::slot_select_point(const QPointF &point)
@@ -485,14 +561,11 @@ void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
         return;
     }
 
-    for (int k = 0; k < g_chart_colors.size(); ++k) {
-        if (pen == line_pen(QColor(g_chart_colors.at(k)), Qt::SolidLine, 3)) {
-            m_fitting_page->select_point_line(k);
-            break;
-        }
-    }
-
-    const int index = std::max(0, static_cast<int>(m_pens.indexOf(pen)));
+    // The series is the line: its place among the chart's series, kept as
+    // they were drawn (pens tell apart only as many lines as they have
+    // colours).
+    const int index = std::max(0, static_cast<int>(m_chart->series_list().indexOf(static_cast<QLineSeries *>(series))));
+    m_fitting_page->select_point_line(m_calculated_view ? index / 2 : index);
     const QList<QPointF> line = m_shown_lines.value(index);
     if (line.isEmpty() || ratio == 0)
         return;
@@ -569,10 +642,14 @@ void CQvK58340MainWidget::delete_callout(int index)
 
 void CQvK58340MainWidget::slot_show_chart_tooltip(const QString &name, const QString &text, const QPointF &anchor)
 {
+    // A callout's text begins with its name and a colon ("1-1: (x, y)"):
+    // the callout of range 11 holds "1-1" in its text, and is not range
+    // 1's.
+    const QString named = name + QLatin1Char(':');
     for (int i = 0; i < m_callouts.size(); ++i) {
         if (m_callouts.at(i)->text() == text)
             return;
-        if (m_callouts.at(i)->text().contains(name)) {
+        if (m_callouts.at(i)->text().startsWith(named)) {
             delete_callout(i);
             break;
         }

@@ -3,6 +3,7 @@
 
 #include "core/log_operate.h"
 
+#include <QFuture>
 #include <QList>
 #include <QPair>
 #include <QPen>
@@ -40,6 +41,7 @@ class CQvK58340MainWidget : public QWidget
 
 public:
     CQvK58340MainWidget(QWidget *parent, CQvGlobalFunction *global_function);
+    // The values still being calculated are dropped.
     ~CQvK58340MainWidget() override;
 
     CQvDataInput *data_page() const;
@@ -91,6 +93,12 @@ private:
     // when one lies within a few pixels of it.
     bool find_data_point_at(const QPointF &chart_position, QtCharts::QXYSeries **series, QPointF *point) const;
     void delete_callout(int index);
+    // The calculated values of a generation's ranges, computed on the
+    // pool, reach the data page.
+    void apply_calculated(int line, const QList<QPair<qint32, qint32>> &ranges, const QList<QList<QPointF>> &lines,
+                          bool reverse, const QList<QList<QPointF>> &calculated);
+    // The generation's work in this page and the data page is done.
+    void end_follow_up();
 
     CQvGlobalFunction *m_global_function = nullptr;
     QList<QList<QPointF>> m_shown_lines;
@@ -101,6 +109,16 @@ private:
     QList<QList<QPointF>> m_data_lines;
     // Lines of the last drawing that the chart had no room for.
     int m_lines_left_out = 0;
+    // Whether the chart shows data lines with their calculated lines.
+    bool m_calculated_view = false;
+    // The calculated values being computed on the pool, and which
+    // calculation it is (a later one makes an earlier one's values
+    // worthless).
+    QFuture<QList<QList<QPointF>>> m_calculation;
+    quint64 m_calculating = 0;
+    // The calculated values were handed to the data page, whose chart lines
+    // are still being read.
+    bool m_awaiting_chart = false;
 
     QHBoxLayout *m_layout = nullptr;
     QTabWidget *m_tab_widget = nullptr;

@@ -28,7 +28,7 @@ namespace {
 // reach the main page.
 struct SRecord
 {
-    QStringList events;  // "box:1", "log:<level>:<text>", "line:<n>", "chart", "formula", "callout"
+    QStringList events;  // "box:1", "log:<level>:<text>", "line:<n>", "chart", "calac", "formula", "callout"
     Lines chart;
     Lines formula;
     // The table's size and last cell text when the chart got its lines.
@@ -58,8 +58,8 @@ private slots:
     void imported_cells_keep_full_values();
     void large_table_is_complete_before_the_chart();
     void import_button_disabled_while_running();
-    void import_waits_for_a_table_rebuild();
-    void rows_wait_while_the_table_is_held();
+    void import_drops_lines_read_for_the_chart();
+    void chart_lines_follow_a_change_while_read();
     void reader_exception_ends_import();
     void columns_fit_their_texts();
 
@@ -113,6 +113,10 @@ void TestDataImport::init()
         rec->chart = lines;
         rec->rows_at_chart = table->rowCount();
         rec->last_cell_at_chart = table->text(table->rowCount() - 1, table->columnCount() - 1);
+    });
+    connect(m_page, &CQvDataInput::sig_update_calac_chart, m_context, [rec](const Lines &lines) {
+        rec->events << QStringLiteral("calac");
+        rec->chart = lines;
     });
     connect(m_page, &CQvDataInput::sig_set_formula_data, m_context, [rec](const Lines &lines) {
         rec->events << QStringLiteral("formula");
@@ -256,6 +260,7 @@ void TestDataImport::import_replaces_table()
 
     fill_user_table();
     m_page->slot_add_calac_table_data(0, {QPointF(10, 1)}, qMakePair(0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->chart_pending(), 30000);
     QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_Y0", "Y1", "Calac_Y1"}));
     m_rec.events.clear();
 
@@ -441,69 +446,67 @@ void TestDataImport::import_button_disabled_while_running()
     QCOMPARE(m_rec.events.count(QStringLiteral("chart")), 1);
 }
 
-// A calculated column written into a large table lets the window paint
-// meanwhile; an import read in the meantime changes the table only after
-// the column is written.
-void TestDataImport::import_waits_for_a_table_rebuild()
+namespace {
+
+// A table of `rows` rows X = r, Y0 = 2r, and the calculated points (r, 2r + 1).
+QList<QPointF> fill_large_table(CQvDataInput *page, CQvDataTableModel *model, int rows)
 {
-    const int rows = 100000;
-    m_model->set_row_count(0);
-    m_model->set_column_count(2);
-    m_model->set_row_count(rows);
+    model->set_row_count(0);
+    model->set_column_count(2);
+    model->set_row_count(rows);
     QList<QPointF> calculated;
     for (int r = 0; r < rows; ++r) {
-        m_page->set_number_cell(r, 0, QString::number(r), r);
-        m_page->set_number_cell(r, 1, QString::number(2 * r), 2 * r);
+        page->set_number_cell(r, 0, QString::number(r), r);
+        page->set_number_cell(r, 1, QString::number(2 * r), 2 * r);
         calculated << QPointF(r, 2 * r + 1);
     }
-    m_page->on_tableWidget_data_cellChanged(0, 0);
+    page->on_tableWidget_data_cellChanged(0, 0);
+    return calculated;
+}
+
+}  // namespace
+
+// A calculated column is written at once and its lines are read for the
+// chart on the pool; an import handed over meanwhile replaces the table, and
+// the lines read of the table it replaced never reach the chart.
+void TestDataImport::import_drops_lines_read_for_the_chart()
+{
+    const int rows = 100000;
+    const QList<QPointF> calculated = fill_large_table(m_page, m_model, rows);
 
     // The import's table is handed over (queued) before the column is written.
     QVERIFY(m_page->import_txt_file(write_file(QStringLiteral("small.txt"), "1:2\n2:3\n")));
-    bool loop_ran = false;
-    QTimer::singleShot(0, m_context, [&loop_ran] { loop_ran = true; });
     m_page->slot_add_calac_table_data(0, calculated, qMakePair(0, rows - 1));
-    QVERIFY(loop_ran);  // the event loop came round while the column was written
-    QCOMPARE(m_model->rowCount(), rows);
+    QVERIFY(m_page->chart_pending());
     QCOMPARE(cell(rows - 1, 2), QString::number(2 * rows - 1));
 
     wait_for_end();
+    QVERIFY(!m_page->chart_pending());
     QCOMPARE(headers(), (QStringList{"X", "Y0"}));
     QCOMPARE(cells(), (QList<QStringList>{{"1", "2"}, {"2", "3"}}));
     QCOMPARE(m_rec.formula, (Lines{{{1, 2}, {2, 3}}}));
+    QCOMPARE(m_rec.chart, (Lines{{{1, 2}, {2, 3}}}));
+    QVERIFY(!m_rec.events.contains(QStringLiteral("calac")));
 }
 
-// Rows of an import still being shown stay as they are while the main page
-// holds the table (it computes from it and lets the window paint), and
-// follow once it lets go.
-void TestDataImport::rows_wait_while_the_table_is_held()
+// The lines of a calculated column are read from the table as it stood; a
+// change meanwhile has them read again, so that the chart gets the table as
+// it is.
+void TestDataImport::chart_lines_follow_a_change_while_read()
 {
-    const int count = 200000;
-    QByteArray content;
-    for (int i = 0; i < count; ++i)
-        content += QByteArray::number(i) + ':' + QByteArray::number(i * 2) + '\n';
-    const QString path = write_file(QStringLiteral("held.txt"), content);
-    // The table is taken over (and its line count told) before its rows show.
-    int shown_at_hold = -1;
-    connect(m_page, &CQvDataInput::sig_set_line, m_context, [this, &shown_at_hold] {
-        QTimer::singleShot(0, m_context, [this, &shown_at_hold] {
-            m_page->hold_imports(true);
-            shown_at_hold = m_model->rowCount();
-        });
-    });
-    QVERIFY(m_page->import_txt_file(path));
-    QTRY_VERIFY_WITH_TIMEOUT(shown_at_hold >= 0, 30000);
-    QVERIFY(shown_at_hold < count);
-    for (int round = 0; round < 20; ++round) {
-        QCoreApplication::processEvents();
-    }
-    QCOMPARE(m_model->rowCount(), shown_at_hold);
-    QVERIFY(!m_rec.events.contains(QStringLiteral("chart")));
+    const int rows = 100000;
+    const QList<QPointF> calculated = fill_large_table(m_page, m_model, rows);
+    m_rec.events.clear();
+    m_page->slot_add_calac_table_data(0, calculated, qMakePair(0, rows - 1));
+    QVERIFY(m_page->chart_pending());
+    m_model->set_number(rows - 1, 2, 7.5, CQvDataTableModel::EKind::Fixed6);
 
-    m_page->hold_imports(false);
-    wait_for_end();
-    QCOMPARE(m_rec.rows_at_chart, count);
-    QCOMPARE(m_model->text(count - 1, 1), QString::number(2 * (count - 1)));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->chart_pending(), 30000);
+    QCOMPARE(m_rec.events, (QStringList{"calac", "formula"}));
+    QCOMPARE(m_rec.chart.size(), 2);
+    QCOMPARE(m_rec.chart.at(1).size(), rows);
+    QCOMPARE(m_rec.chart.at(1).constLast(), QPointF(rows - 1, 7.5));
+    QCOMPARE(m_rec.chart.at(1).constFirst(), QPointF(0, 1));
 }
 
 // Whatever a reader throws, memory running out included, ends the import
@@ -567,6 +570,7 @@ void TestDataImport::columns_fit_their_texts()
     QVERIFY(fits(last));
 
     m_page->slot_add_calac_table_data(0, {QPointF(1234567.25, -2469134.123456)}, qMakePair(0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->chart_pending(), 30000);
     m_table->horizontalScrollBar()->setValue(0);
     QCOMPARE(m_model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Calac_Y0"));
     QVERIFY(fits(2));

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 #include "datafit/data_input.h"
 #include "datafit/data_table_model.h"
 
@@ -30,7 +32,10 @@ namespace {
 class CMenuAnswer
 {
 public:
-    explicit CMenuAnswer(const QString &entry, QStringList *offered = nullptr) : m_entry(entry), m_offered(offered)
+    // `meanwhile` runs while the menu is up, before the entry is picked.
+    explicit CMenuAnswer(const QString &entry, QStringList *offered = nullptr,
+                         std::function<void()> meanwhile = std::function<void()>())
+        : m_entry(entry), m_offered(offered), m_meanwhile(std::move(meanwhile))
     {
         m_clock.start();
         m_timer.setInterval(5);
@@ -58,6 +63,9 @@ private:
         }
         m_timer.stop();
         m_answered = true;
+        if (m_meanwhile) {
+            m_meanwhile();
+        }
         QAction *pick = nullptr;
         for (QAction *action : menu->actions()) {
             if (m_offered != nullptr) {
@@ -77,6 +85,7 @@ private:
 
     QString m_entry;
     QStringList *m_offered = nullptr;
+    std::function<void()> m_meanwhile;
     QTimer m_timer;
     QElapsedTimer m_clock;
     bool m_answered = false;
@@ -98,6 +107,7 @@ private slots:
     void text_typed_in_the_view_is_kept();
     void row_delete_after_added_row_keeps_the_right_points();
     void row_menu_refuses_deleting_the_only_row();
+    void table_changed_under_a_menu_drops_its_choice();
     void edits_keep_full_values_of_other_cells();
     void column_add_renumbers_headers();
     void column_delete_and_refusals_data();
@@ -111,6 +121,7 @@ private slots:
     void calculated_columns_limit_the_header_menu();
     void clear_removes_calculated_columns();
     void clear_calac_column_keeps_header();
+    void clear_calac_column_of_another_number_stays();
     void typed_unit_is_added_once();
     void reverse_click_signals();
     void wait_box_shows_without_button_and_unblocks();
@@ -118,6 +129,9 @@ private slots:
 
 private:
     void set_cell(int row, int column, const QString &text);
+    // Writes calculated values as the main page hands them over, and waits
+    // until their lines are read for the chart.
+    void add_calculated(int line, const QList<QPointF> &points, QPair<qint32, qint32> range);
     // What the view shows in a cell, and whether it shows anything.
     QString cell(int row, int column) const;
     bool has_cell(int row, int column) const;
@@ -169,6 +183,12 @@ void TestDataInput::cleanup()
 void TestDataInput::set_cell(int row, int column, const QString &text)
 {
     QVERIFY(m_model->setData(m_model->index(row, column), text, Qt::EditRole));
+}
+
+void TestDataInput::add_calculated(int line, const QList<QPointF> &points, QPair<qint32, qint32> range)
+{
+    m_page->slot_add_calac_table_data(line, points, range);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->chart_pending(), 30000);
 }
 
 QString TestDataInput::cell(int row, int column) const
@@ -304,6 +324,33 @@ void TestDataInput::row_delete_after_added_row_keeps_the_right_points()
     QCOMPARE(last_formula_data(), (Lines{{{0, 0}, {3, 30}}, {}}));
 }
 
+// A header menu runs the event loop while it is up: what changes the table
+// meanwhile (an import handed over, calculated values) makes the entry
+// chosen on the table as it was worthless, and nothing is done.
+void TestDataInput::table_changed_under_a_menu_drops_its_choice()
+{
+    for (int r = 0; r < 4; ++r) {
+        set_cell(r, 0, QString::number(r));
+        set_cell(r, 1, QString::number(2 * r));
+    }
+    const int rows = m_model->rowCount();
+    {
+        CMenuAnswer answer(QStringLiteral("Del"), nullptr,
+                           [this] { m_model->set_number(0, 2, 5.0, CQvDataTableModel::EKind::General6); });
+        m_page->slot_insert_row(1);
+        QVERIFY(answer.answered());
+    }
+    QCOMPARE(m_model->rowCount(), rows);
+    QCOMPARE(cell(1, 0), QStringLiteral("1"));
+    {
+        CMenuAnswer answer(QStringLiteral("Add"), nullptr,
+                           [this] { m_model->set_number(0, 2, 6.0, CQvDataTableModel::EKind::General6); });
+        m_page->slot_insert_column(1);
+        QVERIFY(answer.answered());
+    }
+    QCOMPARE(headers(), (QStringList{"X", "Y0", "Y1"}));
+}
+
 void TestDataInput::row_menu_refuses_deleting_the_only_row()
 {
     m_model->set_row_count(1);
@@ -430,7 +477,7 @@ void TestDataInput::calculated_column_rows()
         calculated << QPointF(3 + i, 2.5 * (3 + i));
     }
     QSignalSpy chart_spy(m_page, &CQvDataInput::sig_update_calac_chart);
-    m_page->slot_add_calac_table_data(1, calculated, qMakePair(3, 7));
+    add_calculated(1, calculated, qMakePair(3, 7));
     QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_Y0", "Y1", "Calac_Y1"}));
     for (int r = 0; r < 10; ++r) {
         QCOMPARE(has_cell(r, 4), r >= 3 && r <= last_row);
@@ -493,7 +540,7 @@ void TestDataInput::calculated_values_sit_beside_their_points()
     }
     m_page->findChild<QCheckBox *>(QStringLiteral("checkBox_reverse"))->setChecked(reverse);
     QSignalSpy chart_spy(m_page, &CQvDataInput::sig_update_calac_chart);
-    m_page->slot_add_calac_table_data(line, points, qMakePair(first, first + static_cast<int>(points.size()) - 1));
+    add_calculated(line, points, qMakePair(first, first + static_cast<int>(points.size()) - 1));
 
     const int calculated = 2 * line + 2;
     QStringList texts;
@@ -508,7 +555,7 @@ void TestDataInput::calculated_values_keep_full_precision()
 {
     set_cell(0, 0, QStringLiteral("1"));
     set_cell(0, 1, QStringLiteral("2"));
-    m_page->slot_add_calac_table_data(0, {QPointF(1, 0.00000012345)}, qMakePair(0, 0));
+    add_calculated(0, {QPointF(1, 0.00000012345)}, qMakePair(0, 0));
     // The cell shows what it holds (six decimals once showed "0").
     QCOMPARE(cell(0, 2), QStringLiteral("1.2345e-07"));
     QCOMPARE(m_model->number(0, 2), 0.00000012345);
@@ -518,12 +565,12 @@ void TestDataInput::reverse_calculation_replaces_the_other_kind()
 {
     set_cell(0, 0, QStringLiteral("1"));
     set_cell(0, 1, QStringLiteral("2"));
-    m_page->slot_add_calac_table_data(0, {QPointF(1, 2.1)}, qMakePair(0, 0));
+    add_calculated(0, {QPointF(1, 2.1)}, qMakePair(0, 0));
     QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_Y0", "Y1", "Calac_Y1"}));
 
     m_page->findChild<QCheckBox *>(QStringLiteral("checkBox_reverse"))->setChecked(true);
     QSignalSpy chart_spy(m_page, &CQvDataInput::sig_update_calac_chart);
-    m_page->slot_add_calac_table_data(0, {QPointF(0.9, 2)}, qMakePair(0, 0));
+    add_calculated(0, {QPointF(0.9, 2)}, qMakePair(0, 0));
     QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_X0", "Y1", "Calac_X1"}));
     QCOMPARE(cell(0, 2), QStringLiteral("0.9"));
     // A reversed calculated point is (calculated X, Y).
@@ -534,7 +581,7 @@ void TestDataInput::calculated_columns_limit_the_header_menu()
 {
     set_cell(0, 0, QStringLiteral("1"));
     set_cell(0, 1, QStringLiteral("2"));
-    m_page->slot_add_calac_table_data(0, {QPointF(1, 2.1)}, qMakePair(0, 0));
+    add_calculated(0, {QPointF(1, 2.1)}, qMakePair(0, 0));
     QSignalSpy line_spy(m_page, &CQvDataInput::sig_set_line);
 
     m_page->slot_insert_column(1);  // a data column: no menu
@@ -558,7 +605,7 @@ void TestDataInput::clear_removes_calculated_columns()
 {
     set_cell(0, 0, QStringLiteral("1"));
     set_cell(0, 1, QStringLiteral("2"));
-    m_page->slot_add_calac_table_data(0, {QPointF(1, 2.1)}, qMakePair(0, 0));
+    add_calculated(0, {QPointF(1, 2.1)}, qMakePair(0, 0));
     QSignalSpy callout_spy(m_page, &CQvDataInput::sig_clear_callout);
     QSignalSpy code_spy(m_page, &CQvDataInput::sig_clear_formula_code);
     m_page->findChild<QPushButton *>(QStringLiteral("pbtn_clear"))->click();
@@ -576,12 +623,37 @@ void TestDataInput::clear_calac_column_keeps_header()
     for (int c = 0; c < 3; ++c) {
         set_cell(0, c, QString::number(c + 1));
     }
-    m_page->slot_add_calac_table_data(0, {QPointF(1, 5)}, qMakePair(0, 0));
-    m_page->slot_add_calac_table_data(1, {QPointF(1, 6)}, qMakePair(0, 0));
+    add_calculated(0, {QPointF(1, 5)}, qMakePair(0, 0));
+    add_calculated(1, {QPointF(1, 6)}, qMakePair(0, 0));
     m_page->clear_calac_column(1);
     QCOMPARE(headers(), (QStringList{"X", "Y0", "Calac_Y0", "Y1", "Calac_Y1"}));
     QVERIFY(!has_cell(0, 4));
     QCOMPARE(cell(0, 2), QStringLiteral("5"));
+}
+
+// The calculated column of a line is the one of its number, not one whose
+// number holds its digits: with that of line 1 deleted, clearing line 1
+// left the values of line 10 (Calac_Y10) empty.
+void TestDataInput::clear_calac_column_of_another_number_stays()
+{
+    m_model->set_column_count(12);
+    for (int c = 0; c < 12; ++c) {
+        set_cell(0, c, QString::number(c + 1));
+    }
+    add_calculated(10, {QPointF(1, 7)}, qMakePair(0, 0));
+    const int line_10 = headers().indexOf(QStringLiteral("Calac_Y10"));
+    QVERIFY(line_10 > 0);
+    QCOMPARE(cell(0, line_10), QStringLiteral("7"));
+    QStringList headers_before = headers();
+    QVector<int> kept;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (headers_before.at(c) != QLatin1String("Calac_Y1"))
+            kept << c;
+    }
+    m_model->relayout_columns(kept);
+
+    m_page->clear_calac_column(1);
+    QCOMPARE(cell(0, headers().indexOf(QStringLiteral("Calac_Y10"))), QStringLiteral("7"));
 }
 
 void TestDataInput::typed_unit_is_added_once()

@@ -339,22 +339,28 @@ void TestFittingWidget::many_lines()
 
 void TestFittingWidget::picked_line_data()
 {
+    QTest::addColumn<bool>("first_picked");
     QTest::addColumn<double>("first_x1");
     QTest::addColumn<QString>("marked");
     QTest::addColumn<int>("picked");
     QTest::addColumn<int>("current");
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("first point of all") << 0.0 << "edit_x1_2" << 2 << 2 << "";
-    QTest::newRow("same line") << 5.0 << "edit_x2_2" << 0 << 0 << "";
+    QTest::newRow("first point of all") << false << 0.0 << "edit_x1_2" << 2 << 2 << "";
+    QTest::newRow("same line") << true << 5.0 << "edit_x2_2" << 0 << 0 << "";
     QTest::newRow("range 1 follows the line")
-        << 5.0 << "edit_y2_1" << 1 << 1 << "Please check if the remaining points belong to the line Y1";
+        << true << 5.0 << "edit_y2_1" << 1 << 1 << "Please check if the remaining points belong to the line Y1";
     QTest::newRow("other range keeps the line")
-        << 5.0 << "edit_x1_2" << 1 << 0 << "Please check if the selected point belongs to line Y0";
+        << true << 5.0 << "edit_x1_2" << 1 << 0 << "Please check if the selected point belongs to line Y0";
+    // A first point picked at x = 0 is a first point all the same (a value
+    // of 0 once counted as none picked, and the line changed unwarned).
+    QTest::newRow("first point picked at 0")
+        << true << 0.0 << "edit_x1_2" << 1 << 0 << "Please check if the selected point belongs to line Y0";
 }
 
 void TestFittingWidget::picked_line()
 {
+    QFETCH(bool, first_picked);
     QFETCH(double, first_x1);
     QFETCH(QString, marked);
     QFETCH(int, picked);
@@ -364,6 +370,7 @@ void TestFittingWidget::picked_line()
     m_page->slot_set_line(3);
     m_page->on_pbtn_add_clicked();
     m_formula->m_x1_lst[0] = first_x1;
+    m_formula->m_x1_selected_lst[0] = m_formula->m_y1_selected_lst[0] = first_picked;
     mark(marked);
     m_log_spy->clear();
     m_page->select_point_line(picked);
@@ -419,6 +426,7 @@ void TestFittingWidget::generation_reaches_the_code_page()
     m_page->slot_set_point(QPointF(2, 5), m_page->get_focused_edit());
     QSignalSpy calc_spy(m_page, &CQvFittingWidget::sig_update_calc_cfg);
     m_formula->on_pbtn_gen_formula_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_formula->is_generating(), 60000);
     QVERIFY(m_page->get_code_widget()->has_code_text());
     QCOMPARE(calc_spy.count(), 1);
     QCOMPARE(m_page->get_code_widget()->m_bounds, (QList<QPointF>{{0, 2}}));
@@ -463,6 +471,7 @@ void TestFittingWidget::bounds_are_the_lowest_and_highest_value_fitted()
     mark(QStringLiteral("edit_x2_1"));
     m_page->slot_set_point(line.at(line.size() - 2), m_page->get_focused_edit());
     m_formula->on_pbtn_gen_formula_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_formula->is_generating(), 60000);
 
     const QString formula = m_formula->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->toPlainText();
     QVERIFY2(formula.startsWith(prefix), qPrintable(formula));

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QThreadPool>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -20,6 +22,7 @@ using Lines = QList<QList<QPointF>>;
 using Ranges = QList<QPair<qint32, qint32>>;
 Q_DECLARE_METATYPE(Lines)
 Q_DECLARE_METATYPE(Ranges)
+Q_DECLARE_METATYPE(QList<SQvPointRows>)
 
 // The formula page: endpoint checks, point selection, formula lines and the
 // signals for the code page and the chart.
@@ -44,9 +47,16 @@ private slots:
     void formula_far_from_zero_gives_the_fit_back();
     void formula_texts_give_the_fit_back_at_every_degree_data();
     void formula_texts_give_the_fit_back_at_every_degree();
-    void generate_shows_that_it_works();
+    void end_points_are_the_values_the_table_holds();
+    void point_held_by_several_rows_is_told_data();
+    void point_held_by_several_rows_is_told();
+    void generate_works_away_from_the_window();
+    void new_data_stop_a_generation_data();
+    void new_data_stop_a_generation();
 
 private:
+    // Clicks Generate and waits until the generation has ended.
+    void generate();
     // Sets range i to the given endpoints and degree, both endpoints picked.
     void set_range(int i, QPointF first, QPointF last, quint8 degree);
     QStringList pane_lines() const;
@@ -58,6 +68,7 @@ private:
     QSignalSpy *m_code_spy = nullptr;
     QSignalSpy *m_clear_spy = nullptr;
     QSignalSpy *m_tip_spy = nullptr;
+    Lines m_lines;  // the lines the page was handed
 };
 
 void TestFormulaWidget::initTestCase()
@@ -80,7 +91,8 @@ void TestFormulaWidget::init()
         lines[0] << QPointF(x, 2 * x + 1);
         lines[1] << QPointF(x, x * x);
     }
-    m_page->slot_set_formula_data(lines);
+    m_lines = lines;
+    m_page->slot_set_formula_data(m_lines);
 }
 
 void TestFormulaWidget::cleanup()
@@ -109,6 +121,12 @@ void TestFormulaWidget::set_range(int i, QPointF first, QPointF last, quint8 deg
     m_page->m_y2_selected_lst[i] = true;
 }
 
+void TestFormulaWidget::generate()
+{
+    m_page->on_pbtn_gen_formula_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->is_generating(), 60000);
+}
+
 QStringList TestFormulaWidget::pane_lines() const
 {
     const QString text = m_page->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->toPlainText();
@@ -129,7 +147,7 @@ void TestFormulaWidget::two_ranges_give_two_formulas()
     m_page->m_line = 1;
     set_range(0, {0, 0}, {2, 4}, 2);
     set_range(1, {4, 16}, {2, 4}, 1);
-    m_page->on_pbtn_gen_formula_clicked();
+    generate();
 
     // The line through (2, 4), (3, 9), (4, 16) is written with the digits
     // that give its values back to 1e-9 of their span.
@@ -166,8 +184,7 @@ void TestFormulaWidget::range_selection_data()
     QTest::newRow("picked in reverse order")
         << QPointF(3, 7) << QPointF(1, 3) << 1 << Ranges{{1, 3}} << "(1<=x<=3): y = 2 * x + 1";
     QTest::newRow("one point") << QPointF(2, 5) << QPointF(2, 5) << 3 << Ranges{{2, 2}} << "(2<=x<=2): y = 5";
-    QTest::newRow("fuzzy match") << QPointF(1 + 1e-14, 3) << QPointF(3, 7 - 1e-14) << 1 << Ranges{{1, 3}}
-                                 << "(1<=x<=3): y = 2 * x + 1";
+    QTest::newRow("values beside a point") << QPointF(1 + 1e-14, 3) << QPointF(3, 7) << 1 << Ranges() << "";
 }
 
 void TestFormulaWidget::range_selection()
@@ -178,7 +195,13 @@ void TestFormulaWidget::range_selection()
     QFETCH(Ranges, ranges);
     QFETCH(QString, line);
     set_range(0, first, last, static_cast<quint8>(degree));
-    m_page->on_pbtn_gen_formula_clicked();
+    generate();
+    if (ranges.isEmpty()) {
+        // Values that are no point of the line select nothing.
+        QVERIFY(logs().contains(QStringLiteral("Select data error")));
+        QCOMPARE(m_cfg_spy->count(), 0);
+        return;
+    }
     QCOMPARE(m_cfg_spy->count(), 1);
     QCOMPARE(m_cfg_spy->at(0).at(0).value<Ranges>(), ranges);
     QCOMPARE(pane_lines(), QStringList{line});
@@ -190,7 +213,7 @@ void TestFormulaWidget::missing_picks_are_warned()
     set_range(1, {1, 3}, {2, 5}, 1);
     m_page->m_y1_selected_lst[1] = false;
     m_page->m_x2_selected_lst[0] = false;
-    m_page->on_pbtn_gen_formula_clicked();
+    generate();
     QCOMPARE(logs(), (QStringList{"Point range 2-X1 and Y1 has no selected data.",
                                   "Point range 1-X2 and Y2 has no selected data."}));
     QCOMPARE(m_log_spy->at(0).at(1).value<EQvLogType>(), EQvLogType::Warning);
@@ -221,7 +244,7 @@ void TestFormulaWidget::failures_stop_the_generation()
     m_page->m_line = line;
     set_range(0, {0, 1}, {2, 5}, 1);    // fits on line 0
     set_range(1, {0, 1}, {2.5, 6}, 1);  // (2.5, 6) is no point of the line
-    m_page->on_pbtn_gen_formula_clicked();
+    generate();
     QVERIFY(logs().contains(reason));
     QCOMPARE(logs().last(), QStringLiteral("Failed to generate formula"));
     QCOMPARE(m_clear_spy->count(), 1);
@@ -234,7 +257,7 @@ void TestFormulaWidget::failures_stop_the_generation()
 void TestFormulaWidget::no_ranges_still_reach_the_code_page()
 {
     m_page->remove_last_point_range();
-    m_page->on_pbtn_gen_formula_clicked();
+    generate();
     QVERIFY(pane_lines().isEmpty());
     QCOMPARE(m_cfg_spy->count(), 1);
     QVERIFY(m_cfg_spy->at(0).at(0).value<Ranges>().isEmpty());
@@ -248,7 +271,7 @@ void TestFormulaWidget::fit_without_finite_coefficients_fails()
 {
     m_page->slot_set_formula_data(Lines{{{1e103, 1}, {2e103, 2}, {3e103, 5}, {4e103, 7}}});
     set_range(0, {1e103, 1}, {4e103, 7}, 3);
-    m_page->on_pbtn_gen_formula_clicked();
+    generate();
     QVERIFY(!logs().contains(QStringLiteral("Generated formula successfuly.")));
     QVERIFY(logs().contains(QStringLiteral("Input data is error.")));
     QCOMPARE(logs().last(), QStringLiteral("Failed to generate formula"));
@@ -262,7 +285,7 @@ void TestFormulaWidget::reverse_fits_x_from_y()
 {
     m_page->m_reverse = true;
     set_range(0, {1, 3}, {4, 9}, 1);  // x = 0.5 * y - 0.5 on line 0
-    m_page->on_pbtn_gen_formula_clicked();
+    generate();
     QCOMPARE(pane_lines(), QStringList{"(3<=y<=9): x = 0.5 * y-0.5"});
 }
 
@@ -280,7 +303,7 @@ void TestFormulaWidget::formula_far_from_zero_gives_the_fit_back()
     m_page->slot_set_formula_data({line});
     set_range(0, line.at(0), line.at(5), 1);
     set_range(1, line.at(5), line.at(20), 2);
-    m_page->on_pbtn_gen_formula_clicked();
+    generate();
     QCOMPARE(m_page->m_formula_lst.size(), 2);
 
     const QList<QPair<int, int>> ranges{{0, 5}, {5, 20}};
@@ -330,7 +353,7 @@ void TestFormulaWidget::formula_texts_give_the_fit_back_at_every_degree()
     m_page->m_reverse = reverse;
     m_page->slot_set_formula_data({line});
     set_range(0, line.first(), line.last(), static_cast<quint8>(data.degree));
-    m_page->on_pbtn_gen_formula_clicked();
+    generate();
     QCOMPARE(m_page->m_formula_lst.size(), 1);
     const QString formula = m_page->m_formula_lst.first();
     for (const QString &log : logs())
@@ -364,26 +387,137 @@ void TestFormulaWidget::formula_texts_give_the_fit_back_at_every_degree()
     }
 }
 
-// While Generate runs (over a million points it takes seconds) the wait
-// cursor shows and the button cannot be clicked; both come back once it
-// has ended.
-void TestFormulaWidget::generate_shows_that_it_works()
+// Millisecond time stamps one apart are two points, as the table holds
+// them: the range starts at the point picked (they once compared equal, and
+// the fit started at the second).
+void TestFormulaWidget::end_points_are_the_values_the_table_holds()
+{
+    const double t = 1.7e12;
+    m_page->slot_set_formula_data(Lines{{{t, 5}, {t + 1, 5}, {t + 2, 7}, {t + 3, 9}}});
+    set_range(0, {t, 5}, {t + 3, 9}, 1);
+    generate();
+    QCOMPARE(m_cfg_spy->count(), 1);
+    QCOMPARE(m_cfg_spy->at(0).at(0).value<Ranges>(), (Ranges{{0, 3}}));
+    for (const QString &log : logs())
+        QVERIFY2(!log.contains(QLatin1String("is at rows")), qPrintable(log));
+}
+
+void TestFormulaWidget::point_held_by_several_rows_is_told_data()
+{
+    QTest::addColumn<QList<SQvPointRows>>("rows");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a whole table") << QList<SQvPointRows>()
+                                   << "Point range 1-X1 and Y1 (0, 1) is at rows 1 and 9 of the line; "
+                                      "fitted rows 5 to 9.";
+    // Two rows without values before the sweep down.
+    SQvPointRows gap;
+    gap.append(0, 0);
+    gap.append(5, 7);
+    QTest::newRow("rows left out") << QList<SQvPointRows>{gap}
+                                   << "Point range 1-X1 and Y1 (0, 1) is at rows 1 and 11 of the line; "
+                                      "fitted rows 5 to 11.";
+}
+
+// A sweep up along y = 2x + 1 that comes back down to its start holds the
+// start twice. The range from the start to the top is taken from the last
+// (0, 1), the sweep down, as ever; the log says so.
+void TestFormulaWidget::point_held_by_several_rows_is_told()
+{
+    QFETCH(QList<SQvPointRows>, rows);
+    QFETCH(QString, told);
+    QList<QPointF> sweep;
+    for (int x = 0; x <= 4; ++x)
+        sweep << QPointF(x, 2 * x + 1);
+    sweep << QPointF(3, 7.5) << QPointF(2, 5.5) << QPointF(1, 3.5) << QPointF(0, 1);
+    m_page->slot_set_point_rows(rows);
+    m_page->slot_set_formula_data({sweep});
+    set_range(0, {0, 1}, {4, 9}, 1);
+    generate();
+    QCOMPARE(m_cfg_spy->count(), 1);
+    QCOMPARE(m_cfg_spy->at(0).at(0).value<Ranges>(), (Ranges{{4, 8}}));
+    const int at = logs().indexOf(told);
+    QVERIFY2(at >= 0, qPrintable(logs().join(QLatin1Char('\n'))));
+    QCOMPARE(m_log_spy->at(at).at(1).value<EQvLogType>(), EQvLogType::Warning);
+    QCOMPARE(logs().count(QStringLiteral("Generated formula successfuly.")), 1);
+    QVERIFY(at < logs().indexOf(QStringLiteral("Generated formula successfuly.")));
+}
+
+// Generate fits on the pool: the click returns at once, the button is
+// disabled and the progress shows until the formulas are written, and a
+// second click meanwhile is refused.
+void TestFormulaWidget::generate_works_away_from_the_window()
 {
     set_range(0, {0, 1}, {4, 9}, 1);
     auto *button = m_page->findChild<QPushButton *>(QStringLiteral("pbtn_gen_formula"));
-    QVERIFY(button != nullptr);
-    bool enabled_meanwhile = true;
-    int cursor_meanwhile = -1;
-    connect(m_page, &CQvFormulaWidget::sig_update_code_cfg, this, [&] {
-        enabled_meanwhile = button->isEnabled();
-        cursor_meanwhile = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1;
-    });
+    auto *progress = m_page->findChild<QProgressBar *>(QStringLiteral("progress_generate"));
+    QVERIFY(button != nullptr && progress != nullptr);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    QVERIFY(!progress->isVisible());
     button->click();
+    QVERIFY(m_page->is_generating());
+    QVERIFY(!button->isEnabled());
+    QVERIFY(progress->isVisible());
+    QCOMPARE(progress->format(), QStringLiteral("Fitting range 1 of 1"));
+    QCOMPARE(m_cfg_spy->count(), 0);
+    m_page->on_pbtn_gen_formula_clicked();
+    QCOMPARE(logs(), QStringList{QStringLiteral("Generating formula, please wait.")});
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->is_generating(), 60000);
     QCOMPARE(m_cfg_spy->count(), 1);
-    QVERIFY(!enabled_meanwhile);
-    QCOMPARE(cursor_meanwhile, static_cast<int>(Qt::WaitCursor));
-    QVERIFY(QApplication::overrideCursor() == nullptr);
-    QTRY_VERIFY(button->isEnabled());
+    QCOMPARE(pane_lines(), QStringList{"(0<=x<=4): y = 2 * x + 1"});
+    QVERIFY(button->isEnabled());
+    QVERIFY(!progress->isVisible());
+
+    // Work the generation goes on with elsewhere holds Generate too.
+    m_page->show_follow_up(QStringLiteral("Calculating values: %p%"), 1, 4);
+    QVERIFY(m_page->is_generating());
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(progress->text(), QStringLiteral("Calculating values: 25%"));
+    m_page->end_follow_up();
+    QVERIFY(button->isEnabled());
+    QVERIFY(!progress->isVisible());
+}
+
+void TestFormulaWidget::new_data_stop_a_generation_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("other lines") << "lines";
+    QTest::newRow("panes cleared") << "clear";
+    QTest::newRow("another line chosen") << "line";
+}
+
+// What changes while the fits are made stops them: their formulas would be
+// those of data no longer shown. The same lines handed on again do not.
+void TestFormulaWidget::new_data_stop_a_generation()
+{
+    QFETCH(QString, change);
+    set_range(0, {0, 1}, {4, 9}, 1);
+    m_page->on_pbtn_gen_formula_clicked();
+    QVERIFY(m_page->is_generating());
+    const QSignalSpy &spy = *m_log_spy;
+    // The lines as they were, handed on again.
+    m_page->slot_set_formula_data(m_lines);
+    QVERIFY(m_page->is_generating());
+    if (change == QLatin1String("lines")) {
+        m_page->slot_set_formula_data(Lines{{{0, 1}, {4, 9}}});
+    } else if (change == QLatin1String("clear")) {
+        m_page->clear_formula_text();
+    } else {
+        m_page->m_line = 1;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->is_generating(), 60000);
+    // Let the fits that were under way end: nothing of them arrives.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_cfg_spy->count(), 0);
+    QVERIFY(pane_lines().isEmpty());
+    QCOMPARE(m_clear_spy->count(), 1);
+    const QString reason = change == QLatin1String("line")
+                               ? QStringLiteral("Generating formula stopped: the selected line changed.")
+                               : QStringLiteral("Generating formula stopped: the data changed.");
+    QCOMPARE(logs(), QStringList{reason});
+    QCOMPARE(spy.at(0).at(1).value<EQvLogType>(), EQvLogType::Warning);
 }
 
 QTEST_MAIN(TestFormulaWidget)

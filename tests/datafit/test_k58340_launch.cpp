@@ -9,6 +9,7 @@
 #include "datafit/k58340_launch.h"
 #include "datafit/data_input.h"
 #include "datafit/fitting_widget.h"
+#include "datafit/formula_widget.h"
 #include "datafit/k58340_main_widget.h"
 #include "launcher/launcher_consts.h"
 #include "support/wait_until.h"
@@ -36,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -71,6 +74,8 @@ private slots:
     void every_picture_the_program_names_loads();
     void point_edits_show_whole_values_and_three_ranges();
     void ranges_added_later_show_whole_rows();
+    void close_during_work_data();
+    void close_during_work();
 
 private:
     // Copies a file of the program folder into the scratch folder.
@@ -84,6 +89,7 @@ private:
     QMap<QString, QString> m_saved_digests;
     QList<QUrl> m_opened;
     bool m_viewer = true;  // whether the desktop opens what it is asked to
+    QString m_open_file;   // what the file dialog answers
 };
 
 void TestK58340Launch::initTestCase()
@@ -95,6 +101,8 @@ void TestK58340Launch::initTestCase()
             m_opened << QUrl(request.text);
             return m_viewer;
         }
+        if (request.kind == CQvDialogSeam::EKind::OpenFile)
+            return m_open_file;
         return QVariant();
     });
 }
@@ -539,6 +547,97 @@ void TestK58340Launch::ranges_added_later_show_whole_rows()
     m_launcher->resize(1550, 950);
     settle_layouts();
     QVERIFY(shown(4, true));
+}
+
+void TestK58340Launch::close_during_work_data()
+{
+    // The work, and the signal in the middle of it whose arrival sends the
+    // close (through the event loop, as the window system's close comes).
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<QString>("close_at");
+    QTest::newRow("generate, at the click") << "generate"
+                                            << "click";
+    QTest::newRow("generate, while the values are calculated") << "generate"
+                                                               << "calculate";
+    QTest::newRow("generate, while the table takes the values") << "generate"
+                                                                << "table";
+    QTest::newRow("table rebuilt after an edit") << "edit"
+                                                 << "click";
+    QTest::newRow("row menu up") << "row menu"
+                                 << "click";
+    QTest::newRow("column menu up") << "column menu"
+                                    << "click";
+    QTest::newRow("import, while the file is read") << "import"
+                                                    << "click";
+    QTest::newRow("import, while the rows are shown") << "import"
+                                                      << "table";
+}
+
+// A close of the window (which deletes itself on close) that arrives while
+// long work runs: the window goes, nothing of the work runs on in it, and
+// the work still in the pool ends.
+void TestK58340Launch::close_during_work()
+{
+    QFETCH(QString, work);
+    QFETCH(QString, close_at);
+    deliver(bar_layout);
+    QPointer<CQvK58340Launch> launcher(create_launcher());
+    QVERIFY(launcher->testAttribute(Qt::WA_DeleteOnClose));
+    launcher->show();
+    CQvK58340MainWidget *page = launcher->main_widget();
+    CQvDataInput *data = page->data_page();
+    auto *table = data->findChild<CQvDataTableModel *>();
+    QVERIFY(table != nullptr);
+
+    // 200000 rows of y = 2x + 1, one range over nearly all of them.
+    constexpr int rows = 200000;
+    table->set_row_count(rows);
+    for (int r = 0; r < rows; ++r) {
+        table->set_number(r, 0, r, CQvDataTableModel::EKind::General6);
+        table->set_number(r, 1, 2.0 * r + 1, CQvDataTableModel::EKind::General6);
+        table->set_number(r, 2, 3.0 * r, CQvDataTableModel::EKind::General6);
+    }
+    data->on_tableWidget_data_cellChanged(0, 0);
+    CQvFormulaWidget *formula = page->fitting_page()->get_formula_widget();
+    formula->m_x1_lst[0] = 10;
+    formula->m_y1_lst[0] = 21;
+    formula->m_x2_lst[0] = rows - 10;
+    formula->m_y2_lst[0] = 2.0 * (rows - 10) + 1;
+    formula->m_x1_selected_lst[0] = formula->m_y1_selected_lst[0] = true;
+    formula->m_x2_selected_lst[0] = formula->m_y2_selected_lst[0] = true;
+
+    const auto close_soon = [launcher]() {
+        QTimer::singleShot(0, launcher, [launcher]() { launcher->close(); });
+    };
+    if (close_at == QLatin1String("calculate"))
+        connect(formula, &CQvFormulaWidget::sig_update_code_cfg, launcher, close_soon);
+    else if (close_at == QLatin1String("table"))
+        connect(table, &QAbstractItemModel::modelReset, launcher, close_soon);
+    else
+        close_soon();
+
+    if (work == QLatin1String("generate")) {
+        formula->on_pbtn_gen_formula_clicked();
+    } else if (work == QLatin1String("edit")) {
+        QVERIFY(table->setData(table->index(5, 1), QStringLiteral("7")));
+    } else if (work == QLatin1String("row menu")) {
+        data->slot_insert_row(3);
+    } else if (work == QLatin1String("column menu")) {
+        data->slot_insert_column(2);
+    } else {
+        QFile file(m_dir->filePath(QStringLiteral("rows.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int r = 0; r < rows; ++r)
+            file.write(QByteArray::number(r) + ':' + QByteArray::number(2 * r + 1) + ' ' + QByteArray::number(3 * r) + '\n');
+        file.close();
+        m_open_file = file.fileName();
+        QMetaObject::invokeMethod(data, &CQvDataInput::on_pbtn_file_import_clicked, Qt::QueuedConnection);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(launcher.isNull(), 60000);
+    // What the work left in the pool ends, and what it posts finds no window.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 QTEST_MAIN(TestK58340Launch)

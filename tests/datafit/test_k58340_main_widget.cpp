@@ -32,6 +32,7 @@
 #include <QtCharts/QValueAxis>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace QtCharts;
@@ -100,6 +101,10 @@ private:
     // Two ranges on Y0 sharing the point (500, 4.42), then Generate.
     void generate_two_ranges();
     void mark(const QString &edit_name);
+    // Clicks Generate; waits until the generation, its calculated values and
+    // their lines on the chart are done.
+    void generate();
+    void wait_for_generation();
     QStringList series_names() const;
     QStringList callout_texts() const;
     // Texts logged at the level with the display flag set.
@@ -168,7 +173,18 @@ void TestK58340MainWidget::generate_range(const QPointF &first, const QPointF &l
     m_page->select_point(m_page->chart_view()->series_list().at(0), first);
     mark("edit_x2_1");
     m_page->select_point(m_page->chart_view()->series_list().at(0), last);
+    generate();
+}
+
+void TestK58340MainWidget::generate()
+{
     m_page->fitting_page()->get_formula_widget()->on_pbtn_gen_formula_clicked();
+    wait_for_generation();
+}
+
+void TestK58340MainWidget::wait_for_generation()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->fitting_page()->get_formula_widget()->is_generating(), 60000);
 }
 
 CQvLineEdit *TestK58340MainWidget::edit(const QString &name) const
@@ -268,12 +284,16 @@ void TestK58340MainWidget::lines_beyond_colour_table_keep_own_pens()
         colours.insert(pen.color().rgb());
     QCOMPARE(colours.size(), 24);
 
-    // A point picked on line 23 comes from line 23.
+    // A point picked on line 23 comes from line 23, which becomes the
+    // current line (the first point of all): the line is the series', not
+    // the one of a colour of the table.
+    emit m_page->data_page()->sig_set_line(24);
     mark(QStringLiteral("edit_x1_1"));
     QSignalSpy picked(m_page.get(), &CQvK58340MainWidget::sig_set_point);
     m_page->select_point(m_page->chart_view()->series_list().at(23), QPointF(24, 46));
     QCOMPARE(picked.size(), 1);
     QCOMPARE(picked.first().at(0).toPointF(), QPointF(24, 46));
+    QCOMPARE(m_page->fitting_page()->get_formula_widget()->m_line, 23);
 }
 
 void TestK58340MainWidget::calculated_view_names_and_pens_data()
@@ -424,6 +444,13 @@ void TestK58340MainWidget::callouts_replace_reduce_and_clear()
 
     m_page->slot_clear_callout();
     QVERIFY(m_page->callouts().isEmpty());
+
+    // A callout is replaced by its name: "1-1" is not the callout "11-1"
+    // (whose text holds it), shown first.
+    m_page->slot_show_chart_tooltip("11-1", "11-1: (600, 5.54)", QPointF(600, 5.54));
+    m_page->slot_show_chart_tooltip("1-1", "1-1: (200, 1.86)", QPointF(200, 1.86));
+    m_page->slot_show_chart_tooltip("1-1", "1-1: (300, 2.58)", QPointF(300, 2.58));
+    QCOMPARE(callout_texts(), QStringList({"11-1: (600, 5.54)", "1-1: (300, 2.58)"}));
 }
 
 void TestK58340MainWidget::redraw_drops_callouts_of_removed_points()
@@ -437,6 +464,12 @@ void TestK58340MainWidget::redraw_drops_callouts_of_removed_points()
     m_page->slot_update_chart(lines);
 
     QCOMPARE(callout_texts(), QStringList({"1-1: (200, 1.86)"}));
+
+    // A point next to it in the last digit is another point: the callout
+    // of (200, 1.86) goes with it.
+    lines[0][0] = QPointF(std::nextafter(200.0, 300.0), 1.86);
+    m_page->slot_update_chart(lines);
+    QVERIFY(callout_texts().isEmpty());
 }
 
 void TestK58340MainWidget::calculated_points_data()
@@ -480,6 +513,7 @@ void TestK58340MainWidget::calculated_points()
 
     QSignalSpy added(m_page.get(), &CQvK58340MainWidget::sig_add_calac_table_data);
     m_page->slot_update_calc_cfg(0, ranges);
+    wait_for_generation();
 
     QCOMPARE(added.size(), expected.size());
     for (int k = 0; k < added.size(); ++k) {
@@ -504,7 +538,7 @@ void TestK58340MainWidget::generate_two_ranges()
     mark("edit_x2_2");
     m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(900, 9.66));
 
-    m_page->fitting_page()->get_formula_widget()->on_pbtn_gen_formula_clicked();
+    generate();
 }
 
 void TestK58340MainWidget::generate_draws_calculated_view()
@@ -572,7 +606,7 @@ void TestK58340MainWidget::generate_over_a_gap_keeps_rows_and_points_together()
     m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(0, 1));
     mark("edit_x2_1");
     m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(5, 11));
-    m_page->fitting_page()->get_formula_widget()->on_pbtn_gen_formula_clicked();
+    generate();
 
     QCOMPARE(table->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Calac_Y0"));
     QStringList column;
@@ -754,7 +788,7 @@ void TestK58340MainWidget::legend_names_stay_whole_after_generate()
     m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(200, 1.86));
     mark("edit_x2_1");
     m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(900, 9.66));
-    m_page->fitting_page()->get_formula_widget()->on_pbtn_gen_formula_clicked();
+    generate();
 
     const QLegend *legend = m_page->chart_view()->chart()->legend();
     QTRY_COMPARE_WITH_TIMEOUT(legend_texts(legend),

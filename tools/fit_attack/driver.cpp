@@ -63,6 +63,9 @@ QJsonObject generate(bool reverse, int degree, const QList<double> &xs, const QL
     formula->m_x1_selected_lst[0] = formula->m_y1_selected_lst[0] = true;
     formula->m_x2_selected_lst[0] = formula->m_y2_selected_lst[0] = true;
     formula->on_pbtn_gen_formula_clicked();
+    // The fits are made on the thread pool; their end arrives as an event.
+    while (formula->is_generating())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     QJsonObject out;
     out[QStringLiteral("formula")] =

@@ -229,6 +229,16 @@ int main(int argc, char *argv[])
     pick(main_page, QStringLiteral("edit_x2_2"), QPointF(1390, 19.0));
 
     fitting->get_formula_widget()->on_pbtn_gen_formula_clicked();
+    // The formulas, the calculated values and their chart lines are made on
+    // the thread pool.
+    QElapsedTimer generating;
+    generating.start();
+    while (fitting->get_formula_widget()->is_generating()) {
+        if (generating.elapsed() > 60000)
+            fail(QStringLiteral("Generate did not end"));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
     settle();
     shots.insert(QStringLiteral("shot_formula.png"), launcher->grab().toImage());
 
