@@ -1,8 +1,9 @@
 // Generate on the tool's central page over one range that covers a whole
-// data line (200k points at degree 3, 1M at degree 5), from the click until the formulas, the
-// C code and the calculated column are shown, and a pick on the chart of
-// such a line. The counter max_stall_ms is the longest time the event loop
-// did not come round during the work.
+// data line (200k points at degree 3, 1M at degree 5), from the click until
+// the formulas, the C code and the calculated column are shown, in the
+// table and on the chart, and a pick on the chart of such a line. The
+// counter max_stall_ms is the longest time the event loop did not come
+// round during the work.
 #include "datafit/code_widget.h"
 #include "datafit/data_input.h"
 #include "datafit/fit/calc_points.h"
@@ -94,11 +95,13 @@ void BM_generate_main_page(benchmark::State &state)
     qint64 max_stall_ns = 0;
     for (auto _ : state) {
         QEventLoop loop;
-        // Done once the calculated column of the line is in the table.
+        // Done once the calculated column of the line is in the table and
+        // its points on the chart (data and calculated lines alternate).
         QTimer done;
         done.setInterval(1);
         QObject::connect(&done, &QTimer::timeout, [&] {
-            if (table->columnCount() == 7 && table->has_text(count - 1, 2))
+            if (table->columnCount() == 7 && table->has_text(count - 1, 2) && page.shown_lines().size() == 6
+                && page.shown_lines().at(1).size() == count)
                 loop.quit();
         });
         done.start();

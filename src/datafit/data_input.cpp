@@ -71,8 +71,9 @@ constexpr int k_rows_per_look = 65536;
 
 // Reads the first `rows` rows of the columns (plain work on values, for any
 // thread); `data_lines` asks for the data lines, their unread cells and
-// point rows besides the chart lines. False when `job` was cancelled
-// meanwhile.
+// point rows besides the chart lines. With `known` (the data lines as they
+// were last read) only the calculated columns are read, the data columns'
+// chart lines are those. False when `job` was cancelled meanwhile.
 //
 // Column c after X gives one point per row whose X cell and cell c both
 // hold a number: (X, cell). While Reverse is on, a calculated column pairs
@@ -82,7 +83,7 @@ constexpr int k_rows_per_look = 65536;
 // both hold text, one of them no number, gives its line no point: it is an
 // unread cell of that line.
 bool read_columns(const QVector<SColumn> &columns, int rows, bool reverse, bool data_lines, STableLines *out,
-                  const QFutureInterfaceBase *job = nullptr)
+                  const QFutureInterfaceBase *job = nullptr, const QList<QList<QPointF>> *known = nullptr)
 {
     const int count = static_cast<int>(columns.size());
     if (count < 2) {
@@ -127,7 +128,7 @@ bool read_columns(const QVector<SColumn> &columns, int rows, bool reverse, bool 
         }
         const double x = xs.number(r);
         for (int c = 1; c < count; ++c) {
-            if (!row_numbers[c]) {
+            if (!row_numbers[c] || (known != nullptr && !calculated[c])) {
                 continue;
             }
             const SColumn &cells = columns.at(c);
@@ -149,7 +150,7 @@ bool read_columns(const QVector<SColumn> &columns, int rows, bool reverse, bool 
             out->lines << points[c];
             out->point_rows << point_rows[c];
         }
-        out->chart_lines << points[c];
+        out->chart_lines << ((known != nullptr && !calculated[c]) ? known->value(line_of.at(c)) : points[c]);
     }
     return true;
 }
@@ -472,12 +473,14 @@ void CQvDataInput::read_chart_lines()
         m_chart_points.clear();
         m_chart_points_lines.clear();
     });
+    // The data columns' lines are the data lines (every change of a data
+    // cell reads them again): only the calculated columns are read.
     m_chart_read = qv_run_in_pool<SChartRead>(
-        [columns = m_model->columns(), rows = m_model->rowCount(),
-         reverse = is_reverse()](QFutureInterface<SChartRead> &job) {
+        [columns = m_model->columns(), rows = m_model->rowCount(), reverse = is_reverse(),
+         lines = m_lines](QFutureInterface<SChartRead> &job) {
             SChartRead read;
             STableLines table;
-            if (!read_columns(columns, rows, reverse, false, &table, &job)) {
+            if (!read_columns(columns, rows, reverse, false, &table, &job, &lines)) {
                 return read;
             }
             read.lines = std::move(table.chart_lines);
@@ -706,7 +709,7 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
         // only for the rows whose X cell and data cell (the column before
         // the calculated one) both hold text: each value goes into the row
         // of the point it was computed from.
-        const QVector<int> rows = line_rows(target - 1, range.first, range.second);
+        const QVector<int> rows = line_rows(line, range.first, range.second);
         const int count = std::min(static_cast<int>(rows.size()), static_cast<int>(points.size()));
         QVector<double> values(count);
         for (int i = 0; i < count; ++i) {
@@ -719,21 +722,17 @@ void CQvDataInput::slot_add_calac_table_data(int line, QList<QPointF> points, QP
     read_chart_lines();
 }
 
-QVector<int> CQvDataInput::line_rows(int column, int first, int last) const
+QVector<int> CQvDataInput::line_rows(int line, int first, int last) const
 {
     QVector<int> rows;
-    if (first < 0 || last < first) {
+    if (line < 0 || line >= m_lines.size() || first < 0 || last < first) {
         return rows;
     }
-    int index = 0;
-    for (int r = 0; r < m_model->rowCount() && index <= last; ++r) {
-        if (!m_model->is_number(r, 0) || !m_model->is_number(r, column)) {
-            continue;
-        }
-        if (index >= first) {
-            rows << r;
-        }
-        ++index;
+    const int end = std::min(last, static_cast<int>(m_lines.at(line).size()) - 1);
+    const SQvPointRows point_rows = m_point_rows.value(line);
+    rows.reserve(std::max(0, end - first + 1));
+    for (int i = first; i <= end; ++i) {
+        rows << point_rows.row_of(i);
     }
     return rows;
 }

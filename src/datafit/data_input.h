@@ -154,9 +154,9 @@ private:
     // empty for -1.
     void relayout_columns(const QVector<int> &sources, const QStringList &headers = QStringList());
 
-    // The rows of the points `first` to `last` of the line that `column`
-    // makes: the rows whose X cell and cell of the column hold numbers.
-    QVector<int> line_rows(int column, int first, int last) const;
+    // The rows of the points `first` to `last` of data line `line`: the
+    // rows whose X cell and cell of the line's column hold numbers.
+    QVector<int> line_rows(int line, int first, int last) const;
 
     // sig_set_unread_cells, sig_set_point_rows, then sig_set_formula_data.
     void emit_formula_data();

@@ -351,8 +351,67 @@ void CQvDataTableModel::clear_contents()
     }
 }
 
+namespace {
+
+// Whether `sources` keeps the old columns in their order and only puts new
+// ones in (-1), or only leaves some out.
+bool only_puts_in(const QVector<int> &sources, int old)
+{
+    int next = 0;
+    for (const int source : sources) {
+        if (source >= 0 && source != next++)
+            return false;
+    }
+    return next == old;
+}
+
+bool only_leaves_out(const QVector<int> &sources, int old)
+{
+    int last = -1;
+    for (const int source : sources) {
+        if (source <= last || source >= old)
+            return false;
+        last = source;
+    }
+    return true;
+}
+
+}  // namespace
+
 void CQvDataTableModel::relayout_columns(const QVector<int> &sources, const QStringList &headers)
 {
+    // Columns only put in or only taken out are told to the views one by
+    // one, which leaves the rows alone: a reset has a view lay out every
+    // row again (a tenth of a second and more for a million of them).
+    const int count = static_cast<int>(m_columns.size());
+    if (only_puts_in(sources, count) || only_leaves_out(sources, count)) {
+        if (only_puts_in(sources, count)) {
+            for (int c = 0; c < sources.size(); ++c) {
+                if (sources.at(c) < 0) {
+                    beginInsertColumns(QModelIndex(), c, c);
+                    m_columns.insert(c, SColumn());
+                    resize_column(&m_columns[c], m_data_rows);
+                    endInsertColumns();
+                }
+            }
+        } else {
+            for (int old = count - 1; old >= 0; --old) {
+                if (!sources.contains(old)) {
+                    beginRemoveColumns(QModelIndex(), old, old);
+                    m_columns.remove(old);
+                    endRemoveColumns();
+                }
+            }
+        }
+        const int named = std::min(static_cast<int>(headers.size()), static_cast<int>(m_columns.size()));
+        for (int c = 0; c < named; ++c) {
+            m_columns[c].header = headers.at(c);
+        }
+        if (named > 0) {
+            emit headerDataChanged(Qt::Horizontal, 0, named - 1);
+        }
+        return;
+    }
     QVector<SColumn> old;
     QVector<bool> taken(m_columns.size(), false);
     beginResetModel();

@@ -151,6 +151,27 @@ void TestDataTableModel::relayout_moves_cells_and_headers()
     model.set_column_count(5);
     QCOMPARE(model.header_text(4), QString());
     QCOMPARE(model.headerData(4, Qt::Horizontal).toInt(), 5);
+
+    // Columns only put in, or only taken out, keep the others' cells and
+    // headers and are told one by one (no reset: the rows stay laid out).
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::columnsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::columnsRemoved);
+    model.relayout_columns({0, 1, -1, 2, 3, -1, 4}, {QString("X"), QString("C"), QString("N")});
+    QCOMPARE(model.columnCount(), 7);
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("N"));
+    QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Z"));
+    QCOMPARE(column_texts(model, 2), (QStringList{"", "", "", "", ""}));
+    QCOMPARE(column_texts(model, 3), (QStringList{"g0", "g1", "g2", "g3", "g4"}));
+    QCOMPARE(model.number(4, 3), 104.0);
+    model.relayout_columns({0, 3, 4});
+    QCOMPARE(model.columnCount(), 3);
+    QCOMPARE(removed.count(), 4);
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Z"));
+    QCOMPARE(column_texts(model, 1), (QStringList{"g0", "g1", "g2", "g3", "g4"}));
+    QCOMPARE(column_texts(model, 2), (QStringList{"0", "0.5", "1", "1.5", "2"}));
+    QCOMPARE(reset.count(), 0);
 }
 
 void TestDataTableModel::imported_rows_are_shown_as_asked()
