@@ -611,8 +611,11 @@ void TestK58340Launch::close_during_work()
     };
     if (close_at == QLatin1String("calculate"))
         connect(formula, &CQvFormulaWidget::sig_update_code_cfg, launcher, close_soon);
-    else if (close_at == QLatin1String("table"))
+    else if (close_at == QLatin1String("table")) {
+        // Generate puts the calculated columns in, an import replaces the table.
+        connect(table, &QAbstractItemModel::columnsInserted, launcher, close_soon);
         connect(table, &QAbstractItemModel::modelReset, launcher, close_soon);
+    }
     else
         close_soon();
 
