@@ -262,9 +262,9 @@ void CQvBootLoaderMoudle::check_log_rows()
         const QString path =
             get_save_file_name(this, QStringLiteral("Save log info"), QStringLiteral("Txt file(*.txt)"));
         if (!path.isEmpty()) {
-            if (!m_log_pane->write_file(path))
-                CQvDialogSeam::warning(nullptr, QStringLiteral("Write file error!"),
-                                       QStringLiteral("An error was encountered while writing to %1").arg(path));
+            QString failure;
+            if (!m_log_pane->write_file(path, &failure))
+                CQvDialogSeam::warning(nullptr, QStringLiteral("Write file error!"), failure);
         }
     }
     m_log_pane->clear();

@@ -1,20 +1,301 @@
 #include "core/whole_file.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+// Symbolic links followed before the name counts as a loop, as the system
+// counts them.
+constexpr int k_max_links = 40;
+// Largest piece handed to one write (the system takes less than 2 GiB at a
+// time anyway).
+constexpr qint64 k_write_piece = qint64(1) << 30;
+
+using Result = EQvWholeFileResult;
+
+struct SOutcome
+{
+    Result result = Result::Saved;
+    int error = 0;
+};
+
+SOutcome failed(Result result, int error)
+{
+    return {result, error == 0 ? EIO : error};
+}
+
+int open_file(const QByteArray &name, int flags, mode_t mode = 0)
+{
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void close_file(int fd)
+{
+    // A close interrupted by a signal has closed the descriptor on Linux.
+    ::close(fd);
+}
+
+// The folder part of a name ("." for a bare name).
+QByteArray folder_of(const QByteArray &name)
+{
+    const int slash = name.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : name.left(slash);
+}
+
+// The file a name stands for: the name itself, or the end of its symbolic
+// links (also a link that leads nowhere yet: the save makes its target).
+bool follow_links(QByteArray &name, int *error)
+{
+    for (int hops = 0; hops <= k_max_links; ++hops) {
+        QByteArray target(4096, '\0');
+        const ssize_t size = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (size < 0)
+            return true;  // not a link (or nothing there): the name itself
+        if (size >= target.size()) {
+            *error = ENAMETOOLONG;
+            return false;
+        }
+        target.truncate(int(size));
+        name = target.startsWith('/') ? target : folder_of(name) + '/' + target;
+    }
+    *error = ELOOP;
+    return false;
+}
+
+// Writes every byte at offset 0 onwards; false with *error when the file
+// took less (*written, when given: how many it took).
+bool write_all(int fd, const QByteArray &bytes, int *error, qint64 *written = nullptr)
+{
+    const char *data = bytes.constData();
+    const qint64 size = bytes.size();
+    qint64 ignored = 0;
+    qint64 &done = written != nullptr ? *written : ignored;
+    done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size_t(qMin(size - done, k_write_piece)), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// The bytes reach the disk; a file system that cannot sync counts as done.
+bool sync_file(int fd, int *error)
+{
+    if (::fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS)
+        return true;
+    *error = errno;
+    return false;
+}
+
+// A name beside the file that nothing holds: "<name>.XXXXXX".
+QByteArray temporary_name(const QByteArray &name)
+{
+    static const char k_letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray temporary = name + '.';
+    for (int i = 0; i < 6; ++i)
+        temporary += k_letters[QRandomGenerator::global()->bounded(int(sizeof k_letters) - 1)];
+    return temporary;
+}
+
+// Writes a new file beside name and puts it in name's place. old: the file
+// there now (null when there is none); its owner, group and mode go to the
+// new file. *replaceable is false when the file cannot be replaced this way
+// (the folder may not be changed, the owner not kept): nothing has changed
+// then.
+SOutcome write_and_replace(const QByteArray &name, const struct stat *old, const QByteArray &bytes,
+                           bool *replaceable)
+{
+    *replaceable = true;
+    QByteArray temporary;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        temporary = temporary_name(name);
+        // A new file takes the mode new files get here; a replacement is
+        // hidden from others until it has the old file's mode.
+        fd = open_file(temporary, O_WRONLY | O_CREAT | O_EXCL, old != nullptr ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        *replaceable = false;
+        return failed(error == ENOSPC || error == EDQUOT ? Result::CannotWrite : Result::CannotReplace, error);
+    }
+    const auto drop = [&](Result result, int error) {
+        close_file(fd);
+        ::unlink(temporary.constData());
+        return failed(result, error);
+    };
+    if (old != nullptr) {
+        const bool same_owner = old->st_uid == ::geteuid() && old->st_gid == ::getegid();
+        if ((!same_owner && ::fchown(fd, old->st_uid, old->st_gid) != 0)
+            || ::fchmod(fd, old->st_mode & 07777) != 0) {
+            *replaceable = false;
+            return drop(Result::CannotReplace, errno);
+        }
+    }
+    int error = 0;
+    if (!write_all(fd, bytes, &error) || !sync_file(fd, &error))
+        return drop(Result::CannotWrite, error);
+    if (::close(fd) != 0 && errno != EINTR) {
+        error = errno;
+        ::unlink(temporary.constData());
+        return failed(Result::CannotWrite, error);
+    }
+    if (::rename(temporary.constData(), name.constData()) != 0) {
+        error = errno;
+        ::unlink(temporary.constData());
+        *replaceable = false;
+        return failed(Result::CannotReplace, error);
+    }
+    return {};
+}
+
+// Room for size bytes in the open file whose size is now `had`: the space
+// past its end is taken now, so that the writing cannot run out of it. The
+// file keeps its size when there is no room.
+bool make_room(int fd, off_t had, qint64 size, int *error)
+{
+    if (size <= had)
+        return true;
+    const int result = ::posix_fallocate(fd, had, off_t(size) - had);
+    if (result == 0)
+        return true;
+    if (result == EINVAL || result == EOPNOTSUPP) {
+        // The file system takes no reservation: the free space must do.
+        struct statvfs space
+        {
+        };
+        if (::fstatvfs(fd, &space) != 0
+            || quint64(space.f_bavail) * quint64(space.f_frsize) >= quint64(size - had))
+            return true;
+        *error = ENOSPC;
+        return false;
+    }
+    // A reservation that failed half way may have grown the file.
+    int cut = -1;
+    do {
+        cut = ::ftruncate(fd, had);
+    } while (cut != 0 && errno == EINTR);
+    *error = result;
+    return false;
+}
+
+// A failure in place: one that left the old bytes alone and says nothing
+// of room or of the disk (a file that cannot be written at a place, such
+// as a file of the system's own) means the file cannot be written in place
+// at all.
+SOutcome failed_in_place(int error, bool touched)
+{
+    const bool writing = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+    return failed(touched || writing ? Result::CannotWrite : Result::CannotReplace, error);
+}
+
+// Writes the bytes over the open file. Savers in place take turns, so that
+// two of them leave one whole file.
+SOutcome write_in_place(int fd, const QByteArray &bytes)
+{
+    int locked = -1;
+    do {
+        locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat now
+    {
+    };
+    if (::fstat(fd, &now) != 0)
+        return failed(Result::CannotWrite, errno);
+    int error = 0;
+    if (!make_room(fd, now.st_size, bytes.size(), &error))
+        return failed_in_place(error, false);
+    qint64 written = 0;
+    if (!write_all(fd, bytes, &error, &written))
+        return failed_in_place(error, written > 0);
+    int cut = -1;
+    do {
+        cut = ::ftruncate(fd, off_t(bytes.size()));
+    } while (cut != 0 && errno == EINTR);
+    if (cut != 0)
+        return failed(Result::CannotWrite, errno);
+    if (!sync_file(fd, &error))
+        return failed(Result::CannotWrite, error);
+    return {};
+}
+
+SOutcome save(const QString &path, const QByteArray &bytes)
+{
+    QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty())
+        return failed(Result::CannotReplace, ENOENT);
+    int error = 0;
+    if (!follow_links(name, &error))
+        return failed(Result::CannotReplace, error);
+
+    struct stat old
+    {
+    };
+    if (::stat(name.constData(), &old) != 0) {
+        if (errno != ENOENT)
+            return failed(Result::CannotReplace, errno);
+        bool replaceable = true;
+        return write_and_replace(name, nullptr, bytes, &replaceable);
+    }
+    if (!S_ISREG(old.st_mode))
+        return failed(Result::CannotReplace, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+
+    // Only a file this user may write is saved; the file stays open for a
+    // save in place.
+    const int fd = open_file(name, O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+        return failed(Result::CannotReplace, errno);
+    SOutcome outcome;
+    bool replaceable = old.st_nlink == 1;
+    if (replaceable)
+        outcome = write_and_replace(name, &old, bytes, &replaceable);
+    if (!replaceable)
+        outcome = write_in_place(fd, bytes);
+    close_file(fd);
+    return outcome;
+}
+
+}  // namespace
+
+EQvWholeFileResult qv_write_whole_file(const QString &path, const QByteArray &bytes, int *error)
+{
+    const SOutcome outcome = save(path, bytes);
+    if (error != nullptr)
+        *error = outcome.result == Result::Saved ? 0 : outcome.error;
+    return outcome.result;
+}
 
 bool qv_save_whole_file(const QString &path, const QByteArray &bytes, bool *opened)
 {
-    QSaveFile file(path);
-    const bool open = file.open(QIODevice::WriteOnly);
+    const EQvWholeFileResult result = qv_write_whole_file(path, bytes);
     if (opened != nullptr)
-        *opened = open;
-    if (!open)
-        return false;
-    // flush() hands the held-back bytes to the file and says whether all of
-    // them got there; the size then counts what the file holds.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+        *opened = result != EQvWholeFileResult::CannotReplace;
+    return result == EQvWholeFileResult::Saved;
+}
+
+QString qv_whole_file_write_text(const QString &path, int error)
+{
+    return QStringLiteral("Cannot write %1: %2.").arg(path, qt_error_string(error));
 }

@@ -5,18 +5,47 @@
 #include <QString>
 
 // Files that are written whole (configuration texts, containers, generated
-// sources): the file at path becomes exactly bytes, or stays as it was.
+// sources): the file at path becomes exactly bytes, or keeps the bytes it
+// had. A save changes the file's bytes and nothing else: its owner, group
+// and mode stay, every hard-linked name sees the new bytes, and a symbolic
+// link stays a link whose target gets the bytes.
 //
-// The bytes go through a save file. A save file alone is not enough: when
-// the disk fills while it flushes the bytes it holds back (any file under
-// its 16 KiB buffer), the flush comes short without an error, and commit()
-// still puts the cut file in place of the old one. Here every byte must
-// have reached the file before the commit, or nothing is committed.
+// A file that does not exist yet, or that has one name and whose owner,
+// group and mode a new file can take, is written to a new file beside it
+// that then takes its place: a crash in the middle leaves the old file. A
+// file that cannot be replaced so (a folder the user may not change, more
+// than one name, another user's file that this user may write) is written
+// in place, after the room for it has been made sure of: a full disk keeps
+// the old bytes then too, as far as the file system allows. Two programs
+// that save one file at once leave one of the two files whole.
 //
-// False when the file cannot be written or replaced (no folder, a folder in
-// its place, no room); nothing is left behind then. opened, when given,
-// tells whether the file could be opened for writing at all: a failure
-// after that is one of the write (no room).
+// Only a file the user may write is saved: a file whose mode or owner
+// forbids the writing is refused, as opening it for writing would be.
+
+enum class EQvWholeFileResult {
+    Saved,
+    // The file can be neither written nor replaced (no such folder, a
+    // folder or a device in its place, no access to the file, a read-only
+    // file system). Nothing has changed.
+    CannotReplace,
+    // The file was reached, but its bytes could not all be written (no
+    // room, an input or output error). It keeps its old bytes.
+    CannotWrite,
+};
+
+// Saves bytes as the file at path (a local path); error, when given, gets
+// the system's error number of a failure (0 on success).
+EQvWholeFileResult qv_write_whole_file(const QString &path, const QByteArray &bytes, int *error = nullptr);
+
+// The same as a yes or no; opened, when given, tells whether the file could
+// be reached for writing at all: a failure after that is one of the write
+// (no room).
 bool qv_save_whole_file(const QString &path, const QByteArray &bytes, bool *opened = nullptr);
+
+// What a save path says when the bytes could not be written (CannotWrite),
+// with the system's words for the error number: "Cannot write %1: %2.". A
+// file that cannot be replaced (CannotReplace) is told by the save path's
+// own text for a file that cannot be opened for writing.
+QString qv_whole_file_write_text(const QString &path, int error);
 
 #endif

@@ -236,8 +236,12 @@ bool CQvChipLaunch::save_regs_to_txt(const QString &path, QString &error)
 
     // The whole text is written and committed at once: a failed write
     // leaves the file as it was.
-    if (!qv_save_whole_file(path, build_pair_text(regs, extras, format))) {
-        error = QStringLiteral("An error was encountered while writing to %1").arg(path);
+    int write_error = 0;
+    const EQvWholeFileResult saved = qv_write_whole_file(path, build_pair_text(regs, extras, format), &write_error);
+    if (saved != EQvWholeFileResult::Saved) {
+        error = saved == EQvWholeFileResult::CannotWrite
+                    ? qv_whole_file_write_text(path, write_error)
+                    : QStringLiteral("An error was encountered while writing to %1").arg(path);
         return false;
     }
     return true;

@@ -37,6 +37,23 @@ const QString k_dump_filters = QStringLiteral("bin files (*.bin);;form files (*.
 const QString k_map_filter = QStringLiteral("bin file (*.bin)");
 const QString k_write_error = QStringLiteral("An error was encountered while writing to %1");
 
+// Saves a DSP file whole. Empty when it was saved; otherwise what the log
+// says: cannot_open (with the path) for a file that cannot be replaced, the
+// writer's text for one that cannot be written (no room).
+QString save_dsp_file(const QString &path, const QByteArray &bytes, const QString &cannot_open)
+{
+    int error = 0;
+    switch (qv_write_whole_file(path, bytes, &error)) {
+    case EQvWholeFileResult::Saved:
+        return QString();
+    case EQvWholeFileResult::CannotWrite:
+        return qv_whole_file_write_text(path, error);
+    case EQvWholeFileResult::CannotReplace:
+        break;
+    }
+    return cannot_open.arg(path);
+}
+
 // A number typed in a test edit: hexadecimal; a text that is no number is 0.
 quint32 hex_value(const QString &text)
 {
@@ -693,17 +710,20 @@ bool CQvDspMapModule::dsp_map_save_data_to_file(void *owner, SQvCommRxParam *)
         return false;
     bool written = false;
     for (const QString &path : qAsConst(page->m_out_paths)) {
+        QString failure;
         if (CQvDspMemoryFile::is_csv_name(path)) {
-            if (qv_save_whole_file(path, CQvDspMemoryFile::dump_csv(page->m_read_words, page->m_dump_start)))
-                written = true;
-            else
-                page->log(k_write_error.arg(path), EQvLogType::Error);
+            failure = save_dsp_file(path, CQvDspMemoryFile::dump_csv(page->m_read_words, page->m_dump_start),
+                                    k_write_error);
         } else if (CQvDspMemoryFile::is_bin_name(path)) {
-            if (qv_save_whole_file(path, CQvDspMemoryFile::dump_bin(page->m_read_words)))
-                written = true;
-            else
-                page->log(QStringLiteral("Write dsp bin file %1 error!").arg(path), EQvLogType::Error);
+            failure = save_dsp_file(path, CQvDspMemoryFile::dump_bin(page->m_read_words),
+                                    QStringLiteral("Write dsp bin file %1 error!"));
+        } else {
+            continue;
         }
+        if (failure.isEmpty())
+            written = true;
+        else
+            page->log(failure, EQvLogType::Error);
     }
     page->m_read_words.clear();
     if (written)
@@ -911,8 +931,10 @@ void CQvDspMapModule::on_test_save_map_clicked()
     QStringList texts;
     for (const QvCell &cell : qAsConst(m_cfg_order))
         texts.append(cell.second != nullptr ? cell.second->text() : QString());
-    if (!qv_save_whole_file(name, CQvDspMemoryFile::map_bytes(texts)))
-        log(QStringLiteral("Write dsp map bin file %1 error!").arg(name), EQvLogType::Error);
+    const QString failure = save_dsp_file(name, CQvDspMemoryFile::map_bytes(texts),
+                                          QStringLiteral("Write dsp map bin file %1 error!"));
+    if (!failure.isEmpty())
+        log(failure, EQvLogType::Error);
 }
 
 void CQvDspMapModule::on_test_load_data_ram_clicked()

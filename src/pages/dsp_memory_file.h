@@ -21,7 +21,7 @@ using QvDspTrailerFn = std::function<quint32(const QList<quint32> &)>;
 // - the map file: 32-bit values of 4 bytes each, least significant first,
 //   no header; read back as input of a load, each 4-byte group gives two
 //   16-bit words, low word first.
-// The page writes them whole (qv_save_whole_file): a failed write leaves a
+// The page writes them whole (qv_write_whole_file): a failed write leaves a
 // file already there as it was.
 class CQvDspMemoryFile
 {

@@ -150,8 +150,11 @@ bool CQvCFile::save(const QString &path)
         error_text = k_write_failed;
         return false;
     }
-    if (!qv_save_whole_file(path, text.data())) {
-        error_text = QString(k_open_failed).replace(QLatin1String("%0"), path);
+    int error = 0;
+    const EQvWholeFileResult saved = qv_write_whole_file(path, text.data(), &error);
+    if (saved != EQvWholeFileResult::Saved) {
+        error_text = saved == EQvWholeFileResult::CannotWrite ? qv_whole_file_write_text(path, error)
+                                                              : QString(k_open_failed).replace(QLatin1String("%0"), path);
         return false;
     }
     return true;

@@ -34,7 +34,7 @@ extern const QMap<qint32, QList<QPair<QString, QString>>> g_widget_threshold_mem
 //
 // Made for one save: the fields are looked up at construction and read
 // while the file is written, so the register layout must outlive the
-// writer. The file is written whole (qv_save_whole_file); a logical
+// writer. The file is written whole (qv_write_whole_file); a logical
 // failure (unknown widget type, no widget, a pin without a name, a missing
 // field) writes nothing, so a source saved before stays as it was, and
 // save reports it.

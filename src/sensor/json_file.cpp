@@ -170,7 +170,13 @@ bool CQvJsonFile::json_file_write(const QString &path, const QStringList &texts,
     QString last_path;
     for (int k = 0; k < files.size(); ++k) {
         last_path = folder + QLatin1Char('/') + file_name(quint32(k));
-        if (!qv_save_whole_file(last_path, files.at(k))) {
+        int error = 0;
+        const EQvWholeFileResult saved = qv_write_whole_file(last_path, files.at(k), &error);
+        if (saved != EQvWholeFileResult::Saved) {
+            // No room is said as such; a file that cannot be replaced keeps
+            // "Save json file failed".
+            if (saved == EQvWholeFileResult::CannotWrite)
+                result_text = qv_whole_file_write_text(last_path, error);
             qDebug() << "CQvJsonFile::json_file_write failed";
             return false;
         }

@@ -23,7 +23,7 @@ class QIODevice;
 // layout stay as the target software expects; each file's text is read
 // back as JSON and compared with what it stands for before anything is
 // written (reads_back), and every file is written whole
-// (qv_save_whole_file).
+// (qv_write_whole_file).
 //
 // The writer owns no register; the caller sets the list after
 // construction and keeps the registers alive until save_file returns.

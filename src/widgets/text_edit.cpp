@@ -123,9 +123,16 @@ QByteArray CQvTextEdit::file_bytes(const QString &text)
     return bytes;
 }
 
-bool CQvTextEdit::write_file(const QString &path) const
+bool CQvTextEdit::write_file(const QString &path, QString *failure) const
 {
-    return qv_save_whole_file(path, file_bytes(shown_text(document())));
+    int error = 0;
+    const EQvWholeFileResult saved = qv_write_whole_file(path, file_bytes(shown_text(document())), &error);
+    if (failure != nullptr) {
+        *failure = saved == EQvWholeFileResult::CannotWrite
+                       ? qv_whole_file_write_text(path, error)
+                       : QStringLiteral("An error was encountered while writing to %1").arg(path);
+    }
+    return saved == EQvWholeFileResult::Saved;
 }
 
 void CQvTextEdit::on_save()
@@ -133,11 +140,9 @@ void CQvTextEdit::on_save()
     const QString file_name = CQvDialogSeam::save_file_name(this, g_text_save, QString(), m_file_filter);
     if (file_name.isEmpty())
         return;
-    if (!write_file(file_name)) {
-        CQvDialogSeam::warning(nullptr, QStringLiteral("Write file error!"),
-                               QStringLiteral("An error was encountered while writing to %1").arg(file_name),
-                               QMessageBox::Ok);
-    }
+    QString failure;
+    if (!write_file(file_name, &failure))
+        CQvDialogSeam::warning(nullptr, QStringLiteral("Write file error!"), failure, QMessageBox::Ok);
 }
 
 void CQvTextEdit::keyPressEvent(QKeyEvent *event)

@@ -41,8 +41,11 @@ public:
     // reads the same either way and goes without one.
     static QByteArray file_bytes(const QString &text);
     // Replaces the file at path with file_bytes of the pane's shown text, whole;
-    // false (the file left as it was) when it cannot.
-    bool write_file(const QString &path) const;
+    // false (the file left as it was) when it cannot, with the text to show
+    // in *failure: "An error was encountered while writing to %1" for a file
+    // that cannot be replaced, the writer's text for one that cannot be
+    // written (no room).
+    bool write_file(const QString &path, QString *failure = nullptr) const;
 
     QString name() const;
     QString file_filter() const;

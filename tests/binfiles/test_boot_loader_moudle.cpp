@@ -538,8 +538,11 @@ void TestBootLoaderMoudle::row_limit()
     QCOMPARE(warning, warned);
     if (warned) {
         QCOMPARE(seam.asked.last().title, QString("Write file error!"));
-        QCOMPARE(seam.asked.last().text,
-                 QString("An error was encountered while writing to %1").arg(answers.at(1).toString()));
+        // A file that cannot be replaced and one that cannot be written are
+        // told apart.
+        const QString expected = full_disk ? QString("Cannot write %1: File too large.")
+                                           : QString("An error was encountered while writing to %1");
+        QCOMPARE(seam.asked.last().text, expected.arg(answers.at(1).toString()));
     }
     // Cleared in every case; the new line is the only one.
     QTRY_COMPARE(page->pane_lines(), QStringList{"after the limit"});

@@ -1,11 +1,21 @@
 // Files written whole: the file becomes exactly the bytes, or stays as it
-// was, also when the disk fills up in the middle of the write.
+// was, also when the disk fills up in the middle of the write. A save
+// changes the bytes only: owner, group, mode and every name of the file
+// stay; a file in a folder its user may not change is written in place.
 
 #include <QtTest>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <thread>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/whole_file.h"
 #include "support/file_size_limit.h"
@@ -20,6 +30,14 @@ private slots:
     void full_disk_keeps_the_old_file_data();
     void full_disk_keeps_the_old_file();
     void no_place_for_the_file();
+    void the_file_stays_the_same_file_data();
+    void the_file_stays_the_same_file();
+    void full_disk_in_place_keeps_the_old_file_data();
+    void full_disk_in_place_keeps_the_old_file();
+    void a_user_who_may_write_the_file_only_data();
+    void a_user_who_may_write_the_file_only();
+    void two_savers_at_once_leave_one_whole_file_data();
+    void two_savers_at_once_leave_one_whole_file();
 };
 
 namespace {
@@ -36,12 +54,62 @@ bool put(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray bytes_of(int size)
+QByteArray bytes_of(int size, int seed = 0)
 {
     QByteArray bytes(size, '\0');
     for (int i = 0; i < size; ++i)
-        bytes[i] = char(i * 7 + i / 251);
+        bytes[i] = char(i * 7 + i / 251 + seed);
     return bytes;
+}
+
+struct stat status_of(const QString &path)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        status.st_mode = 0;
+    return status;
+}
+
+// The user a test plays: one that is not root. A root test process runs
+// the player in a child process under user and group 65534; any other
+// process plays itself.
+constexpr uid_t k_other = 65534;
+
+uid_t player()
+{
+    return ::geteuid() == 0 ? k_other : ::geteuid();
+}
+
+// The player's part: its result comes back as the child's exit code (0 to
+// 100). 125: the child could not become the player or could not reach the
+// folder.
+int as_player(const QString &folder, const std::function<int()> &part)
+{
+    if (::geteuid() != 0)
+        return part();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 126;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(k_other) != 0 || ::setuid(k_other) != 0)
+            ::_exit(125);
+        if (::access(QFile::encodeName(folder).constData(), X_OK) != 0)
+            ::_exit(125);
+        ::_exit(part());
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
+}
+
+// A file or folder that belongs to the player (nothing changes when the
+// test plays itself).
+bool give_to_player(const QString &path)
+{
+    return ::geteuid() != 0 || ::lchown(QFile::encodeName(path).constData(), k_other, k_other) == 0;
 }
 
 }  // namespace
@@ -105,6 +173,197 @@ void CTestWholeFile::no_place_for_the_file()
     QVERIFY(!opened);
     QVERIFY(!qv_save_whole_file(QString(), "x"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("folder")});
+}
+
+// The saved file is the file it was: the same owner, group and mode, and
+// every name of it, each time with the new bytes.
+void CTestWholeFile::the_file_stays_the_same_file_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("size");
+    QTest::newRow("another user's file") << "other owner" << 100;
+    QTest::newRow("another user's file, past the save buffer") << "other owner" << 70000;
+    QTest::newRow("an unusual mode") << "mode" << 100;
+    QTest::newRow("a second hard link") << "hard link" << 100;
+    QTest::newRow("a second hard link, past the save buffer") << "hard link" << 70000;
+    QTest::newRow("a symbolic link") << "symbolic link" << 100;
+    QTest::newRow("a chain of relative links") << "link chain" << 100;
+    QTest::newRow("a link to no file yet") << "dangling link" << 100;
+}
+
+void CTestWholeFile::the_file_stays_the_same_file()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString file = dir.filePath(QStringLiteral("sub/out.bin"));
+    const QString link = dir.filePath(QStringLiteral("link.bin"));
+    QString saved = file;
+    if (kind != QLatin1String("dangling link"))
+        QVERIFY(put(file, "an earlier file"));
+    if (kind == QLatin1String("other owner")) {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), k_other, k_other), 0);
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    } else if (kind == QLatin1String("mode")) {
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0604), 0);
+    } else if (kind == QLatin1String("hard link")) {
+        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
+        saved = link;
+    } else if (kind == QLatin1String("symbolic link") || kind == QLatin1String("dangling link")) {
+        QCOMPARE(::symlink("sub/out.bin", QFile::encodeName(link).constData()), 0);
+        saved = link;
+    } else if (kind == QLatin1String("link chain")) {
+        QCOMPARE(::symlink("out.bin", QFile::encodeName(dir.filePath(QStringLiteral("sub/inner.bin"))).constData()),
+                 0);
+        QCOMPARE(::symlink("sub/inner.bin", QFile::encodeName(link).constData()), 0);
+        saved = link;
+    }
+    const struct stat before = status_of(file);
+
+    QCOMPARE(qv_write_whole_file(saved, bytes_of(size)), EQvWholeFileResult::Saved);
+    QCOMPARE(read(file), bytes_of(size));
+    QCOMPARE(read(saved), bytes_of(size));
+    const struct stat after = status_of(file);
+    QVERIFY(S_ISREG(after.st_mode));
+    if (kind != QLatin1String("dangling link")) {
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_nlink, before.st_nlink);
+    }
+    if (kind.endsWith(QLatin1String("link")) && kind != QLatin1String("hard link"))
+        QVERIFY(S_ISLNK(status_of(link).st_mode));
+    // Nothing was left beside the file.
+    QStringList names = QDir(dir.filePath(QStringLiteral("sub"))).entryList(QDir::Files | QDir::System);
+    names.removeAll(QStringLiteral("inner.bin"));
+    QCOMPARE(names, QStringList{QStringLiteral("out.bin")});
+}
+
+void CTestWholeFile::full_disk_in_place_keeps_the_old_file_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("held back") << 100;
+    QTest::newRow("written at once") << 70000;
+}
+
+// A file with two names is written in place: the room for the new bytes is
+// taken before any old byte is overwritten.
+void CTestWholeFile::full_disk_in_place_keeps_the_old_file()
+{
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const QString link = dir.filePath(QStringLiteral("link.bin"));
+    const QByteArray earlier("an earlier file");
+    QVERIFY(put(path, earlier));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    EQvWholeFileResult result = EQvWholeFileResult::Saved;
+    int error = 0;
+    {
+        CQvFileSizeLimit full(48);
+        QVERIFY(full.ok());
+        result = qv_write_whole_file(link, bytes_of(size), &error);
+    }
+    QCOMPARE(result, EQvWholeFileResult::CannotWrite);
+    QCOMPARE(error, EFBIG);
+    QCOMPARE(read(path), earlier);
+    QCOMPARE(status_of(path).st_size, off_t(earlier.size()));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("link.bin"), QStringLiteral("out.bin")}));
+
+    // Room again: a shorter file is cut to its length.
+    QCOMPARE(qv_write_whole_file(link, "short"), EQvWholeFileResult::Saved);
+    QCOMPARE(read(path), QByteArray("short"));
+}
+
+// A user who is not root: their file in a folder they may not change is
+// saved in place; a file their mode does not let them write, and a new
+// file in such a folder, are refused, and nothing changes.
+void CTestWholeFile::a_user_who_may_write_the_file_only_data()
+{
+    QTest::addColumn<bool>("folder_theirs");
+    QTest::addColumn<bool>("file_there");
+    QTest::addColumn<int>("file_mode");
+    QTest::addColumn<int>("result");
+    QTest::newRow("their file in a folder they may not change")
+        << false << true << 0644 << int(EQvWholeFileResult::Saved);
+    QTest::newRow("their read-only file in their folder") << true << true << 0444 << int(EQvWholeFileResult::CannotReplace);
+    QTest::newRow("a new file in a folder they may not change")
+        << false << false << 0 << int(EQvWholeFileResult::CannotReplace);
+}
+
+void CTestWholeFile::a_user_who_may_write_the_file_only()
+{
+    QFETCH(bool, folder_theirs);
+    QFETCH(bool, file_there);
+    QFETCH(int, file_mode);
+    QFETCH(int, result);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString path = folder + QStringLiteral("/settings.xml");
+    const QByteArray earlier("an earlier file");
+    if (file_there) {
+        QVERIFY(put(path, earlier));
+        QVERIFY(give_to_player(path));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(file_mode)), 0);
+    }
+    if (folder_theirs)
+        QVERIFY(give_to_player(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), folder_theirs ? 0755 : 0555), 0);
+    const struct stat before = status_of(path);
+
+    const int got = as_player(folder, [&] { return int(qv_write_whole_file(path, bytes_of(100))); });
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    if (got == 125)
+        QSKIP("no user to play who may not change the folder");
+    QCOMPARE(got, result);
+    const bool saved = result == int(EQvWholeFileResult::Saved);
+    QCOMPARE(read(path), saved ? bytes_of(100) : file_there ? earlier : QByteArray("<missing>"));
+    if (file_there) {
+        const struct stat after = status_of(path);
+        QCOMPARE(after.st_uid, player());
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::System), file_there ? QStringList{"settings.xml"} : QStringList());
+}
+
+void CTestWholeFile::two_savers_at_once_leave_one_whole_file_data()
+{
+    QTest::addColumn<bool>("in_place");
+    QTest::newRow("replaced") << false;
+    QTest::newRow("in place") << true;
+}
+
+// Two programs save one file at the same time, one a longer file than the
+// other: each time the file is one of the two, whole.
+void CTestWholeFile::two_savers_at_once_leave_one_whole_file()
+{
+    QFETCH(bool, in_place);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    QVERIFY(put(path, "an earlier file"));
+    if (in_place)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.bin")).constData()), 0);
+    const QByteArray longer = bytes_of(3 << 20, 1);
+    const QByteArray shorter = bytes_of(1 << 20, 2);
+    for (int round = 0; round < 8; ++round) {
+        EQvWholeFileResult first = EQvWholeFileResult::CannotWrite;
+        EQvWholeFileResult second = EQvWholeFileResult::CannotWrite;
+        std::thread one([&] { first = qv_write_whole_file(path, longer); });
+        std::thread two([&] { second = qv_write_whole_file(path, shorter); });
+        one.join();
+        two.join();
+        QCOMPARE(first, EQvWholeFileResult::Saved);
+        QCOMPARE(second, EQvWholeFileResult::Saved);
+        const QByteArray now = read(path);
+        QVERIFY2(now == longer || now == shorter, qPrintable(QString::number(now.size())));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), in_place ? 2 : 1);
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)

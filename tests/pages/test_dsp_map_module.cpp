@@ -1029,8 +1029,9 @@ private slots:
         QTRY_VERIFY(logged("0|1|Cancel save dsp map"));
         QTRY_VERIFY(logged("2|1|Write dsp map bin file " + path("missing/map.bin") + " error!"));
 
-        // A disk that fills during the save: the file there stays whole and
-        // no part of the new one is left beside it.
+        // A disk that fills during the save: the file there stays whole, no
+        // part of the new one is left beside it, and the log says the file
+        // could not be written (not that it could not be opened).
         const QByteArray before = file_bytes(path("map.bin"));
         page->show_cfg_values({1, 2, 3, 4}, true);
         seam->answers << QStringList{path("map")};
@@ -1039,7 +1040,7 @@ private slots:
             QVERIFY(disk.ok());
             button_of(page.get(), "test_save_map")->click();
         }
-        QTRY_VERIFY(logged("2|1|Write dsp map bin file " + path("map.bin") + " error!"));
+        QTRY_VERIFY(logged("2|1|Cannot write " + path("map.bin") + ": File too large."));
         QCOMPARE(file_bytes(path("map.bin")), before);
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"map.bin"});
     }

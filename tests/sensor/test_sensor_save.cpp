@@ -149,7 +149,7 @@ void TestSensorSave::full_disk_keeps_the_old_file_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");  // what the save would replace
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("error");  // for a file that cannot be replaced
     QTest::newRow("bin") << "cfg.bin"
                          << "cfg.bin"
                          << "Write bin file %1/cfg.bin error!";
@@ -167,8 +167,10 @@ void TestSensorSave::full_disk_keeps_the_old_file_data()
                        << "Open c file %1/cfg.c error!";
 }
 
-// A disk that fills up in the middle of a save: the save fails, and the
-// file saved before stays whole beside no half-written one.
+// A disk that fills up in the middle of a save: the save fails, says it
+// could not write, and the file saved before stays whole beside no
+// half-written one. A file that cannot be replaced (a folder in its place)
+// is told by the form's own text.
 void TestSensorSave::full_disk_keeps_the_old_file()
 {
     QFETCH(QString, name);
@@ -179,14 +181,19 @@ void TestSensorSave::full_disk_keeps_the_old_file()
     QVERIFY(launch);
     const QString folder = fixture.work_path() + QStringLiteral("/out");
     const QString target = folder + QLatin1Char('/') + file;
-    QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+    QVERIFY(QDir().mkpath(target));
+    QString text;
+    QVERIFY(!launch->save_file(folder + QLatin1Char('/') + name, text));
+    QCOMPARE(text, error.contains(QLatin1String("%1")) ? error.arg(folder) : error);
+    QVERIFY(QFileInfo(target).isDir());
+    QVERIFY(QDir().rmdir(target));
+
     const QByteArray old("an earlier save\n");
     QFile earlier(target);
     QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write(old) == old.size());
     earlier.close();
     const QStringList before = entries(QFileInfo(target).absolutePath());
 
-    QString text;
     bool saved = true;
     {
         CQvFileSizeLimit full(48);
@@ -194,7 +201,7 @@ void TestSensorSave::full_disk_keeps_the_old_file()
         saved = launch->save_file(folder + QLatin1Char('/') + name, text);
     }
     QVERIFY(!saved);
-    QCOMPARE(text, error.contains(QLatin1String("%1")) ? error.arg(folder) : error);
+    QCOMPARE(text, QStringLiteral("Cannot write %1: File too large.").arg(target));
     QFile after(target);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), old);

@@ -290,6 +290,9 @@ void TestTextEdit::full_disk_keeps_the_old_file()
         disk.lift();
         QCOMPARE(seam.requests.size(), 2);
         QCOMPARE(seam.requests.at(1).title, QString("Write file error!"));
+        // Not the text of a file that cannot be opened: this one could not
+        // be written.
+        QCOMPARE(seam.requests.at(1).text, "Cannot write " + path + ": File too large.");
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -749,8 +749,11 @@ bool CQvBinFile::write_file(const QString &file_name, const QByteArray &bytes)
         message = QStringLiteral("The input name of the saved bin file is an isEmpty string!");
         return false;
     }
-    if (!qv_save_whole_file(file_name, bytes)) {
-        message = QStringLiteral("Write bin file %1 error!").arg(file_name);
+    int error = 0;
+    const EQvWholeFileResult saved = qv_write_whole_file(file_name, bytes, &error);
+    if (saved != EQvWholeFileResult::Saved) {
+        message = saved == EQvWholeFileResult::CannotWrite ? qv_whole_file_write_text(file_name, error)
+                                                           : QStringLiteral("Write bin file %1 error!").arg(file_name);
         return false;
     }
     message = QStringLiteral("Save bin file %1 OK!").arg(file_name);

@@ -95,8 +95,12 @@ bool CQvBinHeaderExport::save_header_file(int form, const QString &path, const Q
     QByteArray text;
     if (!build_header_text(form, path, list_to_byte_array(bytes), text))
         return false;
-    if (!qv_save_whole_file(path, text)) {
-        message = QStringLiteral("Open header file ") + path + QStringLiteral(" error!");
+    int error = 0;
+    const EQvWholeFileResult saved = qv_write_whole_file(path, text, &error);
+    if (saved != EQvWholeFileResult::Saved) {
+        message = saved == EQvWholeFileResult::CannotWrite
+                      ? qv_whole_file_write_text(path, error)
+                      : QStringLiteral("Open header file ") + path + QStringLiteral(" error!");
         return false;
     }
     return true;

@@ -252,8 +252,11 @@ bool CQvMonitorBinFile::save_file(const QString &file_name, const SQvMonitorPara
     QByteArray bytes;
     if (!pack_file(param, bytes))
         return false;
-    if (!qv_save_whole_file(file_name, bytes)) {
-        message = QStringLiteral("open file %1 error!").arg(file_name);
+    int error = 0;
+    const EQvWholeFileResult saved = qv_write_whole_file(file_name, bytes, &error);
+    if (saved != EQvWholeFileResult::Saved) {
+        message = saved == EQvWholeFileResult::CannotWrite ? qv_whole_file_write_text(file_name, error)
+                                                           : QStringLiteral("open file %1 error!").arg(file_name);
         return false;
     }
     return true;

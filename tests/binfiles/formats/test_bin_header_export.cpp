@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/file_size_limit.h"
+
 class CTestBinHeaderExport : public QObject
 {
     Q_OBJECT
@@ -241,6 +243,8 @@ void CTestBinHeaderExport::refusals_data()
     QTest::newRow("data width 0") << 0 << "out.h" << item << 1 << 0 << "Pack data failed!";
     QTest::newRow("data width 8") << 0 << "out.h" << item << 1 << 8 << "Pack data failed!";
     QTest::newRow("missing folder") << 0 << "missing/out.h" << item << 1 << 1 << "Open header file %1 error!";
+    // The disk has room for the earlier header's size only.
+    QTest::newRow("disk full") << 0 << "out.h" << item << 1 << 1 << "Cannot write %1: File too large.";
 }
 
 void CTestBinHeaderExport::refusals()
@@ -256,7 +260,11 @@ void CTestBinHeaderExport::refusals()
     QVERIFY(write_all(path("out.h"), old));
     const QString file = name.isEmpty() ? QString() : path(name);
     CQvBinHeaderExport exporter("", "K58340", quint8(addr_bytes), quint8(data_bytes));
-    QVERIFY(!exporter.save_header_file(form, file, byte_array_to_list(bytes)));
+    {
+        CQvFileSizeLimit disk(message.startsWith(QLatin1String("Cannot write")) ? rlim_t(old.size()) : RLIM_INFINITY);
+        QVERIFY(disk.ok());
+        QVERIFY(!exporter.save_header_file(form, file, byte_array_to_list(bytes)));
+    }
     QCOMPARE(exporter.message, QString(message).replace("%1", file));
     QCOMPARE(read_all(path("out.h")), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"out.h"});

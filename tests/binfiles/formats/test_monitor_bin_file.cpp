@@ -228,7 +228,7 @@ void CTestMonitorBinFile::save_refusals_data()
     // A flag is one bit of the file: 2 would read back as 1.
     QTest::newRow("flag that is no bit") << "K58340" << 1 << 2
                                          << "The monitor file cannot hold monitor_mode 2: it would read back as 1.";
-    QTest::newRow("disk full") << "K58340" << 1 << 2 << "open file %1 error!";
+    QTest::newRow("disk full") << "K58340" << 1 << 2 << "Cannot write %1: File too large.";
 }
 
 void CTestMonitorBinFile::save_refusals()
@@ -250,7 +250,7 @@ void CTestMonitorBinFile::save_refusals()
     CQvMonitorBinFile monitor;
     {
         // The disk has room for the header of the new file alone.
-        CQvFileSizeLimit disk(message.startsWith(QLatin1String("open file")) ? 84 : RLIM_INFINITY);
+        CQvFileSizeLimit disk(message.startsWith(QLatin1String("Cannot write")) ? 84 : RLIM_INFINITY);
         QVERIFY(disk.ok());
         QVERIFY(!monitor.save_file(file, param));
     }
