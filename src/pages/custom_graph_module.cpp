@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -645,10 +644,11 @@ void CQvCustomGraphModule::record_and_redraw(const SReading *reading)
         }
     }
     if (stamp.isEmpty()) {
+        // The file keeps its count: a recording switched on again within
+        // its second goes on in it.
         if (!m_record_folder.isEmpty()) {
             m_record_task.waitForFinished();
             m_record_folder.clear();
-            m_shared->rows_in_file = 0;
         }
     } else if (recorded) {
         // One cell per row read: the newest value of the row's register.
@@ -706,35 +706,39 @@ void CQvCustomGraphModule::update_record_path(const QByteArray &header)
     const QString stamp = m_panel->get_record_time();
     if (m_record_folder.isEmpty() || !m_record_folder.contains(stamp)) {
         m_record_folder = record_folder_path(k_record_root, k_record_word, k_record_part, stamp);
-        const QString file = record_file_path(m_record_folder, k_record_word, k_record_part, stamp, k_record_suffix);
-        if (file != m_record_file) {
-            // A new recording's file starts its own count and header.
-            m_shared->rows_in_file = 0;
-            m_file_header.clear();
-        }
-        m_record_file = file;
         m_panel->set_record_label(m_record_folder, QStringLiteral("Black"));
     }
-    // Other rows (or another address width) than the file was begun with:
-    // their values go to a file of their own, under their own header.
+    // A recording's first file is named after its stamp. It goes on in the
+    // files the page made for it (also when Record was switched off and on
+    // within the stamp's second); other rows (or another address width)
+    // than a file was begun with, a full file, or a file that is no longer
+    // the page's (another took its name) start the next one.
     const bool other_rows = !m_file_header.isEmpty() && m_file_header != header;
-    if (other_rows || m_shared->rows_in_file > k_rows_per_file - 1) {
-        m_record_file = new_record_file(m_panel->get_current_time_text());
-        m_shared->rows_in_file = 0;
+    if (m_file_stamp != stamp) {
+        make_record_file(stamp, stamp);
+    } else if (other_rows || m_shared->rows_in_file > k_rows_per_file - 1
+               || !m_shared->appender.owns(m_record_file)) {
+        make_record_file(stamp, m_panel->get_current_time_text());
     }
     m_file_header = header;
 }
 
-QString CQvCustomGraphModule::new_record_file(const QString &time) const
+void CQvCustomGraphModule::make_record_file(const QString &stamp, const QString &time)
 {
-    QString file = record_file_path(m_record_folder, k_record_word, k_record_part, time, k_record_suffix);
-    // Two files begun within one second (or within the stamp's second) are
-    // told apart by a running number.
-    for (int n = 2; file == m_record_file || QFileInfo::exists(file); ++n) {
-        file = record_file_path(m_record_folder, k_record_word, k_record_part, time + QStringLiteral("_%1").arg(n),
-                                k_record_suffix);
-    }
-    return file;
+    const auto name = [this, &time](int n) {
+        return record_file_path(m_record_folder, k_record_word, k_record_part,
+                                n == 1 ? time : time + QStringLiteral("_%1").arg(n), k_record_suffix);
+    };
+    if (!QDir(m_record_folder).exists())
+        QDir().mkpath(m_record_folder);
+    const QString made = m_shared->appender.create(name);
+    // A file that cannot be made (no access, no room): the line is lost as
+    // for a file that cannot be opened, and the next one tries again.
+    m_record_file = made.isEmpty() ? name(1) : made;
+    if (!made.isEmpty())
+        m_file_stamp = stamp;
+    m_shared->rows_in_file = 0;
+    m_file_header.clear();
 }
 
 void CQvCustomGraphModule::start_record_task(const QByteArray &header, const QList<std::optional<quint32>> &values)

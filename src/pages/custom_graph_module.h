@@ -94,8 +94,8 @@ public:
     bool is_refresh_running() const { return m_refresh_running; }
     QString get_record_file() const { return m_record_file; }
     QString get_record_folder() const { return m_record_folder; }
-    // Appends to the current record file since it was opened. Both wait for
-    // a running record task first.
+    // Appends to the current record file since it was made: the lines it
+    // holds under its header. Both wait for a running record task first.
     quint32 get_rows_in_file();
     void set_rows_in_file(quint32 rows);
     // Waits until the last record task has finished.
@@ -151,9 +151,11 @@ private:
     // header: the record header of the rows being read now; a file begun
     // under another header is not continued.
     void update_record_path(const QByteArray &header);
-    // A file of the record folder named after the time text that no file
-    // has yet.
-    QString new_record_file(const QString &time) const;
+    // Makes the next file of the recording with the stamp, in the record
+    // folder: named after the time text, with a running number when another
+    // recording (another page, another program) has the name. Its count
+    // starts at 0.
+    void make_record_file(const QString &stamp, const QString &time);
     // Redraws the chart now, or, while the loop runs, once the redraw time
     // is up.
     void redraw();
@@ -189,6 +191,9 @@ private:
     bool m_busy_box_open = false;
     QString m_record_file;
     QString m_record_folder;
+    // The recording (its stamp) whose file the record file is; empty while
+    // no file could be made for the current one.
+    QString m_file_stamp;
     QFuture<bool> m_record_task;
     std::shared_ptr<SRecordShared> m_shared;
     QTimer *m_sync_timer = nullptr;

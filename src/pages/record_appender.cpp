@@ -10,17 +10,22 @@
 
 namespace {
 
+// Names tried by one create before it gives up.
+constexpr int k_max_names = 10000;
+
 // Opened for reading as well, for a look at the file's last byte; a file
-// that may only be written is opened for writing alone.
+// that may only be written is opened for writing alone. create: a new file
+// only, made with exclusive create (no file, folder or link may have the
+// name).
 int open_for_append(const QByteArray &name, bool create)
 {
     int fd = -1;
     for (const int access : {O_RDWR, O_WRONLY}) {
-        const int flags = access | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
+        const int flags = access | O_APPEND | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
         do {
             fd = ::open(name.constData(), flags, 0644);
         } while (fd < 0 && errno == EINTR);
-        if (fd >= 0 || errno != EACCES)
+        if (fd >= 0 || errno != EACCES || create)
             break;
     }
     return fd;
@@ -61,6 +66,42 @@ qint64 CQvRecordAppender::now_ms()
     return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+QString CQvRecordAppender::create(const std::function<QString(int)> &name)
+{
+    QMutexLocker locker(&m_mutex);
+    QString last;
+    for (int n = 1; n <= k_max_names; ++n) {
+        const QString path = name(n);
+        const QByteArray local = QFile::encodeName(path);
+        // A name that no number changes would be tried for ever.
+        if (local.isEmpty() || path == last)
+            return QString();
+        last = path;
+        const int fd = open_for_append(local, true);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return QString();
+        }
+        struct stat status
+        {
+        };
+        const bool known = ::fstat(fd, &status) == 0;
+        close_file(fd);
+        if (!known)
+            return QString();
+        m_made.insert(path, SIdentity{status.st_dev, status.st_ino});
+        return path;
+    }
+    return QString();
+}
+
+bool CQvRecordAppender::owns(const QString &path) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_made.contains(path);
+}
+
 CQvRecordAppender::EResult CQvRecordAppender::append(const QString &path, const QByteArray &header,
                                                      const QByteArray &line, bool *header_written)
 {
@@ -69,19 +110,41 @@ CQvRecordAppender::EResult CQvRecordAppender::append(const QString &path, const 
     }
     QMutexLocker locker(&m_mutex);
     const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty()) {
+    const auto made = m_made.find(path);
+    if (name.isEmpty() || made == m_made.end()) {
         return EResult::OpenFailed;
     }
-    const int fd = open_for_append(name, true);
+    int fd = open_for_append(name, false);
+    bool remade = false;
+    if (fd < 0 && errno == ENOENT) {
+        // The file vanished (its folder was removed): it is made again under
+        // its name, unless another has taken the name meanwhile.
+        fd = open_for_append(name, true);
+        remade = fd >= 0;
+    }
     if (fd < 0) {
+        // Something else holds the name now: this appender writes there no
+        // more.
+        if (errno == EEXIST || errno == EISDIR) {
+            m_made.erase(made);
+        }
         return EResult::OpenFailed;
     }
     struct stat status
     {
     };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0) {
         close_file(fd);
         return EResult::OpenFailed;
+    }
+    if (!remade && (!S_ISREG(status.st_mode) || status.st_dev != made->device || status.st_ino != made->inode)) {
+        // Another file took the place of the one made here.
+        close_file(fd);
+        m_made.erase(made);
+        return EResult::OpenFailed;
+    }
+    if (remade) {
+        *made = SIdentity{status.st_dev, status.st_ino};
     }
     const off_t size_before = status.st_size;
     const bool with_header = size_before == 0 && !header.isEmpty();

@@ -7,17 +7,31 @@
 #include <QString>
 #include <QtGlobal>
 
-// Appends record lines to CSV files so that no line is ever half written:
+#include <functional>
+
+#include <sys/types.h>
+
+// Appends record lines to CSV files so that no line is ever half written,
+// each file a file of one recording:
 //
 //     CQvRecordAppender appender;
+//     const QString path = appender.create([](int n) { return name_with_number(n); });
 //     bool header_written = false;
 //     if (appender.append(path, header, line, &header_written) != CQvRecordAppender::EResult::Appended)
 //         ... the line is lost, the file is busy ...
 //     ...
 //     appender.sync();   // recording stops, the page closes
 //
+// The appender writes only files it made itself (create): each is made
+// with exclusive create under a name no file has, so that two recordings
+// started in the same second (two pages, two launchers, two copies of the
+// program in one folder) never share one. A file that vanished while it
+// was written (its folder removed) is made again, under its name, in the
+// same way; a file that another took its place is no longer written
+// (OpenFailed), and the writer makes a new one.
+//
 // Each append opens the file in append mode (never truncating it), writes
-// the header (only when the file is absent or empty) and the line in one
+// the header (only when the file is empty) and the line in one
 // write, checks that every byte went out and closes the file again. A write
 // that the system took only in part is cut back to the file's size before
 // the append and the append counts as failed, so the appender never leaves
@@ -36,7 +50,7 @@ public:
     enum class EResult {
         Appended,
         // The file could not be opened (a missing folder, no access, a
-        // folder of that name).
+        // folder of that name, a file this appender did not make).
         OpenFailed,
         // The file took no byte or only a part: it is as it was.
         WriteFailed,
@@ -50,9 +64,17 @@ public:
     CQvRecordAppender(const CQvRecordAppender &) = delete;
     CQvRecordAppender &operator=(const CQvRecordAppender &) = delete;
 
-    // Appends line to the file at path (a local path), with header in front
-    // when the file is absent or empty. *header_written tells whether the
-    // header went in with it.
+    // Makes a new, empty file for this appender: the first of name(1),
+    // name(2), ... (local paths) that no file or folder holds, with
+    // exclusive create; its folder must be there. The path made, or an
+    // empty text when none could be made (no folder, no access, no room).
+    QString create(const std::function<QString(int)> &name);
+    // path is a file this appender made and still writes.
+    bool owns(const QString &path) const;
+
+    // Appends line to the file at path (a local path, a file this appender
+    // made), with header in front when the file is empty or was made again.
+    // *header_written tells whether the header went in with it.
     EResult append(const QString &path, const QByteArray &header, const QByteArray &line,
                    bool *header_written = nullptr);
 
@@ -69,6 +91,12 @@ private:
         qint64 last_sync_ms = -1;
         bool dirty = false;
     };
+    // Which file a name stood for when this appender made it.
+    struct SIdentity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
 
     void sync_locked(bool only_due);
     static qint64 now_ms();
@@ -76,6 +104,7 @@ private:
     qint64 m_interval_ms;
     mutable QMutex m_mutex;
     QHash<QString, SFileState> m_files;
+    QHash<QString, SIdentity> m_made;
 };
 
 #endif

@@ -35,26 +35,34 @@ bool CQvSensorRecorder::update_record_path(const QString &stamp, const QString &
     bool rebuilt = false;
     if (folder_path.isEmpty() || !folder_path.contains(stamp)) {
         folder_path = record_folder_path(root, name, part, stamp);
-        const QString file = record_file_path(folder_path, name, part, stamp, suffix);
-        // A new recording's file counts its own lines (recording may have
-        // been switched off and on while no reading ended in between).
-        if (file != file_path)
-            line_count.store(0);
-        file_path = file;
         rebuilt = true;
     }
-    if (line_count.load() > k_lines_per_file - 1) {
-        file_path = record_file_path(folder_path, name, part, now_stamp, suffix);
-        line_count.store(0);
-    }
+    if (file_stamp != stamp)
+        make_file(stamp, stamp);
+    else if (line_count.load() > k_lines_per_file - 1 || !appender.owns(file_path))
+        make_file(stamp, now_stamp);
     return rebuilt;
+}
+
+void CQvSensorRecorder::make_file(const QString &stamp, const QString &time)
+{
+    const auto file_name = [this, &time](int n) {
+        return record_file_path(folder_path, name, part, n == 1 ? time : time + QStringLiteral("_%1").arg(n),
+                                suffix);
+    };
+    if (!QDir(folder_path).exists())
+        QDir().mkpath(folder_path);
+    const QString made = appender.create(file_name);
+    file_path = made.isEmpty() ? file_name(1) : made;
+    if (!made.isEmpty())
+        file_stamp = stamp;
+    line_count.store(0);
 }
 
 void CQvSensorRecorder::clear_record_path()
 {
     unwritable = false;
     folder_path.clear();
-    line_count.store(0);
 }
 
 bool CQvSensorRecorder::header_needed()

@@ -12,9 +12,11 @@
 // The record files of the sensor launcher: one folder per recording,
 // "<root>\<name><part><stamp>", holding "<name><part><stamp><suffix>" and,
 // after every 600000 lines, a further file named with the time it was
-// started in place of the stamp. Lines are appended whole or not at all
-// (CQvRecordAppender) and reach the disk within a second of sync_due calls,
-// and at every sync.
+// started in place of the stamp. Each file is made for this recorder alone
+// (CQvRecordAppender::create): a name that another recording has (another
+// launcher or program, switched on in the same second) is followed by
+// "_2", "_3", ... Lines are appended whole or not at all and reach the
+// disk within a second of sync_due calls, and at every sync.
 //
 // Threads: the path operations run in the GUI thread while no record task
 // runs; header_needed and write_record_file run in the record task, one at
@@ -30,14 +32,18 @@ public:
     void set_names(const QString &root, const QString &name, const QString &part, const QString &suffix);
 
     // Follows the page's record stamp: a new folder and file, counted from
-    // 0, when the stamp is not the current folder's, and a new file (named after now_stamp)
-    // once the file holds more than k_lines_per_file - 1 lines. Nothing
-    // without a root folder. A root folder that can be neither found nor
-    // made leaves no folder and no file: the next record file write loses
-    // its lines and sets the busy flag. True when the folder path was built
-    // anew (the page then shows it).
+    // 0, when the stamp is not the current file's recording, and a new file
+    // (named after now_stamp) once the file holds more than
+    // k_lines_per_file - 1 lines or is no longer this recorder's (another
+    // took its name). A recording switched off and on within its second
+    // goes on in its file, with the file's count. Nothing without a root
+    // folder. A root folder that can be neither found nor made leaves no
+    // folder and no file: the next record file write loses its lines and
+    // sets the busy flag; so does a file that cannot be made, which the
+    // next update tries again. True when the folder path was built anew
+    // (the page then shows it).
     bool update_record_path(const QString &stamp, const QString &now_stamp);
-    // Recording stopped: no folder, line count 0.
+    // Recording stopped: no folder. The file keeps its line count.
     void clear_record_path();
 
     QString get_folder_path() const { return folder_path; }
@@ -65,6 +71,10 @@ public:
     bool has_unsynced() const { return appender.has_unsynced(); }
 
 private:
+    // Makes the next file of the recording with the stamp, named after
+    // the time text; its count starts at 0.
+    void make_file(const QString &stamp, const QString &time);
+
     QString root;
     QString name;
     QString part;
@@ -77,6 +87,9 @@ private:
     bool unwritable = false;
     // The record task's file held no byte when it looked.
     bool new_file = false;
+    // The recording (its stamp) whose file the file path is; empty while no
+    // file could be made for the current one.
+    QString file_stamp;
     CQvRecordAppender appender;
 };
 

@@ -814,8 +814,19 @@ private slots:
         QCOMPARE(page->get_rows_in_file(), quint32(lines_of(record_file()).size() - 1));
     }
 
+    // Record is switched off and on within one second, with a reading ended
+    // while it was off or none: the recording goes on in its file, whose
+    // count is the file's (the next file starts at 600000 lines of it).
+    void recording_off_and_on_within_a_second_continues_the_file_data()
+    {
+        QTest::addColumn<bool>("reading_while_off");
+        QTest::newRow("no reading while off") << false;
+        QTest::newRow("a reading while off") << true;
+    }
+
     void recording_off_and_on_within_a_second_continues_the_file()
     {
+        QFETCH(bool, reading_while_off);
         make_page();
         set_rows({0x10});
         click_start();
@@ -832,6 +843,10 @@ private slots:
                                      k_wait_ms);
             file = record_file();
             panel()->get_record_box()->click();
+            if (reading_while_off) {
+                const int before = reads();
+                QVERIFY(qv_wait_until([&] { return reads() >= before + 2; }, k_wait_ms));
+            }
             panel()->get_record_box()->click();
             if (panel()->get_record_time() == stamp)
                 break;
@@ -844,6 +859,62 @@ private slots:
         QCOMPARE(record_file(), file);
         QCOMPARE(lines_of(file).count(QStringLiteral("Time,0x0010")), 1);
         QCOMPARE(QDir(page->get_record_folder()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(page->get_rows_in_file(), quint32(lines_of(file).size() - 1));
+    }
+
+    // Another recording (another page or another copy of the program,
+    // switched on in the same second) already has the file that the stamp
+    // names, or something else stands there: the page records into a file
+    // of its own, under the next number, with its own header, and leaves
+    // the other file alone.
+    void a_recording_never_writes_into_another_recordings_file_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("another recording's file") << "file";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a link that leads nowhere") << "link";
+    }
+
+    void a_recording_never_writes_into_another_recordings_file()
+    {
+        QFETCH(QString, blocker);
+        SBoxes boxes;
+        make_page();
+        board()->set_register_value(k_dev, 0x10, 16);
+        set_rows({0x10});
+        panel()->get_record_box()->click();
+        const QString stamp = panel()->get_record_time();
+        const QString record_folder = QStringLiteral("./Record/custom_graph_data_record_") + stamp;
+        const QString taken = record_folder + QStringLiteral("/custom_graph_data_record_") + stamp + QStringLiteral(".csv");
+        const QByteArray theirs("Time,0x0020,0x0021\n10:00:00:000,1,2\n");
+        QVERIFY(QDir().mkpath(record_folder));
+        if (blocker == QLatin1String("file")) {
+            QFile other(taken);
+            QVERIFY(other.open(QIODevice::WriteOnly) && other.write(theirs) == theirs.size());
+        } else if (blocker == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(taken));
+        } else {
+            QVERIFY(QFile::link(QStringLiteral("elsewhere.csv"), taken));
+        }
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(lines_of(record_file()).size() >= 3, k_wait_ms);
+        stop();
+
+        const QString own = record_folder + QStringLiteral("/custom_graph_data_record_") + stamp + QStringLiteral("_2.csv");
+        QCOMPARE(QFileInfo(record_file()).absoluteFilePath(), QFileInfo(own).absoluteFilePath());
+        const QStringList lines = lines_of(own);
+        QCOMPARE(lines.first(), QStringLiteral("Time,0x0010"));
+        for (int i = 1; i < lines.size(); ++i)
+            QVERIFY2(lines.at(i).endsWith(QLatin1String(",16")) && lines.at(i).count(QLatin1Char(',')) == 1,
+                     qPrintable(lines.at(i)));
+        QCOMPARE(page->get_rows_in_file(), quint32(lines.size() - 1));
+        if (blocker == QLatin1String("file")) {
+            QFile other(taken);
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QCOMPARE(other.readAll(), theirs);
+        }
+        QVERIFY(!QFile::exists(record_folder + QStringLiteral("/elsewhere.csv")));
+        QCOMPARE(boxes.errors, 0);
     }
 
     void a_new_recording_starts_its_file_with_a_count_of_its_own()

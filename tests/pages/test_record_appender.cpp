@@ -1,7 +1,7 @@
-// Appending record lines: header only in front of a new file, nothing ever
-// truncated, an unopenable file reported as such, a short write taken back
-// so that the file stays as it was, a line broken off before ended first,
-// and the disk synchronisation.
+// Appending record lines: files made for one appender alone, header only
+// in front of a new file, nothing ever truncated, an unopenable file
+// reported as such, a short write taken back so that the file stays as it
+// was, a line broken off before ended first, and the disk synchronisation.
 
 #include <QtTest>
 
@@ -22,6 +22,27 @@ QByteArray read_all(const QString &path)
     return file.readAll();
 }
 
+// A file of the folder made by the appender: "<name>.csv", else
+// "<name>_2.csv", ...
+QString make(CQvRecordAppender &appender, const QTemporaryDir &dir, const QString &name)
+{
+    return appender.create([&](int n) {
+        return dir.filePath(n == 1 ? name + QStringLiteral(".csv") : QStringLiteral("%1_%2.csv").arg(name).arg(n));
+    });
+}
+
+// The appender's file, then filled with bytes by someone (as a crash or a
+// power cut would have left it).
+QString make_holding(CQvRecordAppender &appender, const QTemporaryDir &dir, const QString &name,
+                     const QByteArray &bytes)
+{
+    const QString path = make(appender, dir, name);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
 }  // namespace
 
 class CQvRecordAppenderTest : public QObject
@@ -32,8 +53,10 @@ private slots:
     void header_goes_only_in_front_of_a_new_file()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath("a.csv");
         CQvRecordAppender appender;
+        const QString path = make(appender, dir, "a");
+        QCOMPARE(path, dir.filePath("a.csv"));
+        QCOMPARE(read_all(path), QByteArray());
         bool header = false;
         QCOMPARE(appender.append(path, "H\n", "1\n", &header), CQvRecordAppender::EResult::Appended);
         QVERIFY(header);
@@ -42,8 +65,7 @@ private slots:
         QCOMPARE(read_all(path), QByteArray("H\n1\n2\n"));
 
         // An empty file (a first line that was taken back) gets the header.
-        const QString empty = dir.filePath("empty.csv");
-        QFile(empty).open(QIODevice::WriteOnly);
+        const QString empty = make_holding(appender, dir, "empty", QByteArray());
         QCOMPARE(appender.append(empty, "H\n", "1\n", &header), CQvRecordAppender::EResult::Appended);
         QVERIFY(header);
         QCOMPARE(read_all(empty), QByteArray("H\n1\n"));
@@ -52,13 +74,8 @@ private slots:
     void existing_lines_are_kept()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath("b.csv");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("Time,0x10\n10:00:00:000,1\n");
-        }
         CQvRecordAppender appender;
+        const QString path = make_holding(appender, dir, "b", "Time,0x10\n10:00:00:000,1\n");
         QCOMPARE(appender.append(path, "Time,0x10\n", "10:00:00:001,2\n"), CQvRecordAppender::EResult::Appended);
         QCOMPARE(read_all(path), QByteArray("Time,0x10\n10:00:00:000,1\n10:00:00:001,2\n"));
     }
@@ -69,19 +86,84 @@ private slots:
         QTest::newRow("missing folder") << "nowhere/c.csv";
         QTest::newRow("a folder of that name") << "folder";
         QTest::newRow("no path") << "";
+        QTest::newRow("a file the appender did not make") << "other.csv";
     }
 
+    // No file is made where none can be, and none is written that the
+    // appender did not make.
     void files_that_cannot_be_opened()
     {
         QFETCH(QString, name);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("folder"));
+        QFile other(dir.filePath("other.csv"));
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("Time\n") == 5);
+        other.close();
         CQvRecordAppender appender;
-        bool header = true;
         const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+        QCOMPARE(appender.create([&](int) { return path; }), QString());
+        QVERIFY(!appender.owns(path));
+        bool header = true;
         QCOMPARE(appender.append(path, "H\n", "1\n", &header), CQvRecordAppender::EResult::OpenFailed);
         QVERIFY(!header);
         QVERIFY(!QFile::exists(dir.filePath("nowhere")));
+        QCOMPARE(read_all(dir.filePath("other.csv")), QByteArray("Time\n"));
+        QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
+    }
+
+    // Two appenders (two pages, two copies of the program) make their files
+    // from one name in the same second: each gets a file of its own, under
+    // the next free number, with its own header and lines.
+    void each_file_is_made_for_one_appender()
+    {
+        QTemporaryDir dir;
+        CQvRecordAppender first;
+        CQvRecordAppender second;
+        // A folder and a link that leads nowhere hold names too.
+        QVERIFY(QDir(dir.path()).mkdir("r_3.csv"));
+        QVERIFY(QFile::link(dir.filePath("nowhere.csv"), dir.filePath("r_4.csv")));
+        const QString one = make(first, dir, "r");
+        const QString two = make(second, dir, "r");
+        const QString three = make(first, dir, "r");
+        QCOMPARE(one, dir.filePath("r.csv"));
+        QCOMPARE(two, dir.filePath("r_2.csv"));
+        QCOMPARE(three, dir.filePath("r_5.csv"));
+        QVERIFY(first.owns(one) && !first.owns(two) && second.owns(two));
+        QCOMPARE(first.append(one, "Time,A\n", "1\n"), CQvRecordAppender::EResult::Appended);
+        QCOMPARE(second.append(two, "Time,B,C\n", "2,3\n"), CQvRecordAppender::EResult::Appended);
+        QCOMPARE(second.append(one, "Time,B,C\n", "4,5\n"), CQvRecordAppender::EResult::OpenFailed);
+        QCOMPARE(first.append(one, "Time,A\n", "6\n"), CQvRecordAppender::EResult::Appended);
+        QCOMPARE(read_all(one), QByteArray("Time,A\n1\n6\n"));
+        QCOMPARE(read_all(two), QByteArray("Time,B,C\n2,3\n"));
+        QVERIFY(!QFile::exists(dir.filePath("nowhere.csv")));
+    }
+
+    // The file vanished with its folder: it is made again under its name,
+    // with its header. Another file that took its name is not written, and
+    // the appender lets the name go.
+    void a_file_whose_place_was_taken_is_let_go()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("rec"));
+        CQvRecordAppender appender;
+        const QString path = appender.create([&](int n) { return dir.filePath(QStringLiteral("rec/f%1.csv").arg(n)); });
+        QCOMPARE(appender.append(path, "H\n", "1\n"), CQvRecordAppender::EResult::Appended);
+        QVERIFY(QDir(dir.filePath("rec")).removeRecursively());
+        QVERIFY(QDir(dir.path()).mkdir("rec"));
+        bool header = false;
+        QCOMPARE(appender.append(path, "H\n", "2\n", &header), CQvRecordAppender::EResult::Appended);
+        QVERIFY(header);
+        QCOMPARE(read_all(path), QByteArray("H\n2\n"));
+
+        // Moved away (so that its inode stays taken) and replaced.
+        QVERIFY(QFile::rename(path, path + ".moved"));
+        QFile other(path);
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("theirs\n") == 7);
+        other.close();
+        QCOMPARE(appender.append(path, "H\n", "3\n"), CQvRecordAppender::EResult::OpenFailed);
+        QVERIFY(!appender.owns(path));
+        QCOMPARE(appender.append(path, "H\n", "4\n"), CQvRecordAppender::EResult::OpenFailed);
+        QCOMPARE(read_all(path), QByteArray("theirs\n"));
     }
 
     void a_short_write_leaves_the_file_as_it_was_data()
@@ -95,8 +177,8 @@ private slots:
     {
         QFETCH(int, room);
         QTemporaryDir dir;
-        const QString path = dir.filePath("d.csv");
         CQvRecordAppender appender;
+        const QString path = make(appender, dir, "d");
         QCOMPARE(appender.append(path, "Time,0x10\n", "10:00:00:000,1\n"), CQvRecordAppender::EResult::Appended);
         const QByteArray before = read_all(path);
         CQvRecordAppender::EResult result;
@@ -115,8 +197,8 @@ private slots:
     void a_failed_first_line_leaves_an_empty_file_that_gets_the_header()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath("e.csv");
         CQvRecordAppender appender;
+        const QString path = make(appender, dir, "e");
         {
             CQvFileSizeLimit limit(4);
             QVERIFY(limit.ok());
@@ -146,13 +228,9 @@ private slots:
     {
         QFETCH(QByteArray, before);
         QTemporaryDir dir;
-        const QString path = dir.filePath("cut.csv");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(before), qint64(before.size()));
-        }
         CQvRecordAppender appender;
+        const QString path = make_holding(appender, dir, "cut", before);
+        QVERIFY(!path.isEmpty());
         {
             CQvFileSizeLimit limit(rlim_t(before.size() + 4));
             QVERIFY(limit.ok());
@@ -170,6 +248,7 @@ private slots:
     {
         QTemporaryDir dir;
         CQvRecordAppender appender(60000);
+        QCOMPARE(make(appender, dir, "f"), dir.filePath("f.csv"));
         // A file's first line is synced at once.
         QCOMPARE(appender.append(dir.filePath("f.csv"), "H\n", "1\n"), CQvRecordAppender::EResult::Appended);
         QVERIFY(!appender.has_unsynced());
@@ -181,6 +260,7 @@ private slots:
         QVERIFY(!appender.has_unsynced());
 
         CQvRecordAppender quick(0);
+        QCOMPARE(make(quick, dir, "g"), dir.filePath("g.csv"));
         QCOMPARE(quick.append(dir.filePath("g.csv"), "H\n", "1\n"), CQvRecordAppender::EResult::Appended);
         QCOMPARE(quick.append(dir.filePath("g.csv"), "H\n", "2\n"), CQvRecordAppender::EResult::Appended);
         QVERIFY(!quick.has_unsynced());

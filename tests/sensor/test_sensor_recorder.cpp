@@ -1,7 +1,8 @@
 // Record files of the sensor launcher: folder and file names from the
-// record stamp, the header of a new file, the line count and the next file
-// after 600000 lines, a file that cannot be written, and a file that starts
-// with its header whatever happened to the recording's first line.
+// record stamp, a file of its own for each recording, the header of a new
+// file, the line count and the next file after 600000 lines, a file that
+// cannot be written, and a file that starts with its header whatever
+// happened to the recording's first line.
 
 #include <QtTest>
 
@@ -190,6 +191,7 @@ private slots:
         CQvSensorRecorder recorder;
         start_recording(recorder, folder);
         // A folder stands where the file should be.
+        QVERIFY(QFile::remove(recorder.get_file_path()));
         QVERIFY(QDir().mkpath(recorder.get_file_path()));
         QVERIFY(!record(recorder, "Time\n", "t\n"));
         QCOMPARE(recorder.get_line_count(), 0u);
@@ -197,17 +199,71 @@ private slots:
         QVERIFY(!recorder.take_busy());
     }
 
-    void stopping_clears_the_folder_and_count()
+    // Recording stops and starts again within the stamp's second: the same
+    // folder and file, whose line count is the file's, so that no file
+    // grows past 600000 lines. A later recording starts a file counted
+    // from 0.
+    void stopping_and_starting_within_a_second_goes_on_in_the_file()
     {
         QTemporaryDir folder;
         CQvSensorRecorder recorder;
         start_recording(recorder, folder);
-        QVERIFY(record(recorder, "Time\n", "t\n"));
+        const QString file = recorder.get_file_path();
+        QVERIFY(record(recorder, "Time\n", "t1\n"));
+        QVERIFY(record(recorder, "Time\n", "t2\n"));
         recorder.clear_record_path();
         QVERIFY(recorder.get_folder_path().isEmpty());
+        QVERIFY(recorder.update_record_path(QStringLiteral("20260101_101010"), QStringLiteral("20260101_101011")));
+        QCOMPARE(recorder.get_file_path(), file);
+        QCOMPARE(recorder.get_line_count(), 3u);
+        QVERIFY(record(recorder, "Time\n", "t3\n"));
+        QCOMPARE(read_all(file), QByteArray("Time\nt1\nt2\nt3\n"));
+        QCOMPARE(recorder.get_line_count(), 4u);
+
+        // Full after the restart: the next line opens the next file.
+        recorder.set_line_count(CQvSensorRecorder::k_lines_per_file);
+        recorder.clear_record_path();
+        recorder.update_record_path(QStringLiteral("20260101_101010"), QStringLiteral("20260101_101011"));
+        QCOMPARE(recorder.get_file_path(), recorder.get_folder_path() + QStringLiteral("/ref_r_20260101_101011.csv"));
         QCOMPARE(recorder.get_line_count(), 0u);
-        // The next recording with the same stamp finds its folder again.
-        QVERIFY(recorder.update_record_path(QStringLiteral("20260101_101010"), QString()));
+
+        recorder.clear_record_path();
+        QVERIFY(recorder.update_record_path(QStringLiteral("20260101_111111"), QString()));
+        QVERIFY(recorder.get_file_path().endsWith(QStringLiteral("/ref_r_20260101_111111.csv")));
+        QCOMPARE(recorder.get_line_count(), 0u);
+    }
+
+    // Two launchers (or two copies of the program in one folder) switch
+    // Record on in the same second: each records into a file of its own,
+    // with its own header, and counts its own file's lines. So do the next
+    // files that both open in one second.
+    void recordings_of_one_second_have_a_file_each()
+    {
+        QTemporaryDir folder;
+        CQvSensorRecorder first;
+        CQvSensorRecorder second;
+        start_recording(first, folder);
+        start_recording(second, folder);
+        QCOMPARE(first.get_folder_path(), second.get_folder_path());
+        QCOMPARE(second.get_file_path(), first.get_folder_path() + QStringLiteral("/ref_r_20260101_101010_2.csv"));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(record(first, "Time,A\n", "a\n"));
+            QVERIFY(record(second, "Time,B,C\n", "b,c\n"));
+        }
+        QCOMPARE(read_all(first.get_file_path()), QByteArray("Time,A\na\na\na\n"));
+        QCOMPARE(read_all(second.get_file_path()), QByteArray("Time,B,C\nb,c\nb,c\nb,c\n"));
+        QCOMPARE(first.get_line_count(), 4u);
+        QCOMPARE(second.get_line_count(), 4u);
+
+        for (CQvSensorRecorder *recorder : {&first, &second}) {
+            recorder->set_line_count(CQvSensorRecorder::k_lines_per_file);
+            recorder->update_record_path(QStringLiteral("20260101_101010"), QStringLiteral("20260101_121212"));
+        }
+        QVERIFY(first.get_file_path() != second.get_file_path());
+        QVERIFY(record(first, "Time,A\n", "a\n"));
+        QVERIFY(record(second, "Time,B,C\n", "b,c\n"));
+        QCOMPARE(read_all(first.get_file_path()), QByteArray("Time,A\na\n"));
+        QCOMPARE(read_all(second.get_file_path()), QByteArray("Time,B,C\nb,c\n"));
     }
 };
 
