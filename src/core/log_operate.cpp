@@ -755,16 +755,21 @@ QString CQvLogSink::make_log_path(const QString &name, const QString &version, c
         QDir().mkpath(log_folder);
     }
 
-    // A roll-over within the same second as the last file must not truncate
-    // it: such a name gets a running number.
+    // The file is made here, new: a name that something holds already (the
+    // last file, after a roll-over within its second; the file of another
+    // copy of the program started in the same second; a folder or a link)
+    // gets a running number. No other file is ever truncated or shared.
     const QString stem = log_folder + QLatin1Char('/') + prefix + now_stamp();
     QString path = stem + QStringLiteral(".txt");
-    for (int n = 1; QFileInfo::exists(path); ++n)
+    for (int n = 1; n <= 10000; ++n) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        const QFileInfo there(path);
+        if (!there.exists() && !there.isSymLink())
+            break;  // no folder, no access: the writes will say so
         path = stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".txt");
-
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.close();
+    }
     return path;
 }
 

@@ -189,6 +189,7 @@ private slots:
     void base_folder_forms_data();
     void base_folder_forms();
     void same_second_roll_over_keeps_old_file();
+    void a_new_file_never_takes_a_held_name();
     void unopenable_file_still_displays();
     void failing_writes_said_once();
     void cut_record_taken_off();
@@ -583,6 +584,40 @@ void TestLogOperate::same_second_roll_over_keeps_old_file()
         if (path.startsWith(stem + QLatin1Char('_')))
             QVERIFY2(QRegularExpression(QStringLiteral("_\\d\\.txt$")).match(path).hasMatch(), qPrintable(path));
     }
+}
+
+// A name held by a link that leads nowhere (or to another file, as another
+// user of a shared log folder could plant): the next file is made under the
+// next number, the link is neither followed nor its target made. So is a
+// name that another copy of the program, started in the same second, made.
+void TestLogOperate::a_new_file_never_takes_a_held_name()
+{
+    const QString base = new_base();
+    auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("VERBOLAN"), QStringLiteral("0.1.0"), base);
+    const QString folder = run_folder(base);
+    const QString target = QDir(base).filePath(QStringLiteral("planted.txt"));
+    // Every name of this second and of the next few, with and without the
+    // first running numbers.
+    QStringList links;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 4; ++s) {
+        const QString stem = folder + QStringLiteral("/verbolan_0.1.0_log_")
+                             + now.addSecs(s).toString(QStringLiteral("yyyyMMdd_hhmmss"));
+        for (const QString &end : {QStringLiteral(".txt"), QStringLiteral("_1.txt"), QStringLiteral("_2.txt")}) {
+            if (!QFileInfo::exists(stem + end) && QFile::link(target, stem + end))
+                links << stem + end;
+        }
+    }
+    QString made;
+    in_logger_thread(writer, [writer, &made, base] {
+        made = writer->make_log_path(QStringLiteral("VERBOLAN"), QStringLiteral("0.1.0"), base);
+    });
+    delete writer;
+    QVERIFY2(!links.contains(made), qPrintable(made));
+    QVERIFY(QFileInfo(made).isFile() && !QFileInfo(made).isSymLink());
+    QVERIFY(!QFileInfo::exists(target));
+    for (const QString &link : qAsConst(links))
+        QVERIFY(QFileInfo(link).isSymLink());
 }
 
 void TestLogOperate::unopenable_file_still_displays()
