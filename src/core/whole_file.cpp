@@ -107,11 +107,14 @@ bool sync_file(int fd, int *error)
     return false;
 }
 
-// A name beside the file that nothing holds: "<name>.XXXXXX".
+// A name beside the file that nothing holds: "<name>.XXXXXX", the file's
+// own name shortened where it leaves no room for the ending (a name may
+// have at most 255 bytes).
 QByteArray temporary_name(const QByteArray &name)
 {
     static const char k_letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray temporary = name + '.';
+    const int slash = name.lastIndexOf('/');
+    QByteArray temporary = name.left(slash + 1) + name.mid(slash + 1).left(200) + '.';
     for (int i = 0; i < 6; ++i)
         temporary += k_letters[QRandomGenerator::global()->bounded(int(sizeof k_letters) - 1)];
     return temporary;

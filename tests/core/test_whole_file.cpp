@@ -189,6 +189,7 @@ void CTestWholeFile::the_file_stays_the_same_file_data()
     QTest::newRow("a symbolic link") << "symbolic link" << 100;
     QTest::newRow("a chain of relative links") << "link chain" << 100;
     QTest::newRow("a link to no file yet") << "dangling link" << 100;
+    QTest::newRow("a name of 255 bytes") << "long name" << 100;
 }
 
 void CTestWholeFile::the_file_stays_the_same_file()
@@ -197,7 +198,8 @@ void CTestWholeFile::the_file_stays_the_same_file()
     QFETCH(int, size);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-    const QString file = dir.filePath(QStringLiteral("sub/out.bin"));
+    const QString file = dir.filePath(kind == QLatin1String("long name") ? QStringLiteral("sub/") + QString(251, 'n') + QStringLiteral(".bin")
+                                                                          : QStringLiteral("sub/out.bin"));
     const QString link = dir.filePath(QStringLiteral("link.bin"));
     QString saved = file;
     if (kind != QLatin1String("dangling link"))
@@ -239,7 +241,7 @@ void CTestWholeFile::the_file_stays_the_same_file()
     // Nothing was left beside the file.
     QStringList names = QDir(dir.filePath(QStringLiteral("sub"))).entryList(QDir::Files | QDir::System);
     names.removeAll(QStringLiteral("inner.bin"));
-    QCOMPARE(names, QStringList{QStringLiteral("out.bin")});
+    QCOMPARE(names, QStringList{QFileInfo(file).fileName()});
 }
 
 void CTestWholeFile::full_disk_in_place_keeps_the_old_file_data()
