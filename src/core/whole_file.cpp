@@ -123,8 +123,8 @@ QByteArray temporary_name(const QByteArray &name)
 // Writes a new file beside name and puts it in name's place. old: the file
 // there now (null when there is none); its owner, group and mode go to the
 // new file. *replaceable is false when the file cannot be replaced this way
-// (the folder may not be changed, the owner not kept): nothing has changed
-// then.
+// (the folder may not be changed, the owner not kept, no room for a second
+// copy): nothing has changed then.
 SOutcome write_and_replace(const QByteArray &name, const struct stat *old, const QByteArray &bytes,
                            bool *replaceable)
 {
@@ -158,8 +158,13 @@ SOutcome write_and_replace(const QByteArray &name, const struct stat *old, const
         }
     }
     int error = 0;
-    if (!write_all(fd, bytes, &error) || !sync_file(fd, &error))
+    if (!write_all(fd, bytes, &error) || !sync_file(fd, &error)) {
+        // No room for a second copy: the old file may still take the bytes
+        // in its own place.
+        if (old != nullptr && (error == ENOSPC || error == EDQUOT || error == EFBIG))
+            *replaceable = false;
         return drop(Result::CannotWrite, error);
+    }
     if (::close(fd) != 0 && errno != EINTR) {
         error = errno;
         ::unlink(temporary.constData());

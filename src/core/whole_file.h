@@ -14,8 +14,9 @@
 // group and mode a new file can take, is written to a new file beside it
 // that then takes its place: a crash in the middle leaves the old file. A
 // file that cannot be replaced so (a folder the user may not change, more
-// than one name, another user's file that this user may write) is written
-// in place, after the room for it has been made sure of: a full disk keeps
+// than one name, another user's file that this user may write, a disk
+// without room for a second copy) is written in place, after the room for
+// what it grows by has been made sure of: a full disk keeps
 // the old bytes then too, as far as the file system allows. Two programs
 // that save one file at once leave one of the two files whole.
 //

@@ -19,6 +19,7 @@
 
 #include "core/whole_file.h"
 #include "support/file_size_limit.h"
+#include "support/small_disk.h"
 
 class CTestWholeFile : public QObject
 {
@@ -34,6 +35,8 @@ private slots:
     void the_file_stays_the_same_file();
     void full_disk_in_place_keeps_the_old_file_data();
     void full_disk_in_place_keeps_the_old_file();
+    void a_disk_without_room_for_a_copy_data();
+    void a_disk_without_room_for_a_copy();
     void a_user_who_may_write_the_file_only_data();
     void a_user_who_may_write_the_file_only();
     void two_savers_at_once_leave_one_whole_file_data();
@@ -278,6 +281,52 @@ void CTestWholeFile::full_disk_in_place_keeps_the_old_file()
     // Room again: a shorter file is cut to its length.
     QCOMPARE(qv_write_whole_file(link, "short"), EQvWholeFileResult::Saved);
     QCOMPARE(read(path), QByteArray("short"));
+}
+
+void CTestWholeFile::a_disk_without_room_for_a_copy_data()
+{
+    QTest::addColumn<int>("had");  // KiB; 0: no file yet
+    QTest::addColumn<int>("size");  // KiB
+    QTest::addColumn<int>("result");
+    QTest::newRow("room for what it grows by") << 40 << 44 << int(EQvWholeFileResult::Saved);
+    QTest::newRow("a shorter file") << 40 << 30 << int(EQvWholeFileResult::Saved);
+    QTest::newRow("no room for what it grows by") << 40 << 80 << int(EQvWholeFileResult::CannotWrite);
+    QTest::newRow("a new file without room") << 0 << 80 << int(EQvWholeFileResult::CannotWrite);
+}
+
+// A disk of 64 KiB: a file that it cannot hold twice is written in its own
+// place; one that it cannot hold at all is not written, and the old bytes
+// stay, with nothing left beside them.
+void CTestWholeFile::a_disk_without_room_for_a_copy()
+{
+    QFETCH(int, had);
+    QFETCH(int, size);
+    QFETCH(int, result);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const QByteArray earlier = bytes_of(had * 1024, 5);
+    const QByteArray bytes = bytes_of(size * 1024, 9);
+    const int got = qv_on_small_disk(dir.path(), 64 * 1024, [&] {
+        if (had > 0 && !put(path, earlier))
+            return 1;
+        const ino_t inode = status_of(path).st_ino;
+        int error = 0;
+        if (int(qv_write_whole_file(path, bytes, &error)) != result)
+            return 2;
+        const bool saved = result == int(EQvWholeFileResult::Saved);
+        if (!saved && error != ENOSPC)
+            return 3;
+        if (read(path) != (saved ? bytes : had > 0 ? earlier : QByteArray("<missing>")))
+            return 4;
+        if (had > 0 && status_of(path).st_ino != inode)
+            return 5;
+        if (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != (had > 0 || saved ? 1 : 0))
+            return 6;
+        return 0;
+    });
+    if (got == k_qv_no_small_disk)
+        QSKIP("no file system of a set size can be mounted here");
+    QCOMPARE(got, 0);
 }
 
 // A user who is not root: their file in a folder they may not change is
