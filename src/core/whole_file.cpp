@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -179,33 +180,52 @@ SOutcome write_and_replace(const QByteArray &name, const struct stat *old, const
     return {};
 }
 
-// Room for size bytes in the open file whose size is now `had`: the space
-// past its end is taken now, so that the writing cannot run out of it. The
-// file keeps its size when there is no room.
+// Room for size bytes in the open file whose size is now `had`, taken
+// before the first byte is overwritten: the blocks of the whole length (a
+// longer file, or holes of a sparse one), and a file size the process may
+// write (a limit on it cuts a write short wherever it falls). The file keeps
+// its size when there is no room.
 bool make_room(int fd, off_t had, qint64 size, int *error)
 {
-    if (size <= had)
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && quint64(size) > limit.rlim_cur) {
+        *error = EFBIG;
+        return false;
+    }
+    if (size == 0)
         return true;
-    const int result = ::posix_fallocate(fd, had, off_t(size) - had);
+    // The system call itself: the library's stand-in for file systems
+    // without it writes bytes, and may not read a file open for writing.
+    int result = -1;
+    do {
+        result = ::fallocate(fd, 0, 0, off_t(size));
+    } while (result != 0 && errno == EINTR);
     if (result == 0)
         return true;
-    if (result == EINVAL || result == EOPNOTSUPP) {
-        // The file system takes no reservation: the free space must do.
+    const int failure = errno;
+    if (failure == EOPNOTSUPP || failure == ENOSYS || failure == EINVAL) {
+        // The file system takes no reservation: the free space must do (one
+        // that tells no size, a file system of the system's own, cannot say).
         struct statvfs space
         {
         };
-        if (::fstatvfs(fd, &space) != 0
+        if (size <= had || ::fstatvfs(fd, &space) != 0 || space.f_blocks == 0
             || quint64(space.f_bavail) * quint64(space.f_frsize) >= quint64(size - had))
             return true;
         *error = ENOSPC;
         return false;
     }
     // A reservation that failed half way may have grown the file.
-    int cut = -1;
-    do {
-        cut = ::ftruncate(fd, had);
-    } while (cut != 0 && errno == EINTR);
-    *error = result;
+    struct stat now
+    {
+    };
+    if (::fstat(fd, &now) == 0 && now.st_size != had) {
+        int cut = -1;
+        do {
+            cut = ::ftruncate(fd, had);
+        } while (cut != 0 && errno == EINTR);
+    }
+    *error = failure;
     return false;
 }
 

@@ -250,8 +250,12 @@ void CTestWholeFile::the_file_stays_the_same_file()
 void CTestWholeFile::full_disk_in_place_keeps_the_old_file_data()
 {
     QTest::addColumn<int>("size");
-    QTest::newRow("held back") << 100;
-    QTest::newRow("written at once") << 70000;
+    QTest::addColumn<int>("room");
+    QTest::newRow("held back") << 100 << 48;
+    QTest::newRow("written at once") << 70000 << 48;
+    // A limit on the file size cuts a write short even where the file
+    // does not grow.
+    QTest::newRow("as long as the old file") << 15 << 8;
 }
 
 // A file with two names is written in place: the room for the new bytes is
@@ -259,6 +263,7 @@ void CTestWholeFile::full_disk_in_place_keeps_the_old_file_data()
 void CTestWholeFile::full_disk_in_place_keeps_the_old_file()
 {
     QFETCH(int, size);
+    QFETCH(int, room);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     const QString link = dir.filePath(QStringLiteral("link.bin"));
@@ -268,7 +273,7 @@ void CTestWholeFile::full_disk_in_place_keeps_the_old_file()
     EQvWholeFileResult result = EQvWholeFileResult::Saved;
     int error = 0;
     {
-        CQvFileSizeLimit full(48);
+        CQvFileSizeLimit full{rlim_t(room)};
         QVERIFY(full.ok());
         result = qv_write_whole_file(link, bytes_of(size), &error);
     }
