@@ -347,10 +347,15 @@ bool CQvQuickSetting::save_script(SQvScriptFile *file)
         CQvDialogSeam::critical(this, k_error_title, text, QMessageBox::Ok);
         return false;
     }
-    if (!qv_save_whole_file(path, bytes)) {
-        CQvDialogSeam::critical(this, k_error_title,
-                                QStringLiteral("An error was encountered while writing to %1").arg(path),
-                                QMessageBox::Ok);
+    int error = 0;
+    const EQvWholeFileResult saved = qv_write_whole_file(path, bytes, &error);
+    if (saved != EQvWholeFileResult::Saved) {
+        // A file that cannot be reached keeps the page's own words; one that
+        // was reached but could not take the bytes says why.
+        const QString text = saved == EQvWholeFileResult::CannotWrite
+                                 ? qv_whole_file_write_text(path, error)
+                                 : QStringLiteral("An error was encountered while writing to %1").arg(path);
+        CQvDialogSeam::critical(this, k_error_title, text, QMessageBox::Ok);
         return false;
     }
     file->path = path;

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 
 #include <unistd.h>
@@ -832,8 +833,9 @@ private slots:
             QVERIFY(disk.ok());
             tool(QStringLiteral("save_file"));
         }
+        // The file was reached: the box says why its bytes did not fit.
         QCOMPARE(dialogs->boxes(),
-                 QStringList{QStringLiteral("Error|An error was encountered while writing to %1").arg(file)});
+                 QStringList{QStringLiteral("Error|Cannot write %1: %2.").arg(file, qt_error_string(EFBIG))});
         QCOMPARE(read_file(file), bytes);
         QCOMPARE(title(0), QStringLiteral("*script.txt"));
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("script.txt")});
