@@ -354,40 +354,36 @@ void BM_read_all_synchronisation(benchmark::State &state)
 }
 BENCHMARK(BM_read_all_synchronisation)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The register bar's Write All of all 4000 registers, as the bar posts it
-// (the job is taken and freed at once, as a queue does), and one
-// synchronisation record per write step written back; the module tab shows
-// its first page, so that one page of controls follows the values. Every
-// fourth register's page was changed before the write.
-void BM_write_all_and_answers(benchmark::State &state)
+// Rounds of a click of one of the register bar's buttons, the job posted
+// as the bar posts it (taken and freed at once, as a queue does) and one
+// synchronisation record per step written back, its answer filled by
+// answer(step, record); before_round runs untimed first. The module tab
+// shows its first page, so that one page of controls follows the values.
+template <typename Before, typename Answer>
+void run_bar_rounds(benchmark::State &state, CQvAutoLayout *layout, QPushButton *button, Before before_round,
+                    Answer answer)
 {
-    CQvBigMap map;
-    std::unique_ptr<CQvAutoLayout> layout = shown_layout(map);
-    CQvRegisterBar *bar = layout->get_register_bar();
-    bar->set_buttons_enabled(true);
+    layout->get_register_bar()->set_buttons_enabled(true);
     QList<SQvRegSyncRecord> records;
     QObject receiver;
-    QObject::connect(bar, QOverload<SQvCommQueueParam *, bool>::of(&CQvRegisterBar::m_start_comm), &receiver,
-                     [&records](SQvCommQueueParam *job, bool) {
+    QObject::connect(layout->get_register_bar(),
+                     QOverload<SQvCommQueueParam *, bool>::of(&CQvRegisterBar::m_start_comm), &receiver,
+                     [&records, &answer](SQvCommQueueParam *job, bool) {
                          for (const SQvCommStep &step : qAsConst(job->steps)) {
                              SQvRegSyncRecord record;
                              record.step = step;
                              record.answer.ok = true;
+                             answer(step, &record);
                              records << record;
                          }
                          delete job;
                      });
-    const QList<CQvChipRegister *> registers = layout->get_registers();
-    quint32 round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++round;
-        for (int i = 0; i < registers.size(); i += 4) {
-            registers.at(i)->set_value((quint32(i) + round) & 0xFFu, false);
-        }
+        before_round();
         records.clear();
         state.ResumeTiming();
-        bar->get_write_all_button()->click();
+        button->click();
         for (const SQvRegSyncRecord &record : qAsConst(records)) {
             layout->synchronize_registers(record, 1);
         }
@@ -400,6 +396,43 @@ void BM_write_all_and_answers(benchmark::State &state)
     state.counters["steps"] = double(records.size());
     layout->get_module_tab()->hide();
 }
+
+// The register bar's Write All of all 4000 registers with its answers.
+// Every fourth register's page was changed before the write.
+void BM_write_all_and_answers(benchmark::State &state)
+{
+    CQvBigMap map;
+    std::unique_ptr<CQvAutoLayout> layout = shown_layout(map);
+    const QList<CQvChipRegister *> registers = layout->get_registers();
+    quint32 round = 0;
+    run_bar_rounds(
+        state, layout.get(), layout->get_register_bar()->get_write_all_button(),
+        [&registers, &round]() {
+            ++round;
+            for (int i = 0; i < registers.size(); i += 4) {
+                registers.at(i)->set_value((quint32(i) + round) & 0xFFu, false);
+            }
+        },
+        [](const SQvCommStep &, SQvRegSyncRecord *) {});
+}
 BENCHMARK(BM_write_all_and_answers)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The register bar's Read All of all 4000 registers with its answers.
+void BM_read_all_and_answers(benchmark::State &state)
+{
+    CQvBigMap map;
+    std::unique_ptr<CQvAutoLayout> layout = shown_layout(map);
+    quint32 seed = 1;
+    run_bar_rounds(
+        state, layout.get(), layout->get_register_bar()->get_read_all_button(), []() {},
+        [&seed](const SQvCommStep &step, SQvRegSyncRecord *record) {
+            record->answer.len = quint16(step.count);
+            for (quint32 k = 0; k < step.count; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                record->answer.data[k] = (seed >> 16) & 0xFFu;
+            }
+        });
+}
+BENCHMARK(BM_read_all_and_answers)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

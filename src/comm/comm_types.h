@@ -126,9 +126,10 @@ struct SQvCommStep
     QList<quint32> data;                 // values (1), SoC words (2), boot bytes (3), command words (4)
     QList<quint32> expected;             // expected answer words when check_answer is null
     QList<CQvChipRegister *> registers;  // registers synchronisation updates
-    // The number under which the registers keep what this write step sends
-    // until the chip took it (CQvRegisterWrites); 0 for none.
-    quint64 write_record = 0;
+    // The number under which the registers keep what this register step's
+    // job sends or reads while it is on its way (CQvRegisterWrites); 0 for
+    // none.
+    quint64 register_record = 0;
     QList<SQvRegListEntry> entries;      // kind 5
     SQvGlobalAdapterParam global_param;  // kind 4
     SQvSocAdapterParam soc_param;        // kind 2

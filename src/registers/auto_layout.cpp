@@ -336,12 +336,10 @@ void CQvAutoLayout::post_single(CQvChipRegister *reg, bool write)
     step.registers.append(reg);
     SQvCommQueueParam *job = new_register_job();
     job->steps.append(step);
-    if (write) {
-        // The layout hears of the job's end: what the chip did not take is
-        // forgotten then.
-        job->owner_guard = job_owner;
-        record_writes(job);
-    }
+    // The layout hears of the job's end: what the chip did not take or
+    // answer is forgotten then.
+    job->owner_guard = job_owner;
+    record_writes(job);
     post(job);
 }
 
@@ -540,11 +538,11 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         if (step.kind == QV_STEP_WRITE_REGS) {
             // The chip took this value: later writes no longer build on
             // what was sent before it, and the page keeps its own changes.
-            reg->take_written_value(values.at(k), step.write_record);
+            reg->take_written_value(values.at(k), step.register_record);
             continue;
         }
-        reg->set_value(values.at(k), true);
-        reg->refresh_fields(true);
+        // The page keeps what the engineer changed since the read was sent.
+        reg->take_read_value(values.at(k), step.register_record);
     }
     if (!record.emit_field_signals) {
         for (CQvChipRegister *reg : qAsConst(targets)) {

@@ -136,10 +136,10 @@ public:
     // committed here. False for no field.
     bool write_fields(const QList<CQvChipRegField *> &fields, bool synchronise);
 
-    // Records the register writes of a job that leaves now (see
-    // CQvRegisterWrites): each write step's values go to the registers it
-    // names, or to the registers at its addresses (the address step apart),
-    // as the synchronisation will find them. The job's owner_guard hears of
+    // Records the register writes and reads of a job that leaves now (see
+    // CQvRegisterWrites): each write step's values, and each read step,
+    // go to the registers it names, or to the registers at its addresses
+    // (the address step apart), as the synchronisation will find them. The job's owner_guard hears of
     // its end; without one nothing stays recorded. Call it once the job's
     // steps and guard are set, just before the job is posted.
     void record_writes(SQvCommQueueParam *job) const;

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 QFont normal_font()
@@ -52,6 +54,22 @@ void show_box_look(QWidget *box, const QColor &colour, const QFont *font)
         box->setPalette(base_palette(colour));
     }
     qv_show_box_background(box, colour);
+}
+
+// Takes the oldest entry of the job (its answers come in the order of its
+// steps) and every entry before it, which belong to jobs the queue ran
+// before; false, taking nothing, when the job (0: none) has none.
+template <typename Entry>
+bool take_oldest_of(QVector<Entry> &entries, quint64 job, Entry *taken)
+{
+    for (int i = 0; job != 0 && i < entries.size(); ++i) {
+        if (entries.at(i).job == job) {
+            *taken = entries.at(i);
+            entries.erase(entries.begin(), entries.begin() + i + 1);
+            return true;
+        }
+    }
+    return false;
 }
 
 template <typename Widget>
@@ -417,6 +435,13 @@ bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits)
     return first;
 }
 
+bool CQvChipRegister::add_pending_read(quint64 job)
+{
+    const bool first = pending_reads.isEmpty() || pending_reads.last().job != job;
+    pending_reads.append({job, 0});
+    return first;
+}
+
 void CQvChipRegister::note_page_change(quint32 bits)
 {
     const quint32 changed = fit_value(bits);
@@ -424,49 +449,60 @@ void CQvChipRegister::note_page_change(quint32 bits)
     for (SSentValue &sent : sent_values) {
         sent.touched |= changed;
     }
+    for (SPendingRead &read : pending_reads) {
+        read.touched |= changed;
+    }
 }
 
-void CQvChipRegister::take_written_value(quint32 v, quint64 job)
+void CQvChipRegister::commit_answer(quint32 taken, quint32 kept)
 {
-    const quint32 taken = fit_value(v);
-    int found = -1;
-    // A job's answers come in the order of its steps: its oldest value
-    // still on its way is the one the chip took.
-    for (int i = 0; job != 0 && i < sent_values.size(); ++i) {
-        if (sent_values.at(i).job == job) {
-            found = i;
-            break;
-        }
-    }
-    if (found < 0) {
-        // Nobody said what it meant to change: the chip's value whole.
-        set_value(taken, true);
-        refresh_fields(true);
-        return;
-    }
-    const SSentValue sent = sent_values.at(found);
-    sent_values.erase(sent_values.begin(), sent_values.begin() + found + 1);
-    // The page keeps what the engineer changed since the write was built,
-    // and the changes of its own it held then outside the write's bits.
-    const quint32 kept = sent.touched | sent.pending;
     const quint32 shown = fit_value((value & kept) | (taken & ~kept));
-    // Elsewhere the page shows what the chip holds now.
+    // Elsewhere the page shows what the chip holds now: no change of the
+    // engineer's there, for the jobs still on their way either.
     page_changes &= kept;
     for (SSentValue &later : sent_values) {
+        later.touched &= kept;
         later.pending &= page_changes;
+    }
+    for (SPendingRead &later : pending_reads) {
+        later.touched &= kept;
     }
     set_value(shown, true);
     last_value = taken;
     show_new_value(true);
 }
 
+void CQvChipRegister::take_read_value(quint32 v, quint64 job)
+{
+    SPendingRead read;
+    if (!take_oldest_of(pending_reads, job, &read)) {
+        // Nobody recorded the read: the chip's value whole.
+        set_value(v, true);
+        refresh_fields(true);
+        return;
+    }
+    commit_answer(fit_value(v), read.touched);
+}
+
+void CQvChipRegister::take_written_value(quint32 v, quint64 job)
+{
+    SSentValue sent;
+    if (!take_oldest_of(sent_values, job, &sent)) {
+        // Nobody said what it meant to change: the chip's value whole.
+        set_value(v, true);
+        refresh_fields(true);
+        return;
+    }
+    // The page keeps what the engineer changed since the write was built,
+    // and the changes of its own it held then outside the write's bits.
+    commit_answer(fit_value(v), sent.touched | sent.pending);
+}
+
 void CQvChipRegister::forget_sent_values(quint64 job)
 {
-    for (int i = sent_values.size() - 1; i >= 0; --i) {
-        if (sent_values.at(i).job == job) {
-            sent_values.removeAt(i);
-        }
-    }
+    const auto of_job = [job](const auto &entry) { return entry.job == job; };
+    sent_values.erase(std::remove_if(sent_values.begin(), sent_values.end(), of_job), sent_values.end());
+    pending_reads.erase(std::remove_if(pending_reads.begin(), pending_reads.end(), of_job), pending_reads.end());
 }
 
 quint32 CQvChipRegister::get_segment(quint32 v, quint8 bits, quint8 start, quint8 len) const
@@ -540,6 +576,9 @@ void CQvChipRegister::refresh_fields(bool update_last)
         for (SSentValue &sent : sent_values) {
             sent.touched = 0;
             sent.pending = 0;
+        }
+        for (SPendingRead &read : pending_reads) {
+            read.touched = 0;
         }
     }
     show_new_value(update_last);

@@ -176,8 +176,17 @@ public:
     // differs from v. A write whose job recorded nothing here is taken
     // whole, as a read is. Fields and boxes show the result.
     void take_written_value(quint32 v, quint64 job);
+    // Job reads the register; true for the job's first read here.
+    bool add_pending_read(quint64 job);
+    // The chip answered a read of the job numbered job with v (the step's
+    // register_record): v is committed, and the page takes it except where
+    // the engineer changed it since the read was sent; there it keeps what
+    // it shows, shown as changed where that differs from v. A read whose
+    // job recorded nothing here is taken whole.
+    void take_read_value(quint32 v, quint64 job);
     // The job is gone: what it sent and the chip did not take never
-    // reaches the chip.
+    // reaches the chip, and what it read and the chip did not answer
+    // changes nothing.
     void forget_sent_values(quint64 job);
 
     // The len bits of value from bit start. Lengths of 32 and more take all
@@ -263,6 +272,9 @@ private:
     // History, displays and fields after value (and, with committed,
     // last_value) changed; the fields commit their share of last_value.
     void show_new_value(bool committed);
+    // The chip holds taken; the page keeps the bits of kept and shows taken
+    // in the others, and only kept remains a change of the engineer's.
+    void commit_answer(quint32 taken, quint32 kept);
 
     QString name;
     QString fold_icon;
@@ -328,6 +340,13 @@ private:
         quint32 pending = 0;  // other bits where the page held a change of its own
     };
     QVector<SSentValue> sent_values;
+    // Reads on their way, oldest first.
+    struct SPendingRead
+    {
+        quint64 job = 0;
+        quint32 touched = 0;  // bits the engineer changed since the read was sent
+    };
+    QVector<SPendingRead> pending_reads;
     // Bits the engineer changed on the page that the chip has not taken.
     quint32 page_changes = 0;
     CQvGlobalFunction *global_function = nullptr;

@@ -4,6 +4,7 @@
 #include "registers/chip_register.h"
 
 #include <atomic>
+#include <climits>
 
 namespace {
 
@@ -36,25 +37,43 @@ void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits)
     }
 }
 
+void CQvRegisterWrites::add_read(CQvChipRegister *reg)
+{
+    if (reg != nullptr && reg->add_pending_read(m_job)) {
+        m_registers.append(reg);
+    }
+}
+
 void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup)
 {
     for (const SQvCommStep &step : steps) {
-        if (step.kind != QV_STEP_WRITE_REGS) {
+        const bool write = step.kind == QV_STEP_WRITE_REGS;
+        if (!write && step.kind != QV_STEP_READ_REGS) {
             continue;
         }
+        // A write pairs its registers with its data words, a read with the
+        // answer's words, one per register.
+        const auto take = [&](CQvChipRegister *reg, int k) {
+            if (write) {
+                add(reg, step.data.at(k));
+            } else {
+                add_read(reg);
+            }
+        };
+        const int words = write ? step.data.size() : INT_MAX;
         if (!step.registers.isEmpty()) {
-            const int n = qMin(step.registers.size(), step.data.size());
+            const int n = qMin(step.registers.size(), words);
             for (int k = 0; k < n; ++k) {
-                add(step.registers.at(k), step.data.at(k));
+                take(step.registers.at(k), k);
             }
             continue;
         }
         if (!lookup) {
             continue;
         }
-        const quint32 count = step.count & 0xFFFFu;
-        for (quint32 k = 0; k < count && k < quint32(step.data.size()); ++k) {
-            add(lookup(step.address + k * stride), step.data.at(int(k)));
+        const int n = int(qMin<quint32>(step.count & 0xFFFFu, quint32(words)));
+        for (int k = 0; k < n; ++k) {
+            take(lookup(step.address + quint32(k) * stride), k);
         }
     }
 }
@@ -69,10 +88,10 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
         forget(m_job, m_registers);
         return;
     }
-    // Each answer names the writes it settles.
+    // Each answer names the writes and reads it settles.
     for (SQvCommStep &step : job->steps) {
-        if (step.kind == QV_STEP_WRITE_REGS) {
-            step.write_record = m_job;
+        if (step.kind == QV_STEP_WRITE_REGS || step.kind == QV_STEP_READ_REGS) {
+            step.register_record = m_job;
         }
     }
     // The queue copies the job record and frees its copies once the job was

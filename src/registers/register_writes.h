@@ -21,10 +21,12 @@ class CQvJobOwner;
 // commands and the chip's initial steps. Each value goes to its register's list of
 // values sent (CQvChipRegister::add_sent_value), under the job's number,
 // with the bits the job means to change; a write built later starts from
-// it. The job's write steps carry its number (SQvCommStep::write_record),
-// and the chip's answer to one of them settles what it sent (the
-// synchronisation, CQvChipRegister::take_written_value); once the queue
-// freed the job, what the chip did not take is forgotten.
+// it. A read of the job is recorded too: until its answer, what the
+// engineer changes on the page stands through it. The job's register steps
+// carry its number (SQvCommStep::register_record), and the chip's answer to
+// one of them settles what it sent or read (the synchronisation,
+// CQvChipRegister::take_written_value and take_read_value); once the queue
+// freed the job, what the chip did not take or answer is forgotten.
 //
 // Script statements and the quick-setting page write registers too, but
 // their jobs carry no synchronisation: their writes never reach a register
@@ -45,15 +47,18 @@ public:
 
     // The job sends v to the register; bits: those it means to change.
     void add(CQvChipRegister *reg, quint32 v, quint32 bits = 0xFFFFFFFFu);
-    // Every write step of the list, whole registers: value k of the step's
-    // data to register k of its register list, or, for a step without one,
-    // to the register that lookup finds at address + k * stride (the first
-    // count addresses), as the synchronisation pairs them.
+    // The job reads the register.
+    void add_read(CQvChipRegister *reg);
+    // Every write step of the list, whole registers, and every read step:
+    // value k of the step's data (or read k) to register k of its register
+    // list, or, for a step without one, to the register that lookup finds
+    // at address + k * stride (the first count addresses), as the
+    // synchronisation pairs them.
     void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup);
 
-    // Numbers the job's write steps and hands the job a guard that, once
-    // the queue freed the job, has the registers forget what the job sent
-    // and the chip did not take. guard:
+    // Numbers the job's register steps and hands the job a guard that,
+    // once the queue freed the job, has the registers forget what the job
+    // sent or read and the chip did not take or answer. guard:
     // the job owner's (its posts run after the job's synchronisation
     // records and handlers), which the job's owner_guard becomes in every
     // other respect. Without a guard nothing stays recorded as sent.

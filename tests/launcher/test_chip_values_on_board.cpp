@@ -91,6 +91,8 @@ private slots:
     void every_write_path_builds_on_the_one_before_data();
     void every_write_path_builds_on_the_one_before();
     void a_write_cut_by_an_unplug_leaves_its_change_standing();
+    void page_changes_made_during_a_read_survive_its_answer_data();
+    void page_changes_made_during_a_read_survive_its_answer();
     void a_field_write_reaches_its_own_register_at_a_shared_address_data();
     void a_field_write_reaches_its_own_register_at_a_shared_address();
 
@@ -114,6 +116,9 @@ private:
     SPair pair_at_zero();
     // The same with the page's PAIR_LO at 3 and PAIR_HI at 0xA.
     SPair pair_of_fields();
+    // The chip holds 0xA0 in PAIR, committed; the page shows page, as
+    // changed, and a save writes it.
+    void check_page_against_0xA0(const SPair &pair, quint32 page);
 
     std::unique_ptr<CQvChipConfigFixture> fixture;
     CTestAudioLaunch *launch = nullptr;
@@ -463,20 +468,26 @@ void TestChipValuesOnBoard::page_changes_made_during_a_write_survive_its_answer(
     QCOMPARE(board->register_value(k_dev, k_pair), 0xA0u);
     // The bar writes LEVEL and PAIR in one burst from LEVEL's address.
     QCOMPARE(board_writes(board, k_level) + board_writes(board, k_pair), 1);
-    QCOMPARE(pair->get_last_value(), 0xA0u);
-    QCOMPARE(pair->get_value(), page);
-    QCOMPARE(low->get_value(), page & 0xFu);
-    QCOMPARE(low->get_value_control()->value(), page & 0xFu);
-    QCOMPARE(low->get_last_value(), 0x0u);
-    QCOMPARE(high->get_value(), page >> 4);
-    QCOMPARE(high->get_value_control()->value(), page >> 4);
-    QCOMPARE(high->get_last_value(), 0xAu);
+    check_page_against_0xA0({pair, low, high}, page);
+}
+
+void TestChipValuesOnBoard::check_page_against_0xA0(const SPair &pair, quint32 page)
+{
+    QCOMPARE(pair.reg->get_last_value(), 0xA0u);
+    QCOMPARE(pair.reg->get_value(), page);
+    QCOMPARE(pair.low->get_value(), page & 0xFu);
+    QCOMPARE(pair.low->get_value_control()->value(), page & 0xFu);
+    QCOMPARE(pair.low->get_last_value(), 0x0u);
+    QCOMPARE(pair.high->get_value(), page >> 4);
+    QCOMPARE(pair.high->get_value_control()->value(), page >> 4);
+    QCOMPARE(pair.high->get_last_value(), 0xAu);
     // Shown as changed: the page differs from what the chip holds.
-    QVERIFY(pair->get_value_edit() != nullptr);
-    QCOMPARE(pair->get_value_edit()->value(), page);
-    QCOMPARE(pair->get_value_edit()->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::yellow));
+    QVERIFY(pair.reg->get_value_edit() != nullptr);
+    QCOMPARE(pair.reg->get_value_edit()->value(), page);
+    QCOMPARE(pair.reg->get_value_edit()->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::yellow));
 
     // A save writes what the page shows.
+    QString error;
     const QString saved = fixture->path(QStringLiteral("saved.txt"));
     QVERIFY2(launch->save_file(saved, error), qPrintable(error));
     const QByteArray text = CQvChipConfigFixture::read(saved);
@@ -642,6 +653,55 @@ void TestChipValuesOnBoard::a_field_write_reaches_its_own_register_at_a_shared_a
     QCOMPARE(field->get_last_value(), 0x44u);
     QCOMPARE(eq_mid->get_value(), 0x21u);
     QCOMPARE(eq_mid->get_last_value(), 0x21u);
+}
+
+// PAIR at 0xA0 on the chip, 0x00 on the page. A read of it is on its way
+// (Single Read, the bar's Read or Read All) when the engineer sets PAIR_LO
+// to 5 or loads PAIR = 0x35: the answer commits what the chip holds and
+// leaves the engineer's change standing, shown as changed, in the bits it
+// changed; a save then writes what the page shows.
+void TestChipValuesOnBoard::page_changes_made_during_a_read_survive_its_answer_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<quint32>("page");
+    for (const QString &read : {QStringLiteral("Single Read"), QStringLiteral("bar Read"),
+                                QStringLiteral("bar Read All")}) {
+        QTest::addRow("%s, other field edited", qPrintable(read)) << read << QStringLiteral("edit") << 0xA5u;
+        QTest::addRow("%s, text file loaded", qPrintable(read)) << read << QStringLiteral("text") << 0x35u;
+    }
+}
+
+void TestChipValuesOnBoard::page_changes_made_during_a_read_survive_its_answer()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, change);
+    QFETCH(quint32, page);
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    const auto [pair, low, high] = pair_at_zero();
+    board->set_register_value(k_dev, k_pair, 0xA0);
+    QVERIFY(fixture->show_module(QStringLiteral("SLIDE")));
+    const QString file = fixture->path(QStringLiteral("load.txt"));
+    QVERIFY(CQvChipConfigFixture::write(file, "0x09,0x35\n"));
+
+    CQvRegisterBar *bar = launch->auto_layout->get_register_bar();
+    if (read == QLatin1String("Single Read"))
+        pair->read_on_clicked(false);
+    else if (read == QLatin1String("bar Read"))
+        bar->click_read();
+    else
+        bar->get_read_all_button()->click();
+    // The answer has not reached the page yet.
+    QString error;
+    if (change == QLatin1String("edit"))
+        low->get_value_control()->set_value(5);
+    else
+        QVERIFY2(launch->load_file(file, error), qPrintable(error));
+    QVERIFY(fixture->base.settle());
+
+    QCOMPARE(board->register_value(k_dev, k_pair), 0xA0u);
+    check_page_against_0xA0({pair, low, high}, page);
 }
 
 QTEST_MAIN(TestChipValuesOnBoard)
