@@ -71,6 +71,15 @@ double value_as_normal(QObject *owner, quint32 raw)
     return static_cast<double>(owner_signed(owner, raw) >> 10);
 }
 
+// A new tag for a reading, never 0 and never given twice in the process:
+// every page on a communication object hears of every end of a custom
+// graph reading and tells its own by the tag.
+quintptr next_reading_tag()
+{
+    static std::atomic<quintptr> tag{0};
+    return ++tag;
+}
+
 // Highest value of a b-bit address; widths above 32 bits count as 32.
 quint32 address_maximum(int bits)
 {
@@ -468,14 +477,17 @@ void CQvCustomGraphModule::refresh_regs()
     reading.registers = m_row_registers;
     reading.addr_bits = 8 * m_addr_bytes;
     reading.record_stamp = m_panel->get_record_time();
-    m_readings.insert(++m_reading_tag, reading);
-    job->user = reinterpret_cast<void *>(m_reading_tag);
+    const quintptr tag = next_reading_tag();
+    m_readings.insert(tag, reading);
+    job->user = reinterpret_cast<void *>(tag);
     emit m_start_comm(job, true);
 }
 
 void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCommRxParam *, void *user)
 {
-    if (parent != QV_PARENT_CUSTOM_GRAPH) {
+    // Another page's reading (pages share the communication object).
+    const quintptr tag = reinterpret_cast<quintptr>(user);
+    if (parent != QV_PARENT_CUSTOM_GRAPH || !m_readings.contains(tag)) {
         return;
     }
     if (m_shared->file_busy.exchange(false)) {
@@ -483,7 +495,6 @@ void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCo
     }
     // The readings end in the order they were handed over: one left behind
     // was dropped unreported.
-    const quintptr tag = reinterpret_cast<quintptr>(user);
     std::optional<SReading> reading;
     for (auto it = m_readings.begin(); it != m_readings.end() && it.key() <= tag;) {
         if (it.key() == tag) {
@@ -557,8 +568,9 @@ void CQvCustomGraphModule::clear_cache(QVariant)
 {
     // While the loop runs the histories are emptied at its next answer;
     // otherwise now, and once more when an answer still on its way here
-    // has landed (it would bring its values back).
-    if (!m_refresh_running && (m_comm == nullptr || m_comm->is_idle())) {
+    // has landed (it would bring its values back). A queue busy with other
+    // pages' readings brings none of this page's.
+    if (!m_refresh_running && (m_comm == nullptr || m_comm->is_idle() || m_readings.isEmpty())) {
         clear_histories();
         m_clear_pending = !m_readings.isEmpty();
     } else {

@@ -49,7 +49,9 @@ const QList<SQvGraphConversion> &custom_graph_value_kinds();
 // with the device gone, or that the queue refuses for want of a link, ends
 // the loop as Stop does, and the panel shows it stopped. Only the loop started
 // last goes on: an answer of a loop that was stopped meanwhile ends that
-// loop, also when a new one has started since.
+// loop, also when a new one has started since. Pages that share a
+// communication object hear of each other's ends: each takes only those of
+// its own readings.
 //
 // GUI thread. Destroying the page waits for a running record task.
 class CQvCustomGraphModule : public QWidget
@@ -111,7 +113,8 @@ public slots:
     void clear_cache(QVariant);
     void close_graph_module(QVariant);
     void modify_bits_of_addr(uchar bytes);
-    // The end of a job; only requester kind 7 is looked at.
+    // The end of a job; only the page's own readings (requester kind 7) are
+    // looked at.
     void comm_on_finished(bool ok, EQvParentType parent, SQvCommRxParam *answer, void *user);
 
 private:
@@ -185,9 +188,8 @@ private:
     // Tag of the loop started last.
     quintptr m_loop_tag = 0;
     // The readings handed to the queue and not ended yet, by the tag their
-    // jobs carry as user pointer.
+    // jobs carry as user pointer (unique among all pages).
     QMap<quintptr, SReading> m_readings;
-    quintptr m_reading_tag = 0;
     bool m_busy_box_open = false;
     QString m_record_file;
     QString m_record_folder;

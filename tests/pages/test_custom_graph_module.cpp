@@ -108,6 +108,8 @@ private:
     std::unique_ptr<QPushButton> lock_first;
     std::unique_ptr<QPushButton> lock_second;
     std::unique_ptr<CQvCustomGraphModule> page;
+    // A second page on the same communication object.
+    std::unique_ptr<CQvCustomGraphModule> page_b;
 
     CQvDataGraphModule *panel() const { return page->get_panel(); }
     CQvSimBridgeBoard *board() const { return rig->board(); }
@@ -133,12 +135,25 @@ private:
         page->resize(1200, 800);
     }
 
-    // Shows `lines` address rows holding the addresses.
-    void set_rows(const QList<quint32> &addresses)
+    // A second page beside the first, on the same communication object and
+    // registers, without locked controls.
+    void make_second_page(quint16 timeout = 200)
     {
-        page->get_line_num_box()->setValue(addresses.size());
+        QMap<QString, quint16> params = rig->adapter_params;
+        params.insert(QStringLiteral("timeout"), timeout);
+        page_b = std::make_unique<CQvCustomGraphModule>(2, 4, params, rig->comm(), rig->layout(), log->global(),
+                                                       rig->layout()->get_register_bar(), nullptr, nullptr, nullptr);
+        page_b->resize(1200, 800);
+    }
+
+    // Shows `lines` address rows holding the addresses (on the first page
+    // unless another is named).
+    void set_rows(const QList<quint32> &addresses, CQvCustomGraphModule *on = nullptr)
+    {
+        CQvCustomGraphModule *graph = on != nullptr ? on : page.get();
+        graph->get_line_num_box()->setValue(addresses.size());
         for (int i = 0; i < addresses.size(); ++i)
-            page->get_address_edits().at(i)->set_value(addresses.at(i));
+            graph->get_address_edits().at(i)->set_value(addresses.at(i));
     }
 
     void click_start() { panel()->get_start_button()->click(); }
@@ -184,6 +199,7 @@ private slots:
 
     void cleanup()
     {
+        page_b.reset();
         page.reset();
         rig.reset();
         log.reset();
@@ -459,6 +475,107 @@ private slots:
         QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QVERIFY2(reads() - at_stop <= 1, qPrintable(QString::number(reads() - at_stop)));
         stop();
+    }
+
+    // Two pages read and record over one communication object at once;
+    // both hear of every end of a page's reading. Each takes the ends of its
+    // own readings only: its loop goes on, and its chart, its registers and
+    // its record file hold its own rows' values, one line per reading.
+    void two_pages_on_one_queue_keep_to_their_own_readings_data()
+    {
+        QTest::addColumn<bool>("second_later");
+        QTest::newRow("started together") << false;
+        QTest::newRow("the second while the first reads") << true;
+    }
+
+    void two_pages_on_one_queue_keep_to_their_own_readings()
+    {
+        QFETCH(bool, second_later);
+        make_page();
+        make_second_page();
+        struct SPage
+        {
+            CQvCustomGraphModule *graph;
+            QList<quint32> addresses;
+            QList<quint32> values;
+        };
+        const QList<SPage> pages{{page.get(), {0x10, 0x11}, {0x400, 0x800}},
+                                 {page_b.get(), {0x12, 0x13}, {0xC00, 0x1000}}};
+        for (const SPage &p : pages) {
+            for (int i = 0; i < p.addresses.size(); ++i)
+                board()->set_register_value(k_dev, p.addresses.at(i), p.values.at(i));
+            set_rows(p.addresses, p.graph);
+            p.graph->get_panel()->get_record_box()->click();
+        }
+        const auto history = [this](quint32 address) { return rig->reg_at(address)->get_value_history(); };
+        page->get_panel()->get_start_button()->click();
+        if (second_later)
+            QTRY_VERIFY_WITH_TIMEOUT(history(0x10)->size() >= 5, k_wait_ms);
+        page_b->get_panel()->get_start_button()->click();
+        for (quint32 address : {0x10u, 0x11u, 0x12u, 0x13u}) {
+            QTRY_VERIFY2_WITH_TIMEOUT(history(address)->size() >= 5,
+                                      qPrintable(QString::number(history(address)->size())), k_wait_ms);
+        }
+        for (const SPage &p : pages)
+            p.graph->get_panel()->get_start_button()->click();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY(page->get_record_file() != page_b->get_record_file());
+
+        for (const SPage &p : pages) {
+            p.graph->wait_for_record();
+            const QString which = QStringLiteral("page of 0x%1: ").arg(p.addresses.first(), 0, 16);
+            QString cells;
+            for (int i = 0; i < p.addresses.size(); ++i) {
+                const QList<quint32> &values = *history(p.addresses.at(i));
+                QVERIFY2(values.count(p.values.at(i)) == values.size(), qPrintable(which + QString::number(i)));
+                const QVector<QPointF> points =
+                    p.graph->get_panel()->get_chart_entries().first().group->chart()->series_points(i);
+                QVERIFY2(!points.isEmpty(), qPrintable(which + QString::number(i)));
+                for (const QPointF &point : points)
+                    QVERIFY2(point.y() == double(p.values.at(i) >> 10), qPrintable(which + QString::number(point.y())));
+                cells += QLatin1Char(',') + QString::number(p.values.at(i));
+            }
+            const QStringList lines = lines_of(p.graph->get_record_file());
+            QVERIFY2(!lines.isEmpty(), qPrintable(which + p.graph->get_record_file()));
+            QCOMPARE(lines.first(), QStringLiteral("Time,0x%1,0x%2")
+                                        .arg(p.addresses.at(0), 4, 16, QLatin1Char('0'))
+                                        .arg(p.addresses.at(1), 4, 16, QLatin1Char('0')));
+            for (int i = 1; i < lines.size(); ++i) {
+                QVERIFY2(lines.at(i).endsWith(cells) && lines.at(i).count(QLatin1Char(',')) == 2,
+                         qPrintable(which + lines.at(i)));
+            }
+            // One line per reading of the page's own.
+            QCOMPARE(lines.size() - 1, history(p.addresses.first())->size());
+        }
+    }
+
+    // The first page has stopped and its answers are in; the second one
+    // reads, and the queue is busy with it. Clear on the first page empties
+    // its chart all the same: no answer of its own will come to do it.
+    void clear_on_a_stopped_page_beside_a_reading_one()
+    {
+        make_page();
+        make_second_page(2000);
+        set_rows({0x10});
+        set_rows({0x12}, page_b.get());
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() >= 2, k_wait_ms);
+        CHECKED_STEP(stop());
+        CQvChart *chart = panel()->get_chart_entries().first().group->chart();
+        QVERIFY(!chart->series_points(0).isEmpty());
+
+        // The second page's first reading is held at the board.
+        board()->delay_next_answer(1000);
+        const int before = reads();
+        page_b->get_panel()->get_start_button()->click();
+        QVERIFY(qv_wait_until([&] { return reads() > before; }, k_wait_ms));
+        QVERIFY(!rig->comm()->is_idle());
+        panel()->get_clear_button()->click();
+        page_b->get_panel()->get_start_button()->click();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY(!reg("R12")->get_value_history()->isEmpty());
+        QVERIFY(chart->series_points(0).isEmpty());
+        QVERIFY(reg("R10")->get_value_history()->isEmpty());
     }
 
     void leaving_and_entering_the_tab()
