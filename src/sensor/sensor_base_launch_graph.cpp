@@ -116,7 +116,10 @@ bool CQvSensorBaseLaunch::close_graph_module(QVariant)
 
 void CQvSensorBaseLaunch::clear_cache(QVariant)
 {
-    if (comm != nullptr && !comm->is_idle()) {
+    // A reading the queue holds extends the histories it copied, or puts
+    // the copies back: its end clears instead. Another job (a command, the
+    // register bar's) has no end here to clear at, and reads no charts.
+    if (reading_in_flight != 0) {
         cache_clear_pending = true;
         return;
     }

@@ -337,10 +337,43 @@ private slots:
         QVERIFY(fixture.wait([&] { return launch->clears == 1; }));
         QVERIFY(!launch->cache_clear_pending);
         launch->close_graph_module(false);
-        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }));
-        // While idle, a clear is done at once.
+        QVERIFY(qv_drain_comm(launch->comm));
+        // With no reading held, a clear is done at once.
         launch->clear_cache(QVariant());
         QCOMPARE(launch->clears, 2);
+    }
+
+    // No reading runs, but the queue is busy with another job of the
+    // launcher (a command, here): a Clear clears at once, as nothing would
+    // clear at its end.
+    void a_clear_during_another_job_clears_at_once()
+    {
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        SQvSensorControlCommand calib;
+        calib.name = QStringLiteral("Calib");
+        SQvCommStep write;
+        write.kind = QV_STEP_WRITE_REGS;
+        write.addr_bytes = 1;
+        write.data_bytes = 2;
+        write.address = 0x02;
+        write.count = 1;
+        write.data = {1};
+        calib.steps = {write, write, write};
+        launch->control_commands = {calib};
+        launch->comm->set_chip_connected(true);
+        fixture.board()->set_latency(30);
+        QPushButton button(QStringLiteral("Calib"));
+        QObject::connect(&button, &QPushButton::clicked, launch,
+                         [launch]() { launch->control_button_on_clicked(QVariant()); });
+        button.click();
+        QVERIFY(fixture.wait([&] { return !launch->comm->is_idle(); }));
+        launch->clear_cache(QVariant());
+        QCOMPARE(launch->clears, 1);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(launch->clears, 1);
+        QVERIFY(!launch->cache_clear_pending);
     }
 
     // The board goes away during a reading, or between two: the reading in
