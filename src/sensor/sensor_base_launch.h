@@ -275,7 +275,8 @@ public:
     // happen: each Connect and Disconnect begins a new one. A Connect,
     // Reset or command job carries the one it was started in (as its user
     // pointer); its end stands while no newer one began, and one that no
-    // longer stands changes no flag, logs no success and loads nothing. An
+    // longer stands changes no flag, logs no success and loads nothing (a
+    // good Reset to defaults still shows the defaults the chip holds). An
     // unplug ends the jobs taken before it as failed (the queue's reset);
     // a Connect whose end came before the unplug, and reaches the launcher
     // after it, finds no link and connects nothing.

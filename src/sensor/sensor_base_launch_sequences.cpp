@@ -39,6 +39,20 @@ bool standing_handler(void *owner, SQvCommRxParam *answer)
     return launch != nullptr && launch->ended_job_stands(command) && (launch->*handler)(launch, answer);
 }
 
+// The end of a good Reset: the chip holds its defaults now whether or not
+// the end stands, and the page shows them, as the synchronisation of the
+// job's steps shows what they wrote; the rest only while it stands.
+bool reset_end(void *owner, SQvCommRxParam *answer)
+{
+    auto *launch = static_cast<CQvSensorBaseLaunch *>(owner);
+    if (launch == nullptr)
+        return false;
+    if (launch->ended_job_stands(false))
+        return launch->sensor_base_reset_end_handler(launch, answer);
+    launch->restore_default_regs();
+    return false;
+}
+
 // The engineer's action a job is started in, as the job carries it.
 void *action_of(quintptr action)
 {
@@ -192,7 +206,7 @@ void CQvSensorBaseLaunch::reset_handler()
     job->adapter_params = adapter_params;
     job->owner_guard = job_owner;
     job->error_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_reset_error_handler>;
-    job->end_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_reset_end_handler>;
+    job->end_handler = &reset_end;
     job->steps = steps;
     if (!reset_to_defaults)
         job->steps += reads;

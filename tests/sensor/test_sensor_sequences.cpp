@@ -976,6 +976,14 @@ private slots:
         }
         fixture.log.clear();
         const QString mode = launch->current_mode;
+        CQvChipRegister *th0 = nullptr;
+        if (action == QLatin1String("Reset")) {
+            th0 = launch->auto_layout->get_regs_by_addr({0x03}).value(0);
+            QVERIFY(th0 != nullptr);
+            th0->set_value(0x0101, false);
+            th0->refresh_fields(true);
+        }
+        const int requests = fixture.board()->request_count();
 
         if (action == QLatin1String("Connect")) {
             QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
@@ -989,6 +997,9 @@ private slots:
             button.click();
             QCOMPARE(launch->pending_commands, QStringList{"Sleep"});
         }
+        // The queue took the job and sends it; its end cannot reach the
+        // launcher before the Disconnect.
+        QVERIFY(wait_blocked([&] { return fixture.board()->request_count() > requests; }));
         QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
         QVERIFY(!launch->switch_connect->is_on());
         QVERIFY(qv_drain_comm(launch->comm));
@@ -996,8 +1007,7 @@ private slots:
         QVERIFY(!launch->switch_connect->is_on());
         QVERIFY(!launch->comm->is_chip_connected());
         const QString lines = fixture.log.lines().join(QLatin1Char('\n'));
-        // Whether the chip took the job or the queue turned it away once
-        // the chip counted as disconnected, its end says nothing.
+        // The chip took the job; its end says nothing.
         for (const QString &end : {QStringLiteral("successfully"), QStringLiteral("Failed to connect"),
                                    QStringLiteral("Failed to reset"), QStringLiteral("Failed to switch")})
             QVERIFY2(!lines.contains(end), qPrintable(lines));
@@ -1006,6 +1016,11 @@ private slots:
         if (action == QLatin1String("Connect")) {
             QCOMPARE(launch->own_steps, 0);
             QVERIFY(launch->central_tabs->pages().isEmpty());
+        }
+        // What the chip holds after a Reset to defaults shows all the same.
+        if (th0 != nullptr) {
+            QCOMPARE(th0->get_value(), 0x6864u);
+            QCOMPARE(th0->get_last_value(), 0x6864u);
         }
     }
 
