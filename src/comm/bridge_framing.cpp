@@ -373,22 +373,41 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_boot_command(const SQvBootBaseParam &re
 bool CQvBridgeFraming::exchange(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, const SQvBridgeAdapterState &state,
                                 SQvCommRxParam *answer)
 {
-    const SQvBridgeExpectedReply expected = m_expected;
+    // The exchange in hand: what its reply must show.
+    m_in_hand = m_expected;
+    m_in_hand_state = state;
     m_expected = SQvBridgeExpectedReply();
+    const bool answered = exchange_in_hand(usb, p_tx_param, answer);
+    // Judges are made for the exchange in hand only.
+    m_in_hand.known = false;
+    return answered;
+}
+
+bool CQvBridgeFraming::exchange_in_hand(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, SQvCommRxParam *answer)
+{
     if (usb == nullptr || answer == nullptr) {
         delete p_tx_param;
         return false;
     }
+    const SQvBridgeAdapterState &state = m_in_hand_state;
     const quint8 ui_protocol = state.ui_protocol;
     usb->set_reply_meter(
         [this, ui_protocol](const quint8 *bytes, int count) { return reply_shape(ui_protocol, bytes, count); });
+    // While answers are owed, what an answer shows places it (the request
+    // whose answer it is, or nobody's). The link makes a judge only when it
+    // needs one, during an exchange: the one in hand.
+    if (!usb->has_reply_judge()) {
+        usb->set_reply_judge([this]() -> QvReplyJudge {
+            return m_in_hand.known ? reply_judge(m_in_hand, m_in_hand_state) : QvReplyJudge();
+        });
+    }
     const SQvUsbHidRxParam *rx = usb->send_and_receive(p_tx_param);
     // Another request's reply, or a report that starts no frame, is
     // dropped; this one's answer may still follow it within its time-out.
     bool dropped = false;
     while (rx->ok != 0 && rx->plug == 0) {
         complete_frame(usb, state);
-        if (!reply_is_foreign(rx, state, expected))
+        if (!reply_is_foreign(rx, state, m_in_hand))
             break;
         dropped = true;
         usb->receive_next();
@@ -401,6 +420,16 @@ bool CQvBridgeFraming::exchange(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, c
     }
     unpack_usb_answer(rx, state, answer);
     return answer->ok;
+}
+
+QvReplyJudge CQvBridgeFraming::reply_judge(const SQvBridgeExpectedReply &expected, const SQvBridgeAdapterState &state)
+{
+    return [this, expected, state](const quint8 *bytes, int count) {
+        SQvUsbHidRxParam reply;
+        reply.length = static_cast<quint16>(qBound(0, count, QV_USB_FRAME_BYTES));
+        std::memcpy(reply.data, bytes, reply.length);
+        return !reply_is_foreign(&reply, state, expected);
+    };
 }
 
 EQvReplyShape CQvBridgeFraming::reply_shape(quint8 ui_protocol, const quint8 *bytes, int count)

@@ -137,6 +137,9 @@ public:
     EQvReplyShape reply_shape(quint8 ui_protocol, const quint8 *bytes, int count);
     // What the reply to the request packed last must show.
     const SQvBridgeExpectedReply &expected_reply() const { return m_expected; }
+    // Whether a whole reply may be the answer of the request that expects
+    // it (see QvReplyJudge); callable as long as the framing lives.
+    QvReplyJudge reply_judge(const SQvBridgeExpectedReply &expected, const SQvBridgeAdapterState &state);
 
     // The link's answer (a plug answer, a successful or a failed exchange)
     // into the adapter's answer.
@@ -159,6 +162,8 @@ private:
     // Unpacked data of a successful reply into the answer, by kind.
     bool take_reply(const quint8 *bytes, int length, bool word_mode, int soc_code, const SQvBridgeAdapterState &state,
                     SQvCommRxParam *answer);
+    // exchange() for the request in hand (m_in_hand).
+    bool exchange_in_hand(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, SQvCommRxParam *answer);
     // Reads further reports while the answer holds the first part of a
     // longer reply frame.
     void complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterState &state);
@@ -181,6 +186,10 @@ private:
     // Set by every pack of a register, global, SoC or boot request (and
     // cleared by a refused one); taken by the exchange that follows.
     SQvBridgeExpectedReply m_expected;
+    // The exchange in hand: what its reply must show (known only during
+    // it), and its state.
+    SQvBridgeExpectedReply m_in_hand;
+    SQvBridgeAdapterState m_in_hand_state;
 };
 
 #endif

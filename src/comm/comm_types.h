@@ -436,6 +436,12 @@ Q_DECLARE_METATYPE(SQvUsbHidRxParam *)
 enum class EQvReplyShape { NoFrame, Incomplete, Complete };
 // Judges received bytes (bytes, count) in the frame format of an exchange.
 using QvReplyMeter = std::function<EQvReplyShape(const quint8 *bytes, int count)>;
+// Whether a whole reply frame (bytes, count) may be the answer of one
+// request: false only when what the reply shows (a register reply's head, a
+// SoC header, a boot reply's command and address) says it is another's.
+using QvReplyJudge = std::function<bool(const quint8 *bytes, int count)>;
+// Makes the judge of one request's answer, when it is needed.
+using QvReplyJudgeMaker = std::function<QvReplyJudge()>;
 
 // Bytes of the adb link's answer data.
 constexpr int QV_ADB_DATA_BYTES = 1024;

@@ -28,9 +28,9 @@ constexpr int k_dropped_reports_limit = 64;
 // The wait for an owed answer lasts this many times the longer time-out of
 // the two exchanges.
 constexpr int k_owed_wait_factor = 2;
-// Most answers a silent board is counted to owe: a wait ends at its bound
-// anyway.
-constexpr int k_owed_answers_limit = k_dropped_reports_limit;
+// Most records of owed answers kept; the answers owed before them are
+// counted still (m_owed_unrecorded).
+constexpr size_t k_owed_records_limit = 256;
 
 // Milliseconds left of a deadline, 0 once it has passed.
 int remaining_ms(const QDeadlineTimer &deadline)
@@ -65,11 +65,10 @@ void CQvUsbComm::close_device()
     m_devices = nullptr;
     // Whatever the board owed goes with it; a board opened again has
     // said nothing yet.
-    m_owed_answers = 0;
+    m_owed.clear();
+    m_owed_unrecorded = 0;
     m_owed_held = 0;
-    m_owed_meter = nullptr;
     m_silent = false;
-    m_given_up = 0;
 }
 
 void CQvUsbComm::reset()
@@ -79,9 +78,11 @@ void CQvUsbComm::reset()
     m_rx_param = SQvUsbHidRxParam();
     m_timeout = 0;
     m_deadline = QDeadlineTimer();
-    m_owed_deadline = QDeadlineTimer();
-    m_owed_timeout = 0;
+    m_requests_sent = 0;
+    m_heard_after = 0;
+    m_exchange_request = 0;
     m_reply_meter = nullptr;
+    m_reply_judge_maker = nullptr;
     m_max_payload = m_initial_max_payload;
     m_next_timeout = m_initial_next_timeout;
     std::memset(m_report, 0, sizeof(m_report));
@@ -234,7 +235,7 @@ bool CQvUsbComm::read_report(int timeout_ms)
     const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, timeout_ms);
     if (count <= 0)
         return false;
-    m_silent = false;
+    heard_board();
     quint8 *slot = m_rx_param.data + m_rx_param.length;
     const int kept = qMin(count, QV_USB_REPORT_DATA_BYTES);
     std::memcpy(slot, scratch, static_cast<size_t>(kept));
@@ -253,8 +254,14 @@ void CQvUsbComm::drop_waiting_reports()
     for (int r = 0; r < k_dropped_reports_limit; ++r) {
         if (m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, 0) <= 0)
             return;
-        m_silent = false;
+        heard_board();
     }
+}
+
+void CQvUsbComm::heard_board()
+{
+    m_silent = false;
+    m_heard_after = m_requests_sent;
 }
 
 void CQvUsbComm::drop_answer_rest()
@@ -265,110 +272,192 @@ void CQvUsbComm::drop_answer_rest()
     for (int r = 1; r < k_answer_reports; ++r) {
         if (m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, m_next_timeout) <= 0)
             return;
+        heard_board();
     }
 }
 
 void CQvUsbComm::owe_answer(bool rest_of_answer)
 {
-    m_owed_answers = 1;
-    m_owed_timeout = m_timeout;
-    m_owed_deadline = m_deadline;
-    m_owed_meter = m_reply_meter;
-    // The reports of the answer that came are its start: only its rest is
-    // owed.
-    m_owed_held = rest_of_answer ? qMin<int>(m_rx_param.length, QV_USB_FRAME_BYTES) : 0;
-    std::memcpy(m_owed_frame, m_rx_param.data, static_cast<size_t>(m_owed_held));
+    // The held reports start the answer only when it is the oldest owed:
+    // one behind others has nothing of it here.
+    const bool oldest = !answer_owed();
+    if (m_owed.size() >= k_owed_records_limit) {
+        // The oldest record goes, its answer stays counted.
+        m_owed.pop_front();
+        ++m_owed_unrecorded;
+    }
+    SOwedAnswer owed;
+    owed.request = m_exchange_request;
+    owed.timeout = m_timeout;
+    owed.deadline = m_deadline;
+    // The meter of the exchange in hand: set before its frame went out.
+    owed.meter = m_reply_meter;
+    if (m_reply_judge_maker)
+        owed.judge = m_reply_judge_maker();
+    m_owed.push_back(std::move(owed));
+    if (oldest) {
+        m_owed_held = rest_of_answer ? qMin<int>(m_rx_param.length, QV_USB_FRAME_BYTES) : 0;
+        std::memcpy(m_owed_frame, m_rx_param.data, static_cast<size_t>(m_owed_held));
+    }
 }
 
-void CQvUsbComm::refuse_first_answer()
+quint64 CQvUsbComm::oldest_owed_request() const
 {
-    // What came starts the oldest of the answers given up; the others
-    // follow it, then this exchange's own.
-    const int held = qMin<int>(m_rx_param.length, QV_USB_FRAME_BYTES);
-    const bool whole = !m_reply_meter || m_reply_meter(m_rx_param.data, held) != EQvReplyShape::Incomplete;
-    owe_answer(!whole);
-    m_owed_answers = qMin(m_given_up - (whole ? 1 : 0), k_owed_answers_limit) + 1;
-    m_given_up = 0;
-    m_rx_param.length = 0;
-    m_result = RECEIVING_TIMEOUT;
+    return m_owed.empty() ? 0 : m_owed.front().request;
 }
 
-void CQvUsbComm::drain_owed_answer(int bound_ms)
+void CQvUsbComm::end_oldest_owed()
 {
-    if ((m_owed_answers == 0 && m_given_up == 0) || m_handle == nullptr || m_devices == nullptr)
-        return;
-    // Owed or not, they are waited for once: an answer that does not come
-    // in this time is taken as dropped by the board.
-    int owed = m_owed_answers;
-    m_owed_answers = 0;
-    const QvReplyMeter meter = std::move(m_owed_meter);
-    m_owed_meter = nullptr;
-    // The first owed frame as far as it came, one report after the other.
-    quint8 frame[QV_USB_FRAME_BYTES];
-    int held = m_owed_held;
-    std::memcpy(frame, m_owed_frame, static_cast<size_t>(held));
     m_owed_held = 0;
+    if (m_owed_unrecorded > 0)
+        --m_owed_unrecorded;
+    else if (!m_owed.empty())
+        m_owed.pop_front();
+}
+
+CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool own_sent)
+{
+    if (!answer_owed())
+        return EOwedPlace::Nobody;
+    // The records let go when the list was full are measured as the first.
+    const QvReplyMeter &meter = m_owed.front().meter;
+    if (!meter) {
+        // Without a meter the first report stands for the answer; its
+        // further reports follow it closely.
+        drop_answer_rest();
+        end_oldest_owed();
+        return EOwedPlace::Owed;
+    }
+    if (m_owed_held + QV_USB_REPORT_DATA_BYTES > QV_USB_FRAME_BYTES)
+        m_owed_held = 0;
+    std::memcpy(m_owed_frame + m_owed_held, report, QV_USB_REPORT_DATA_BYTES);
+    m_owed_held += QV_USB_REPORT_DATA_BYTES;
+    switch (meter(m_owed_frame, m_owed_held)) {
+    case EQvReplyShape::Complete: return place_owed_answer(own_sent);
+    // No start of the owed answer (the rest of an earlier one, filler):
+    // dropped, and the answer is still to come.
+    case EQvReplyShape::NoFrame: m_owed_held = 0; return EOwedPlace::Incomplete;
+    case EQvReplyShape::Incomplete:
+        // A frame that fills the answer is as long as one can be.
+        return m_owed_held >= QV_USB_FRAME_BYTES ? place_owed_answer(own_sent) : EOwedPlace::Incomplete;
+    }
+    return EOwedPlace::Incomplete;
+}
+
+CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
+{
+    const int held = m_owed_held;
+    auto takes = [this, held](const QvReplyJudge &judge) { return !judge || judge(m_owed_frame, held); };
+    // The oldest owed answer comes first, unless what the answer shows says
+    // it is another's (records let go when the list was full show nothing).
+    if (m_owed_unrecorded > 0 || takes(m_owed.front().judge)) {
+        end_oldest_owed();
+        return EOwedPlace::Owed;
+    }
+    // The board answers in order: the answer of a later request means the
+    // answers before it are lost.
+    for (size_t i = 1; i < m_owed.size(); ++i) {
+        if (takes(m_owed[i].judge)) {
+            for (size_t lost = 0; lost <= i; ++lost)
+                end_oldest_owed();
+            return EOwedPlace::Owed;
+        }
+    }
+    if (own_sent && takes(m_reply_judge_maker ? m_reply_judge_maker() : QvReplyJudge())) {
+        while (answer_owed())
+            end_oldest_owed();
+        // The exchange's own answer, whole, as its reports would have
+        // brought it.
+        m_rx_param.length = static_cast<quint16>(held);
+        std::memcpy(m_rx_param.data, m_owed_frame, static_cast<size_t>(held));
+        return EOwedPlace::Own;
+    }
+    // An answer nobody asked for: every record stays.
+    m_owed_held = 0;
+    return EOwedPlace::Nobody;
+}
+
+void CQvUsbComm::give_up_owed_answers()
+{
+    // The board has sent something since these requests went out, then let
+    // a whole wait pass without their answers: it dropped them. (Numbers
+    // grow from the oldest record on; the unrecorded ones before it share
+    // its number.)
+    while (answer_owed() && oldest_owed_request() <= m_heard_after)
+        end_oldest_owed();
+    // The others went out after the board last sent anything: they stay
+    // owed, and the board is silent rather than slow.
+    m_silent = answer_owed();
+}
+
+void CQvUsbComm::settle_owed_answers(int own_timeout_ms)
+{
+    if (!answer_owed() || m_handle == nullptr || m_devices == nullptr)
+        return;
     quint8 scratch[QV_USB_REPORT_BYTES] = {};
-    int count = 0;
     if (m_silent) {
         // A silent board, not a slow one: what it owes is not waited for
         // while it stays silent...
-        count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, 0);
-        if (count <= 0) {
-            m_given_up = qMin(m_given_up + owed, k_owed_answers_limit);
+        const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, 0);
+        if (count <= 0)
             return;
-        }
-        m_silent = false;
+        // ...and once it sends again, its answers come in order.
+        heard_board();
+        take_owed_report(scratch, false);
     }
-    // Once it sends again, any of what it was not waited for may come.
-    owed = qMin(owed + m_given_up, k_owed_answers_limit);
-    m_given_up = 0;
-    // Counted from the end of the owed exchange's time-out at the earliest:
-    // an exchange that gave up on what it heard ended before it.
-    const QDeadlineTimer bound(qMax(0, bound_ms) + remaining_ms(m_owed_deadline), Qt::PreciseTimer);
-    bool heard = count > 0;
-    // Bounded in reports too: a board that never stops sending.
-    for (int r = 0; r < k_dropped_reports_limit; ++r) {
-        if (r > 0 || count <= 0) {
+    while (answer_owed()) {
+        // Each answer is waited for from the end of its own exchange's
+        // time-out at the earliest.
+        const SOwedAnswer &oldest = m_owed.front();
+        const int wait_ms = k_owed_wait_factor * qMax<int>(oldest.timeout, own_timeout_ms);
+        const QDeadlineTimer bound(qMax(0, wait_ms) + remaining_ms(oldest.deadline), Qt::PreciseTimer);
+        bool whole = false;
+        int count = 0;
+        // Bounded in reports too: a board that never stops sending.
+        for (int r = 0; r < k_dropped_reports_limit && !whole; ++r) {
             std::memset(scratch, 0, sizeof(scratch));
             count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, remaining_ms(bound));
+            if (count <= 0)
+                break;
+            heard_board();
+            whole = take_owed_report(scratch, false) == EOwedPlace::Owed;
         }
-        if (count <= 0) {
-            // Nothing at all in the whole wait: the board is silent.
-            if (!heard && count == 0)
-                m_silent = true;
+        if (whole)
+            continue;
+        if (count < 0) {
+            // The board is going: nothing it owed comes on this handle.
+            while (answer_owed())
+                end_oldest_owed();
+            m_silent = false;
             return;
         }
-        heard = true;
-        if (!meter) {
-            drop_answer_rest();
-            if (--owed == 0)
-                return;
-            continue;
-        }
-        if (held + QV_USB_REPORT_DATA_BYTES > QV_USB_FRAME_BYTES)
-            held = 0;
-        std::memcpy(frame + held, scratch, QV_USB_REPORT_DATA_BYTES);
-        held += QV_USB_REPORT_DATA_BYTES;
-        switch (meter(frame, held)) {
-        case EQvReplyShape::Complete:
-            if (--owed == 0)
-                return;
-            held = 0;
-            break;
-        // No start of the owed answer (the rest of an earlier one, filler):
-        // dropped, and the wait goes on.
-        case EQvReplyShape::NoFrame: held = 0; break;
-        case EQvReplyShape::Incomplete:
-            // A frame that fills the answer is as long as one can be.
-            if (held >= QV_USB_FRAME_BYTES) {
-                if (--owed == 0)
-                    return;
-                held = 0;
-            }
-            break;
-        }
+        give_up_owed_answers();
+        return;
     }
+}
+
+CQvUsbComm::EOwedPlace CQvUsbComm::drop_owed_answers_before_own()
+{
+    if (m_handle == nullptr || m_devices == nullptr)
+        return answer_owed() ? EOwedPlace::Nobody : EOwedPlace::Owed;
+    quint8 scratch[QV_USB_REPORT_BYTES] = {};
+    int reports = 0;
+    while (answer_owed()) {
+        std::memset(scratch, 0, sizeof(scratch));
+        const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, remaining_ms(m_deadline));
+        if (count <= 0)
+            return EOwedPlace::Nobody;
+        heard_board();
+        const EOwedPlace place = take_owed_report(scratch, true);
+        if (place == EOwedPlace::Own)
+            return place;
+        // Bounded in reports that end no answer: a board that never stops
+        // sending.
+        reports = place == EOwedPlace::Owed ? 0 : reports + 1;
+        if (reports >= k_dropped_reports_limit)
+            return EOwedPlace::Nobody;
+    }
+    return EOwedPlace::Owed;
 }
 
 bool CQvUsbComm::receive_more()
@@ -494,22 +583,37 @@ bool CQvUsbComm::exchange_frame(SQvUsbHidTxParam *p_tx_param)
 {
     m_rx_param.length = 0;
     m_timeout = p_tx_param->timeout;
-    drain_owed_answer(k_owed_wait_factor * qMax<int>(m_owed_timeout, m_timeout));
-    // Answers of a silent board were not waited for: the first it sends
-    // may be one of those.
-    const bool wary = m_given_up > 0;
-    drop_waiting_reports();
+    if (answer_owed())
+        settle_owed_answers(m_timeout);
+    // With nothing owed, reports waiting now are no answer of anybody's;
+    // with answers owed (a silent board's), they start those.
+    if (!answer_owed())
+        drop_waiting_reports();
     const bool written = write_frame(p_tx_param);
     delete p_tx_param;
     if (!written)
         return false;
+    m_exchange_request = ++m_requests_sent;
     m_deadline.setRemainingTime(m_timeout, Qt::PreciseTimer);
-    if (!receive(m_timeout)) {
+    int first_timeout_ms = m_timeout;
+    if (answer_owed()) {
+        // The answers still owed come before this one's.
+        switch (drop_owed_answers_before_own()) {
+        case EOwedPlace::Own: m_result = RECEIVED; return true;
+        case EOwedPlace::Owed: break;
+        default:
+            if (m_result != LOST) {
+                m_result = RECEIVING_TIMEOUT;
+                owe_answer(false);
+            }
+            return true;
+        }
+        first_timeout_ms = remaining_ms(m_deadline);
+    }
+    if (!receive(first_timeout_ms)) {
         // Nothing came in time: the answer may still be on its way.
         if (m_result != LOST)
             owe_answer(false);
-    } else if (wary) {
-        refuse_first_answer();
     }
     return true;
 }

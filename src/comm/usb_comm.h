@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
+
 #include "comm/comm_types.h"
 #include "comm/hid_device_interface.h"
 #include "core/global_function.h"
@@ -61,31 +63,47 @@ public:
 
     // Writes the frame and reads the answer; deletes the record. Returns the
     // answer without emitting it. A record with a frame above 256 bytes is
-    // refused with "Usb invalid args". When an earlier exchange ended
-    // without its answer, the board still owes it: before the frame goes
-    // out the link waits for that answer and drops it, up to twice the
-    // longer of the two exchanges' time-outs, long enough for a board that
-    // is slow rather than gone. An answer that does not come in that time
-    // is taken as lost, and only this exchange waits for it. With a reply
-    // meter the owed answer is dropped whole (the reports of it that came
-    // before it was given up count: its rest completes it), and reports
-    // that start no frame are dropped while the wait goes on; without one,
-    // its further reports are dropped as they follow its first. A wait
-    // that hears nothing at all finds the board silent rather than slow:
-    // until the board sends again, what it owes is not waited for, and
-    // each exchange costs only its own time-out. The first answer a board
-    // sends after answers of it were not waited for may be one of those:
-    // it is not taken (code 5), and the next exchange waits for them and
-    // for this one's own, as for any answer owed. Input reports already
-    // waiting (the rest of an answer that came too late, or of one longer
-    // than was read) are dropped as well: they are no part of this
-    // exchange's answer.
+    // refused with "Usb invalid args".
+    //
+    // Every answer belongs to its own request. The board answers its
+    // requests in the order they came, and the link records each request
+    // whose answer has not come when its exchange ends (none came in time,
+    // only part of it, or only another reply) as owed, in that order; only
+    // an answer that comes, whole, ends the record of the oldest, and no
+    // wait forgets one. Before the frame goes out the link waits for the
+    // answers owed and drops each whole, up to twice the longer of the two
+    // exchanges' time-outs for each, counted from the end of the owed
+    // exchange's time-out: long enough for a board that is slow rather
+    // than gone. With a reply meter an owed answer is dropped whole (the
+    // reports of it that came before it was given up count: its rest
+    // completes it), and reports that start no frame are dropped while the
+    // wait goes on; without one, its further reports are dropped as they
+    // follow its first. Answers still owed when the frame has gone out
+    // come before the exchange's own and are dropped as they come, within
+    // the exchange's time-out; when they take all of it, the exchange has
+    // no answer (code 5) and its own is owed behind them.
+    //
+    // A wait that ends without the answer it waited for decides by what
+    // the board did since the requests went out (recorded when it sent
+    // anything): the answers of requests the board has sent something
+    // after are lost (it has spoken since, then let a whole wait pass), and
+    // their records go; the others are owed still, and the board is silent
+    // rather than slow. Until it sends again what a silent board owes is
+    // not waited for, and each exchange costs only its own time-out; once
+    // it sends, its answers are dropped in order until the exchange's own.
+    // So a board that answers again after a silence gives each request its
+    // own answer or none, whatever the frames hold, and a board that lost
+    // an answer for good costs at most the exchange that hears the next
+    // answer (taken as the lost one's) and one wait after it. Input reports
+    // waiting while nothing is owed (the rest of an answer longer than was
+    // read, filler) are dropped before the frame goes out: they are no part
+    // of this exchange's answer.
     SQvUsbHidRxParam *send_and_receive(SQvUsbHidTxParam *p_tx_param);
     // Drops the answer held and reads the next one, for what is left of the
     // last exchange's time-out (counted from the end of its frame): after a
-    // reply that was not the request's own. False (code 5) when none comes
-    // in that time, no board is open or the board is lost; the exchange's
-    // own answer is then owed.
+    // reply that was not the request's own (one nobody asked for: it ends
+    // no record). False (code 5) when none comes in that time, no board is
+    // open or the board is lost; the exchange's own answer is then owed.
     bool receive_next();
     // Reads one more report of the answer of the last exchange, after the
     // reports it holds, for what is left of that exchange's time-out (at
@@ -96,9 +114,22 @@ public:
     bool receive_more();
     // The frame format of the answers of the exchanges that follow (an
     // empty meter: none known). The meter of an exchange whose answer
-    // becomes owed is kept to judge that answer when it comes; it must
-    // stay callable until then.
+    // becomes owed is kept with its record to judge that answer when it
+    // comes; it must stay callable until then.
     void set_reply_meter(QvReplyMeter meter) { m_reply_meter = std::move(meter); }
+    // The maker of the judges of what the answers of the exchanges that
+    // follow may be (empty: anything). The link calls it during an exchange
+    // only, when it needs that exchange's judge: to keep it with the
+    // exchange's record when its answer becomes owed, and to place a whole
+    // answer that comes while answers are owed; it returns an empty judge
+    // for an exchange it cannot judge. Such an answer that the oldest owed
+    // request's judge refuses belongs to the first later request (owed, or
+    // the exchange in hand) whose judge takes it, and the owed answers
+    // before that one are lost (the board answers in order); one that no
+    // judge takes is nobody's and is dropped. A judge kept must stay
+    // callable as long as the meter.
+    void set_reply_judge(QvReplyJudgeMaker maker) { m_reply_judge_maker = std::move(maker); }
+    bool has_reply_judge() const { return bool(m_reply_judge_maker); }
 
     // "max_payload" (a number text) replaces the largest answer expected.
     // False for a null map.
@@ -108,8 +139,13 @@ public:
     void reset();
 
     bool is_device_open() const { return m_handle != nullptr; }
-    // The last exchange ended without an answer, which may still come.
-    bool answer_owed() const { return m_owed_answers > 0; }
+    // Answers of the board's requests that have not come and are not taken
+    // as lost (see send_and_receive), oldest first.
+    int owed_answers() const { return int(m_owed.size()) + m_owed_unrecorded; }
+    bool answer_owed() const { return !m_owed.empty() || m_owed_unrecorded > 0; }
+    // The board's last wait for owed answers heard nothing, and it has sent
+    // nothing since: what it owes is not waited for.
+    bool board_silent() const { return m_silent; }
     int result() const { return m_result; }
     quint16 max_payload() const { return m_max_payload; }
     quint16 timeout() const { return m_timeout; }
@@ -132,6 +168,8 @@ signals:
     void sig_comm_changed(SQvUsbHidRxParam *p_rx_param);
 
 private:
+    // Where a whole answer that came while answers are owed belongs.
+    enum class EOwedPlace { Incomplete, Owed, Own, Nobody };
     // Lists the devices and opens the first recognised one; the entry of
     // the opened board, or kind 3.
     SQvUsbBridgeEntry find_device();
@@ -143,16 +181,37 @@ private:
     // Writes the frame and reads its answer (steps shared by
     // send_and_receive and send_data); false when the write failed.
     bool exchange_frame(SQvUsbHidTxParam *p_tx_param);
-    // Waits up to bound_ms for an answer the board still owes and drops it.
-    void drain_owed_answer(int bound_ms);
+    // Before a frame goes out: waits for the answers owed (see
+    // send_and_receive) and drops them; own_timeout_ms is the exchange's.
+    void settle_owed_answers(int own_timeout_ms);
+    // After the frame went out: drops the answers owed as they come, until
+    // the exchange's deadline. Owed when none is owed any more, Own when
+    // the exchange's own answer came among them (in m_rx_param), Nobody
+    // when the deadline passed first.
+    EOwedPlace drop_owed_answers_before_own();
+    // One report of the oldest owed answer, in order: Incomplete until the
+    // answer is whole; then Owed when it ended the record of an owed answer
+    // (see set_reply_judge), Own when it is the answer of the exchange in
+    // hand (own_sent: its frame went out; the answer is then in
+    // m_rx_param), Nobody when it was dropped as nobody's.
+    EOwedPlace take_owed_report(const quint8 *report, bool own_sent);
+    // The whole answer held (m_owed_frame) placed as take_owed_report says.
+    EOwedPlace place_owed_answer(bool own_sent);
+    // A wait for owed answers ended on its bound: those of requests the
+    // board has sent something after are lost; the rest stay owed, and the
+    // board is silent when any do.
+    void give_up_owed_answers();
+    // The oldest owed answer came or is lost: its record ends.
+    void end_oldest_owed();
+    // The request number of the oldest owed answer.
+    quint64 oldest_owed_request() const;
     // Drops the reports that follow a dropped answer's first one.
     void drop_answer_rest();
-    // The last exchange's answer may still come; with rest_of_answer only
-    // the rest of the answer held.
+    // The last exchange's answer may still come: it becomes the newest owed
+    // answer; with rest_of_answer only the rest of the answer held.
     void owe_answer(bool rest_of_answer);
-    // The answer read is the first a silent board sent after answers of it
-    // were given up: not this exchange's; owed with them (code 5).
-    void refuse_first_answer();
+    // The board sent a report: recorded with the requests sent so far.
+    void heard_board();
     // Reads one report into the answer's next 64 bytes; false when none came.
     bool read_report(int timeout_ms);
     // Reads and drops the input reports waiting now, without waiting.
@@ -174,24 +233,37 @@ private:
     quint16 m_timeout = 0;
     // The end of the last exchange's time-out, from the end of its frame.
     QDeadlineTimer m_deadline;
-    // Answers the board may still send, oldest first: the next exchange
-    // waits for them (0: none).
-    int m_owed_answers = 0;
-    // What came of the first owed answer: its first m_owed_held bytes
+    // What the link records of each request whose answer it owes.
+    struct SOwedAnswer
+    {
+        quint64 request = 0;      // the request's number (m_requests_sent when it went out)
+        quint16 timeout = 0;      // its exchange's time-out
+        QDeadlineTimer deadline;  // and that time-out's end
+        QvReplyMeter meter;       // the frame format of its answer (empty: none known)
+        QvReplyJudge judge;       // what its answer may be (empty: anything)
+    };
+    // Frames written since the link was made, counted when each went out.
+    quint64 m_requests_sent = 0;
+    // The board sent a report after request number m_heard_after went out
+    // (0: after none).
+    quint64 m_heard_after = 0;
+    // The request of the last exchange.
+    quint64 m_exchange_request = 0;
+    // Answers owed, oldest first; each ends when its answer came whole or
+    // when a wait gives it up (give_up_owed_answers), never otherwise.
+    std::deque<SOwedAnswer> m_owed;
+    // Answers owed in front of m_owed's first whose records were let go
+    // when the list was full: they are measured and numbered as that first.
+    int m_owed_unrecorded = 0;
+    // What came of the oldest owed answer: its first m_owed_held bytes
     // (whole reports).
     quint8 m_owed_frame[QV_USB_FRAME_BYTES] = {};
     int m_owed_held = 0;
-    // A wait for owed answers heard nothing at all, and the board has sent
-    // nothing since: it is silent, not slow.
+    // A wait for owed answers heard nothing at all, some stay owed, and the
+    // board has sent nothing since: it is silent, not slow.
     bool m_silent = false;
-    // Answers owed while it was silent, not waited for.
-    int m_given_up = 0;
-    // That exchange's time-out and its end, and the meter of its frame
-    // format.
-    quint16 m_owed_timeout = 0;
-    QDeadlineTimer m_owed_deadline;
-    QvReplyMeter m_owed_meter;
     QvReplyMeter m_reply_meter;
+    QvReplyJudgeMaker m_reply_judge_maker;
     quint16 m_max_payload;
     quint16 m_next_timeout;
     quint8 m_report[QV_USB_REPORT_BYTES] = {};

@@ -1276,8 +1276,11 @@ private slots:
     // before its frame goes out and drops it, even where nothing in the
     // answer tells the two requests apart (a library read reply names no
     // register address, a write acknowledgement no register at all). A
-    // request may fail, never with another's answer; a lost answer fails
-    // no request but its own.
+    // request may fail, never with another's answer. A lost answer leaves
+    // the board silent after that wait, and the next answer may be the
+    // lost one, come late: it is taken only where it shows it is the
+    // request's (a built-in read reply names its register), else the
+    // request fails too; the request after it has its own answer.
     void an_answer_later_than_the_next_time_out_is_not_taken_data()
     {
         QTest::addColumn<quint16>("release");
@@ -1308,8 +1311,12 @@ private slots:
             row("global command, then another") << 550 << "global 20/01"
                                                 << "global 20/02" << false
                                                 << (in_library ? "Operation OK" : "Control GPIO OK") << Words{0xCC, 0xDD};
-            row("a lost read, then another register") << -1 << "read 34/40"
-                                                      << "read 34/41" << false << "Read regs OK" << Words{0x2222};
+            if (in_library)
+                row("a lost read, then another register") << -1 << "read 34/40"
+                                                          << "read 34/41" << false << "Usb receiving timeout" << Words();
+            else
+                row("a lost read, then another register") << -1 << "read 34/40"
+                                                          << "read 34/41" << false << "Read regs OK" << Words{0x2222};
         }
     }
 
@@ -1350,6 +1357,9 @@ private slots:
     // A request drops a reply that is not its own and runs out of time
     // before its own answer comes: that answer is still owed, and the next
     // request waits for it and drops it rather than take the stale value.
+    // The late answer of another request, which the wait for it missed
+    // (the board counted as silent), is dropped as that request's; a reply
+    // nobody asked for is dropped as not the request's.
     void a_request_that_dropped_a_foreign_reply_still_owes_its_answer_data()
     {
         QTest::addColumn<quint16>("release");
@@ -1378,7 +1388,8 @@ private slots:
         else
             QVERIFY(!request(usb.get(), ui, "read 36/40", 50, &answer));
         QVERIFY(!request(usb.get(), ui, "read 34/41", 300, &answer));
-        QCOMPARE(answer.message, QStringLiteral("Reply does not match the request"));
+        QCOMPARE(answer.message,
+                 unasked ? QStringLiteral("Reply does not match the request") : QStringLiteral("Usb receiving timeout"));
         board->set_register_value(0x34, 0x41, 0x3333);
         QVERIFY2(request(usb.get(), ui, "read 34/41", 3000, &answer), qPrintable(answer.message));
         QCOMPARE(answer_words(answer), Words{0x3333});
@@ -1502,6 +1513,173 @@ private slots:
         }
         if (latency == 0)
             QVERIFY2(failed.size() <= 1, qPrintable(failed.join(", ")));
+    }
+
+    // A board that falls silent and answers again: its
+    // first answer comes later than the requests wait, later even than the
+    // wait for it that finds the board silent, every answer behind it waits
+    // for it, and then the board keeps up again. Ten requests alternate
+    // between two of one kind whose answers differ, in both frame formats:
+    // register reads (the library's reply names no register address),
+    // built-in writes to a device that answers and one that does not (an
+    // acknowledgement names no register), global commands 20/01 and 20/02
+    // (a global reply names no sub-command), SoC reads of two addresses and
+    // the boot loader's E0 and E1. Each request has its own answer (as the
+    // board gave it before the fault) or none, and once the board keeps up
+    // every request has its own. The row at 1 s is a board as it was met in
+    // use (latency 800 ms, the first answer 4.5 s late, 1 s time-outs);
+    // the others keep its proportions (the first answer 4.5 time-outs late,
+    // the others more than half a time-out after their request) at 300 ms.
+    // Further faults meanwhile, with reads of two runs of 40 registers (two
+    // reports each): the late answer comes in pieces 150 ms apart; a reply
+    // nobody asked for (another device's) comes while answers are owed; the
+    // board is pulled out while answers are owed and plugged in again.
+    void a_board_that_answers_again_gives_each_request_its_own_answer_or_none_data()
+    {
+        QTest::addColumn<quint16>("release");  // 0x0100: the board runs its boot loader
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("latency");
+        QTest::addColumn<int>("late");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QString>("fault");  // while the board answers again
+        for (const quint16 release : {quint16(0x2001), quint16(0x1000)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(format + ", " + name)) << release;
+            };
+            for (const char *fault : {"pieces", "foreign", "unplug"})
+                row(qPrintable(QStringLiteral("40 registers, ") + fault))
+                    << "read 34/100*40"
+                    << "read 34/200*40" << 180 << 1350 << 300 << QString(fault);
+            if (release == 0x2001)
+                row("registers 0x40 and 0x41, 1 s") << "read 34/40"
+                                                    << "read 34/41" << 800 << 4500 << 1000 << QString();
+            row("global 20/01 and 20/02") << "global 20/01"
+                                          << "global 20/02" << 180 << 1350 << 300 << QString();
+            row("registers 0x40 and 0x41") << "read 34/40"
+                                           << "read 34/41" << 180 << 1350 << 300 << QString();
+            // The library's board does not answer a device that is not
+            // there at all (a_board_that_never_answers_some_requests...).
+            if (release == 0x1000)
+                row("writes to a device that answers and one that does not") << "write 34/41"
+                                                                              << "write 38/41" << 180 << 1350 << 300 << QString();
+            row("SoC reads of two addresses") << "soc 20000000"
+                                              << "soc 20001000" << 180 << 1350 << 300 << QString();
+        }
+        QTest::newRow("boot loader, E0 and E1") << quint16(0x0100) << "boot E0/0"
+                                                << "boot E1/0" << 180 << 1350 << 300 << QString();
+    }
+
+    void a_board_that_answers_again_gives_each_request_its_own_answer_or_none()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, latency);
+        QFETCH(int, late);
+        QFETCH(int, timeout);
+        QFETCH(QString, fault);
+        const bool boot = release == 0x0100;
+        const bool in_library = release == 0x2001;
+        const quint8 ui = in_library ? 4 : 3;
+        if (boot)
+            board->enter_boot_loader();
+        auto usb = launcher_link(boot ? 0x1000 : release);
+        board->set_device_absent(0x38, true);
+        for (quint32 i = 0; i < 40; ++i) {
+            board->set_register_value(0x34, 0x100 + i, 0x1000 + i);
+            board->set_register_value(0x34, 0x200 + i, 0x2000 + i);
+        }
+        QVERIFY(usb->is_device_open());
+
+        // Each request's own answer, from the board keeping up.
+        struct SOutcome
+        {
+            bool ok = false;
+            Words words;
+            QString message;
+        };
+        auto run = [&](const QString &name, quint16 wait) {
+            SQvCommRxParam answer;
+            SOutcome outcome;
+            outcome.ok = request(usb.get(), ui, name, wait, &answer);
+            outcome.words = outcome.ok ? answer_words(answer) : Words();
+            outcome.message = answer.message;
+            return outcome;
+        };
+        QMap<QString, SOutcome> own;
+        for (const QString &name : {first, second})
+            own.insert(name, run(name, 3000));
+        QVERIFY2(own.value(first).ok, qPrintable(own.value(first).message));
+        QVERIFY(own.value(first).words != own.value(second).words || !own.value(second).ok);
+
+        board->set_latency(latency);
+        board->delay_next_answer(late);
+        if (fault == "pieces")
+            board->split_next_answer(150);
+        QStringList outcomes;
+        QList<bool> as_own;
+        for (int i = 0; i < 10; ++i) {
+            if (fault == "foreign" && i == 2)
+                board->send_unasked_frame(0x10, in_library ? 0x22 : 0x02, read_reply(in_library, 0x36, 0x40, 1), 0);
+            if (fault == "unplug" && i == 2) {
+                QVERIFY(usb->answer_owed());
+                board->unplug();
+                usb->detect_plug(false);
+                QVERIFY(!usb->is_device_open());
+                board->plug();
+                usb->detect_plug(true);
+                QVERIFY(usb->is_device_open());
+                // What the board owed went with it.
+                QVERIFY(!usb->answer_owed());
+            }
+            const QString name = i % 2 == 0 ? first : second;
+            const SOutcome outcome = run(name, quint16(timeout));
+            const SOutcome &expected = own.value(name);
+            outcomes << QStringLiteral("%1: %2 %3").arg(name, outcome.ok ? "ok" : "failed", outcome.message);
+            // Never another request's answer.
+            if (outcome.ok) {
+                QVERIFY2(expected.ok, qPrintable(outcomes.join("; ")));
+                QVERIFY2(outcome.words == expected.words, qPrintable(outcomes.join("; ")));
+            }
+            as_own << (outcome.ok == expected.ok && (!outcome.ok || outcome.words == expected.words));
+        }
+        // The board keeps up again: the last four have their own answers.
+        QVERIFY2(!as_own.mid(6).contains(false), qPrintable(outcomes.join("; ")));
+        QVERIFY(qv_wait_until([this] { return board->queued_reports() == 0; }, 5000) || !usb->answer_owed());
+    }
+
+    // A board that never answers some requests: the library's board does
+    // not answer a device that is not there. Each such request leaves its
+    // answer owed and, after the wait for it, the board silent; the first
+    // answer after that may be the owed one, come late, and in the
+    // library's format nothing tells (a write acknowledgement names no
+    // device): the request it comes to fails and, sent again as the queue
+    // sends a failed step, has its own answer. The link never fails from
+    // then on.
+    void a_board_that_never_answers_some_requests_costs_a_resend_data() { format_rows(); }
+
+    void a_board_that_never_answers_some_requests_costs_a_resend()
+    {
+        QFETCH(quint16, release);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->set_device_absent(0x38, true);
+        SQvCommRxParam answer;
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(!request(usb.get(), ui, "write 38/41", 100, &answer));
+            int sendings = 0;
+            bool ok = false;
+            while (!ok && sendings < 4) {
+                ok = request(usb.get(), ui, "write 34/41", 100, &answer);
+                ++sendings;
+            }
+            QVERIFY2(ok, qPrintable(answer.message));
+            QVERIFY2(sendings <= (release == 0x2001 ? 2 : 1), qPrintable(QString::number(sendings)));
+            QVERIFY(request(usb.get(), ui, "read 34/40", 300, &answer));
+            QCOMPARE(answer_words(answer), Words{0x1111});
+        }
     }
 
     // The rest of a reply cut by its request's time-out (40 registers, the

@@ -426,7 +426,11 @@ private slots:
 
     // An exchange that got no answer leaves it owed: the next exchange
     // waits for it (up to twice the longer of the two time-outs) and drops
-    // it before its frame goes out, so that it reads its own answer.
+    // it before its frame goes out, so that it reads its own answer. An
+    // answer that never comes leaves the board silent after that wait: the
+    // answer the next exchange then hears may be the owed one, come late,
+    // and is not taken (nothing in it tells, for the link); the exchange
+    // after that has its own.
     void an_owed_answer_is_dropped_before_the_next_exchange_data()
     {
         QTest::addColumn<QString>("fault");
@@ -473,13 +477,18 @@ private slots:
             // 130 ms into the wait.
             const quint16 timeout = fault == "drop" ? 200 : fault == "later" ? 100 : 1000;
             rx = usb->send_and_receive(tx_record(read_request(0x41, 1), timeout));
+            if (fault == "drop") {
+                QCOMPARE(int(rx->ok), 0);
+                QVERIFY(usb->board_silent() || usb->answer_owed());
+                rx = usb->send_and_receive(tx_record(read_request(0x41, 1), timeout));
+            }
         }
         QCOMPARE(int(rx->ok), 1);
         QCOMPARE(echoed_address(rx), 0x41u);
         QCOMPARE(reply_register(rx, 0), 0x22u);
         QVERIFY(!usb->answer_owed());
         QCOMPARE(board->ready_reports(), 0);
-        QCOMPARE(board->requests().size(), 2);
+        QCOMPARE(board->requests().size(), fault == "drop" ? 3 : 2);
     }
 
     // A reply longer than the reports read so far is read on, one report
