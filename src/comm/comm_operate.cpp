@@ -29,8 +29,6 @@ constexpr qint64 k_turn_ms = 5;
 // How long the destructor waits for the communication thread before it
 // says so.
 constexpr unsigned long k_thread_stop_ms = 10000;
-// How long it waits for the thread to stop its timers and end by itself.
-constexpr unsigned long k_thread_quit_ms = 2000;
 
 // The login command: module 1, event 0x20, answered with the firmware
 // identity; its time-out in milliseconds.
@@ -102,6 +100,19 @@ CQvCommOperate::CQvCommOperate(QObject *parent, CQvGlobalFunction *global, const
     m_answer_post->adapter_thread = m_adapter->thread();
 
     m_thread = new QThread;
+    // The timers stop in their own thread when it ends, however it was
+    // told to: as it finishes, before its event dispatcher goes.
+    QTimer *delay_timer = m_delay_timer;
+    QTimer *poll_timer = m_poll_timer;
+    // (With this object as the context: one deleted in its own thread
+    // takes the connection along.)
+    connect(
+        m_thread, &QThread::finished, this,
+        [delay_timer, poll_timer]() {
+            delay_timer->stop();
+            poll_timer->stop();
+        },
+        Qt::DirectConnection);
     moveToThread(m_thread);
     m_thread->start(QThread::InheritPriority);
 
@@ -131,11 +142,18 @@ CQvCommOperate::CQvCommOperate(QObject *parent, CQvGlobalFunction *global, const
                 Qt::QueuedConnection);
         },
         Qt::DirectConnection);
+    // Passed on in the thread that emits it: nothing of the adapter's thread
+    // is posted into the communication thread but the guarded answers
+    // above (a post may meet the thread ending; see the destructor).
     connect(m_adapter, &CQvCommAdapter::sig_wire_enter_in_wireless_mode, this,
-            &CQvCommOperate::sig_wire_enter_in_wireless_mode);
+            &CQvCommOperate::sig_wire_enter_in_wireless_mode, Qt::DirectConnection);
     connect(m_poll_timer, &QTimer::timeout, this, &CQvCommOperate::get_cache_data);
     connect(m_delay_timer, &QTimer::timeout, this, [this]() {
-        if (m_job_running && !m_stopping.load()) {
+        // The delay of the step it was started for, recorded then: a job
+        // that ended meanwhile, or another step, is not sent by it.
+        const bool same_step =
+            m_delayed_step.generation == m_generation && m_delayed_step.step_index == m_step_index;
+        if (m_job_running && same_step && !m_stopping.load()) {
             dispatch_step();
             drive();
         }
@@ -156,25 +174,23 @@ CQvCommOperate::~CQvCommOperate()
             m_thread->quit();
             connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
         } else {
-            // The timers stop in their own thread, which then ends once the
-            // work in hand is done.
-            QMetaObject::invokeMethod(
-                this,
-                [this]() {
-                    m_delay_timer->stop();
-                    m_poll_timer->stop();
-                    QThread::currentThread()->quit();
-                },
-                Qt::QueuedConnection);
-            // Without an event loop to take the request (the application
-            // object is gone already), the thread is told to end directly.
-            if (!m_thread->wait(k_thread_quit_ms)) {
-                m_thread->quit();
-                if (!m_thread->wait(k_thread_stop_ms)) {
-                    log(QStringLiteral("Waiting for the communication thread to finish its request."),
-                        EQvLogType::Warning, false, true);
-                    m_thread->wait();
-                }
+            // Nothing is posted into the communication thread to stop it.
+            // A post queues its event, lets go of the queue's lock and only
+            // then wakes the thread's event dispatcher: a posted call that
+            // ends the thread may run (the thread being awake anyway), and
+            // the thread end and delete its dispatcher, before the poster
+            // wakes it (a poster held up on a loaded machine), which then
+            // writes into a dispatcher that is gone. quit() tells the event
+            // loop under the thread's own lock, which the loop takes before
+            // it lets go of the dispatcher: safe from any thread at any
+            // moment (the loop ends after the work in hand, or at once when
+            // it has not begun). The timers stop in their own thread as it
+            // finishes (see the constructor).
+            m_thread->quit();
+            if (!m_thread->wait(k_thread_stop_ms)) {
+                log(QStringLiteral("Waiting for the communication thread to finish its request."), EQvLogType::Warning,
+                    false, true);
+                m_thread->wait();
             }
             delete m_thread;
         }
@@ -185,10 +201,11 @@ CQvCommOperate::~CQvCommOperate()
 
     qDeleteAll(m_jobs);
     m_jobs.clear();
+    m_requests_out.removeAll(m_current_job);
     delete m_current_job;
     m_current_job = nullptr;
-    qDeleteAll(m_retired_jobs);
-    m_retired_jobs.clear();
+    qDeleteAll(m_requests_out);
+    m_requests_out.clear();
     QMutexLocker locker(&m_sync_lock);
     qDeleteAll(m_sync_records);
     m_sync_records.clear();
@@ -363,10 +380,9 @@ void CQvCommOperate::retire_current_job()
     if (m_current_job == nullptr)
         return;
     // A job ended by reset while its request by signal is out stays until
-    // that request's answer came: the adapter still reads its parameters.
-    if (m_abandoned_answers > m_retired_jobs.size())
-        m_retired_jobs.append(m_current_job);
-    else
+    // that request's answer came (the adapter still reads its parameters):
+    // the list of requests out has it.
+    if (!m_requests_out.contains(m_current_job))
         delete m_current_job;
     m_current_job = nullptr;
 }
@@ -434,6 +450,7 @@ void CQvCommOperate::send_current_step()
     const SQvCommStep &step = m_current_job->steps.at(int(m_step_index));
     if (step.delay != 0) {
         // The thread goes on with its events while the step waits.
+        m_delayed_step = SDelayedStep{m_generation, m_step_index};
         m_delay_timer->start(step.delay);
         return;
     }
@@ -556,6 +573,7 @@ void CQvCommOperate::expect_signal_answer()
     m_adapter->set_quiet_requests(m_current_job != nullptr && m_current_job->quiet);
     m_adapter->set_answer_by_signal(true);
     m_awaiting_answer = true;
+    m_requests_out.append(m_current_job);
 }
 
 void CQvCommOperate::report_answer(const SQvCommRxParam &answer)
@@ -742,6 +760,8 @@ void CQvCommOperate::comm_on_received(SQvCommRxParam *answer)
     }
     if (!m_awaiting_answer)
         return;
+    // Taken as the answer of the running job's request out.
+    m_requests_out.removeOne(m_current_job);
     m_awaiting_answer = false;
     m_adapter->set_answer_by_signal(false);
     {
@@ -759,11 +779,14 @@ void CQvCommOperate::on_adapter_answer(const SQvCommRxParam &answer, bool from_r
         comm_on_received(&own);
         return;
     }
-    if (m_abandoned_answers > 0) {
-        // The answer to a request whose job was ended by reset.
-        --m_abandoned_answers;
-        if (!m_retired_jobs.isEmpty())
-            delete m_retired_jobs.takeFirst();
+    // The answer of the oldest request out.
+    if (m_requests_out.isEmpty())
+        return;
+    SQvCommQueueParam *job = m_requests_out.takeFirst();
+    if (job != m_current_job) {
+        // The answer to a request whose job was ended (by reset) and set
+        // aside: both go.
+        delete job;
         return;
     }
     if (!m_awaiting_answer)
@@ -948,10 +971,9 @@ void CQvCommOperate::do_reset(bool emit_dev)
     if (m_job_running && m_current_job != nullptr) {
         // The running job ends as failed, once; an answer still coming for
         // it is dropped.
-        if (m_awaiting_answer) {
-            ++m_abandoned_answers;
-            m_awaiting_answer = false;
-        }
+        // (Its request by signal, when one is out, keeps the job until
+        // its answer came: m_requests_out.)
+        m_awaiting_answer = false;
         m_answer = SQvCommRxParam();
         m_answer.message = QStringLiteral("Communication reset");
         m_resend_count = 0;

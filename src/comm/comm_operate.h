@@ -107,7 +107,10 @@ public:
                    SQvBridgeConfig config);
     // Ends the communication thread (after the request in flight; a running
     // job stops between two steps) and the adapter's, then frees every job
-    // and record. Call from any thread but the communication thread.
+    // and record. Safe from any thread, whatever the jobs and threads are
+    // doing: nothing is posted into a thread to end it (see the .cpp). From
+    // the communication thread itself the thread ends after the event in
+    // hand.
     ~CQvCommOperate() override;
 
     // --- state, readable from any thread
@@ -318,16 +321,17 @@ private:
     SQvCommQueueParam *m_current_job = nullptr;
     // The current job still runs (not ended, not reset).
     bool m_job_running = false;
-    // Jobs whose request by signal is still out; freed when its answer came.
-    QList<SQvCommQueueParam *> m_retired_jobs;
+    // The jobs of the requests by signal that are out, in the order they
+    // went (the adapter answers them in that order), recorded as each goes
+    // and taken as its answer comes. A job ended meanwhile (by reset) stays
+    // here, the list's own, until its answer came: the adapter still reads
+    // its parameters; that answer is dropped.
+    QList<SQvCommQueueParam *> m_requests_out;
     // Generation of the running job; every job start and every end by reset
     // gives a new one, so late work for an earlier job is recognised.
     quint64 m_generation = 0;
     // The running job waits for the answer of a request by signal.
     bool m_awaiting_answer = false;
-    // Requests by signal whose job was ended by reset; their answers are
-    // dropped when they come (the adapter answers requests in order).
-    int m_abandoned_answers = 0;
     // The answer the queue works on: copies of the adapter's answers.
     SQvCommRxParam m_answer;
 
@@ -336,6 +340,14 @@ private:
     bool m_continue_posted = false;
     std::atomic<bool> m_stopping{false};
     QTimer *m_delay_timer = nullptr;
+    // The step whose delay the timer counts (its job's generation and its
+    // index), recorded when it starts.
+    struct SDelayedStep
+    {
+        quint64 generation = 0;
+        quint32 step_index = 0;
+    };
+    SDelayedStep m_delayed_step;
 
     QMutex m_sync_lock;
     QList<SQvRegSyncRecord *> m_sync_records;

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "comm/comm_adapter.h"
@@ -91,6 +92,33 @@ public:
 private:
     CQvCommProbe *m_probe;
 };
+
+// Counts the queued calls that reach an object once it is told to watch;
+// it must live in the object's thread to filter its events.
+class CPostWatch : public QObject
+{
+public:
+    std::atomic<bool> watching{false};
+    std::atomic<int> calls{0};
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (watching.load() && event->type() == QEvent::MetaCall)
+            ++calls;
+        return false;
+    }
+};
+
+// Counts the warnings of timers stopped from another thread than theirs.
+QAtomicInt g_foreign_timer_stops;
+QtMessageHandler g_previous_handler = nullptr;
+void count_foreign_timer_stops(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("Timers cannot be stopped from another thread")))
+        g_foreign_timer_stops.ref();
+    if (g_previous_handler != nullptr)
+        g_previous_handler(type, context, message);
+}
 
 }  // namespace
 
@@ -369,6 +397,39 @@ private slots:
         QVERIFY(end.ok);
         QCOMPARE(end.answer.len, quint16(1));
         QCOMPARE(end.answer.data[0], 0x22u);
+    }
+
+    // Through the queue: the board falls silent and
+    // answers again (latency 800 ms, its first answer 4.5 s late, every
+    // answer behind it waiting for it) while six one-step jobs of global
+    // commands 20/01 and 20/02 (1 s time-out) run one after the other.
+    // Nothing in a global reply names its sub-command, yet every job ends
+    // done with its own answer: the first after its resends.
+    void jobs_after_a_silence_end_with_their_own_answers()
+    {
+        make_comm();
+        link();
+        board->set_reply(0x20, 0x01, 0x11, QByteArray::fromHex("aabb"));
+        board->set_reply(0x20, 0x02, 0x11, QByteArray::fromHex("ccdd"));
+        board->set_latency(800);
+        board->delay_next_answer(4500);
+        for (int i = 0; i < 6; ++i) {
+            SQvCommStep global;
+            global.kind = QV_STEP_CONTROL_GLOBAL;
+            global.global_param.ui_protocol = 3;
+            global.global_param.module = 0x20;
+            global.global_param.event = quint16(i % 2 == 0 ? 1 : 2);
+            global.global_param.timeout = 1000;
+            post(job_of({global}, probe.get(), board_params(1000)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 6, 60000);
+        for (int i = 0; i < 6; ++i) {
+            const SQvProbeEnd end = probe->ends().at(i);
+            QVERIFY2(end.ok, qPrintable(QStringLiteral("job %1: %2").arg(i + 1).arg(end.answer.message)));
+            QCOMPARE(end.answer.len, quint16(2));
+            const QList<quint32> words{end.answer.data[0], end.answer.data[1]};
+            QCOMPARE(words, i % 2 == 0 ? (QList<quint32>{0xAA, 0xBB}) : (QList<quint32>{0xCC, 0xDD}));
+        }
     }
 
     // With the launchers' largest payload of 64 bytes, a reply of more than
@@ -929,6 +990,49 @@ private slots:
         QCOMPARE(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}}));
     }
 
+    // Two resets while requests by signal are out, before any answer came:
+    // each ended job stays until its own request's answer came (the
+    // adapter still reads its parameters), both answers are dropped, and the
+    // next job's answer checks see only its own answers. The queue records
+    // each request out as it goes and takes it as its answer comes.
+    void resets_with_several_requests_out_drop_each_late_answer()
+    {
+        make_comm();
+        link();
+        for (quint32 address : {0x10u, 0x20u, 0x30u})
+            board->set_register_value(0x34, address, address);
+        board->set_latency(1500);
+        auto many = [this](quint32 address) {
+            SQvCommStep step = read_step(address, 1);
+            step.check_answer = &CQvCommProbe::on_check;
+            QList<SQvCommStep> steps;
+            for (int i = 0; i < 1000; ++i)
+                steps << step;
+            auto *job = job_of(steps, probe.get(), board_params(3000));
+            job->run_without_link = true;
+            job->run_without_chip = true;
+            return job;
+        };
+        post(many(0x10));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->signal_requests.load(), 1, k_wait_ms);
+        comm->reset(false);
+        post(many(0x20));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->signal_requests.load(), 2, k_wait_ms);
+        comm->reset(false);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        board->set_latency(0);
+        post(many(0x30));
+        QTRY_VERIFY_WITH_TIMEOUT(probe->checked().size() >= 3, 3 * k_wait_ms);
+        comm->reset(false);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 3, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(probe->ends().size(), 3);
+        for (const SQvProbeEnd &end : probe->ends())
+            QCOMPARE(end.answer.message, QStringLiteral("Communication reset"));
+        for (quint32 word : probe->checked())
+            QCOMPARE(word, 0x30u);
+    }
+
     void reset_during_a_step_delay_sends_nothing_more()
     {
         make_comm();
@@ -1102,13 +1206,110 @@ private slots:
         post(job_of(many, probe.get()));
         post(job_of({read_step(0x10, 1)}, probe.get()));
         QTRY_COMPARE_WITH_TIMEOUT(board->requests().size(), 1, k_wait_ms);
-        probe.reset();
         QElapsedTimer clock;
         clock.start();
         close_comm();
         QVERIFY(clock.elapsed() < 5000);
+        // The jobs' callbacks reach the probe until the queue is gone.
+        probe.reset();
         QVERIFY(comm_thread.isNull());
         QVERIFY(adapter_thread.isNull());
+    }
+
+    // Closing the object ends its thread without posting anything into it:
+    // a post wakes the thread's event dispatcher after its event is queued,
+    // and a queued call that ends the thread may run, and the thread delete
+    // its dispatcher, before the poster wakes it. The step's delay timer,
+    // running when the object is closed, stops in its own thread.
+    void closing_posts_nothing_into_the_communication_thread()
+    {
+        make_comm();
+        link();
+        SQvCommStep waiting = read_step(0x10, 1);
+        waiting.delay = 60000;
+        post(job_of({waiting}, probe.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(probe->progress.contains(50), k_wait_ms);
+        auto *watch = new CPostWatch;
+        watch->moveToThread(comm->thread());
+        CQvCommOperate *watched = comm;
+        QVERIFY(QMetaObject::invokeMethod(
+            comm, [watched, watch]() { watched->installEventFilter(watch); }, Qt::QueuedConnection));
+        QVERIFY(qv_drain_thread_of(comm, k_wait_ms));
+        g_foreign_timer_stops.storeRelaxed(0);
+        g_previous_handler = qInstallMessageHandler(count_foreign_timer_stops);
+        watch->watching.store(true);
+        close_comm();
+        qInstallMessageHandler(g_previous_handler);
+        QCOMPARE(watch->calls.load(), 0);
+        QCOMPARE(g_foreign_timer_stops.loadRelaxed(), 0);
+        delete watch;
+    }
+
+    // Closing a communication object never crashes,
+    // whatever its jobs and threads are doing. Round after round a queue
+    // is made, logged in (or not yet), given jobs (sent directly, by
+    // signal, with delays, with owners' guards), and closed at a moment
+    // that moves from round to round: while it starts, logs in, sends,
+    // waits for a late answer or a delay, while the board is pulled out,
+    // from the thread that made it or from another one. Every thread of
+    // the queue has ended once it is gone.
+    void closing_while_jobs_run_is_safe_data()
+    {
+        QTest::addColumn<bool>("other_thread");
+        QTest::newRow("closed by the thread that made it") << false;
+        QTest::newRow("closed by another thread") << true;
+    }
+
+    void closing_while_jobs_run_is_safe()
+    {
+        QFETCH(bool, other_thread);
+        QList<SQvCommStep> many;
+        for (int i = 0; i < 1000; ++i)
+            many << read_step(0x10, 1);
+        SQvCommStep delayed = read_step(0x11, 1);
+        delayed.delay = 3;
+        for (int round = 0; round < 24; ++round) {
+            board->plug();
+            board->set_latency(round % 4 == 3 ? 40 : 0);
+            make_comm();
+            QPointer<QThread> comm_thread = comm->thread();
+            QPointer<QThread> adapter_thread = comm->adapter()->thread();
+            if (round % 6 != 0)
+                comm->device_on_changed(true);
+            if (round % 6 > 1) {
+                QVERIFY(qv_wait_until([this] { return comm->is_link_established(); }, k_wait_ms));
+                comm->set_chip_connected(true);
+                QObject owner_object;
+                auto *guarded = job_of({delayed, read_step(0x12, 2)}, probe.get());
+                guarded->owner_guard = CQvJobOwner::create(&owner_object);
+                post(job_of(many, probe.get()));
+                post(guarded);
+                post(job_of({delayed, delayed}, probe.get()));
+                auto *by_signal = job_of({read_step(0x13, 1), write_step(0x14, {1})}, probe.get());
+                by_signal->by_signal = 1;
+                post(by_signal);
+                if (round % 5 == 4)
+                    board->unplug();
+            }
+            // A moment that moves from round to round.
+            QThread::usleep(static_cast<unsigned long>(round % 7) * 700);
+            if (round % 3 == 1)
+                QCoreApplication::processEvents();
+            CQvCommOperate *closing = comm;
+            comm = nullptr;
+            std::unique_ptr<CQvCommOperate> owned = rig->take_comm();
+            QCOMPARE(owned.get(), closing);
+            if (other_thread) {
+                std::thread closer([&owned] { owned.reset(); });
+                closer.join();
+            } else {
+                owned.reset();
+            }
+            // The jobs' callbacks reach the probe until the queue is gone.
+            probe.reset();
+            QVERIFY(comm_thread.isNull());
+            QVERIFY(adapter_thread.isNull());
+        }
     }
 };
 

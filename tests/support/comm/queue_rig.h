@@ -38,6 +38,9 @@ public:
     CQvCommOperate *make_comm(const QvFirmwareTable &table = QvFirmwareTable(),
                               const QString &driver_library = QString());
     void close_comm();
+    // The queue becomes the caller's (to close it elsewhere); the rig has
+    // none then.
+    std::unique_ptr<CQvCommOperate> take_comm() { return std::move(m_comm); }
 
     // Plugs the board in and waits (bounded) until the link is established
     // and the queue idle; then the chip counts as connected and the board's
