@@ -1,5 +1,6 @@
 #include "comm/comm_adapter.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -85,6 +86,10 @@ CQvCommAdapter::CQvCommAdapter(QObject *parent, QObject *comm_operate, quint32 c
     qv_register_comm_meta_types();
 
     m_thread = new QThread;
+    // Requests posted to the adapter before its thread ends are run (each
+    // bounded by its time-out) and free their records.
+    connect(
+        m_thread, &QThread::finished, this, []() { QCoreApplication::sendPostedEvents(); }, Qt::DirectConnection);
     moveToThread(m_thread);
     m_thread->start(QThread::InheritPriority);
 

@@ -100,15 +100,18 @@ CQvCommOperate::CQvCommOperate(QObject *parent, CQvGlobalFunction *global, const
     m_answer_post->adapter_thread = m_adapter->thread();
 
     m_thread = new QThread;
-    // The timers stop in their own thread when it ends, however it was
-    // told to: as it finishes, before its event dispatcher goes.
+    // As the thread finishes, however it was told to end, before its event
+    // dispatcher goes: the calls posted to it before are taken (a job
+    // posted is taken, and freed with the object; nothing is sent any
+    // more), then the timers stop in their own thread. (With this object
+    // as the context: one deleted in its own thread takes the connection
+    // along.)
     QTimer *delay_timer = m_delay_timer;
     QTimer *poll_timer = m_poll_timer;
-    // (With this object as the context: one deleted in its own thread
-    // takes the connection along.)
     connect(
         m_thread, &QThread::finished, this,
         [delay_timer, poll_timer]() {
+            QCoreApplication::sendPostedEvents();
             delay_timer->stop();
             poll_timer->stop();
         },
