@@ -5,8 +5,9 @@
 // crash, no hang, no more steps than elements, every step has at least as
 // many data words as registers and the launcher's widths; checked against
 // the widths, a sequence gives all its steps or none, and none of them
-// names a register (the first or the last of its run) or writes a value
-// the widths cannot carry.
+// names a register (the first or the last of its run), writes a value
+// the widths cannot carry or is more than one request of the link carries.
+#include "comm/request_fit.h"
 #include "core/text_cipher.h"
 #include "core/xml_operate.h"
 #include "fuzz_file_input.h"
@@ -61,6 +62,7 @@ void run_sequences(const QString &path, const CQvSensorSequence::SContext &conte
                       "last address of the run fits");
             for (int i = 0; step.kind == QV_STEP_WRITE_REGS && quint64(i) < quint64(step.count); ++i)
                 check(fits(step.data.at(i), context.data_bytes), "written value fits");
+            check(CQvRequestFit::fits(context.comm_type, step), "one request carries it");
         }
     }
 }
@@ -81,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     context.addr_bytes = quint8(size % 5);
     context.data_bytes = quint8(size % 3 + 1);
     context.addr_step = quint8(size % 7 < 5 ? 1 : 2);
+    // The bridge's interface, or adb's.
+    context.comm_type = size % 2 == 0 ? 0 : 2;
     context.rx_handlers.insert(QStringLiteral("check"), &answer_check);
 
     run_sequences(qv_fuzz_write_input("sensor.xml", data, size), context);
