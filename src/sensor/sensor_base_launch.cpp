@@ -21,6 +21,7 @@
 #include "widgets/tool_bar.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -101,6 +102,15 @@ CQvSensorBaseLaunch::~CQvSensorBaseLaunch()
             delete label.data();
     }
     channel_status_labels.clear();
+}
+
+void CQvSensorBaseLaunch::closeEvent(QCloseEvent *event)
+{
+    CQvChipLaunch::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    window_closed = true;
+    record_future.waitForFinished();
 }
 
 void CQvSensorBaseLaunch::reset_state()

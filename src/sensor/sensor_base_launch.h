@@ -91,6 +91,14 @@ public:
                         quint16 usb_follow_up_wait);
     ~CQvSensorBaseLaunch() override;
 
+protected:
+    // An accepted close lets the record task in flight end and starts no
+    // other: the window goes once control is back in the event loop, its
+    // derived parts before this one. Code that deletes a launcher directly
+    // closes it first.
+    void closeEvent(QCloseEvent *event) override;
+
+public:
     // --- start-up
     // Log and central splitter; on a failure a warning box and the
     // application told to quit.
@@ -357,7 +365,11 @@ public:
     CQvSensorRecordPlan::SFormat record_format;
     bool record_status_shown = false;
     CQvSensorRecorder recorder;
+    // The record task calls the line hooks of the whole launcher: it ends
+    // before a closed window goes (its derived parts first), and none
+    // starts after the window was closed.
     QFuture<bool> record_future;
+    bool window_closed = false;
     QPointer<QTimer> record_sync_timer;
     bool record_box_open = false;
 

@@ -514,6 +514,8 @@ bool CQvSensorBaseLaunch::take_status_snapshot(const QMap<QString, CQvChipRegFie
 
 void CQvSensorBaseLaunch::record_reading(const SReadingPlan &plan)
 {
+    if (window_closed)
+        return;
     const QString time = QDateTime::currentDateTime().toString(record_time_format);
     record_snapshot.clear();
     record_empty_cells.clear();

@@ -22,9 +22,12 @@
 #include "widgets/value_control.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -118,6 +121,29 @@ public:
         CGraphLaunch::graph_module_check(settings, config);
         settings.parent = this;
         return true;
+    }
+};
+
+// The same launcher whose record line hook, run by the record task, counts
+// the lines it builds once the test has seen the window close, and whether
+// it is running.
+class CLineHookLaunch : public CGraphLaunch
+{
+public:
+    using CGraphLaunch::CGraphLaunch;
+
+    std::atomic<bool> closed{false};
+    std::atomic<bool> in_hook{false};
+    std::atomic<int> lines_after_close{0};
+
+    QString build_record_line(const QMap<quint16, QList<quint32>> &snapshot, const QString &time) override
+    {
+        in_hook.store(true);
+        if (closed.load())
+            ++lines_after_close;
+        const QString line = CGraphLaunch::build_record_line(snapshot, time);
+        in_hook.store(false);
+        return line;
     }
 };
 
@@ -541,6 +567,35 @@ private slots:
     // Recording switched off and on again in a later second while the loop
     // is stopped: the new recording's file counts its own lines, also after
     // a recording that filled its file.
+    // A closed window goes with its derived parts first: once its close is
+    // accepted no record task runs the line hook any more, also for the
+    // readings that end before the window goes.
+    void a_closed_window_runs_no_record_hook()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start_linked<CLineHookLaunch>();
+        QVERIFY(launch != nullptr && launch->data_graph_page);
+        launch->comm->set_chip_connected(true);
+        launch->data_graph_page->get_shown_charts() = {0, 1};
+        launch->data_graph_page->get_record_box()->click();
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+
+        QPointer<CLineHookLaunch> alive(launch);
+        QVERIFY(launch->close());
+        launch->closed.store(true);
+        QVERIFY(!launch->in_hook.load());
+        const int readings = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= readings + 2; }));
+        launch->record_future.waitForFinished();
+        QCOMPARE(launch->lines_after_close.load(), 0);
+
+        QVERIFY(fixture.wait([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return alive.isNull();
+        }));
+    }
+
     void a_recording_switched_on_again_counts_its_own_lines()
     {
         CQvSensorRefFixture fixture;

@@ -62,6 +62,9 @@ public:
 
     ~CQvSensorRefFixture()
     {
+        // As the program does: the window is closed before it goes.
+        if (m_launch)
+            m_launch->close();
         delete m_launch.data();
         CQvSensorBaseLaunch::set_application_quitter(nullptr);
         CQvSensorBaseLaunch::set_detached_starter(nullptr);
