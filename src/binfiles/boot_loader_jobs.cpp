@@ -12,6 +12,8 @@
 #include "widgets/push_button.h"
 #include "widgets/text_edit.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -48,6 +50,14 @@ QHash<const CQvCommOperate *, const CQvBootLoaderMoudle *> &board_holders()
 {
     static QHash<const CQvCommOperate *, const CQvBootLoaderMoudle *> holders;
     return holders;
+}
+
+// Whether a progress line replaces the line before it: both count steps of
+// the same kind.
+bool replaces_progress(const QString &last, const QString &text)
+{
+    const QString steps = QStringLiteral("steps]:");
+    return last.contains(steps) && text.contains(steps) && bracket_text(last) == bracket_text(text);
 }
 
 }  // namespace
@@ -343,23 +353,48 @@ void CQvBootLoaderMoudle::show_pending()
 {
     if (m_log_pane == nullptr)
         return;
-    check_log_rows();
     QString pending;
     pending.swap(m_pending_log);
-    if (pending.isEmpty())
+    if (!pending.isEmpty())
+        add_log_text(pending, QStringLiteral("black"), true);
+}
+
+void CQvBootLoaderMoudle::add_log_text(const QString &text, const QString &colour, bool progress)
+{
+    if (m_log_pane == nullptr)
         return;
-    QTextDocument *document = m_log_pane->document();
-    const QString last = document->lastBlock().text();
-    const QString steps = QStringLiteral("steps]:");
-    if (last.contains(steps) && pending.contains(steps) && bracket_text(last) == bracket_text(pending)) {
-        // A progress line replaces the previous one of the same kind.
-        QTextCursor cursor(document);
-        cursor.movePosition(QTextCursor::End);
-        cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-        cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
+    if (!m_log_full) {
+        QTextDocument *document = m_log_pane->document();
+        const bool replace = progress && replaces_progress(document->lastBlock().text(), text);
+        const int lines = text.count(QLatin1Char('\n')) + (replace ? 0 : 1);
+        if (document->isEmpty() || document->blockCount() + lines <= QV_BOOT_LOG_ROWS) {
+            if (replace) {
+                QTextCursor cursor(document);
+                cursor.movePosition(QTextCursor::End);
+                cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+                cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+            }
+            m_log_pane->append_text(text, colour);
+            return;
+        }
+        // Full: the question comes from the event loop, since a job's end
+        // may be what brought the text here.
+        m_log_full = true;
+        const QPointer<CQvBootLoaderMoudle> page(this);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [page]() {
+                if (!page.isNull())
+                    page->ask_log_rows();
+            },
+            Qt::QueuedConnection);
     }
-    m_log_pane->append_text(pending, QStringLiteral("black"));
+    if (progress && !m_held_lines.isEmpty() && replaces_progress(m_held_lines.last().text, text)) {
+        m_held_lines.last() = SHeldLine{text, colour, progress};
+        return;
+    }
+    m_held_lines.append(SHeldLine{text, colour, progress});
 }
 
 // ---------------------------------------------------------------- templates
@@ -1031,7 +1066,6 @@ bool CQvBootLoaderMoudle::update_result(void *owner, bool ok)
     if (page == nullptr || page->m_log_pane == nullptr)
         return false;
     CQvPushButton *button = page->m_buttons.value(QStringLiteral("btn_update_configuraion_file"));
-    page->check_log_rows();
     if (button == nullptr)
         return false;
     for (const SQvBootFileRecord &record : qAsConst(page->m_file_records)) {

@@ -237,37 +237,48 @@ void CQvBootLoaderMoudle::init_connections()
 
 void CQvBootLoaderMoudle::print_log(const QString &text, const QString &colour)
 {
-    if (m_log_pane != nullptr)
-        m_log_pane->append_text(text, colour);
+    add_log_text(text, colour, false);
 }
 
 void CQvBootLoaderMoudle::print_line(const QString &text)
 {
     if (m_log_pane == nullptr)
         return;
-    check_log_rows();
     emit m_sig_print_log(text, QStringLiteral("black"));
 }
 
-void CQvBootLoaderMoudle::check_log_rows()
+void CQvBootLoaderMoudle::ask_log_rows()
 {
-    if (m_log_pane == nullptr || m_log_pane->document()->blockCount() != QV_BOOT_LOG_ROWS)
-        return;
+    // The boxes run the event loop: jobs end meanwhile (their lines wait
+    // for the clear), and a close of the window may take the page with it.
+    const QPointer<CQvBootLoaderMoudle> page(this);
     const int answer = CQvDialogSeam::information(
         this, QStringLiteral("Tips"),
         QStringLiteral("The maximum number of log rows has been reached, all logs will be cleared."
                        "Would you want to save log information?"),
         QMessageBox::Yes | QMessageBox::No);
+    if (page.isNull())
+        return;
     if (answer == QMessageBox::Yes) {
         const QString path =
             get_save_file_name(this, QStringLiteral("Save log info"), QStringLiteral("Txt file(*.txt)"));
+        if (page.isNull())
+            return;
         if (!path.isEmpty()) {
             QString failure;
-            if (!m_log_pane->write_file(path, &failure))
+            if (!m_log_pane->write_file(path, &failure)) {
                 CQvDialogSeam::warning(nullptr, QStringLiteral("Write file error!"), failure);
+                if (page.isNull())
+                    return;
+            }
         }
     }
     m_log_pane->clear();
+    m_log_full = false;
+    QList<SHeldLine> held;
+    held.swap(m_held_lines);
+    for (const SHeldLine &line : qAsConst(held))
+        add_log_text(line.text, line.colour, line.progress);
 }
 
 QString CQvBootLoaderMoudle::get_save_file_name(QWidget *parent, const QString &caption, const QString &filter)

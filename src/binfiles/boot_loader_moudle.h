@@ -169,7 +169,6 @@ public:
 
     // --- page services
     void print_line(const QString &text);
-    void check_log_rows();
     QString get_save_file_name(QWidget *parent, const QString &caption, const QString &filter);
     bool find_region_by_size(int count, QString *kind) const;
 
@@ -390,6 +389,14 @@ private:
     void job_finished(SJobContext *context, ENext next, const SQvBootJobTemplate &job_template, bool with_record);
     void finish_later(SJobContext *context, ENext next, const SQvBootJobTemplate &job_template, bool with_record);
     void show_pending();
+    // Every line of the log pane goes in here. When the pane cannot take
+    // the text without going past QV_BOOT_LOG_ROWS lines, the page asks
+    // (once, from the event loop, never inside a job's end) whether to save
+    // the log before it is cleared; what arrives meanwhile waits and goes
+    // in after the clear. A progress line replaces the previous one of the
+    // same kind.
+    void add_log_text(const QString &text, const QString &colour, bool progress);
+    void ask_log_rows();
     int watchdog_ms(const SQvCommQueueParam *job) const;
     QString value_hex(quint32 value) const;
     QString data_hex(quint32 value) const;
@@ -435,6 +442,17 @@ private:
 
     // GUI thread only.
     QString m_pending_log;
+    // Lines that came while the pane was full, in order.
+    struct SHeldLine
+    {
+        QString text;
+        QString colour;
+        bool progress = false;
+    };
+    // The pane is full: the question is on its way or up, and new lines wait
+    // in m_held_lines.
+    bool m_log_full = false;
+    QList<SHeldLine> m_held_lines;
     QSet<SJobContext *> m_contexts;
     // The context whose end a check handler handles now.
     SJobContext *m_handling = nullptr;

@@ -131,6 +131,28 @@ inline QList<SQvBootImageArea> boot_image_areas()
     return {boot, firmware};
 }
 
+// The lines "1", "2", ... "count", as a full log pane is filled.
+inline QStringList numbered_lines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QString::number(i);
+    return lines;
+}
+
+// How often the page asked whether to save its full log.
+inline int log_questions(const QList<CQvDialogSeam::SRequest> &asked)
+{
+    int questions = 0;
+    for (const CQvDialogSeam::SRequest &request : asked) {
+        questions += request.kind == CQvDialogSeam::EKind::Information
+                             && request.text.startsWith(QLatin1String("The maximum number of log rows"))
+                         ? 1
+                         : 0;
+    }
+    return questions;
+}
+
 // A register request the board saw: read or write, first address, count
 // and the first value written.
 struct SBoardAccess

@@ -95,6 +95,8 @@ private slots:
     void erase_sector_button_data();
     void erase_sector_button();
     void erase_chip_button();
+    void full_log_after_a_job_end_data();
+    void full_log_after_a_job_end();
     void single_and_block_reads();
     void block_read_while_the_queue_is_busy();
     void single_writes_data();
@@ -315,6 +317,61 @@ void TestBootLoaderJobs::erase_chip_button()
         k_wait_ms);
     QCOMPARE(bench.board.flash_word(0x40), 0xFFFFFFFFu);
     QCOMPARE(board_writes(bench.board, k_fcmd), QList<quint32>{4});
+}
+
+void TestBootLoaderJobs::full_log_after_a_job_end_data()
+{
+    QTest::addColumn<bool>("close");
+
+    // The question runs the event loop: the window may close meanwhile,
+    // taking the page with it, or the engineer answers after the job's
+    // time; the job's end is over before the question comes.
+    QTest::newRow("the window closes") << true;
+    QTest::newRow("answered after a while") << false;
+}
+
+void TestBootLoaderJobs::full_log_after_a_job_end()
+{
+    QFETCH(bool, close);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("log.txt");
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    page->m_templates[12].on_end = &CQvBootLoaderMoudle::erase_chip_on_finished;
+    SQvSeamScript seam;
+    seam.answer = [&](const CQvDialogSeam::SRequest &request) -> QVariant {
+        if (request.kind == CQvDialogSeam::EKind::SaveFile)
+            return path;
+        if (close) {
+            bench.page.reset();
+            return int(QMessageBox::No);
+        }
+        // As the box's own event loop would, until the operation is over.
+        wait_for([&bench]() { return !bench.page->is_busy(); });
+        return int(QMessageBox::Yes);
+    };
+    seam.install();
+
+    // The erase's banner fills the pane; the end's line asks.
+    const QStringList lines = numbered_lines(65534);
+    page->m_log_pane->setPlainText(lines.join('\n'));
+    page->findChild<QPushButton *>("btn_erase_chip")->click();
+    BOOT_WAIT_VERIFY(!seam.asked.isEmpty() && bench.comm->is_idle() && (!bench.page || !bench.page->is_busy()),
+                     k_wait_ms);
+    QVERIFY(bench.drain());
+
+    QCOMPARE(log_questions(seam.asked), 1);
+    if (close) {
+        QVERIFY(!bench.page);
+        return;
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).split('\n'),
+             lines + QStringList{"**********************Erase Chip**********************"});
+    QCOMPARE(page->pane_lines(), QStringList{"[Erase]:  Erase chip success!"});
+    QCOMPARE(bench.board.flash_word(0x40), 0xFFFFFFFFu);
 }
 
 void TestBootLoaderJobs::single_and_block_reads()

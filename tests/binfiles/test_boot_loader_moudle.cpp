@@ -56,6 +56,8 @@ private slots:
     void callbacks_without_a_job();
     void row_limit_data();
     void row_limit();
+    void row_limit_asks_once_data();
+    void row_limit_asks_once();
     void save_dialog_refuses_system_folders_data();
     void save_dialog_refuses_system_folders();
 };
@@ -511,6 +513,7 @@ void TestBootLoaderMoudle::row_limit()
         CQvFileSizeLimit disk(full_disk ? 4096 : RLIM_INFINITY);
         QVERIFY(disk.ok());
         page->print_line("after the limit");
+        bench.drain();
     }
     QVERIFY(!seam.asked.isEmpty());
     const CQvDialogSeam::SRequest &box = seam.asked.first();
@@ -546,6 +549,58 @@ void TestBootLoaderMoudle::row_limit()
     }
     // Cleared in every case; the new line is the only one.
     QTRY_COMPARE(page->pane_lines(), QStringList{"after the limit"});
+}
+
+void TestBootLoaderMoudle::row_limit_asks_once_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QStringList>("arriving");
+    QTest::addColumn<QString>("during");
+    QTest::addColumn<QStringList>("after");
+
+    // Lines that would take the pane past the limit ask before any line is
+    // pushed out of it.
+    QTest::newRow("several lines at once") << 65533 << QStringList{"a\nb\nc\nd\ne", "f"} << QString()
+                                           << QStringList{"a", "b", "c", "d", "e", "f"};
+    // Lines that come while the question is up neither ask again nor go.
+    QTest::newRow("lines while the question is up")
+        << 65535 << QStringList{"x", "y"} << QString("during") << QStringList{"x", "y", "during"};
+}
+
+void TestBootLoaderMoudle::row_limit_asks_once()
+{
+    QFETCH(int, before);
+    QFETCH(QStringList, arriving);
+    QFETCH(QString, during);
+    QFETCH(QStringList, after);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("log.txt");
+    SBootBench bench;
+    CTestBootPage *page = bench.make_page();
+    SQvSeamScript seam;
+    seam.answer = [&](const CQvDialogSeam::SRequest &request) -> QVariant {
+        if (request.kind == CQvDialogSeam::EKind::SaveFile)
+            return path;
+        // One line while the question is up.
+        QString line;
+        line.swap(during);
+        if (!line.isEmpty())
+            page->print_line(line);
+        return int(QMessageBox::Yes);
+    };
+    seam.install();
+
+    const QStringList lines = numbered_lines(before);
+    page->m_log_pane->setPlainText(lines.join('\n'));
+    for (const QString &line : qAsConst(arriving))
+        page->print_line(line);
+    QVERIFY(bench.drain());
+
+    QCOMPARE(log_questions(seam.asked), 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).split('\n'), lines);
+    QCOMPARE(page->pane_lines(), after);
 }
 
 void TestBootLoaderMoudle::save_dialog_refuses_system_folders_data()
