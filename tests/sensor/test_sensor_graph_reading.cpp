@@ -389,7 +389,9 @@ private slots:
         calib.steps = {write, write, write};
         launch->control_commands = {calib};
         launch->comm->set_chip_connected(true);
-        fixture.board()->set_latency(30);
+        // Each step answered just within its time-out: the command keeps the
+        // queue busy long enough for a loaded machine to see it.
+        fixture.board()->set_latency(300);
         QPushButton button(QStringLiteral("Calib"));
         QObject::connect(&button, &QPushButton::clicked, launch,
                          [launch]() { launch->control_button_on_clicked(QVariant()); });
