@@ -403,6 +403,10 @@ void CQvCommOperate::go_idle()
     m_step_index = 0;
     m_step_count = 0;
     m_adapter->enable_adb_logout(true);
+    // An answer to the open question that came while the queue was busy.
+    if (m_waiting_answer.waiting)
+        QMetaObject::invokeMethod(
+            this, [this]() { act_on_waiting_answer(); }, Qt::QueuedConnection);
 }
 
 void CQvCommOperate::start_next_job()
@@ -1030,6 +1034,8 @@ bool CQvCommOperate::change_comm_type(int comm_type)
             this, [this, comm_type]() { change_comm_type(comm_type); }, Qt::QueuedConnection);
         return true;
     }
+    m_return_expected = false;
+    new_plug(false);
     do_reset(true);
     m_adapter->change_comm_type(quint32(comm_type));
     drive();
@@ -1066,8 +1072,25 @@ void CQvCommOperate::device_on_changed(bool plugged)
         m_device_absent.store(plugged);
 }
 
+void CQvCommOperate::new_plug(bool logged_in)
+{
+    // The open question was asked for the device that was there.
+    ++m_plug;
+    m_question = SQuestion();
+    m_waiting_answer = SWaitingAnswer();
+    if (m_return_expected) {
+        // The bridge the upgrade sent away: its log-out, then its log-in.
+        if (logged_in)
+            m_return_expected = false;
+        return;
+    }
+    end_upgrade();
+}
+
 void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer)
 {
+    // Before the launcher hears of it: its view of the upgrade follows.
+    new_plug(answer.ok);
     if (!answer.ok) {
         do_reset(m_last_plug_state != 1);
     } else if (answer.state == 0) {
@@ -1151,7 +1174,13 @@ bool CQvCommOperate::ask_to_upgrade(const QString &name, SQvCommRxParam *answer)
                 ? QStringLiteral("Upgrade firmware failed, do you want to upgrade again?")
                 : QStringLiteral("The current firmware \"%1\" does not match, do you want to upgrade the firmware?")
                       .arg(name);
-        request_message(QV_MESSAGE_QUESTION, QStringLiteral("Tips"), text, answer);
+        // The record that goes with the question carries its number; the
+        // question belongs to the device plugged now.
+        SQvCommRxParam record = answer != nullptr ? *answer : SQvCommRxParam();
+        m_question = SQuestion{++m_questions_asked, m_plug};
+        m_waiting_answer = SWaitingAnswer();
+        record.question = m_question.number;
+        request_message(QV_MESSAGE_QUESTION, QStringLiteral("Tips"), text, &record);
         return true;
     }
     give_up_upgrade();

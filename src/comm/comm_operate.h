@@ -125,8 +125,9 @@ public:
     // True while no usable device is there: the inverse of the last plug
     // event, flipped back when the log-in or log-out that followed failed.
     bool is_device_absent() const { return m_device_absent.load(); }
-    // True from a bridge firmware download being asked for until a bridge
-    // reports a matching firmware (the bridge goes and comes meanwhile).
+    // True from a bridge firmware download being asked for until the bridge
+    // reports a matching firmware (it goes and comes meanwhile), the upgrade
+    // is declined or given up, or another device is plugged.
     bool is_firmware_updating() const { return m_upgrade_requested.load(); }
     // The adapter's current interface number (g_protocol_types).
     int get_comm_type() const;
@@ -225,7 +226,9 @@ public slots:
     void device_on_changed(bool plugged);
     // The user's answer to a question of the firmware check (the answer
     // record that came with the question): an accepted upgrade starts the
-    // download, anything else leaves the link down. Acted on only while the
+    // download, anything else leaves the link down. Only the answer to the
+    // open question counts, and only while the device it was asked for is
+    // still plugged; one that comes while a job runs is acted on once the
     // queue is idle.
     void message_on_changed(EQvMessageValue value, SQvCommRxParam *answer);
     // Posts one cache poll job.
@@ -272,6 +275,11 @@ private:
     bool check_firmware(SQvCommRxParam *answer);
     bool ask_to_upgrade(const QString &name, SQvCommRxParam *answer);
     void give_up_upgrade();
+    // A new plug (or link): the open question and the upgrade state belong
+    // to the device that was there, unless the bridge was sent away by the
+    // upgrade itself.
+    void new_plug(bool logged_in);
+    void end_upgrade();
 
     // Bridge firmware download (comm_operate_firmware.cpp).
     SQvFirmwareEntry chosen_firmware() const;
@@ -279,6 +287,9 @@ private:
     bool check_firmware_file(SQvFirmwareImage *image);
     void request_message(EQvMessageType type, const QString &title, const QString &text, SQvCommRxParam *answer);
     void firmware_not_matched();
+    bool question_is_open(quint64 number) const;
+    void act_on_answer(EQvMessageValue value, const SQvCommRxParam &answer);
+    void act_on_waiting_answer();
     SQvCommQueueParam *new_boot_job();
     void run_boot_sequence();
     void check_boot_information(const SQvCommRxParam &answer);
@@ -287,6 +298,7 @@ private:
     void post_verify_and_start();
     static bool boot_information_end(void *owner, SQvCommRxParam *answer);
     static bool download_end(void *owner, SQvCommRxParam *answer);
+    static bool enter_boot_error(void *owner, SQvCommRxParam *answer);
     static bool boot_error(void *owner, SQvCommRxParam *answer);
     static bool verify_error(void *owner, SQvCommRxParam *answer);
     void do_reset(bool emit_dev);
@@ -372,6 +384,30 @@ private:
     quint8 m_upgrade_attempts = 0;
     quint8 m_jump_count = 0;
     quint32 m_last_plug_state = 3;
+    // Each plug answer (a device logged in or out) and each link switch is
+    // a new plug; its number.
+    quint64 m_plug = 0;
+    // The bridge was sent away by the upgrade (into its boot loader, or out
+    // of it after a download): its next log-out and log-in are the same
+    // device coming back, not a new one.
+    bool m_return_expected = false;
+    // The question to the user that is open: its number (0: none) and the
+    // plug it was asked for. Its answer brings the number back.
+    struct SQuestion
+    {
+        quint64 number = 0;
+        quint64 plug = 0;
+    };
+    SQuestion m_question;
+    quint64 m_questions_asked = 0;
+    // An answer to the open question that came while a job ran.
+    struct SWaitingAnswer
+    {
+        bool waiting = false;
+        EQvMessageValue value = QV_MESSAGE_NO_ANSWER;
+        SQvCommRxParam answer;
+    };
+    SWaitingAnswer m_waiting_answer;
 
     // Where the adapter's answers are posted; cleared before destruction.
     struct SAnswerPost;

@@ -98,9 +98,16 @@ void CQvCommOperate::firmware_not_matched()
     emit m_comm_status_changed(false, QStringLiteral("Firmware not match"));
 }
 
+void CQvCommOperate::end_upgrade()
+{
+    m_upgrade_requested = false;
+    m_upgrade_attempts = 0;
+}
+
 void CQvCommOperate::give_up_upgrade()
 {
-    m_upgrade_attempts = 0;
+    end_upgrade();
+    m_return_expected = false;
     do_reset(true);
     log(QStringLiteral("Failed to upgrade firmware: Maximum number of times exceeded."), EQvLogType::Error, true);
     request_message(QV_MESSAGE_ERROR, QStringLiteral("Error"),
@@ -121,18 +128,44 @@ void CQvCommOperate::message_on_changed(EQvMessageValue value, SQvCommRxParam *a
             Qt::QueuedConnection);
         return;
     }
-    if (!m_idle.load())
+    // An answer to anything but the open question (one asked for a device
+    // that has gone since, or one asked again meanwhile) does nothing.
+    if (answer == nullptr || !question_is_open(answer->question))
         return;
-    if (value != QV_MESSAGE_ACCEPTED) {
-        firmware_not_matched();
+    if (!m_idle.load()) {
+        // Acted on when the running job and those waiting have ended.
+        m_waiting_answer = SWaitingAnswer{true, value, *answer};
         return;
     }
-    if (!check_firmware_file(nullptr)) {
+    act_on_answer(value, *answer);
+}
+
+bool CQvCommOperate::question_is_open(quint64 number) const
+{
+    return number != 0 && number == m_question.number && m_question.plug == m_plug;
+}
+
+void CQvCommOperate::act_on_waiting_answer()
+{
+    if (!m_waiting_answer.waiting || !m_idle.load())
+        return;
+    const SWaitingAnswer waiting = m_waiting_answer;
+    m_waiting_answer = SWaitingAnswer();
+    if (question_is_open(waiting.answer.question))
+        act_on_answer(waiting.value, waiting.answer);
+}
+
+void CQvCommOperate::act_on_answer(EQvMessageValue value, const SQvCommRxParam &answer)
+{
+    m_question = SQuestion();
+    m_waiting_answer = SWaitingAnswer();
+    if (value != QV_MESSAGE_ACCEPTED || !check_firmware_file(nullptr)) {
+        end_upgrade();
         firmware_not_matched();
         return;
     }
     m_upgrade_requested = true;
-    if (answer != nullptr && answer->state == 1)
+    if (answer.state == 1)
         run_boot_sequence();
     else
         post_enter_boot_job();
@@ -175,6 +208,9 @@ void CQvCommOperate::post_enter_boot_job()
     step.global_param.module = k_enter_boot_module;
     step.global_param.event = k_enter_boot_event;
     job->steps.append(step);
+    // The bridge restarts into its boot loader: the same device comes back.
+    job->error_handler = &CQvCommOperate::enter_boot_error;
+    m_return_expected = true;
     start_comm(job, true);
 }
 
@@ -211,6 +247,8 @@ void CQvCommOperate::run_boot_sequence()
         delete job;
         return;
     }
+    // After the download the bridge restarts into the new application.
+    m_return_expected = true;
     start_comm(job, true);
 }
 
@@ -286,11 +324,21 @@ bool CQvCommOperate::download_end(void *owner, SQvCommRxParam *)
     return true;
 }
 
+bool CQvCommOperate::enter_boot_error(void *owner, SQvCommRxParam *)
+{
+    // The bridge did not take the command: it stays as it is.
+    if (owner != nullptr)
+        static_cast<CQvCommOperate *>(owner)->m_return_expected = false;
+    return true;
+}
+
 bool CQvCommOperate::boot_error(void *owner, SQvCommRxParam *answer)
 {
     if (owner == nullptr)
         return false;
     auto *self = static_cast<CQvCommOperate *>(owner);
+    // The bridge stays in its boot loader.
+    self->m_return_expected = false;
     ++self->m_upgrade_attempts;
     return self->ask_to_upgrade(self->m_fw_version, answer);
 }

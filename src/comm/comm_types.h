@@ -174,6 +174,9 @@ struct SQvCommRxParam
     quint16 extra = 0;  // plug answers of the USB bridge: the ui_protocol to use
     quint32 data[QV_RX_DATA_WORDS] = {};
     QString message;
+    // The record that goes with a question to the user: the question's
+    // number, which its answer brings back (CQvCommOperate); 0 otherwise.
+    quint64 question = 0;
 };
 
 // What a handler of a job that names its owner's guard learns besides the

@@ -252,6 +252,15 @@ public:
     bool wifi_connecting = false;
     bool wire_choice_pending = false;
     bool message_box_open = false;
+    // Requests that came while a box was open, each with its own copy of
+    // the answer record: shown in order once that box closed.
+    struct SWaitingMessage
+    {
+        SQvMessageParam message;
+        bool has_answer = false;
+        SQvCommRxParam answer;
+    };
+    QList<SWaitingMessage> waiting_messages;
     bool save_modified_only = false;
     bool txt_block_mode = false;
     bool reg_cfg_option = false;
@@ -367,6 +376,9 @@ private:
     // A job of the launcher (requester kind 1, owned by the launcher, a copy
     // of the adapter parameters) with these steps.
     SQvCommQueueParam *make_job(const QList<SQvCommStep> &steps, bool synchronise);
+    // One message box of the communication object, with the hooks around
+    // it; a question's answer goes back with the record.
+    void show_message(const SQvMessageParam &request, SQvCommRxParam *answer);
     void refill_device_addrs(const QStringList &texts);
     void set_path_edits_enabled(bool drv_and_chip, bool push);
     void send_path(const QString &key, const QString &text, const QString &accepted);

@@ -479,24 +479,39 @@ void CQvChipLaunch::update_quick_setting_params()
 void CQvChipLaunch::message_on_handled(SQvMessageParam *message, SQvCommRxParam *answer)
 {
     std::unique_ptr<SQvMessageParam> request(message);
-    if (!request || message_box_open)
+    if (!request)
         return;
+    if (message_box_open) {
+        // The open box's event loop brought it: it comes next.
+        waiting_messages.append(
+            SWaitingMessage{*request, answer != nullptr, answer != nullptr ? *answer : SQvCommRxParam()});
+        return;
+    }
     message_box_open = true;
-    message_begin_handler(request->type);
+    show_message(*request, answer);
+    while (!waiting_messages.isEmpty()) {
+        SWaitingMessage next = waiting_messages.takeFirst();
+        show_message(next.message, next.has_answer ? &next.answer : nullptr);
+    }
+    message_box_open = false;
+}
+
+void CQvChipLaunch::show_message(const SQvMessageParam &request, SQvCommRxParam *answer)
+{
+    message_begin_handler(request.type);
     EQvMessageValue value = QV_MESSAGE_NO_ANSWER;
-    switch (request->type) {
+    switch (request.type) {
     case QV_MESSAGE_QUESTION: {
         const int button =
-            CQvDialogSeam::question(nullptr, request->title, request->text, QMessageBox::Yes | QMessageBox::No);
+            CQvDialogSeam::question(nullptr, request.title, request.text, QMessageBox::Yes | QMessageBox::No);
         value = button == QMessageBox::Yes ? QV_MESSAGE_ACCEPTED : QV_MESSAGE_DECLINED;
         emit m_message_changed(value, answer);
         break;
     }
-    case QV_MESSAGE_ERROR: CQvDialogSeam::critical(nullptr, request->title, request->text, QMessageBox::Ok); break;
-    default: CQvDialogSeam::information(nullptr, request->title, request->text, QMessageBox::Ok); break;
+    case QV_MESSAGE_ERROR: CQvDialogSeam::critical(nullptr, request.title, request.text, QMessageBox::Ok); break;
+    default: CQvDialogSeam::information(nullptr, request.title, request.text, QMessageBox::Ok); break;
     }
-    message_end_handler(request->type, value);
-    message_box_open = false;
+    message_end_handler(request.type, value);
 }
 
 // Wireless adb.

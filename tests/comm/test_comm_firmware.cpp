@@ -26,6 +26,7 @@ constexpr int k_wait_ms = 20000;
 const QByteArray k_prefix("\x02\x01\x00\x00", 4);
 const QByteArray k_old_identity("QV32F1 V1.2\0", 12);
 const QByteArray k_new_identity("QV32F1 V2.0\0", 12);
+const QByteArray k_other_identity("QV32F1 V1.3\0", 12);
 
 QByteArray image_of(int size, int seed = 3)
 {
@@ -319,13 +320,23 @@ private slots:
         QCOMPARE(probe->messages.size(), 3);
     }
 
-    void an_answer_while_a_job_runs_is_ignored()
+    void an_answer_while_a_job_runs_is_acted_on_after_it_data()
     {
+        QTest::addColumn<int>("value");
+        QTest::newRow("accepted") << int(QV_MESSAGE_ACCEPTED);
+        QTest::newRow("declined") << int(QV_MESSAGE_DECLINED);
+    }
+
+    void an_answer_while_a_job_runs_is_acted_on_after_it()
+    {
+        QFETCH(int, value);
         const QString path = write_firmware("fw20.bin", firmware_file(image_of(40)));
         make_comm(table_of({{"QV32F1 V2.0", path, ""}}));
         comm->device_on_changed(true);
         message(0);
         QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        board->set_identity(k_prefix, k_new_identity);
+        probe->clear();
 
         // A job that waits half a second before its one step.
         auto *job = new SQvCommQueueParam;
@@ -341,11 +352,155 @@ private slots:
                                           Q_ARG(bool, true)));
         QTRY_VERIFY_WITH_TIMEOUT(!comm->is_idle(), k_wait_ms);
         SQvCommRxParam answer = question_answers.last();
-        comm->message_on_changed(QV_MESSAGE_ACCEPTED, &answer);
-        QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).contains("01/01"), k_wait_ms);
+        comm->message_on_changed(EQvMessageValue(value), &answer);
+        if (value == QV_MESSAGE_ACCEPTED) {
+            QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+            QVERIFY(qv_drain_comm(comm, k_wait_ms));
+            QCOMPARE(request_names(board->requests()),
+                     (QStringList{"01/20", "01/01", "30/01", "E1", "E2", "E2", "E4", "E5", "01/20"}));
+            QCOMPARE(booting, 1);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(probe->events().contains("status 0 Firmware not match"), k_wait_ms);
+            QVERIFY(qv_drain_comm(comm, k_wait_ms));
+            QCOMPARE(request_names(board->requests()), (QStringList{"01/20", "01/01"}));
+            QVERIFY(!comm->is_link_established());
+        }
+        // Once.
+        QCOMPARE(probe->events().count("status 0 Firmware not match"), value == QV_MESSAGE_ACCEPTED ? 0 : 1);
+    }
+
+    // The engineer swaps the board while the question about it is open: the
+    // late answer does nothing, and the board plugged now gets its own
+    // question (or link).
+    void a_board_swapped_while_the_question_is_open_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QByteArray>("second");  // its identity; null: none plugged
+        QTest::newRow("yes, mismatching board") << int(QV_MESSAGE_ACCEPTED) << k_other_identity;
+        QTest::newRow("no, mismatching board") << int(QV_MESSAGE_DECLINED) << k_other_identity;
+        QTest::newRow("yes, matching board") << int(QV_MESSAGE_ACCEPTED) << k_new_identity;
+        QTest::newRow("no, matching board") << int(QV_MESSAGE_DECLINED) << k_new_identity;
+        QTest::newRow("yes, board gone") << int(QV_MESSAGE_ACCEPTED) << QByteArray();
+    }
+
+    void a_board_swapped_while_the_question_is_open()
+    {
+        QFETCH(int, value);
+        QFETCH(QByteArray, second);
+        const QString path = write_firmware("fw20.bin", firmware_file(image_of(40)));
+        make_comm(table_of({{"QV32F1 V2.0", path, ""}}));
+        comm->device_on_changed(true);
+        QCOMPARE(message(0).text, upgrade_question("QV32F1 V2.0"));
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        SQvCommRxParam first = question_answers.last();
+
+        board->unplug();
+        const bool mismatching = second == k_other_identity;
+        if (second.isNull()) {
+            QTRY_COMPARE_WITH_TIMEOUT(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}}), k_wait_ms);
+        } else {
+            board->set_identity(k_prefix, second);
+            board->plug();
+            if (mismatching) {
+                QCOMPARE(message(1).text, upgrade_question("QV32F1 V2.0"));
+                QCOMPARE(message(1).type, QV_MESSAGE_QUESTION);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+            }
+        }
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
-        QCOMPARE(request_names(board->requests()), (QStringList{"01/20", "01/01"}));
+        board->clear_history();
+        probe->clear();
+
+        comm->message_on_changed(EQvMessageValue(value), &first);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(request_names(board->requests()), QStringList());
+        QCOMPARE(probe->events(), QStringList());
         QCOMPARE(booting, 0);
+        QCOMPARE(comm->is_link_established(), !second.isNull() && !mismatching);
+        QVERIFY(!comm->is_firmware_updating());
+        if (!mismatching)
+            return;
+
+        // The second board's own question still counts.
+        board->set_identity(k_prefix, k_new_identity);
+        answer_last_question(EQvMessageValue(value));
+        if (value == QV_MESSAGE_ACCEPTED) {
+            QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+            QCOMPARE(request_names(board->requests()),
+                     (QStringList{"30/01", "E1", "E2", "E2", "E4", "E5", "01/20"}));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(probe->events().contains("status 0 Firmware not match"), k_wait_ms);
+        }
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+    }
+
+    // A download fails and the question that follows is declined or left
+    // open; then another board comes. The first upgrade's acceptance and
+    // count are not carried over to it.
+    void a_new_board_after_a_failed_upgrade_data()
+    {
+        QTest::addColumn<bool>("declined");     // else left open
+        QTest::addColumn<bool>("boot_loader");  // the new board runs its boot loader, else a mismatching application
+        QTest::newRow("declined, boot loader") << true << true;
+        QTest::newRow("declined, application") << true << false;
+        QTest::newRow("left open, boot loader") << false << true;
+        QTest::newRow("left open, application") << false << false;
+    }
+
+    void a_new_board_after_a_failed_upgrade()
+    {
+        QFETCH(bool, declined);
+        QFETCH(bool, boot_loader);
+        const QString path = write_firmware("fw20.bin", firmware_file(image_of(50)));
+        board->set_boot_text("QV32F1 BOOT");
+        make_comm(table_of({{"QV32F1 V2.0", path, ""}}));
+        // What the launcher would read when it hears of a removal.
+        QList<bool> updating_at_removal;
+        QObject listener;
+        QObject::connect(
+            comm, &CQvCommOperate::m_dev_changed, &listener,
+            [target = comm, &updating_at_removal](bool linked, ushort) {
+                if (!linked)
+                    updating_at_removal << target->is_firmware_updating();
+            },
+            Qt::QueuedConnection);
+        comm->device_on_changed(true);
+        message(0);
+        board->set_boot_failure(true);
+        answer_last_question(QV_MESSAGE_ACCEPTED);
+        QCOMPARE(message(1).text, QString("Upgrade firmware failed, do you want to upgrade again?"));
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_idle(), k_wait_ms);
+        if (declined) {
+            answer_last_question(QV_MESSAGE_DECLINED);
+            QTRY_VERIFY_WITH_TIMEOUT(probe->events().contains("status 0 Firmware not match"), k_wait_ms);
+            QVERIFY(qv_drain_comm(comm, k_wait_ms));
+            QVERIFY(!comm->is_firmware_updating());
+        }
+
+        board->set_boot_failure(false);
+        board->unplug();
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        if (!boot_loader)
+            board->start_application();
+        board->clear_history();
+        probe->clear();
+        board->plug();
+        // Asked as the first time, with nothing flashed.
+        QCOMPARE(message(0).text, upgrade_question("QV32F1 V2.0"));
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(request_names(board->requests()),
+                 boot_loader ? (QStringList{"E0", "E4", "E4", "E4", "E4"}) : QStringList{"01/20"});
+        QCOMPARE(booting, 1);
+        QVERIFY(!comm->is_firmware_updating());
+        if (boot_loader)
+            return;
+
+        // Its removal is heard of as that of a board without an upgrade.
+        updating_at_removal.clear();
+        board->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!updating_at_removal.isEmpty(), k_wait_ms);
+        QCOMPARE(updating_at_removal, QList<bool>{false});
     }
 
     void a_failed_download_asks_again_and_restarts_in_the_boot_loader()

@@ -56,7 +56,7 @@ private slots:
     void connect_switch();
     void message_requests_data();
     void message_requests();
-    void a_request_during_an_open_box_is_dropped();
+    void a_request_during_an_open_box_comes_after_it();
     void adb_device_address_data();
     void adb_device_address();
     void adb_paths_fill_the_device_list();
@@ -373,32 +373,36 @@ void TestLinkControl::message_requests()
     QVERIFY(!launch->message_box_open);
 }
 
-void TestLinkControl::a_request_during_an_open_box_is_dropped()
+void TestLinkControl::a_request_during_an_open_box_comes_after_it()
 {
     QObject::disconnect(launch, &CQvChipLaunch::m_message_changed, nullptr, nullptr);
-    QList<int> answers;
+    QList<QPair<int, quint64>> answers;
     QObject::connect(launch, &CQvChipLaunch::m_message_changed, launch,
-                     [&answers](EQvMessageValue answer, SQvCommRxParam *) { answers << int(answer); });
-    seam->answer = [this](const CQvDialogSeam::SRequest &) {
-        // Another request comes while the first box is open.
-        auto *second = new SQvMessageParam;
-        second->type = QV_MESSAGE_ERROR;
-        second->title = "Error";
-        second->text = "Second";
-        launch->message_on_handled(second, nullptr);
-        return QVariant(int(QMessageBox::Yes));
+                     [&answers](EQvMessageValue answer, SQvCommRxParam *record) {
+                         answers << qMakePair(int(answer), record != nullptr ? record->question : 0);
+                     });
+    // While the first box is open, an error and another question come (the
+    // question with its record, which is gone once its signal was handled).
+    QList<int> buttons{int(QMessageBox::Yes), int(QMessageBox::Ok), int(QMessageBox::No)};
+    seam->answer = [this, &buttons](const CQvDialogSeam::SRequest &) {
+        if (buttons.size() == 3) {
+            launch->message_on_handled(new SQvMessageParam{QV_MESSAGE_ERROR, "Error", "Second"}, nullptr);
+            SQvCommRxParam record;
+            record.question = 7;
+            launch->message_on_handled(new SQvMessageParam{QV_MESSAGE_QUESTION, "Tips", "Third"}, &record);
+        }
+        return QVariant(buttons.takeFirst());
     };
-    auto *first = new SQvMessageParam;
-    first->type = QV_MESSAGE_QUESTION;
-    first->title = "Tips";
-    first->text = "First";
     SQvCommRxParam record;
-    launch->message_on_handled(first, &record);
+    record.question = 6;
+    launch->message_on_handled(new SQvMessageParam{QV_MESSAGE_QUESTION, "Tips", "First"}, &record);
 
-    QCOMPARE(seam->asked.size(), 1);
-    QCOMPARE(seam->asked.first().text, QStringLiteral("First"));
-    QCOMPARE(answers, QList<int>({int(QV_MESSAGE_ACCEPTED)}));
-    QCOMPARE(launch->messages, QStringList({"begin 0", "end 0 0"}));
+    QStringList texts;
+    for (const CQvDialogSeam::SRequest &asked : seam->asked)
+        texts << asked.text;
+    QCOMPARE(texts, QStringList({"First", "Second", "Third"}));
+    QCOMPARE(answers, (QList<QPair<int, quint64>>{{int(QV_MESSAGE_ACCEPTED), 6}, {int(QV_MESSAGE_DECLINED), 7}}));
+    QCOMPARE(launch->messages, QStringList({"begin 0", "end 0 0", "begin 1", "end 1 2", "begin 0", "end 0 1"}));
     QVERIFY(!launch->message_box_open);
 }
 
