@@ -1038,6 +1038,10 @@ bool CQvCommOperate::change_comm_type(int comm_type)
     new_plug(false);
     do_reset(true);
     m_adapter->change_comm_type(quint32(comm_type));
+    // The new link starts with what it found; one without a board counts
+    // its device there until it reports it lost.
+    m_device_absent.store(false);
+    record_device_state();
     drive();
     return true;
 }
@@ -1066,10 +1070,29 @@ void CQvCommOperate::device_on_changed(bool plugged)
             this, [this, plugged]() { device_on_changed(plugged); }, Qt::QueuedConnection);
         return;
     }
-    m_device_absent.store(!plugged);
-    const bool done = plugged ? m_adapter->log_in(false) : m_adapter->log_out(false);
-    if (!done)
-        m_device_absent.store(plugged);
+    // The event is that of any USB device or disk: it only makes the link
+    // look for its own device, and what the link holds afterwards says
+    // whether one is there.
+    if (plugged)
+        m_adapter->log_in(false);
+    else
+        m_adapter->log_out(false);
+    record_device_state();
+}
+
+bool CQvCommOperate::bridge_link() const
+{
+    const int type = get_comm_type();
+    return type == IIC || type == SPI || type == MIPI;
+}
+
+void CQvCommOperate::record_device_state()
+{
+    // A bridge link has its device while it holds the board open (a plug
+    // answer still on its way from the link before a switch changes
+    // nothing); the other links tell of theirs by their plug answers.
+    if (bridge_link())
+        m_device_absent.store(!m_adapter->is_device_open());
 }
 
 void CQvCommOperate::new_plug(bool logged_in)
@@ -1091,6 +1114,10 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer)
 {
     // Before the launcher hears of it: its view of the upgrade follows.
     new_plug(answer.ok);
+    if (bridge_link())
+        record_device_state();
+    else
+        m_device_absent.store(!answer.ok);
     if (!answer.ok) {
         do_reset(m_last_plug_state != 1);
     } else if (answer.state == 0) {

@@ -122,8 +122,8 @@ public:
     // thread after the calls queued there before (a reset asked for first
     // does not undo it).
     void set_chip_connected(bool connected);
-    // True while no usable device is there: the inverse of the last plug
-    // event, flipped back when the log-in or log-out that followed failed.
+    // True while no usable device is there, as the link found after the
+    // last device event or link switch, or said in its last plug answer.
     bool is_device_absent() const { return m_device_absent.load(); }
     // True from a bridge firmware download being asked for until the bridge
     // reports a matching firmware (it goes and comes meanwhile), the upgrade
@@ -267,6 +267,10 @@ private:
     void end_unstarted_job(SQvCommQueueParam *job, const QString &message);
     void fail_job(const QString &message);
     void on_plug_answer(const SQvCommRxParam &answer);
+    // The link is one over a bridge board (IIC, SPI or MIPI).
+    bool bridge_link() const;
+    // Takes the device-absent flag from the bridge link's open board.
+    void record_device_state();
     void on_adapter_answer(const SQvCommRxParam &answer, bool from_request);
     // A job of the object itself (login, firmware): runs without link and
     // chip connection, requester 0, ends through its callbacks.

@@ -901,6 +901,35 @@ private slots:
         QVERIFY(!comm->is_device_absent());
     }
 
+    // The device events are those of any USB device or disk: whether the
+    // bridge is there is what its link finds after the event, not the event.
+    void another_device_leaves_the_bridge_as_it_is_data()
+    {
+        QTest::addColumn<bool>("bridge_stays");
+        QTest::newRow("a stick pulled while the bridge stays") << true;
+        QTest::newRow("a mouse plugged while the bridge is gone") << false;
+    }
+
+    void another_device_leaves_the_bridge_as_it_is()
+    {
+        QFETCH(bool, bridge_stays);
+        make_comm();
+        link();
+        if (!bridge_stays) {
+            board->unplug();
+            comm->device_on_changed(false);
+            QTRY_COMPARE_WITH_TIMEOUT(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}}), k_wait_ms);
+            QVERIFY(comm->is_device_absent());
+            probe->clear();
+        }
+        // The other device's event.
+        comm->device_on_changed(!bridge_stays);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(comm->is_device_absent(), !bridge_stays);
+        QCOMPARE(comm->is_link_established(), bridge_stays);
+        QVERIFY(probe->devices.isEmpty());
+    }
+
     void another_interface_links_at_once()
     {
         CQvFakeDriverLibrary fake;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSignalSpy>
 
 #include "support/test_paths.h"
 
@@ -54,6 +55,8 @@ private slots:
     void mode_label_by_link();
     void plugging_and_unplugging_the_board();
     void connect_switch();
+    void connect_after_another_device_data();
+    void connect_after_another_device();
     void message_requests_data();
     void message_requests();
     void a_request_during_an_open_box_comes_after_it();
@@ -312,6 +315,45 @@ void TestLinkControl::connect_switch()
     QCOMPARE(fixture->log.lines(),
              QStringList({"0 Clicked the \"Connect\" button.", "0 Clicked the \"Disconnect\" button."}));
     QCOMPARE(launch->connects, QList<bool>({true, true, false}));
+}
+
+void TestLinkControl::connect_after_another_device_data()
+{
+    QTest::addColumn<bool>("bridge_stays");
+    QTest::newRow("a stick pulled while the bridge stays") << true;
+    QTest::newRow("a mouse plugged while the bridge is gone") << false;
+}
+
+// The plug detector tells of any USB device or disk; Connect warns only
+// when the bridge itself is not there.
+void TestLinkControl::connect_after_another_device()
+{
+    QFETCH(bool, bridge_stays);
+    QVERIFY(fixture->link());
+    if (!bridge_stays) {
+        fixture->board()->unplug();
+        QVERIFY(fixture->plugs.send(false));
+        QVERIFY(fixture->wait([this] { return !launch->comm->is_link_established(); }));
+    }
+    const QByteArray other_device =
+        bridge_stays ? CQvPlugFeed::uevent("remove", "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/host6/"
+                                                     "target6:0:0/6:0:0:0/block/sdb",
+                                           {"SUBSYSTEM=block", "DEVNAME=sdb", "DEVTYPE=disk"})
+                     : CQvPlugFeed::uevent("add", "/devices/pci0000:00/0000:00:14.0/usb1/1-3",
+                                           {"SUBSYSTEM=usb", "DEVNAME=bus/usb/001/009", "DEVTYPE=usb_device",
+                                            "PRODUCT=46d/c077/7200", "BUSNUM=001", "DEVNUM=009"});
+    QSignalSpy events(launch->plug_detect, &CQvDevicePlugDetect::m_device_plug);
+    QVERIFY(fixture->plugs.send(other_device));
+    QVERIFY(fixture->wait([&events] { return events.size() == 1; }));
+    QVERIFY(fixture->settle());
+    QCOMPARE(launch->comm->is_link_established(), bridge_stays);
+    // What the graph loop reads to end on a failed reading.
+    QCOMPARE(launch->comm->is_device_absent(), !bridge_stays);
+    seam->asked.clear();
+    launch->connect_on_clicked(true);
+    QCOMPARE(seam->asked.size(), bridge_stays ? 0 : 1);
+    if (!bridge_stays)
+        QCOMPARE(seam->asked.first().text, k_no_device);
 }
 
 void TestLinkControl::message_requests_data()
