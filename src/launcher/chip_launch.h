@@ -404,6 +404,9 @@ private:
 
     // The device-address text in effect (a refused switch goes back to it).
     QString m_device_addr_text;
+    // Link switches made so far: what the communication thread answers to
+    // a query made before the last one is dropped.
+    quint32 m_link_switches = 0;
     // Records for the log view (colour, text) and whether their flush is
     // posted.
     QList<QPair<QString, QString>> m_pending_log;

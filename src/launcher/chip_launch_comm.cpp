@@ -282,6 +282,7 @@ void CQvChipLaunch::update_device_addr_list(bool send_paths)
         paths.insert(QStringLiteral("drv_dir"), txt_drv_path ? txt_drv_path->text() : QString());
         paths.insert(QStringLiteral("chip_dir"), txt_chip_path ? txt_chip_path->text() : QString());
     }
+    const quint32 switches = m_link_switches;
     in_comm_thread<QStringList>(
         [paths](CQvCommOperate *target) {
             if (!paths.isEmpty()) {
@@ -291,7 +292,11 @@ void CQvChipLaunch::update_device_addr_list(bool send_paths)
             const QStringList *found = target->adapter() ? target->adapter()->get_chip_dir_list() : nullptr;
             return found ? *found : QStringList();
         },
-        [this](QStringList dirs) {
+        [this, switches](QStringList dirs) {
+            // A list asked for before the engineer switched the link again
+            // is the adb link's no more.
+            if (switches != m_link_switches)
+                return;
             if (!cmb_device_addr || dirs.isEmpty() || dirs == item_texts(cmb_device_addr))
                 return;
             refill_device_addrs(dirs);
@@ -381,6 +386,7 @@ void CQvChipLaunch::comm_mode_on_changed(QVariant value)
     print_log(QStringLiteral("Switched communication from \"%1\" to \"%2\".").arg(link_name, name), EQvLogType::Info);
     link_name = name;
     link_kind = kind;
+    ++m_link_switches;
     if (comm) {
         comm->change_comm_type(kind);
         update_device_addr_list(true);

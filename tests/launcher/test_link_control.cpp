@@ -63,6 +63,7 @@ private slots:
     void adb_device_address_data();
     void adb_device_address();
     void adb_paths_fill_the_device_list();
+    void adb_folders_after_a_switch_away_are_dropped();
     void wireless_adb_needs_the_adb_link();
     void wireless_adb_button();
     void wireless_check_data();
@@ -524,6 +525,27 @@ void TestLinkControl::adb_paths_fill_the_device_list()
     QCOMPARE(combo_texts(launch->cmb_device_addr), QStringList({"0x34", "0x2C", "0x35"}));
     QVERIFY(!launch->txt_drv_path->isEnabled());
     QVERIFY(!launch->txt_chip_path->isEnabled());
+}
+
+// The adb link's chip folders come from the communication thread after its
+// log-in: a list that arrives once the engineer chose another link is not
+// that link's.
+void TestLinkControl::adb_folders_after_a_switch_away_are_dropped()
+{
+    adb->set_devices({QStringLiteral("R58M\tdevice")});
+    adb->set_option(QStringLiteral("rw_flag"), QStringLiteral("1"));
+    adb->add_node(QStringLiteral("sys/bus/i2c/drivers/qvchip/2-0034"));
+    launch->cmb_comm_mode->setCurrentText("ADB");
+    launch->cmb_comm_mode->setCurrentText("IIC");
+    QCOMPARE(launch->link_kind, 0);
+    QVERIFY(fixture->settle());
+    QCOMPARE(launch->comm->get_comm_type(), 0);
+    QCOMPARE(combo_texts(launch->cmb_device_addr), QStringList({"0x34", "0x2C", "0x35"}));
+    QVERIFY(!launch->txt_drv_path->isEnabled());
+    QVERIFY(!launch->txt_chip_path->isEnabled());
+    // Nor does the adb link's plug answer, which came after the switch too,
+    // give the bridge link a device.
+    QVERIFY(launch->comm->is_device_absent());
 }
 
 void TestLinkControl::wireless_adb_needs_the_adb_link()
