@@ -20,6 +20,8 @@ constexpr int k_max_answer_bytes = 255;
 // The longest wait for the rest of an answer that came late or was cut:
 // as long as the longest request waits (255 ms and the gap).
 constexpr qint64 k_late_answer_ms = 300;
+const QString k_dropped_owed_text =
+    QStringLiteral("The answer of an earlier request came after this request was sent; it was dropped.");
 // Bound of the wait for a written request to leave for the device.
 constexpr int k_write_wait_ms = 3000;
 
@@ -279,10 +281,12 @@ bool CQvUartComm::drop_earlier_output()
             ++quiet;
         }
     }
-    // Quiet for the gap, or nothing came at all: what the device sends from
-    // now on is the request's answer.
+    // Heard and quiet for the gap: what was owed has come, and what the
+    // device sends from now on is the request's answer. Nothing heard at
+    // all: an answer owed stays owed, however long the device was silent.
     if (quiet >= k_gap_polls || !dropped) {
-        m_answer_owed = false;
+        if (dropped)
+            m_answer_owed = false;
         return true;
     }
     // The bound ended with the device still sending.
@@ -309,7 +313,12 @@ bool CQvUartComm::recieve_data()
     // The request ends by this time whatever the device does: as late as
     // an answer that begins at the end of the time-out and then falls
     // quiet would end. A device that goes on sending holds it no longer.
-    const qint64 deadline = m_port->clock_ms() + qint64(idle_limit + m_gap_limit) * k_poll_ms;
+    const qint64 wait_ms = qint64(idle_limit + m_gap_limit) * k_poll_ms;
+    qint64 deadline = m_port->clock_ms() + wait_ms;
+    // An earlier request's answer not heard yet comes first: the first
+    // answer heard is that one's, and the request waits on for its own.
+    bool owed_first = m_answer_owed;
+    bool dropped_owed = false;
     QByteArray collected;
     bool started = false;
     bool cut_short = false;
@@ -330,6 +339,18 @@ bool CQvUartComm::recieve_data()
             started = started || !bytes.isEmpty();
             collected.append(bytes);
             m_poll_count = 0;
+            if (owed_first) {
+                // Dropped as it comes; it holds the request no longer than
+                // its own answer could.
+                collected.clear();
+                if (m_port->clock_ms() >= deadline) {
+                    owe_answer();
+                    set_result(k_receive_timeout);
+                    log(result_text(), 2);
+                    return false;
+                }
+                continue;
+            }
             if (collected.size() >= k_max_answer_bytes) {
                 cut_short = available > room || m_port->bytes_available() > 0;
                 break;
@@ -343,13 +364,28 @@ bool CQvUartComm::recieve_data()
         ++m_poll_count;
         if (!started) {
             if (m_poll_count >= idle_limit) {
-                owe_answer();
+                // The answer stays owed; after an earlier one was dropped,
+                // the one answer heard may have been this request's (a
+                // device that never answered the earlier one): nothing more
+                // is owed.
+                if (!dropped_owed)
+                    owe_answer();
                 set_result(k_receive_timeout);
                 log(result_text(), 2);
                 return false;
             }
         } else if (m_poll_count >= m_gap_limit) {
-            break;
+            if (!owed_first)
+                break;
+            // The earlier request's answer has come and the device is
+            // quiet: the request's own answer is waited for afresh.
+            owed_first = false;
+            dropped_owed = true;
+            m_answer_owed = false;
+            started = false;
+            m_poll_count = 0;
+            deadline = m_port->clock_ms() + wait_ms;
+            log(k_dropped_owed_text, 1);
         }
     }
 

@@ -104,8 +104,10 @@ signals:
 private:
     void set_result(qint32 code);
     // The rest of an answer may still come (the request timed out, or its
-    // answer was cut): what comes until the device has been quiet for the
-    // gap, at most until the owed time, is dropped before the next request.
+    // answer was cut): it stays owed until the device has been heard and
+    // then quiet for the gap. What comes before the next request, at most
+    // until the owed time, is dropped then; an answer owed but not heard
+    // by then is the first answer the next request hears, and is dropped.
     void owe_answer();
     // Before a request: when an answer is owed or bytes wait (the device
     // spoke while nobody asked), drops what comes until the device has been

@@ -570,6 +570,71 @@ private slots:
         QCOMPARE(take_log(), QStringList{"2|1|Communication receive timeout"});
     }
 
+    // The device takes a request and says nothing for longer than its
+    // time-out and the link's wait before the next request; it answers the
+    // first request only once the second has gone out, and never the
+    // second. That answer is not the second request's; the third gets its
+    // own.
+    void an_answer_owed_past_any_wait_is_not_the_next_requests()
+    {
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        QList<QByteArray> arrived;
+        std::thread device([&]() {
+            arrived << pair.device_read_until("\r\n", 5000);
+            arrived << pair.device_read_until("\r\n", 5000);
+            pair.device_write("first\r\n");
+            arrived << pair.device_read_until("\r\n", 5000);
+            pair.device_write("third\r\n");
+        });
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 50).get());
+        QVERIFY(!rx->ok);
+        take_log();
+        rx = uart->send_data_with_return(request("b", 200).get());
+        const bool second_ok = rx->ok;
+        const QByteArray second = answer_bytes(rx);
+        rx = uart->send_data_with_return(request("c", 255).get());
+        device.join();
+        QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n"}));
+        QVERIFY2(!second_ok, second.constData());
+        QVERIFY(rx->ok);
+        QCOMPARE(answer_bytes(rx), QByteArray("third\r\n"));
+    }
+
+    void an_owed_answer_is_dropped_whenever_it_comes_data()
+    {
+        QTest::addColumn<int>("first_at");  // ms after the first request
+        QTest::addColumn<int>("own_at");    // ms after the second request
+        QTest::addColumn<QByteArray>("second_answer");
+        // The first request times out at 50 ms; the second goes out when
+        // the device has been quiet 50 ms more, at 100 ms.
+        QTest::newRow("the late answer, then the own") << 200 << 200 << QByteArray("own\r\n");
+        // Which bytes are whose cannot be told: neither is taken.
+        QTest::newRow("the late answer and the own together") << 200 << 100 << QByteArray();
+        QTest::newRow("the late answer only") << 200 << 5000 << QByteArray();
+    }
+
+    // On the link's own clock: an owed answer that comes after the next
+    // request went out is dropped, and the request waits on for its own.
+    void an_owed_answer_is_dropped_whenever_it_comes()
+    {
+        QFETCH(int, first_at);
+        QFETCH(int, own_at);
+        QFETCH(QByteArray, second_answer);
+        prepare = [&](CScriptedPort *port) { port->answers = {{{first_at, "late\r\n"}}, {{own_at, "own\r\n"}}}; };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 50).get());
+        QVERIFY(!rx->ok);
+        take_log();
+        rx = uart->send_data_with_return(request("b", 200).get());
+        QCOMPARE(scripted->written, QByteArray("a\r\nb\r\n"));
+        QCOMPARE(rx->ok, !second_answer.isEmpty());
+        if (rx->ok)
+            QCOMPARE(answer_bytes(rx), second_answer);
+    }
+
     void a_pulled_cable_is_a_lost_port()
     {
         CQvPtyPair pair;
