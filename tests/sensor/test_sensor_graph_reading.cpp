@@ -746,6 +746,39 @@ private slots:
         QCOMPARE(id->get_value_history()->last(), id->get_value());
     }
 
+    // Another USB device (a stick) is pulled out while the bridge stays:
+    // a reading that fails then (the chip did not answer) is no reason to
+    // end the loop, which reads again once the chip answers.
+    void a_failed_reading_after_another_device_went_keeps_the_loop()
+    {
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_start_button()->click();
+        QVERIFY(fixture.wait([&] { return launch->readings >= 1; }));
+        emit launch->plug_detect->m_device_plug(false);
+        // The event was handled once a call posted after it has run.
+        std::atomic<bool> handled{false};
+        QMetaObject::invokeMethod(
+            launch->comm, [&handled]() { handled.store(true); }, Qt::QueuedConnection);
+        QVERIFY(fixture.wait([&] { return handled.load(); }));
+        QVERIFY(!launch->comm->is_device_absent());
+
+        fixture.board()->set_device_absent(k_dev, true);
+        const int requests = fixture.board()->request_count();
+        // Two requests unanswered: one reading failed at least.
+        QVERIFY(fixture.wait([&] { return fixture.board()->request_count() >= requests + 2; }));
+        const int readings = launch->readings;
+        fixture.board()->set_device_absent(k_dev, false);
+        QVERIFY(fixture.wait([&] { return launch->readings > readings; }));
+        QVERIFY(page->is_refreshing());
+        QVERIFY(launch->refresh_running);
+        page->get_start_button()->click();
+        QVERIFY(!page->is_refreshing());
+        QVERIFY(qv_drain_comm(launch->comm));
+    }
+
     // A reading whose second step fails (the board goes after it took the
     // request) puts nothing into the histories: the values its first step
     // read are taken back, so every curve keeps one sample per good
