@@ -131,9 +131,10 @@ private slots:
 
     void cleanup()
     {
-        probe.reset();
+        // The queue goes first: its thread may still be signalling the probe.
         rig->close_comm();
         comm = nullptr;
+        probe.reset();
         device.reset();
         rig.reset();
     }

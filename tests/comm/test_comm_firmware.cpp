@@ -175,9 +175,10 @@ private slots:
 
     void cleanup()
     {
-        probe.reset();
+        // The queue goes first: its thread may still be signalling the probe.
         rig.reset();
         comm = nullptr;
+        probe.reset();
         folder.reset();
     }
 

@@ -193,9 +193,10 @@ private slots:
 
     void cleanup()
     {
-        probe.reset();
+        // The queue goes first: its thread may still be signalling the probe.
         rig.reset();
         comm = nullptr;
+        probe.reset();
     }
 
     void refusals_name_the_reason_and_release_the_job()

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QScopeGuard>
 
 #include <memory>
 #include <random>
@@ -42,6 +43,8 @@ private slots:
         CQvLogRecorder &log = *rig.log();
         CQvCommOperate &comm = *rig.make_comm();
         CQvCommProbe probe(&comm);
+        // The queue goes before the probe: its thread may still be signalling it.
+        const auto close_first = qScopeGuard([&rig] { rig.close_comm(); });
         // The board's plug events reach the queue as the device detector's do.
         connect(&board, &CQvSimBridgeBoard::m_device_plug, &comm, &CQvCommOperate::device_on_changed,
                 Qt::QueuedConnection);
