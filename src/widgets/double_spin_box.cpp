@@ -83,6 +83,14 @@ quint32 CQvDoubleSpinBox::raw_from_shown(double number) const
     return low_32_bits(steps) + m_start;
 }
 
+bool CQvDoubleSpinBox::shows_as(quint32 raw, double number) const
+{
+    // Rounded as the spin box rounds a value it is given.
+    const auto shown = [this](double x) { return QString::number(x, 'f', decimals()).toDouble(); };
+    const double grid_value = shown_from_raw(raw);
+    return std::isfinite(grid_value) && std::isfinite(number) && shown(grid_value) == shown(number);
+}
+
 void CQvDoubleSpinBox::apply_range()
 {
     m_decimals = decimals_of_interval(m_interval);

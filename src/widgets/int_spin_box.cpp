@@ -62,6 +62,11 @@ quint32 CQvIntSpinBox::raw_from_shown(qint32 number) const
     return static_cast<quint32>(steps) + m_start;
 }
 
+bool CQvIntSpinBox::shows_as(quint32 raw, qint32 number) const
+{
+    return shown_from_raw(raw) == number;
+}
+
 void CQvIntSpinBox::apply_range()
 {
     if (has_formulas()) {
