@@ -85,10 +85,9 @@ quint32 CQvDoubleSpinBox::raw_from_shown(double number) const
 
 bool CQvDoubleSpinBox::shows_as(quint32 raw, double number) const
 {
-    // Rounded as the spin box rounds a value it is given.
-    const auto shown = [this](double x) { return QString::number(x, 'f', decimals()).toDouble(); };
     const double grid_value = shown_from_raw(raw);
-    return std::isfinite(grid_value) && std::isfinite(number) && shown(grid_value) == shown(number);
+    return std::isfinite(grid_value) && std::isfinite(number)
+           && spin_rounding(grid_value, decimals()) == spin_rounding(number, decimals());
 }
 
 void CQvDoubleSpinBox::apply_range()

@@ -108,6 +108,11 @@ qint32 step_decimals(double step)
     return 0;
 }
 
+double spin_rounding(double number, int decimals)
+{
+    return QString::number(number, 'f', decimals).toDouble();
+}
+
 void show_edit_mode(QLineEdit *field, bool edit_mode)
 {
     field->setStyleSheet(QStringLiteral("background-color: %1").arg(edit_mode ? g_colour_edit : g_colour_normal));

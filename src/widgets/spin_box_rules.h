@@ -57,6 +57,10 @@ QString spin_number_text(double number);
 // for "1e+06".
 qint32 step_decimals(double step);
 
+// A number as a QDoubleSpinBox with that many decimals holds and shows it
+// (1/2048 with 9 decimals is 0.000488281).
+double spin_rounding(double number, int decimals);
+
 // Paints the text field in the edit-mode colour ("Yellow") or the normal
 // one ("white").
 void show_edit_mode(QLineEdit *field, bool edit_mode);
