@@ -28,6 +28,14 @@ bool upper_grid_value_is_nearer(double typed, double below, double above)
     return std::fabs(above - typed) < std::fabs(below - typed);
 }
 
+quint32 raw_maximum_within_32_bits(double top)
+{
+    if (std::isnan(top) || top < 0) {
+        return 0;
+    }
+    return top < 4294967295.0 ? static_cast<quint32>(top) : 4294967295u;
+}
+
 quint32 low_32_bits(double x)
 {
     if (!std::isfinite(x)) {

@@ -41,6 +41,8 @@ private slots:
     void every_grid_value_reports_its_own_raw_data();
     void every_grid_value_reports_its_own_raw();
     void a_step_the_decimals_cannot_show_keeps_its_raw();
+    void raw_maximum_stops_at_32_bits_data();
+    void raw_maximum_stops_at_32_bits();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -405,6 +407,38 @@ void TestDoubleSpinBox::a_step_the_decimals_cannot_show_keeps_its_raw()
     QTest::keyClick(&box, Qt::Key_Down);
     QCOMPARE(box.value(), 1u);
     QCOMPARE(reported.last(), 1u);
+}
+
+void TestDoubleSpinBox::raw_maximum_stops_at_32_bits_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("start");
+
+    // A 32-bit field with the register pages' default maximum, 2^32 - 1
+    // shown: the grid runs past the field's last raw value.
+    QTest::newRow("steps of 0.3") << 0.3 << 0.0 << 4294967295.0 << 0u;
+    QTest::newRow("quarter steps") << 0.25 << 0.0 << 4294967295.0 << 0u;
+    QTest::newRow("a start near the top") << 0.00048828125 << -0.0625 << 0.0625 << 4294967040u;
+}
+
+// Every raw value of a 32-bit field up to the last is in the range when the
+// shown range reaches beyond it.
+void TestDoubleSpinBox::raw_maximum_stops_at_32_bits()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(quint32, start);
+
+    auto box = make_box(interval, minimum, maximum, start, start);
+    QCOMPARE(box->raw_maximum(), 4294967295u);
+    QVERIFY(box->set_value(4294967294u));
+    QVERIFY(!box->is_outside_range());
+    QTest::keyClick(box.get(), Qt::Key_Up);
+    QCOMPARE(box->value(), 4294967295u);
+    QVERIFY(!box->is_outside_range());
 }
 
 QTEST_MAIN(TestDoubleSpinBox)

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -52,6 +53,7 @@ private slots:
     void set_value_reports_only_a_changed_number();
     void out_of_range_initial_raw_keeps_its_value();
     void steps_the_shown_number_cannot_tell_apart_keep_their_raw();
+    void raw_maximum_stops_at_32_bits();
 };
 
 void TestIntSpinBox::set_value_maps_raw_to_shown_data()
@@ -442,6 +444,17 @@ void TestIntSpinBox::steps_the_shown_number_cannot_tell_apart_keep_their_raw()
     type_and_return(&box, QStringLiteral("3"));
     QCOMPARE(box.value(), 7u);
     QCOMPARE(reported, 7u);
+}
+
+// From start 1 the whole 32-bit shown range would need raw 2^32: the raw
+// values stop at the last one a field holds instead of wrapping to 0.
+void TestIntSpinBox::raw_maximum_stops_at_32_bits()
+{
+    auto box = make_box({1, 1, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}, 1);
+    QCOMPARE(box->raw_maximum(), 4294967295u);
+    QVERIFY(box->set_value(4294967295u));
+    QCOMPARE(box->QSpinBox::value(), std::numeric_limits<qint32>::max() - 1);
+    QCOMPARE(box->value(), 4294967295u);
 }
 
 QTEST_MAIN(TestIntSpinBox)
