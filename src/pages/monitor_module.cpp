@@ -11,6 +11,7 @@
 #include "widgets/dialog_seam.h"
 #include "widgets/dsp_double_spin_box.h"
 #include "widgets/formula_helpers.h"
+#include "widgets/spin_box_rules.h"
 
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -500,9 +502,16 @@ CQvDspDoubleSpinBox *CQvMonitorModule::create_spin_box(const AttributeMap &attri
         || !attributes.contains(k_step)) {
         return nullptr;
     }
-    return new CQvDspDoubleSpinBox(this, decimal_number(attributes.value(k_step)),
-                                   decimal_number(attributes.value(k_start)), decimal_number(attributes.value(k_end)),
-                                   decimal_number(attributes.value(k_default)), QString(), false);
+    auto *box = new CQvDspDoubleSpinBox(this, decimal_number(attributes.value(k_step)),
+                                        decimal_number(attributes.value(k_start)),
+                                        decimal_number(attributes.value(k_end)),
+                                        decimal_number(attributes.value(k_default)), QString(), false);
+    connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this, box] {
+        if (!m_setting_value) {
+            m_raw_numbers.remove(box);
+        }
+    });
+    return box;
 }
 
 // ---------------------------------------------------------------- values
@@ -521,6 +530,12 @@ QString formula_expression(const QString &formula, double value)
     QString expression = formula;
     expression.replace(QStringLiteral("val"), number, Qt::CaseSensitive);
     return expression;
+}
+
+// Both formulas, so that a raw number has a shown number and back.
+bool scaled_both_ways(const CQvMonitorModule::AttributeMap &attributes)
+{
+    return !attributes.value(k_formula).isEmpty() && !attributes.value(k_anti_formula).isEmpty();
 }
 
 }  // namespace
@@ -544,19 +559,39 @@ QList<QWidget *> CQvMonitorModule::controls_named(const QString &name) const
     return controls;
 }
 
-double CQvMonitorModule::scaled_value(const QDoubleSpinBox *spin, const AttributeMap &attributes)
+double CQvMonitorModule::scaled_value(const QDoubleSpinBox *spin, const AttributeMap &attributes) const
 {
     const double v = spin->value();
     if (!attributes.contains(k_formula)) {
         return v;
     }
-    // The raw number the shown value stands for: 0.29 * 100 is 29, not the
-    // 28 that its rounding noise would cut to; 60000000.07 * 10 is
-    // 600000000.7, cut to 600000000 as a real fraction is at any size.
     const QString formula = attributes.value(k_formula);
     if (formula.isEmpty()) {
         return 0;
     }
+    const auto loaded = m_raw_numbers.constFind(spin);
+    if (loaded != m_raw_numbers.constEnd()) {
+        return loaded.value();
+    }
+    if (scaled_both_ways(attributes)) {
+        // A number the box shows for a raw number (its rounding to the box's
+        // decimals) stands for it: 0.000488281 is 1/2048 shown, raw 1 of
+        // val*2048, not the 0.99999744 the formula makes of it. The box may
+        // hold more digits than it shows (Qt's steps from a number off the
+        // grid), so the number is compared as shown.
+        const QString anti_formula = attributes.value(k_anti_formula);
+        const double shown_v = spin_rounding(v, spin->decimals());
+        const double below = std::trunc(calc_formula_whole(formula, v));
+        for (const double raw : {below, below + 1, below - 1}) {
+            const double shown = spin_rounding(eval_formula(anti_formula, raw), spin->decimals());
+            if (shown == shown_v && shown >= spin->minimum() && shown <= spin->maximum()) {
+                return raw;
+            }
+        }
+    }
+    // Any other number: 0.29 * 100 is 29, not the 28 that its rounding noise
+    // would cut to; 60000000.07 * 10 is 600000000.7, cut to 600000000 as a
+    // real fraction is at any size.
     return calc_expression_whole(formula_expression(formula, v));
 }
 
@@ -601,10 +636,21 @@ bool CQvMonitorModule::set_control_value(const QString &name, double raw)
             if (m_global_function && bits_width(attributes.value(), bits)) {
                 v = double(to_signed_value_strict(truncate_to_i64(raw), bits));
             }
+            const double number = v;
             if (attributes.value().contains(k_anti_formula)) {
                 v = eval_formula(attributes.value().value(k_anti_formula), v);
             }
-            spin->setValue(v);
+            {
+                const QScopedValueRollback<bool> setting(m_setting_value, true);
+                spin->setValue(v);
+            }
+            // The box keeps the raw number it shows, whatever its decimals
+            // round the shown number to; not one it could not show.
+            if (scaled_both_ways(attributes.value()) && spin->value() == spin_rounding(v, spin->decimals())) {
+                m_raw_numbers.insert(spin, number);
+            } else {
+                m_raw_numbers.remove(spin);
+            }
             taken = true;
         } else if (auto *combo = qobject_cast<CQvComboBox *>(control)) {
             combo->set_value(low_32(raw));
@@ -883,6 +929,7 @@ void CQvMonitorModule::on_load_btn_clicked()
         return;
     }
     const QList<SShown> before = shown_values(*this);
+    const QHash<const QDoubleSpinBox *, double> raw_numbers_before = m_raw_numbers;
     bool ok = m_bin_file.load_file(path, config) && unpack_config(config);
     if (ok && !CQvMonitorBinFile::first_difference(config, pack_config()).isEmpty()) {
         // A value beyond its control's range, or a table the page cannot
@@ -891,6 +938,7 @@ void CQvMonitorModule::on_load_btn_clicked()
         log(QStringLiteral("The monitor configuration bin file %1 holds values the page cannot show.").arg(path),
             EQvLogType::Error);
         show_again(before);
+        m_raw_numbers = raw_numbers_before;
         ok = false;
     }
     if (ok) {

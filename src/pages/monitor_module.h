@@ -5,6 +5,7 @@
 #include "core/log_operate.h"
 
 #include <QDomElement>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -36,7 +37,11 @@ class QLabel;
 // A spin-box item may carry a formula (shown value -> raw value, "val"
 // standing for the shown value), an anti_formula (raw -> shown) and a
 // bits_width: a negative raw value is then stored as its two's complement
-// in that many bits (1 to 63; any other width is ignored).
+// in that many bits (1 to 63; any other width is ignored). With both
+// formulas the raw number is the record: a box keeps the raw number it was
+// set to until it changes otherwise, and a number that is the shown form of
+// a raw number's (stepped or typed: 1/2048 shows as 0.000488281) stands for
+// that raw number.
 //
 // The side bar holds "Load" and "Save", the switches ("monitor_flag",
 // "temp_flag", "vol_flag", "ipeak_flag", "volume_flag", "vmax_flag") and
@@ -141,7 +146,7 @@ private:
     QList<QDomElement> child_elements(const QDomElement &element) const;
     void apply_table_flag(const QString &table_flag, const QString &section_name);
     // A spin box's value through its formula, before any two's complement.
-    static double scaled_value(const QDoubleSpinBox *spin, const AttributeMap &attributes);
+    double scaled_value(const QDoubleSpinBox *spin, const AttributeMap &attributes) const;
     // Names in *unfit (when it is still empty) the control whose raw value
     // the file would give back as another: one whose whole part lies beyond
     // 0 to field_maximum, or whose value lies beyond its two's complement
@@ -166,6 +171,11 @@ private:
     QList<QLabel *> m_temp_last_labels;
     QList<QLabel *> m_vol_last_labels;
     bool m_built = false;
+    // The raw numbers (before any two's complement) that spin boxes with
+    // both formulas show, as set_control_value showed them; a box's number
+    // goes at any other change of its value.
+    QHash<const QDoubleSpinBox *, double> m_raw_numbers;
+    bool m_setting_value = false;
 };
 
 #endif

@@ -83,6 +83,13 @@ quint32 CQvDoubleSpinBox::raw_from_shown(double number) const
     return low_32_bits(steps) + m_start;
 }
 
+bool CQvDoubleSpinBox::shows_as(quint32 raw, double number) const
+{
+    const double grid_value = shown_from_raw(raw);
+    return std::isfinite(grid_value) && std::isfinite(number)
+           && spin_rounding(grid_value, decimals()) == spin_rounding(number, decimals());
+}
+
 void CQvDoubleSpinBox::apply_range()
 {
     m_decimals = decimals_of_interval(m_interval);
@@ -93,9 +100,10 @@ void CQvDoubleSpinBox::apply_range()
             std::max(0, signed_32(calc_formula_whole(m_reverse_formula, m_minimum)));
         m_raw_maximum = m_start + static_cast<quint32>(upper) - static_cast<quint32>(lower);
     } else {
-        // Nearest whole number of steps, halves up.
+        // Nearest whole number of steps, halves up; a grid that runs past
+        // the last 32-bit raw value ends there.
         const double steps = std::floor(std::fabs(m_maximum - m_minimum) / std::fabs(m_interval) + 0.5);
-        m_raw_maximum = m_start + low_32_bits(steps);
+        m_raw_maximum = raw_maximum_within_32_bits(double(m_start) + steps);
     }
     apply_spin_range(std::fabs(m_interval));
     setDecimals(m_decimals);

@@ -10,7 +10,9 @@
 //     minimum + (raw - start) * interval
 // (or forward(raw) with both formulas) with as many decimals as the
 // interval's six-digit text has after its point (1 when it has none); see
-// CQvSpinBoxBase for commit, snapping, stepping and the edit mode.
+// CQvSpinBoxBase for commit, snapping, stepping and the edit mode. A number
+// is shown rounded to those decimals: 1/2048 shows as 0.000488281, and that
+// number, shown or typed, stands for raw 1.
 class CQvDoubleSpinBox : public CQvSpinBoxBase<QDoubleSpinBox, double>
 {
     Q_OBJECT
@@ -31,6 +33,7 @@ public:
 
     double shown_from_raw(quint32 raw) const override;
     quint32 raw_from_shown(double number) const override;
+    bool shows_as(quint32 raw, double number) const override;
     void apply_range() override;
     QString range_tooltip() const;
 

@@ -183,6 +183,35 @@ void CQvDspDoubleSpinBox::wheelEvent(QWheelEvent *event)
     }
 }
 
+bool CQvDspDoubleSpinBox::shown_grid_index(double number, double *index) const
+{
+    const double steps = (number - m_minimum) / m_step;
+    if (!std::isfinite(steps)) {
+        return false;
+    }
+    const double nearest = std::round(steps);
+    if (spin_rounding(m_minimum + nearest * m_step, decimals()) != spin_rounding(number, decimals())) {
+        return false;
+    }
+    *index = nearest;
+    return true;
+}
+
+void CQvDspDoubleSpinBox::stepBy(int steps)
+{
+    // A number typed and not committed yet is taken first, as Qt does.
+    if (cleanText() != textFromValue(value())) {
+        interpretText();
+    }
+    double index = 0;
+    if (!shown_grid_index(value(), &index)) {
+        QDoubleSpinBox::stepBy(steps);
+        return;
+    }
+    setValue(qBound(minimum(), m_minimum + (index + steps) * m_step, maximum()));
+    selectAll();
+}
+
 void CQvDspDoubleSpinBox::keyPressEvent(QKeyEvent *event)
 {
     if (is_return_key(event) && m_edit_mode) {

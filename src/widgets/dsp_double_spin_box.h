@@ -13,8 +13,9 @@ class QWheelEvent;
 // minimum (the nearer grid point, a tie going to the lower one). The mouse
 // wheel changes the value only in the edit mode that a double click on the
 // text switches on (the text field turns yellow); a second double click or
-// Return switches it off. Every value change is reported as
-// m_value_changed(double) while the signal flag is on.
+// Return switches it off. A step goes from the grid value the box shows to
+// the next one. Every value change is reported as m_value_changed(double)
+// while the signal flag is on.
 class CQvDspDoubleSpinBox : public QDoubleSpinBox
 {
     Q_OBJECT
@@ -59,6 +60,12 @@ public slots:
 protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // From a number that shows a grid value minimum + k * step to the grid
+    // value k + steps (kept within the range); from any other number as Qt
+    // steps. The number held is rounded to the decimals: adding the step to
+    // it would carry that rounding on (a loaded 0.000488281 of step 1/2048
+    // would step to 0.000976562, which is not 2/2048 shown).
+    void stepBy(int steps) override;
 
 private:
     void init_settings(double step, double minimum, double maximum, double value, const QString &unit,
@@ -70,6 +77,9 @@ private:
     void apply_numbers();
     void init_connections();
     void refresh_range();
+    // The k of the grid value minimum + k * step that the box shows as it
+    // shows number; false when number shows none.
+    bool shown_grid_index(double number, double *index) const;
 
     double m_step = 0.5;
     double m_minimum = 0;

@@ -62,6 +62,11 @@ quint32 CQvIntSpinBox::raw_from_shown(qint32 number) const
     return static_cast<quint32>(steps) + m_start;
 }
 
+bool CQvIntSpinBox::shows_as(quint32 raw, qint32 number) const
+{
+    return shown_from_raw(raw) == number;
+}
+
 void CQvIntSpinBox::apply_range()
 {
     if (has_formulas()) {
@@ -71,8 +76,10 @@ void CQvIntSpinBox::apply_range()
             std::max(0, signed_32(calc_formula_whole(m_reverse_formula, m_minimum)));
         m_raw_maximum = m_start + static_cast<quint32>(upper) - static_cast<quint32>(lower);
     } else {
+        // A grid that runs past the last 32-bit raw value ends there.
         const qint64 span = qAbs(static_cast<qint64>(m_maximum) - m_minimum);
-        m_raw_maximum = m_start + static_cast<quint32>(span / qAbs(static_cast<qint64>(m_interval)));
+        m_raw_maximum =
+            raw_maximum_within_32_bits(double(m_start) + double(span / qAbs(static_cast<qint64>(m_interval))));
     }
     apply_spin_range(step_size(m_interval));
     setSuffix(m_unit);

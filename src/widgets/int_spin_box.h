@@ -23,6 +23,7 @@ public:
 
     qint32 shown_from_raw(quint32 raw) const override;
     quint32 raw_from_shown(qint32 number) const override;
+    bool shows_as(quint32 raw, qint32 number) const override;
     void apply_range() override;
     QString range_tooltip() const;
 

@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QList>
 #include <QPair>
+#include <QScopedValueRollback>
 #include <QString>
 
 class QFocusEvent;
@@ -21,7 +22,10 @@ class QWheelEvent;
 // QDoubleSpinBox, Number its value type (qint32 or double).
 //
 // The box keeps a raw value on a grid from start to a raw maximum and shows
-// a scaled number (the subclass maps between the two). Typed text is
+// a scaled number (the subclass maps between the two). The raw value is the
+// record: a raw value the box shows (set, stepped, snapped) is reported as
+// it is, whatever the shown number rounds to, and a typed number stands for
+// the grid value it is the shown form of (see raw_of_number). Typed text is
 // committed on Return and on loss of focus, a finished edit snaps to the
 // nearer grid value, and the mouse wheel works only in the edit mode that a
 // double click on the text switches on (a second double click or Return
@@ -60,16 +64,17 @@ public:
     bool is_signal_enabled() const { return m_signal_enabled; }
     quint32 value() const override { return m_record.value; }
 
-    // Shows a number of the spin box range and takes its raw value; false
-    // outside minimum() ... maximum().
+    // Shows a number of the spin box range and takes the raw value it
+    // stands for (raw_of_number); false outside minimum() ... maximum().
     bool set_shown_value(Number number)
     {
         if (number < this->minimum() || number > this->maximum()) {
             return false;
         }
         leave_outside();
-        m_raw_value = raw_from_shown(number);
+        m_raw_value = raw_of_number(number);
         update_record(m_raw_value);
+        const QScopedValueRollback<bool> own(m_showing_own_raw, true);
         this->setValue(number);
         return true;
     }
@@ -78,9 +83,8 @@ public:
     bool show_raw(quint32 raw)
     {
         leave_outside();
-        m_raw_value = raw;
         update_record(raw);
-        this->setValue(shown_from_raw(raw));
+        take_raw(raw, false);
         return true;
     }
 
@@ -110,7 +114,31 @@ public:
     }
 
     virtual Number shown_from_raw(quint32 raw) const = 0;
+    // The raw value below (or at) a number, by the mapping alone.
     virtual quint32 raw_from_shown(Number number) const = 0;
+    // Whether the box shows raw's number as it shows number (the double box
+    // rounds both to its decimals).
+    virtual bool shows_as(quint32 raw, Number number) const = 0;
+
+    // The raw value a shown or typed number stands for. A number that is the
+    // shown form of a grid value gives that value's raw: the raw value held
+    // when it is one of them (where the decimals cannot tell neighbours
+    // apart it stays), else the one next to raw_from_shown. Any other
+    // number gives raw_from_shown.
+    quint32 raw_of_number(Number number) const
+    {
+        if (in_raw_range(m_raw_value) && shows_as(m_raw_value, number)) {
+            return m_raw_value;
+        }
+        const quint32 below = raw_from_shown(number);
+        for (const qint64 candidate : {qint64(below), qint64(below) + 1, qint64(below) - 1}) {
+            if (candidate >= 0 && candidate <= qint64(m_raw_maximum) && in_raw_range(quint32(candidate))
+                && shows_as(quint32(candidate), number)) {
+                return quint32(candidate);
+            }
+        }
+        return below;
+    }
     // Works out the raw maximum and the spin box range from the settings and
     // shows the raw value again when it lies in the new range.
     virtual void apply_range() = 0;
@@ -132,8 +160,25 @@ public:
     void stepBy(int steps) override
     {
         leave_outside();
-        m_raw_value = step_raw_value(m_raw_value, steps, m_start, m_raw_maximum);
-        this->setValue(shown_from_raw(m_raw_value));
+        take_raw(step_raw_value(m_raw_value, steps, m_start, m_raw_maximum), true);
+    }
+
+    // The step buttons and keys follow the raw value, not the shown number:
+    // where the decimals cannot tell neighbours apart, raw 1 shows the
+    // minimum too and still steps down.
+    typename QtBox::StepEnabled stepEnabled() const override
+    {
+        if (this->isReadOnly() || this->wrapping()) {
+            return QtBox::stepEnabled();
+        }
+        typename QtBox::StepEnabled enabled = QtBox::StepNone;
+        if (m_raw_value < m_raw_maximum) {
+            enabled |= QtBox::StepUpEnabled;
+        }
+        if (m_raw_value > m_start) {
+            enabled |= QtBox::StepDownEnabled;
+        }
+        return enabled;
     }
 
     // While a raw value outside the range is shown, the text field shows
@@ -192,20 +237,43 @@ protected:
         this->setSingleStep(step);
     }
 
+    bool in_raw_range(quint32 raw) const { return m_start <= raw && raw <= m_raw_maximum; }
+
     void show_raw_in_range()
     {
-        if (m_start <= m_raw_value && m_raw_value <= m_raw_maximum) {
+        if (in_raw_range(m_raw_value)) {
             show_raw(m_raw_value);
         }
     }
 
     // The shown number changed (typing, stepping, snapping, setValue): the
-    // record follows it; the raw value stays until a commit.
+    // record follows it, with the raw value the box shows when it set the
+    // number itself, else the raw value the number stands for; the raw
+    // value stays until a commit.
     void record_shown(Number number)
     {
         leave_outside();
-        m_record.value = raw_from_shown(number);
+        m_record.value = m_showing_own_raw ? m_raw_value : raw_of_number(number);
         m_record.text = text_before_unit(this->text(), m_unit);
+    }
+
+    // Takes raw as the box's raw value and shows its number. The record
+    // keeps raw however the number rounds; when the number shown stays the
+    // same (a step the decimals cannot show), Qt reports no change, so the
+    // record takes raw here and, with report, it is reported.
+    void take_raw(quint32 raw, bool report)
+    {
+        m_raw_value = raw;
+        {
+            const QScopedValueRollback<bool> own(m_showing_own_raw, true);
+            this->setValue(shown_from_raw(raw));
+        }
+        if (m_record.value != raw) {
+            m_record.value = raw;
+            if (report) {
+                report_if_enabled();
+            }
+        }
     }
 
     void report_if_enabled()
@@ -225,7 +293,8 @@ protected:
     }
 
     // A finished edit shows the nearer of the two grid values around the
-    // typed number, by position on the number line.
+    // typed number, by position on the number line, and takes its raw value,
+    // so that stepping goes on from the grid value shown.
     void snap_to_grid()
     {
         // A value outside the range that the user did not change stays.
@@ -233,18 +302,17 @@ protected:
             return;
         }
         const Number typed = QtBox::value();
-        const quint32 raw = raw_from_shown(typed);
+        const quint32 raw = raw_of_number(typed);
         if (raw > m_raw_maximum) {
+            // Qt keeps the number within the range.
             this->setValue(shown_from_raw(raw));
-        } else {
-            // Above the raw maximum there is no grid value: the last one stays.
-            const Number below = shown_from_raw(raw);
-            const Number above = raw < m_raw_maximum ? shown_from_raw(raw + 1) : below;
-            this->setValue(upper_grid_value_is_nearer(typed, below, above) ? above : below);
+            m_raw_value = raw_of_number(QtBox::value());
+            return;
         }
-        // The raw value follows the snapped number, so that stepping goes on
-        // from the grid value shown.
-        m_raw_value = raw_from_shown(QtBox::value());
+        // Above the raw maximum there is no grid value: the last one stays.
+        const Number below = shown_from_raw(raw);
+        const Number above = raw < m_raw_maximum ? shown_from_raw(raw + 1) : below;
+        take_raw(upper_grid_value_is_nearer(typed, below, above) ? raw + 1 : raw, true);
     }
 
     // Shows raw, a value outside start ... raw maximum: the record takes it
@@ -322,6 +390,8 @@ protected:
     bool m_outside = false;
     quint32 m_outside_raw = 0;
     bool m_signal_enabled = true;
+    // True while the box shows the number of its own raw value.
+    bool m_showing_own_raw = false;
     SQvControlSignal m_record;
     QString m_forward_formula;
     QString m_reverse_formula;

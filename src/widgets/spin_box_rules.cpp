@@ -28,6 +28,14 @@ bool upper_grid_value_is_nearer(double typed, double below, double above)
     return std::fabs(above - typed) < std::fabs(below - typed);
 }
 
+quint32 raw_maximum_within_32_bits(double top)
+{
+    if (std::isnan(top) || top < 0) {
+        return 0;
+    }
+    return top < 4294967295.0 ? static_cast<quint32>(top) : 4294967295u;
+}
+
 quint32 low_32_bits(double x)
 {
     if (!std::isfinite(x)) {
@@ -106,6 +114,11 @@ qint32 step_decimals(double step)
     }
     // Whole steps and exponents without "-" ("1e+06").
     return 0;
+}
+
+double spin_rounding(double number, int decimals)
+{
+    return QString::number(number, 'f', decimals).toDouble();
 }
 
 void show_edit_mode(QLineEdit *field, bool edit_mode)

@@ -19,6 +19,10 @@ quint32 step_raw_value(quint32 raw, int steps, quint32 start, quint32 raw_maximu
 // grid value below, by position on the number line; a tie keeps below.
 bool upper_grid_value_is_nearer(double typed, double below, double above);
 
+// The raw maximum of a grid whose last raw value would be top: top, or the
+// last 32-bit raw value when the grid runs past it; 0 for not a number.
+quint32 raw_maximum_within_32_bits(double top);
+
 // The low 32 bits of the whole part of x (truncated toward zero), for
 // formula results outside the 32-bit range; not a number gives 0.
 quint32 low_32_bits(double x);
@@ -56,6 +60,10 @@ QString spin_number_text(double number);
 // plus the exponent ("1e-05" gives 5, "1.5e-05" 6); 0 for whole steps and
 // for "1e+06".
 qint32 step_decimals(double step);
+
+// A number as a QDoubleSpinBox with that many decimals holds and shows it
+// (1/2048 with 9 decimals is 0.000488281).
+double spin_rounding(double number, int decimals);
 
 // Paints the text field in the edit-mode colour ("Yellow") or the normal
 // one ("white").

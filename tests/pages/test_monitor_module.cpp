@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -261,6 +262,8 @@ private slots:
     void scaled_values_save_the_raw_number_they_show_data();
     void scaled_values_save_the_raw_number_they_show();
     void scaled_values_load_and_save_unchanged();
+    void scaled_values_at_every_step_keep_their_raw_data();
+    void scaled_values_at_every_step_keep_their_raw();
     void names_not_in_the_layout();
 
     void construction_applies_sizes_but_no_switches();
@@ -513,6 +516,114 @@ void TestMonitorModule::scaled_values_load_and_save_unchanged()
     QVERIFY(reader.load_file(saved, read));
     QCOMPARE(read.monitor_time, 29u);
     compare_records(read, record);
+}
+
+void TestMonitorModule::scaled_values_at_every_step_keep_their_raw_data()
+{
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<QString>("formulas");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+
+    const auto scaled = [](const QString &formula, const QString &anti_formula) {
+        return QStringLiteral(R"(formula="%1" anti_formula="%2")").arg(formula, anti_formula);
+    };
+    // Steps with more digits than the box shows: 1/2048 shows as
+    // 0.000488281, which val*2048 takes below raw 1.
+    QTest::newRow("1/2048") << 0.00048828125 << 0.0 << 1.0 << scaled("val*2048", "val/2048") << 0 << qint64(0)
+                            << qint64(2000);
+    QTest::newRow("1/4096 from -1, signed 16 bits")
+        << 0.000244140625 << -1.0 << 7.999755859375 << scaled("val*4096", "val/4096") << 16 << qint64(-2000)
+        << qint64(0);
+    QTest::newRow("0.1234567") << 0.1234567 << 0.0 << 300.0 << scaled("val/0.1234567", "val*0.1234567") << 0
+                               << qint64(0) << qint64(2000);
+    QTest::newRow("0.333333333 from -1") << 0.333333333 << -1.0 << 700.0
+                                         << scaled("(val+1)/0.333333333", "val*0.333333333-1") << 0 << qint64(0)
+                                         << qint64(2000);
+    QTest::newRow("1/128, signed 8 bits") << 0.0078125 << -1.0 << 0.9921875 << scaled("val*128", "val/128") << 8
+                                          << qint64(-128) << qint64(127);
+    QTest::newRow("1/32768 at the top of 32 bits")
+        << 0.000030517578125 << -65536.0 << 65535.999969482421875 << scaled("val*32768", "val/32768") << 32
+        << qint64(2147481647) << qint64(2147483647);
+    QTest::newRow("1/32768 at the bottom of 32 bits")
+        << 0.000030517578125 << -65536.0 << 65535.999969482421875 << scaled("val*32768", "val/32768") << 32
+        << qint64(-2147483648LL) << qint64(-2147481648LL);
+}
+
+// A scaled value keeps its raw number when it is loaded, stepped up and
+// down, or typed back as shown, and a file loaded and saved unchanged keeps
+// its bytes.
+void TestMonitorModule::scaled_values_at_every_step_keep_their_raw()
+{
+    QFETCH(double, step);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(QString, formulas);
+    QFETCH(int, bits);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+
+    const QString name = QStringLiteral("monitor_time");
+    const QString extra = bits == 0 ? formulas : formulas + QStringLiteral(" bits_width=\"%1\"").arg(bits);
+    auto p = page(full_layout({{name, QStringLiteral(R"(<Item name="Time" object_name="%1" start="%2" end="%3" )"
+                                                     R"(default="0" step="%4" %5/>)")
+                                          .arg(name, QString::number(minimum, 'g', 17),
+                                               QString::number(maximum, 'g', 17), QString::number(step, 'g', 17),
+                                               extra)}}));
+    QDoubleSpinBox *box = spin(*p, name);
+    QVERIFY(box);
+    const auto stored = [bits](qint64 n) { return bits == 0 ? double(n) : double(quint64(n) & ((quint64(1) << bits) - 1)); };
+    QStringList wrong;
+    const auto check = [&](const QString &action, qint64 n) {
+        // Saved as its whole part.
+        double back = std::nan("");
+        if (!p->get_control_value(name, back) || std::trunc(back) != stored(n)) {
+            wrong << QStringLiteral("%1 %2 (shows %3) gives %4").arg(action).arg(n).arg(box->text()).arg(back, 0, 'g', 17);
+        }
+    };
+
+    for (qint64 n = first; n <= last; ++n) {
+        QVERIFY(p->set_control_value(name, stored(n)));
+        check(QStringLiteral("loaded"), n);
+    }
+    const qint64 steps = qMin<qint64>(80, last - first);
+    QVERIFY(p->set_control_value(name, stored(first)));
+    for (qint64 n = first + 1; n <= first + steps; ++n) {
+        QTest::keyClick(box, Qt::Key_Up);
+        check(QStringLiteral("stepped up to"), n);
+    }
+    for (qint64 n = first + steps; n-- > first;) {
+        QTest::keyClick(box, Qt::Key_Down);
+        check(QStringLiteral("stepped down to"), n);
+    }
+    for (qint64 n = first; n <= first + steps; ++n) {
+        QVERIFY(p->set_control_value(name, stored(n)));
+        const QString shown = box->text();
+        QVERIFY(p->set_control_value(name, stored(n == first ? last : first)));
+        box->findChild<QLineEdit *>()->selectAll();
+        QTest::keyClicks(box, shown);
+        QTest::keyClick(box, Qt::Key_Return);
+        check(QStringLiteral("typed ") + shown + QStringLiteral(" for"), n);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 wrong, first: %2").arg(wrong.size()).arg(wrong.value(0))));
+
+    for (const qint64 n : {first, first + 1, first + 3, (first + last) / 2, last}) {
+        SQvMonitorParam record = file_record(k_chip, 3, 2);
+        record.data_version = k_version;
+        record.monitor_time = quint32(stored(n));
+        m_answer = data_file(record);
+        const QString loaded = m_answer;
+        p->findChild<QPushButton *>(QStringLiteral("load_btn"))->click();
+        m_answer = m_dir.filePath(QStringLiteral("saved_%1.bin").arg(++m_files));
+        p->findChild<QPushButton *>(QStringLiteral("save_btn"))->click();
+        if (file_bytes(m_answer) != file_bytes(loaded)) {
+            wrong << QStringLiteral("saved back %1 (shows %2)").arg(n).arg(box->text());
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 void TestMonitorModule::names_not_in_the_layout()

@@ -38,6 +38,11 @@ private slots:
     void wheel_works_only_in_edit_mode();
     void steps_stay_within_the_raw_range();
     void update_value_slot_sets_raw();
+    void every_grid_value_reports_its_own_raw_data();
+    void every_grid_value_reports_its_own_raw();
+    void a_step_the_decimals_cannot_show_keeps_its_raw();
+    void raw_maximum_stops_at_32_bits_data();
+    void raw_maximum_stops_at_32_bits();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -318,6 +323,122 @@ void TestDoubleSpinBox::update_value_slot_sets_raw()
     QCOMPARE(box->QDoubleSpinBox::value(), 3.5);
     box->updateValue(-1);
     QCOMPARE(box->QDoubleSpinBox::value(), 3.5);
+}
+
+void TestDoubleSpinBox::every_grid_value_reports_its_own_raw_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+
+    // Steps with more digits than the box shows: 1/2048 (a Q11 field) shows
+    // as 0.000488281, below its grid value.
+    QTest::newRow("1/2048") << 0.00048828125 << 0.0;
+    QTest::newRow("1/4096") << 0.000244140625 << 0.0;
+    QTest::newRow("0.1234567") << 0.1234567 << 0.0;
+    QTest::newRow("0.333333333") << 0.333333333 << 0.0;
+    QTest::newRow("0.333333333 from -1") << 0.333333333 << -1.0;
+    QTest::newRow("1/2048 from -1") << 0.00048828125 << -1.0;
+}
+
+// Stepped up and down and typed back as shown, the box reports the raw
+// value whose grid value it shows.
+void TestDoubleSpinBox::every_grid_value_reports_its_own_raw()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+
+    const quint32 steps = 80;
+    auto box = make_box(interval, minimum, minimum + 100 * interval, 0);
+    QCOMPARE(box->raw_maximum(), 100u);
+    quint32 reported = 0;
+    connect(box.get(), &CQvDoubleSpinBox::m_value_changed, this,
+            [&reported](SQvControlSignal *signal) { reported = signal->value; });
+    QStringList wrong;
+    auto check = [&](const QString &action, quint32 raw) {
+        if (box->value() != raw || reported != raw || box->value_text() != box->text())
+            wrong << QStringLiteral("%1 %2: shows %3, record %4, reported %5")
+                         .arg(action)
+                         .arg(raw)
+                         .arg(box->text())
+                         .arg(box->value())
+                         .arg(reported);
+    };
+
+    for (quint32 raw = 1; raw <= steps; ++raw) {
+        QTest::keyClick(box.get(), Qt::Key_Up);
+        check(QStringLiteral("Up to"), raw);
+    }
+    for (quint32 raw = steps; raw-- > 0;) {
+        QTest::keyClick(box.get(), Qt::Key_Down);
+        check(QStringLiteral("Down to"), raw);
+    }
+    for (quint32 raw = 0; raw <= steps; ++raw) {
+        QVERIFY(box->set_value(raw));
+        const QString shown = box->text();
+        QVERIFY(box->set_value((raw + steps / 2) % (steps + 1)));
+        type_and_return(box.get(), shown);
+        check(QStringLiteral("typed ") + shown + QStringLiteral(" for"), raw);
+        if (box->text() != shown)
+            wrong << QStringLiteral("typed %1 shows %2").arg(shown, box->text());
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 wrong, first: %2").arg(wrong.size()).arg(wrong.value(0))));
+}
+
+// Shown with two decimals, raw 0 to 40 of val/4096 all read 0.00: a step
+// still moves the raw value and reports it, and the text typed back keeps
+// the raw value the box holds.
+void TestDoubleSpinBox::a_step_the_decimals_cannot_show_keeps_its_raw()
+{
+    CQvDoubleSpinBox box(nullptr, QStringLiteral("f"), true, QStringLiteral("val/4096"), QStringLiteral("val*4096"), 0,
+                         0.01, 0, 1, 0, false);
+    QList<quint32> reported;
+    connect(&box, &CQvDoubleSpinBox::m_value_changed, this,
+            [&reported](SQvControlSignal *signal) { reported << signal->value; });
+    QTest::keyClick(&box, Qt::Key_Up);
+    QCOMPARE(box.text(), QStringLiteral("0.00"));
+    QCOMPARE(box.value(), 1u);
+    QCOMPARE(reported, QList<quint32>{1u});
+    QTest::keyClick(&box, Qt::Key_Up);
+    QCOMPARE(box.value(), 2u);
+    type_and_return(&box, QStringLiteral("0.00"));
+    QCOMPARE(box.value(), 2u);
+    QCOMPARE(reported.last(), 2u);
+    // The shown number is the minimum, the raw value is not.
+    QTest::keyClick(&box, Qt::Key_Down);
+    QCOMPARE(box.value(), 1u);
+    QCOMPARE(reported.last(), 1u);
+}
+
+void TestDoubleSpinBox::raw_maximum_stops_at_32_bits_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("start");
+
+    // A 32-bit field with the register pages' default maximum, 2^32 - 1
+    // shown: the grid runs past the field's last raw value.
+    QTest::newRow("steps of 0.3") << 0.3 << 0.0 << 4294967295.0 << 0u;
+    QTest::newRow("quarter steps") << 0.25 << 0.0 << 4294967295.0 << 0u;
+    QTest::newRow("a start near the top") << 0.00048828125 << -0.0625 << 0.0625 << 4294967040u;
+}
+
+// Every raw value of a 32-bit field up to the last is in the range when the
+// shown range reaches beyond it.
+void TestDoubleSpinBox::raw_maximum_stops_at_32_bits()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(quint32, start);
+
+    auto box = make_box(interval, minimum, maximum, start, start);
+    QCOMPARE(box->raw_maximum(), 4294967295u);
+    QVERIFY(box->set_value(4294967294u));
+    QVERIFY(!box->is_outside_range());
+    QTest::keyClick(box.get(), Qt::Key_Up);
+    QCOMPARE(box->value(), 4294967295u);
+    QVERIFY(!box->is_outside_range());
 }
 
 QTEST_MAIN(TestDoubleSpinBox)

@@ -43,6 +43,8 @@ private slots:
     void edit_mode_disabled_has_no_special_effect();
     void signal_flag_gates_reports();
     void range_and_step_setters();
+    void steps_go_from_grid_value_to_grid_value_data();
+    void steps_go_from_grid_value_to_grid_value();
 };
 
 void TestDspDoubleSpinBox::decimals_from_step_data()
@@ -218,6 +220,51 @@ void TestDspDoubleSpinBox::range_and_step_setters()
     QCOMPARE(box->toolTip(), QStringLiteral("[0.00, 1.00]"));
     // The box keeps its own text field.
     QCOMPARE(box->findChildren<CQvLineEdit *>().size(), 1);
+}
+
+void TestDspDoubleSpinBox::steps_go_from_grid_value_to_grid_value_data()
+{
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<qint64>("first");
+
+    // The first value is set, so the box holds it rounded to its decimals
+    // (1/2048 as 0.000488281, below the grid value).
+    QTest::newRow("1/2048") << 0.00048828125 << 0.0 << 1.0 << qint64(1);
+    QTest::newRow("0.1234567") << 0.1234567 << 0.0 << 100.0 << qint64(1);
+    QTest::newRow("0.333333333 from -1") << 0.333333333 << -1.0 << 100.0 << qint64(1);
+    QTest::newRow("1/32768 near the top of 32 bits")
+        << 0.000030517578125 << -65536.0 << 65535.999969482421875 << qint64(4294965296LL);
+}
+
+// Stepped up and down from a value it was set to, the box shows the grid
+// values minimum + k * step, not sums that carry the first value's rounding.
+void TestDspDoubleSpinBox::steps_go_from_grid_value_to_grid_value()
+{
+    QFETCH(double, step);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(qint64, first);
+
+    CQvDspDoubleSpinBox box(nullptr, step, minimum, maximum, minimum + double(first) * step);
+    QStringList wrong;
+    auto check = [&](qint64 k) {
+        // As the box holds a number it is given: rounded to its decimals.
+        const double grid_value = minimum + double(k) * step;
+        const QString grid = box.textFromValue(QString::number(grid_value, 'f', box.decimals()).toDouble());
+        if (box.text() != grid)
+            wrong << QStringLiteral("step %1 shows %2 for %3").arg(k).arg(box.text(), grid);
+    };
+    for (qint64 k = first + 1; k <= first + 80; ++k) {
+        QTest::keyClick(&box, Qt::Key_Up);
+        check(k);
+    }
+    for (qint64 k = first + 80; k-- > first;) {
+        QTest::keyClick(&box, Qt::Key_Down);
+        check(k);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 wrong, first: %2").arg(wrong.size()).arg(wrong.value(0))));
 }
 
 QTEST_MAIN(TestDspDoubleSpinBox)

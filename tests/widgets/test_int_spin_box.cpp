@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -51,6 +52,8 @@ private slots:
     void signal_flag_gates_reports();
     void set_value_reports_only_a_changed_number();
     void out_of_range_initial_raw_keeps_its_value();
+    void steps_the_shown_number_cannot_tell_apart_keep_their_raw();
+    void raw_maximum_stops_at_32_bits();
 };
 
 void TestIntSpinBox::set_value_maps_raw_to_shown_data()
@@ -404,6 +407,54 @@ void TestIntSpinBox::out_of_range_initial_raw_keeps_its_value()
     QCOMPARE(box->QSpinBox::value(), 0);
     QCOMPARE(box->value(), 3u);
     QCOMPARE(box->value_text(), QStringLiteral("0"));
+}
+
+// forward val/2 shows raw 2k and 2k + 1 as the same number k: every step
+// still moves the raw value and reports it, and the number typed back keeps
+// the raw value the box holds.
+void TestIntSpinBox::steps_the_shown_number_cannot_tell_apart_keep_their_raw()
+{
+    CQvIntSpinBox box(nullptr, QStringLiteral("f"), true, QStringLiteral("val/2"), QStringLiteral("val*2"), 8, false, 0,
+                      1, 0, 10, 0, false);
+    QCOMPARE(box.raw_maximum(), 20u);
+    quint32 reported = 0;
+    connect(&box, &CQvIntSpinBox::m_value_changed, this, [&reported](SQvControlSignal *signal) {
+        reported = signal->value;
+    });
+    QStringList wrong;
+    auto check = [&](quint32 raw) {
+        if (box.value() != raw || reported != raw || box.QSpinBox::value() != qint32(raw / 2))
+            wrong << QStringLiteral("raw %1: shows %2, record %3, reported %4")
+                         .arg(raw)
+                         .arg(box.text())
+                         .arg(box.value())
+                         .arg(reported);
+    };
+    for (quint32 raw = 1; raw <= 20; ++raw) {
+        QTest::keyClick(&box, Qt::Key_Up);
+        check(raw);
+    }
+    for (quint32 raw = 20; raw-- > 0;) {
+        QTest::keyClick(&box, Qt::Key_Down);
+        check(raw);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+
+    QVERIFY(box.set_value(7));
+    type_and_return(&box, QStringLiteral("3"));
+    QCOMPARE(box.value(), 7u);
+    QCOMPARE(reported, 7u);
+}
+
+// From start 1 the whole 32-bit shown range would need raw 2^32: the raw
+// values stop at the last one a field holds instead of wrapping to 0.
+void TestIntSpinBox::raw_maximum_stops_at_32_bits()
+{
+    auto box = make_box({1, 1, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}, 1);
+    QCOMPARE(box->raw_maximum(), 4294967295u);
+    QVERIFY(box->set_value(4294967295u));
+    QCOMPARE(box->QSpinBox::value(), std::numeric_limits<qint32>::max() - 1);
+    QCOMPARE(box->value(), 4294967295u);
 }
 
 QTEST_MAIN(TestIntSpinBox)
