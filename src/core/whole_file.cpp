@@ -26,7 +26,7 @@ constexpr int k_max_links = 40;
 constexpr qint64 k_write_piece = qint64(1) << 30;
 // How long a save in place waits for a lock that another program holds on
 // the file.
-constexpr qint64 k_lock_wait_ms = 3000;
+constexpr qint64 k_lock_wait_ms = 5000;
 
 using Result = EQvWholeFileResult;
 
