@@ -22,7 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/file_identity.h"
 #include "core/path_util.h"
+#include "core/process_setup.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -354,7 +356,9 @@ public:
     void drain();
     void stop();
     void close_when_idle();
-    QString make_log_path(const QString &name, const QString &version, const QString &base);
+    // made: the file made, when given.
+    QString make_log_path(const QString &name, const QString &version, const QString &base,
+                          SQvFileIdentity *made = nullptr);
     void emit_display(const QString &colour, const QString &text);
     void post_job(void (CQvLogSink::*job)());
 
@@ -387,6 +391,7 @@ public:
 
     std::mutex write_mutex;
     QString log_file_path;
+    SQvFileIdentity log_file;  // the file made for log_file_path
     QString log_folder;
     quint32 record_count = 0;
 
@@ -397,6 +402,8 @@ private:
     void roll_over();
     void close_file();
     void report_failure(const QString &reason);
+    void say_taken(const QString &taken);
+    bool open_log_file(int *error);
     void report_dropped();
     qint64 write_buffer(int *error);
 
@@ -640,13 +647,8 @@ void CQvLogSink::flush(int records)
 #ifdef Q_OS_UNIX
 qint64 CQvLogSink::write_buffer(int *error)
 {
-    if (fd < 0) {
-        fd = ::open(QFile::encodeName(log_file_path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            *error = errno;
-            return 0;
-        }
-    }
+    if (fd < 0 && !open_log_file(error))
+        return 0;
     if (mid_line) {
         if (::write(fd, "\n", 1) != 1) {
             *error = errno;
@@ -686,6 +688,43 @@ qint64 CQvLogSink::write_buffer(int *error)
     ::close(fd);
     fd = -1;
     return keep;
+}
+
+// Opens the log file again by its name, without waiting: only the regular
+// file made for it is written. A file that vanished (its folder removed) is
+// made again under its name. A name that something else took (a pipe, a
+// folder, a link, another file) is said, and the log goes on in a new file
+// of the run's folder.
+bool CQvLogSink::open_log_file(int *error)
+{
+    for (int tries = 0; tries < 2; ++tries) {
+        const QByteArray name = QFile::encodeName(log_file_path);
+        switch (qv_open_made_file(name, log_file, false, &fd, error)) {
+        case EQvMadeFileOpen::Opened:
+            return true;
+        case EQvMadeFileOpen::Gone:
+            do {
+                fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+            } while (fd < 0 && errno == EINTR);
+            if (fd < 0) {
+                *error = errno;
+                return false;
+            }
+            log_file = SQvFileIdentity::of_descriptor(fd);
+            return true;
+        case EQvMadeFileOpen::Failed:
+            return false;
+        case EQvMadeFileOpen::Taken:
+            break;
+        }
+        const QString taken = log_file_path;
+        close_file();
+        log_file_path = make_log_path(app_name, app_version, base_folder, &log_file);
+        record_count = 0;
+        say_taken(taken);
+    }
+    *error = EEXIST;
+    return false;
 }
 
 void CQvLogSink::close_file()
@@ -730,14 +769,28 @@ void CQvLogSink::report_failure(const QString &reason)
     emit_display(form.colour, QLatin1String(stamp, stamp_size) + form.display_middle + message);
 }
 
+// A name that something else took is said once per file, on standard error
+// and in the log view.
+void CQvLogSink::say_taken(const QString &taken)
+{
+    const QString message =
+        QStringLiteral("The log file \"%1\" is no longer the file this log made: the log goes on in \"%2\".")
+            .arg(QDir::toNativeSeparators(taken), QDir::toNativeSeparators(log_file_path));
+    say_on_stderr(message);
+    const char *stamp = stamps.text(QDateTime::currentMSecsSinceEpoch());
+    const SQvTypeForm &form = type_form(EQvLogType::Error);
+    emit_display(form.colour, QLatin1String(stamp, stamp_size) + form.display_middle + message);
+}
+
 void CQvLogSink::roll_over()
 {
     close_file();
-    log_file_path = make_log_path(app_name, app_version, base_folder);
+    log_file_path = make_log_path(app_name, app_version, base_folder, &log_file);
     record_count = 0;
 }
 
-QString CQvLogSink::make_log_path(const QString &name, const QString &version, const QString &base)
+QString CQvLogSink::make_log_path(const QString &name, const QString &version, const QString &base,
+                                  SQvFileIdentity *made)
 {
     QString root = QStringLiteral(".");
     if (!base.isEmpty()) {
@@ -761,12 +814,20 @@ QString CQvLogSink::make_log_path(const QString &name, const QString &version, c
     // gets a running number. No other file is ever truncated or shared.
     const QString stem = log_folder + QLatin1Char('/') + prefix + now_stamp();
     QString path = stem + QStringLiteral(".txt");
+    if (made != nullptr)
+        *made = SQvFileIdentity();
     for (int n = 1; n <= 10000; ++n) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        int created = -1;
+        do {
+            created = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (created < 0 && errno == EINTR);
+        if (created >= 0) {
+            if (made != nullptr)
+                *made = SQvFileIdentity::of_descriptor(created);
+            ::close(created);
             return path;
-        const QFileInfo there(path);
-        if (!there.exists() && !there.isSymLink())
+        }
+        if (errno != EEXIST)
             break;  // no folder, no access: the writes will say so
         path = stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".txt");
     }
@@ -779,7 +840,10 @@ CQvLogOperate::CQvLogOperate(QObject *parent, bool debug_mode, const QString &na
 {
     sink->self = sink;
     sink->owner = this;
-    sink->log_file_path = sink->make_log_path(name, version, base_folder);
+    // A record past the file-size limit is lost and said; it does not end
+    // the program.
+    qv_set_up_process();
+    sink->log_file_path = sink->make_log_path(name, version, base_folder, &sink->log_file);
     qRegisterMetaType<EQvLogType>("EQvLogType");
 
     auto *thread = new QThread();

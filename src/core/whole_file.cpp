@@ -1,7 +1,12 @@
 #include "core/whole_file.h"
 
+#include "core/file_identity.h"
+#include "core/process_setup.h"
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,6 +24,9 @@ constexpr int k_max_links = 40;
 // Largest piece handed to one write (the system takes less than 2 GiB at a
 // time anyway).
 constexpr qint64 k_write_piece = qint64(1) << 30;
+// How long a save in place waits for a lock that another program holds on
+// the file.
+constexpr qint64 k_lock_wait_ms = 5000;
 
 using Result = EQvWholeFileResult;
 
@@ -26,11 +34,15 @@ struct SOutcome
 {
     Result result = Result::Saved;
     int error = 0;
+    SQvFileIdentity file;  // the file saved
 };
 
 SOutcome failed(Result result, int error)
 {
-    return {result, error == 0 ? EIO : error};
+    SOutcome outcome;
+    outcome.result = result;
+    outcome.error = error == 0 ? EIO : error;
+    return outcome;
 }
 
 int open_file(const QByteArray &name, int flags, mode_t mode = 0)
@@ -166,6 +178,8 @@ SOutcome write_and_replace(const QByteArray &name, const struct stat *old, const
             *replaceable = false;
         return drop(Result::CannotWrite, error);
     }
+    SOutcome saved;
+    saved.file = SQvFileIdentity::of_descriptor(fd);
     if (::close(fd) != 0 && errno != EINTR) {
         error = errno;
         ::unlink(temporary.constData());
@@ -177,7 +191,7 @@ SOutcome write_and_replace(const QByteArray &name, const struct stat *old, const
         *replaceable = false;
         return failed(Result::CannotReplace, error);
     }
-    return {};
+    return saved;
 }
 
 // Room for size bytes in the open file whose size is now `had`, taken
@@ -239,20 +253,51 @@ SOutcome failed_in_place(int error, bool touched)
     return failed(touched || writing ? Result::CannotWrite : Result::CannotReplace, error);
 }
 
-// Writes the bytes over the open file. Savers in place take turns, so that
-// two of them leave one whole file.
-SOutcome write_in_place(int fd, const QByteArray &bytes)
+// Takes the file for this saver alone. Savers in place take turns, so that
+// two of them leave one whole file; a lock that another program keeps is
+// waited for a bounded time only (EWOULDBLOCK then).
+bool lock_for_writing(int fd, int *error)
 {
-    int locked = -1;
-    do {
-        locked = ::flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
+    QElapsedTimer waited;
+    waited.start();
+    unsigned long pause_ms = 1;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            *error = errno;
+            return false;
+        }
+        if (waited.elapsed() >= k_lock_wait_ms) {
+            *error = EWOULDBLOCK;
+            return false;
+        }
+        QThread::msleep(pause_ms);
+        pause_ms = qMin<unsigned long>(pause_ms * 2, 50);
+    }
+}
+
+// Writes the bytes over the open file, which must still be the file that
+// the name stands for: one that lost its name (moved away or deleted, a
+// folder or another file in its place) would take the bytes where nobody
+// sees them.
+SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
+{
+    int error = 0;
+    if (!lock_for_writing(fd, &error))
+        return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
     struct stat now
     {
     };
     if (::fstat(fd, &now) != 0)
         return failed(Result::CannotWrite, errno);
-    int error = 0;
+    struct stat named
+    {
+    };
+    if (now.st_nlink == 0 || ::stat(name.constData(), &named) != 0)
+        return failed(Result::CannotReplace, ENOENT);
+    if (SQvFileIdentity::of(named) != SQvFileIdentity::of(now))
+        return failed(Result::CannotReplace, EEXIST);
     if (!make_room(fd, now.st_size, bytes.size(), &error))
         return failed_in_place(error, false);
     qint64 written = 0;
@@ -266,7 +311,9 @@ SOutcome write_in_place(int fd, const QByteArray &bytes)
         return failed(Result::CannotWrite, errno);
     if (!sync_file(fd, &error))
         return failed(Result::CannotWrite, error);
-    return {};
+    SOutcome saved;
+    saved.file = SQvFileIdentity::of(now);
+    return saved;
 }
 
 SOutcome save(const QString &path, const QByteArray &bytes)
@@ -291,27 +338,39 @@ SOutcome save(const QString &path, const QByteArray &bytes)
         return failed(Result::CannotReplace, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
 
     // Only a file this user may write is saved; the file stays open for a
-    // save in place.
+    // save in place. What was opened is what the name stood for when it was
+    // looked at (a regular file): its owner, mode and names count.
     const int fd = open_file(name, O_WRONLY | O_NONBLOCK);
     if (fd < 0)
         return failed(Result::CannotReplace, errno);
+    const bool known = ::fstat(fd, &old) == 0;
+    if (!known || !S_ISREG(old.st_mode)) {
+        const int failure = known ? EINVAL : errno;
+        close_file(fd);
+        return failed(Result::CannotReplace, failure);
+    }
     SOutcome outcome;
     bool replaceable = old.st_nlink == 1;
     if (replaceable)
         outcome = write_and_replace(name, &old, bytes, &replaceable);
     if (!replaceable)
-        outcome = write_in_place(fd, bytes);
+        outcome = write_in_place(name, fd, bytes);
     close_file(fd);
     return outcome;
 }
 
 }  // namespace
 
-EQvWholeFileResult qv_write_whole_file(const QString &path, const QByteArray &bytes, int *error)
+EQvWholeFileResult qv_write_whole_file(const QString &path, const QByteArray &bytes, int *error,
+                                       SQvFileIdentity *saved)
 {
+    // A save past the file-size limit fails; it does not end the program.
+    qv_set_up_process();
     const SOutcome outcome = save(path, bytes);
     if (error != nullptr)
         *error = outcome.result == Result::Saved ? 0 : outcome.error;
+    if (saved != nullptr)
+        *saved = outcome.file;
     return outcome.result;
 }
 
@@ -325,5 +384,7 @@ bool qv_save_whole_file(const QString &path, const QByteArray &bytes, bool *open
 
 QString qv_whole_file_write_text(const QString &path, int error)
 {
-    return QStringLiteral("Cannot write %1: %2.").arg(path, qt_error_string(error));
+    const QString reason = error == EWOULDBLOCK ? QStringLiteral("another program keeps the file locked")
+                                                : qt_error_string(error);
+    return QStringLiteral("Cannot write %1: %2.").arg(path, reason);
 }

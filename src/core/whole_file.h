@@ -1,6 +1,8 @@
 #ifndef QV_CORE_WHOLE_FILE_H
 #define QV_CORE_WHOLE_FILE_H
 
+#include "core/file_identity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,6 +24,14 @@
 //
 // Only a file the user may write is saved: a file whose mode or owner
 // forbids the writing is refused, as opening it for writing would be.
+//
+// A save in place writes only while the name still stands for the file it
+// opened: a file that lost its name meanwhile (moved away or deleted, a
+// folder or another file in its place, also after a replacing copy could
+// not take the name) is not written (CannotReplace). It waits for a lock
+// that another program keeps on the file a few seconds at most, then
+// refuses (CannotWrite, EWOULDBLOCK). A write past the process's file-size
+// limit fails (CannotWrite, EFBIG); it does not end the program.
 
 enum class EQvWholeFileResult {
     Saved,
@@ -30,13 +40,16 @@ enum class EQvWholeFileResult {
     // file system). Nothing has changed.
     CannotReplace,
     // The file was reached, but its bytes could not all be written (no
-    // room, an input or output error). It keeps its old bytes.
+    // room, the file-size limit, an input or output error, another
+    // program's lock). It keeps its old bytes.
     CannotWrite,
 };
 
 // Saves bytes as the file at path (a local path); error, when given, gets
-// the system's error number of a failure (0 on success).
-EQvWholeFileResult qv_write_whole_file(const QString &path, const QByteArray &bytes, int *error = nullptr);
+// the system's error number of a failure (0 on success); saved, when given,
+// the file that holds the bytes (unknown on a failure).
+EQvWholeFileResult qv_write_whole_file(const QString &path, const QByteArray &bytes, int *error = nullptr,
+                                       SQvFileIdentity *saved = nullptr);
 
 // The same as a yes or no; opened, when given, tells whether the file could
 // be reached for writing at all: a failure after that is one of the write
@@ -44,7 +57,9 @@ EQvWholeFileResult qv_write_whole_file(const QString &path, const QByteArray &by
 bool qv_save_whole_file(const QString &path, const QByteArray &bytes, bool *opened = nullptr);
 
 // What a save path says when the bytes could not be written (CannotWrite),
-// with the system's words for the error number: "Cannot write %1: %2.". A
+// with the system's words for the error number: "Cannot write %1: %2." (for
+// a lock that another program kept: "another program keeps the file
+// locked"). A
 // file that cannot be replaced (CannotReplace) is told by the save path's
 // own text for a file that cannot be opened for writing.
 QString qv_whole_file_write_text(const QString &path, int error);

@@ -2,6 +2,7 @@
 // runs it as the only instance of the tool. The command line is not read.
 
 #include "core/log_operate.h"
+#include "core/process_setup.h"
 #include "datafit/k58340_launch.h"
 #include "widgets/dialog_seam.h"
 
@@ -62,6 +63,9 @@ void finish_log(CQvK58340Launch *launcher)
 
 int main(int argc, char *argv[])
 {
+    // Before anything writes a file: a file-size limit fails a write, it
+    // does not end the program.
+    qv_set_up_process();
     QApplication app(argc, argv);
     install_auto_answer();
 

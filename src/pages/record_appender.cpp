@@ -1,5 +1,7 @@
 #include "pages/record_appender.h"
 
+#include "core/process_setup.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -13,21 +15,15 @@ namespace {
 // Names tried by one create before it gives up.
 constexpr int k_max_names = 10000;
 
-// Opened for reading as well, for a look at the file's last byte; a file
-// that may only be written is opened for writing alone. create: a new file
-// only, made with exclusive create (no file, folder or link may have the
-// name).
-int open_for_append(const QByteArray &name, bool create)
+// A new file only, made with exclusive create (no file, folder or link may
+// have the name); opened for reading as well, for a look at the file's last
+// byte.
+int create_for_append(const QByteArray &name)
 {
     int fd = -1;
-    for (const int access : {O_RDWR, O_WRONLY}) {
-        const int flags = access | O_APPEND | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
-        do {
-            fd = ::open(name.constData(), flags, 0644);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0 || errno != EACCES || create)
-            break;
-    }
+    do {
+        fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CLOEXEC | O_CREAT | O_EXCL, 0644);
+    } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
@@ -52,7 +48,11 @@ void close_file(int fd)
 
 }  // namespace
 
-CQvRecordAppender::CQvRecordAppender(qint64 sync_interval_ms) : m_interval_ms(sync_interval_ms) { }
+CQvRecordAppender::CQvRecordAppender(qint64 sync_interval_ms) : m_interval_ms(sync_interval_ms)
+{
+    // A line past the file-size limit fails; it does not end the program.
+    qv_set_up_process();
+}
 
 CQvRecordAppender::~CQvRecordAppender()
 {
@@ -77,7 +77,7 @@ QString CQvRecordAppender::create(const std::function<QString(int)> &name)
         if (local.isEmpty() || path == last)
             return QString();
         last = path;
-        const int fd = open_for_append(local, true);
+        const int fd = create_for_append(local);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -90,7 +90,7 @@ QString CQvRecordAppender::create(const std::function<QString(int)> &name)
         close_file(fd);
         if (!known)
             return QString();
-        m_made.insert(path, SIdentity{status.st_dev, status.st_ino});
+        m_made.insert(path, SQvFileIdentity::of(status));
         return path;
     }
     return QString();
@@ -114,20 +114,25 @@ CQvRecordAppender::EResult CQvRecordAppender::append(const QString &path, const 
     if (name.isEmpty() || made == m_made.end()) {
         return EResult::OpenFailed;
     }
-    int fd = open_for_append(name, false);
+    // Only the file made here is written: a name that something else took
+    // (another file, a folder, a link, a pipe) fails at once, without an
+    // opening that could wait, and is let go.
+    int fd = -1;
+    int error = 0;
+    const EQvMadeFileOpen opened = qv_open_made_file(name, *made, true, &fd, &error);
     bool remade = false;
-    if (fd < 0 && errno == ENOENT) {
+    if (opened == EQvMadeFileOpen::Gone) {
         // The file vanished (its folder was removed): it is made again under
         // its name, unless another has taken the name meanwhile.
-        fd = open_for_append(name, true);
+        fd = create_for_append(name);
         remade = fd >= 0;
-    }
-    if (fd < 0) {
-        // Something else holds the name now: this appender writes there no
-        // more.
-        if (errno == EEXIST || errno == EISDIR) {
+        if (fd < 0 && (errno == EEXIST || errno == EISDIR)) {
             m_made.erase(made);
         }
+    } else if (opened == EQvMadeFileOpen::Taken) {
+        m_made.erase(made);
+    }
+    if (fd < 0) {
         return EResult::OpenFailed;
     }
     struct stat status
@@ -137,14 +142,8 @@ CQvRecordAppender::EResult CQvRecordAppender::append(const QString &path, const 
         close_file(fd);
         return EResult::OpenFailed;
     }
-    if (!remade && (!S_ISREG(status.st_mode) || status.st_dev != made->device || status.st_ino != made->inode)) {
-        // Another file took the place of the one made here.
-        close_file(fd);
-        m_made.erase(made);
-        return EResult::OpenFailed;
-    }
     if (remade) {
-        *made = SIdentity{status.st_dev, status.st_ino};
+        *made = SQvFileIdentity::of(status);
     }
     const off_t size_before = status.st_size;
     const bool with_header = size_before == 0 && !header.isEmpty();
@@ -215,8 +214,12 @@ void CQvRecordAppender::sync_locked(bool only_due)
     for (auto it = m_files.begin(); it != m_files.end();) {
         SFileState &state = it.value();
         if (state.dirty && (!only_due || now - state.last_sync_ms >= m_interval_ms)) {
-            const int fd = open_for_append(QFile::encodeName(it.key()), false);
-            if (fd >= 0) {
+            const auto made = m_made.constFind(it.key());
+            int fd = -1;
+            int error = 0;
+            if (made != m_made.constEnd()
+                && qv_open_made_file(QFile::encodeName(it.key()), *made, false, &fd, &error)
+                       == EQvMadeFileOpen::Opened) {
                 ::fdatasync(fd);
                 close_file(fd);
             }

@@ -1,6 +1,8 @@
 #ifndef QV_PAGES_RECORD_APPENDER_H
 #define QV_PAGES_RECORD_APPENDER_H
 
+#include "core/file_identity.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
@@ -8,8 +10,6 @@
 #include <QtGlobal>
 
 #include <functional>
-
-#include <sys/types.h>
 
 // Appends record lines to CSV files so that no line is ever half written,
 // each file a file of one recording:
@@ -27,8 +27,9 @@
 // started in the same second (two pages, two launchers, two copies of the
 // program in one folder) never share one. A file that vanished while it
 // was written (its folder removed) is made again, under its name, in the
-// same way; a file that another took its place is no longer written
-// (OpenFailed), and the writer makes a new one.
+// same way; a name that something else took (another file, a folder, a
+// link, a pipe) is no longer written (OpenFailed at once, nothing opened
+// that could wait), and the writer makes a new one.
 //
 // Each append opens the file in append mode (never truncating it), writes
 // the header (only when the file is empty) and the line in one
@@ -91,20 +92,14 @@ private:
         qint64 last_sync_ms = -1;
         bool dirty = false;
     };
-    // Which file a name stood for when this appender made it.
-    struct SIdentity
-    {
-        dev_t device = 0;
-        ino_t inode = 0;
-    };
-
     void sync_locked(bool only_due);
     static qint64 now_ms();
 
     qint64 m_interval_ms;
     mutable QMutex m_mutex;
     QHash<QString, SFileState> m_files;
-    QHash<QString, SIdentity> m_made;
+    // Which file each name stood for when this appender made it.
+    QHash<QString, SQvFileIdentity> m_made;
 };
 
 #endif

@@ -164,8 +164,11 @@ private:
     SQvScriptFile *open_script_tab(const QString &path, bool *is_new);
     SQvScriptFile *file_of_editor(const QObject *editor) const;
     // The open script of the file at path (whatever path of it a tab was
-    // opened or saved under), other than other_than; null when none is.
+    // opened or saved under, or the file had when it was read or written),
+    // other than other_than; null when none is.
     SQvScriptFile *file_of_path(const QString &path, const SQvScriptFile *other_than = nullptr) const;
+    // The tab's file goes by path from now on (its title and tip say so).
+    void set_script_path(SQvScriptFile *file, const QString &path);
     SQvScriptFile *current_file() const;
     void new_file();
     void load_file();

@@ -33,10 +33,6 @@
 
 #include <memory>
 
-#if defined(Q_OS_UNIX)
-#include <sys/stat.h>
-#endif
-
 namespace {
 
 const QString k_file_filter = QStringLiteral("Txt file(*.txt)");
@@ -62,26 +58,13 @@ QString resolved_path(const QString &path)
     return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
 }
 
-// True when two paths name one file as the system tells files apart: one
-// device and inode where both exist (a link, a second hard link or another
-// spelling of the path is the same file), else one resolved path.
-bool same_file(const QString &a, const QString &b)
+// True when a tab's path is the path, spelled another way or not (a link
+// in it resolved).
+bool same_path(const SQvScriptFile *file, const QString &path)
 {
-    if (a == g_script_new_file || b == g_script_new_file)
+    if (file->path == g_script_new_file || path == g_script_new_file)
         return false;
-    if (a == b)
-        return true;
-#if defined(Q_OS_UNIX)
-    struct stat first = {};
-    struct stat second = {};
-    const bool first_exists = ::stat(QFile::encodeName(a).constData(), &first) == 0;
-    const bool second_exists = ::stat(QFile::encodeName(b).constData(), &second) == 0;
-    if (first_exists && second_exists)
-        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    if (first_exists != second_exists)
-        return false;
-#endif
-    return resolved_path(a) == resolved_path(b);
+    return file->path == path || resolved_path(file->path) == resolved_path(path);
 }
 
 // The editor's text as it was loaded or typed, lines joined by line feeds:
@@ -257,8 +240,20 @@ SQvScriptFile *CQvQuickSetting::file_of_editor(const QObject *editor) const
 
 SQvScriptFile *CQvQuickSetting::file_of_path(const QString &path, const SQvScriptFile *other_than) const
 {
+    // First the file itself, whatever path names it (a link, a second hard
+    // link, a new name after a move), as the tab read or wrote it last;
+    // then the tab's own path (a file not made yet, gone, or replaced by
+    // another program since).
+    const SQvFileIdentity named =
+        path == g_script_new_file ? SQvFileIdentity() : SQvFileIdentity::of_path(path);
+    if (named.known) {
+        for (SQvScriptFile *file : m_files) {
+            if (file != other_than && file->path != g_script_new_file && file->identity == named)
+                return file;
+        }
+    }
     for (SQvScriptFile *file : m_files) {
-        if (file != other_than && same_file(file->path, path))
+        if (file != other_than && same_path(file, path))
             return file;
     }
     return nullptr;
@@ -284,7 +279,10 @@ void CQvQuickSetting::load_file()
     const QString path = QFileInfo(chosen).absoluteFilePath();
     if (SQvScriptFile *open = file_of_path(path)) {
         // Already open, under this path or another one of the file: its tab
-        // comes to the front with its edits.
+        // comes to the front with its edits. A file moved or renamed since
+        // (its tab's path names it no more) is known by the path it has now.
+        if (SQvFileIdentity::of_path(open->path) != open->identity)
+            set_script_path(open, path);
         m_tabs->setCurrentWidget(open->editor);
         return;
     }
@@ -298,6 +296,7 @@ void CQvQuickSetting::load_file()
         return;
     }
     SQvScriptFormat format;
+    const SQvFileIdentity identity = SQvFileIdentity::of_descriptor(source.handle());
     const QString text = qv_script_decode_file(source.readAll(), &format);
     source.close();
 
@@ -307,6 +306,7 @@ void CQvQuickSetting::load_file()
         // The format keeps the file's lines with their bytes and line ends:
         // the editor's document knows only its own line breaks.
         file->format = format;
+        file->identity = identity;
         // As plain text: a comment holding "<b>" is not read as markup.
         file->editor->setPlainText(text);
         connect(file->editor, &QTextEdit::textChanged, this, &CQvQuickSetting::file_on_changed);
@@ -348,7 +348,8 @@ bool CQvQuickSetting::save_script(SQvScriptFile *file)
         return false;
     }
     int error = 0;
-    const EQvWholeFileResult saved = qv_write_whole_file(path, bytes, &error);
+    SQvFileIdentity identity;
+    const EQvWholeFileResult saved = qv_write_whole_file(path, bytes, &error, &identity);
     if (saved != EQvWholeFileResult::Saved) {
         // A file that cannot be reached keeps the page's own words; one that
         // was reached but could not take the bytes says why.
@@ -358,17 +359,23 @@ bool CQvQuickSetting::save_script(SQvScriptFile *file)
         CQvDialogSeam::critical(this, k_error_title, text, QMessageBox::Ok);
         return false;
     }
-    file->path = path;
+    file->identity = identity;
     file->format = written;
     file->modified = false;
-    const int index = m_tabs->indexOf(file->editor);
-    if (index >= 0) {
-        m_tabs->setTabText(index, file_title(path));
-        m_tabs->setTabToolTip(index, path);
-    }
+    set_script_path(file, path);
     if (replaced != nullptr)
         close_script(replaced);
     return true;
+}
+
+void CQvQuickSetting::set_script_path(SQvScriptFile *file, const QString &path)
+{
+    file->path = path;
+    const int index = m_tabs->indexOf(file->editor);
+    if (index >= 0) {
+        m_tabs->setTabText(index, (file->modified ? k_modified_mark : QString()) + file_title(path));
+        m_tabs->setTabToolTip(index, path);
+    }
 }
 
 void CQvQuickSetting::save_file()

@@ -1,6 +1,7 @@
 #ifndef QV_SCRIPTS_SCRIPT_FILE_H
 #define QV_SCRIPTS_SCRIPT_FILE_H
 
+#include "core/file_identity.h"
 #include "scripts/script_format.h"
 
 #include <QString>
@@ -18,6 +19,9 @@ struct SQvScriptFile
 {
     bool modified = false;             // changed since opening or saving ("*" before the title)
     QString path = g_script_new_file;  // absolute file path, or "new file"
+    // The file itself, as it was when it was read or written last: the tab
+    // keeps it when the file is moved or renamed on disk.
+    SQvFileIdentity identity;
     CQvTextEdit *editor = nullptr;
     CQvTextHighlight *highlighter = nullptr;
     SQvScriptFormat format;  // how the file is written: its lines as last read or written, else the script encoding with LF

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -13,13 +12,14 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/global_function.h"
 #include "core/log_operate.h"
 #include "support/file_size_limit.h"
+#include "support/child_process.h"
+#include "support/held_disk.h"
 #include "support/stdout_capture.h"
 #include "support/wait_until.h"
 #include "support/test_paths.h"
@@ -78,6 +78,12 @@ QList<QByteArray> read_lines(const QString &path)
     return lines;
 }
 
+bool put_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 int count_lines(const QString &path)
 {
     return read_file(path).count('\n');
@@ -112,45 +118,12 @@ bool held_open(const QString &path)
     return false;
 }
 
-// The one log file of a new writer replaced by a FIFO: a "disk" whose speed
-// the test decides. Without a reader the writer's open waits: a disk that
-// hangs.
-QString make_fifo_disk(const QString &base)
+// The one log file of a new writer, on a disk that holds its writes until
+// the test lets it go.
+QString hold_the_disk(const QString &base)
 {
     const QString file = log_files(run_folder(base)).value(0);
-    if (file.isEmpty() || !QFile::remove(file) || ::mkfifo(QFile::encodeName(file).constData(), 0600) != 0)
-        return QString();
-    return file;
-}
-
-// Reads a FIFO until its writer closes it, taking `piece` bytes at a time
-// with `pause_ms` between reads; gives up after 60 s without data. With
-// `start` given, the first read waits until it is released (the FIFO is
-// open meanwhile, so that the writer fills it and then waits).
-QByteArray read_fifo(const QString &path, int piece, int pause_ms, QSemaphore *start = nullptr)
-{
-    QByteArray bytes;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return bytes;
-    if (start != nullptr && !start->tryAcquire(1, 60000)) {
-        ::close(fd);
-        return bytes;
-    }
-    std::vector<char> chunk(static_cast<size_t>(piece));
-    for (;;) {
-        pollfd wait{fd, POLLIN, 0};
-        if (::poll(&wait, 1, 60000) <= 0)
-            break;
-        const ssize_t n = ::read(fd, chunk.data(), size_t(piece));
-        if (n <= 0)
-            break;
-        bytes.append(chunk.data(), int(n));
-        if (pause_ms > 0)
-            QThread::msleep(static_cast<unsigned long>(pause_ms));
-    }
-    ::close(fd);
-    return bytes;
+    return !file.isEmpty() && CQvHeldDisk::instance().hold(file) ? file : QString();
 }
 
 // The messages of the records of a file's text (stamp and type taken off).
@@ -194,6 +167,9 @@ private slots:
     void failing_writes_said_once();
     void cut_record_taken_off();
     void file_closed_when_idle();
+    void a_file_swapped_while_idle_is_let_go_at_once_data();
+    void a_file_swapped_while_idle_is_let_go_at_once();
+    void a_file_size_limit_loses_records_not_the_program();
     void roll_over_boundary();
     void records_from_several_threads();
     void queued_records_written_on_destruction();
@@ -647,22 +623,31 @@ void TestLogOperate::failing_writes_said_once()
     CQvGlobalFunction global(nullptr, writer, false);
     QSignalSpy spy(writer, &CQvLogOperate::m_append_log);
     const QString file = log_files(run_folder(base)).value(0);
-    // A file on a full disk.
-    QVERIFY(QFile::remove(file));
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), file));
-
-    CQvStdoutCapture err(STDERR_FILENO);
-    for (int batch = 0; batch < 3; ++batch) {
-        for (int i = 0; i < 100; ++i)
-            global.print_log(QStringLiteral("record %1 %2").arg(batch).arg(i), EQvLogType::Info, false);
-        settle(writer);
+    // A file that takes no further byte: it is as long as the process may
+    // write files.
+    const QByteArray earlier(4096, 'e');
+    {
+        QFile full(file);
+        QVERIFY(full.open(QIODevice::Append) && full.write(earlier) == earlier.size());
     }
-    const QString said = err.stop();
+    QString said;
+    {
+        CQvFileSizeLimit limit(rlim_t(earlier.size()));
+        QVERIFY(limit.ok());
+        CQvStdoutCapture err(STDERR_FILENO);
+        for (int batch = 0; batch < 3; ++batch) {
+            for (int i = 0; i < 100; ++i)
+                global.print_log(QStringLiteral("record %1 %2").arg(batch).arg(i), EQvLogType::Info, false);
+            settle(writer);
+        }
+        said = err.stop();
+    }
     QCOMPARE(said.count(QStringLiteral("Log records are being lost")), 1);
-    QVERIFY2(said.contains(QStringLiteral("No space left on device")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("File too large")), qPrintable(said));
     QCOMPARE(spy.size(), 1);
     QVERIFY(spy.first().at(1).toString().contains(QStringLiteral("Log records are being lost")));
     QCOMPARE(writer->lost_records(), quint64(300));
+    QCOMPARE(read_file(file), earlier);
 
     // The disk has room again: the writer goes on in the same file.
     QVERIFY(QFile::remove(file));
@@ -723,6 +708,100 @@ void TestLogOperate::file_closed_when_idle()
     QCOMPARE(count_lines(file), 2);
     delete writer;
     QVERIFY(!held_open(file));
+}
+
+void TestLogOperate::a_file_swapped_while_idle_is_let_go_at_once_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a pipe nobody reads") << "pipe";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to another file") << "link";
+    QTest::newRow("another file") << "file";
+}
+
+// The log file is swapped for something else while the writer has it
+// closed: the next record neither waits for it nor goes into it. The
+// writer says so and goes on in a new file of the run's folder.
+void TestLogOperate::a_file_swapped_while_idle_is_let_go_at_once()
+{
+    QFETCH(QString, kind);
+    const QString base = new_base();
+    auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
+    QSignalSpy spy(writer, &CQvLogOperate::m_append_log);
+    const QString file = log_files(run_folder(base)).value(0);
+    writer->append_log(QStringLiteral("before"));
+    QTRY_VERIFY_WITH_TIMEOUT(spy.size() == 1 && !held_open(file), 10000);
+    QVERIFY(QFile::rename(file, file + QStringLiteral(".kept")));
+    const QString other = QDir(base).filePath(QStringLiteral("other.txt"));
+    QVERIFY(put_file(other, "other\n"));
+    const QByteArray local = QFile::encodeName(file);
+    if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(local.constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(file));
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(other, file));
+    else
+        QVERIFY(put_file(file, "theirs\n"));
+
+    CQvStdoutCapture err(STDERR_FILENO);
+    writer->append_log(QStringLiteral("after"));
+    const bool shown = QTest::qWaitFor([&spy] { return spy.size() >= 3; }, 10000);
+    const QString said = err.stop();
+    if (!shown && kind == QLatin1String("pipe")) {
+        // A writer held up in the pipe is let go before the test ends.
+        const int reader = ::open(local.constData(), O_RDONLY | O_NONBLOCK);
+        QTRY_VERIFY_WITH_TIMEOUT(spy.size() >= 2, 10000);
+        ::close(reader);
+    }
+    QVERIFY(shown);
+    QVERIFY2(said.contains(QStringLiteral("is no longer the file this log made")), qPrintable(said));
+    QVERIFY(spy.at(1).at(1).toString().contains(QStringLiteral("is no longer the file this log made")));
+    QVERIFY(spy.at(2).at(1).toString().endsWith(QStringLiteral("[Info] after")));
+    QElapsedTimer timer;
+    timer.start();
+    delete writer;
+    QVERIFY(timer.elapsed() < qint64(CQvLogOperate::drain_wait_ms));
+
+    // The new file holds the record; what took the name is as it was.
+    QStringList files = log_files(run_folder(base));
+    files.removeAll(file);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(messages_of(read_file(files.first())), QStringList{QStringLiteral("after")});
+    QCOMPARE(messages_of(read_file(file + QStringLiteral(".kept"))), QStringList{QStringLiteral("before")});
+    QCOMPARE(read_file(other), QByteArray("other\n"));
+    if (kind == QLatin1String("file"))
+        QCOMPARE(read_file(file), QByteArray("theirs\n"));
+}
+
+// A process whose file-size limit the log file reaches goes on: with the
+// signal's default disposition (the test helper for the limit ignores it)
+// the system would end it at the first record past the limit. The records
+// the file could not take are counted and said.
+void TestLogOperate::a_file_size_limit_loses_records_not_the_program()
+{
+    const QString base = new_base();
+    const int outcome = qv_in_child_process([&] {
+        auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
+        const QString file = log_files(run_folder(base)).value(0);
+        if (!qv_lower_file_size_limit(1000))
+            return 1;
+        CQvStdoutCapture err(STDERR_FILENO);
+        for (int i = 0; i < 100; ++i)
+            writer->append_log(QStringLiteral("record %1 past the limit").arg(i, 3, 10, QLatin1Char('0')));
+        writer->drain_and_stop();
+        const QString said = err.stop();
+        const int kept = count_lines(file);
+        if (kept == 0 || kept == 100 || QFileInfo(file).size() > 1000)
+            return 2;
+        if (writer->lost_records() != quint64(100 - kept))
+            return 3;
+        if (!said.contains(QStringLiteral("Log records are being lost")) || !said.contains(QStringLiteral("File too large")))
+            return 4;
+        delete writer;
+        return 0;
+    });
+    QCOMPARE(outcome, 0);
 }
 
 void TestLogOperate::roll_over_boundary()
@@ -828,28 +907,24 @@ void TestLogOperate::slow_disk_waited_for()
     const QString base = new_base();
     auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
     CQvGlobalFunction global(nullptr, writer, false);
-    const QString fifo = make_fifo_disk(base);
-    QVERIFY(!fifo.isEmpty());
-    QByteArray received;
     // The disk takes nothing until the drain begins, so that the whole
     // backlog (far more than 300 ms of it) is left for the drain however
     // slowly this machine ran the records in.
-    QSemaphore start;
-    std::unique_ptr<QThread> disk(QThread::create([&] { received = read_fifo(fifo, 8192, 10, &start); }));
-    disk->start();
+    const QString file = hold_the_disk(base);
+    QVERIFY(!file.isEmpty());
     const int count = 20000;
     for (int i = 0; i < count; ++i)
         global.print_log(QStringLiteral("slow %1").arg(i), EQvLogType::Info, false);
     CQvStdoutCapture err(STDERR_FILENO);
     QElapsedTimer timer;
     timer.start();
-    start.release();
+    CQvHeldDisk::instance().slow(8192, 10);
     writer->drain_and_stop(300);
     const qint64 took = timer.elapsed();
-    QVERIFY(disk->wait(60000));
+    CQvHeldDisk::instance().release();
     QCOMPARE(err.stop(), QString());
     QVERIFY2(took > 300, qPrintable(QString::number(took)));
-    const QStringList messages = messages_of(received);
+    const QStringList messages = messages_of(read_file(file));
     QCOMPARE(messages.size(), count);
     QCOMPARE(messages.last(), QStringLiteral("slow %1").arg(count - 1));
     QCOMPARE(writer->lost_records(), quint64(0));
@@ -861,8 +936,8 @@ void TestLogOperate::hanging_disk_said_and_memory_bounded()
     const QString base = new_base();
     auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
     CQvGlobalFunction global(nullptr, writer, false);
-    const QString fifo = make_fifo_disk(base);
-    QVERIFY(!fifo.isEmpty());
+    const QString file = hold_the_disk(base);
+    QVERIFY(!file.isEmpty());
     QThread *logger = writer->thread();
 
     CQvStdoutCapture err(STDERR_FILENO);
@@ -893,9 +968,9 @@ void TestLogOperate::hanging_disk_said_and_memory_bounded()
 
     // The disk wakes up: the logger thread writes what it holds, with a word
     // on the records it dropped, and ends.
-    const QByteArray late = read_fifo(fifo, 1 << 16, 0);
+    CQvHeldDisk::instance().release();
     QVERIFY(logger->wait(30000));
-    const QStringList messages = messages_of(late);
+    const QStringList messages = messages_of(read_file(file));
     QVERIFY(messages.size() > 0);
     QVERIFY(messages
                 .filter(QRegularExpression(QStringLiteral("^Log records are being lost: \\d+ records were "

@@ -9,17 +9,25 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/whole_file.h"
+#include "support/child_process.h"
 #include "support/file_size_limit.h"
+#include "support/open_watch.h"
 #include "support/small_disk.h"
+#include "support/wait_until.h"
 
 class CTestWholeFile : public QObject
 {
@@ -41,6 +49,12 @@ private slots:
     void a_user_who_may_write_the_file_only();
     void two_savers_at_once_leave_one_whole_file_data();
     void two_savers_at_once_leave_one_whole_file();
+    void a_file_size_limit_ends_no_save_data();
+    void a_file_size_limit_ends_no_save();
+    void a_lock_another_program_keeps_data();
+    void a_lock_another_program_keeps();
+    void a_name_taken_during_the_save_data();
+    void a_name_taken_during_the_save();
 };
 
 namespace {
@@ -420,6 +434,164 @@ void CTestWholeFile::two_savers_at_once_leave_one_whole_file()
         QVERIFY2(now == longer || now == shorter, qPrintable(QString::number(now.size())));
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), in_place ? 2 : 1);
+}
+
+void CTestWholeFile::a_file_size_limit_ends_no_save_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a new file") << "new";
+    QTest::newRow("a file with one name") << "one name";
+    QTest::newRow("a file with two names") << "two names";
+}
+
+// A save that passes the process's file-size limit fails with the system's
+// reason and leaves the old file, with nothing beside it. It runs as a
+// program of its own would: with the signal's default disposition (the
+// helper for the limit ignores it), which would end the program at the
+// write that passes the limit.
+void CTestWholeFile::a_file_size_limit_ends_no_save()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const QByteArray earlier("an earlier file");
+    if (kind != QLatin1String("new"))
+        QVERIFY(put(path, earlier));
+    if (kind == QLatin1String("two names"))
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.bin")).constData()),
+                 0);
+    const int outcome = qv_in_child_process([&] {
+        if (!qv_lower_file_size_limit(1000))
+            return 90;
+        int error = 0;
+        if (qv_write_whole_file(path, bytes_of(5000), &error) != EQvWholeFileResult::CannotWrite)
+            return 1;
+        return error == EFBIG ? 0 : 2;
+    });
+    QCOMPARE(outcome, 0);
+    QCOMPARE(read(path), kind == QLatin1String("new") ? QByteArray("<missing>") : earlier);
+    QStringList names{QStringLiteral("out.bin")};
+    if (kind == QLatin1String("new"))
+        names.clear();
+    else if (kind == QLatin1String("two names"))
+        names.prepend(QStringLiteral("link.bin"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names);
+}
+
+void CTestWholeFile::a_lock_another_program_keeps_data()
+{
+    QTest::addColumn<bool>("let_go");
+    QTest::newRow("kept for the whole wait") << false;
+    QTest::newRow("let go while the save waits") << true;
+}
+
+// A save in place meets a shared lock that another program keeps on the
+// file: it waits a bounded time, then refuses with a word on the lock and
+// leaves the file as it was; a lock let go meanwhile lets it save.
+void CTestWholeFile::a_lock_another_program_keeps()
+{
+    QFETCH(bool, let_go);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const QByteArray earlier("an earlier file");
+    QVERIFY(put(path, earlier));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.bin")).constData()), 0);
+    // Another open file of the file: its lock is not the saver's.
+    const int other = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    QCOMPARE(::flock(other, LOCK_SH), 0);
+
+    std::atomic<bool> done{false};
+    EQvWholeFileResult result = EQvWholeFileResult::Saved;
+    int error = 0;
+    QElapsedTimer timer;
+    timer.start();
+    std::thread saver([&] {
+        result = qv_write_whole_file(path, bytes_of(100), &error);
+        done.store(true);
+    });
+    if (let_go) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::flock(other, LOCK_UN);
+    }
+    const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
+    const qint64 took = timer.elapsed();
+    ::close(other);  // lets a saver that still waits go
+    saver.join();
+    QVERIFY2(ended, "the save waited for the lock without end");
+    if (let_go) {
+        QCOMPARE(result, EQvWholeFileResult::Saved);
+        QCOMPARE(read(path), bytes_of(100));
+        return;
+    }
+    QCOMPARE(result, EQvWholeFileResult::CannotWrite);
+    QCOMPARE(error, EWOULDBLOCK);
+    QVERIFY2(took >= 1000, qPrintable(QString::number(took)));
+    QCOMPARE(read(path), earlier);
+    QCOMPARE(qv_whole_file_write_text(QStringLiteral("out.bin"), error),
+             QStringLiteral("Cannot write out.bin: another program keeps the file locked."));
+}
+
+void CTestWholeFile::a_name_taken_during_the_save_data()
+{
+    QTest::addColumn<bool>("two_names");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("one name: deleted, a folder put there") << false << false;
+    QTest::newRow("one name: moved away, a folder put there") << false << true;
+    QTest::newRow("two names: deleted, a folder put there") << true << false;
+    QTest::newRow("two names: moved away, a folder put there") << true << true;
+}
+
+// The file's name is taken by a folder in the middle of the save: as the
+// new copy is made (one name), or as the file is opened to be written in
+// place (two names). The copy cannot take the name, and the file opened
+// no longer has it: no "saved" for bytes that no name shows, and the file
+// (where it still is) keeps its bytes.
+void CTestWholeFile::a_name_taken_during_the_save()
+{
+    QFETCH(bool, two_names);
+    QFETCH(bool, moved);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const QString aside = dir.filePath(QStringLiteral("aside.bin"));
+    const QString link = dir.filePath(QStringLiteral("link.bin"));
+    const QByteArray earlier("an earlier file");
+    QVERIFY(put(path, earlier));
+    if (two_names)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    const QString copy_prefix = path + QLatin1Char('.');
+    EQvWholeFileResult result = EQvWholeFileResult::Saved;
+    bool acted = false;
+    {
+        CQvOpenWatch watch(
+            dir.path(),
+            [&](const QString &opened) { return two_names ? opened == path : opened.startsWith(copy_prefix); },
+            [&] {
+                const QByteArray name = QFile::encodeName(path);
+                if (moved)
+                    ::rename(name.constData(), QFile::encodeName(aside).constData());
+                else
+                    ::unlink(name.constData());
+                ::mkdir(name.constData(), 0755);
+            });
+        if (!watch.ok())
+            QSKIP("no fanotify permission events here");
+        result = qv_write_whole_file(path, bytes_of(100));
+        acted = watch.acted();
+    }
+    QVERIFY(acted);
+    QCOMPARE(result, EQvWholeFileResult::CannotReplace);
+    QVERIFY(QFileInfo(path).isDir());
+    if (moved)
+        QCOMPARE(read(aside), earlier);
+    if (two_names)
+        QCOMPARE(read(link), earlier);
+    QStringList names;
+    if (moved)
+        names << QStringLiteral("aside.bin");
+    if (two_names)
+        names << QStringLiteral("link.bin");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names);
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)

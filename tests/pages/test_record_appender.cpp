@@ -9,7 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "pages/record_appender.h"
+#include "support/child_process.h"
 #include "support/file_size_limit.h"
 
 namespace {
@@ -164,6 +169,77 @@ private slots:
         QVERIFY(!appender.owns(path));
         QCOMPARE(appender.append(path, "H\n", "4\n"), CQvRecordAppender::EResult::OpenFailed);
         QCOMPARE(read_all(path), QByteArray("theirs\n"));
+    }
+
+    void a_file_swapped_for_something_else_fails_at_once_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("syncing");
+        QTest::newRow("a pipe its user may only write") << "pipe" << false;
+        QTest::newRow("a pipe, at the sync") << "pipe" << true;
+        QTest::newRow("a link to a pipe") << "link to pipe" << false;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("a link to the file moved away") << "link to file" << false;
+    }
+
+    // The file is swapped for something else between two lines: the next
+    // line fails at once (nothing waits for a reader of a pipe), the
+    // appender lets the name go, and what took it is left as it is. Run as
+    // a user who is not root, to whom a pipe of mode 0200 can be opened
+    // for writing only.
+    void a_file_swapped_for_something_else_fails_at_once()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, syncing);
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QString path = dir.filePath("rec.csv");
+        const QString moved = dir.filePath("moved.csv");
+        const QByteArray local = QFile::encodeName(path);
+        const int outcome = qv_in_child_process(
+            [&] {
+                if (::geteuid() == 0
+                    && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                    return 90;
+                CQvRecordAppender appender(syncing ? 60000 : 0);
+                if (appender.create([&](int) { return path; }) != path)
+                    return 91;
+                if (appender.append(path, "H\n", "1\n") != CQvRecordAppender::EResult::Appended
+                    || appender.append(path, "H\n", "2\n") != CQvRecordAppender::EResult::Appended)
+                    return 92;
+                if (!QFile::rename(path, moved))
+                    return 93;
+                const QByteArray pipe = QFile::encodeName(dir.filePath("pipe"));
+                bool made = true;
+                if (kind == QLatin1String("pipe"))
+                    made = ::mkfifo(local.constData(), 0200) == 0;
+                else if (kind == QLatin1String("link to pipe"))
+                    made = ::mkfifo(pipe.constData(), 0200) == 0 && ::symlink(pipe.constData(), local.constData()) == 0;
+                else if (kind == QLatin1String("folder"))
+                    made = QDir().mkdir(path);
+                else
+                    made = QFile::link(moved, path);
+                if (!made)
+                    return 94;
+                if (syncing) {
+                    appender.sync();
+                    return 0;
+                }
+                if (appender.append(path, "H\n", "3\n") != CQvRecordAppender::EResult::OpenFailed)
+                    return 95;
+                if (appender.owns(path))
+                    return 96;
+                if (appender.append(path, "H\n", "4\n") != CQvRecordAppender::EResult::OpenFailed)
+                    return 97;
+                return 0;
+            },
+            20000);
+        QCOMPARE(outcome, 0);
+        QCOMPARE(read_all(moved), QByteArray("H\n1\n2\n"));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QFileInfo(path).isDir());
+        else
+            QVERIFY(QFileInfo(path).isSymLink() || !QFileInfo(path).isFile());
     }
 
     void a_short_write_leaves_the_file_as_it_was_data()

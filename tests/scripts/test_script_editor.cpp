@@ -724,6 +724,51 @@ private slots:
         QVERIFY(dialogs->boxes().isEmpty());
     }
 
+    void a_file_moved_on_disk_keeps_its_tab_data()
+    {
+        QTest::addColumn<bool>("saved");  // the tab's file as saved from it, else as loaded
+        QTest::addColumn<QString>("moved_to");
+        QTest::newRow("loaded, renamed") << false << QStringLiteral("renamed.txt");
+        QTest::newRow("loaded, moved to another folder") << false << QStringLiteral("sub/open.txt");
+        QTest::newRow("saved, renamed") << true << QStringLiteral("renamed.txt");
+    }
+
+    // The file of a tab with changes not saved is renamed or moved on disk,
+    // then loaded under its new name: its tab comes to the front with the
+    // changes, under the new name, and a save writes the file there; the
+    // old name is not made anew.
+    void a_file_moved_on_disk_keeps_its_tab()
+    {
+        QFETCH(bool, saved);
+        QFETCH(QString, moved_to);
+        QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("sub")));
+        const QString file = path(QStringLiteral("open.txt"));
+        const QString moved = path(moved_to);
+        if (saved) {
+            tool(QStringLiteral("new_file"));
+            replace_text(QStringLiteral("print_a"));
+            dialogs->answers << file;
+            tool(QStringLiteral("save_file"));
+            QCOMPARE(read_file(file), QByteArray("print_a"));
+        } else {
+            QVERIFY(write_file(file, "print_a"));
+            load(file);
+        }
+        type(QStringLiteral("\nprint_b"));
+        QVERIFY(QFile::rename(file, moved));
+        tool(QStringLiteral("new_file"));
+        load(moved);
+        QCOMPARE(tabs()->count(), 2);
+        QCOMPARE(tabs()->currentIndex(), 0);
+        QCOMPARE(editor(0)->toPlainText(), QStringLiteral("print_a\nprint_b"));
+        QCOMPARE(title(0), QStringLiteral("*") + QFileInfo(moved).fileName());
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(read_file(moved), QByteArray("print_a\nprint_b"));
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(title(0), QFileInfo(moved).fileName());
+        QVERIFY(dialogs->boxes().isEmpty());
+    }
+
     void saving_onto_an_open_file_keeps_one_tab_data()
     {
         QTest::addColumn<bool>("edited");  // the file's tab holds changes not saved

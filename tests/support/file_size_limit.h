@@ -45,4 +45,16 @@ private:
     bool m_lifted = false;
 };
 
+// Lowers this process's file-size limit for good, and nothing else (the
+// signal keeps its disposition): for a child process that plays a program
+// under the limit.
+inline bool qv_lower_file_size_limit(rlim_t bytes)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    limit.rlim_cur = bytes;
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 #endif
