@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "../../tests/datafit/fit/bunched_lines.h"
 #include "datafit/fit/polyfit_algo.h"
 
 namespace {
@@ -18,10 +19,12 @@ double curve(double v)
 
 // Fits the degree-5 polynomial to `count` points (x, y) = point(i, count) in a
 // loop; false from `by_sums` marks a run whose sums did not solve it. The
-// counters: one_pass is 1 where the sums of one pass solved the fit (0
-// where the points were factorised), residual the sum of the squared
-// misses of the fit's values at the points (in extended precision), to be
-// set beside numpy_polyfit.py's on the same set.
+// counters: one_pass is 1 where the sums of one pass solved the fit,
+// factorised 1 where the points were factorised one at a time (neither
+// those sums nor those in the points' own orthogonal polynomials did),
+// residual the sum of the squared misses of the fit's values at the
+// points (in extended precision), to be set beside numpy_polyfit.py's on
+// the same set.
 void fit_degree5(benchmark::State &state, int count, const std::function<void(int, int, double *, double *)> &point,
                  bool *by_sums = nullptr)
 {
@@ -52,6 +55,7 @@ void fit_degree5(benchmark::State &state, int count, const std::function<void(in
         residual += miss * miss;
     }
     state.counters["one_pass"] = fit.solved_by_sums() ? 1.0 : 0.0;
+    state.counters["factorised"] = fit.factorised() ? 1.0 : 0.0;
     state.counters["residual"] = static_cast<double>(residual);
     state.SetItemsProcessed(state.iterations() * count);
 }
@@ -149,3 +153,24 @@ static void bm_polyfit_degree5_bunched(benchmark::State &state)
         state.SkipWithError("solved by the sums: the factorisation was not measured");
 }
 BENCHMARK(bm_polyfit_degree5_bunched)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Measured lines whose x values bunch (tests/datafit/fit/bunched_lines.h): a
+// calibration measured in two places, a sweep with a few far points, two
+// narrow clusters. The sums of one pass cannot tell their powers apart.
+static void bm_polyfit_degree5_bunched_line(benchmark::State &state, EBunchedShape shape)
+{
+    const SBunchedLine line = bunched_line(shape, static_cast<int>(state.range(0)));
+    fit_degree5(state, line.x.size(), [&line](int i, int, double *x, double *y) {
+        *x = line.x.at(i);
+        *y = line.y.at(i);
+    });
+}
+BENCHMARK_CAPTURE(bm_polyfit_degree5_bunched_line, two_places, EBunchedShape::two_places)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_degree5_bunched_line, few_far, EBunchedShape::few_far)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_degree5_bunched_line, narrow_clusters, EBunchedShape::narrow_clusters)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
