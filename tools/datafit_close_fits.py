@@ -112,8 +112,8 @@ def sets():
 
 # tests/datafit/fit/bunched_lines.h, with the same double operations: a
 # calibration measured in two places, a sweep with a few far points, two
-# narrow clusters.
-BUNCHED_SHAPES = ["two_places", "few_far", "narrow_clusters"]
+# narrow clusters, a tight cluster and one far point.
+BUNCHED_SHAPES = ["two_places", "few_far", "narrow_clusters", "tight_and_one"]
 
 
 def bunched_line(shape, count):
@@ -121,6 +121,8 @@ def bunched_line(shape, count):
         first, first_from, first_width, second_from, second_width = count // 100, 0.0, 1.0, 100.0, 1.0
     elif shape == "few_far":
         first, first_from, first_width, second_from, second_width = count - 5, 0.0, 1.0, 100.0, 1.0
+    elif shape == "tight_and_one":
+        first, first_from, first_width, second_from, second_width = count - 1, 0.0, 1e-5, 1.0, 1.0
     else:
         first, first_from, first_width, second_from, second_width = count // 2, 10.0, 0.01, 20.0, 0.01
     second = count - first
@@ -128,12 +130,18 @@ def bunched_line(shape, count):
     for i in range(count):
         if shape == "few_far" and i >= first:
             v = 20.0 * float(i - first + 1)
+        elif shape == "tight_and_one" and i >= first:
+            v = second_from
         elif i < first:
             v = first_from + first_width * float(i) / float(first - 1)
         else:
             v = second_from + second_width * float(i - first) / float(second - 1)
+        swing = 0.0
+        if shape == "tight_and_one" and i < first:
+            s = 1.0 * float(i) / float(first - 1)
+            swing = s * (1.0 - s) * (0.5 - s)
         x.append(v)
-        y.append(12.0 + 0.02 * v - 3.5e-6 * v * v + 1e-3 * float((i * 7919) % 13))
+        y.append(12.0 + 0.02 * v - 3.5e-6 * v * v + 1e-3 * float((i * 7919) % 13) + 2.4 * swing)
     return x, y
 
 
@@ -146,7 +154,7 @@ def bunched_sets():
         for degree in (4, 5):
             count = 20000
             small = {"two_places": range(count // 100), "few_far": range(count - 5, count),
-                     "narrow_clusters": range(0)}[shape]
+                     "narrow_clusters": range(0), "tight_and_one": range(count - 1, count)}[shape]
             indices = sorted(set(small) | set(range(0, count, 199)) | {count - 1})
             out.append((shape, "%s, %d points, degree %d" % (shape.replace("_", " "), count, degree), count,
                         degree, indices))

@@ -54,6 +54,8 @@ def bunched_line(shape):
             first, places = count // 100, ((0.0, 1.0), (100.0, 1.0))
         elif shape == "few_far":
             first, places = count - 5, ((0.0, 1.0), None)
+        elif shape == "tight_and_one":
+            first, places = count - 1, ((0.0, 1e-5), (1.0, 0.0))
         else:
             first, places = count // 2, ((10.0, 0.01), (20.0, 0.01))
         second = count - first
@@ -62,10 +64,14 @@ def bunched_line(shape):
         if other is None:
             parts.append(20.0 * numpy.arange(1, second + 1, dtype=numpy.float64))
         else:
-            parts.append(other[0] + other[1] * numpy.arange(second, dtype=numpy.float64) / (second - 1))
+            parts.append(other[0] + other[1] * numpy.arange(second, dtype=numpy.float64) / max(1, second - 1))
         x = numpy.concatenate(parts)
         wobble = ((numpy.arange(count, dtype=numpy.int64) * 7919) % 13).astype(numpy.float64)
-        return x, 12.0 + 0.02 * x - 3.5e-6 * x * x + 1e-3 * wobble
+        swing = numpy.zeros(count)
+        if shape == "tight_and_one":
+            s = 1.0 * numpy.arange(first, dtype=numpy.float64) / (first - 1)
+            swing[:first] = s * (1.0 - s) * (0.5 - s)
+        return x, 12.0 + 0.02 * x - 3.5e-6 * x * x + 1e-3 * wobble + 2.4 * swing
     return make
 
 
@@ -86,6 +92,7 @@ SETS = {
     "two_places": bunched_line("two_places"),
     "few_far": bunched_line("few_far"),
     "narrow_clusters": bunched_line("narrow_clusters"),
+    "tight_and_one": bunched_line("tight_and_one"),
     "bunched": bunched,
 }
 

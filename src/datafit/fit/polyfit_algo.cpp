@@ -307,33 +307,42 @@ bool solve_by_sums(const SMoments &moments, int n, double count, double reach, d
     return std::isfinite(bound) && bound <= tolerance;
 }
 
-// A basis of polynomials in t orthonormal over the points, to the rounding
-// of doubles: the points' own orthogonal polynomials,
-//   q_0 = 1,  q_k = ((t - a_(k-1)) q_(k-1) - b_(k-1) q_(k-2)) / b_k,
-// the mean of q_k^2 over the points 1 (b_0 q_(-1) is 0). Its coefficients
-// are found in double, one pass over the points for each power (the
-// Stieltjes procedure), and as doubles they define the basis exactly: it
-// need only be near orthonormal. In the powers of t, bunched x values make
-// the least squares so ill conditioned that the sums of one pass cannot
-// give it (a calibration measured at x 0..1 and 100..101 has a normal
-// matrix of condition 1e14); in this basis it is well conditioned wherever
-// the points lie, and the sums of one pass in double-double give it.
+// A basis of polynomials in t made by a recurrence with double
+// coefficients, which define it exactly:
+//   q_0 = 1,  q_k = ((t - a_(k-1)) q_(k-1) - b_(k-1) q_(k-2)) f_k
+// (b_0 q_(-1) is 0). In the powers of t, bunched x values make the least
+// squares so ill conditioned that the sums of one pass cannot give it (a
+// calibration measured at x 0..1 and 100..101 has a normal matrix of
+// condition 1e14); in a basis fitted to the points it is well conditioned
+// wherever they lie, and the sums of one pass in double-double give it.
+// Two such bases are found, each in double and one pass over the points
+// for each power:
+// - the points' own orthogonal polynomials (the Stieltjes procedure), with
+//   the mean of q_k^2 over the points 1 and f_k = 1 / b_k: near
+//   orthonormal, so that the least squares in them is solved from one pass;
+// - a Newton basis on Leja points of the data (b = 0, a_k the point where
+//   the product of t - a_j over j < k is largest, f_k a power of two that
+//   keeps q_k within 1 at the points): where a few points lie far from a
+//   tight cluster, the recurrence of the first loses what the values in
+//   the cluster differ by, while products of differences lose nothing.
 struct SPointBasis
 {
     int n = 0;
     double centre[k_max] = {};    // a_k
     double previous[k_max] = {};  // b_k (b_0 = 0)
-    double inverse[k_max] = {};   // 1 / b_k, rounded: the factor the basis is made with
+    double inverse[k_max] = {};   // f_k
     double largest[k_max] = {};   // of |q_k| at the points
     // A bound on the rounding of q_k at a point in double-double: 2^-100
     // of the largest value there of the same recurrence over the sizes of
     // its terms, |t - a_(k-1)| and b_(k-1).
     double rounding[k_max] = {};
 
-    // The coefficients for `unknowns` polynomials over the points; false
-    // where the points do not fix them in double (x values so bunched that
-    // a polynomial is rounding alone there).
-    bool find(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns);
+    // The coefficients for `unknowns` polynomials over the points, of the
+    // orthogonal polynomials or of the Newton basis; false where the points
+    // do not fix them in double (x values so bunched that a polynomial is
+    // rounding alone there, or a product below the double range).
+    bool find_orthogonal(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns);
+    bool find_newton(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns);
     // The basis polynomials at t, the first N of them.
     template <int N>
     void values(const DD &t, DD *q) const
@@ -350,19 +359,37 @@ struct SPointBasis
     // and the same recurrence over the sizes: size[k][j] bounds the terms
     // that make power[k][j].
     void powers(DD power[k_max][k_max], double size[k_max][k_max]) const;
+
+private:
+    // Starts afresh for `unknowns` polynomials; false where the points are
+    // fewer.
+    bool begin(int count, int unknowns)
+    {
+        *this = SPointBasis();
+        n = unknowns;
+        largest[0] = 1.0;
+        return count >= n && n >= 1;
+    }
 };
 
-bool SPointBasis::find(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns)
+// t of x as a double (the high part of the fit's t), as the bases are
+// found.
+struct SRoughT
 {
-    n = unknowns;
-    const int count = x.size();
-    if (count < n || n < 1)
-        return false;
+    double centre = 0.0;
     double first = 1.0;
     double second = 1.0;
-    form.inverse_scale(&first, &second);
-    largest[0] = 1.0;
-    rounding[0] = 0.0;
+
+    explicit SRoughT(const SQvFittedPolynomial &form) : centre(form.centre) { form.inverse_scale(&first, &second); }
+    double operator()(double x) const { return (x - centre) * first * second; }
+};
+
+bool SPointBasis::find_orthogonal(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns)
+{
+    const int count = x.size();
+    if (!begin(count, unknowns))
+        return false;
+    const SRoughT t_of(form);
     // Pass k: v_k (q_k times b_k) at every point, from q_(k-1) and q_(k-2);
     // b_k is the square root of the mean of v_k^2, and a_k the mean of t
     // weighted by v_k^2.
@@ -371,19 +398,19 @@ bool SPointBasis::find(const QList<double> &x, const SQvFittedPolynomial &form, 
         double weighted = 0.0;
         double most = 0.0;
         double most_size = 0.0;
+        double overlap[k_max] = {};  // sums of v_k q_j, j < k
         for (int i = 0; i < count; ++i) {
-            const double t = (x.at(i) - form.centre) * first * second;
-            double before = 0.0;  // q_(m-2)
-            double q = 1.0;       // q_(m-1)
-            double v = 1.0;       // v_m
+            const double t = t_of(x.at(i));
+            double q[k_max];
+            q[0] = 1.0;
+            double v = 1.0;  // v_m
             double size_before = 0.0;
             double size = 1.0;
             double v_size = 1.0;
             for (int m = 1; m <= k; ++m) {
-                v = (t - centre[m - 1]) * q - previous[m - 1] * before;
+                v = (t - centre[m - 1]) * q[m - 1] - (m >= 2 ? previous[m - 1] * q[m - 2] : 0.0);
                 v_size = std::fabs(t - centre[m - 1]) * size + previous[m - 1] * size_before;
-                before = q;
-                q = v * inverse[m];
+                q[m] = v * inverse[m];
                 size_before = size;
                 size = v_size * inverse[m];
             }
@@ -391,6 +418,16 @@ bool SPointBasis::find(const QList<double> &x, const SQvFittedPolynomial &form, 
             weighted += t * v * v;
             most = std::max(most, std::fabs(v));
             most_size = std::max(most_size, v_size);
+            for (int j = 0; j < k; ++j)
+                overlap[j] += v * q[j];
+        }
+        // The recurrence keeps q_k orthogonal to the others only while its
+        // rounding allows: where a few points lie far from a tight cluster,
+        // it loses what the values in the cluster differ by, and the basis
+        // is no use (so much is known here; the sums in it tell it at last).
+        for (int j = 0; j < k; ++j) {
+            if (!(std::fabs(overlap[j]) <= 0.25 * std::sqrt(squares * count)))
+                return false;
         }
         if (k > 0) {
             previous[k] = std::sqrt(squares / count);
@@ -401,6 +438,46 @@ bool SPointBasis::find(const QList<double> &x, const SQvFittedPolynomial &form, 
         centre[k] = weighted / squares;
         if (!(squares > 0.0) || !std::isfinite(inverse[k]) || !std::isfinite(centre[k]) || !std::isfinite(rounding[k]))
             return false;
+    }
+    return true;
+}
+
+bool SPointBasis::find_newton(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns)
+{
+    const int count = x.size();
+    if (!begin(count, unknowns))
+        return false;
+    const SRoughT t_of(form);
+    int exponent = 0;  // of the power of two q_(k-1) is scaled by
+    // Pass k: the point where the product of |t - a_j| over j < k is
+    // largest is a_k (for k = 0, that of the largest |t|), and that largest
+    // product scales q_k.
+    for (int k = 0; k < n; ++k) {
+        double most = -1.0;
+        double node = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const double t = t_of(x.at(i));
+            double product = k == 0 ? std::fabs(t) : 1.0;
+            for (int j = 0; j < k; ++j)
+                product *= std::fabs(t - centre[j]);
+            if (product > most) {
+                most = product;
+                node = t;
+            }
+        }
+        centre[k] = node;
+        if (k > 0) {
+            // Points so close that the product falls below the normal
+            // doubles are not for this basis.
+            if (!(most >= 0x1p-1000) || !std::isfinite(most))
+                return false;
+            int e = 0;
+            std::frexp(most, &e);
+            inverse[k] = std::ldexp(1.0, exponent - e);
+            exponent = e;
+            largest[k] = std::ldexp(most, -e);
+            rounding[k] = 0x1p-100 * largest[k];
+        }
     }
     return true;
 }
@@ -569,7 +646,7 @@ void gather_residual_sums(const QList<double> &x, const QList<double> &y, const 
         });
 }
 
-// The fit from the sums of one pass in the point basis, where those in the
+// The fit from the sums of one pass in a point basis, where those in the
 // powers of t are not enough. Its bound takes the sums' error (2^-96 of
 // the sums of |terms|, as for the moments) and the rounding of the basis
 // at the points through the inverse of the normal matrix, and the
@@ -582,14 +659,20 @@ void gather_residual_sums(const QList<double> &x, const QList<double> &y, const 
 // residuals in the basis is what they miss the least-squares values by,
 // and a fit that misses by more than 2^-70 of `reference` is corrected by
 // it, the better of the two taken. False where the best misses by more
-// than 2^-32 of `reference`, or the basis or its sums fail.
+// than 2^-32 of `reference`, or the basis or its sums fail; `fit` is then
+// left as it was.
 bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
-                          SQvFittedPolynomial *fit, double reach, double tolerance, double reference)
+                          const SPointBasis &basis, SQvFittedPolynomial *fit, double reach, double tolerance,
+                          double reference)
 {
     const int n = fit->terms;
-    SPointBasis basis;
-    if (!basis.find(x, *fit, n))
-        return false;
+    // A basis whose recurrence loses more than 60 of its bits at the
+    // points carries neither the bound nor the measure below: the pass is
+    // not made.
+    for (int k = 0; k < n; ++k) {
+        if (!(basis.rounding[k] <= 0x1p-40 * basis.largest[k]))
+            return false;
+    }
     SBasisSums sums;
     with_unknowns(n, [&](auto unknowns) {
         gather_basis_sums<decltype(unknowns)::value>(x, y, y_scale, *fit, basis, &sums);
@@ -667,15 +750,18 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
     // parts tell apart), they are not, and the solution is no fit.
     if (!(inverse_norm * matrix_error <= 0x1p-20))
         return false;
-    double bound = to_powers(solution, fit->basis);
+    SQvFittedPolynomial solved = *fit;
+    double bound = to_powers(solution, solved.basis);
     for (int j = 0; j < n; ++j)
         bound += coefficient_error[j] * (basis.largest[j] + basis.rounding[j]);
     for (int j = 0; j < n; ++j) {
-        if (!std::isfinite(fit->basis[j].hi))
+        if (!std::isfinite(solved.basis[j].hi))
             return false;
     }
-    if (std::isfinite(bound) && bound <= tolerance)
+    if (std::isfinite(bound) && bound <= tolerance) {
+        *fit = solved;
         return true;
+    }
     // A measure in the basis is one of the least squares in the space of
     // the polynomials only to the basis's rounding at the points, relative
     // to its smallest singular value: in the size of the residuals (at
@@ -699,20 +785,36 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
         return std::sqrt(std::max(0.0, square));
     };
     DD correction[k_max];
-    double miss = miss_of(*fit, correction);
+    double miss = miss_of(solved, correction);
     if (!(miss <= 0x1p-70 * reference)) {
-        SQvFittedPolynomial corrected = *fit;
+        SQvFittedPolynomial corrected = solved;
         DD shift[k_max];
         to_powers(correction, shift);
         for (int k = 0; k < n; ++k)
             corrected.basis[k] = corrected.basis[k] + shift[k];
         const double corrected_miss = miss_of(corrected, correction);
         if (corrected_miss < miss) {
-            *fit = corrected;
+            solved = corrected;
             miss = corrected_miss;
         }
     }
-    return miss <= 0x1p-32 * reference;
+    if (!(miss <= 0x1p-32 * reference))
+        return false;
+    *fit = solved;
+    return true;
+}
+
+// The fit in the points' orthogonal polynomials, or where their
+// recurrence does not carry it, in the Newton basis on Leja points.
+bool solve_by_point_bases(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
+                          SQvFittedPolynomial *fit, double reach, double tolerance, double reference)
+{
+    SPointBasis basis;
+    if (basis.find_orthogonal(x, *fit, fit->terms)
+        && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance, reference))
+        return true;
+    return basis.find_newton(x, *fit, fit->terms)
+           && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance, reference);
 }
 
 // Least squares by Givens rotations of the rows [a_0 .. a_(n-1), b], one
@@ -1074,7 +1176,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         gather_moments(unknowns, x, y, y_scale, fitted, &moments);
         if (!solve_by_sums(moments, unknowns, static_cast<double>(x.size()), t_reach, tolerance, fitted.basis)) {
             m_by_sums = false;
-            if (!solve_by_point_basis(x, y, y_scale, &fitted, t_reach, tolerance, reference))
+            if (!solve_by_point_bases(x, y, y_scale, &fitted, t_reach, tolerance, reference))
                 factorise();
         }
         if (!m_factorised)

@@ -18,12 +18,14 @@
 // error bound (their condition and the rounding of the sums) says whether
 // that solution is the fit to well beyond extended precision. Where it is
 // not (x values bunched together, so that the sums cannot tell the powers
-// apart), the points' own orthogonal polynomials are found (in double, a
-// pass for each power) and the sums of one pass in them, in double-double,
-// give the fit, again with their own error bound (or, where the points
-// bunch so tightly that the powers of t carry the fit only to their
-// rounding, with its values measured in that basis and corrected). Where
-// those do not hold either, a pass solves the problem by an orthogonal
+// apart), a basis fitted to the points is found (in double, a pass for
+// each power: the points' own orthogonal polynomials, or where a few points
+// far from a tight cluster make their recurrence lose the cluster, a Newton
+// basis on Leja points of the data) and the sums of one pass in it, in
+// double-double, give the fit, again with their own error bound (or, where
+// the points bunch so tightly that the powers of t carry the fit only to
+// their rounding, with its values measured in that basis and corrected).
+// Where those do not hold either, a pass solves the problem by an orthogonal
 // factorisation of the points themselves (Givens rotations, one point at
 // a time, some ten times slower), which needs no more than the square
 // root of the powers' condition. That solution is
@@ -76,8 +78,8 @@ public:
     // when the sums of one pass in the powers of t were enough;
     bool solved_by_sums() const { return m_by_sums; }
     // true when the points were factorised one at a time, the slow way
-    // (neither those sums nor those in the points' own orthogonal
-    // polynomials were enough).
+    // (neither those sums nor those in a basis fitted to the points were
+    // enough).
     bool factorised() const { return m_factorised; }
 
 private:

@@ -303,12 +303,13 @@ void TestPolyfitAlgo::bunched_lines_are_not_factorised_data()
     QTest::newRow("calibration at x 0..1 and 100..101") << EBunchedShape::two_places;
     QTest::newRow("sweep with five far points") << EBunchedShape::few_far;
     QTest::newRow("two narrow clusters") << EBunchedShape::narrow_clusters;
+    QTest::newRow("a cluster within 1e-5 and one far point") << EBunchedShape::tight_and_one;
 }
 
 // The benchmark's bunched lines of 1,000,000 points at degree 5: the sums
 // of the powers of t cannot give their fit, and factorising the points one
-// at a time took 2.4 s, 10 times the fit from the sums in the points' own
-// orthogonal polynomials (bench_datafit, bm_polyfit_degree5_bunched_line).
+// at a time took 2.4 to 3.6 s, 4 to 10 times the fit from the sums in a
+// basis of the points (bench_datafit, bm_polyfit_degree5_bunched_line).
 // Their exactness is tested at 20,000 points against exact fits
 // (test_polyfit_accuracy).
 void TestPolyfitAlgo::bunched_lines_are_not_factorised()
