@@ -82,8 +82,12 @@ def make_x(rng, n, kind):
         xs[0], xs[-1] = -m, m
     elif kind == "places":  # measured in one to three narrow places, perhaps with a few far points
         places = rng.randint(1, min(3, n))
-        low = magnitude(rng, -6, 6) * rng.choice([-1, 0, 1])
-        span = magnitude(rng, -6, 6)
+        if rng.random() < 0.3:  # at any scale
+            low = magnitude(rng) * rng.choice([-1, 0, 1])
+            span = abs(low) * 10.0 ** rng.uniform(-12, 3) if low else magnitude(rng)
+        else:
+            low = magnitude(rng, -6, 6) * rng.choice([-1, 0, 1])
+            span = magnitude(rng, -6, 6)
         width = span * 10.0 ** rng.uniform(-8, -1)
         far = rng.randint(0, min(5, n - 1)) if places == 1 else rng.randint(0, min(2, n - places))
         starts = [low] + sorted(low + span * rng.random() for _ in range(places - 2)) + [low + span - width]
@@ -97,6 +101,10 @@ def make_x(rng, n, kind):
         xs += [low + span * rng.uniform(0.05, 1.0) for _ in range(far)]
         if places == 1 and far == 0:
             xs.append(low + span)
+        if rng.random() < 0.3:  # repeated x values
+            xs = [rng.choice(xs) if rng.random() < 0.2 else v for v in xs]
+        if rng.random() < 0.2:  # x values a unit of the last place apart
+            xs = [math.nextafter(v, math.inf) if rng.random() < 0.2 else v for v in xs]
         xs = sorted(xs)
     elif kind == "dup":
         base = make_x(rng, max(1, n // 2), rng.choice(["uniform", "far", "log"]))

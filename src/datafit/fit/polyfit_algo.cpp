@@ -331,6 +331,8 @@ struct SPointBasis
     double centre[k_max] = {};    // a_k
     double previous[k_max] = {};  // b_k (b_0 = 0)
     double inverse[k_max] = {};   // f_k
+    bool newton = false;          // the Newton basis: b = 0, f_k = 2^exponent[k]
+    int exponent[k_max] = {};
     double largest[k_max] = {};   // of |q_k| at the points
     // A bound on the rounding of q_k at a point in double-double: 2^-100
     // of the largest value there of the same recurrence over the sizes of
@@ -350,6 +352,10 @@ struct SPointBasis
         q[0] = DD(1.0);
         for (int k = 1; k < N; ++k) {
             DD v = (t - DD(centre[k - 1])) * q[k - 1];
+            if (newton) {
+                q[k] = times_power_of_two(v, exponent[k]);  // exact
+                continue;
+            }
             if (k >= 2)
                 v = v - q[k - 2] * previous[k - 1];
             q[k] = v * inverse[k];
@@ -448,7 +454,8 @@ bool SPointBasis::find_newton(const QList<double> &x, const SQvFittedPolynomial 
     if (!begin(count, unknowns))
         return false;
     const SRoughT t_of(form);
-    int exponent = 0;  // of the power of two q_(k-1) is scaled by
+    newton = true;
+    int scaled_by = 0;  // the exponent of the power of two q_(k-1) is scaled by
     // Pass k: the point where the product of |t - a_j| over j < k is
     // largest is a_k (for k = 0, that of the largest |t|), and that largest
     // product scales q_k.
@@ -473,8 +480,9 @@ bool SPointBasis::find_newton(const QList<double> &x, const SQvFittedPolynomial 
                 return false;
             int e = 0;
             std::frexp(most, &e);
-            inverse[k] = std::ldexp(1.0, exponent - e);
-            exponent = e;
+            exponent[k] = scaled_by - e;
+            inverse[k] = std::ldexp(1.0, exponent[k]);
+            scaled_by = e;
             largest[k] = std::ldexp(most, -e);
             rounding[k] = 0x1p-100 * largest[k];
         }
@@ -629,7 +637,11 @@ void gather_residual_sums(const QList<double> &x, const QList<double> &y, const 
     for_each_point<N, N>(
         x, y, y_scale, fit, basis,
         [&](const DD &t, double v, const DD *q, const double *high, const double *low, SBlockSums<N> *block) {
-            const DD r = DD(v) - fit.scaled_value(t);
+            // The fit's value as scaled_value() gives it, unrolled.
+            DD value = fit.basis[N - 1];
+            for (int k = N - 2; k >= 0; --k)
+                value = value * t + fit.basis[k];
+            const DD r = DD(v) - value;
             double r_high = 0.0, r_low = 0.0;
             split(r.hi, &r_high, &r_low);
             for (int k = 0; k < N; ++k) {
