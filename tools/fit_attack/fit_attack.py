@@ -3,9 +3,11 @@
 
 Builds point sets of 2 to 7 points (or large ones), x spread, far from 0,
 clustered at one end, log-spaced or repeated, spans from 1e-300 to 1e300,
-every degree, with and without Reverse; runs them through the fitting page
-(the driver qv_fit_attack_driver, built with the tests in build/tools) and
-checks in exact rational arithmetic:
+every degree, with and without Reverse (and with --kinds places, measured in
+one to three narrow places with a few far points, repeated and neighbouring
+x values); runs them through the fitting page (the driver
+qv_fit_attack_driver, built with the tests in build/tools) and checks in
+exact rational arithmetic:
 
   fit     the tool's fit (its centred form, taken exactly) against the exact
           least-squares fit of the doubles, with as many unknowns as the tool
@@ -23,7 +25,9 @@ checks in exact rational arithmetic:
           the fit and the comment above the function, and the log's warning
 
 Only the Python standard library is needed. A finding is printed with its
-set, as a reproducer. Example:
+set, as a reproducer; a first line counts how the fits were solved (from the
+sums of one pass, in a basis fitted to the points, or factorised point by
+point). Example:
   tools/fit_attack/fit_attack.py build/tools/qv_fit_attack_driver --count 500
 """
 import argparse

@@ -430,7 +430,8 @@ bool SPointBasis::find_orthogonal(const QList<double> &x, const SQvFittedPolynom
         // The recurrence keeps q_k orthogonal to the others only while its
         // rounding allows: where a few points lie far from a tight cluster,
         // it loses what the values in the cluster differ by, and the basis
-        // is no use (so much is known here; the sums in it tell it at last).
+        // is no use. This test in double is rough; the sums in the basis
+        // decide.
         for (int j = 0; j < k; ++j) {
             if (!(std::fabs(overlap[j]) <= 0.25 * std::sqrt(squares * count)))
                 return false;
