@@ -4,7 +4,8 @@ with the values of their exact least-squares fits.
 
 The sets have x values bunched at one end of their range, spans from 1e-300
 to 1e300, repeated x values (as a Reverse fit of a measured line has) and
-every degree. The reference is the exact least-squares fit of the doubles,
+every degree; then measured lines of 20,000 points whose x values bunch
+(tests/datafit/fit/bunched_lines.h), with their fits at some of the points. The reference is the exact least-squares fit of the doubles,
 solved in rational arithmetic (Python's fractions, nothing else needed),
 with as many unknowns as the set has distinct x values (at most degree + 1),
 as the tool fits. Run it once after changing the sets:
@@ -109,6 +110,57 @@ def sets():
     return out
 
 
+# tests/datafit/fit/bunched_lines.h, with the same double operations: a
+# calibration measured in two places, a sweep with a few far points, two
+# narrow clusters, a tight cluster and one far point.
+BUNCHED_SHAPES = ["two_places", "few_far", "narrow_clusters", "tight_and_one"]
+
+
+def bunched_line(shape, count):
+    if shape == "two_places":
+        first, first_from, first_width, second_from, second_width = count // 100, 0.0, 1.0, 100.0, 1.0
+    elif shape == "few_far":
+        first, first_from, first_width, second_from, second_width = count - 5, 0.0, 1.0, 100.0, 1.0
+    elif shape == "tight_and_one":
+        first, first_from, first_width, second_from, second_width = count - 1, 0.0, 1e-5, 1.0, 1.0
+    else:
+        first, first_from, first_width, second_from, second_width = count // 2, 10.0, 0.01, 20.0, 0.01
+    second = count - first
+    x, y = [], []
+    for i in range(count):
+        if shape == "few_far" and i >= first:
+            v = 20.0 * float(i - first + 1)
+        elif shape == "tight_and_one" and i >= first:
+            v = second_from
+        elif i < first:
+            v = first_from + first_width * float(i) / float(first - 1)
+        else:
+            v = second_from + second_width * float(i - first) / float(second - 1)
+        swing = 0.0
+        if shape == "tight_and_one" and i < first:
+            s = 1.0 * float(i) / float(first - 1)
+            swing = s * (1.0 - s) * (0.5 - s)
+        x.append(v)
+        y.append(12.0 + 0.02 * v - 3.5e-6 * v * v + 1e-3 * float((i * 7919) % 13) + 2.4 * swing)
+    return x, y
+
+
+def bunched_sets():
+    """(shape, name, count, degree, indices): bunched lines of 20,000 points,
+    and the points at which their exact fits are written: every point of the
+    smaller place, every 199th of the rest."""
+    out = []
+    for shape in BUNCHED_SHAPES:
+        for degree in (4, 5):
+            count = 20000
+            small = {"two_places": range(count // 100), "few_far": range(count - 5, count),
+                     "narrow_clusters": range(0), "tight_and_one": range(count - 1, count)}[shape]
+            indices = sorted(set(small) | set(range(0, count, 199)) | {count - 1})
+            out.append((shape, "%s, %d points, degree %d" % (shape.replace("_", " "), count, degree), count,
+                        degree, indices))
+    return out
+
+
 def exact_fit(x, y, degree):
     distinct = []
     for v in x:
@@ -175,9 +227,12 @@ def main():
     print("// values of their exact least-squares fits at the points (rational")
     print("// arithmetic, to 25 digits). `in_range` is false where the fit's")
     print("// coefficients of the powers of x leave the double range, or where the")
-    print("// fit is too steep for the 106 bits the tool's fit carries.")
+    print("// fit is too steep for the 106 bits the tool's fit carries. Then")
+    print("// measured lines whose x values bunch, fitted the same way.")
     print()
     print("#include <QList>")
+    print()
+    print('#include "bunched_lines.h"')
     print()
     print("struct SCloseFitSet")
     print("{")
@@ -203,6 +258,33 @@ def main():
         print("         {%s}," % ", ".join(float.hex(v) for v in x))
         print("         {%s}," % ", ".join(float.hex(v) for v in y))
         print("         {%s}}," % ", ".join(decimal(v) + "L" for v in fitted))
+    print("    };")
+    print("}")
+    print()
+    print("// Lines of tests/datafit/fit/bunched_lines.h, with the values of their exact")
+    print("// least-squares fits at some of their points.")
+    print("struct SBunchedLineFit")
+    print("{")
+    print("    const char *name;")
+    print("    EBunchedShape shape;")
+    print("    int count;")
+    print("    int degree;")
+    print("    QList<int> at;              // indices of the points")
+    print("    QList<long double> fitted;  // the fit there")
+    print("};")
+    print()
+    print("inline QList<SBunchedLineFit> bunched_line_fits()")
+    print("{")
+    print("    return {")
+    for shape, name, count, degree, indices in bunched_sets():
+        x, y = bunched_line(shape, count)
+        fitted, _ = exact_fit(x, y, degree)
+        print("        {%s," % ('"' + name + '"'))
+        print("         EBunchedShape::%s," % shape)
+        print("         %d," % count)
+        print("         %d," % degree)
+        print("         {%s}," % ", ".join(str(i) for i in indices))
+        print("         {%s}}," % ", ".join(decimal(fitted[i]) + "L" for i in indices))
     print("    };")
     print("}")
     print()

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "../../tests/datafit/fit/bunched_lines.h"
 #include "datafit/fit/polyfit_algo.h"
 
 namespace {
@@ -18,10 +19,12 @@ double curve(double v)
 
 // Fits the degree-5 polynomial to `count` points (x, y) = point(i, count) in a
 // loop; false from `by_sums` marks a run whose sums did not solve it. The
-// counters: one_pass is 1 where the sums of one pass solved the fit (0
-// where the points were factorised), residual the sum of the squared
-// misses of the fit's values at the points (in extended precision), to be
-// set beside numpy_polyfit.py's on the same set.
+// counters: one_pass is 1 where the sums of one pass solved the fit,
+// factorised 1 where the points were factorised one at a time (neither
+// those sums nor those in a basis fitted to the points did),
+// residual the sum of the squared misses of the fit's values at the
+// points (in extended precision), to be set beside numpy_polyfit.py's on
+// the same set.
 void fit_degree5(benchmark::State &state, int count, const std::function<void(int, int, double *, double *)> &point,
                  bool *by_sums = nullptr)
 {
@@ -52,6 +55,7 @@ void fit_degree5(benchmark::State &state, int count, const std::function<void(in
         residual += miss * miss;
     }
     state.counters["one_pass"] = fit.solved_by_sums() ? 1.0 : 0.0;
+    state.counters["factorised"] = fit.factorised() ? 1.0 : 0.0;
     state.counters["residual"] = static_cast<double>(residual);
     state.SetItemsProcessed(state.iterations() * count);
 }
@@ -132,8 +136,9 @@ static void bm_polyfit_degree5_log_spaced(benchmark::State &state)
 BENCHMARK(bm_polyfit_degree5_log_spaced)->DenseRange(1, 15)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The fit over points bunched within 1e-5 of 0 and one at 1, so that
-// the sums cannot tell the powers apart: the points are then factorised
-// one at a time and the solution checked and corrected in a Newton basis.
+// the sums cannot tell the powers apart, and the points' orthogonal
+// polynomials lose the cluster: solved in a Newton basis on Leja points,
+// its values measured and corrected there.
 static void bm_polyfit_degree5_bunched(benchmark::State &state)
 {
     bool by_sums = false;
@@ -149,3 +154,28 @@ static void bm_polyfit_degree5_bunched(benchmark::State &state)
         state.SkipWithError("solved by the sums: the factorisation was not measured");
 }
 BENCHMARK(bm_polyfit_degree5_bunched)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Measured lines whose x values bunch (tests/datafit/fit/bunched_lines.h): a
+// calibration measured in two places, a sweep with a few far points, two
+// narrow clusters, a tight cluster and one far point. The sums of one pass
+// cannot tell their powers apart.
+static void bm_polyfit_degree5_bunched_line(benchmark::State &state, EBunchedShape shape)
+{
+    const SBunchedLine line = bunched_line(shape, static_cast<int>(state.range(0)));
+    fit_degree5(state, line.x.size(), [&line](int i, int, double *x, double *y) {
+        *x = line.x.at(i);
+        *y = line.y.at(i);
+    });
+}
+BENCHMARK_CAPTURE(bm_polyfit_degree5_bunched_line, two_places, EBunchedShape::two_places)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_degree5_bunched_line, few_far, EBunchedShape::few_far)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_degree5_bunched_line, narrow_clusters, EBunchedShape::narrow_clusters)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_degree5_bunched_line, tight_and_one, EBunchedShape::tight_and_one)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);

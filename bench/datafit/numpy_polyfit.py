@@ -17,6 +17,7 @@ argument to fit that set alone.
 import statistics
 import sys
 import time
+import warnings
 
 import numpy
 
@@ -26,7 +27,8 @@ def curve(v):
 
 
 # As bench_polyfit.cpp makes them: bm_polyfit_degree5, the two of
-# bm_polyfit_degree5_span_1025 and bm_polyfit_degree5_sweep.
+# bm_polyfit_degree5_span_1025, bm_polyfit_degree5_sweep, the three of
+# bm_polyfit_degree5_bunched_line and bm_polyfit_degree5_bunched.
 def benchmark_curve(count):
     x = 500.0 + 2500.0 * numpy.arange(count, dtype=numpy.float64) / count
     return x, curve(x)
@@ -45,11 +47,53 @@ def sweep(count):
     return x, curve(500.0 + 2500.0 * i / count)
 
 
+# tests/datafit/fit/bunched_lines.h, with the same double operations.
+def bunched_line(shape):
+    def make(count):
+        if shape == "two_places":
+            first, places = count // 100, ((0.0, 1.0), (100.0, 1.0))
+        elif shape == "few_far":
+            first, places = count - 5, ((0.0, 1.0), None)
+        elif shape == "tight_and_one":
+            first, places = count - 1, ((0.0, 1e-5), (1.0, 0.0))
+        else:
+            first, places = count // 2, ((10.0, 0.01), (20.0, 0.01))
+        second = count - first
+        (from_1, width_1), other = places
+        parts = [from_1 + width_1 * numpy.arange(first, dtype=numpy.float64) / (first - 1)]
+        if other is None:
+            parts.append(20.0 * numpy.arange(1, second + 1, dtype=numpy.float64))
+        else:
+            parts.append(other[0] + other[1] * numpy.arange(second, dtype=numpy.float64) / max(1, second - 1))
+        x = numpy.concatenate(parts)
+        wobble = ((numpy.arange(count, dtype=numpy.int64) * 7919) % 13).astype(numpy.float64)
+        swing = numpy.zeros(count)
+        if shape == "tight_and_one":
+            s = 1.0 * numpy.arange(first, dtype=numpy.float64) / (first - 1)
+            swing[:first] = s * (1.0 - s) * (0.5 - s)
+        return x, 12.0 + 0.02 * x - 3.5e-6 * x * x + 1e-3 * wobble + 2.4 * swing
+    return make
+
+
+def bunched(count):
+    i = numpy.arange(count, dtype=numpy.float64)
+    x = 1e-5 * i / count
+    y = 12.0 + 0.3 * numpy.sin(6.0 * i / count)
+    x[-1] = 1.0
+    y[-1] = 12.0 + 0.3 * numpy.sin(0.5)
+    return x, y
+
+
 SETS = {
     "curve": benchmark_curve,
     "span_1025_from_0": span_1025(0.0),
     "span_1025_from_1e9": span_1025(1e9),
     "sweep": sweep,
+    "two_places": bunched_line("two_places"),
+    "few_far": bunched_line("few_far"),
+    "narrow_clusters": bunched_line("narrow_clusters"),
+    "tight_and_one": bunched_line("tight_and_one"),
+    "bunched": bunched,
 }
 
 
@@ -60,6 +104,7 @@ def residual(coefficients, x, y):
 
 
 def main():
+    warnings.simplefilter("ignore")  # numpy's "poorly conditioned" on the bunched sets
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 1000000
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     names = [sys.argv[3]] if len(sys.argv) > 3 else list(SETS)

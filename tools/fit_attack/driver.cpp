@@ -6,7 +6,8 @@
 // writes one JSON object per line: the formula pane, the code pane, every
 // log line, the range's first and last index, the fit in its centred form
 // (centre, scale and coefficients as hex floats) and its values at the
-// points as the tool computes them.
+// points as the tool computes them, and how the fit was solved ("sums",
+// "basis" or "factorised", from a fit of the same points beside the page).
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "datafit/code_widget.h"
+#include "datafit/fit/polyfit_algo.h"
 #include "datafit/fitting_widget.h"
 #include "datafit/formula_widget.h"
 
@@ -73,6 +75,16 @@ QJsonObject generate(bool reverse, int degree, const QList<double> &xs, const QL
     out[QStringLiteral("code")] = code->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->toPlainText();
     out[QStringLiteral("logs")] = logs;
     out[QStringLiteral("range")] = range;
+    // The page fits the x values (the y column with Reverse) against the
+    // others; the same fit beside it tells how it was solved.
+    CQvPolyfitAlgo probe;
+    double coefficients[CQvPolyfitAlgo::k_max_unknowns + 1] = {};
+    QString error;
+    if (probe.polyfit(xs, ys, coefficients, static_cast<qint8>(degree + 1), error)) {
+        out[QStringLiteral("route")] = probe.solved_by_sums() ? QStringLiteral("sums")
+                                       : probe.factorised()   ? QStringLiteral("factorised")
+                                                              : QStringLiteral("basis");
+    }
     if (!formula->m_fit_lst.isEmpty()) {
         const SQvFittedPolynomial fit = formula->m_fit_lst.first();
         QJsonArray values;

@@ -3,9 +3,11 @@
 
 Builds point sets of 2 to 7 points (or large ones), x spread, far from 0,
 clustered at one end, log-spaced or repeated, spans from 1e-300 to 1e300,
-every degree, with and without Reverse; runs them through the fitting page
-(the driver qv_fit_attack_driver, built with the tests in build/tools) and
-checks in exact rational arithmetic:
+every degree, with and without Reverse (and with --kinds places, measured in
+one to three narrow places with a few far points, repeated and neighbouring
+x values); runs them through the fitting page (the driver
+qv_fit_attack_driver, built with the tests in build/tools) and checks in
+exact rational arithmetic:
 
   fit     the tool's fit (its centred form, taken exactly) against the exact
           least-squares fit of the doubles, with as many unknowns as the tool
@@ -23,7 +25,9 @@ checks in exact rational arithmetic:
           the fit and the comment above the function, and the log's warning
 
 Only the Python standard library is needed. A finding is printed with its
-set, as a reproducer. Example:
+set, as a reproducer; a first line counts how the fits were solved (from the
+sums of one pass, in a basis fitted to the points, or factorised point by
+point). Example:
   tools/fit_attack/fit_attack.py build/tools/qv_fit_attack_driver --count 500
 """
 import argparse
@@ -39,6 +43,8 @@ from decimal import Decimal
 from fractions import Fraction
 
 KINDS = ["uniform", "far", "veryfar", "cluster", "log", "span", "dup"]
+# Asked for by --kinds only, so that the default sets of a seed stay as they were.
+MORE_KINDS = ["places"]
 
 COMMENT = re.compile(r"/\* In float arithmetic this function misses the fitted values by up to (\S+) "
                      r"\(range (\d+), at ([xy])(\d+) = (\S+)\)\. \*/")
@@ -78,6 +84,32 @@ def make_x(rng, n, kind):
         m = magnitude(rng)
         xs = sorted(m * rng.uniform(-1, 1) for _ in range(n))
         xs[0], xs[-1] = -m, m
+    elif kind == "places":  # measured in one to three narrow places, perhaps with a few far points
+        places = rng.randint(1, min(3, n))
+        if rng.random() < 0.3:  # at any scale
+            low = magnitude(rng) * rng.choice([-1, 0, 1])
+            span = abs(low) * 10.0 ** rng.uniform(-12, 3) if low else magnitude(rng)
+        else:
+            low = magnitude(rng, -6, 6) * rng.choice([-1, 0, 1])
+            span = magnitude(rng, -6, 6)
+        width = span * 10.0 ** rng.uniform(-8, -1)
+        far = rng.randint(0, min(5, n - 1)) if places == 1 else rng.randint(0, min(2, n - places))
+        starts = [low] + sorted(low + span * rng.random() for _ in range(places - 2)) + [low + span - width]
+        starts = starts[:places]
+        shares = [rng.random() ** 3 for _ in range(places)]
+        counts = [max(1, int((n - far) * w / sum(shares))) for w in shares]
+        counts[-1] = max(1, n - far - sum(counts[:-1]))
+        xs = []
+        for start, count in zip(starts, counts):
+            xs += [start + width * i / max(1, count - 1) for i in range(count)]
+        xs += [low + span * rng.uniform(0.05, 1.0) for _ in range(far)]
+        if places == 1 and far == 0:
+            xs.append(low + span)
+        if rng.random() < 0.3:  # repeated x values
+            xs = [rng.choice(xs) if rng.random() < 0.2 else v for v in xs]
+        if rng.random() < 0.2:  # x values a unit of the last place apart
+            xs = [math.nextafter(v, math.inf) if rng.random() < 0.2 else v for v in xs]
+        xs = sorted(xs)
     elif kind == "dup":
         base = make_x(rng, max(1, n // 2), rng.choice(["uniform", "far", "log"]))
         xs = sorted(rng.choice(base) for _ in range(n))
@@ -455,7 +487,7 @@ def main():
     parser.add_argument("--large", type=int, default=0, help="sets of 1000 to 3000 points")
     parser.add_argument("--points", type=int, default=200000, help="points of each --huge set")
     parser.add_argument("--huge", type=int, default=0, help="sets of --points points")
-    parser.add_argument("--kinds", default=",".join(KINDS), help="of " + ",".join(KINDS))
+    parser.add_argument("--kinds", default=",".join(KINDS), help="of " + ",".join(KINDS + MORE_KINDS))
     parser.add_argument("--compilers", default="gcc,clang")
     parser.add_argument("--sets", help="a JSON file of further sets: a list of {name, degree, reverse, x, y}; "
                         "each is reported by name")
@@ -499,6 +531,10 @@ def main():
     counts = {}
     for kind, _, _ in findings:
         counts[kind] = counts.get(kind, 0) + 1
+    routes = {}
+    for o in outs:
+        routes[o.get("route", "refused")] = routes.get(o.get("route", "refused"), 0) + 1
+    print("solved by: %s" % ", ".join("%s %d" % item for item in sorted(routes.items())))
     print("%d sets, %d refused, %d text warnings, %d code comments, %d functions that return NaN at an infinite "
           "float argument; findings: %s"
           % (len(sets), sum(1 for s in sets if s.get("refused")), sum(1 for s in sets if s.get("text warning")),

@@ -87,6 +87,14 @@ struct SQvDoubleDouble
         p.lo += a.hi * b.lo + a.lo * b.hi;
         return fast_two_sum(p.hi, p.lo);
     }
+    // The same product where b is a double, without the terms of its low
+    // part (0).
+    friend SQvDoubleDouble operator*(const SQvDoubleDouble &a, double b)
+    {
+        SQvDoubleDouble p = two_product(a.hi, b);
+        p.lo += a.lo * b;
+        return fast_two_sum(p.hi, p.lo);
+    }
     friend SQvDoubleDouble operator/(const SQvDoubleDouble &a, const SQvDoubleDouble &b)
     {
         // Long division: each step takes the next 53 bits of the quotient.

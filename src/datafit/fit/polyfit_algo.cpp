@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -184,38 +186,55 @@ void gather_moments(const QList<double> &x, const QList<double> &y, const SYScal
     moments->absolute_y = absolute_y;
 }
 
-void gather_moments(int unknowns, const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
-                    const SQvFittedPolynomial &form, SMoments *moments)
+// Calls run(std::integral_constant<int, N>()) with N = unknowns (1 to 6),
+// for the passes whose loops are unrolled for their number of unknowns.
+template <typename Run>
+void with_unknowns(int unknowns, Run run)
 {
     switch (unknowns) {
-    case 1: gather_moments<1>(x, y, y_scale, form, moments); break;
-    case 2: gather_moments<2>(x, y, y_scale, form, moments); break;
-    case 3: gather_moments<3>(x, y, y_scale, form, moments); break;
-    case 4: gather_moments<4>(x, y, y_scale, form, moments); break;
-    case 5: gather_moments<5>(x, y, y_scale, form, moments); break;
-    default: gather_moments<6>(x, y, y_scale, form, moments); break;
+    case 1: run(std::integral_constant<int, 1>()); break;
+    case 2: run(std::integral_constant<int, 2>()); break;
+    case 3: run(std::integral_constant<int, 3>()); break;
+    case 4: run(std::integral_constant<int, 4>()); break;
+    case 5: run(std::integral_constant<int, 5>()); break;
+    default: run(std::integral_constant<int, 6>()); break;
     }
 }
 
-// Cholesky factor L of the normal matrix (L L^T = G, G[j][k] the sum of
-// t^(j + k)); false when G is not positive definite in this precision.
-bool factor_normal_matrix(const SMoments &moments, int n, DD lower[k_max][k_max])
+void gather_moments(int unknowns, const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
+                    const SQvFittedPolynomial &form, SMoments *moments)
+{
+    with_unknowns(unknowns, [&](auto n) { gather_moments<decltype(n)::value>(x, y, y_scale, form, moments); });
+}
+
+// Cholesky factor L of a symmetric matrix G (L L^T = G), whose entry
+// (i, j) for i >= j is `entry(i, j)`; false when G is not positive definite
+// in this precision.
+template <typename Entry>
+bool factor_symmetric(int n, Entry entry_at, DD lower[k_max][k_max])
 {
     for (int j = 0; j < n; ++j) {
-        DD diagonal = moments.power[2 * j];
+        DD diagonal = entry_at(j, j);
         for (int m = 0; m < j; ++m)
             diagonal = diagonal - lower[j][m] * lower[j][m];
         if (!(diagonal.hi > 0.0))
             return false;
         lower[j][j] = sqrt(diagonal);
         for (int i = j + 1; i < n; ++i) {
-            DD entry = moments.power[i + j];
+            DD entry = entry_at(i, j);
             for (int m = 0; m < j; ++m)
                 entry = entry - lower[i][m] * lower[j][m];
             lower[i][j] = entry / lower[j][j];
         }
     }
     return true;
+}
+
+// Cholesky factor L of the normal matrix (L L^T = G, G[j][k] the sum of
+// t^(j + k)); false when G is not positive definite in this precision.
+bool factor_normal_matrix(const SMoments &moments, int n, DD lower[k_max][k_max])
+{
+    return factor_symmetric(n, [&moments](int i, int j) { return moments.power[i + j]; }, lower);
 }
 
 // Solves L L^T b = rhs.
@@ -286,6 +305,529 @@ bool solve_by_sums(const SMoments &moments, int n, double count, double reach, d
     const double sums_error = 0x1p-96 * (moments.absolute_y + count * size_over_points(basis, n, reach));
     const double bound = n * inverse_sum * sums_error;
     return std::isfinite(bound) && bound <= tolerance;
+}
+
+// A basis of polynomials in t made by a recurrence with double
+// coefficients, which define it exactly:
+//   q_0 = 1,  q_k = ((t - a_(k-1)) q_(k-1) - b_(k-1) q_(k-2)) f_k
+// (b_0 q_(-1) is 0). In the powers of t, bunched x values make the least
+// squares so ill conditioned that the sums of one pass cannot give it (a
+// calibration measured at x 0..1 and 100..101 has a normal matrix of
+// condition 1e14); in a basis fitted to the points it is well conditioned
+// wherever they lie, and the sums of one pass in double-double give it.
+// Two such bases are found, each in double and one pass over the points
+// for each power:
+// - the points' own orthogonal polynomials (the Stieltjes procedure), with
+//   the mean of q_k^2 over the points 1 and f_k = 1 / b_k: near
+//   orthonormal, so that the least squares in them is solved from one pass;
+// - a Newton basis on Leja points of the data (b = 0, a_k the point where
+//   the product of t - a_j over j < k is largest, f_k a power of two that
+//   keeps q_k within 1 at the points): where a few points lie far from a
+//   tight cluster, the recurrence of the first loses what the values in
+//   the cluster differ by, while products of differences lose nothing.
+struct SPointBasis
+{
+    int n = 0;
+    double centre[k_max] = {};    // a_k
+    double previous[k_max] = {};  // b_k (b_0 = 0)
+    double inverse[k_max] = {};   // f_k
+    bool newton = false;          // the Newton basis: b = 0, f_k = 2^exponent[k]
+    int exponent[k_max] = {};
+    double largest[k_max] = {};   // of |q_k| at the points
+    // A bound on the rounding of q_k at a point in double-double: 2^-100
+    // of the largest value there of the same recurrence over the sizes of
+    // its terms, |t - a_(k-1)| and b_(k-1).
+    double rounding[k_max] = {};
+
+    // The coefficients for `unknowns` polynomials over the points, of the
+    // orthogonal polynomials or of the Newton basis; false where the points
+    // do not fix them in double (x values so bunched that a polynomial is
+    // rounding alone there, or a product below the double range).
+    bool find_orthogonal(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns);
+    bool find_newton(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns);
+    // The basis polynomials at t, the first N of them.
+    template <int N>
+    void values(const DD &t, DD *q) const
+    {
+        q[0] = DD(1.0);
+        for (int k = 1; k < N; ++k) {
+            DD v = (t - DD(centre[k - 1])) * q[k - 1];
+            if (newton) {
+                q[k] = times_power_of_two(v, exponent[k]);  // exact
+                continue;
+            }
+            if (k >= 2)
+                v = v - q[k - 2] * previous[k - 1];
+            q[k] = v * inverse[k];
+        }
+    }
+    // Their coefficients of the powers of t (power[k][j] of t^j in q_k),
+    // and the same recurrence over the sizes: size[k][j] bounds the terms
+    // that make power[k][j].
+    void powers(DD power[k_max][k_max], double size[k_max][k_max]) const;
+
+private:
+    // Starts afresh for `unknowns` polynomials; false where the points are
+    // fewer.
+    bool begin(int count, int unknowns)
+    {
+        *this = SPointBasis();
+        n = unknowns;
+        largest[0] = 1.0;
+        return count >= n && n >= 1;
+    }
+};
+
+// t of x as a double (the high part of the fit's t), as the bases are
+// found.
+struct SRoughT
+{
+    double centre = 0.0;
+    double first = 1.0;
+    double second = 1.0;
+
+    explicit SRoughT(const SQvFittedPolynomial &form) : centre(form.centre) { form.inverse_scale(&first, &second); }
+    double operator()(double x) const { return (x - centre) * first * second; }
+};
+
+bool SPointBasis::find_orthogonal(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns)
+{
+    const int count = x.size();
+    if (!begin(count, unknowns))
+        return false;
+    const SRoughT t_of(form);
+    // Pass k: v_k (q_k times b_k) at every point, from q_(k-1) and q_(k-2);
+    // b_k is the square root of the mean of v_k^2, and a_k the mean of t
+    // weighted by v_k^2.
+    for (int k = 0; k < n; ++k) {
+        double squares = 0.0;
+        double weighted = 0.0;
+        double most = 0.0;
+        double most_size = 0.0;
+        double overlap[k_max] = {};  // sums of v_k q_j, j < k
+        for (int i = 0; i < count; ++i) {
+            const double t = t_of(x.at(i));
+            double q[k_max];
+            q[0] = 1.0;
+            double v = 1.0;  // v_m
+            double size_before = 0.0;
+            double size = 1.0;
+            double v_size = 1.0;
+            for (int m = 1; m <= k; ++m) {
+                v = (t - centre[m - 1]) * q[m - 1] - (m >= 2 ? previous[m - 1] * q[m - 2] : 0.0);
+                v_size = std::fabs(t - centre[m - 1]) * size + previous[m - 1] * size_before;
+                q[m] = v * inverse[m];
+                size_before = size;
+                size = v_size * inverse[m];
+            }
+            squares += v * v;
+            weighted += t * v * v;
+            most = std::max(most, std::fabs(v));
+            most_size = std::max(most_size, v_size);
+            for (int j = 0; j < k; ++j)
+                overlap[j] += v * q[j];
+        }
+        // The recurrence keeps q_k orthogonal to the others only while its
+        // rounding allows: where a few points lie far from a tight cluster,
+        // it loses what the values in the cluster differ by, and the basis
+        // is no use. This test in double is rough; the sums in the basis
+        // decide.
+        for (int j = 0; j < k; ++j) {
+            if (!(std::fabs(overlap[j]) <= 0.25 * std::sqrt(squares * count)))
+                return false;
+        }
+        if (k > 0) {
+            previous[k] = std::sqrt(squares / count);
+            inverse[k] = 1.0 / previous[k];
+            largest[k] = most * inverse[k];
+            rounding[k] = 0x1p-100 * most_size * inverse[k];
+        }
+        centre[k] = weighted / squares;
+        if (!(squares > 0.0) || !std::isfinite(inverse[k]) || !std::isfinite(centre[k]) || !std::isfinite(rounding[k]))
+            return false;
+    }
+    return true;
+}
+
+bool SPointBasis::find_newton(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns)
+{
+    const int count = x.size();
+    if (!begin(count, unknowns))
+        return false;
+    const SRoughT t_of(form);
+    newton = true;
+    int scaled_by = 0;  // the exponent of the power of two q_(k-1) is scaled by
+    // Pass k: the point where the product of |t - a_j| over j < k is
+    // largest is a_k (for k = 0, that of the largest |t|), and that largest
+    // product scales q_k.
+    for (int k = 0; k < n; ++k) {
+        double most = -1.0;
+        double node = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const double t = t_of(x.at(i));
+            double product = k == 0 ? std::fabs(t) : 1.0;
+            for (int j = 0; j < k; ++j)
+                product *= std::fabs(t - centre[j]);
+            if (product > most) {
+                most = product;
+                node = t;
+            }
+        }
+        centre[k] = node;
+        if (k > 0) {
+            // Points so close that the product falls below the normal
+            // doubles are not for this basis.
+            if (!(most >= 0x1p-1000) || !std::isfinite(most))
+                return false;
+            int e = 0;
+            std::frexp(most, &e);
+            exponent[k] = scaled_by - e;
+            inverse[k] = std::ldexp(1.0, exponent[k]);
+            scaled_by = e;
+            largest[k] = std::ldexp(most, -e);
+            rounding[k] = 0x1p-100 * largest[k];
+        }
+    }
+    return true;
+}
+
+void SPointBasis::powers(DD power[k_max][k_max], double size[k_max][k_max]) const
+{
+    for (int k = 0; k < n; ++k) {
+        for (int j = 0; j < n; ++j) {
+            power[k][j] = DD();
+            size[k][j] = 0.0;
+        }
+    }
+    power[0][0] = DD(1.0);
+    size[0][0] = 1.0;
+    for (int k = 1; k < n; ++k) {
+        for (int j = 0; j <= k; ++j) {
+            DD sum = j > 0 ? power[k - 1][j - 1] : DD();
+            double bound = j > 0 ? size[k - 1][j - 1] : 0.0;
+            sum = sum - power[k - 1][j] * centre[k - 1];
+            bound += size[k - 1][j] * std::fabs(centre[k - 1]);
+            if (k >= 2) {
+                sum = sum - power[k - 2][j] * previous[k - 1];
+                bound += size[k - 2][j] * previous[k - 1];
+            }
+            power[k][j] = sum * inverse[k];
+            size[k][j] = bound * inverse[k];
+        }
+    }
+}
+
+// The product of two double-double numbers to about 106 bits, as the
+// exact product of the high parts (split(a.hi), split(b.hi)) and the rest,
+// to be accumulated.
+inline void product_terms(const DD &a, double a_high, double a_low, const DD &b, double b_high, double b_low,
+                          double *product, double *rest)
+{
+    double error = 0.0;
+    exact_product(a.hi, a_high, a_low, b.hi, b_high, b_low, product, &error);
+    *rest = error + (a.hi * b.lo + a.lo * b.hi);
+}
+
+// Sums of M terms over a block of points, each with its rounding kept,
+// then added to double-double totals: as the moments are gathered.
+template <int M>
+struct SBlockSums
+{
+    double sum[M] = {};
+    double error[M] = {};
+
+    void add(int k, double hi, double lo) { accumulate(&sum[k], &error[k], hi, lo); }
+    void add_to(DD *totals)
+    {
+        for (int k = 0; k < M; ++k) {
+            totals[k] = totals[k] + DD::fast_two_sum(sum[k], error[k]);
+            sum[k] = 0.0;
+            error[k] = 0.0;
+        }
+    }
+};
+
+// Calls point(t, v, q, q_high, q_low, block) for each point: t, y scaled
+// (v), the basis at t and the halves of the high parts; block(block) after
+// each block of points.
+template <int N, int M, typename Point, typename Block>
+void for_each_point(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
+                    const SQvFittedPolynomial &form, const SPointBasis &basis, Point point, Block block)
+{
+    constexpr int k_block = 128;
+    double first = 1.0;
+    double second = 1.0;
+    form.inverse_scale(&first, &second);
+    const int count = x.size();
+    SBlockSums<M> sums;
+    for (int start = 0; start < count; start += k_block) {
+        const int end = std::min(count, start + k_block);
+        for (int i = start; i < end; ++i) {
+            const DD t = form.t_of(x.at(i), first, second);
+            DD q[N];
+            basis.values<N>(t, q);
+            double high[N];
+            double low[N];
+            for (int k = 0; k < N; ++k)
+                split(q[k].hi, &high[k], &low[k]);
+            point(t, y_scale(y.at(i)), q, high, low, &sums);  // y scaled exactly: by a power of two
+        }
+        block(&sums);
+    }
+}
+
+// The sums of the least squares in the point basis, gathered in one pass:
+// of q_j q_k (j <= k, row by row) and of y q_k, and those of |y| and y^2
+// for the bound of the solution.
+struct SBasisSums
+{
+    DD gram[k_max * (k_max + 1) / 2];
+    DD weighted[k_max];
+    double absolute_y = 0.0;
+    double squares_y = 0.0;
+
+    static int at(int j, int k, int n) { return j * n - j * (j - 1) / 2 + (k - j); }  // j <= k
+};
+
+template <int N>
+void gather_basis_sums(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
+                       const SQvFittedPolynomial &form, const SPointBasis &basis, SBasisSums *sums)
+{
+    constexpr int G = N * (N + 1) / 2;
+    double absolute_y = 0.0;
+    double squares_y = 0.0;
+    for_each_point<N, G + N>(
+        x, y, y_scale, form, basis,
+        [&](const DD &, double v, const DD *q, const double *high, const double *low, SBlockSums<G + N> *block) {
+            absolute_y += std::fabs(v);
+            squares_y += v * v;
+            double v_high = 0.0, v_low = 0.0;
+            split(v, &v_high, &v_low);
+            int entry = 0;
+            for (int j = 0; j < N; ++j) {
+                for (int k = j; k < N; ++k) {
+                    double product = 0.0, rest = 0.0;
+                    product_terms(q[j], high[j], low[j], q[k], high[k], low[k], &product, &rest);
+                    block->add(entry++, product, rest);
+                }
+                double product = 0.0, error = 0.0;
+                exact_product(v, v_high, v_low, q[j].hi, high[j], low[j], &product, &error);
+                block->add(G + j, product, error + v * q[j].lo);
+            }
+        },
+        [&](SBlockSums<G + N> *block) {
+            DD totals[G + N];
+            block->add_to(totals);
+            for (int e = 0; e < G; ++e)
+                sums->gram[e] = sums->gram[e] + totals[e];
+            for (int k = 0; k < N; ++k)
+                sums->weighted[k] = sums->weighted[k] + totals[G + k];
+        });
+    sums->absolute_y = absolute_y;
+    sums->squares_y = squares_y;
+}
+
+// The sums of r q_k over the points, r the residual of the polynomial in
+// t `fit` (its values as the fit gives them, in double-double): its least
+// squares in the basis is what those values miss the least-squares values
+// by.
+template <int N>
+void gather_residual_sums(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
+                          const SQvFittedPolynomial &fit, const SPointBasis &basis, DD *projection)
+{
+    for_each_point<N, N>(
+        x, y, y_scale, fit, basis,
+        [&](const DD &t, double v, const DD *q, const double *high, const double *low, SBlockSums<N> *block) {
+            // The fit's value as scaled_value() gives it, unrolled.
+            DD value = fit.basis[N - 1];
+            for (int k = N - 2; k >= 0; --k)
+                value = value * t + fit.basis[k];
+            const DD r = DD(v) - value;
+            double r_high = 0.0, r_low = 0.0;
+            split(r.hi, &r_high, &r_low);
+            for (int k = 0; k < N; ++k) {
+                double product = 0.0, rest = 0.0;
+                product_terms(r, r_high, r_low, q[k], high[k], low[k], &product, &rest);
+                block->add(k, product, rest);
+            }
+        },
+        [&](SBlockSums<N> *block) {
+            DD totals[N];
+            block->add_to(totals);
+            for (int k = 0; k < N; ++k)
+                projection[k] = projection[k] + totals[k];
+        });
+}
+
+// The fit from the sums of one pass in a point basis, where those in the
+// powers of t are not enough. Its bound takes the sums' error (2^-96 of
+// the sums of |terms|, as for the moments) and the rounding of the basis
+// at the points through the inverse of the normal matrix, and the
+// rounding of its coefficients of the powers of t (2^-100 of the sizes
+// their recurrence reaches over |t| <= reach). Where that says that its
+// values are those of the least-squares fit to within `tolerance` at every
+// point, it is the fit. Where it does not (points bunched so tightly that
+// the powers of t carry the fit only to their rounding), its values are
+// measured as the factorisation measures them: the least squares of their
+// residuals in the basis is what they miss the least-squares values by,
+// and a fit that misses by more than 2^-70 of `reference` is corrected by
+// it, the better of the two taken. False where the best misses by more
+// than 2^-32 of `reference`, or the basis or its sums fail; `fit` is then
+// left as it was.
+bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
+                          const SPointBasis &basis, SQvFittedPolynomial *fit, double reach, double tolerance,
+                          double reference)
+{
+    const int n = fit->terms;
+    // A basis whose recurrence loses more than 60 of its bits at the
+    // points carries neither the bound nor the measure below: the pass is
+    // not made.
+    for (int k = 0; k < n; ++k) {
+        if (!(basis.rounding[k] <= 0x1p-40 * basis.largest[k]))
+            return false;
+    }
+    SBasisSums sums;
+    with_unknowns(n, [&](auto unknowns) {
+        gather_basis_sums<decltype(unknowns)::value>(x, y, y_scale, *fit, basis, &sums);
+    });
+    DD lower[k_max][k_max];
+    if (!factor_symmetric(n, [&](int i, int j) { return sums.gram[SBasisSums::at(j, i, n)]; }, lower))
+        return false;
+    DD solution[k_max];
+    solve_factored(lower, n, sums.weighted, solution);
+
+    DD power[k_max][k_max];
+    double size[k_max][k_max];
+    basis.powers(power, size);
+    double spread[k_max];  // of the terms of q_k over |t| <= reach
+    for (int k = 0; k < n; ++k) {
+        spread[k] = 0.0;
+        double reach_power = 1.0;
+        for (int j = 0; j <= k; ++j) {
+            spread[k] += size[k][j] * reach_power;
+            reach_power *= reach;
+        }
+    }
+    // The polynomial with these coefficients in the basis, in the powers of
+    // t; returns the bound of the rounding that adds to its values.
+    const auto to_powers = [&](const DD *coefficients, DD *out) {
+        for (int j = 0; j < n; ++j) {
+            DD sum;
+            for (int k = j; k < n; ++k)
+                sum = sum + coefficients[k] * power[k][j];
+            out[j] = sum;
+        }
+        double rounding = 0.0;
+        for (int k = 0; k < n; ++k)
+            rounding += 0x1p-100 * std::fabs(coefficients[k].hi) * spread[k];
+        return rounding;
+    };
+
+    // The errors of the normal matrix (the sums' and those of the basis's
+    // rounding at the points) and of the right-hand side, through the
+    // inverse of the normal matrix into the coefficients.
+    const double count = static_cast<double>(x.size());
+    double coefficient_error[k_max] = {};
+    double inverse_norm = 0.0;     // largest row sum of |G^-1|
+    double matrix_error = 0.0;     // largest row sum of the errors of G
+    double basis_rounding = 0.0;   // sum over k of the rounding of q_k squared
+    for (int k = 0; k < n; ++k) {
+        const double gram_k = sums.gram[SBasisSums::at(k, k, n)].hi;
+        double deviation = 0x1p-96 * std::sqrt(sums.squares_y * gram_k) + basis.rounding[k] * sums.absolute_y;
+        double row_error = 0.0;
+        for (int m = 0; m < n; ++m) {
+            const double gram_m = sums.gram[SBasisSums::at(m, m, n)].hi;
+            const double entry_error = 0x1p-96 * std::sqrt(gram_k * gram_m) + basis.rounding[k] * std::sqrt(count * gram_m)
+                                       + basis.rounding[m] * std::sqrt(count * gram_k);
+            row_error += entry_error;
+            deviation += entry_error * std::fabs(solution[m].hi);
+        }
+        matrix_error = std::max(matrix_error, row_error);
+        basis_rounding += basis.rounding[k] * basis.rounding[k];
+        // Column k of the inverse of the normal matrix (a row, as it is
+        // symmetric).
+        DD unit[k_max];
+        unit[k] = DD(1.0);
+        DD column[k_max];
+        solve_factored(lower, n, unit, column);
+        double row_sum = 0.0;
+        for (int j = 0; j < n; ++j) {
+            coefficient_error[j] += std::fabs(column[j].hi) * deviation;
+            row_sum += std::fabs(column[j].hi);
+        }
+        inverse_norm = std::max(inverse_norm, row_sum);
+    }
+    // The bound is a first-order one: it holds where the errors of the
+    // normal matrix are small beside it. Where the points bunch so tightly
+    // that the basis is rounding there (t values that only their low
+    // parts tell apart), they are not, and the solution is no fit.
+    if (!(inverse_norm * matrix_error <= 0x1p-20))
+        return false;
+    SQvFittedPolynomial solved = *fit;
+    double bound = to_powers(solution, solved.basis);
+    for (int j = 0; j < n; ++j)
+        bound += coefficient_error[j] * (basis.largest[j] + basis.rounding[j]);
+    for (int j = 0; j < n; ++j) {
+        if (!std::isfinite(solved.basis[j].hi))
+            return false;
+    }
+    if (std::isfinite(bound) && bound <= tolerance) {
+        *fit = solved;
+        return true;
+    }
+    // A measure in the basis is one of the least squares in the space of
+    // the polynomials only to the basis's rounding at the points, relative
+    // to its smallest singular value: in the size of the residuals (at
+    // most twice that of the values), it is to be well below the
+    // threshold below.
+    const double perturbation = std::sqrt(count * basis_rounding * inverse_norm);
+    if (!(perturbation * 2.0 * std::sqrt(sums.squares_y) <= 0x1p-36 * reference))
+        return false;
+
+    // The size of what a fit's values miss by over the points, and its
+    // correction in the basis.
+    const auto miss_of = [&](const SQvFittedPolynomial &p, DD *correction) {
+        DD projection[k_max];
+        with_unknowns(n, [&](auto unknowns) {
+            gather_residual_sums<decltype(unknowns)::value>(x, y, y_scale, p, basis, projection);
+        });
+        solve_factored(lower, n, projection, correction);
+        double square = 0.0;
+        for (int k = 0; k < n; ++k)
+            square += correction[k].hi * projection[k].hi;
+        return std::sqrt(std::max(0.0, square));
+    };
+    DD correction[k_max];
+    double miss = miss_of(solved, correction);
+    if (!(miss <= 0x1p-70 * reference)) {
+        SQvFittedPolynomial corrected = solved;
+        DD shift[k_max];
+        to_powers(correction, shift);
+        for (int k = 0; k < n; ++k)
+            corrected.basis[k] = corrected.basis[k] + shift[k];
+        const double corrected_miss = miss_of(corrected, correction);
+        if (corrected_miss < miss) {
+            solved = corrected;
+            miss = corrected_miss;
+        }
+    }
+    if (!(miss <= 0x1p-32 * reference))
+        return false;
+    *fit = solved;
+    return true;
+}
+
+// The fit in the points' orthogonal polynomials, or where their
+// recurrence does not carry it, in the Newton basis on Leja points.
+bool solve_by_point_bases(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
+                          SQvFittedPolynomial *fit, double reach, double tolerance, double reference)
+{
+    SPointBasis basis;
+    if (basis.find_orthogonal(x, *fit, fit->terms)
+        && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance, reference))
+        return true;
+    return basis.find_newton(x, *fit, fit->terms)
+           && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance, reference);
 }
 
 // Least squares by Givens rotations of the rows [a_0 .. a_(n-1), b], one
@@ -626,21 +1168,32 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         return !(0x1p-100 * size <= 0x1p-30 * reference);
     };
     m_by_sums = true;
+    m_factorised = false;
     bool rotations_held = false;
+    const SQvFittedPolynomial unsolved = fitted;
+    const auto factorise = [&] {
+        m_factorised = true;
+        fitted = unsolved;
+        rotations_held = solve_by_rotations(x, y, y_scale, &fitted, reference, false);
+        steep = !rotations_held || too_steep(&fitted);
+    };
     if (unknowns > 0 && !steep) {
         // The fit is to give the least-squares values to about 2^-70 of
         // the largest |y| (extended precision has 2^-64): the sums of one
         // pass do, unless the x values bunch so that their powers are
-        // nearly alike; then the points themselves are factorised.
+        // nearly alike; then the sums of a pass in the points' own
+        // orthogonal polynomials do, and where they do not either, the
+        // points themselves are factorised.
         const double tolerance = 0x1p-70 * y_scale(largest_y);
         SMoments moments;
         gather_moments(unknowns, x, y, y_scale, fitted, &moments);
         if (!solve_by_sums(moments, unknowns, static_cast<double>(x.size()), t_reach, tolerance, fitted.basis)) {
             m_by_sums = false;
-            rotations_held = solve_by_rotations(x, y, y_scale, &fitted, reference, false);
-            steep = !rotations_held;
+            if (!solve_by_point_bases(x, y, y_scale, &fitted, t_reach, tolerance, reference))
+                factorise();
         }
-        steep = too_steep(&fitted) || steep;
+        if (!m_factorised)
+            steep = too_steep(&fitted) || steep;
     }
 
     // Back into powers of x, exactly (no rounding of the expansion adds to
@@ -682,6 +1235,12 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
                && std::isfinite(power_value(result, unknowns, high));
     };
     bool held = !steep && expanded(&fitted);
+    if (!held && !m_by_sums && !m_factorised) {
+        // The least-squares fit from the point basis cannot be held: the
+        // factorisation, with its own ways out, decides as before.
+        factorise();
+        held = !steep && expanded(&fitted);
+    }
     if (!held && rotations_held) {
         // Bunched points can leave the least squares so loosely fixed that
         // the factorisation's solution swings between them, beyond the

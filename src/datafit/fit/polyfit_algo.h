@@ -18,9 +18,17 @@
 // error bound (their condition and the rounding of the sums) says whether
 // that solution is the fit to well beyond extended precision. Where it is
 // not (x values bunched together, so that the sums cannot tell the powers
-// apart), a second pass solves the problem by an orthogonal factorisation
-// of the points themselves (Givens rotations, one point at a time), which
-// needs no more than the square root of that condition. That solution is
+// apart), a basis fitted to the points is found (in double, a pass for
+// each power: the points' own orthogonal polynomials, or where a few points
+// far from a tight cluster make their recurrence lose the cluster, a Newton
+// basis on Leja points of the data) and the sums of one pass in it, in
+// double-double, give the fit, again with their own error bound (or, where
+// the points bunch so tightly that the powers of t carry the fit only to
+// their rounding, with its values measured in that basis and corrected).
+// Where those do not hold either, a pass solves the problem by an orthogonal
+// factorisation of the points themselves (Givens rotations, one point at
+// a time, some ten times slower), which needs no more than the square
+// root of the powers' condition. That solution is
 // then checked against the least squares in a Newton basis on Leja points
 // of the data, which stays well conditioned however the x values bunch
 // (x = 1e39, 1e163 and 3e287 give t values 1e-124 apart, which the powers
@@ -66,15 +74,19 @@ public:
     // fit's, at any distance from x = 0.
     SQvFittedPolynomial fitted() const;
 
-    // How the last fit was solved: true when the sums of one pass were
-    // enough, false when the points were factorised (tests and benchmarks
-    // look at it).
+    // How the last fit was solved (tests and benchmarks look at it): true
+    // when the sums of one pass in the powers of t were enough;
     bool solved_by_sums() const { return m_by_sums; }
+    // true when the points were factorised one at a time, the slow way
+    // (neither those sums nor those in a basis fitted to the points were
+    // enough).
+    bool factorised() const { return m_factorised; }
 
 private:
     SQvFittedPolynomial m_fitted;            // the last fit
     QVector<CQvExactDecimal> m_exact_power;  // its coefficients of x^k
     bool m_by_sums = false;
+    bool m_factorised = false;
 };
 
 #endif

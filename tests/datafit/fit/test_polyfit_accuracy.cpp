@@ -1,6 +1,7 @@
 // Accuracy of the least-squares fit on reference data sets with certified
 // coefficients (the Pontius and Wampler sets of the NIST statistical
-// reference data, in tests/datafit/data), and on exact polynomials.
+// reference data, in tests/datafit/data), on exact polynomials, and against
+// exact least-squares fits.
 
 #include "datafit/fit/polyfit_algo.h"
 
@@ -109,6 +110,8 @@ private slots:
     void values_close_to_an_end_are_met_or_refused();
     void bunched_and_wide_sets_against_exact_fits_data();
     void bunched_and_wide_sets_against_exact_fits();
+    void bunched_lines_against_exact_fits_data();
+    void bunched_lines_against_exact_fits();
 };
 
 void TestPolyfitAccuracy::certified_coefficients_data()
@@ -372,6 +375,54 @@ void TestPolyfitAccuracy::bunched_and_wide_sets_against_exact_fits()
                                 .arg(static_cast<double>(miss.expanded))
                                 .arg(static_cast<double>(miss.written))
                                 .arg(static_cast<double>(reference))));
+    }
+}
+
+void TestPolyfitAccuracy::bunched_lines_against_exact_fits_data()
+{
+    QTest::addColumn<int>("set");
+    const QList<SBunchedLineFit> sets = bunched_line_fits();
+    for (int i = 0; i < sets.size(); ++i)
+        QTest::newRow(sets.at(i).name) << i;
+}
+
+// Measured lines whose x values bunch (a calibration measured in two
+// places, a sweep with a few far points, two narrow clusters), at degree
+// 5 too ill conditioned for the sums of the powers of t: the fit is not
+// made by factorising the points one at a time (some 10 times slower), and its
+// values, in its centred form and in its powers of x taken exactly, are
+// those of the exact least-squares fit to the rounding of extended
+// precision.
+void TestPolyfitAccuracy::bunched_lines_against_exact_fits()
+{
+    QFETCH(int, set);
+    const SBunchedLineFit data = bunched_line_fits().at(set);
+    const SBunchedLine line = bunched_line(data.shape, data.count);
+    CQvPolyfitAlgo fit;
+    double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
+    QString error;
+    QVERIFY(fit.polyfit(line.x, line.y, coefficients, static_cast<qint8>(data.degree + 1), error));
+    QVERIFY(!fit.factorised());
+
+    const auto [least, most] = std::minmax_element(line.y.cbegin(), line.y.cend());
+    const long double tolerance = 1e-17L * std::max(std::fabs(*least), std::fabs(*most));
+    const SQvFittedPolynomial centred = fit.fitted();
+    for (int i = 0; i < data.at.size(); ++i) {
+        const double x = line.x.at(data.at.at(i));
+        CQvExactDecimal expanded;
+        CQvExactDecimal power(1.0L);
+        for (int k = 0; k <= data.degree; ++k) {
+            expanded = expanded + fit.exact_power_coefficient(k) * power;
+            power = power * CQvExactDecimal(x);
+        }
+        const long double reference = data.fitted.at(i);
+        const long double centred_miss = std::fabs(centred.value(x) - reference);
+        const long double expanded_miss = std::fabs((expanded - CQvExactDecimal(reference)).to_long_double());
+        QVERIFY2(centred_miss <= tolerance && expanded_miss <= tolerance,
+                 qPrintable(QStringLiteral("at %1: centred form off by %2, powers of x by %3")
+                                .arg(x, 0, 'g', 17)
+                                .arg(static_cast<double>(centred_miss))
+                                .arg(static_cast<double>(expanded_miss))));
     }
 }
 

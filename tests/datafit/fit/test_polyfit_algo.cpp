@@ -4,8 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "bunched_lines.h"
 #include "datafit/fit/formula_text.h"
 #include "datafit/fit/polyfit_algo.h"
+
+Q_DECLARE_METATYPE(EBunchedShape)
 
 // Fit coefficients and the formula text the fitting tool writes from them.
 class TestPolyfitAlgo : public QObject
@@ -25,6 +28,8 @@ private slots:
     void exact_polynomial_gives_exact_formula_text();
     void spread_sets_are_fitted_in_one_pass_data();
     void spread_sets_are_fitted_in_one_pass();
+    void bunched_lines_are_not_factorised_data();
+    void bunched_lines_are_not_factorised();
 };
 
 using Coefficients = QList<double>;
@@ -290,6 +295,33 @@ void TestPolyfitAlgo::spread_sets_are_fitted_in_one_pass()
         QVERIFY2(miss <= 1e-12L * (*most - *least),
                  qPrintable(QStringLiteral("at %1: %2 off").arg(x.at(i), 0, 'g', 17).arg(static_cast<double>(miss))));
     }
+}
+
+void TestPolyfitAlgo::bunched_lines_are_not_factorised_data()
+{
+    QTest::addColumn<EBunchedShape>("shape");
+    QTest::newRow("calibration at x 0..1 and 100..101") << EBunchedShape::two_places;
+    QTest::newRow("sweep with five far points") << EBunchedShape::few_far;
+    QTest::newRow("two narrow clusters") << EBunchedShape::narrow_clusters;
+    QTest::newRow("a cluster within 1e-5 and one far point") << EBunchedShape::tight_and_one;
+}
+
+// The benchmark's bunched lines of 1,000,000 points at degree 5: the sums
+// of the powers of t cannot give their fit, and factorising the points one
+// at a time took 2.4 to 3.6 s, 4 to 10 times the fit from the sums in a
+// basis of the points (bench_datafit, bm_polyfit_degree5_bunched_line).
+// Their exactness is tested at 20,000 points against exact fits
+// (test_polyfit_accuracy).
+void TestPolyfitAlgo::bunched_lines_are_not_factorised()
+{
+    QFETCH(EBunchedShape, shape);
+    const SBunchedLine line = bunched_line(shape, 1000000);
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {};
+    QString error;
+    QVERIFY(fit.polyfit(line.x, line.y, coefficients, 6, error));
+    QVERIFY(!fit.solved_by_sums());
+    QVERIFY(!fit.factorised());
 }
 
 QTEST_GUILESS_MAIN(TestPolyfitAlgo)
