@@ -19,8 +19,9 @@ quint32 step_raw_value(quint32 raw, int steps, quint32 start, quint32 raw_maximu
 // grid value below, by position on the number line; a tie keeps below.
 bool upper_grid_value_is_nearer(double typed, double below, double above);
 
-// The raw maximum of a grid whose last raw value would be top: top, or the
-// last 32-bit raw value when the grid runs past it; 0 for not a number.
+// A raw value top of a grid (its raw maximum, or the raw value of a number
+// on it): top, or the last 32-bit raw value when the grid runs past it; 0
+// for not a number.
 quint32 raw_maximum_within_32_bits(double top);
 
 // The low 32 bits of the whole part of x (truncated toward zero), for

@@ -1,3 +1,4 @@
+#include "control_recorder.h"
 #include "spin_box_test_support.h"
 #include "widgets/double_spin_box.h"
 
@@ -43,6 +44,8 @@ private slots:
     void a_step_the_decimals_cannot_show_keeps_its_raw();
     void raw_maximum_stops_at_32_bits_data();
     void raw_maximum_stops_at_32_bits();
+    void typed_number_past_the_last_raw_value_takes_it_data();
+    void typed_number_past_the_last_raw_value_takes_it();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -439,6 +442,40 @@ void TestDoubleSpinBox::raw_maximum_stops_at_32_bits()
     QTest::keyClick(box.get(), Qt::Key_Up);
     QCOMPARE(box->value(), 4294967295u);
     QVERIFY(!box->is_outside_range());
+}
+
+void TestDoubleSpinBox::typed_number_past_the_last_raw_value_takes_it_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+
+    // A 32-bit field in half steps with the register pages' default
+    // maximum: the shown range reaches twice as far as the raw values.
+    QTest::newRow("half steps of a 32-bit field")
+        << 0.5 << 0.0 << 4294967295.0 << 0u << QStringLiteral("3000000000") << QStringLiteral("2147483647.5");
+    QTest::newRow("the shown maximum") << 0.5 << 0.0 << 4294967295.0 << 0u << QStringLiteral("4294967295")
+                                       << QStringLiteral("2147483647.5");
+    QTest::newRow("a start near the top") << 0.00048828125 << -0.0625 << 0.0625 << 4294967040u
+                                          << QStringLiteral("0.0625") << QStringLiteral("0.062011719");
+}
+
+// A typed number beyond the grid's last 32-bit raw value shows that value
+// and reports it; its raw value does not wrap round to a small one.
+void TestDoubleSpinBox::typed_number_past_the_last_raw_value_takes_it()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(quint32, start);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+
+    auto box = make_box(interval, minimum, maximum, start, start);
+    check_typed_number(box.get(), typed, shown, 4294967295u);
 }
 
 QTEST_MAIN(TestDoubleSpinBox)
