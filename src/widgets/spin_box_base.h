@@ -343,8 +343,13 @@ protected:
 
     void commit_typed_text()
     {
-        const QString text =
-            committed_number_text(m_line_edit->text(), m_unit, spin_number_text(shown_from_raw(m_raw_value)));
+        // An empty field commits the number of the raw value held as it is,
+        // not its six-digit text (1000.00048828125 is no 1000).
+        if (m_line_edit->text().isEmpty()) {
+            set_shown_value(shown_from_raw(m_raw_value));
+            return;
+        }
+        const QString text = committed_number_text(m_line_edit->text(), m_unit);
         bool ok = false;
         const Number number = read_spin_number<Number>(text, &ok);
         if (ok) {

@@ -33,9 +33,9 @@ quint32 low_32_bits(double x);
 QString text_before_unit(const QString &text, const QString &unit);
 
 // The number text to commit from the spin box's text field on Return or
-// loss of focus: the field's text, or fallback when it is empty, with a
-// trailing unit removed (everything from its first occurrence).
-QString committed_number_text(const QString &field_text, const QString &unit, const QString &fallback);
+// loss of focus: the field's text with a trailing unit removed (everything
+// from its first occurrence).
+QString committed_number_text(const QString &field_text, const QString &unit);
 
 // A given interval of 0 is stored as the box's default step: 1 for the
 // integer box, 0.5 for the double box.
@@ -50,11 +50,6 @@ template <>
 qint32 read_spin_number<qint32>(const QString &text, bool *ok);
 template <>
 double read_spin_number<double>(const QString &text, bool *ok);
-
-// A shown number as the text committed in place of an empty text field:
-// decimal, or 'g' with six significant digits.
-QString spin_number_text(qint32 number);
-QString spin_number_text(double number);
 
 // Decimals that show a step: the digits after the point of its six-digit
 // text ("0.25" gives 2); for a text with a negative exponent those digits

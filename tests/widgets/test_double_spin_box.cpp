@@ -46,6 +46,8 @@ private slots:
     void raw_maximum_stops_at_32_bits();
     void typed_number_past_the_last_raw_value_takes_it_data();
     void typed_number_past_the_last_raw_value_takes_it();
+    void empty_text_committed_keeps_the_raw_value_data();
+    void empty_text_committed_keeps_the_raw_value();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -476,6 +478,55 @@ void TestDoubleSpinBox::typed_number_past_the_last_raw_value_takes_it()
 
     auto box = make_box(interval, minimum, maximum, start, start);
     check_typed_number(box.get(), typed, shown, 4294967295u);
+}
+
+void TestDoubleSpinBox::empty_text_committed_keeps_the_raw_value_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("focus_out");
+
+    // Numbers with more than six significant digits.
+    QTest::newRow("1/2048 steps, Return") << 0.00048828125 << -1024.0 << 1024.0 << 4145153u
+                                          << QStringLiteral("1000.000488281") << false;
+    QTest::newRow("1/2048 steps, focus out") << 0.00048828125 << -1024.0 << 1024.0 << 4145153u
+                                             << QStringLiteral("1000.000488281") << true;
+    QTest::newRow("half steps of a 32-bit field") << 0.5 << 0.0 << 4294967295.0 << 2000001u
+                                                  << QStringLiteral("1000000.5") << false;
+    QTest::newRow("0.1234567 steps") << 0.1234567 << 0.0 << 1000000.0 << 8100001u << QStringLiteral("999999.393457")
+                                     << true;
+}
+
+// Clearing the text field and committing keeps the raw value the box
+// holds; nothing else is reported.
+void TestDoubleSpinBox::empty_text_committed_keeps_the_raw_value()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(quint32, raw);
+    QFETCH(QString, shown);
+    QFETCH(bool, focus_out);
+
+    auto box = make_box(interval, minimum, maximum, raw);
+    QCOMPARE(box->text(), shown);
+    CQvControlRecorder recorder(box.get());
+    text_field(box.get())->selectAll();
+    QTest::keyClick(text_field(box.get()), Qt::Key_Delete);
+    QCOMPARE(text_field(box.get())->text(), QString());
+    if (focus_out) {
+        QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box.get(), &event);
+    } else {
+        QTest::keyClick(box.get(), Qt::Key_Return);
+    }
+    QCOMPARE(box->value(), raw);
+    QCOMPARE(box->text(), shown);
+    for (const auto &report : recorder.seen)
+        QCOMPARE(report.first, raw);
 }
 
 QTEST_MAIN(TestDoubleSpinBox)
