@@ -48,6 +48,7 @@ private slots:
     void typed_number_past_the_last_raw_value_takes_it();
     void empty_text_committed_keeps_the_raw_value_data();
     void empty_text_committed_keeps_the_raw_value();
+    void step_back_from_outside_onto_the_held_number();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -527,6 +528,22 @@ void TestDoubleSpinBox::empty_text_committed_keeps_the_raw_value()
     QCOMPARE(box->text(), shown);
     for (const auto &report : recorder.seen)
         QCOMPARE(report.first, raw);
+}
+
+// 0 to 10 in half steps at its top, raw 20, then a raw value above the
+// range: a step down goes to raw 20, whose number the box still held, and
+// is reported with the text the box shows.
+void TestDoubleSpinBox::step_back_from_outside_onto_the_held_number()
+{
+    auto box = make_box(0.5, 0, 10, 20);
+    CQvControlRecorder recorder(box.get());
+    QVERIFY(!box->set_value(25));
+    QCOMPARE(box->text(), QStringLiteral("12.5"));
+    QTest::keyClick(box.get(), Qt::Key_Down);
+    QCOMPARE(box->text(), QStringLiteral("10.0"));
+    QCOMPARE(box->value(), 20u);
+    QCOMPARE(box->value_text(), QStringLiteral("10.0"));
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(20u, QStringLiteral("10.0"))});
 }
 
 QTEST_MAIN(TestDoubleSpinBox)

@@ -56,6 +56,7 @@ private slots:
     void raw_maximum_stops_at_32_bits();
     void typed_number_past_the_last_raw_value_takes_it_data();
     void typed_number_past_the_last_raw_value_takes_it();
+    void step_back_from_outside_onto_the_held_number();
 };
 
 void TestIntSpinBox::set_value_maps_raw_to_shown_data()
@@ -484,6 +485,22 @@ void TestIntSpinBox::typed_number_past_the_last_raw_value_takes_it()
     auto box = make_box({start, 1, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}, start);
     QCOMPARE(box->raw_maximum(), 4294967295u);
     check_typed_number(box.get(), typed, shown, 4294967295u);
+}
+
+// 0 to 10 from start 5 at its bottom, then a raw value below start: a step
+// up goes to start, whose number the box still held, and is reported with
+// the text the box shows.
+void TestIntSpinBox::step_back_from_outside_onto_the_held_number()
+{
+    auto box = make_box({5, 1, 0, 10}, 5);
+    CQvControlRecorder recorder(box.get());
+    QVERIFY(!box->set_value(2));
+    QCOMPARE(box->text(), QStringLiteral("-3"));
+    QTest::keyClick(box.get(), Qt::Key_Up);
+    QCOMPARE(box->text(), QStringLiteral("0"));
+    QCOMPARE(box->value(), 5u);
+    QCOMPARE(box->value_text(), QStringLiteral("0"));
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(5u, QStringLiteral("0"))});
 }
 
 QTEST_MAIN(TestIntSpinBox)
