@@ -80,7 +80,8 @@ quint32 CQvDoubleSpinBox::raw_from_shown(double number) const
     if (!(steps >= 0)) {
         return m_start;
     }
-    return low_32_bits(steps) + m_start;
+    // Past the last 32-bit raw value the grid ends there.
+    return raw_maximum_within_32_bits(double(m_start) + steps);
 }
 
 bool CQvDoubleSpinBox::shows_as(quint32 raw, double number) const

@@ -59,6 +59,10 @@ quint32 CQvIntSpinBox::raw_from_shown(qint32 number) const
         return low_32_bits(calc_formula_whole(m_reverse_formula, number));
     }
     const qint64 steps = (static_cast<qint64>(number) - m_minimum) / m_interval;
+    if (steps >= 0) {
+        // Past the last 32-bit raw value the grid ends there.
+        return raw_maximum_within_32_bits(double(m_start) + double(steps));
+    }
     return static_cast<quint32>(steps) + m_start;
 }
 

@@ -258,20 +258,22 @@ protected:
     }
 
     // Takes raw as the box's raw value and shows its number. The record
-    // keeps raw however the number rounds; when the number shown stays the
-    // same (a step the decimals cannot show), Qt reports no change, so the
-    // record takes raw here and, with report, it is reported.
+    // keeps raw however the number rounds. When the number shown stays the
+    // same (a step the decimals cannot show, or one from a raw value
+    // outside the range back onto the number the box held), Qt reports no
+    // change: with report the box reports it as one, so that its record
+    // (value and text) and whoever follows the number take the new raw
+    // value; without, the record takes raw alone.
     void take_raw(quint32 raw, bool report)
     {
         m_raw_value = raw;
-        {
-            const QScopedValueRollback<bool> own(m_showing_own_raw, true);
-            this->setValue(shown_from_raw(raw));
-        }
+        const QScopedValueRollback<bool> own(m_showing_own_raw, true);
+        this->setValue(shown_from_raw(raw));
         if (m_record.value != raw) {
-            m_record.value = raw;
             if (report) {
-                report_if_enabled();
+                emit this->valueChanged(QtBox::value());
+            } else {
+                m_record.value = raw;
             }
         }
     }
@@ -343,8 +345,13 @@ protected:
 
     void commit_typed_text()
     {
-        const QString text =
-            committed_number_text(m_line_edit->text(), m_unit, spin_number_text(shown_from_raw(m_raw_value)));
+        // An empty field commits the number of the raw value held as it is,
+        // not its six-digit text (1000.00048828125 is no 1000).
+        if (m_line_edit->text().isEmpty()) {
+            set_shown_value(shown_from_raw(m_raw_value));
+            return;
+        }
+        const QString text = committed_number_text(m_line_edit->text(), m_unit);
         bool ok = false;
         const Number number = read_spin_number<Number>(text, &ok);
         if (ok) {

@@ -57,13 +57,12 @@ QString text_before_unit(const QString &text, const QString &unit)
     return text.split(unit).first();
 }
 
-QString committed_number_text(const QString &field_text, const QString &unit, const QString &fallback)
+QString committed_number_text(const QString &field_text, const QString &unit)
 {
-    const QString text = field_text.isEmpty() ? fallback : field_text;
-    if (!unit.isEmpty() && text.endsWith(unit)) {
-        return text_before_unit(text, unit);
+    if (!unit.isEmpty() && field_text.endsWith(unit)) {
+        return text_before_unit(field_text, unit);
     }
-    return text;
+    return field_text;
 }
 
 qint32 spin_interval(qint32 interval)
@@ -86,16 +85,6 @@ template <>
 double read_spin_number<double>(const QString &text, bool *ok)
 {
     return text.toDouble(ok);
-}
-
-QString spin_number_text(qint32 number)
-{
-    return QString::number(number);
-}
-
-QString spin_number_text(double number)
-{
-    return QString::number(number, 'g', 6);
 }
 
 qint32 step_decimals(double step)

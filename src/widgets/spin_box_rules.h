@@ -19,8 +19,9 @@ quint32 step_raw_value(quint32 raw, int steps, quint32 start, quint32 raw_maximu
 // grid value below, by position on the number line; a tie keeps below.
 bool upper_grid_value_is_nearer(double typed, double below, double above);
 
-// The raw maximum of a grid whose last raw value would be top: top, or the
-// last 32-bit raw value when the grid runs past it; 0 for not a number.
+// A raw value top of a grid (its raw maximum, or the raw value of a number
+// on it): top, or the last 32-bit raw value when the grid runs past it; 0
+// for not a number.
 quint32 raw_maximum_within_32_bits(double top);
 
 // The low 32 bits of the whole part of x (truncated toward zero), for
@@ -32,9 +33,9 @@ quint32 low_32_bits(double x);
 QString text_before_unit(const QString &text, const QString &unit);
 
 // The number text to commit from the spin box's text field on Return or
-// loss of focus: the field's text, or fallback when it is empty, with a
-// trailing unit removed (everything from its first occurrence).
-QString committed_number_text(const QString &field_text, const QString &unit, const QString &fallback);
+// loss of focus: the field's text with a trailing unit removed (everything
+// from its first occurrence).
+QString committed_number_text(const QString &field_text, const QString &unit);
 
 // A given interval of 0 is stored as the box's default step: 1 for the
 // integer box, 0.5 for the double box.
@@ -49,11 +50,6 @@ template <>
 qint32 read_spin_number<qint32>(const QString &text, bool *ok);
 template <>
 double read_spin_number<double>(const QString &text, bool *ok);
-
-// A shown number as the text committed in place of an empty text field:
-// decimal, or 'g' with six significant digits.
-QString spin_number_text(qint32 number);
-QString spin_number_text(double number);
 
 // Decimals that show a step: the digits after the point of its six-digit
 // text ("0.25" gives 2); for a text with a negative exponent those digits

@@ -3,6 +3,7 @@
 
 // Small user actions shared by the spin-box tests.
 
+#include "control_recorder.h"
 #include "input_method_typing.h"
 #include "widgets/line_edit.h"
 
@@ -36,6 +37,19 @@ inline void type_and_return(QWidget *box, const QString &text)
     text_field(box)->selectAll();
     type_like_a_user(box, text);
     QTest::keyClick(box, Qt::Key_Return);
+}
+
+// Types the text and presses Return: the box then shows shown, holds raw
+// and reported raw last, with the text shown.
+template <typename Box>
+void check_typed_number(Box *box, const QString &typed, const QString &shown, quint32 raw)
+{
+    CQvControlRecorder recorder(box);
+    type_and_return(box, typed);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(box->value(), raw);
+    QVERIFY(!recorder.seen.isEmpty());
+    QCOMPARE(recorder.seen.last(), seen(raw, shown));
 }
 
 #endif

@@ -1,3 +1,4 @@
+#include "control_recorder.h"
 #include "spin_box_test_support.h"
 #include "widgets/double_spin_box.h"
 
@@ -43,6 +44,11 @@ private slots:
     void a_step_the_decimals_cannot_show_keeps_its_raw();
     void raw_maximum_stops_at_32_bits_data();
     void raw_maximum_stops_at_32_bits();
+    void typed_number_past_the_last_raw_value_takes_it_data();
+    void typed_number_past_the_last_raw_value_takes_it();
+    void empty_text_committed_keeps_the_raw_value_data();
+    void empty_text_committed_keeps_the_raw_value();
+    void step_back_from_outside_onto_the_held_number();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -439,6 +445,105 @@ void TestDoubleSpinBox::raw_maximum_stops_at_32_bits()
     QTest::keyClick(box.get(), Qt::Key_Up);
     QCOMPARE(box->value(), 4294967295u);
     QVERIFY(!box->is_outside_range());
+}
+
+void TestDoubleSpinBox::typed_number_past_the_last_raw_value_takes_it_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+
+    // A 32-bit field in half steps with the register pages' default
+    // maximum: the shown range reaches twice as far as the raw values.
+    QTest::newRow("half steps of a 32-bit field")
+        << 0.5 << 0.0 << 4294967295.0 << 0u << QStringLiteral("3000000000") << QStringLiteral("2147483647.5");
+    QTest::newRow("the shown maximum") << 0.5 << 0.0 << 4294967295.0 << 0u << QStringLiteral("4294967295")
+                                       << QStringLiteral("2147483647.5");
+    QTest::newRow("a start near the top") << 0.00048828125 << -0.0625 << 0.0625 << 4294967040u
+                                          << QStringLiteral("0.0625") << QStringLiteral("0.062011719");
+}
+
+// A typed number beyond the grid's last 32-bit raw value shows that value
+// and reports it; its raw value does not wrap round to a small one.
+void TestDoubleSpinBox::typed_number_past_the_last_raw_value_takes_it()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(quint32, start);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+
+    auto box = make_box(interval, minimum, maximum, start, start);
+    check_typed_number(box.get(), typed, shown, 4294967295u);
+}
+
+void TestDoubleSpinBox::empty_text_committed_keeps_the_raw_value_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("focus_out");
+
+    // Numbers with more than six significant digits.
+    QTest::newRow("1/2048 steps, Return") << 0.00048828125 << -1024.0 << 1024.0 << 4145153u
+                                          << QStringLiteral("1000.000488281") << false;
+    QTest::newRow("1/2048 steps, focus out") << 0.00048828125 << -1024.0 << 1024.0 << 4145153u
+                                             << QStringLiteral("1000.000488281") << true;
+    QTest::newRow("half steps of a 32-bit field") << 0.5 << 0.0 << 4294967295.0 << 2000001u
+                                                  << QStringLiteral("1000000.5") << false;
+    QTest::newRow("0.1234567 steps") << 0.1234567 << 0.0 << 1000000.0 << 8100001u << QStringLiteral("999999.393457")
+                                     << true;
+}
+
+// Clearing the text field and committing keeps the raw value the box
+// holds; nothing else is reported.
+void TestDoubleSpinBox::empty_text_committed_keeps_the_raw_value()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(quint32, raw);
+    QFETCH(QString, shown);
+    QFETCH(bool, focus_out);
+
+    auto box = make_box(interval, minimum, maximum, raw);
+    QCOMPARE(box->text(), shown);
+    CQvControlRecorder recorder(box.get());
+    text_field(box.get())->selectAll();
+    QTest::keyClick(text_field(box.get()), Qt::Key_Delete);
+    QCOMPARE(text_field(box.get())->text(), QString());
+    if (focus_out) {
+        QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box.get(), &event);
+    } else {
+        QTest::keyClick(box.get(), Qt::Key_Return);
+    }
+    QCOMPARE(box->value(), raw);
+    QCOMPARE(box->text(), shown);
+    for (const auto &report : recorder.seen)
+        QCOMPARE(report.first, raw);
+}
+
+// 0 to 10 in half steps at its top, raw 20, then a raw value above the
+// range: a step down goes to raw 20, whose number the box still held, and
+// is reported with the text the box shows.
+void TestDoubleSpinBox::step_back_from_outside_onto_the_held_number()
+{
+    auto box = make_box(0.5, 0, 10, 20);
+    CQvControlRecorder recorder(box.get());
+    QVERIFY(!box->set_value(25));
+    QCOMPARE(box->text(), QStringLiteral("12.5"));
+    QTest::keyClick(box.get(), Qt::Key_Down);
+    QCOMPARE(box->text(), QStringLiteral("10.0"));
+    QCOMPARE(box->value(), 20u);
+    QCOMPARE(box->value_text(), QStringLiteral("10.0"));
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(20u, QStringLiteral("10.0"))});
 }
 
 QTEST_MAIN(TestDoubleSpinBox)

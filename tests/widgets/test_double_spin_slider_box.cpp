@@ -20,6 +20,7 @@ private slots:
     void set_value_and_shown_value();
     void value_outside_the_range_data();
     void value_outside_the_range();
+    void step_back_from_outside_onto_the_held_number();
     void set_range_clamps_initial_value();
     void signal_flag_gates_reports();
     void slider_wheel_works_only_in_edit_mode();
@@ -164,6 +165,24 @@ void TestDoubleSpinSliderBox::value_outside_the_range()
     QCOMPARE(box.slider()->value(), 60);
     QCOMPARE(reports.count(), 2);
     QCOMPARE(box.value(), 60u);
+}
+
+// At its top, then a value above the range: a step down on the spin box
+// goes to the top, whose number the spin box still held; the slider and
+// the control's value follow and it is reported.
+void TestDoubleSpinSliderBox::step_back_from_outside_onto_the_held_number()
+{
+    CQvDoubleSpinSliderBox box(0.5, 0, 10, 0, 20, QString(), true, QString(), nullptr);
+    QSignalSpy reports(&box, &CQvDoubleSpinSliderBox::m_value_changed);
+    QVERIFY(!box.set_value(25));
+    QCOMPARE(box.spin_box()->text(), QStringLiteral("12.5"));
+    QTest::keyClick(box.spin_box(), Qt::Key_Down);
+    QCOMPARE(box.spin_box()->text(), QStringLiteral("10.0"));
+    QCOMPARE(box.value(), 20u);
+    QCOMPARE(box.value_text(), QStringLiteral("10"));
+    QCOMPARE(box.slider()->value(), 20);
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(reports.last().first().value<SQvControlSignal *>()->value, 20u);
 }
 
 void TestDoubleSpinSliderBox::set_range_clamps_initial_value()

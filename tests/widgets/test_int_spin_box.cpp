@@ -54,6 +54,9 @@ private slots:
     void out_of_range_initial_raw_keeps_its_value();
     void steps_the_shown_number_cannot_tell_apart_keep_their_raw();
     void raw_maximum_stops_at_32_bits();
+    void typed_number_past_the_last_raw_value_takes_it_data();
+    void typed_number_past_the_last_raw_value_takes_it();
+    void step_back_from_outside_onto_the_held_number();
 };
 
 void TestIntSpinBox::set_value_maps_raw_to_shown_data()
@@ -455,6 +458,49 @@ void TestIntSpinBox::raw_maximum_stops_at_32_bits()
     QVERIFY(box->set_value(4294967295u));
     QCOMPARE(box->QSpinBox::value(), std::numeric_limits<qint32>::max() - 1);
     QCOMPARE(box->value(), 4294967295u);
+}
+
+void TestIntSpinBox::typed_number_past_the_last_raw_value_takes_it_data()
+{
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+
+    // The whole 32-bit shown range from start 1 or 10 would need raw values
+    // past 2^32 - 1.
+    QTest::newRow("start 1, the maximum") << 1u << QStringLiteral("2147483647") << QStringLiteral("2147483646");
+    QTest::newRow("start 10, the maximum") << 10u << QStringLiteral("2147483647") << QStringLiteral("2147483637");
+    QTest::newRow("start 10, past the last raw value")
+        << 10u << QStringLiteral("2147483640") << QStringLiteral("2147483637");
+}
+
+// A typed number beyond the grid's last 32-bit raw value shows that value
+// and reports it; its raw value does not wrap round below start.
+void TestIntSpinBox::typed_number_past_the_last_raw_value_takes_it()
+{
+    QFETCH(quint32, start);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+
+    auto box = make_box({start, 1, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}, start);
+    QCOMPARE(box->raw_maximum(), 4294967295u);
+    check_typed_number(box.get(), typed, shown, 4294967295u);
+}
+
+// 0 to 10 from start 5 at its bottom, then a raw value below start: a step
+// up goes to start, whose number the box still held, and is reported with
+// the text the box shows.
+void TestIntSpinBox::step_back_from_outside_onto_the_held_number()
+{
+    auto box = make_box({5, 1, 0, 10}, 5);
+    CQvControlRecorder recorder(box.get());
+    QVERIFY(!box->set_value(2));
+    QCOMPARE(box->text(), QStringLiteral("-3"));
+    QTest::keyClick(box.get(), Qt::Key_Up);
+    QCOMPARE(box->text(), QStringLiteral("0"));
+    QCOMPARE(box->value(), 5u);
+    QCOMPARE(box->value_text(), QStringLiteral("0"));
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(5u, QStringLiteral("0"))});
 }
 
 QTEST_MAIN(TestIntSpinBox)
