@@ -17,16 +17,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <initializer_list>
 
 #include "datafit/fit/data_file_reader.h"
 #include "datafit/fit/formula_text.h"
+#include "datafit/fit/import_limits.h"
 #include "datafit/pool_job.h"
 #include "widgets/dialog_seam.h"
 
@@ -179,6 +178,7 @@ CQvDataInput::~CQvDataInput()
         disconnect(sender, nullptr, this, nullptr);
     }
     drop_chart_lines();
+    m_import_task.cancel();
     m_import_task.waitForFinished();
 }
 
@@ -806,33 +806,35 @@ void CQvDataInput::on_pbtn_file_import_clicked()
     // start: a slower earlier one would overwrite a later one's table.
     m_pbtn_file_import->setEnabled(false);
     m_import_task.waitForFinished();  // the last one has closed its box already
-    if (path.endsWith(QLatin1String("txt"))) {
-        m_import_task = QtConcurrent::run(QThreadPool::globalInstance(), this, &CQvDataInput::import_txt_file, path);
-    } else {
-        m_import_task = QtConcurrent::run(QThreadPool::globalInstance(), this, &CQvDataInput::import_excel_file, path);
-    }
+    // Unlike other pool work the task reports to the page itself: the
+    // page's destructor gives it up (its reader ends at the next look) and
+    // waits for it.
+    const bool text = path.endsWith(QLatin1String("txt"));
+    m_import_task = qv_run_in_pool<bool>([this, path, text](QFutureInterface<bool> &job) {
+        return text ? import_txt_file(path, &job) : import_excel_file(path, &job);
+    });
 }
 
-bool CQvDataInput::import_txt_file(const QString &path)
+bool CQvDataInput::import_txt_file(const QString &path, const QFutureInterfaceBase *stop)
 {
-    return run_import(path, &CQvDataFileReader::read_txt_file);
+    return run_import(path, &CQvDataFileReader::read_txt_file, stop);
 }
 
-bool CQvDataInput::import_excel_file(const QString &path)
+bool CQvDataInput::import_excel_file(const QString &path, const QFutureInterfaceBase *stop)
 {
-    return run_import(path, &CQvDataFileReader::read_sheet_file);
+    return run_import(path, &CQvDataFileReader::read_sheet_file, stop);
 }
 
 // Runs in the task's thread: touches no widget and no member, only emits and
 // posts the table to the page's thread. Whatever the reader throws (memory
 // running out included) ends the import as a file that could not be read,
 // so the wait box always closes and no exception reaches the pool.
-bool CQvDataInput::run_import(const QString &path, SQvImportOutcome (*read)(const QString &))
+bool CQvDataInput::run_import(const QString &path, Reader read, const QFutureInterfaceBase *stop)
 {
     emit sig_show_box(true);
     SQvImportOutcome outcome;
     try {
-        outcome = read(path);
+        outcome = read(path, stop);
     } catch (...) {
         outcome = SQvImportOutcome();
         outcome.message = QStringLiteral("Open the file %0 error").arg(path);
@@ -845,9 +847,13 @@ bool CQvDataInput::run_import(const QString &path, SQvImportOutcome (*read)(cons
         // The chart's points and the table's columns are made here: walked
         // and written in the GUI thread, a million rows of them kept the
         // window from painting for a large part of a second.
-        outcome.result.make_chart_points();
-        QVector<CQvDataTableModel::SColumn> columns = CQvDataTableModel::columns_of(outcome.result);
+        outcome.result.make_chart_points(stop);
+        QVector<CQvDataTableModel::SColumn> columns = CQvDataTableModel::columns_of(outcome.result, stop);
         outcome.result.cells.clear();  // the columns share the texts
+        if (qv_import_stopped(stop)) {
+            emit sig_show_box(false);
+            return false;
+        }
         // The page closes the box once the table is taken over.
         QMetaObject::invokeMethod(
             this,

@@ -53,8 +53,9 @@ class CQvDataInput : public QWidget
 
 public:
     explicit CQvDataInput(QWidget *parent = nullptr);
-    // Cuts the page off from its widgets' signals, then waits for a running
-    // import task, which still reports to the page. The lines still being
+    // Cuts the page off from its widgets' signals, then gives up a running
+    // import task and waits for it: it still reports to the page, and its
+    // reader ends at its next look at the stop flag. The lines still being
     // read for the chart are dropped.
     ~CQvDataInput() override;
 
@@ -89,12 +90,15 @@ public:
     // through sig_print_log and hands a read table to the page's thread,
     // where it replaces the table and the lines; the wait box closes once
     // that is done, or at once when there is nothing to hand over. True when
-    // the file was read.
-    bool import_txt_file(const QString &path);
-    bool import_excel_file(const QString &path);
-    // Both tasks: `read` turns the file into an outcome; an exception out of
-    // it ends the import with "Open the file %0 error".
-    bool run_import(const QString &path, SQvImportOutcome (*read)(const QString &));
+    // the file was read. Once `stop` is given up the task ends without a
+    // table and without a message.
+    bool import_txt_file(const QString &path, const QFutureInterfaceBase *stop = nullptr);
+    bool import_excel_file(const QString &path, const QFutureInterfaceBase *stop = nullptr);
+    // Both tasks: `read` turns the file into an outcome, looking at `stop`
+    // as it goes; an exception out of it ends the import with "Open the
+    // file %0 error".
+    using Reader = SQvImportOutcome (*)(const QString &, const QFutureInterfaceBase *);
+    bool run_import(const QString &path, Reader read, const QFutureInterfaceBase *stop = nullptr);
 
 signals:
     void sig_print_log(QString text, EQvLogType type);

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 
+class QFutureInterfaceBase;
 struct SQvImportResult;
 
 // The cells of the data page's table, column by column: per column the
@@ -107,8 +108,9 @@ public:
     QVector<SColumn> columns() const { return m_columns; }
 
     // The columns of an imported table, headers "X", "Y0", "Y1", ...: plain
-    // work on values that any thread may do.
-    static QVector<SColumn> columns_of(const SQvImportResult &result);
+    // work on values that any thread may do. None once `stop` is given up
+    // (qv_import_stopped).
+    static QVector<SColumn> columns_of(const SQvImportResult &result, const QFutureInterfaceBase *stop = nullptr);
     // Replaces the whole table, of which the first `shown` rows are shown
     // (show_rows shows the others); the old columns are handed back.
     QVector<SColumn> take_columns(QVector<SColumn> columns, int rows, int shown);
