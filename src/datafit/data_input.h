@@ -40,7 +40,12 @@ struct SQvImportOutcome;
 // File Import reads the chosen file on the global thread pool while the wait
 // box is up, builds the table's columns there too, and the GUI thread takes
 // them over whole. One import runs at a time: the button stays disabled
-// until the import has ended.
+// until the import has ended. From the moment the read table replaces the
+// old one until the wait box closes, the table takes no edit (no editor
+// opens, the header menus do not open): the import hands its lines on in
+// that time, and what an edit made of them would race it. The lines are
+// always read from every row the table holds, also rows an import has not
+// shown yet.
 //
 // No work of the page runs the event loop. The lines of a table with a new
 // calculated column are read on the global thread pool from a copy of the
@@ -197,7 +202,7 @@ private:
     QMessageBox *m_wait_box = nullptr;
 
     QFuture<bool> m_import_task;
-    bool m_edits_held = false;  // an import fills the table: edits rebuild nothing
+    bool m_table_held = false;  // an import fills the table: it takes no edit
     // The chart lines being read on the pool, which reading it is (a later
     // one, or a drop, makes an earlier one's lines worthless) and the
     // change of the table it read (counted at every change).

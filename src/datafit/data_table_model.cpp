@@ -45,7 +45,7 @@ QVariant CQvDataTableModel::data(const QModelIndex &index, int role) const
 
 bool CQvDataTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !valid(index.row(), index.column())) {
+    if (role != Qt::EditRole || !m_editable || !valid(index.row(), index.column())) {
         return false;
     }
     const QString typed = value.toString();
@@ -72,7 +72,12 @@ Qt::ItemFlags CQvDataTableModel::flags(const QModelIndex &index) const
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | (m_editable ? Qt::ItemIsEditable : Qt::NoItemFlags);
+}
+
+void CQvDataTableModel::set_editable(bool editable)
+{
+    m_editable = editable;
 }
 
 namespace {

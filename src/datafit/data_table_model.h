@@ -20,7 +20,9 @@ struct SQvImportResult;
 // thread (columns_of) and taken over whole (take_columns).
 //
 // Only a user's edit (setData, as the view's editor writes) emits
-// sig_cell_edited; the program's own writes only tell the views.
+// sig_cell_edited; the program's own writes only tell the views. While the
+// table takes no edits (set_editable), the views open no editor and setData
+// changes nothing.
 class CQvDataTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -59,6 +61,10 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Whether the user may edit the cells (true at construction).
+    void set_editable(bool editable);
+    bool is_editable() const { return m_editable; }
 
     // New rows and columns are empty; rows and columns beyond the new
     // count go.
@@ -131,6 +137,7 @@ private:
 
     int m_rows = 0;       // the rows shown
     int m_data_rows = 0;  // the rows the columns hold: the shown ones, then those kept back
+    bool m_editable = true;
     QVector<SColumn> m_columns;
 };
 

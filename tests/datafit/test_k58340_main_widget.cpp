@@ -21,12 +21,15 @@
 #include <QGraphicsLayout>
 #include <QGraphicsTextItem>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include "datafit/data_table_model.h"
 #include <QTemporaryDir>
+#include <QTableView>
+#include <QTimer>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
@@ -76,6 +79,8 @@ private slots:
     void callouts_show_whole_inside_the_chart();
     void generate_over_a_gap_keeps_rows_and_points_together();
     void import_empties_formula_and_code_pages();
+    void the_table_takes_no_edit_while_an_import_fills_it_data();
+    void the_table_takes_no_edit_while_an_import_fills_it();
     void data_point_wins_over_calculated_line();
     void click_on_a_point_under_a_callout_picks_it_data();
     void click_on_a_point_under_a_callout_picks_it();
@@ -637,6 +642,94 @@ void TestK58340MainWidget::import_empties_formula_and_code_pages()
 
     QVERIFY(!formula->has_formula_text());
     QVERIFY(!code->has_code_text());
+}
+
+void TestK58340MainWidget::the_table_takes_no_edit_while_an_import_fills_it_data()
+{
+    QTest::addColumn<QString>("stage");  // when the engineer tries
+    QTest::newRow("while the rows are shown") << "rows";
+    QTest::newRow("once the chart has the lines") << "chart";
+}
+
+// The wait box of an import is no modal one. From the moment the read
+// table replaces the old one until the box closes, the table takes no edit:
+// a cell typed then showed 7.5 while the lines, the chart and Generate kept
+// 0.500002 until a later edit. The header menus stay shut too. Once the
+// box has closed, the table and the lines agree, and edits count again.
+void TestK58340MainWidget::the_table_takes_no_edit_while_an_import_fills_it()
+{
+    QFETCH(QString, stage);
+    constexpr int rows = 100000;  // shown over more than one step
+    const QString path = m_dir.filePath(QStringLiteral("rows.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int r = 0; r < rows; ++r)
+        file.write(QByteArray::number(r) + ':' + QByteArray::number(r + 0.500002, 'f', 6) + ' '
+                   + QByteArray::number(2 * r) + '\n');
+    file.close();
+
+    CQvDataInput *data = m_page->data_page();
+    auto *table = data->findChild<CQvDataTableModel *>();
+    auto *view = data->findChild<QTableView *>(QStringLiteral("tableWidget_data"));
+    QVERIFY(table != nullptr && view != nullptr);
+    // As the engineer types into the view: an editor opens on the cell, and
+    // what is typed is written when it closes. False when none opens.
+    const auto type = [view, table](const QString &text) {
+        const QModelIndex index = table->index(1, 1);
+        view->setCurrentIndex(index);
+        view->edit(index);
+        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(index));
+        if (editor == nullptr)
+            return false;
+        editor->setText(text);
+        emit view->itemDelegate()->commitData(editor);
+        emit view->itemDelegate()->closeEditor(editor);
+        return true;
+    };
+    // A header menu that opens is noted and closed.
+    bool menu_opened = false;
+    bool tried = false;
+    const auto try_soon = [&]() {
+        if (tried)
+            return;
+        tried = true;
+        QTimer::singleShot(0, data, [&]() {
+            type(QStringLiteral("7.5"));
+            QTimer::singleShot(0, data, [&menu_opened]() {
+                if (QWidget *menu = QApplication::activePopupWidget()) {
+                    menu_opened = true;
+                    menu->close();
+                }
+            });
+            data->slot_insert_row(1);
+        });
+    };
+    if (stage == QLatin1String("rows"))
+        connect(table, &QAbstractItemModel::modelReset, data, try_soon);  // the import's table is taken over
+    else
+        connect(data, &CQvDataInput::sig_update_chart, data, try_soon);
+    QSignalSpy formula_data(data, &CQvDataInput::sig_set_formula_data);
+    bool closed = false;
+    connect(data, &CQvDataInput::sig_show_box, this, [&closed](bool show) { closed = !show; });
+    QVERIFY(data->import_txt_file(path));
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 30000);
+    QVERIFY(tried);
+
+    // The table and the lines agree, over every row.
+    QCOMPARE(table->text(1, 1), QStringLiteral("1.500002"));
+    QList<QPointF> line = m_page->shown_lines().value(0);
+    QCOMPARE(line.size(), rows);
+    QCOMPARE(line.at(1), QPointF(1, table->number(1, 1)));
+    QCOMPARE(formula_data.last().at(0).value<Lines>().value(0), line);
+    QVERIFY(!menu_opened);
+
+    // Once the import has ended, a typed cell counts.
+    QVERIFY(type(QStringLiteral("7.5")));
+    QCOMPARE(table->text(1, 1), QStringLiteral("7.5"));
+    line = m_page->shown_lines().value(0);
+    QCOMPARE(line.at(1), QPointF(1, 7.5));
+    QCOMPARE(line.size(), rows);
+    QCOMPARE(formula_data.last().at(0).value<Lines>().value(0), line);
 }
 
 // After Generate the calculated line runs through the data points of its
