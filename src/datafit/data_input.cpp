@@ -748,6 +748,15 @@ QVector<int> CQvDataInput::line_rows(int line, int first, int last) const
     return rows;
 }
 
+void CQvDataInput::empty_calac_column(int line)
+{
+    const quint64 changes = m_table_changes;
+    clear_calac_column(line);
+    if (m_table_changes != changes) {
+        read_chart_lines();
+    }
+}
+
 void CQvDataInput::clear_calac_column(int line)
 {
     // The column of this line's number, of either kind: a header that only

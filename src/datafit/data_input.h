@@ -84,6 +84,9 @@ public:
     // "Calac_X<line>"): the column is replaced by an empty one with the
     // same header.
     void clear_calac_column(int line);
+    // The same, and the chart gets the column's line emptied (read on the
+    // pool, as after calculated values).
+    void empty_calac_column(int line);
 
     // Writes a program-made number into a cell: `text` is shown, `value` is
     // what the cell reads as until its text changes. The lines are not

@@ -504,8 +504,10 @@ void CQvK58340MainWidget::apply_calculated(int line, const QList<QPair<qint32, q
 {
     if (!m_data_page->holds_lines(lines) || m_data_page->is_reverse() != reverse) {
         // The table was edited, replaced or is read the other way round:
-        // the values belong to no row of it.
+        // the values belong to no row of it. Those of the line's earlier
+        // formula go too: the formula shown is not theirs.
         slot_print_log(QStringLiteral("Calculating values stopped: the data changed."), EQvLogType::Warning);
+        m_data_page->empty_calac_column(line);
         end_follow_up();
         return;
     }

@@ -76,6 +76,7 @@ private slots:
     void calculated_points_data();
     void calculated_points();
     void generate_draws_calculated_view();
+    void calculated_values_stopped_by_new_data_are_emptied();
     void callouts_show_whole_inside_the_chart();
     void generate_over_a_gap_keeps_rows_and_points_together();
     void import_empties_formula_and_code_pages();
@@ -559,6 +560,43 @@ void TestK58340MainWidget::generate_draws_calculated_view()
     QVERIFY(callout_texts().contains("1-1: (200, 1.86)"));
     QVERIFY(callout_texts().contains("2-2: (900, 9.66)"));
     QVERIFY(logged(EQvLogType::Error).isEmpty());
+}
+
+// Values whose calculation new data stopped never reach the table, and the
+// calculated column and its dashed line of the earlier formula go with
+// them: a straight line's values stayed beside the cubic the formula page
+// showed.
+void TestK58340MainWidget::calculated_values_stopped_by_new_data_are_emptied()
+{
+    load_sample();
+    generate_range(QPointF(200, 1.86), QPointF(900, 9.66));
+    auto *table = m_page->data_page()->findChild<CQvDataTableModel *>();
+    QVERIFY(table != nullptr);
+    const int column = 2;
+    QCOMPARE(table->header_text(column), QStringLiteral("Calac_Y0"));
+    QVERIFY(table->has_text(0, column));
+    QCOMPARE(m_page->shown_lines().at(1).size(), sample_rows.size());
+
+    // The cubic is written; while its values are calculated a cell of Y1
+    // is typed.
+    m_page->fitting_page()->findChild<QSpinBox *>(QStringLiteral("spin_degree1"))->setValue(3);
+    CQvFormulaWidget *formula = m_page->fitting_page()->get_formula_widget();
+    connect(formula, &CQvFormulaWidget::sig_update_code_cfg, this,
+            [table]() { QVERIFY(table->setData(table->index(7, 3), QStringLiteral("8"))); });
+    m_log_spy->clear();
+    generate();
+    QVERIFY(logged(EQvLogType::Warning).contains(QStringLiteral("Calculating values stopped: the data changed.")));
+    QVERIFY(formula->has_formula_text());
+    QCOMPARE(formula->m_formula_lst.size(), 1);
+    QVERIFY(formula->m_formula_lst.first().contains(QLatin1String("x^3")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->data_page()->chart_pending(), 30000);
+    QCOMPARE(table->header_text(column), QStringLiteral("Calac_Y0"));
+    for (int r = 0; r < table->rowCount(); ++r)
+        QVERIFY2(!table->has_text(r, column), qPrintable(table->text(r, column)));
+    QCOMPARE(series_names(), QStringList({"X_Y0", "Calac_Y0", "X_Y1", "Calac_Y1"}));
+    QCOMPARE(m_page->shown_lines().at(1), QList<QPointF>());
+    QCOMPARE(m_page->shown_lines().at(2).value(7), QPointF(900, 8));  // the typed cell is drawn
 }
 
 // The labels of range end points at the chart's edges show whole (the
