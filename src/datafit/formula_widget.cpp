@@ -122,6 +122,13 @@ void CQvFormulaWidget::clear_formula_text()
     }
 }
 
+void CQvFormulaWidget::point_ranges_changed()
+{
+    if (m_fitting) {
+        stop_generation(QStringLiteral("Generating formula stopped: the point ranges changed."));
+    }
+}
+
 bool CQvFormulaWidget::has_formula_text() const
 {
     return !m_text->toPlainText().isEmpty();

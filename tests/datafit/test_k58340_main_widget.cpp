@@ -77,6 +77,8 @@ private slots:
     void calculated_points();
     void generate_draws_calculated_view();
     void calculated_values_stopped_by_new_data_are_emptied();
+    void a_range_change_stops_the_fitting_data();
+    void a_range_change_stops_the_fitting();
     void callouts_show_whole_inside_the_chart();
     void generate_over_a_gap_keeps_rows_and_points_together();
     void import_empties_formula_and_code_pages();
@@ -597,6 +599,86 @@ void TestK58340MainWidget::calculated_values_stopped_by_new_data_are_emptied()
     QCOMPARE(series_names(), QStringList({"X_Y0", "Calac_Y0", "X_Y1", "Calac_Y1"}));
     QCOMPARE(m_page->shown_lines().at(1), QList<QPointF>());
     QCOMPARE(m_page->shown_lines().at(2).value(7), QPointF(900, 8));  // the typed cell is drawn
+}
+
+void TestK58340MainWidget::a_range_change_stops_the_fitting_data()
+{
+    QTest::addColumn<QString>("change");  // made while the ranges are fitted
+    QTest::addColumn<bool>("stops");
+    QTest::addColumn<QStringList>("formulas");  // what the next Generate writes
+    QTest::newRow("range 2 removed") << "remove" << true << QStringList{"(200<=x<=500): y = "};
+    QTest::newRow("a range added") << "add" << true << QStringList();  // range 3 has no end points
+    QTest::newRow("degree of range 1") << "degree" << true << QStringList{"(200<=x<=500): y = ", "(500<=x<=900): y = "};
+    QTest::newRow("degree of range 2") << "degree 2" << true
+                                       << QStringList{"(200<=x<=500): y = ", "(500<=x<=900): y = "};
+    QTest::newRow("end point of range 1 typed")
+        << "type" << true << QStringList{"(200<=x<=400): y = ", "(500<=x<=900): y = "};
+    QTest::newRow("end point of range 1 picked")
+        << "pick" << true << QStringList{"(300<=x<=500): y = ", "(500<=x<=900): y = "};
+    QTest::newRow("an end point edit left as it was")
+        << "leave" << false << QStringList{"(200<=x<=500): y = ", "(500<=x<=900): y = "};
+}
+
+// A change of the point ranges while they are fitted stops the generation,
+// as new data do: its formulas and labels would be those of ranges the page
+// no longer has (a range removed with "-" got its labels back when the
+// generation ended, and they stayed after the next Generate). Labels name
+// only ranges the page has.
+void TestK58340MainWidget::a_range_change_stops_the_fitting()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, stops);
+    QFETCH(QStringList, formulas);
+    generate_two_ranges();
+    CQvFittingWidget *fitting = m_page->fitting_page();
+    CQvFormulaWidget *formula = fitting->get_formula_widget();
+    auto *text = formula->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"));
+    QVERIFY(text != nullptr);
+    const auto ranges_have_labels = [&]() {
+        for (const QString &label : callout_texts()) {
+            if (label.section(QLatin1Char('-'), 0, 0).toInt() > formula->m_x1_lst.size())
+                return false;
+        }
+        return true;
+    };
+    m_log_spy->clear();
+
+    formula->on_pbtn_gen_formula_clicked();
+    QVERIFY(formula->is_generating());
+    if (change == QLatin1String("remove")) {
+        fitting->on_pbtn_reduce_clicked();
+    } else if (change == QLatin1String("add")) {
+        fitting->on_pbtn_add_clicked();
+    } else if (change == QLatin1String("degree")) {
+        fitting->findChild<QSpinBox *>(QStringLiteral("spin_degree1"))->setValue(2);
+    } else if (change == QLatin1String("degree 2")) {
+        fitting->findChild<QSpinBox *>(QStringLiteral("spin_degree2"))->setValue(2);
+    } else if (change == QLatin1String("type")) {
+        edit("edit_x2_1")->setText(QStringLiteral("400"));
+        emit edit("edit_x2_1")->editingFinished();
+        edit("edit_y2_1")->setText(QStringLiteral("3.44"));
+        emit edit("edit_y2_1")->editingFinished();
+    } else if (change == QLatin1String("pick")) {
+        mark("edit_x1_1");
+        m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(300, 2.58));
+    } else {
+        emit edit("edit_x1_1")->editingFinished();  // the focus left it
+    }
+    wait_for_generation();
+    QCOMPARE(
+        logged(EQvLogType::Warning).contains(QStringLiteral("Generating formula stopped: the point ranges changed.")),
+        stops);
+    QCOMPARE(formula->has_formula_text(), !stops);
+    QVERIFY2(ranges_have_labels(), qPrintable(callout_texts().join(QLatin1Char(' '))));
+
+    generate();
+    QStringList written = text->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &line : written)
+        line = line.left(line.indexOf(QLatin1String("y = ")) + 4);
+    QCOMPARE(written, formulas);
+    QVERIFY2(ranges_have_labels(), qPrintable(callout_texts().join(QLatin1Char(' '))));
+    if (change == QLatin1String("degree"))
+        QVERIFY(!formula->m_formula_lst.first().contains(QLatin1String("x^3")));
 }
 
 // The labels of range end points at the chart's edges show whole (the
