@@ -142,9 +142,9 @@ bool CQvFormulaWidget::is_generating() const
 void CQvFormulaWidget::show_follow_up(const QString &format, int value, int maximum)
 {
     m_follow_up = true;
-    m_progress->setRange(0, maximum);
-    m_progress->setValue(value);
     m_progress->setFormat(format);
+    m_progress->setRange(0, std::max(1, maximum));
+    m_progress->setValue(maximum > 0 ? value : 0);
     show_busy();
 }
 

@@ -65,8 +65,9 @@ public:
     // under way.
     bool is_generating() const;
     // Work that a generation goes on with in other pages, shown on the
-    // progress bar (`format` as QProgressBar takes it, a busy bar for a
-    // maximum of 0), until end_follow_up.
+    // progress bar (`format` as QProgressBar takes it) until end_follow_up.
+    // A stage that counts nothing passes a maximum of 0: its text shows on
+    // an empty bar (a busy bar would show no text).
     void show_follow_up(const QString &format, int value, int maximum);
     void end_follow_up();
 

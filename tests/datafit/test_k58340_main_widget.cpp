@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include "datafit/data_table_model.h"
@@ -79,6 +80,8 @@ private slots:
     void calculated_values_stopped_by_new_data_are_emptied();
     void a_range_change_stops_the_fitting_data();
     void a_range_change_stops_the_fitting();
+    void every_stage_of_generate_says_what_it_does_data();
+    void every_stage_of_generate_says_what_it_does();
     void callouts_show_whole_inside_the_chart();
     void generate_over_a_gap_keeps_rows_and_points_together();
     void import_empties_formula_and_code_pages();
@@ -679,6 +682,96 @@ void TestK58340MainWidget::a_range_change_stops_the_fitting()
     QVERIFY2(ranges_have_labels(), qPrintable(callout_texts().join(QLatin1Char(' '))));
     if (change == QLatin1String("degree"))
         QVERIFY(!formula->m_formula_lst.first().contains(QLatin1String("x^3")));
+}
+
+void TestK58340MainWidget::every_stage_of_generate_says_what_it_does_data()
+{
+    QTest::addColumn<int>("ranges");
+    QTest::addColumn<int>("points");  // of each range
+    QTest::newRow("one range of 1,000,000 points") << 1 << 1000000;
+    QTest::newRow("60 ranges of 10,000 points") << 60 << 10000;
+}
+
+// The bar beside Generate names each stage in the text it shows (a busy bar
+// shows none: "Drawing the calculated values" was an empty striped bar),
+// and "Calculating values" counts the values calculated: it shows 100 %
+// only once the last one is (it ended at 98 % for a million points, and
+// reached 100 % after half of many short ranges).
+void TestK58340MainWidget::every_stage_of_generate_says_what_it_does()
+{
+    QFETCH(int, ranges);
+    QFETCH(int, points);
+    const int rows = ranges * points;
+    auto *table = m_page->data_page()->findChild<CQvDataTableModel *>();
+    QVERIFY(table != nullptr);
+    table->set_row_count(rows);
+    for (int r = 0; r < rows; ++r) {
+        table->set_number(r, 0, r, CQvDataTableModel::EKind::General6);
+        table->set_number(r, 1, 2.0 * r + 1, CQvDataTableModel::EKind::General6);
+    }
+    m_page->data_page()->on_tableWidget_data_cellChanged(0, 0);
+    CQvFittingWidget *fitting = m_page->fitting_page();
+    CQvFormulaWidget *formula = fitting->get_formula_widget();
+    for (int k = 1; k < ranges; ++k)
+        fitting->on_pbtn_add_clicked();
+    for (int k = 0; k < ranges; ++k) {
+        const double first = double(k) * points;
+        const double last = first + points - 1;
+        formula->m_x1_lst[k] = first;
+        formula->m_y1_lst[k] = 2 * first + 1;
+        formula->m_x2_lst[k] = last;
+        formula->m_y2_lst[k] = 2 * last + 1;
+        formula->m_x1_selected_lst[k] = formula->m_y1_selected_lst[k] = true;
+        formula->m_x2_selected_lst[k] = formula->m_y2_selected_lst[k] = true;
+    }
+    auto *bar = formula->findChild<QProgressBar *>(QStringLiteral("progress_generate"));
+    QVERIFY(bar != nullptr);
+    m_page->tab_widget()->setCurrentWidget(fitting);
+
+    // The calculated values are counted as the bar shows them; the values
+    // reach the table once they are all calculated, and their lines are
+    // then drawn. What the bar shows in that stage is looked at in the turn
+    // of the event loop after the table took the values, which comes before
+    // their lines can reach the chart.
+    QObject watching;  // what looks at the bar goes with this function
+    QStringList counted;
+    connect(bar, &QProgressBar::valueChanged, &watching, [&counted, bar](int value) {
+        if (bar->text().startsWith(QLatin1String("Calculating values")))
+            counted << QStringLiteral("%1 of %2").arg(value).arg(bar->maximum());
+    });
+    QString calculating;
+    connect(formula, &CQvFormulaWidget::sig_update_code_cfg, &watching,
+            [&calculating, bar]() { calculating = bar->isVisible() ? bar->text() : QString(); });
+    QString at_table;
+    bool table_seen = false;
+    QString drawing;
+    bool drawing_seen = false;
+    connect(table, &QAbstractItemModel::columnsInserted, &watching, [&]() {
+        if (table_seen)
+            return;
+        table_seen = true;
+        at_table = bar->text();
+        QTimer::singleShot(0, &watching, [&]() {
+            drawing_seen = true;
+            drawing = bar->isVisible() ? bar->text() : QString();
+        });
+    });
+
+    formula->on_pbtn_gen_formula_clicked();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->text(), QStringLiteral("Fitting range 1 of %1").arg(ranges));
+    wait_for_generation();
+    QVERIFY2(logged(EQvLogType::Error).isEmpty(), qPrintable(logged(EQvLogType::Error).join(QLatin1Char('\n'))));
+    QCOMPARE(formula->m_formula_lst.size(), ranges);
+    QCOMPARE(calculating, QStringLiteral("Calculating values: 0%"));
+    QVERIFY(!counted.isEmpty());
+    const QString done = QStringLiteral("%1 of %1").arg(rows);
+    QCOMPARE(counted.constLast(), done);
+    QCOMPARE(counted.count(done), 1);
+    QCOMPARE(at_table, QStringLiteral("Calculating values: 100%"));
+    QVERIFY(drawing_seen);
+    QCOMPARE(drawing, QStringLiteral("Drawing the calculated values"));
+    QCOMPARE(m_page->shown_lines().value(1).size(), rows);
 }
 
 // The labels of range end points at the chart's edges show whole (the
