@@ -17,16 +17,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <initializer_list>
 
 #include "datafit/fit/data_file_reader.h"
 #include "datafit/fit/formula_text.h"
+#include "datafit/fit/import_limits.h"
 #include "datafit/pool_job.h"
 #include "widgets/dialog_seam.h"
 
@@ -68,6 +67,14 @@ struct STableLines
 
 // Rows between two looks at whether a read on the pool is still wanted.
 constexpr int k_rows_per_look = 65536;
+
+// The rows the columns hold: while an import shows its rows a step at a
+// time, those still kept back from the view too. The lines are the table's
+// whole.
+int held_rows(const QVector<SColumn> &columns)
+{
+    return columns.isEmpty() ? 0 : static_cast<int>(columns.first().values.size());
+}
 
 // Reads the first `rows` rows of the columns (plain work on values, for any
 // thread); `data_lines` asks for the data lines, their unread cells and
@@ -179,6 +186,7 @@ CQvDataInput::~CQvDataInput()
         disconnect(sender, nullptr, this, nullptr);
     }
     drop_chart_lines();
+    m_import_task.cancel();
     m_import_task.waitForFinished();
 }
 
@@ -289,12 +297,9 @@ void CQvDataInput::init_connections()
     qRegisterMetaType<EQvLogType>("EQvLogType");
     connect(m_edit_target_unit, &QLineEdit::editingFinished, this, &CQvDataInput::slot_change_unit_option);
     connect(m_edit_v_unit, &QLineEdit::editingFinished, this, &CQvDataInput::slot_change_unit_option);
-    // A user's edit rebuilds the lines, except while an import fills the table.
-    connect(m_model, &CQvDataTableModel::sig_cell_edited, this, [this](int row, int column) {
-        if (!m_edits_held) {
-            on_tableWidget_data_cellChanged(row, column);
-        }
-    });
+    // A user's edit rebuilds the lines (an import that fills the table
+    // takes none, see apply_import_result).
+    connect(m_model, &CQvDataTableModel::sig_cell_edited, this, &CQvDataInput::on_tableWidget_data_cellChanged);
     connect(m_table->verticalHeader(), &QHeaderView::sectionClicked, this, &CQvDataInput::slot_insert_row);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &CQvDataInput::slot_insert_column);
     connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CQvDataInput::size_shown_columns);
@@ -435,7 +440,8 @@ void CQvDataInput::rebuild_lines()
     // are older.
     drop_chart_lines();
     STableLines read;
-    read_columns(m_model->columns(), m_model->rowCount(), is_reverse(), true, &read);
+    const QVector<SColumn> columns = m_model->columns();
+    read_columns(columns, held_rows(columns), is_reverse(), true, &read);
     m_lines = std::move(read.lines);
     m_chart_lines = std::move(read.chart_lines);
     m_unread = std::move(read.unread);
@@ -476,11 +482,10 @@ void CQvDataInput::read_chart_lines()
     // The data columns' lines are the data lines (every change of a data
     // cell reads them again): only the calculated columns are read.
     m_chart_read = qv_run_in_pool<SChartRead>(
-        [columns = m_model->columns(), rows = m_model->rowCount(), reverse = is_reverse(),
-         lines = m_lines](QFutureInterface<SChartRead> &job) {
+        [columns = m_model->columns(), reverse = is_reverse(), lines = m_lines](QFutureInterface<SChartRead> &job) {
             SChartRead read;
             STableLines table;
-            if (!read_columns(columns, rows, reverse, false, &table, &job, &lines)) {
+            if (!read_columns(columns, held_rows(columns), reverse, false, &table, &job, &lines)) {
                 return read;
             }
             read.lines = std::move(table.chart_lines);
@@ -528,6 +533,9 @@ bool CQvDataInput::exec_menu(QMenu *menu, QAction **chosen)
 
 void CQvDataInput::slot_insert_row(int row)
 {
+    if (m_table_held) {
+        return;  // the wait box is up
+    }
     auto *menu = new QMenu(this);
     QAction *add = menu->addAction(QStringLiteral("Add"));
     QAction *del = menu->addAction(QStringLiteral("Del"));
@@ -563,6 +571,9 @@ void CQvDataInput::slot_insert_row(int row)
 
 void CQvDataInput::slot_insert_column(int column)
 {
+    if (m_table_held) {
+        return;  // the wait box is up
+    }
     if (column == 0) {
         emit sig_print_log(QStringLiteral("This 'X' column cannot be increased or decreased."), EQvLogType::Warning);
         return;
@@ -737,6 +748,15 @@ QVector<int> CQvDataInput::line_rows(int line, int first, int last) const
     return rows;
 }
 
+void CQvDataInput::empty_calac_column(int line)
+{
+    const quint64 changes = m_table_changes;
+    clear_calac_column(line);
+    if (m_table_changes != changes) {
+        read_chart_lines();
+    }
+}
+
 void CQvDataInput::clear_calac_column(int line)
 {
     // The column of this line's number, of either kind: a header that only
@@ -806,33 +826,35 @@ void CQvDataInput::on_pbtn_file_import_clicked()
     // start: a slower earlier one would overwrite a later one's table.
     m_pbtn_file_import->setEnabled(false);
     m_import_task.waitForFinished();  // the last one has closed its box already
-    if (path.endsWith(QLatin1String("txt"))) {
-        m_import_task = QtConcurrent::run(QThreadPool::globalInstance(), this, &CQvDataInput::import_txt_file, path);
-    } else {
-        m_import_task = QtConcurrent::run(QThreadPool::globalInstance(), this, &CQvDataInput::import_excel_file, path);
-    }
+    // Unlike other pool work the task reports to the page itself: the
+    // page's destructor gives it up (its reader ends at the next look) and
+    // waits for it.
+    const bool text = path.endsWith(QLatin1String("txt"));
+    m_import_task = qv_run_in_pool<bool>([this, path, text](QFutureInterface<bool> &job) {
+        return text ? import_txt_file(path, &job) : import_excel_file(path, &job);
+    });
 }
 
-bool CQvDataInput::import_txt_file(const QString &path)
+bool CQvDataInput::import_txt_file(const QString &path, const QFutureInterfaceBase *stop)
 {
-    return run_import(path, &CQvDataFileReader::read_txt_file);
+    return run_import(path, &CQvDataFileReader::read_txt_file, stop);
 }
 
-bool CQvDataInput::import_excel_file(const QString &path)
+bool CQvDataInput::import_excel_file(const QString &path, const QFutureInterfaceBase *stop)
 {
-    return run_import(path, &CQvDataFileReader::read_sheet_file);
+    return run_import(path, &CQvDataFileReader::read_sheet_file, stop);
 }
 
 // Runs in the task's thread: touches no widget and no member, only emits and
 // posts the table to the page's thread. Whatever the reader throws (memory
 // running out included) ends the import as a file that could not be read,
 // so the wait box always closes and no exception reaches the pool.
-bool CQvDataInput::run_import(const QString &path, SQvImportOutcome (*read)(const QString &))
+bool CQvDataInput::run_import(const QString &path, Reader read, const QFutureInterfaceBase *stop)
 {
     emit sig_show_box(true);
     SQvImportOutcome outcome;
     try {
-        outcome = read(path);
+        outcome = read(path, stop);
     } catch (...) {
         outcome = SQvImportOutcome();
         outcome.message = QStringLiteral("Open the file %0 error").arg(path);
@@ -845,9 +867,13 @@ bool CQvDataInput::run_import(const QString &path, SQvImportOutcome (*read)(cons
         // The chart's points and the table's columns are made here: walked
         // and written in the GUI thread, a million rows of them kept the
         // window from painting for a large part of a second.
-        outcome.result.make_chart_points();
-        QVector<CQvDataTableModel::SColumn> columns = CQvDataTableModel::columns_of(outcome.result);
+        outcome.result.make_chart_points(stop);
+        QVector<CQvDataTableModel::SColumn> columns = CQvDataTableModel::columns_of(outcome.result, stop);
         outcome.result.cells.clear();  // the columns share the texts
+        if (qv_import_stopped(stop)) {
+            emit sig_show_box(false);
+            return false;
+        }
         // The page closes the box once the table is taken over.
         QMetaObject::invokeMethod(
             this,
@@ -865,7 +891,10 @@ void CQvDataInput::apply_import_result(SQvImportResult result, QVector<CQvDataTa
 {
     drop_chart_lines();  // lines of the table that goes
     m_wait_box->setText(QStringLiteral("Processing data, please wait..."));
-    m_edits_held = true;  // until the box closes
+    // Until the box closes the table takes no edit (an editor open on the
+    // old table goes with it).
+    m_table_held = true;
+    m_model->set_editable(false);
     m_lines = QList<QList<QPointF>>();
     for (int c = 1; c < result.column_count; ++c) {
         m_lines << QList<QPointF>();
@@ -880,7 +909,11 @@ void CQvDataInput::apply_import_result(SQvImportResult result, QVector<CQvDataTa
     for (int j = 0; j < m_lines.size(); ++j) {
         m_point_rows << SQvPointRows::whole(result.row_count);
     }
+    // The chart's copy of the points belongs to these lines (lines read
+    // anew meanwhile are copied instead).
     m_chart_points = std::move(result.chart_points);
+    m_chart_points_lines = m_lines;
+    m_chart_lines = m_lines;
     m_sized_columns.clear();
     // The replaced table is let go in a turn of its own.
     QTimer::singleShot(0, this, [old = std::move(old)]() mutable { old = QVector<CQvDataTableModel::SColumn>(); });
@@ -916,7 +949,6 @@ void CQvDataInput::finish_import()
 void CQvDataInput::chart_import()
 {
     m_chart_lines = m_lines;
-    m_chart_points_lines = m_chart_lines;
     emit sig_update_chart(m_chart_lines);
     // What the chart did not take goes.
     m_chart_points.clear();
@@ -960,7 +992,8 @@ void CQvDataInput::slot_show_box(bool show)
         }
     } else {
         m_wait_box->close();
-        m_edits_held = false;
+        m_table_held = false;
+        m_model->set_editable(true);
         m_pbtn_file_import->setEnabled(true);
     }
 }

@@ -40,7 +40,12 @@ struct SQvImportOutcome;
 // File Import reads the chosen file on the global thread pool while the wait
 // box is up, builds the table's columns there too, and the GUI thread takes
 // them over whole. One import runs at a time: the button stays disabled
-// until the import has ended.
+// until the import has ended. From the moment the read table replaces the
+// old one until the wait box closes, the table takes no edit (no editor
+// opens, the header menus do not open): the import hands its lines on in
+// that time, and what an edit made of them would race it. The lines are
+// always read from every row the table holds, also rows an import has not
+// shown yet.
 //
 // No work of the page runs the event loop. The lines of a table with a new
 // calculated column are read on the global thread pool from a copy of the
@@ -53,8 +58,9 @@ class CQvDataInput : public QWidget
 
 public:
     explicit CQvDataInput(QWidget *parent = nullptr);
-    // Cuts the page off from its widgets' signals, then waits for a running
-    // import task, which still reports to the page. The lines still being
+    // Cuts the page off from its widgets' signals, then gives up a running
+    // import task and waits for it: it still reports to the page, and its
+    // reader ends at its next look at the stop flag. The lines still being
     // read for the chart are dropped.
     ~CQvDataInput() override;
 
@@ -78,6 +84,9 @@ public:
     // "Calac_X<line>"): the column is replaced by an empty one with the
     // same header.
     void clear_calac_column(int line);
+    // The same, and the chart gets the column's line emptied (read on the
+    // pool, as after calculated values).
+    void empty_calac_column(int line);
 
     // Writes a program-made number into a cell: `text` is shown, `value` is
     // what the cell reads as until its text changes. The lines are not
@@ -89,12 +98,15 @@ public:
     // through sig_print_log and hands a read table to the page's thread,
     // where it replaces the table and the lines; the wait box closes once
     // that is done, or at once when there is nothing to hand over. True when
-    // the file was read.
-    bool import_txt_file(const QString &path);
-    bool import_excel_file(const QString &path);
-    // Both tasks: `read` turns the file into an outcome; an exception out of
-    // it ends the import with "Open the file %0 error".
-    bool run_import(const QString &path, SQvImportOutcome (*read)(const QString &));
+    // the file was read. Once `stop` is given up the task ends without a
+    // table and without a message.
+    bool import_txt_file(const QString &path, const QFutureInterfaceBase *stop = nullptr);
+    bool import_excel_file(const QString &path, const QFutureInterfaceBase *stop = nullptr);
+    // Both tasks: `read` turns the file into an outcome, looking at `stop`
+    // as it goes; an exception out of it ends the import with "Open the
+    // file %0 error".
+    using Reader = SQvImportOutcome (*)(const QString &, const QFutureInterfaceBase *);
+    bool run_import(const QString &path, Reader read, const QFutureInterfaceBase *stop = nullptr);
 
 signals:
     void sig_print_log(QString text, EQvLogType type);
@@ -193,7 +205,7 @@ private:
     QMessageBox *m_wait_box = nullptr;
 
     QFuture<bool> m_import_task;
-    bool m_edits_held = false;  // an import fills the table: edits rebuild nothing
+    bool m_table_held = false;  // an import fills the table: it takes no edit
     // The chart lines being read on the pool, which reading it is (a later
     // one, or a drop, makes an earlier one's lines worthless) and the
     // change of the table it read (counted at every change).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "datafit/fit/import_limits.h"
 #include "datafit/fit/import_result.h"
 #include "datafit/fit/number_text.h"
 
@@ -44,7 +45,7 @@ QVariant CQvDataTableModel::data(const QModelIndex &index, int role) const
 
 bool CQvDataTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !valid(index.row(), index.column())) {
+    if (role != Qt::EditRole || !m_editable || !valid(index.row(), index.column())) {
         return false;
     }
     const QString typed = value.toString();
@@ -71,7 +72,12 @@ Qt::ItemFlags CQvDataTableModel::flags(const QModelIndex &index) const
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | (m_editable ? Qt::ItemIsEditable : Qt::NoItemFlags);
+}
+
+void CQvDataTableModel::set_editable(bool editable)
+{
+    m_editable = editable;
 }
 
 namespace {
@@ -432,11 +438,17 @@ void CQvDataTableModel::relayout_columns(const QVector<int> &sources, const QStr
     endResetModel();
 }
 
-QVector<CQvDataTableModel::SColumn> CQvDataTableModel::columns_of(const SQvImportResult &result)
+QVector<CQvDataTableModel::SColumn> CQvDataTableModel::columns_of(const SQvImportResult &result,
+                                                                  const QFutureInterfaceBase *stop)
 {
+    // Rows of a spreadsheet written between two looks at the stop flag.
+    constexpr int k_rows_per_look = 4096;
     const int rows = std::max(0, result.row_count);
     QVector<SColumn> columns(std::max(0, result.column_count));
     for (int c = 0; c < columns.size(); ++c) {
+        if (qv_import_stopped(stop)) {
+            return QVector<SColumn>();
+        }
         SColumn &column = columns[c];
         column.header = c == 0 ? QStringLiteral("X") : QStringLiteral("Y%1").arg(c - 1);
         resize_column(&column, rows);
@@ -460,6 +472,9 @@ QVector<CQvDataTableModel::SColumn> CQvDataTableModel::columns_of(const SQvImpor
         // range counts beyond its cells stay empty.
         const int count = std::min(rows, static_cast<int>(result.cells.size()));
         for (int r = 0; r < count; ++r) {
+            if (r % k_rows_per_look == 0 && qv_import_stopped(stop)) {
+                return QVector<SColumn>();
+            }
             const QStringList &texts = result.cells.at(r);
             const int width = std::min(static_cast<int>(columns.size()), static_cast<int>(texts.size()));
             for (int c = 0; c < width; ++c) {

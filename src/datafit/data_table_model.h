@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 
+class QFutureInterfaceBase;
 struct SQvImportResult;
 
 // The cells of the data page's table, column by column: per column the
@@ -19,7 +20,9 @@ struct SQvImportResult;
 // thread (columns_of) and taken over whole (take_columns).
 //
 // Only a user's edit (setData, as the view's editor writes) emits
-// sig_cell_edited; the program's own writes only tell the views.
+// sig_cell_edited; the program's own writes only tell the views. While the
+// table takes no edits (set_editable), the views open no editor and setData
+// changes nothing.
 class CQvDataTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -58,6 +61,10 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Whether the user may edit the cells (true at construction).
+    void set_editable(bool editable);
+    bool is_editable() const { return m_editable; }
 
     // New rows and columns are empty; rows and columns beyond the new
     // count go.
@@ -107,8 +114,9 @@ public:
     QVector<SColumn> columns() const { return m_columns; }
 
     // The columns of an imported table, headers "X", "Y0", "Y1", ...: plain
-    // work on values that any thread may do.
-    static QVector<SColumn> columns_of(const SQvImportResult &result);
+    // work on values that any thread may do. None once `stop` is given up
+    // (qv_import_stopped).
+    static QVector<SColumn> columns_of(const SQvImportResult &result, const QFutureInterfaceBase *stop = nullptr);
     // Replaces the whole table, of which the first `shown` rows are shown
     // (show_rows shows the others); the old columns are handed back.
     QVector<SColumn> take_columns(QVector<SColumn> columns, int rows, int shown);
@@ -129,6 +137,7 @@ private:
 
     int m_rows = 0;       // the rows shown
     int m_data_rows = 0;  // the rows the columns hold: the shown ones, then those kept back
+    bool m_editable = true;
     QVector<SColumn> m_columns;
 };
 

@@ -29,6 +29,13 @@ namespace {
 
 using Ranges = QList<QPair<qint32, qint32>>;
 
+// Whether two end point values are the same number; NaN, which a typed
+// text never reads as, is the same as NaN.
+bool same_value(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 // Every point edit name has 8 characters before its range number.
 constexpr int k_edit_prefix_length = 8;
 const QString k_spin_prefix = QStringLiteral("spin_degree");
@@ -376,6 +383,7 @@ void CQvFittingWidget::on_pbtn_add_clicked()
     add_range_widgets(n, edits, &spin);
 
     m_formula->append_point_range();
+    m_formula->point_ranges_changed();
     m_scroll_area->updateGeometry();
     emit sig_print_log(QStringLiteral("Added point range %1 successfuly.").arg(range_count()), EQvLogType::Info);
 
@@ -411,6 +419,7 @@ void CQvFittingWidget::on_pbtn_reduce_clicked()
     emit sig_print_log(QStringLiteral("Reduced point range %1 successfuly.").arg(n), EQvLogType::Info);
 
     m_formula->remove_last_point_range();
+    m_formula->point_ranges_changed();
     m_scroll_area->updateGeometry();
 }
 
@@ -423,6 +432,7 @@ void CQvFittingWidget::on_combo_line_name_currentIndexChanged(int index)
 void CQvFittingWidget::on_spin_degree1_valueChanged(int value)
 {
     m_formula->m_degree_lst[0] = static_cast<quint8>(value);
+    m_formula->point_ranges_changed();
 }
 
 void CQvFittingWidget::store_value(EPointValue which, int index, double value)
@@ -430,23 +440,50 @@ void CQvFittingWidget::store_value(EPointValue which, int index, double value)
     if (index < 0 || index >= range_count()) {
         return;
     }
+    QList<double> *values = nullptr;
+    QList<bool> *flags = nullptr;
     switch (which) {
     case EPointValue::X1:
-        m_formula->m_x1_lst[index] = value;
-        m_formula->m_x1_selected_lst[index] = true;
+        values = &m_formula->m_x1_lst;
+        flags = &m_formula->m_x1_selected_lst;
         break;
     case EPointValue::Y1:
-        m_formula->m_y1_lst[index] = value;
-        m_formula->m_y1_selected_lst[index] = true;
+        values = &m_formula->m_y1_lst;
+        flags = &m_formula->m_y1_selected_lst;
         break;
     case EPointValue::X2:
-        m_formula->m_x2_lst[index] = value;
-        m_formula->m_x2_selected_lst[index] = true;
+        values = &m_formula->m_x2_lst;
+        flags = &m_formula->m_x2_selected_lst;
         break;
     case EPointValue::Y2:
-        m_formula->m_y2_lst[index] = value;
-        m_formula->m_y2_selected_lst[index] = true;
+        values = &m_formula->m_y2_lst;
+        flags = &m_formula->m_y2_selected_lst;
         break;
+    }
+    // An edit left as it was (the focus only passed through) changes
+    // nothing.
+    const bool changed = !flags->at(index) || !same_value(values->at(index), value);
+    (*values)[index] = value;
+    (*flags)[index] = true;
+    if (changed) {
+        m_formula->point_ranges_changed();
+    }
+}
+
+void CQvFittingWidget::store_point(bool first_endpoint, int index, const QPointF &point)
+{
+    QList<double> &xs = first_endpoint ? m_formula->m_x1_lst : m_formula->m_x2_lst;
+    QList<double> &ys = first_endpoint ? m_formula->m_y1_lst : m_formula->m_y2_lst;
+    QList<bool> &x_flags = first_endpoint ? m_formula->m_x1_selected_lst : m_formula->m_x2_selected_lst;
+    QList<bool> &y_flags = first_endpoint ? m_formula->m_y1_selected_lst : m_formula->m_y2_selected_lst;
+    const bool changed = !x_flags.at(index) || !y_flags.at(index) || !same_value(xs.at(index), point.x())
+                         || !same_value(ys.at(index), point.y());
+    xs[index] = point.x();
+    ys[index] = point.y();
+    x_flags[index] = true;
+    y_flags[index] = true;
+    if (changed) {
+        m_formula->point_ranges_changed();
     }
 }
 
@@ -520,6 +557,7 @@ void CQvFittingWidget::slot_spin_degree_n_valueChanged()
     const int index = sender_range(k_spin_prefix) - 1;
     if (spin != nullptr && index >= 0 && index < range_count()) {
         m_formula->m_degree_lst[index] = static_cast<quint8>(spin->value());
+        m_formula->point_ranges_changed();
     }
 }
 
@@ -560,17 +598,7 @@ void CQvFittingWidget::slot_set_point(QPointF point, CQvLineEdit *edit)
             if (CQvLineEdit *partner = find_point_edit(pairing.partner_part + number)) {
                 show_picked_value(partner, other);
             }
-            if (pairing.first_endpoint) {
-                m_formula->m_x1_lst[k] = point.x();
-                m_formula->m_y1_lst[k] = point.y();
-                m_formula->m_x1_selected_lst[k] = true;
-                m_formula->m_y1_selected_lst[k] = true;
-            } else {
-                m_formula->m_x2_lst[k] = point.x();
-                m_formula->m_y2_lst[k] = point.y();
-                m_formula->m_x2_selected_lst[k] = true;
-                m_formula->m_y2_selected_lst[k] = true;
-            }
+            store_point(pairing.first_endpoint, k, point);
             break;
         }
     }

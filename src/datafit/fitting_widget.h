@@ -98,8 +98,11 @@ private:
     // The first point edit whose name contains `part`.
     CQvLineEdit *find_point_edit(const QString &part) const;
 
-    // Sets entry `index` of the value's list and its flag.
+    // Sets entry `index` of the value's list and its flag; a change of
+    // either stops a generation fitting the ranges as they were.
     void store_value(EPointValue which, int index, double value);
+    // The same for both values of an end point picked on the chart.
+    void store_point(bool first_endpoint, int index, const QPointF &point);
     // Shows a picked coordinate in its short form and keeps the full value.
     void show_picked_value(CQvLineEdit *edit, double value);
     // Stores the value of the sending edit, whose name is `prefix` and the

@@ -122,6 +122,13 @@ void CQvFormulaWidget::clear_formula_text()
     }
 }
 
+void CQvFormulaWidget::point_ranges_changed()
+{
+    if (m_fitting) {
+        stop_generation(QStringLiteral("Generating formula stopped: the point ranges changed."));
+    }
+}
+
 bool CQvFormulaWidget::has_formula_text() const
 {
     return !m_text->toPlainText().isEmpty();
@@ -135,9 +142,9 @@ bool CQvFormulaWidget::is_generating() const
 void CQvFormulaWidget::show_follow_up(const QString &format, int value, int maximum)
 {
     m_follow_up = true;
-    m_progress->setRange(0, maximum);
-    m_progress->setValue(value);
     m_progress->setFormat(format);
+    m_progress->setRange(0, std::max(1, maximum));
+    m_progress->setValue(maximum > 0 ? value : 0);
     show_busy();
 }
 

@@ -30,8 +30,9 @@ class QPushButton;
 // while the window goes on painting and answering. The formulas are written
 // once every range is fitted. Meanwhile Generate is refused. New data lines,
 // the panes cleared (Reverse, an import, Clear) or another line chosen stop
-// the generation: its formulas would not be those of the data shown. A
-// generation goes on in other pages (calculated values, chart), which show
+// the generation: its formulas would not be those of the data shown; so
+// does a change of the point ranges while they are fitted
+// (point_ranges_changed). A generation goes on in other pages (calculated values, chart), which show
 // their progress here too (show_follow_up); Generate waits for them as well.
 // A range's end point is the last point of the line that holds its values
 // exactly; where several do, the log names their rows and the rows fitted.
@@ -50,6 +51,12 @@ public:
     void append_point_range();
     void remove_last_point_range();
 
+    // A range was added or removed, or its degree or an end point changed
+    // (the fitting page tells, as it happens): a generation fitting the
+    // ranges as they were stops. Its formulas are not written, and the
+    // labels of its end points are not put on the chart.
+    void point_ranges_changed();
+
     // Empties the pane; a generation under way stops.
     void clear_formula_text();
     bool has_formula_text() const;
@@ -58,8 +65,9 @@ public:
     // under way.
     bool is_generating() const;
     // Work that a generation goes on with in other pages, shown on the
-    // progress bar (`format` as QProgressBar takes it, a busy bar for a
-    // maximum of 0), until end_follow_up.
+    // progress bar (`format` as QProgressBar takes it) until end_follow_up.
+    // A stage that counts nothing passes a maximum of 0: its text shows on
+    // an empty bar (a busy bar would show no text).
     void show_follow_up(const QString &format, int value, int maximum);
     void end_follow_up();
 

@@ -25,6 +25,7 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <climits>
 
 using namespace QtCharts;
 
@@ -51,6 +52,21 @@ constexpr double k_pick_radius = 6.0;
 // Values of a range computed between two looks at whether they are still
 // wanted (and two reports of the progress).
 constexpr int k_calc_piece = 20000;
+
+// The progress of a calculation of `total` values on a bar (whose range is
+// an int): `done` values in steps of which there are steps(); every step
+// but the last ends before the last value.
+struct SCalcProgress
+{
+    qint64 total = 0;
+
+    qint64 unit() const { return std::max<qint64>(1, (total + INT_MAX - 1) / INT_MAX); }
+    int steps() const { return static_cast<int>((total + unit() - 1) / unit()); }
+    int step(qint64 done) const
+    {
+        return done >= total ? steps() : std::min(static_cast<int>(done / unit()), steps() - 1);
+    }
+};
 
 // The most series the chart draws. Qt's chart takes time quadratic in the
 // number of its series to add and to remove them (its legend measures all
@@ -439,23 +455,26 @@ void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qin
         return;
     }
     // One part of the values per range; a range without its index pair
-    // (which one generation of formulas always gives) takes no part.
+    // (which one generation of formulas always gives) takes no part. The
+    // bar counts the values the parts hold, as the work computes them.
     const QList<QPair<qint32, qint32>> parts = ranges.mid(0, std::min(bounds.size(), ranges.size()));
-    qint64 total = 0;
-    for (const QPair<qint32, qint32> &range : parts)
-        total += std::max(0, range.second - range.first + 1);
-    const int steps = static_cast<int>(std::min<qint64>(total / k_calc_piece + 1, 1 << 20));
+    const int line_points = (line >= 0 && line < lines.size()) ? static_cast<int>(lines.at(line).size()) : 0;
+    SCalcProgress progress;
+    for (const QPair<qint32, qint32> &range : parts) {
+        if (range.first >= 0 && range.first < line_points)
+            progress.total += std::max(0, std::min(range.second, line_points - 1) - range.first + 1);
+    }
     CQvFormulaWidget *formula = m_fitting_page->get_formula_widget();
     const QString progress_format = QStringLiteral("Calculating values: %p%");
-    formula->show_follow_up(progress_format, 0, steps);
+    formula->show_follow_up(progress_format, 0, progress.steps());
 
     const quint64 calculating = m_calculating;
     auto *watcher = new QFutureWatcher<QList<QList<QPointF>>>(this);
-    connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [this, calculating, formula, progress_format,
-                                                                       steps](int done) {
-        if (calculating == m_calculating)
-            formula->show_follow_up(progress_format, done, steps);
-    });
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, this,
+            [this, calculating, formula, progress_format, progress](int step) {
+                if (calculating == m_calculating)
+                    formula->show_follow_up(progress_format, step, progress.steps());
+            });
     connect(watcher, &QFutureWatcherBase::finished, this, [=]() {
         watcher->deleteLater();
         if (calculating != m_calculating)
@@ -468,7 +487,7 @@ void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qin
         apply_calculated(line, parts, lines, reverse, future.result());
     });
     m_calculation = qv_run_in_pool<QList<QList<QPointF>>>(
-        [lines, line, parts, reverse, formulas, fits](QFutureInterface<QList<QList<QPointF>>> &job) {
+        [lines, line, parts, reverse, formulas, fits, progress](QFutureInterface<QList<QList<QPointF>>> &job) {
             const QList<QPointF> points = (line >= 0 && line < lines.size()) ? lines.at(line) : QList<QPointF>();
             QList<double> values;
             values.reserve(points.size());
@@ -477,7 +496,8 @@ void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qin
             // The calculated values keep the decimals of the data beside them.
             const int decimals = calc_decimals(points, reverse);
             QList<QList<QPointF>> calculated;
-            int done = 0;
+            qint64 done = 0;
+            job.setProgressRange(0, progress.steps());
             for (int k = 0; k < formulas.size() && k < parts.size(); ++k) {
                 const QPair<qint32, qint32> &range = parts.at(k);
                 const QList<double> part = values.mid(range.first, range.second - range.first + 1);
@@ -489,7 +509,8 @@ void CQvK58340MainWidget::slot_update_calc_cfg(int line, QList<QPair<qint32, qin
                     const QList<double> piece = part.mid(first, k_calc_piece);
                     points_of_range += fits.isEmpty() ? calc_formula_points(formulas.at(k), piece, reverse, decimals)
                                                       : calc_fit_points(fits.at(k), piece, reverse, decimals);
-                    job.setProgressValue(++done);
+                    done += piece.size();
+                    job.setProgressValue(progress.step(done));
                 }
                 calculated << points_of_range;
             }
@@ -504,8 +525,10 @@ void CQvK58340MainWidget::apply_calculated(int line, const QList<QPair<qint32, q
 {
     if (!m_data_page->holds_lines(lines) || m_data_page->is_reverse() != reverse) {
         // The table was edited, replaced or is read the other way round:
-        // the values belong to no row of it.
+        // the values belong to no row of it. Those of the line's earlier
+        // formula go too: the formula shown is not theirs.
         slot_print_log(QStringLiteral("Calculating values stopped: the data changed."), EQvLogType::Warning);
+        m_data_page->empty_calac_column(line);
         end_follow_up();
         return;
     }

@@ -519,7 +519,8 @@ void TestDataImport::reader_exception_ends_import()
     m_rec.events.clear();
     const QString path = m_dir.filePath(QStringLiteral("any.xlsx"));
     QFuture<bool> task = QtConcurrent::run([page = m_page, path] {
-        return page->run_import(path, [](const QString &) -> SQvImportOutcome { throw std::bad_alloc(); });
+        return page->run_import(
+            path, [](const QString &, const QFutureInterfaceBase *) -> SQvImportOutcome { throw std::bad_alloc(); });
     });
     QTRY_VERIFY_WITH_TIMEOUT(task.isFinished(), 30000);
     QVERIFY(!task.result());

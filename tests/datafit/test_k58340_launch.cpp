@@ -34,6 +34,8 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include "datafit/data_table_model.h"
+#include "fit/xlsx_fixture.h"
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -76,6 +78,8 @@ private slots:
     void ranges_added_later_show_whole_rows();
     void close_during_work_data();
     void close_during_work();
+    void close_during_a_large_import_data();
+    void close_during_a_large_import();
 
 private:
     // Copies a file of the program folder into the scratch folder.
@@ -641,6 +645,68 @@ void TestK58340Launch::close_during_work()
     QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+void TestK58340Launch::close_during_a_large_import_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("text file, the largest table an import takes") << "rows.txt";
+    QTest::newRow("workbook") << "rows.xlsx";
+}
+
+// A close while a large file is read gives the read up: the window goes
+// within a few seconds, not once the whole file is read (11 to 17 s for the
+// largest text table), and nothing of the file is reported.
+void TestK58340Launch::close_during_a_large_import()
+{
+    QFETCH(QString, name);
+    const QString path = m_dir->filePath(name);
+    if (name.endsWith(QLatin1String(".txt"))) {
+        // 2097152 lines of X and three Y values: 8388608 values.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray chunk;
+        for (int r = 0; r < 2097152; ++r) {
+            chunk += QByteArray::number(r * 0.5, 'f', 1) + ':' + QByteArray::number(r * 1.25 + 0.125, 'f', 3) + ' '
+                     + QByteArray::number(-r * 3.5, 'f', 1) + ' ' + QByteArray::number(1000 + r % 977 * 0.0625, 'f', 4)
+                     + '\n';
+            if (chunk.size() > (1 << 20)) {
+                QVERIFY(file.write(chunk) == chunk.size());
+                chunk.clear();
+            }
+        }
+        QVERIFY(file.write(chunk) == chunk.size());
+    } else {
+        QList<QList<double>> rows;
+        for (int r = 0; r < 200000; ++r)
+            rows.append({r * 0.5, r * 1.25 + 0.125, -r * 3.5});
+        SXlsxFixture fixture;
+        fixture.sheet_data = SXlsxFixture::number_rows(rows);
+        QVERIFY(fixture.write(path));
+    }
+
+    deliver(bar_layout);
+    QPointer<CQvK58340Launch> launcher(create_launcher());
+    launcher->show();
+    CQvDataInput *data = launcher->main_widget()->data_page();
+    // What the import task reports, from its pool thread too.
+    QSignalSpy logs(data, &CQvDataInput::sig_print_log);
+    bool reading = false;
+    connect(data, &CQvDataInput::sig_show_box, launcher, [&reading](bool show) { reading = reading || show; });
+    m_open_file = path;
+    data->on_pbtn_file_import_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(reading, 30000);
+
+    QElapsedTimer closing;
+    closing.start();
+    launcher->close();
+    QTRY_VERIFY_WITH_TIMEOUT(launcher.isNull(), 120000);
+    const qint64 took = closing.elapsed();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
+    for (const QList<QVariant> &log : qAsConst(logs))
+        QVERIFY2(!log.at(0).toString().startsWith(QLatin1String("Open file successfly")),
+                 qPrintable(log.at(0).toString()));
+    QVERIFY2(took < 3000, qPrintable(QStringLiteral("the close took %1 ms").arg(took)));
 }
 
 QTEST_MAIN(TestK58340Launch)

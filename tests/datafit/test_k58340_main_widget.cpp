@@ -21,12 +21,16 @@
 #include <QGraphicsLayout>
 #include <QGraphicsTextItem>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include "datafit/data_table_model.h"
 #include <QTemporaryDir>
+#include <QTableView>
+#include <QTimer>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
@@ -73,9 +77,16 @@ private slots:
     void calculated_points_data();
     void calculated_points();
     void generate_draws_calculated_view();
+    void calculated_values_stopped_by_new_data_are_emptied();
+    void a_range_change_stops_the_fitting_data();
+    void a_range_change_stops_the_fitting();
+    void every_stage_of_generate_says_what_it_does_data();
+    void every_stage_of_generate_says_what_it_does();
     void callouts_show_whole_inside_the_chart();
     void generate_over_a_gap_keeps_rows_and_points_together();
     void import_empties_formula_and_code_pages();
+    void the_table_takes_no_edit_while_an_import_fills_it_data();
+    void the_table_takes_no_edit_while_an_import_fills_it();
     void data_point_wins_over_calculated_line();
     void click_on_a_point_under_a_callout_picks_it_data();
     void click_on_a_point_under_a_callout_picks_it();
@@ -556,6 +567,213 @@ void TestK58340MainWidget::generate_draws_calculated_view()
     QVERIFY(logged(EQvLogType::Error).isEmpty());
 }
 
+// Values whose calculation new data stopped never reach the table, and the
+// calculated column and its dashed line of the earlier formula go with
+// them: a straight line's values stayed beside the cubic the formula page
+// showed.
+void TestK58340MainWidget::calculated_values_stopped_by_new_data_are_emptied()
+{
+    load_sample();
+    generate_range(QPointF(200, 1.86), QPointF(900, 9.66));
+    auto *table = m_page->data_page()->findChild<CQvDataTableModel *>();
+    QVERIFY(table != nullptr);
+    const int column = 2;
+    QCOMPARE(table->header_text(column), QStringLiteral("Calac_Y0"));
+    QVERIFY(table->has_text(0, column));
+    QCOMPARE(m_page->shown_lines().at(1).size(), sample_rows.size());
+
+    // The cubic is written; while its values are calculated a cell of Y1
+    // is typed.
+    m_page->fitting_page()->findChild<QSpinBox *>(QStringLiteral("spin_degree1"))->setValue(3);
+    CQvFormulaWidget *formula = m_page->fitting_page()->get_formula_widget();
+    connect(formula, &CQvFormulaWidget::sig_update_code_cfg, this,
+            [table]() { QVERIFY(table->setData(table->index(7, 3), QStringLiteral("8"))); });
+    m_log_spy->clear();
+    generate();
+    QVERIFY(logged(EQvLogType::Warning).contains(QStringLiteral("Calculating values stopped: the data changed.")));
+    QVERIFY(formula->has_formula_text());
+    QCOMPARE(formula->m_formula_lst.size(), 1);
+    QVERIFY(formula->m_formula_lst.first().contains(QLatin1String("x^3")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->data_page()->chart_pending(), 30000);
+    QCOMPARE(table->header_text(column), QStringLiteral("Calac_Y0"));
+    for (int r = 0; r < table->rowCount(); ++r)
+        QVERIFY2(!table->has_text(r, column), qPrintable(table->text(r, column)));
+    QCOMPARE(series_names(), QStringList({"X_Y0", "Calac_Y0", "X_Y1", "Calac_Y1"}));
+    QCOMPARE(m_page->shown_lines().at(1), QList<QPointF>());
+    QCOMPARE(m_page->shown_lines().at(2).value(7), QPointF(900, 8));  // the typed cell is drawn
+}
+
+void TestK58340MainWidget::a_range_change_stops_the_fitting_data()
+{
+    QTest::addColumn<QString>("change");  // made while the ranges are fitted
+    QTest::addColumn<bool>("stops");
+    QTest::addColumn<QStringList>("formulas");  // what the next Generate writes
+    QTest::newRow("range 2 removed") << "remove" << true << QStringList{"(200<=x<=500): y = "};
+    QTest::newRow("a range added") << "add" << true << QStringList();  // range 3 has no end points
+    QTest::newRow("degree of range 1") << "degree" << true << QStringList{"(200<=x<=500): y = ", "(500<=x<=900): y = "};
+    QTest::newRow("degree of range 2") << "degree 2" << true
+                                       << QStringList{"(200<=x<=500): y = ", "(500<=x<=900): y = "};
+    QTest::newRow("end point of range 1 typed")
+        << "type" << true << QStringList{"(200<=x<=400): y = ", "(500<=x<=900): y = "};
+    QTest::newRow("end point of range 1 picked")
+        << "pick" << true << QStringList{"(300<=x<=500): y = ", "(500<=x<=900): y = "};
+    QTest::newRow("an end point edit left as it was")
+        << "leave" << false << QStringList{"(200<=x<=500): y = ", "(500<=x<=900): y = "};
+}
+
+// A change of the point ranges while they are fitted stops the generation,
+// as new data do: its formulas and labels would be those of ranges the page
+// no longer has (a range removed with "-" got its labels back when the
+// generation ended, and they stayed after the next Generate). Labels name
+// only ranges the page has.
+void TestK58340MainWidget::a_range_change_stops_the_fitting()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, stops);
+    QFETCH(QStringList, formulas);
+    generate_two_ranges();
+    CQvFittingWidget *fitting = m_page->fitting_page();
+    CQvFormulaWidget *formula = fitting->get_formula_widget();
+    auto *text = formula->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"));
+    QVERIFY(text != nullptr);
+    const auto ranges_have_labels = [&]() {
+        for (const QString &label : callout_texts()) {
+            if (label.section(QLatin1Char('-'), 0, 0).toInt() > formula->m_x1_lst.size())
+                return false;
+        }
+        return true;
+    };
+    m_log_spy->clear();
+
+    formula->on_pbtn_gen_formula_clicked();
+    QVERIFY(formula->is_generating());
+    if (change == QLatin1String("remove")) {
+        fitting->on_pbtn_reduce_clicked();
+    } else if (change == QLatin1String("add")) {
+        fitting->on_pbtn_add_clicked();
+    } else if (change == QLatin1String("degree")) {
+        fitting->findChild<QSpinBox *>(QStringLiteral("spin_degree1"))->setValue(2);
+    } else if (change == QLatin1String("degree 2")) {
+        fitting->findChild<QSpinBox *>(QStringLiteral("spin_degree2"))->setValue(2);
+    } else if (change == QLatin1String("type")) {
+        edit("edit_x2_1")->setText(QStringLiteral("400"));
+        emit edit("edit_x2_1")->editingFinished();
+        edit("edit_y2_1")->setText(QStringLiteral("3.44"));
+        emit edit("edit_y2_1")->editingFinished();
+    } else if (change == QLatin1String("pick")) {
+        mark("edit_x1_1");
+        m_page->select_point(m_page->chart_view()->series_list().at(0), QPointF(300, 2.58));
+    } else {
+        emit edit("edit_x1_1")->editingFinished();  // the focus left it
+    }
+    wait_for_generation();
+    QCOMPARE(
+        logged(EQvLogType::Warning).contains(QStringLiteral("Generating formula stopped: the point ranges changed.")),
+        stops);
+    QCOMPARE(formula->has_formula_text(), !stops);
+    QVERIFY2(ranges_have_labels(), qPrintable(callout_texts().join(QLatin1Char(' '))));
+
+    generate();
+    QStringList written = text->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &line : written)
+        line = line.left(line.indexOf(QLatin1String("y = ")) + 4);
+    QCOMPARE(written, formulas);
+    QVERIFY2(ranges_have_labels(), qPrintable(callout_texts().join(QLatin1Char(' '))));
+    if (change == QLatin1String("degree"))
+        QVERIFY(!formula->m_formula_lst.first().contains(QLatin1String("x^3")));
+}
+
+void TestK58340MainWidget::every_stage_of_generate_says_what_it_does_data()
+{
+    QTest::addColumn<int>("ranges");
+    QTest::addColumn<int>("points");  // of each range
+    QTest::newRow("one range of 1,000,000 points") << 1 << 1000000;
+    QTest::newRow("60 ranges of 10,000 points") << 60 << 10000;
+}
+
+// The bar beside Generate names each stage in the text it shows (a busy bar
+// shows none: "Drawing the calculated values" was an empty striped bar),
+// and "Calculating values" counts the values calculated: it shows 100 %
+// only once the last one is (it ended at 98 % for a million points, and
+// reached 100 % after half of many short ranges).
+void TestK58340MainWidget::every_stage_of_generate_says_what_it_does()
+{
+    QFETCH(int, ranges);
+    QFETCH(int, points);
+    const int rows = ranges * points;
+    auto *table = m_page->data_page()->findChild<CQvDataTableModel *>();
+    QVERIFY(table != nullptr);
+    table->set_row_count(rows);
+    for (int r = 0; r < rows; ++r) {
+        table->set_number(r, 0, r, CQvDataTableModel::EKind::General6);
+        table->set_number(r, 1, 2.0 * r + 1, CQvDataTableModel::EKind::General6);
+    }
+    m_page->data_page()->on_tableWidget_data_cellChanged(0, 0);
+    CQvFittingWidget *fitting = m_page->fitting_page();
+    CQvFormulaWidget *formula = fitting->get_formula_widget();
+    for (int k = 1; k < ranges; ++k)
+        fitting->on_pbtn_add_clicked();
+    for (int k = 0; k < ranges; ++k) {
+        const double first = double(k) * points;
+        const double last = first + points - 1;
+        formula->m_x1_lst[k] = first;
+        formula->m_y1_lst[k] = 2 * first + 1;
+        formula->m_x2_lst[k] = last;
+        formula->m_y2_lst[k] = 2 * last + 1;
+        formula->m_x1_selected_lst[k] = formula->m_y1_selected_lst[k] = true;
+        formula->m_x2_selected_lst[k] = formula->m_y2_selected_lst[k] = true;
+    }
+    auto *bar = formula->findChild<QProgressBar *>(QStringLiteral("progress_generate"));
+    QVERIFY(bar != nullptr);
+    m_page->tab_widget()->setCurrentWidget(fitting);
+
+    // The calculated values are counted as the bar shows them; the values
+    // reach the table once they are all calculated, and their lines are
+    // then drawn. What the bar shows in that stage is looked at in the turn
+    // of the event loop after the table took the values, which comes before
+    // their lines can reach the chart.
+    QObject watching;  // what looks at the bar goes with this function
+    QStringList counted;
+    connect(bar, &QProgressBar::valueChanged, &watching, [&counted, bar](int value) {
+        if (bar->text().startsWith(QLatin1String("Calculating values")))
+            counted << QStringLiteral("%1 of %2").arg(value).arg(bar->maximum());
+    });
+    QString calculating;
+    connect(formula, &CQvFormulaWidget::sig_update_code_cfg, &watching,
+            [&calculating, bar]() { calculating = bar->isVisible() ? bar->text() : QString(); });
+    QString at_table;
+    bool table_seen = false;
+    QString drawing;
+    bool drawing_seen = false;
+    connect(table, &QAbstractItemModel::columnsInserted, &watching, [&]() {
+        if (table_seen)
+            return;
+        table_seen = true;
+        at_table = bar->text();
+        QTimer::singleShot(0, &watching, [&]() {
+            drawing_seen = true;
+            drawing = bar->isVisible() ? bar->text() : QString();
+        });
+    });
+
+    formula->on_pbtn_gen_formula_clicked();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->text(), QStringLiteral("Fitting range 1 of %1").arg(ranges));
+    wait_for_generation();
+    QVERIFY2(logged(EQvLogType::Error).isEmpty(), qPrintable(logged(EQvLogType::Error).join(QLatin1Char('\n'))));
+    QCOMPARE(formula->m_formula_lst.size(), ranges);
+    QCOMPARE(calculating, QStringLiteral("Calculating values: 0%"));
+    QVERIFY(!counted.isEmpty());
+    const QString done = QStringLiteral("%1 of %1").arg(rows);
+    QCOMPARE(counted.constLast(), done);
+    QCOMPARE(counted.count(done), 1);
+    QCOMPARE(at_table, QStringLiteral("Calculating values: 100%"));
+    QVERIFY(drawing_seen);
+    QCOMPARE(drawing, QStringLiteral("Drawing the calculated values"));
+    QCOMPARE(m_page->shown_lines().value(1).size(), rows);
+}
+
 // The labels of range end points at the chart's edges show whole (the
 // last point's at the right edge sits left of its point), also after the
 // chart has become smaller.
@@ -637,6 +855,94 @@ void TestK58340MainWidget::import_empties_formula_and_code_pages()
 
     QVERIFY(!formula->has_formula_text());
     QVERIFY(!code->has_code_text());
+}
+
+void TestK58340MainWidget::the_table_takes_no_edit_while_an_import_fills_it_data()
+{
+    QTest::addColumn<QString>("stage");  // when the engineer tries
+    QTest::newRow("while the rows are shown") << "rows";
+    QTest::newRow("once the chart has the lines") << "chart";
+}
+
+// The wait box of an import is no modal one. From the moment the read
+// table replaces the old one until the box closes, the table takes no edit:
+// a cell typed then showed 7.5 while the lines, the chart and Generate kept
+// 0.500002 until a later edit. The header menus stay shut too. Once the
+// box has closed, the table and the lines agree, and edits count again.
+void TestK58340MainWidget::the_table_takes_no_edit_while_an_import_fills_it()
+{
+    QFETCH(QString, stage);
+    constexpr int rows = 100000;  // shown over more than one step
+    const QString path = m_dir.filePath(QStringLiteral("rows.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int r = 0; r < rows; ++r)
+        file.write(QByteArray::number(r) + ':' + QByteArray::number(r + 0.500002, 'f', 6) + ' '
+                   + QByteArray::number(2 * r) + '\n');
+    file.close();
+
+    CQvDataInput *data = m_page->data_page();
+    auto *table = data->findChild<CQvDataTableModel *>();
+    auto *view = data->findChild<QTableView *>(QStringLiteral("tableWidget_data"));
+    QVERIFY(table != nullptr && view != nullptr);
+    // As the engineer types into the view: an editor opens on the cell, and
+    // what is typed is written when it closes. False when none opens.
+    const auto type = [view, table](const QString &text) {
+        const QModelIndex index = table->index(1, 1);
+        view->setCurrentIndex(index);
+        view->edit(index);
+        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(index));
+        if (editor == nullptr)
+            return false;
+        editor->setText(text);
+        emit view->itemDelegate()->commitData(editor);
+        emit view->itemDelegate()->closeEditor(editor);
+        return true;
+    };
+    // A header menu that opens is noted and closed.
+    bool menu_opened = false;
+    bool tried = false;
+    const auto try_soon = [&]() {
+        if (tried)
+            return;
+        tried = true;
+        QTimer::singleShot(0, data, [&]() {
+            type(QStringLiteral("7.5"));
+            QTimer::singleShot(0, data, [&menu_opened]() {
+                if (QWidget *menu = QApplication::activePopupWidget()) {
+                    menu_opened = true;
+                    menu->close();
+                }
+            });
+            data->slot_insert_row(1);
+        });
+    };
+    if (stage == QLatin1String("rows"))
+        connect(table, &QAbstractItemModel::modelReset, data, try_soon);  // the import's table is taken over
+    else
+        connect(data, &CQvDataInput::sig_update_chart, data, try_soon);
+    QSignalSpy formula_data(data, &CQvDataInput::sig_set_formula_data);
+    bool closed = false;
+    connect(data, &CQvDataInput::sig_show_box, this, [&closed](bool show) { closed = !show; });
+    QVERIFY(data->import_txt_file(path));
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 30000);
+    QVERIFY(tried);
+
+    // The table and the lines agree, over every row.
+    QCOMPARE(table->text(1, 1), QStringLiteral("1.500002"));
+    QList<QPointF> line = m_page->shown_lines().value(0);
+    QCOMPARE(line.size(), rows);
+    QCOMPARE(line.at(1), QPointF(1, table->number(1, 1)));
+    QCOMPARE(formula_data.last().at(0).value<Lines>().value(0), line);
+    QVERIFY(!menu_opened);
+
+    // Once the import has ended, a typed cell counts.
+    QVERIFY(type(QStringLiteral("7.5")));
+    QCOMPARE(table->text(1, 1), QStringLiteral("7.5"));
+    line = m_page->shown_lines().value(0);
+    QCOMPARE(line.at(1), QPointF(1, 7.5));
+    QCOMPARE(line.size(), rows);
+    QCOMPARE(formula_data.last().at(0).value<Lines>().value(0), line);
 }
 
 // After Generate the calculated line runs through the data points of its

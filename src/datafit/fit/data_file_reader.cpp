@@ -164,6 +164,11 @@ static_assert(SQvImportLimits::max_text_bytes == SQvImportLimits::max_xls_bytes
                   && SQvImportLimits::max_text_bytes == SQvImportLimits::max_part_bytes,
               "the message of a file too large names one bound");
 
+// Lines of a text file, and bytes of it, read between two looks at the
+// stop flag.
+constexpr qint32 k_lines_per_look = 4096;
+constexpr int k_read_piece = 8 * 1024 * 1024;
+
 SQvImportOutcome too_many_bytes(const QString &path)
 {
     return failure(QStringLiteral("The data file %1 is too large: an import reads at most %2 MB of its table.")
@@ -190,17 +195,32 @@ bool CQvDataFileReader::is_number_cell(const QString &text)
     return cell_pattern().match(text).hasMatch();
 }
 
-SQvImportOutcome CQvDataFileReader::read_txt_file(const QString &path)
+SQvImportOutcome CQvDataFileReader::read_txt_file(const QString &path, const QFutureInterfaceBase *stop)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(QStringLiteral("Open the file %0 error").arg(path));
     if (file.size() > SQvImportLimits::max_text_bytes)
         return too_many_bytes(path);
-    return read_txt_data(file.read(SQvImportLimits::max_text_bytes), path);
+    // Read in pieces to its end, so that a stop need not wait for the whole
+    // file (a pipe, or a file that grows meanwhile, has no size to go by).
+    QByteArray content;
+    content.reserve(static_cast<int>(file.size()));
+    for (;;) {
+        if (qv_import_stopped(stop))
+            return SQvImportOutcome();
+        const QByteArray piece = file.read(k_read_piece);
+        if (piece.isEmpty())
+            break;
+        if (content.size() + qint64(piece.size()) > SQvImportLimits::max_text_bytes)
+            return too_many_bytes(path);
+        content += piece;
+    }
+    return read_txt_data(content, path, stop);
 }
 
-SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, const QString &path)
+SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, const QString &path,
+                                                  const QFutureInterfaceBase *stop)
 {
     if (content.size() > SQvImportLimits::max_text_bytes)
         return too_many_bytes(path);
@@ -216,6 +236,8 @@ SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, con
     // A line ends at LF, CR or CR LF; text after the last line end is one
     // more line when it is not empty.
     while (p < end) {
+        if (accepted % k_lines_per_look == 0 && qv_import_stopped(stop))
+            return SQvImportOutcome();
         const char *line_end = p;
         while (line_end < end && *line_end != '\n' && *line_end != '\r')
             ++line_end;
@@ -269,7 +291,8 @@ SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, con
 namespace {
 
 // The used range row by row, left to right, every cell a plain number.
-SQvImportOutcome sheet_outcome(const CQvSheetReader::SSheet &sheet, const QString &path)
+SQvImportOutcome sheet_outcome(const CQvSheetReader::SSheet &sheet, const QString &path,
+                               const QFutureInterfaceBase *stop)
 {
     // The cells list is sorted like the walk, so a missing cell is an
     // empty one.
@@ -277,6 +300,8 @@ SQvImportOutcome sheet_outcome(const CQvSheetReader::SSheet &sheet, const QStrin
     int next = 0;
     const auto &cells = sheet.cells;
     for (qint32 r = 0; r < sheet.row_count; ++r) {
+        if (qv_import_stopped(stop))
+            return SQvImportOutcome();
         const qint32 row = sheet.first_row + r;
         while (next < cells.size() && cells.at(next).row < row)
             ++next;
@@ -327,6 +352,7 @@ SQvImportOutcome sheet_failure(CQvSheetReader::EFailure stage, const QString &pa
         return failure(QStringLiteral("Failed to obtain the content of the entire worksheet"));
     case CQvSheetReader::EFailure::TooManyValues: return too_many_values();
     case CQvSheetReader::EFailure::TooManyBytes: return too_many_bytes(path);
+    case CQvSheetReader::EFailure::Stopped: return SQvImportOutcome();
     case CQvSheetReader::EFailure::Workbook: break;
     }
     return failure(QStringLiteral("Failed to get active workbook"));
@@ -334,22 +360,23 @@ SQvImportOutcome sheet_failure(CQvSheetReader::EFailure stage, const QString &pa
 
 }  // namespace
 
-SQvImportOutcome CQvDataFileReader::read_sheet_file(const QString &path)
+SQvImportOutcome CQvDataFileReader::read_sheet_file(const QString &path, const QFutureInterfaceBase *stop)
 {
     CQvSheetReader::SSheet sheet;
     QString reason;
     CQvSheetReader::EFailure stage = CQvSheetReader::EFailure::Workbook;
-    if (!CQvSheetReader::read_first_sheet(path, &sheet, &reason, &stage))
+    if (!CQvSheetReader::read_first_sheet(path, &sheet, &reason, &stage, stop))
         return sheet_failure(stage, path);
-    return sheet_outcome(sheet, path);
+    return sheet_outcome(sheet, path, stop);
 }
 
-SQvImportOutcome CQvDataFileReader::read_sheet_data(const QByteArray &content, const QString &path)
+SQvImportOutcome CQvDataFileReader::read_sheet_data(const QByteArray &content, const QString &path,
+                                                    const QFutureInterfaceBase *stop)
 {
     CQvSheetReader::SSheet sheet;
     QString reason;
     CQvSheetReader::EFailure stage = CQvSheetReader::EFailure::Workbook;
-    if (!CQvSheetReader::read_first_sheet_bytes(content, &sheet, &reason, &stage))
+    if (!CQvSheetReader::read_first_sheet_bytes(content, &sheet, &reason, &stage, stop))
         return sheet_failure(stage, path);
-    return sheet_outcome(sheet, path);
+    return sheet_outcome(sheet, path, stop);
 }

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFutureInterfaceBase;
+
 // The outcome of reading one data file: the log line to report (empty when
 // there is none), its level (0 information, 1 warning, 2 error) and, on
 // success, the table.
@@ -38,15 +40,21 @@ struct SQvImportOutcome
 // data file %1 is too large: an import reads at most 256 MB of its table."
 // A number cell formatted as a date or a time reads as its date or time,
 // which is no plain number.
+//
+// A read whose import is given up meanwhile (`stop`, see
+// qv_import_stopped) ends soon after with an outcome of no table and no
+// message.
 class CQvDataFileReader
 {
 public:
-    static SQvImportOutcome read_txt_file(const QString &path);
+    static SQvImportOutcome read_txt_file(const QString &path, const QFutureInterfaceBase *stop = nullptr);
     // The same for the file's bytes; `path` only fills the messages.
-    static SQvImportOutcome read_txt_data(const QByteArray &content, const QString &path);
-    static SQvImportOutcome read_sheet_file(const QString &path);
+    static SQvImportOutcome read_txt_data(const QByteArray &content, const QString &path,
+                                          const QFutureInterfaceBase *stop = nullptr);
+    static SQvImportOutcome read_sheet_file(const QString &path, const QFutureInterfaceBase *stop = nullptr);
     // The same for the file's bytes; `path` only fills the messages.
-    static SQvImportOutcome read_sheet_data(const QByteArray &content, const QString &path);
+    static SQvImportOutcome read_sheet_data(const QByteArray &content, const QString &path,
+                                            const QFutureInterfaceBase *stop = nullptr);
 
     // True when the whole line is an accepted record of a text data file.
     static bool is_record_line(const QString &line);

@@ -1,6 +1,7 @@
 #ifndef QV_DATAFIT_FIT_IMPORT_LIMITS_H
 #define QV_DATAFIT_FIT_IMPORT_LIMITS_H
 
+#include <QFutureInterface>
 #include <QtGlobal>
 
 // Bounds on what the import readers take from a data file, so that no file
@@ -26,5 +27,14 @@ struct SQvImportLimits
     // Bytes of an .xls file, which is read whole.
     static constexpr qint64 max_xls_bytes = 256 * 1024 * 1024;
 };
+
+// Whether the import a read belongs to was given up (its page closed): the
+// readers look at it between pieces of their work, as often as keeps a
+// close of the window within a fraction of a second, and then end without
+// a table. No flag (null) is never given up.
+inline bool qv_import_stopped(const QFutureInterfaceBase *stop)
+{
+    return stop != nullptr && stop->isCanceled();
+}
 
 #endif

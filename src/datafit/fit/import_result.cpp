@@ -1,5 +1,6 @@
 #include "datafit/fit/import_result.h"
 
+#include "datafit/fit/import_limits.h"
 #include "datafit/fit/number_text.h"
 
 double SQvImportResult::cell_value(int row, int column) const
@@ -34,10 +35,15 @@ QStringList SQvImportResult::row_texts(int row) const
     return texts;
 }
 
-void SQvImportResult::make_chart_points()
+void SQvImportResult::make_chart_points(const QFutureInterfaceBase *stop)
 {
     chart_points.clear();
     chart_points.reserve(lines.size());
-    for (const QList<QPointF> &line : qAsConst(lines))
+    for (const QList<QPointF> &line : qAsConst(lines)) {
+        if (qv_import_stopped(stop)) {
+            chart_points.clear();
+            return;
+        }
         chart_points.append(line.toVector());
+    }
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+class QFutureInterfaceBase;
+
 // A table read from a data file, handed from the import task to the data
 // page: one data line per Y column with its points in row order (row r of
 // every line is the point of table row r), and the cell texts.
@@ -35,8 +37,9 @@ struct SQvImportResult
     // The text a cell shows.
     QString cell_text(int row, int column) const;
     QStringList row_texts(int row) const;
-    // Fills chart_points from lines.
-    void make_chart_points();
+    // Fills chart_points from lines; stops (chart_points left empty) once
+    // `stop` is given up (qv_import_stopped).
+    void make_chart_points(const QFutureInterfaceBase *stop = nullptr);
 };
 
 Q_DECLARE_METATYPE(SQvImportResult)

@@ -29,13 +29,16 @@ constexpr qint32 k_max_columns = 16384;
 
 constexpr int k_read_chunk = 64 * 1024;
 
+// Cells, and shared strings, read between two looks at the stop flag.
+constexpr int k_items_per_look = 4096;
+
 enum class EPart { read, missing, broken, too_large };
 
 // Reads one entry of the archive whole, its name compared without regard to
 // case (spreadsheet writers differ in it). An entry larger than the limit is
 // too large; a read error, a size other than the recorded one or a checksum
-// mismatch makes it broken.
-EPart read_part(QuaZip *zip, const QString &name, QByteArray *bytes)
+// mismatch makes it broken. A read given up (`stop`) ends as broken.
+EPart read_part(QuaZip *zip, const QString &name, QByteArray *bytes, const QFutureInterfaceBase *stop)
 {
     bytes->clear();
     if (!zip->setCurrentFile(name, QuaZip::csInsensitive))
@@ -52,7 +55,7 @@ EPart read_part(QuaZip *zip, const QString &name, QByteArray *bytes)
     QByteArray chunk(k_read_chunk, Qt::Uninitialized);
     bool ok = true;
     bool too_large = false;
-    while (ok) {
+    while (ok && !qv_import_stopped(stop)) {
         const qint64 n = file.read(chunk.data(), chunk.size());
         if (n == 0)
             break;
@@ -62,7 +65,8 @@ EPart read_part(QuaZip *zip, const QString &name, QByteArray *bytes)
             bytes->append(chunk.constData(), static_cast<int>(n));
     }
     file.close();
-    if (!ok || file.getZipError() != UNZ_OK || static_cast<quint64>(bytes->size()) != info.uncompressedSize) {
+    if (!ok || qv_import_stopped(stop) || file.getZipError() != UNZ_OK
+        || static_cast<quint64>(bytes->size()) != info.uncompressedSize) {
         bytes->clear();
         return too_large ? EPart::too_large : EPart::broken;
     }
@@ -89,9 +93,10 @@ bool xml_runs_bounded(const QByteArray &xml)
 // A part read and checked, ready for the XML reader; false when it is
 // missing (with *missing set), larger than an import reads (with
 // *too_large set, when given) or unusable.
-bool load_xml_part(QuaZip *zip, const QString &name, QByteArray *bytes, bool *missing, bool *too_large = nullptr)
+bool load_xml_part(QuaZip *zip, const QString &name, QByteArray *bytes, bool *missing, bool *too_large = nullptr,
+                   const QFutureInterfaceBase *stop = nullptr)
 {
-    const EPart state = read_part(zip, name, bytes);
+    const EPart state = read_part(zip, name, bytes, stop);
     *missing = state == EPart::missing;
     if (too_large != nullptr)
         *too_large = state == EPart::too_large;
@@ -249,11 +254,11 @@ QString read_string_item(QXmlStreamReader &xml)
 // The shared strings with the given indices (sorted, each once), in that
 // order; the others are read past without being kept.
 bool read_shared_strings(QuaZip *zip, const QVector<int> &wanted, QVector<QString> *texts, QString *error_text,
-                         bool *too_large)
+                         bool *too_large, const QFutureInterfaceBase *stop)
 {
     QByteArray bytes;
     bool missing = false;
-    if (!load_xml_part(zip, QStringLiteral("xl/sharedStrings.xml"), &bytes, &missing, too_large)) {
+    if (!load_xml_part(zip, QStringLiteral("xl/sharedStrings.xml"), &bytes, &missing, too_large, stop)) {
         *error_text = missing ? QStringLiteral("no shared strings")
                       : *too_large ? QStringLiteral("shared strings too large")
                                    : QStringLiteral("broken shared strings");
@@ -265,6 +270,10 @@ bool read_shared_strings(QuaZip *zip, const QVector<int> &wanted, QVector<QStrin
     int next = 0;
     while (xml_going(xml) && next < wanted.size()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
+            if (index % k_items_per_look == 0 && qv_import_stopped(stop)) {
+                *error_text = QStringLiteral("stopped");
+                return false;
+            }
             const QString text = read_string_item(xml);
             if (index == wanted.at(next))
                 (*texts)[next++] = text;
@@ -329,7 +338,7 @@ struct SDimension
 // index in `shared` (cell position, string index) and their text later.
 bool read_worksheet(const QByteArray &bytes, const QVector<CQvSheetReader::EDateForm> &forms, bool date1904,
                     CQvSheetReader::SSheet *sheet, SDimension *dimension, QVector<QPair<int, int>> *shared,
-                    QString *error_text, bool *too_many)
+                    QString *error_text, bool *too_many, const QFutureInterfaceBase *stop)
 {
     using SCell = CQvSheetReader::SCell;
     QXmlStreamReader xml(bytes);
@@ -360,6 +369,8 @@ bool read_worksheet(const QByteArray &bytes, const QVector<CQvSheetReader::EDate
                 return refuse(QStringLiteral("too many rows"));
             next_column = 0;
         } else if (name == QLatin1String("c")) {
+            if (sheet->cells.size() % k_items_per_look == 0 && qv_import_stopped(stop))
+                return refuse(QStringLiteral("stopped"));
             if (row < 0)
                 row = 0;
             SCell cell;
@@ -589,13 +600,14 @@ void CQvSheetReader::settle_used_range(SSheet *sheet, bool has_dimension, qint32
     sheet->column_count = c1 - c0 + 1;
 }
 
-bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_text, EFailure *failure)
+bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_text, EFailure *failure,
+                               const QFutureInterfaceBase *stop)
 {
     *sheet = SSheet();
     EFailure stage = EFailure::Workbook;
     const auto refuse = [&](EFailure at, const QString &reason) {
         if (failure != nullptr)
-            *failure = at;
+            *failure = qv_import_stopped(stop) ? EFailure::Stopped : at;
         *error_text = reason;
         *sheet = SSheet();
         return false;
@@ -609,7 +621,7 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
     QByteArray bytes;
     bool missing = false;
     bool too_large = false;
-    if (!load_xml_part(&zip, workbook.sheet_path, &bytes, &missing, &too_large)) {
+    if (!load_xml_part(&zip, workbook.sheet_path, &bytes, &missing, &too_large, stop)) {
         // An archive without a workbook part and without a sheet is no
         // workbook at all.
         if (missing)
@@ -627,7 +639,7 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
     SDimension dimension;
     QString reason;
     bool too_many = false;
-    bool ok = read_worksheet(bytes, forms, workbook.date1904, sheet, &dimension, &shared, &reason, &too_many);
+    bool ok = read_worksheet(bytes, forms, workbook.date1904, sheet, &dimension, &shared, &reason, &too_many, stop);
     bytes.clear();
     if (ok && !shared.isEmpty()) {
         QVector<int> wanted;
@@ -637,7 +649,7 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
         std::sort(wanted.begin(), wanted.end());
         wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
         QVector<QString> texts;
-        ok = read_shared_strings(&zip, wanted, &texts, &reason, &too_large);
+        ok = read_shared_strings(&zip, wanted, &texts, &reason, &too_large, stop);
         if (ok) {
             for (const auto &use : qAsConst(shared)) {
                 const int at =
@@ -654,7 +666,7 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
 }
 
 bool CQvSheetReader::read_first_sheet_bytes(const QByteArray &bytes, SSheet *sheet, QString *error_text,
-                                            EFailure *failure)
+                                            EFailure *failure, const QFutureInterfaceBase *stop)
 {
     *sheet = SSheet();
     if (failure != nullptr)
@@ -666,15 +678,16 @@ bool CQvSheetReader::read_first_sheet_bytes(const QByteArray &bytes, SSheet *she
             *error_text = QStringLiteral("cannot read the bytes");
             return false;
         }
-        return read_xlsx(&buffer, sheet, error_text, failure);
+        return read_xlsx(&buffer, sheet, error_text, failure, stop);
     }
     if (bytes.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
-        return CQvXlsReader::read_first_sheet(bytes, sheet, error_text, failure);
+        return CQvXlsReader::read_first_sheet(bytes, sheet, error_text, failure, stop);
     *error_text = QStringLiteral("not a spreadsheet file");
     return false;
 }
 
-bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QString *error_text, EFailure *failure)
+bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QString *error_text, EFailure *failure,
+                                      const QFutureInterfaceBase *stop)
 {
     *sheet = SSheet();
     if (failure != nullptr)
@@ -686,7 +699,7 @@ bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QStrin
     }
     const QByteArray magic = file.peek(8);
     if (magic.startsWith("PK\x03\x04"))
-        return read_xlsx(&file, sheet, error_text, failure);
+        return read_xlsx(&file, sheet, error_text, failure, stop);
     if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
         // Read whole: the compound file is reached at any offset.
         if (file.size() > SQvImportLimits::max_xls_bytes) {
@@ -696,7 +709,7 @@ bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QStrin
             return false;
         }
         const QByteArray bytes = file.read(SQvImportLimits::max_xls_bytes + 1);
-        return CQvXlsReader::read_first_sheet(bytes, sheet, error_text, failure);
+        return CQvXlsReader::read_first_sheet(bytes, sheet, error_text, failure, stop);
     }
     *error_text = QStringLiteral("not a spreadsheet file");
     return false;

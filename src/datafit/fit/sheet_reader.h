@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 
+class QFutureInterfaceBase;
 class QIODevice;
 
 // Reads the first worksheet of a spreadsheet file (.xlsx or .xls) straight
@@ -42,8 +43,9 @@ public:
     // workbook has no first worksheet, or that worksheet's content cannot
     // be read (damaged); or the table is beyond the bounds of
     // import_limits.h: more values than an import takes, or more bytes than
-    // it reads (an .xls file, an .xlsx worksheet or its texts unpacked).
-    enum class EFailure { Workbook, FirstSheet, Content, TooManyValues, TooManyBytes };
+    // it reads (an .xls file, an .xlsx worksheet or its texts unpacked); or
+    // the import was given up meanwhile (`stop`, see qv_import_stopped).
+    enum class EFailure { Workbook, FirstSheet, Content, TooManyValues, TooManyBytes, Stopped };
 
     // How a number format shows its number: as itself, or as a date, a time
     // of day or both.
@@ -53,13 +55,15 @@ public:
     // taken as .xlsx, an OLE2 compound file as .xls). Returns false with a
     // reason in error_text, and where it stopped in *failure when given,
     // when the file is not a readable spreadsheet.
-    static bool read_first_sheet(const QString &path, SSheet *sheet, QString *error_text, EFailure *failure = nullptr);
+    static bool read_first_sheet(const QString &path, SSheet *sheet, QString *error_text, EFailure *failure = nullptr,
+                                 const QFutureInterfaceBase *stop = nullptr);
     // The same for the bytes of a file.
     static bool read_first_sheet_bytes(const QByteArray &bytes, SSheet *sheet, QString *error_text,
-                                       EFailure *failure = nullptr);
+                                       EFailure *failure = nullptr, const QFutureInterfaceBase *stop = nullptr);
 
     // An .xlsx archive from a device (opened for reading if it is not).
-    static bool read_xlsx(QIODevice *device, SSheet *sheet, QString *error_text, EFailure *failure = nullptr);
+    static bool read_xlsx(QIODevice *device, SSheet *sheet, QString *error_text, EFailure *failure = nullptr,
+                          const QFutureInterfaceBase *stop = nullptr);
 
     // The form of a number format: a built-in one by its number when `code`
     // is empty, else the format code ("yyyy-mm-dd", "h:mm AM/PM", "0.00").

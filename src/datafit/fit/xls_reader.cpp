@@ -42,6 +42,9 @@ constexpr quint16 k_biff5 = 0x0500;
 constexpr quint16 k_globals = 0x0005;
 constexpr quint16 k_worksheet = 0x0010;
 
+// Records, and shared strings, read between two looks at the stop flag.
+constexpr quint32 k_records_per_look = 4096;
+
 // The largest sheet the formats can describe.
 constexpr quint32 k_max_rows = 1048576;
 constexpr quint32 k_max_columns = 16384;
@@ -269,8 +272,9 @@ using EDateForm = CQvSheetReader::EDateForm;
 class CParser
 {
 public:
-    CParser(const QByteArray &stream, CQvSheetReader::SSheet *sheet, QString *error_text)
-        : m_stream(stream), m_sheet(sheet), m_error(error_text)
+    CParser(const QByteArray &stream, CQvSheetReader::SSheet *sheet, QString *error_text,
+            const QFutureInterfaceBase *stop)
+        : m_stream(stream), m_sheet(sheet), m_error(error_text), m_stop(stop)
     {
     }
 
@@ -298,6 +302,15 @@ private:
     {
         m_stage = stage;
         return fail(reason);
+    }
+    // Whether the import was given up, looked at once every
+    // k_records_per_look calls; a read given up fails with EFailure::Stopped.
+    bool stopped()
+    {
+        if (m_looks++ % k_records_per_look != 0 || !qv_import_stopped(m_stop))
+            return false;
+        fail(EFailure::Stopped, QStringLiteral("stopped"));
+        return true;
     }
 
     bool read_globals()
@@ -441,6 +454,8 @@ private:
         int depth = 1;          // charts embedded in the sheet are substreams of their own
         int pos = record.next;
         while (depth > 0) {
+            if (stopped())
+                return false;
             if (!record_at(m_stream, pos, &record))
                 return fail(QStringLiteral("worksheet cut short"));
             pos = record.next;
@@ -613,6 +628,8 @@ private:
         if (!data.skip(8))
             return fail(QStringLiteral("bad shared string table"));
         for (quint32 index = 0; next < wanted.size(); ++index) {
+            if (stopped())
+                return false;
             quint16 count = 0;
             quint8 flags = 0;
             quint16 runs = 0;
@@ -636,6 +653,8 @@ private:
     const QByteArray &m_stream;
     CQvSheetReader::SSheet *m_sheet;
     QString *m_error;
+    const QFutureInterfaceBase *m_stop;
+    quint32 m_looks = 0;
     EFailure m_stage = EFailure::Workbook;
     SGlobals m_globals;
     QVector<QPair<int, quint32>> m_shared;  // cell index, shared string index
@@ -650,7 +669,7 @@ private:
 }  // namespace
 
 bool CQvXlsReader::read_first_sheet(const QByteArray &bytes, CQvSheetReader::SSheet *sheet, QString *error_text,
-                                    CQvSheetReader::EFailure *failure)
+                                    CQvSheetReader::EFailure *failure, const QFutureInterfaceBase *stop)
 {
     *sheet = CQvSheetReader::SSheet();
     if (failure != nullptr)
@@ -669,7 +688,7 @@ bool CQvXlsReader::read_first_sheet(const QByteArray &bytes, CQvSheetReader::SSh
     if (!file.read_stream(QStringLiteral("Workbook"), &stream, &reason)
         && !file.read_stream(QStringLiteral("Book"), &stream, error_text))
         return false;
-    CParser parser(stream, sheet, error_text);
+    CParser parser(stream, sheet, error_text, stop);
     const bool ok = parser.run();
     if (!ok) {
         *sheet = CQvSheetReader::SSheet();

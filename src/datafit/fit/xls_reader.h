@@ -20,9 +20,11 @@ class CQvXlsReader
 public:
     // Numbers in cells formatted as dates or times (by the workbook's
     // cell formats, XF and FORMAT records) get the text of the date or
-    // time. `failure`, when given, says where a failed read stopped.
+    // time. `failure`, when given, says where a failed read stopped; the
+    // read ends (EFailure::Stopped) once `stop` is given up.
     static bool read_first_sheet(const QByteArray &bytes, CQvSheetReader::SSheet *sheet, QString *error_text,
-                                 CQvSheetReader::EFailure *failure = nullptr);
+                                 CQvSheetReader::EFailure *failure = nullptr,
+                                 const QFutureInterfaceBase *stop = nullptr);
 };
 
 #endif

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFutureInterface>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,6 +57,8 @@ private slots:
     void bytes_read_like_files();
     void table_beyond_the_bounds_data();
     void table_beyond_the_bounds();
+    void a_read_given_up_ends_without_a_table_data();
+    void a_read_given_up_ends_without_a_table();
     void xls_records_data();
     void xls_records();
     void xls_damaged_data();
@@ -580,6 +583,62 @@ void TestDataFileReader::table_beyond_the_bounds()
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.message, message);
     QCOMPARE(outcome.level, 2);
+}
+
+void TestDataFileReader::a_read_given_up_ends_without_a_table_data()
+{
+    QTest::addColumn<QString>("path");      // a file to read, or none
+    QTest::addColumn<QByteArray>("bytes");  // else the bytes of one
+    QTest::addColumn<bool>("sheet");
+
+    QByteArray text;
+    QList<QList<double>> rows;
+    QByteArray records;
+    for (int r = 0; r < 300; ++r) {
+        text += QByteArray::number(r) + ':' + QByteArray::number(2 * r) + '\n';
+        rows.append({double(r), 2.0 * r});
+        records +=
+            SXlsFixture::number(static_cast<quint16>(r), 0, r) + SXlsFixture::number(static_cast<quint16>(r), 1, 2 * r);
+    }
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows(rows);
+    const QString xlsx = m_dir.filePath(QStringLiteral("given_up.xlsx"));
+    QVERIFY(fixture.write(xlsx));
+    QTest::newRow("text file") << write_text(QStringLiteral("given_up.txt"), text) << QByteArray() << false;
+    QTest::newRow("text bytes") << QString() << text << false;
+    QTest::newRow("xlsx file") << xlsx << QByteArray() << true;
+    QTest::newRow("xls bytes") << QString() << SXlsFixture::file(records) << true;
+}
+
+// A read whose import was given up (its window closed) ends without a table
+// and without a message: it neither reads the rest of the file nor hands
+// anything on.
+void TestDataFileReader::a_read_given_up_ends_without_a_table()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, sheet);
+    const auto read = [&](const QFutureInterfaceBase *stop) {
+        if (!path.isEmpty())
+            return sheet ? CQvDataFileReader::read_sheet_file(path, stop)
+                         : CQvDataFileReader::read_txt_file(path, stop);
+        return sheet ? CQvDataFileReader::read_sheet_data(bytes, QStringLiteral("bytes"), stop)
+                     : CQvDataFileReader::read_txt_data(bytes, QStringLiteral("bytes"), stop);
+    };
+    QFutureInterface<bool> wanted;
+    wanted.reportStarted();
+    const SQvImportOutcome read_whole = read(&wanted);
+    QVERIFY(read_whole.ok);
+    QCOMPARE(read_whole.result.row_count, 300);
+
+    QFutureInterface<bool> given_up;
+    given_up.reportStarted();
+    given_up.cancel();
+    const SQvImportOutcome outcome = read(&given_up);
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.message, QString());
+    QCOMPARE(outcome.result.row_count, 0);
+    QVERIFY(outcome.result.lines.isEmpty());
 }
 
 void TestDataFileReader::xls_records_data()
