@@ -806,6 +806,7 @@ void CQvCommOperate::on_adapter_answer(const SQvCommRxParam &answer, bool from_r
         if (answer.plug) {
             // The link lost its device during the request: the step fails,
             // and the loss is handled like the link's own plug answer.
+            m_board = EBoard::Absent;
             QMetaObject::invokeMethod(
                 this,
                 [this, answer]() {
@@ -1035,7 +1036,9 @@ bool CQvCommOperate::change_comm_type(int comm_type)
         return true;
     }
     m_return_expected = false;
-    new_plug(false);
+    m_cut_board_expected = false;
+    new_plug(false, false);
+    m_board = EBoard::Absent;
     do_reset(true);
     m_adapter->change_comm_type(quint32(comm_type));
     // The new link starts with what it found; one without a board counts
@@ -1095,10 +1098,20 @@ void CQvCommOperate::record_device_state()
         m_device_absent.store(!m_adapter->is_device_open());
 }
 
-void CQvCommOperate::new_plug(bool logged_in)
+void CQvCommOperate::new_plug(bool logged_in, bool boot_loader)
 {
-    // The open question was asked for the device that was there.
     ++m_plug;
+    if (m_cut_board_expected && (!logged_in || boot_loader)) {
+        // The board whose download was cut, still out or back in its boot
+        // loader: the question asked about it is still its question.
+        if (m_question.number != 0)
+            m_question.plug = m_plug;
+        if (logged_in)
+            m_cut_board_expected = false;
+        return;
+    }
+    m_cut_board_expected = false;
+    // The open question was asked for the device that was there.
     m_question = SQuestion();
     m_waiting_answer = SWaitingAnswer();
     if (m_return_expected) {
@@ -1112,8 +1125,10 @@ void CQvCommOperate::new_plug(bool logged_in)
 
 void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer)
 {
+    const bool boot_loader = answer.ok && answer.state == 1;
+    m_board = !answer.ok ? EBoard::Absent : boot_loader ? EBoard::BootLoader : EBoard::Application;
     // Before the launcher hears of it: its view of the upgrade follows.
-    new_plug(answer.ok);
+    new_plug(answer.ok, boot_loader);
     if (bridge_link())
         record_device_state();
     else
@@ -1124,6 +1139,8 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer)
         m_jump_count = 0;
         const int type = get_comm_type();
         if (type == IIC || type == SPI || type == MIPI) {
+            // A board that runs its application holds a whole image.
+            m_flash_incomplete = false;
             post_login_job(answer.extra);
         } else {
             m_link_established.store(true);
@@ -1131,8 +1148,10 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer)
             emit m_dev_changed(true, 0);
         }
     } else if (answer.state == 1) {
-        // The bridge runs its boot loader.
-        run_boot_sequence();
+        // The bridge runs its boot loader. Back after its download was cut,
+        // with the question about it open, it waits for the answer.
+        if (!question_is_open(m_question.number))
+            run_boot_sequence();
     }
     m_last_plug_state = answer.state;
 }

@@ -281,8 +281,9 @@ private:
     void give_up_upgrade();
     // A new plug (or link): the open question and the upgrade state belong
     // to the device that was there, unless the bridge was sent away by the
-    // upgrade itself.
-    void new_plug(bool logged_in);
+    // upgrade itself, or left while its download ran and comes back in its
+    // boot loader.
+    void new_plug(bool logged_in, bool boot_loader);
     void end_upgrade();
 
     // Bridge firmware download (comm_operate_firmware.cpp).
@@ -292,7 +293,7 @@ private:
     void request_message(EQvMessageType type, const QString &title, const QString &text, SQvCommRxParam *answer);
     void firmware_not_matched();
     bool question_is_open(quint64 number) const;
-    void act_on_answer(EQvMessageValue value, const SQvCommRxParam &answer);
+    void act_on_answer(EQvMessageValue value);
     void act_on_waiting_answer();
     SQvCommQueueParam *new_boot_job();
     void run_boot_sequence();
@@ -302,6 +303,8 @@ private:
     void post_verify_and_start();
     static bool boot_information_end(void *owner, SQvCommRxParam *answer);
     static bool download_end(void *owner, SQvCommRxParam *answer);
+    static bool download_error(void *owner, SQvCommRxParam *answer);
+    static bool verify_end(void *owner, SQvCommRxParam *answer);
     static bool enter_boot_error(void *owner, SQvCommRxParam *answer);
     static bool boot_error(void *owner, SQvCommRxParam *answer);
     static bool verify_error(void *owner, SQvCommRxParam *answer);
@@ -388,6 +391,19 @@ private:
     quint8 m_upgrade_attempts = 0;
     quint8 m_jump_count = 0;
     quint32 m_last_plug_state = 3;
+    // The bridge board as the last plug answer found it.
+    enum class EBoard { Absent, Application, BootLoader };
+    EBoard m_board = EBoard::Absent;
+    // The board's flash may hold part of an image: a download was posted
+    // and no whole image has been checked (E4) since, nor has a board come
+    // up running its application. Such a board is never started (E5)
+    // without its image being checked first.
+    bool m_flash_incomplete = false;
+    // The board left while its download ran. Until a board logs in, the
+    // question asked about the cut download stands (and so does the
+    // upgrade once accepted); a board that comes back in its boot loader is
+    // taken as that board.
+    bool m_cut_board_expected = false;
     // Each plug answer (a device logged in or out) and each link switch is
     // a new plug; its number.
     quint64 m_plug = 0;
