@@ -128,20 +128,23 @@ CQvCommOperate::CQvCommOperate(QObject *parent, CQvGlobalFunction *global, const
     // copied in the thread that emits it and posted to the communication
     // thread with where it came from (the adapter's own thread runs only
     // requests posted by signal).
+    // A plug answer goes with its number among the link's plug answers.
     std::shared_ptr<SAnswerPost> post = m_answer_post;
+    CQvCommAdapter *adapter = m_adapter;
     connect(
         m_adapter, &CQvCommAdapter::sig_comm_changed, m_adapter,
-        [post](SQvCommRxParam *answer) {
+        [post, adapter](SQvCommRxParam *answer) {
             if (answer == nullptr)
                 return;
             const bool from_request = QThread::currentThread() == post->adapter_thread;
             const SQvCommRxParam copy = *answer;
+            const quint64 plugs = adapter->plug_answers();
             QMutexLocker locker(&post->lock);
             CQvCommOperate *target = post->target;
             if (target == nullptr)
                 return;
             QMetaObject::invokeMethod(
-                target, [target, copy, from_request]() { target->on_adapter_answer(copy, from_request); },
+                target, [target, copy, from_request, plugs]() { target->on_adapter_answer(copy, from_request, plugs); },
                 Qt::QueuedConnection);
         },
         Qt::DirectConnection);
@@ -500,8 +503,8 @@ void CQvCommOperate::dispatch_step()
             emit m_operate_regs(request, &job->adapter_params);
             return;
         }
-        answered =
-            m_adapter->copy_answer([&]() { return m_adapter->operate_regs(request, &job->adapter_params); }, &m_answer);
+        answered = m_adapter->copy_answer(
+            [&]() { return m_adapter->operate_regs(request, &job->adapter_params); }, &m_answer, &m_answer_plugs);
         break;
     }
     case QV_STEP_CONTROL_SOC: {
@@ -515,8 +518,8 @@ void CQvCommOperate::dispatch_step()
             emit m_control_soc(request, &step.soc_param);
             return;
         }
-        answered =
-            m_adapter->copy_answer([&]() { return m_adapter->send_soc_command(request, &step.soc_param); }, &m_answer);
+        answered = m_adapter->copy_answer(
+            [&]() { return m_adapter->send_soc_command(request, &step.soc_param); }, &m_answer, &m_answer_plugs);
         break;
     }
     case QV_STEP_CONTROL_BOOT: {
@@ -540,7 +543,8 @@ void CQvCommOperate::dispatch_step()
             return;
         }
         answered = m_adapter->copy_answer(
-            [&]() { return m_adapter->send_global_command(&step.data, &step.global_param); }, &m_answer);
+            [&]() { return m_adapter->send_global_command(&step.data, &step.global_param); }, &m_answer,
+            &m_answer_plugs);
         break;
     }
     default: {
@@ -761,12 +765,14 @@ void CQvCommOperate::comm_on_received(SQvCommRxParam *answer)
         report_answer(*answer);
     }
     if (answer->plug) {
-        on_plug_answer(*answer);
+        // Handed over from outside the adapter: the link's latest.
+        on_plug_answer(*answer, m_adapter->plug_answers());
         drive();
         return;
     }
     if (!m_awaiting_answer)
         return;
+    m_answer_plugs = m_adapter->plug_answers();
     // Taken as the answer of the running job's request out.
     m_requests_out.removeOne(m_current_job);
     m_awaiting_answer = false;
@@ -778,12 +784,18 @@ void CQvCommOperate::comm_on_received(SQvCommRxParam *answer)
     drive();
 }
 
-void CQvCommOperate::on_adapter_answer(const SQvCommRxParam &answer, bool from_request)
+void CQvCommOperate::on_adapter_answer(const SQvCommRxParam &answer, bool from_request, quint64 plugs)
 {
     if (!from_request) {
         // Plug answers of log-in and log-out.
         SQvCommRxParam own = answer;
-        comm_on_received(&own);
+        if (!own.plug) {
+            comm_on_received(&own);
+            return;
+        }
+        report_answer(own);
+        on_plug_answer(own, plugs);
+        drive();
         return;
     }
     // The answer of the oldest request out.
@@ -800,6 +812,7 @@ void CQvCommOperate::on_adapter_answer(const SQvCommRxParam &answer, bool from_r
         return;
     m_awaiting_answer = false;
     m_adapter->set_answer_by_signal(false);
+    m_answer_plugs = plugs;
     {
         const CQvQuietLogScope quiet(m_global, running_job_is_quiet());
         report_answer(answer);
@@ -809,8 +822,8 @@ void CQvCommOperate::on_adapter_answer(const SQvCommRxParam &answer, bool from_r
             m_board = EBoard::Absent;
             QMetaObject::invokeMethod(
                 this,
-                [this, answer]() {
-                    on_plug_answer(answer);
+                [this, answer, plugs]() {
+                    on_plug_answer(answer, plugs);
                     drive();
                 },
                 Qt::QueuedConnection);
@@ -1123,8 +1136,12 @@ void CQvCommOperate::new_plug(bool logged_in, bool boot_loader)
     end_upgrade();
 }
 
-void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer)
+void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer, quint64 number)
 {
+    // The link was found up after this answer was given (its log-in ran on
+    // the device the link held after it): the answer is of an older plug.
+    if (m_link_established.load() && number <= m_link_plug)
+        return;
     const bool boot_loader = answer.ok && answer.state == 1;
     m_board = !answer.ok ? EBoard::Absent : boot_loader ? EBoard::BootLoader : EBoard::Application;
     // Before the launcher hears of it: its view of the upgrade follows.
@@ -1143,6 +1160,7 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer)
             m_flash_incomplete = false;
             post_login_job(answer.extra);
         } else {
+            m_link_plug = number;
             m_link_established.store(true);
             emit m_comm_schedule_changed(100);
             emit m_dev_changed(true, 0);
@@ -1197,6 +1215,9 @@ bool CQvCommOperate::check_firmware(SQvCommRxParam *answer)
         choose_firmware(result.chosen);
     if (result.matched) {
         m_upgrade_attempts = 0;
+        // The answer came from the device the link held after the plug
+        // answers given until then.
+        m_link_plug = m_answer_plugs;
         m_link_established.store(true);
         m_upgrade_requested = false;
         emit m_fw_changed(result.reported_version);

@@ -266,12 +266,16 @@ private:
     void end_unstarted_jobs(QList<SQvCommQueueParam *> jobs, const QString &message);
     void end_unstarted_job(SQvCommQueueParam *job, const QString &message);
     void fail_job(const QString &message);
-    void on_plug_answer(const SQvCommRxParam &answer);
+    // A plug answer, the number-th the link gave (CQvCommAdapter::plug_answers).
+    void on_plug_answer(const SQvCommRxParam &answer, quint64 number);
     // The link is one over a bridge board (IIC, SPI or MIPI).
     bool bridge_link() const;
     // Takes the device-absent flag from the bridge link's open board.
     void record_device_state();
-    void on_adapter_answer(const SQvCommRxParam &answer, bool from_request);
+    // An answer the adapter gave: to a request it ran by signal
+    // (from_request), or a plug answer; plugs: the plug answers the link had
+    // given then.
+    void on_adapter_answer(const SQvCommRxParam &answer, bool from_request, quint64 plugs);
     // A job of the object itself (login, firmware): runs without link and
     // chip connection, requester 0, ends through its callbacks.
     SQvCommQueueParam *new_own_job();
@@ -353,6 +357,12 @@ private:
     bool m_awaiting_answer = false;
     // The answer the queue works on: copies of the adapter's answers.
     SQvCommRxParam m_answer;
+    // The plug answers the link had given when m_answer came.
+    quint64 m_answer_plugs = 0;
+    // The plug answers the link had given when it was found up (its log-in
+    // answered, or a link without log-in reported its device): those are
+    // of older plugs and change nothing while it stays up.
+    quint64 m_link_plug = 0;
 
     ENext m_next = ENext::None;
     bool m_driving = false;

@@ -1222,6 +1222,69 @@ private slots:
                  1);
     }
 
+    // The board is pulled out and plugged in twice while the communication
+    // thread is busy, so the link's plug answers of the first time reach the
+    // queue only after the device events of the second: the log-in that the
+    // first one's answer starts runs on the board that is in now, and the
+    // second one's answers, which come after it, belong to an older plug.
+    // They change nothing: the link stays up, without a second log-in, and a
+    // read handed over then runs.
+    void plug_answers_of_an_older_plug_change_nothing()
+    {
+        make_comm();
+        link();
+        QSemaphore entered;
+        QSemaphore go_on[2];
+        const auto hold = [&](int n) {
+            QVERIFY(QMetaObject::invokeMethod(
+                comm,
+                [&entered, &go_on, n]() {
+                    entered.release();
+                    go_on[n].tryAcquire(1, k_wait_ms);
+                },
+                Qt::QueuedConnection));
+        };
+        hold(0);
+        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        // Held: the board goes and comes; its events wait in this order.
+        board->unplug();
+        board->plug();
+        comm->device_on_changed(false);
+        comm->device_on_changed(true);
+        hold(1);
+        comm->device_on_changed(false);
+        comm->device_on_changed(true);
+        go_on[0].release();
+        // The first events were handled (the link closed the board and
+        // opened it again); the board goes and comes once more before the
+        // second ones are.
+        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        board->unplug();
+        board->plug();
+        go_on[1].release();
+
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QVERIFY(comm->is_link_established());
+        // One log-in (01/20).
+        const QList<SQvSimBridgeRequest> requests = board->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(int(requests.first().command), 0x01);
+        QCOMPARE(int(requests.first().sub_command), 0x20);
+        QCOMPARE(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}, {true, 3}}));
+        QVERIFY(!comm->is_device_absent());
+
+        comm->set_chip_connected(true);
+        log->take();
+        board->set_register_value(0x34, 0x10, 0x1234);
+        QVERIFY(comm->start_comm(job_of({read_step(0x10, 1)}, probe.get()), true));
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(probe->ends().size(), 1);
+        QVERIFY(probe->ends().first().ok);
+        QCOMPARE(probe->ends().first().answer.data[0], 0x1234u);
+        for (const QString &record : log->take())
+            QVERIFY2(!record.contains("Failed"), qPrintable(record));
+    }
+
     void destruction_ends_both_threads()
     {
         make_comm();
