@@ -318,6 +318,7 @@ void CQvCommOperate::enqueue(SQvCommQueueParam *job, bool start)
     // The queue hands pointers into its copy's steps to the adapter: the
     // list must be its own.
     copy->steps.detach();
+    copy->link_generation = m_link_generation.load();
     m_jobs.append(copy);
     count_waiting();
     if (m_global != nullptr && m_global->logs_here())
@@ -421,6 +422,7 @@ void CQvCommOperate::start_next_job()
     }
     m_current_job = m_jobs.takeFirst();
     count_waiting();
+    m_current_job->link_generation = m_link_generation.load();
     ++m_generation;
     m_job_running = true;
     m_awaiting_answer = false;
@@ -503,8 +505,8 @@ void CQvCommOperate::dispatch_step()
             emit m_operate_regs(request, &job->adapter_params);
             return;
         }
-        answered = m_adapter->copy_answer(
-            [&]() { return m_adapter->operate_regs(request, &job->adapter_params); }, &m_answer, &m_answer_plugs);
+        answered = m_adapter->copy_answer([&]() { return m_adapter->operate_regs(request, &job->adapter_params); },
+                                          &m_answer, &m_answer_plugs);
         break;
     }
     case QV_STEP_CONTROL_SOC: {
@@ -518,8 +520,8 @@ void CQvCommOperate::dispatch_step()
             emit m_control_soc(request, &step.soc_param);
             return;
         }
-        answered = m_adapter->copy_answer(
-            [&]() { return m_adapter->send_soc_command(request, &step.soc_param); }, &m_answer, &m_answer_plugs);
+        answered = m_adapter->copy_answer([&]() { return m_adapter->send_soc_command(request, &step.soc_param); },
+                                          &m_answer, &m_answer_plugs);
         break;
     }
     case QV_STEP_CONTROL_BOOT: {
@@ -542,9 +544,9 @@ void CQvCommOperate::dispatch_step()
             emit m_control_global(&step.data, &step.global_param);
             return;
         }
-        answered = m_adapter->copy_answer(
-            [&]() { return m_adapter->send_global_command(&step.data, &step.global_param); }, &m_answer,
-            &m_answer_plugs);
+        answered =
+            m_adapter->copy_answer([&]() { return m_adapter->send_global_command(&step.data, &step.global_param); },
+                                   &m_answer, &m_answer_plugs);
         break;
     }
     default: {
@@ -702,6 +704,7 @@ void CQvCommOperate::report_job_end(SQvCommQueueParam *job, bool ok, quint32 ste
         SQvJobEnd end;
         end.user = job->user;
         end.step_index = qMin(step_index, quint32(qMax(job->steps.size() - 1, 0)));
+        end.link_generation = job->link_generation;
         if (!job->steps.isEmpty())
             end.step = job->steps.at(int(end.step_index));
         // A quiet job's handler logs as quietly as the job did.
@@ -887,6 +890,21 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
         Qt::QueuedConnection);
 }
 
+bool CQvCommOperate::set_chip_connected(bool connected, quint64 generation)
+{
+    QMutexLocker locker(&m_generation_lock);
+    if (m_link_generation.load() != generation)
+        return false;
+    m_chip_connected.store(connected);
+    return true;
+}
+
+void CQvCommOperate::next_link_generation()
+{
+    QMutexLocker locker(&m_generation_lock);
+    ++m_link_generation;
+}
+
 void CQvCommOperate::set_chip_connected(bool connected)
 {
     m_chip_connected.store(connected);
@@ -979,7 +997,12 @@ void CQvCommOperate::reset(bool emit_dev)
 void CQvCommOperate::do_reset(bool emit_dev)
 {
     m_link_established.store(false);
-    m_chip_connected.store(false);
+    {
+        // The chip was connected on the link that ends here.
+        QMutexLocker locker(&m_generation_lock);
+        ++m_link_generation;
+        m_chip_connected.store(false);
+    }
     m_delay_timer->stop();
     m_next = ENext::None;
     // The waiting jobs are those taken before the reset. They are set aside
@@ -1142,6 +1165,7 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer, quint64 number
     // the device the link held after it): the answer is of an older plug.
     if (m_link_established.load() && number <= m_link_plug)
         return;
+    next_link_generation();
     const bool boot_loader = answer.ok && answer.state == 1;
     m_board = !answer.ok ? EBoard::Absent : boot_loader ? EBoard::BootLoader : EBoard::Application;
     // Before the launcher hears of it: its view of the upgrade follows.

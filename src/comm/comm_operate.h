@@ -81,6 +81,23 @@ struct SQvFirmwareImage;
 // and while a step waits for its delay or for a queued answer, so that a
 // stop, a reset or a new job is seen inside a long job.
 //
+// Link generations. Which link a job ran on is a number, the link
+// generation, that changes in the communication thread when something
+// happens to the link: at every plug answer the queue acts on (a device
+// logged in or out), every link switch and every reset. The queue stamps
+// each job with the generation when it takes it and again when the job
+// starts, and gives it back with the end (SQvJobEnd::link_generation, for
+// the handlers of a job that names its owner's guard). An end whose
+// generation is no longer link_generation() comes from a link that has gone
+// since, with another board perhaps in: its requester lets it change
+// nothing. The requester compares two records of what happened (the job's
+// stamp, the current generation); the link's state when the end arrives
+// (is_link_established) proves nothing, since a new board logs in the same
+// way. set_chip_connected(connected, generation) sets the flag only while
+// that generation is the current one, decided under the lock that each
+// change of generation takes, so a Connect whose end stood a moment ago
+// cannot outlive a reset that came since.
+//
 // Sound behaviour where the plain rules would stall or corrupt:
 // - a held step (hold not 0) ends its job as failed at once;
 // - reset ends the running job as failed exactly once; answers that still
@@ -122,6 +139,13 @@ public:
     // thread after the calls queued there before (a reset asked for first
     // does not undo it).
     void set_chip_connected(bool connected);
+    // The same, only while the link generation is still the given one (the
+    // one the launcher's connect sequence ran on): false, the flag
+    // untouched, when the link changed since. Any thread; it takes effect
+    // at once.
+    bool set_chip_connected(bool connected, quint64 generation);
+    // The generation of the link in use (see above). Any thread.
+    quint64 link_generation() const { return m_link_generation.load(); }
     // True while no usable device is there, as the link found after the
     // last device event or link switch, or said in its last plug answer.
     bool is_device_absent() const { return m_device_absent.load(); }
@@ -313,6 +337,8 @@ private:
     static bool boot_error(void *owner, SQvCommRxParam *answer);
     static bool verify_error(void *owner, SQvCommRxParam *answer);
     void do_reset(bool emit_dev);
+    // The link changed (a plug answer acted on, a link switch, a reset).
+    void next_link_generation();
     void report_answer(const SQvCommRxParam &answer);
     // The log line of a register read, write or list read.
     static QString register_request_text(const SQvCommStep &step);
@@ -330,6 +356,9 @@ private:
     std::atomic<bool> m_link_established{false};
     std::atomic<bool> m_chip_connected{false};
     std::atomic<bool> m_device_absent{false};
+    std::atomic<quint64> m_link_generation{1};
+    // Taken by each change of generation and by the chip flag set for one.
+    QMutex m_generation_lock;
     bool m_progress_on = true;
     bool m_status_on = true;
     bool m_queued_mode = false;

@@ -593,8 +593,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
-        QCOMPARE(request_names(board->requests()),
-                 (QStringList{"E1", "E2", "E2", "E2", "E2", "E4", "E5", "01/20"}));
+        QCOMPARE(request_names(board->requests()), (QStringList{"E1", "E2", "E2", "E2", "E2", "E4", "E5", "01/20"}));
         QCOMPARE(board->flash().left(100), image);
         QCOMPARE(probe->messages.size(), 2);
         QCOMPARE(probe->firmware.last(), QString("QV32F1 V2.0"));
