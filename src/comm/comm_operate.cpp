@@ -1165,7 +1165,11 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer, quint64 number
     // the device the link held after it): the answer is of an older plug.
     if (m_link_established.load() && number <= m_link_plug)
         return;
-    next_link_generation();
+    // A device gone, or a link coming up, is another link; a log-in answer
+    // that finds the link up (the driver link answers every device event)
+    // leaves it as it was.
+    if (!answer.ok || !m_link_established.load())
+        next_link_generation();
     const bool boot_loader = answer.ok && answer.state == 1;
     m_board = !answer.ok ? EBoard::Absent : boot_loader ? EBoard::BootLoader : EBoard::Application;
     // Before the launcher hears of it: its view of the upgrade follows.

@@ -1285,6 +1285,60 @@ private slots:
             QVERIFY2(!record.contains("Failed"), qPrintable(record));
     }
 
+    // The link generation changes with the link, not with every device
+    // event: the driver link answers each event (of any USB device or disk)
+    // with "found" while it stays up, and a stick pulled out leaves the
+    // bridge open; an end from before such an event still belongs to the
+    // link in use. A board pulled out, plugged in, a link switch or a reset
+    // is another link.
+    void the_link_generation_follows_the_link_data()
+    {
+        QTest::addColumn<int>("interface");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("driver link, a device plugged") << 5 << "plugged" << false;
+        QTest::newRow("bridge, a stick pulled") << 0 << "pulled" << false;
+        QTest::newRow("bridge, the board pulled") << 0 << "board pulled" << true;
+        QTest::newRow("bridge, a link switch") << 0 << "switch" << true;
+        QTest::newRow("bridge, a reset") << 0 << "reset" << true;
+    }
+
+    void the_link_generation_follows_the_link()
+    {
+        QFETCH(int, interface);
+        QFETCH(QString, event);
+        QFETCH(bool, changes);
+        CQvFakeDriverLibrary fake;
+        QVERIFY2(fake.load(), qPrintable(fake.error()));
+        fake.reset();
+        fake.add_interface("/dev/fake0", true);
+        make_comm(QvFirmwareTable(), CQvFakeDriverLibrary::path());
+        if (interface == 5) {
+            QVERIFY(comm->change_comm_type(5));
+            QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+            QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        } else {
+            link();
+        }
+        const quint64 generation = comm->link_generation();
+        if (event == "plugged" || event == "pulled") {
+            comm->device_on_changed(event == "plugged");
+        } else if (event == "board pulled") {
+            board->unplug();
+            comm->device_on_changed(false);
+        } else if (event == "switch") {
+            comm->change_comm_type(1);
+        } else {
+            comm->reset();
+        }
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(comm->link_generation() != generation, changes);
+        if (!changes)
+            QVERIFY(comm->is_link_established());
+        close_comm();
+        fake.reset();
+    }
+
     void destruction_ends_both_threads()
     {
         make_comm();
