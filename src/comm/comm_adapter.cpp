@@ -222,12 +222,15 @@ bool CQvCommAdapter::check_global_param(const QvAdapterParams *params, SQvGlobal
     return true;
 }
 
-bool CQvCommAdapter::copy_answer(const std::function<SQvCommRxParam *()> &operation, SQvCommRxParam *answer)
+bool CQvCommAdapter::copy_answer(const std::function<SQvCommRxParam *()> &operation, SQvCommRxParam *answer,
+                                 quint64 *plug_answers)
 {
     if (answer == nullptr)
         return false;
     QMutexLocker locker(&m_lock);
     const SQvCommRxParam *result = operation();
+    if (plug_answers != nullptr)
+        *plug_answers = m_plug_answers.load();
     if (result == nullptr)
         return false;
     *answer = *result;
@@ -239,6 +242,8 @@ bool CQvCommAdapter::copy_answer(const std::function<SQvCommRxParam *()> &operat
 SQvCommRxParam *CQvCommAdapter::report()
 {
     refresh_device_state();
+    if (m_rx_param.plug)
+        ++m_plug_answers;
     // Requests that came by queued signal run in the adapter's own thread;
     // a direct call returns its answer and never emits it as well.
     if (m_rx_param.plug || (m_answer_by_signal.load() && QThread::currentThread() == thread()))

@@ -117,7 +117,16 @@ public:
     // while the links are still this caller's: the record is overwritten by
     // the next caller's request. False, *answer untouched, when the
     // operation gave no answer.
-    bool copy_answer(const std::function<SQvCommRxParam *()> &operation, SQvCommRxParam *answer);
+    // plug_answers, when given, gets the number of plug answers given up to
+    // the operation's end (see plug_answers()).
+    bool copy_answer(const std::function<SQvCommRxParam *()> &operation, SQvCommRxParam *answer,
+                     quint64 *plug_answers = nullptr);
+
+    // The plug answers the links have given so far (a device logged in or
+    // out, or lost during a request), counted as each is given, before it
+    // is emitted: an answer given as the n-th is about the device the link
+    // held after n - 1 of them. Any thread.
+    quint64 plug_answers() const { return m_plug_answers.load(); }
 
     // Set by the queue before it posts a request by queued signal, cleared
     // when the answer arrived.
@@ -205,6 +214,7 @@ private:
     std::atomic<bool> m_answer_by_signal{false};
     std::atomic<bool> m_quiet_requests{false};
     std::atomic<bool> m_usb_open{false};
+    std::atomic<quint64> m_plug_answers{0};
 
     // One request at a time on the links.
     mutable QRecursiveMutex m_lock;

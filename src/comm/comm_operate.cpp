@@ -128,20 +128,23 @@ CQvCommOperate::CQvCommOperate(QObject *parent, CQvGlobalFunction *global, const
     // copied in the thread that emits it and posted to the communication
     // thread with where it came from (the adapter's own thread runs only
     // requests posted by signal).
+    // A plug answer goes with its number among the link's plug answers.
     std::shared_ptr<SAnswerPost> post = m_answer_post;
+    CQvCommAdapter *adapter = m_adapter;
     connect(
         m_adapter, &CQvCommAdapter::sig_comm_changed, m_adapter,
-        [post](SQvCommRxParam *answer) {
+        [post, adapter](SQvCommRxParam *answer) {
             if (answer == nullptr)
                 return;
             const bool from_request = QThread::currentThread() == post->adapter_thread;
             const SQvCommRxParam copy = *answer;
+            const quint64 plugs = adapter->plug_answers();
             QMutexLocker locker(&post->lock);
             CQvCommOperate *target = post->target;
             if (target == nullptr)
                 return;
             QMetaObject::invokeMethod(
-                target, [target, copy, from_request]() { target->on_adapter_answer(copy, from_request); },
+                target, [target, copy, from_request, plugs]() { target->on_adapter_answer(copy, from_request, plugs); },
                 Qt::QueuedConnection);
         },
         Qt::DirectConnection);
@@ -315,6 +318,7 @@ void CQvCommOperate::enqueue(SQvCommQueueParam *job, bool start)
     // The queue hands pointers into its copy's steps to the adapter: the
     // list must be its own.
     copy->steps.detach();
+    copy->link_generation = m_link_generation.load();
     m_jobs.append(copy);
     count_waiting();
     if (m_global != nullptr && m_global->logs_here())
@@ -418,6 +422,7 @@ void CQvCommOperate::start_next_job()
     }
     m_current_job = m_jobs.takeFirst();
     count_waiting();
+    m_current_job->link_generation = m_link_generation.load();
     ++m_generation;
     m_job_running = true;
     m_awaiting_answer = false;
@@ -500,8 +505,8 @@ void CQvCommOperate::dispatch_step()
             emit m_operate_regs(request, &job->adapter_params);
             return;
         }
-        answered =
-            m_adapter->copy_answer([&]() { return m_adapter->operate_regs(request, &job->adapter_params); }, &m_answer);
+        answered = m_adapter->copy_answer([&]() { return m_adapter->operate_regs(request, &job->adapter_params); },
+                                          &m_answer, &m_answer_plugs);
         break;
     }
     case QV_STEP_CONTROL_SOC: {
@@ -515,8 +520,8 @@ void CQvCommOperate::dispatch_step()
             emit m_control_soc(request, &step.soc_param);
             return;
         }
-        answered =
-            m_adapter->copy_answer([&]() { return m_adapter->send_soc_command(request, &step.soc_param); }, &m_answer);
+        answered = m_adapter->copy_answer([&]() { return m_adapter->send_soc_command(request, &step.soc_param); },
+                                          &m_answer, &m_answer_plugs);
         break;
     }
     case QV_STEP_CONTROL_BOOT: {
@@ -539,8 +544,9 @@ void CQvCommOperate::dispatch_step()
             emit m_control_global(&step.data, &step.global_param);
             return;
         }
-        answered = m_adapter->copy_answer(
-            [&]() { return m_adapter->send_global_command(&step.data, &step.global_param); }, &m_answer);
+        answered =
+            m_adapter->copy_answer([&]() { return m_adapter->send_global_command(&step.data, &step.global_param); },
+                                   &m_answer, &m_answer_plugs);
         break;
     }
     default: {
@@ -698,6 +704,7 @@ void CQvCommOperate::report_job_end(SQvCommQueueParam *job, bool ok, quint32 ste
         SQvJobEnd end;
         end.user = job->user;
         end.step_index = qMin(step_index, quint32(qMax(job->steps.size() - 1, 0)));
+        end.link_generation = job->link_generation;
         if (!job->steps.isEmpty())
             end.step = job->steps.at(int(end.step_index));
         // A quiet job's handler logs as quietly as the job did.
@@ -761,12 +768,14 @@ void CQvCommOperate::comm_on_received(SQvCommRxParam *answer)
         report_answer(*answer);
     }
     if (answer->plug) {
-        on_plug_answer(*answer);
+        // Handed over from outside the adapter: the link's latest.
+        on_plug_answer(*answer, m_adapter->plug_answers());
         drive();
         return;
     }
     if (!m_awaiting_answer)
         return;
+    m_answer_plugs = m_adapter->plug_answers();
     // Taken as the answer of the running job's request out.
     m_requests_out.removeOne(m_current_job);
     m_awaiting_answer = false;
@@ -778,12 +787,18 @@ void CQvCommOperate::comm_on_received(SQvCommRxParam *answer)
     drive();
 }
 
-void CQvCommOperate::on_adapter_answer(const SQvCommRxParam &answer, bool from_request)
+void CQvCommOperate::on_adapter_answer(const SQvCommRxParam &answer, bool from_request, quint64 plugs)
 {
     if (!from_request) {
         // Plug answers of log-in and log-out.
         SQvCommRxParam own = answer;
-        comm_on_received(&own);
+        if (!own.plug) {
+            comm_on_received(&own);
+            return;
+        }
+        report_answer(own);
+        on_plug_answer(own, plugs);
+        drive();
         return;
     }
     // The answer of the oldest request out.
@@ -800,16 +815,18 @@ void CQvCommOperate::on_adapter_answer(const SQvCommRxParam &answer, bool from_r
         return;
     m_awaiting_answer = false;
     m_adapter->set_answer_by_signal(false);
+    m_answer_plugs = plugs;
     {
         const CQvQuietLogScope quiet(m_global, running_job_is_quiet());
         report_answer(answer);
         if (answer.plug) {
             // The link lost its device during the request: the step fails,
             // and the loss is handled like the link's own plug answer.
+            m_board = EBoard::Absent;
             QMetaObject::invokeMethod(
                 this,
-                [this, answer]() {
-                    on_plug_answer(answer);
+                [this, answer, plugs]() {
+                    on_plug_answer(answer, plugs);
                     drive();
                 },
                 Qt::QueuedConnection);
@@ -871,6 +888,21 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
             target->synchronize_registers(record, stride);
         },
         Qt::QueuedConnection);
+}
+
+bool CQvCommOperate::set_chip_connected(bool connected, quint64 generation)
+{
+    QMutexLocker locker(&m_generation_lock);
+    if (m_link_generation.load() != generation)
+        return false;
+    m_chip_connected.store(connected);
+    return true;
+}
+
+void CQvCommOperate::next_link_generation()
+{
+    QMutexLocker locker(&m_generation_lock);
+    ++m_link_generation;
 }
 
 void CQvCommOperate::set_chip_connected(bool connected)
@@ -965,7 +997,12 @@ void CQvCommOperate::reset(bool emit_dev)
 void CQvCommOperate::do_reset(bool emit_dev)
 {
     m_link_established.store(false);
-    m_chip_connected.store(false);
+    {
+        // The chip was connected on the link that ends here.
+        QMutexLocker locker(&m_generation_lock);
+        ++m_link_generation;
+        m_chip_connected.store(false);
+    }
     m_delay_timer->stop();
     m_next = ENext::None;
     // The waiting jobs are those taken before the reset. They are set aside
@@ -1035,7 +1072,9 @@ bool CQvCommOperate::change_comm_type(int comm_type)
         return true;
     }
     m_return_expected = false;
-    new_plug(false);
+    m_cut_board_expected = false;
+    new_plug(false, false);
+    m_board = EBoard::Absent;
     do_reset(true);
     m_adapter->change_comm_type(quint32(comm_type));
     // The new link starts with what it found; one without a board counts
@@ -1095,10 +1134,20 @@ void CQvCommOperate::record_device_state()
         m_device_absent.store(!m_adapter->is_device_open());
 }
 
-void CQvCommOperate::new_plug(bool logged_in)
+void CQvCommOperate::new_plug(bool logged_in, bool boot_loader)
 {
-    // The open question was asked for the device that was there.
     ++m_plug;
+    if (m_cut_board_expected && (!logged_in || boot_loader)) {
+        // The board whose download was cut, still out or back in its boot
+        // loader: the question asked about it is still its question.
+        if (m_question.number != 0)
+            m_question.plug = m_plug;
+        if (logged_in)
+            m_cut_board_expected = false;
+        return;
+    }
+    m_cut_board_expected = false;
+    // The open question was asked for the device that was there.
     m_question = SQuestion();
     m_waiting_answer = SWaitingAnswer();
     if (m_return_expected) {
@@ -1110,10 +1159,21 @@ void CQvCommOperate::new_plug(bool logged_in)
     end_upgrade();
 }
 
-void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer)
+void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer, quint64 number)
 {
+    // The link was found up after this answer was given (its log-in ran on
+    // the device the link held after it): the answer is of an older plug.
+    if (m_link_established.load() && number <= m_link_plug)
+        return;
+    // A device gone, or a link coming up, is another link; a log-in answer
+    // that finds the link up (the driver link answers every device event)
+    // leaves it as it was.
+    if (!answer.ok || !m_link_established.load())
+        next_link_generation();
+    const bool boot_loader = answer.ok && answer.state == 1;
+    m_board = !answer.ok ? EBoard::Absent : boot_loader ? EBoard::BootLoader : EBoard::Application;
     // Before the launcher hears of it: its view of the upgrade follows.
-    new_plug(answer.ok);
+    new_plug(answer.ok, boot_loader);
     if (bridge_link())
         record_device_state();
     else
@@ -1124,15 +1184,20 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer)
         m_jump_count = 0;
         const int type = get_comm_type();
         if (type == IIC || type == SPI || type == MIPI) {
+            // A board that runs its application holds a whole image.
+            m_flash_incomplete = false;
             post_login_job(answer.extra);
         } else {
+            m_link_plug = number;
             m_link_established.store(true);
             emit m_comm_schedule_changed(100);
             emit m_dev_changed(true, 0);
         }
     } else if (answer.state == 1) {
-        // The bridge runs its boot loader.
-        run_boot_sequence();
+        // The bridge runs its boot loader. Back after its download was cut,
+        // with the question about it open, it waits for the answer.
+        if (!question_is_open(m_question.number))
+            run_boot_sequence();
     }
     m_last_plug_state = answer.state;
 }
@@ -1178,6 +1243,9 @@ bool CQvCommOperate::check_firmware(SQvCommRxParam *answer)
         choose_firmware(result.chosen);
     if (result.matched) {
         m_upgrade_attempts = 0;
+        // The answer came from the device the link held after the plug
+        // answers given until then.
+        m_link_plug = m_answer_plugs;
         m_link_established.store(true);
         m_upgrade_requested = false;
         emit m_fw_changed(result.reported_version);

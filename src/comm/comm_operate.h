@@ -81,6 +81,25 @@ struct SQvFirmwareImage;
 // and while a step waits for its delay or for a queued answer, so that a
 // stop, a reset or a new job is seen inside a long job.
 //
+// Link generations. Which link a job ran on is a number, the link
+// generation, that changes in the communication thread when something
+// happens to the link: at every plug answer the queue acts on that brings
+// the link up or down (a device logged in or out; the driver link's answer
+// to each device event while it is up leaves it as it was), every link
+// switch and every reset. The queue stamps
+// each job with the generation when it takes it and again when the job
+// starts, and gives it back with the end (SQvJobEnd::link_generation, for
+// the handlers of a job that names its owner's guard). An end whose
+// generation is no longer link_generation() comes from a link that has gone
+// since, with another board perhaps in: its requester lets it change
+// nothing. The requester compares two records of what happened (the job's
+// stamp, the current generation); the link's state when the end arrives
+// (is_link_established) proves nothing, since a new board logs in the same
+// way. set_chip_connected(connected, generation) sets the flag only while
+// that generation is the current one, decided under the lock that each
+// change of generation takes, so a Connect whose end stood a moment ago
+// cannot outlive a reset that came since.
+//
 // Sound behaviour where the plain rules would stall or corrupt:
 // - a held step (hold not 0) ends its job as failed at once;
 // - reset ends the running job as failed exactly once; answers that still
@@ -122,6 +141,13 @@ public:
     // thread after the calls queued there before (a reset asked for first
     // does not undo it).
     void set_chip_connected(bool connected);
+    // The same, only while the link generation is still the given one (the
+    // one the launcher's connect sequence ran on): false, the flag
+    // untouched, when the link changed since. Any thread; it takes effect
+    // at once.
+    bool set_chip_connected(bool connected, quint64 generation);
+    // The generation of the link in use (see above). Any thread.
+    quint64 link_generation() const { return m_link_generation.load(); }
     // True while no usable device is there, as the link found after the
     // last device event or link switch, or said in its last plug answer.
     bool is_device_absent() const { return m_device_absent.load(); }
@@ -266,12 +292,16 @@ private:
     void end_unstarted_jobs(QList<SQvCommQueueParam *> jobs, const QString &message);
     void end_unstarted_job(SQvCommQueueParam *job, const QString &message);
     void fail_job(const QString &message);
-    void on_plug_answer(const SQvCommRxParam &answer);
+    // A plug answer, the number-th the link gave (CQvCommAdapter::plug_answers).
+    void on_plug_answer(const SQvCommRxParam &answer, quint64 number);
     // The link is one over a bridge board (IIC, SPI or MIPI).
     bool bridge_link() const;
     // Takes the device-absent flag from the bridge link's open board.
     void record_device_state();
-    void on_adapter_answer(const SQvCommRxParam &answer, bool from_request);
+    // An answer the adapter gave: to a request it ran by signal
+    // (from_request), or a plug answer; plugs: the plug answers the link had
+    // given then.
+    void on_adapter_answer(const SQvCommRxParam &answer, bool from_request, quint64 plugs);
     // A job of the object itself (login, firmware): runs without link and
     // chip connection, requester 0, ends through its callbacks.
     SQvCommQueueParam *new_own_job();
@@ -281,8 +311,9 @@ private:
     void give_up_upgrade();
     // A new plug (or link): the open question and the upgrade state belong
     // to the device that was there, unless the bridge was sent away by the
-    // upgrade itself.
-    void new_plug(bool logged_in);
+    // upgrade itself, or left while its download ran and comes back in its
+    // boot loader.
+    void new_plug(bool logged_in, bool boot_loader);
     void end_upgrade();
 
     // Bridge firmware download (comm_operate_firmware.cpp).
@@ -292,7 +323,7 @@ private:
     void request_message(EQvMessageType type, const QString &title, const QString &text, SQvCommRxParam *answer);
     void firmware_not_matched();
     bool question_is_open(quint64 number) const;
-    void act_on_answer(EQvMessageValue value, const SQvCommRxParam &answer);
+    void act_on_answer(EQvMessageValue value);
     void act_on_waiting_answer();
     SQvCommQueueParam *new_boot_job();
     void run_boot_sequence();
@@ -302,10 +333,14 @@ private:
     void post_verify_and_start();
     static bool boot_information_end(void *owner, SQvCommRxParam *answer);
     static bool download_end(void *owner, SQvCommRxParam *answer);
+    static bool download_error(void *owner, SQvCommRxParam *answer);
+    static bool verify_end(void *owner, SQvCommRxParam *answer);
     static bool enter_boot_error(void *owner, SQvCommRxParam *answer);
     static bool boot_error(void *owner, SQvCommRxParam *answer);
     static bool verify_error(void *owner, SQvCommRxParam *answer);
     void do_reset(bool emit_dev);
+    // The link changed (a plug answer acted on, a link switch, a reset).
+    void next_link_generation();
     void report_answer(const SQvCommRxParam &answer);
     // The log line of a register read, write or list read.
     static QString register_request_text(const SQvCommStep &step);
@@ -323,6 +358,9 @@ private:
     std::atomic<bool> m_link_established{false};
     std::atomic<bool> m_chip_connected{false};
     std::atomic<bool> m_device_absent{false};
+    std::atomic<quint64> m_link_generation{1};
+    // Taken by each change of generation and by the chip flag set for one.
+    QMutex m_generation_lock;
     bool m_progress_on = true;
     bool m_status_on = true;
     bool m_queued_mode = false;
@@ -350,6 +388,12 @@ private:
     bool m_awaiting_answer = false;
     // The answer the queue works on: copies of the adapter's answers.
     SQvCommRxParam m_answer;
+    // The plug answers the link had given when m_answer came.
+    quint64 m_answer_plugs = 0;
+    // The plug answers the link had given when it was found up (its log-in
+    // answered, or a link without log-in reported its device): those are
+    // of older plugs and change nothing while it stays up.
+    quint64 m_link_plug = 0;
 
     ENext m_next = ENext::None;
     bool m_driving = false;
@@ -388,6 +432,19 @@ private:
     quint8 m_upgrade_attempts = 0;
     quint8 m_jump_count = 0;
     quint32 m_last_plug_state = 3;
+    // The bridge board as the last plug answer found it.
+    enum class EBoard { Absent, Application, BootLoader };
+    EBoard m_board = EBoard::Absent;
+    // The board's flash may hold part of an image: a download was posted
+    // and no whole image has been checked (E4) since, nor has a board come
+    // up running its application. Such a board is never started (E5)
+    // without its image being checked first.
+    bool m_flash_incomplete = false;
+    // The board left while its download ran. Until a board logs in, the
+    // question asked about the cut download stands (and so does the
+    // upgrade once accepted); a board that comes back in its boot loader is
+    // taken as that board.
+    bool m_cut_board_expected = false;
     // Each plug answer (a device logged in or out) and each link switch is
     // a new plug; its number.
     quint64 m_plug = 0;

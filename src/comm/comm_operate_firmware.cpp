@@ -108,6 +108,7 @@ void CQvCommOperate::give_up_upgrade()
 {
     end_upgrade();
     m_return_expected = false;
+    m_cut_board_expected = false;
     do_reset(true);
     log(QStringLiteral("Failed to upgrade firmware: Maximum number of times exceeded."), EQvLogType::Error, true);
     request_message(QV_MESSAGE_ERROR, QStringLiteral("Error"),
@@ -137,7 +138,7 @@ void CQvCommOperate::message_on_changed(EQvMessageValue value, SQvCommRxParam *a
         m_waiting_answer = SWaitingAnswer{true, value, *answer};
         return;
     }
-    act_on_answer(value, *answer);
+    act_on_answer(value);
 }
 
 bool CQvCommOperate::question_is_open(quint64 number) const
@@ -152,23 +153,30 @@ void CQvCommOperate::act_on_waiting_answer()
     const SWaitingAnswer waiting = m_waiting_answer;
     m_waiting_answer = SWaitingAnswer();
     if (question_is_open(waiting.answer.question))
-        act_on_answer(waiting.value, waiting.answer);
+        act_on_answer(waiting.value);
 }
 
-void CQvCommOperate::act_on_answer(EQvMessageValue value, const SQvCommRxParam &answer)
+void CQvCommOperate::act_on_answer(EQvMessageValue value)
 {
     m_question = SQuestion();
     m_waiting_answer = SWaitingAnswer();
     if (value != QV_MESSAGE_ACCEPTED || !check_firmware_file(nullptr)) {
         end_upgrade();
+        m_cut_board_expected = false;
         firmware_not_matched();
         return;
     }
     m_upgrade_requested = true;
-    if (answer.state == 1)
-        run_boot_sequence();
-    else
-        post_enter_boot_job();
+    // Where the board is now, as its last plug answer found it (the record
+    // that came with the question may be older than that).
+    switch (m_board) {
+    case EBoard::BootLoader: run_boot_sequence(); break;
+    case EBoard::Application: post_enter_boot_job(); break;
+    case EBoard::Absent:
+        // The board whose download was cut is downloaded when it is back
+        // in its boot loader.
+        break;
+    }
 }
 
 bool CQvCommOperate::select_firmware(const QString &name)
@@ -227,13 +235,17 @@ void CQvCommOperate::run_boot_sequence()
     SQvCommQueueParam *job = new_boot_job();
     job->error_handler = &CQvCommOperate::boot_error;
     if (!m_upgrade_requested) {
-        choose_firmware(SQvFirmwareEntry());
+        // A flash that may hold part of an image is checked against the
+        // image it was to get, unless the boot loader names another.
+        if (!m_flash_incomplete)
+            choose_firmware(SQvFirmwareEntry());
         job->steps.append(boot_step(k_boot_information));
         job->end_handler = &CQvCommOperate::boot_information_end;
         start_comm(job, true);
         return;
     }
     job->end_handler = &CQvCommOperate::download_end;
+    job->error_handler = &CQvCommOperate::download_error;
     if (m_upgrade_attempts > k_download_attempts) {
         delete job;
         give_up_upgrade();
@@ -249,6 +261,8 @@ void CQvCommOperate::run_boot_sequence()
     }
     // After the download the bridge restarts into the new application.
     m_return_expected = true;
+    // From its erase on, the flash holds no whole image until E4 checked one.
+    m_flash_incomplete = true;
     start_comm(job, true);
 }
 
@@ -277,17 +291,19 @@ void CQvCommOperate::check_boot_information(const SQvCommRxParam &answer)
         }
     }
 
+    // A flash that may hold part of an image is never started plainly: its
+    // image is checked first (a failed check asks the user).
     if (candidates <= 1) {
-        if (!m_fw_file.isEmpty())
+        if (!m_fw_file.isEmpty() || m_flash_incomplete)
             post_verify_and_start();
         else
             post_start_job();
         return;
     }
-    if (m_jump_count < k_plain_starts) {
+    if (m_jump_count < k_plain_starts && !m_flash_incomplete) {
         post_start_job();
         ++m_jump_count;
-    } else if (!m_fw_file.isEmpty()) {
+    } else if (!m_fw_file.isEmpty() || m_flash_incomplete) {
         post_verify_and_start();
     }
 }
@@ -306,6 +322,7 @@ void CQvCommOperate::post_verify_and_start()
         return;
     SQvCommQueueParam *job = new_boot_job();
     job->error_handler = &CQvCommOperate::verify_error;
+    job->end_handler = &CQvCommOperate::verify_end;
     job->steps = CQvFirmwareImage::verify_steps(image);
     start_comm(job, true);
 }
@@ -319,8 +336,31 @@ bool CQvCommOperate::boot_information_end(void *owner, SQvCommRxParam *answer)
 
 bool CQvCommOperate::download_end(void *owner, SQvCommRxParam *)
 {
+    if (owner == nullptr)
+        return false;
+    auto *self = static_cast<CQvCommOperate *>(owner);
+    ++self->m_upgrade_attempts;
+    // The whole image was written and checked.
+    self->m_flash_incomplete = false;
+    return true;
+}
+
+bool CQvCommOperate::download_error(void *owner, SQvCommRxParam *answer)
+{
+    if (owner == nullptr)
+        return false;
+    auto *self = static_cast<CQvCommOperate *>(owner);
+    // Cut by the board's loss (the plug answer came first): the question
+    // is that board's, when it comes back in its boot loader.
+    if (self->m_board == EBoard::Absent)
+        self->m_cut_board_expected = true;
+    return boot_error(owner, answer);
+}
+
+bool CQvCommOperate::verify_end(void *owner, SQvCommRxParam *)
+{
     if (owner != nullptr)
-        ++static_cast<CQvCommOperate *>(owner)->m_upgrade_attempts;
+        static_cast<CQvCommOperate *>(owner)->m_flash_incomplete = false;
     return true;
 }
 

@@ -161,6 +161,10 @@ struct SQvCommQueueParam
     // without a handler). Without it the handlers and checks are called in
     // the communication thread.
     std::shared_ptr<CQvJobOwner> owner_guard;
+    // Stamped by the queue (whatever the requester set): the link
+    // generation the job was taken on, then the one it ran on
+    // (CQvCommOperate::link_generation).
+    quint64 link_generation = 0;
 };
 
 // One answer. The adapter owns exactly one and every answer pointer refers
@@ -183,9 +187,10 @@ struct SQvCommRxParam
 // answer, while it runs on the owner's thread (CQvCommOperate::ended_job).
 struct SQvJobEnd
 {
-    void *user = nullptr;    // the job's user pointer
-    quint32 step_index = 0;  // the step the job ended at: its last, or the one that failed
-    SQvCommStep step;        // a copy of that step
+    void *user = nullptr;         // the job's user pointer
+    quint32 step_index = 0;       // the step the job ended at: its last, or the one that failed
+    SQvCommStep step;             // a copy of that step
+    quint64 link_generation = 0;  // the link generation the job ran on (taken on, when it never ran)
 };
 
 // A finished step kept for the launcher's register synchronisation.

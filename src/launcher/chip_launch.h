@@ -117,6 +117,13 @@ public:
     // the box (when given) shows the reason and offers to try again.
     void connect_wireless_adb(QMessageBox *box);
     bool build_register_page();
+    // Inside the end or error handler of a job that names the launcher's
+    // guard (run by the queue on this thread): whether the job ran on the
+    // link in use now, no plug event, link switch or reset having come since
+    // (CQvCommOperate::link_generation). An end from another link acts on
+    // nothing: the board it ran on may have gone, another come in. True
+    // outside such a handler.
+    bool ended_job_on_current_link() const;
 
     // Field writes.
     bool make_write_step(SQvCommStep &step, quint32 kind, quint32 address, quint32 value);

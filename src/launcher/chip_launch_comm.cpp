@@ -132,6 +132,12 @@ bool CQvChipLaunch::init_comm(QString *message)
     return true;
 }
 
+bool CQvChipLaunch::ended_job_on_current_link() const
+{
+    const SQvJobEnd *end = CQvCommOperate::ended_job();
+    return end == nullptr || (comm != nullptr && end->link_generation == comm->link_generation());
+}
+
 bool CQvChipLaunch::init_status_bar()
 {
     if (!bar_layout || !tool_bar)

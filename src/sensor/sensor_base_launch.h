@@ -282,12 +282,14 @@ public:
     // The engineer's actions on the chip's connection, counted as they
     // happen: each Connect and Disconnect begins a new one. A Connect,
     // Reset or command job carries the one it was started in (as its user
-    // pointer); its end stands while no newer one began, and one that no
-    // longer stands changes no flag, logs no success and loads nothing (a
-    // good Reset to defaults still shows the defaults the chip holds). An
-    // unplug ends the jobs taken before it as failed (the queue's reset);
-    // a Connect whose end came before the unplug, and reaches the launcher
-    // after it, finds no link and connects nothing.
+    // pointer), and the queue stamps it with the link generation it ran on;
+    // its end stands while no newer action began and the link is the one
+    // it ran on (ended_job_on_current_link). One that no longer stands
+    // changes no flag, logs no success and loads nothing (a good Reset to
+    // defaults still shows the defaults the chip holds, when that chip is
+    // still the one linked). A Connect whose end reaches the launcher after
+    // an unplug, or after an unplug and another board's log-in, connects
+    // nothing.
     quintptr connection_action = 0;
     // Inside the handler of a Connect, Reset or command job: whether its
     // end still stands. command: a command job's end that no longer stands

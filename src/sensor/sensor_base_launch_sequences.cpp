@@ -40,8 +40,9 @@ bool standing_handler(void *owner, SQvCommRxParam *answer)
 }
 
 // The end of a good Reset: the chip holds its defaults now whether or not
-// the end stands, and the page shows them, as the synchronisation of the
-// job's steps shows what they wrote; the rest only while it stands.
+// the end stands, and the page shows them while that chip is the one
+// linked, as the synchronisation of the job's steps shows what they wrote;
+// the rest only while it stands.
 bool reset_end(void *owner, SQvCommRxParam *answer)
 {
     auto *launch = static_cast<CQvSensorBaseLaunch *>(owner);
@@ -49,7 +50,8 @@ bool reset_end(void *owner, SQvCommRxParam *answer)
         return false;
     if (launch->ended_job_stands(false))
         return launch->sensor_base_reset_end_handler(launch, answer);
-    launch->restore_default_regs();
+    if (launch->ended_job_on_current_link())
+        launch->restore_default_regs();
     return false;
 }
 
@@ -137,7 +139,7 @@ bool CQvSensorBaseLaunch::ended_job_stands(bool command)
     // A handler called by other code than the queue's end of the job.
     if (end == nullptr)
         return true;
-    if (reinterpret_cast<quintptr>(end->user) == connection_action)
+    if (reinterpret_cast<quintptr>(end->user) == connection_action && ended_job_on_current_link())
         return true;
     // Jobs end in the order they were handed over: the oldest name waiting
     // is this job's.
@@ -253,8 +255,14 @@ bool CQvSensorBaseLaunch::sensor_base_connect_end_handler(void *owner, SQvCommRx
     // connection to report, count or load pages for.
     if (comm == nullptr || !comm->is_link_established())
         return false;
+    // Connected on the link the Connect ran on, unless that link has gone
+    // by now (decided against the queue's own record of the change).
+    const SQvJobEnd *end = CQvCommOperate::ended_job();
+    if (end == nullptr)
+        comm->set_chip_connected(true);
+    else if (!comm->set_chip_connected(true, end->link_generation))
+        return false;
     log_line(QStringLiteral("Connected successfully."), EQvLogType::Info);
-    comm->set_chip_connected(true);
     // The switch shows the Connect that stands, also where news of a device
     // gone and back before it came later.
     if (switch_connect != nullptr)

@@ -529,6 +529,76 @@ private slots:
         QCOMPARE(booting, 2);
     }
 
+    // The board is pulled out while its download runs and plugged back in
+    // its boot loader, half written: it is never started before a whole
+    // image was written and checked. The question asked when the download
+    // was cut stands for the board that comes back (before, after or while
+    // it is out), and its Yes writes the whole image.
+    void a_download_cut_by_an_unplug_is_never_started_data()
+    {
+        QTest::addColumn<int>("commands");    // boot commands sent before the unplug (E1, E2, ...)
+        QTest::addColumn<QString>("answer");  // "after": once back, "while out": before the plug, "no"
+        QTest::newRow("first chunk, yes when back") << 2 << "after";
+        QTest::newRow("erase, yes when back") << 1 << "after";
+        QTest::newRow("third chunk, yes when back") << 4 << "after";
+        QTest::newRow("first chunk, yes while out") << 2 << "while out";
+        QTest::newRow("first chunk, no, replugged") << 2 << "no";
+    }
+
+    void a_download_cut_by_an_unplug_is_never_started()
+    {
+        QFETCH(int, commands);
+        QFETCH(QString, answer);
+        const QByteArray image = image_of(100);
+        const QString path = write_firmware("fw20.bin", firmware_file(image));
+        // The boot loader's text names no entry of the table: nothing tells
+        // which image it should hold.
+        make_comm(table_of({{"QV32F1 V2.0", path, ""}}));
+        comm->device_on_changed(true);
+        QCOMPARE(message(0).text, upgrade_question("QV32F1 V2.0"));
+        // The enter-boot frame, then the boot commands, one report each.
+        board->unplug_after_reports(1 + commands);
+        answer_last_question(QV_MESSAGE_ACCEPTED);
+        QTRY_VERIFY_WITH_TIMEOUT(!board->is_plugged(), k_wait_ms);
+        QCOMPARE(message(1).text, QString("Upgrade firmware failed, do you want to upgrade again?"));
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QVERIFY(board->in_boot_loader());
+        QVERIFY(board->flash().left(100) != image);
+        board->set_identity(k_prefix, k_new_identity);
+
+        if (answer == "while out")
+            answer_last_question(QV_MESSAGE_ACCEPTED);
+        if (answer == "no") {
+            answer_last_question(QV_MESSAGE_DECLINED);
+            QTRY_VERIFY_WITH_TIMEOUT(probe->events().contains("status 0 Firmware not match"), k_wait_ms);
+        }
+        board->clear_history();
+        board->plug();
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        if (answer == "after") {
+            // Nothing is sent while the question is open.
+            QCOMPARE(request_names(board->requests()), QStringList());
+            answer_last_question(QV_MESSAGE_ACCEPTED);
+        }
+        if (answer == "no") {
+            // Declined: the half image is checked, never started, and the
+            // engineer asked again.
+            QTRY_COMPARE_WITH_TIMEOUT(probe->messages.size(), 3, k_wait_ms);
+            QVERIFY(qv_drain_comm(comm, k_wait_ms));
+            QVERIFY(!request_names(board->requests()).contains("E5"));
+            QVERIFY(board->in_boot_loader());
+            QVERIFY(!comm->is_link_established());
+            QCOMPARE(probe->messages.at(2).type, QV_MESSAGE_QUESTION);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(request_names(board->requests()), (QStringList{"E1", "E2", "E2", "E2", "E2", "E4", "E5", "01/20"}));
+        QCOMPARE(board->flash().left(100), image);
+        QCOMPARE(probe->messages.size(), 2);
+        QCOMPARE(probe->firmware.last(), QString("QV32F1 V2.0"));
+    }
+
     void a_boot_loader_without_a_request_is_started_data()
     {
         QTest::addColumn<QByteArray>("boot_text");

@@ -1222,6 +1222,123 @@ private slots:
                  1);
     }
 
+    // The board is pulled out and plugged in twice while the communication
+    // thread is busy, so the link's plug answers of the first time reach the
+    // queue only after the device events of the second: the log-in that the
+    // first one's answer starts runs on the board that is in now, and the
+    // second one's answers, which come after it, belong to an older plug.
+    // They change nothing: the link stays up, without a second log-in, and a
+    // read handed over then runs.
+    void plug_answers_of_an_older_plug_change_nothing()
+    {
+        make_comm();
+        link();
+        QSemaphore entered;
+        QSemaphore go_on[2];
+        const auto hold = [&](int n) {
+            QVERIFY(QMetaObject::invokeMethod(
+                comm,
+                [&entered, &go_on, n]() {
+                    entered.release();
+                    go_on[n].tryAcquire(1, k_wait_ms);
+                },
+                Qt::QueuedConnection));
+        };
+        hold(0);
+        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        // Held: the board goes and comes; its events wait in this order.
+        board->unplug();
+        board->plug();
+        comm->device_on_changed(false);
+        comm->device_on_changed(true);
+        hold(1);
+        comm->device_on_changed(false);
+        comm->device_on_changed(true);
+        go_on[0].release();
+        // The first events were handled (the link closed the board and
+        // opened it again); the board goes and comes once more before the
+        // second ones are.
+        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        board->unplug();
+        board->plug();
+        go_on[1].release();
+
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QVERIFY(comm->is_link_established());
+        // One log-in (01/20).
+        const QList<SQvSimBridgeRequest> requests = board->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(int(requests.first().command), 0x01);
+        QCOMPARE(int(requests.first().sub_command), 0x20);
+        QCOMPARE(probe->devices, (QList<QPair<bool, ushort>>{{false, 0}, {true, 3}}));
+        QVERIFY(!comm->is_device_absent());
+
+        comm->set_chip_connected(true);
+        log->take();
+        board->set_register_value(0x34, 0x10, 0x1234);
+        QVERIFY(comm->start_comm(job_of({read_step(0x10, 1)}, probe.get()), true));
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(probe->ends().size(), 1);
+        QVERIFY(probe->ends().first().ok);
+        QCOMPARE(probe->ends().first().answer.data[0], 0x1234u);
+        for (const QString &record : log->take())
+            QVERIFY2(!record.contains("Failed"), qPrintable(record));
+    }
+
+    // The link generation changes with the link, not with every device
+    // event: the driver link answers each event (of any USB device or disk)
+    // with "found" while it stays up, and a stick pulled out leaves the
+    // bridge open; an end from before such an event still belongs to the
+    // link in use. A board pulled out, plugged in, a link switch or a reset
+    // is another link.
+    void the_link_generation_follows_the_link_data()
+    {
+        QTest::addColumn<int>("interface");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("driver link, a device plugged") << 5 << "plugged" << false;
+        QTest::newRow("bridge, a stick pulled") << 0 << "pulled" << false;
+        QTest::newRow("bridge, the board pulled") << 0 << "board pulled" << true;
+        QTest::newRow("bridge, a link switch") << 0 << "switch" << true;
+        QTest::newRow("bridge, a reset") << 0 << "reset" << true;
+    }
+
+    void the_link_generation_follows_the_link()
+    {
+        QFETCH(int, interface);
+        QFETCH(QString, event);
+        QFETCH(bool, changes);
+        CQvFakeDriverLibrary fake;
+        QVERIFY2(fake.load(), qPrintable(fake.error()));
+        fake.reset();
+        fake.add_interface("/dev/fake0", true);
+        make_comm(QvFirmwareTable(), CQvFakeDriverLibrary::path());
+        if (interface == 5) {
+            QVERIFY(comm->change_comm_type(5));
+            QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+            QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        } else {
+            link();
+        }
+        const quint64 generation = comm->link_generation();
+        if (event == "plugged" || event == "pulled") {
+            comm->device_on_changed(event == "plugged");
+        } else if (event == "board pulled") {
+            board->unplug();
+            comm->device_on_changed(false);
+        } else if (event == "switch") {
+            comm->change_comm_type(1);
+        } else {
+            comm->reset();
+        }
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(comm->link_generation() != generation, changes);
+        if (!changes)
+            QVERIFY(comm->is_link_established());
+        close_comm();
+        fake.reset();
+    }
+
     void destruction_ends_both_threads()
     {
         make_comm();
