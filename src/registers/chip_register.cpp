@@ -556,13 +556,11 @@ void CQvChipRegister::update_fields(bool update_last)
         };
         field->set_value(share(value, field->get_value()));
         if (update_last) {
-            if (value == last_value) {
-                field->commit_value();
-            } else {
-                // The page shows a change the chip does not hold: the field
-                // commits only what the chip holds.
-                field->set_last_value(share(last_value, field->get_last_value()));
-            }
+            // The field commits what the chip holds of each of its
+            // registers: the page may show a change the chip does not
+            // hold, here or in another register of the field that has not
+            // been answered.
+            field->set_last_value(field->take_from_registers(field->get_last_value(), true));
         }
         field->refresh_from_register(addr);
     }
