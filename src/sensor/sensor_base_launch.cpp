@@ -150,8 +150,7 @@ void CQvSensorBaseLaunch::reset_state()
     linkage_source_fields.clear();
     channel_status_labels.clear();
     loading_percents.clear();
-    loading_phase = ELoadingPhase::not_started;
-    loading_ok = false;
+    lifecycle = SLifecycle();
     loading_bar.clear();
     record_snapshot.clear();
     record_empty_cells.clear();

@@ -123,7 +123,7 @@ public:
     // --- chip choice and module loading
     bool show_chip_dialog(bool show);
     void set_chip_name(const QString &name);
-    // Loads the chip's modules, once per chip (see loading_phase).
+    // Loads the chip's modules, once per chip (see lifecycle.loading).
     bool load_modules();
     bool show_loading_dialog(bool show);
     void finish_loading(bool ok, const QString &error);
@@ -270,25 +270,52 @@ public:
 
     QList<SLoadingStep> loading_steps;
     QList<quint8> loading_percents;
-    // The loading of the chip's pages (load_modules, or the chip's own
-    // loading process), recorded as it goes: one per chip. A request to
-    // load while it runs joins it; one after it ended has its result.
-    enum class ELoadingPhase { not_started, running, ended };
-    ELoadingPhase loading_phase = ELoadingPhase::not_started;
-    bool loading_ok = false;
     // The loading dialog's bar, which the progress goes to.
     QPointer<QProgressBar> loading_bar;
 
-    // The engineer's actions on the chip's connection, counted as they
-    // happen: each Connect and Disconnect begins a new one. A Connect,
-    // Reset or command job carries the one it was started in (as its user
-    // pointer); its end stands while no newer one began, and one that no
-    // longer stands changes no flag, logs no success and loads nothing (a
-    // good Reset to defaults still shows the defaults the chip holds). An
-    // unplug ends the jobs taken before it as failed (the queue's reset);
-    // a Connect whose end came before the unplug, and reaches the launcher
-    // after it, finds no link and connects nothing.
-    quintptr connection_action = 0;
+    // The launcher's lifecycle, in one place. Each member is recorded where
+    // its event happens, never taken from other values: which chip the
+    // page values stand for, what a job's end may still change.
+    enum class ELoadingPhase { not_started, running, ended };
+    struct SLifecycle
+    {
+        // The engineer's actions on the chip's connection, counted as they
+        // happen: each Connect and Disconnect begins a new one. A Connect,
+        // Reset or command job carries the one it was started in (as its
+        // user pointer); its end stands while no newer one began, and one
+        // that no longer stands changes no flag, logs no success and loads
+        // nothing (a good Reset to defaults still shows the defaults the
+        // chip holds; a failed mode change still puts the mode box back).
+        // An unplug ends the jobs taken before it as failed (the queue's
+        // reset); a Connect whose end came before the unplug, and reaches
+        // the launcher after it, finds no link and connects nothing.
+        quintptr action = 0;
+        // The link generation the current action was made on; set by the
+        // link's side of the launcher (0 until it is).
+        quint64 link_generation = 0;
+        // A chip was chosen (its name the launcher's own, or a button of
+        // the chip-choice dialog): a Connect before it loads no pages.
+        bool chip_chosen = false;
+        // The loading of the chip's pages (load_modules, or the chip's own
+        // loading process): one per chip. A request to load while it runs
+        // joins it; one after it ended has its result.
+        ELoadingPhase loading = ELoadingPhase::not_started;
+        bool loading_ok = false;
+        // The reading job of the graph loop the queue holds (its user
+        // pointer, 0 for none): one at a time, and only its end starts the
+        // next one. Whether the loop runs is refresh_running; a loop
+        // stopped with no reading held gives the register pages their
+        // flags back at once, one with a reading held at that reading's
+        // end.
+        quintptr reading = 0;
+        // The Resets to defaults on their way, oldest first, by the number
+        // under which each recorded in the registers the defaults the chip
+        // holds once it ended well (CQvRegisterWrites). The registers take
+        // them only then, keeping what the engineer changed meanwhile; a
+        // write built meanwhile waits for the Reset's end.
+        QList<quint64> resets;
+    };
+    SLifecycle lifecycle;
     // Inside the handler of a Connect, Reset or command job: whether its
     // end still stands. command: a command job's end that no longer stands
     // is taken off pending_commands here.
@@ -305,12 +332,11 @@ public:
     // more.
     QList<CQvChipRegister *> switched_regs;
     QList<SQvCommStep> last_read_steps;
-    // The reading job the queue holds (its user pointer, 0 for none): one
-    // at a time, and only its end starts the next one. What its registers'
-    // and fields' histories held before it, put back when it fails, so
-    // that a reading lands whole or not at all.
+    // The last reading job's tag (its user pointer; the one the queue holds
+    // is lifecycle.reading). What its registers' and fields' histories
+    // held before it, put back when it fails, so that a reading lands whole
+    // or not at all.
     quintptr reading_tag = 0;
-    quintptr reading_in_flight = 0;
     // What a reading was posted for: the charts and lamps shown then (its
     // registers), the page's record stamp and the loop it belongs to. Its
     // line takes those columns, in that recording, or is not written.
@@ -441,7 +467,18 @@ public:
     // Hands a job of the launcher to the queue: whether the queue took it,
     // decided at once from the queue's state (no thread waits for another).
     bool hand_job_to_queue(SQvCommQueueParam *job);
-    void restore_default_regs();
+    // The registers of the register bar take their defaults, which the
+    // chip holds after the Reset to defaults recorded under reset (0: none
+    // recorded; the page then shows them whole).
+    void restore_default_regs(quint64 reset = 0);
+    // A good Reset to defaults ended (inside its handler, or called by
+    // other code): the registers take the defaults it recorded.
+    void reset_to_defaults_ended();
+    // The Reset to defaults job recorded its defaults under number.
+    void record_reset(SQvCommQueueParam *job, quint64 number);
+    // The loading of a connected chip: its own loading process, or the
+    // module loading.
+    void load_connected_chip();
     bool run_loading_process(const SQvSensorChipRecord &record);
     bool apply_linkage_entry(quint32 value, const SQvSensorLinkEntry &entry);
     bool apply_linked_combo(quint32 value, const SQvSensorLinkEntry &entry, CQvComboBox *target);
