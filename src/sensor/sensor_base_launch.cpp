@@ -498,10 +498,15 @@ bool CQvSensorBaseLaunch::reset_end_operation(void *, SQvCommRxParam *, QString 
 
 bool CQvSensorBaseLaunch::mode_error_operation(void *, SQvCommRxParam *, const QString &, QString &)
 {
+    show_current_mode();
+    return true;
+}
+
+void CQvSensorBaseLaunch::show_current_mode()
+{
     // A later work mode still on its way shows until its own end.
     if (!work_mode_pending())
         set_work_mode_combo(current_mode);
-    return true;
 }
 
 bool CQvSensorBaseLaunch::mode_end_operation(void *, SQvCommRxParam *, const QString &command, QString &)

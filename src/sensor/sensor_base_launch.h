@@ -117,6 +117,9 @@ public:
     bool is_work_mode(const QString &name) const;
     // A command of such a name was handed to the queue and has not ended.
     bool work_mode_pending() const;
+    // "cmb_work_mode" shows the mode the chip holds (current_mode), unless
+    // a later work mode is on its way.
+    void show_current_mode();
     // Loads the document again and gives the element's children.
     QList<QDomElement> reload_child_elements(CQvXmlOperate *document, const QDomElement &element);
 

@@ -66,7 +66,7 @@ bool mode_error(void *owner, SQvCommRxParam *answer)
         return false;
     if (launch->ended_job_stands(true))
         return launch->sensor_base_mode_error_handler(launch, answer);
-    launch->set_work_mode_combo(launch->current_mode);
+    launch->show_current_mode();
     return false;
 }
 

@@ -291,6 +291,50 @@ private slots:
         QCOMPARE(low->get_last_value(), 0x3u);
     }
 
+    // LOW = 3 typed and written whole (Single Write), then HIGH = 5 typed
+    // and written as a Block Write before the first write's answer; the
+    // board takes none of the first write's tries. The Block Write changes
+    // only HIGH's bits of what the chip holds (0x50), not those the first
+    // write sent (0x53): the page keeps LOW = 3 as a change of its own.
+    // When the first write goes well the chip holds both (0x53).
+    void a_block_write_behind_a_write_that_fails_changes_only_its_bits_data()
+    {
+        QTest::addColumn<bool>("first_fails");
+        QTest::addColumn<quint32>("chip");
+        QTest::newRow("first write fails") << true << 0x50u;
+        QTest::newRow("first write taken") << false << 0x53u;
+    }
+
+    void a_block_write_behind_a_write_that_fails_changes_only_its_bits()
+    {
+        QFETCH(bool, first_fails);
+        QFETCH(quint32, chip);
+        load_maps();
+        page(QStringLiteral("DSP"));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        CQvChipRegField *high = rig->field(QStringLiteral("HIGH"));
+        rig->board()->set_register_value(k_dev, 0x105, 0x00);
+        QVERIFY(rig->single_read(c));
+
+        low->get_value_control()->set_value(3);
+        // Every try of the first write (one report each) is lost.
+        if (first_fails)
+            rig->board()->fail_writes(4);
+        c->write_on_clicked(false);
+        high->get_value_control()->set_value(5);
+        QVERIFY(rig->layout()->write_fields({high}, true));
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), chip);
+        QCOMPARE(c->get_last_value(), chip);
+        QCOMPARE(c->get_value(), 0x53u);
+        QCOMPARE(low->get_value(), 0x3u);
+        QCOMPARE(low->get_last_value(), chip & 0xFu);
+        QCOMPARE(high->get_value(), 0x5u);
+        QCOMPARE(high->get_last_value(), 0x5u);
+    }
+
     void refused_block_write_commits_nothing()
     {
         load_maps();
