@@ -175,19 +175,27 @@ private slots:
     // page at 0x00: the engineer types LOW = 3 and writes the whole register
     // (Single Write, the bar's Write, Write All or its prefix form), then at
     // once types HIGH = 5 and writes HIGH's bits. The second job builds on
-    // what the first one sends: the chip ends at 0x53, and so does the page.
+    // what the chip holds once the first one ended: the chip ends at 0x53,
+    // and so does the page. When the board takes none of the first write's
+    // tries ("lost"), the second changes only HIGH's bits (0x50), and the
+    // page keeps LOW = 3 as a change of its own.
     void a_write_built_behind_a_whole_register_write_builds_on_it_data()
     {
         QTest::addColumn<QString>("first");
-        QTest::newRow("Single Write") << QStringLiteral("single");
-        QTest::newRow("bar Write") << QStringLiteral("bar");
-        QTest::newRow("bar Write All") << QStringLiteral("all");
-        QTest::newRow("Write All with a prefix") << QStringLiteral("prefix");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("Single Write") << QStringLiteral("single") << false;
+        QTest::newRow("bar Write") << QStringLiteral("bar") << false;
+        QTest::newRow("bar Write All") << QStringLiteral("all") << false;
+        QTest::newRow("Write All with a prefix") << QStringLiteral("prefix") << false;
+        QTest::newRow("Single Write, lost") << QStringLiteral("single") << true;
+        QTest::newRow("bar Write, lost") << QStringLiteral("bar") << true;
     }
 
     void a_write_built_behind_a_whole_register_write_builds_on_it()
     {
         QFETCH(QString, first);
+        QFETCH(bool, lost);
+        const quint32 chip = lost ? 0x50u : 0x53u;
         load_maps();
         page(QStringLiteral("DSP"));
         CQvChipRegister *c = rig->reg(QStringLiteral("C"));
@@ -206,6 +214,9 @@ private slots:
 
         low->get_value_control()->set_value(3);
         QCOMPARE(c->get_value(), 0x03u);
+        // Every try of the first write (one report each) is lost.
+        if (lost)
+            rig->board()->fail_writes(4);
         if (first == QLatin1String("single")) {
             c->write_on_clicked(false);
         } else if (first == QLatin1String("bar")) {
@@ -220,11 +231,11 @@ private slots:
         QVERIFY(rig->layout()->write_fields({high}, true));
         QVERIFY(qv_drain_comm(rig->comm()));
 
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), chip);
         QCOMPARE(c->get_value(), 0x53u);
-        QCOMPARE(c->get_last_value(), 0x53u);
+        QCOMPARE(c->get_last_value(), chip);
         QCOMPARE(low->get_value(), 0x3u);
-        QCOMPARE(low->get_last_value(), 0x3u);
+        QCOMPARE(low->get_last_value(), chip & 0xFu);
         QCOMPARE(low->get_value_control()->value(), 0x3u);
         QCOMPARE(high->get_value(), 0x5u);
         QCOMPARE(high->get_last_value(), 0x5u);
@@ -289,50 +300,6 @@ private slots:
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
         QCOMPARE(c->get_last_value(), 0x53u);
         QCOMPARE(low->get_last_value(), 0x3u);
-    }
-
-    // LOW = 3 typed and written whole (Single Write), then HIGH = 5 typed
-    // and written as a Block Write before the first write's answer; the
-    // board takes none of the first write's tries. The Block Write changes
-    // only HIGH's bits of what the chip holds (0x50), not those the first
-    // write sent (0x53): the page keeps LOW = 3 as a change of its own.
-    // When the first write goes well the chip holds both (0x53).
-    void a_block_write_behind_a_write_that_fails_changes_only_its_bits_data()
-    {
-        QTest::addColumn<bool>("first_fails");
-        QTest::addColumn<quint32>("chip");
-        QTest::newRow("first write fails") << true << 0x50u;
-        QTest::newRow("first write taken") << false << 0x53u;
-    }
-
-    void a_block_write_behind_a_write_that_fails_changes_only_its_bits()
-    {
-        QFETCH(bool, first_fails);
-        QFETCH(quint32, chip);
-        load_maps();
-        page(QStringLiteral("DSP"));
-        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
-        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
-        CQvChipRegField *high = rig->field(QStringLiteral("HIGH"));
-        rig->board()->set_register_value(k_dev, 0x105, 0x00);
-        QVERIFY(rig->single_read(c));
-
-        low->get_value_control()->set_value(3);
-        // Every try of the first write (one report each) is lost.
-        if (first_fails)
-            rig->board()->fail_writes(4);
-        c->write_on_clicked(false);
-        high->get_value_control()->set_value(5);
-        QVERIFY(rig->layout()->write_fields({high}, true));
-        QVERIFY(qv_drain_comm(rig->comm()));
-
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), chip);
-        QCOMPARE(c->get_last_value(), chip);
-        QCOMPARE(c->get_value(), 0x53u);
-        QCOMPARE(low->get_value(), 0x3u);
-        QCOMPARE(low->get_last_value(), chip & 0xFu);
-        QCOMPARE(high->get_value(), 0x5u);
-        QCOMPARE(high->get_last_value(), 0x5u);
     }
 
     void refused_block_write_commits_nothing()
