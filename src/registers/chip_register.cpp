@@ -435,9 +435,9 @@ bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits, quint
     return first;
 }
 
-void CQvChipRegister::add_waiting_write(const QObject *write)
+void CQvChipRegister::add_waiting_write(const QObject *write, std::function<void()> wake)
 {
-    waiting_writes.append({write, 0});
+    waiting_writes.append({write, std::move(wake), 0});
 }
 
 bool CQvChipRegister::is_next_waiting(const QObject *write) const
@@ -461,8 +461,8 @@ quint32 CQvChipRegister::take_waiting_write(const QObject *write)
 
 void CQvChipRegister::notify_waiting() const
 {
-    if (sent_values.isEmpty() && !waiting_writes.isEmpty()) {
-        emit const_cast<CQvChipRegister *>(this)->m_writes_settled();
+    if (sent_values.isEmpty() && !waiting_writes.isEmpty() && waiting_writes.first().wake) {
+        waiting_writes.first().wake();
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <functional>
+
 class CQvAttributeReader;
 class CQvChipRegField;
 class CQvGlobalFunction;
@@ -198,7 +200,9 @@ public:
     // Nothing is on its way to the register and no field write waits for
     // it: a write built now starts from what the chip holds.
     bool writes_settled() const { return sent_values.isEmpty() && waiting_writes.isEmpty(); }
-    void add_waiting_write(const QObject *write);
+    // wake: called when the write is the oldest waiting and nothing is on
+    // its way any more (it may then be built); until it is taken off.
+    void add_waiting_write(const QObject *write, std::function<void()> wake);
     // The write is the oldest waiting and nothing is on its way.
     bool is_next_waiting(const QObject *write) const;
     // Takes the write off the list: the bits the engineer changed while it
@@ -265,9 +269,6 @@ public slots:
     void refresh_field(SQvControlSignal *signal);
 
 signals:
-    // The oldest waiting field write may be built now: the writes on their
-    // way ended, or the writes waiting before it left.
-    void m_writes_settled();
     void m_read_clicked(bool checked);
     void m_write_clicked(bool checked);
 
@@ -369,10 +370,11 @@ private:
     struct SWaitingWrite
     {
         const QObject *write = nullptr;
+        std::function<void()> wake;
         quint32 touched = 0;  // bits the engineer changed while it waited
     };
     QVector<SWaitingWrite> waiting_writes;
-    // Tells the oldest waiting write when it may go.
+    // Wakes the oldest waiting write when it may be built.
     void notify_waiting() const;
     // Bits the engineer changed on the page that the chip has not taken.
     quint32 page_changes = 0;

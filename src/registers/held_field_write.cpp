@@ -13,10 +13,11 @@ CQvHeldFieldWrite::CQvHeldFieldWrite(QObject *context, const CQvFieldWriteJob &w
             continue;
         }
         m_registers.append(reg);
-        reg->add_waiting_write(this);
         // Queued: the register finishes what it does (an answer, a Reset
         // taking effect) before the write is built on it.
-        connect(reg, &CQvChipRegister::m_writes_settled, this, &CQvHeldFieldWrite::try_send, Qt::QueuedConnection);
+        reg->add_waiting_write(this, [this]() {
+            QMetaObject::invokeMethod(this, &CQvHeldFieldWrite::try_send, Qt::QueuedConnection);
+        });
         connect(reg, &QObject::destroyed, this, &CQvHeldFieldWrite::try_send, Qt::QueuedConnection);
     }
 }
