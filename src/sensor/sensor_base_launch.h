@@ -311,12 +311,20 @@ public:
         // flags back at once, one with a reading held at that reading's
         // end.
         quintptr reading = 0;
-        // The Resets to defaults on their way, oldest first, by the number
-        // under which each recorded in the registers the defaults the chip
-        // holds once it ended well (CQvRegisterWrites). The registers take
-        // them only then, keeping what the engineer changed meanwhile; a
-        // write built meanwhile waits for the Reset's end.
-        QList<quint64> resets;
+        // The Resets on their way, oldest first (they end in the order they
+        // were sent): for each, the number under which it recorded in the
+        // registers the defaults the chip holds once it ended well
+        // (CQvRegisterWrites; 0 for a Reset that reads the chip back
+        // instead). The registers take them only then, keeping what the
+        // engineer changed meanwhile; a write built meanwhile waits for the
+        // Reset's end.
+        struct SReset
+        {
+            quint64 id = 0;
+            quint64 defaults = 0;
+        };
+        QList<SReset> resets;
+        quint64 reset_count = 0;
     };
     SLifecycle lifecycle;
     // Inside the handler of a Connect, Reset or command job: whether its
@@ -471,14 +479,17 @@ public:
     // decided at once from the queue's state (no thread waits for another).
     bool hand_job_to_queue(SQvCommQueueParam *job);
     // The registers of the register bar take their defaults, which the
-    // chip holds after the Reset to defaults recorded under reset (0: none
-    // recorded; the page then shows them whole).
+    // chip holds after the Reset to defaults that recorded them under
+    // reset (whatever reset_to_defaults says now). 0: none recorded; with
+    // reset_to_defaults the page then shows them whole.
     void restore_default_regs(quint64 reset = 0);
-    // A good Reset to defaults ended (inside its handler, or called by
-    // other code): the registers take the defaults it recorded.
-    void reset_to_defaults_ended();
-    // The Reset to defaults job recorded its defaults under number.
-    void record_reset(SQvCommQueueParam *job, quint64 number);
+    // A Reset ended well (inside its handler, or called by other code):
+    // the registers take the defaults it recorded, if it is one to
+    // defaults.
+    void reset_ended();
+    // The Reset job is on its way; defaults: the number of its recorded
+    // defaults (0: none).
+    void record_reset(SQvCommQueueParam *job, quint64 defaults);
     // The loading of a connected chip: its own loading process, or the
     // module loading.
     void load_connected_chip();

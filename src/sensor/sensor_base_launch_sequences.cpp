@@ -51,8 +51,7 @@ bool reset_end(void *owner, SQvCommRxParam *answer)
         return false;
     if (launch->ended_job_stands(false))
         return launch->sensor_base_reset_end_handler(launch, answer);
-    if (launch->reset_to_defaults)
-        launch->reset_to_defaults_ended();
+    launch->reset_ended();
     return false;
 }
 
@@ -227,6 +226,7 @@ void CQvSensorBaseLaunch::reset_handler()
     job->steps = steps;
     if (!reset_to_defaults)
         job->steps += reads;
+    quint64 defaults = 0;
     if (auto_layout != nullptr) {
         // What the sequence writes, and with reset_to_defaults the defaults
         // the chip holds once the job ended well, are on their way until
@@ -242,31 +242,45 @@ void CQvSensorBaseLaunch::reset_handler()
         }
         writes.attach(job, job->owner_guard);
         if (reset_to_defaults && !writes.is_empty())
-            record_reset(job, writes.job());
+            defaults = writes.job();
     }
+    record_reset(job, defaults);
     emit m_start_comm(job, true);
 }
 
-void CQvSensorBaseLaunch::record_reset(SQvCommQueueParam *job, quint64 number)
+void CQvSensorBaseLaunch::record_reset(SQvCommQueueParam *job, quint64 defaults)
 {
-    lifecycle.resets.append(number);
-    // Once the queue freed the job (ended, or refused), after its handlers.
     const std::shared_ptr<CQvJobOwner> guard = job->owner_guard;
-    job->owner_guard = std::shared_ptr<CQvJobOwner>(guard.get(), [this, guard, number](CQvJobOwner *) {
-        guard->post([this, number]() { lifecycle.resets.removeAll(number); });
+    if (guard == nullptr)
+        return;
+    const quint64 id = ++lifecycle.reset_count;
+    lifecycle.resets.append({id, defaults});
+    // Gone once the queue freed the job (ended, or refused), after its
+    // handlers.
+    job->owner_guard = std::shared_ptr<CQvJobOwner>(guard.get(), [this, guard, id](CQvJobOwner *) {
+        guard->post([this, id]() {
+            for (int i = 0; i < lifecycle.resets.size(); ++i) {
+                if (lifecycle.resets.at(i).id == id) {
+                    lifecycle.resets.removeAt(i);
+                    break;
+                }
+            }
+        });
     });
 }
 
-void CQvSensorBaseLaunch::reset_to_defaults_ended()
+void CQvSensorBaseLaunch::reset_ended()
 {
-    // The Reset whose end this is: the one its last register step names,
-    // else the oldest on its way (they end in the order they were sent).
-    const SQvJobEnd *end = CQvCommOperate::ended_job();
-    quint64 number = lifecycle.resets.value(0, 0);
-    if (end != nullptr && end->step.register_record != 0 && lifecycle.resets.contains(end->step.register_record))
-        number = end->step.register_record;
-    lifecycle.resets.removeAll(number);
-    restore_default_regs(number);
+    // Inside the end of a Reset job: the oldest on its way is the one that
+    // ended, and what it recorded decides.
+    if (CQvCommOperate::ended_job() != nullptr && !lifecycle.resets.isEmpty()) {
+        const SLifecycle::SReset reset = lifecycle.resets.takeFirst();
+        if (reset.defaults != 0)
+            restore_default_regs(reset.defaults);
+        return;
+    }
+    if (reset_to_defaults)
+        restore_default_regs();
 }
 
 bool CQvSensorBaseLaunch::sensor_base_connect_error_handler(void *owner, SQvCommRxParam *answer)
@@ -353,8 +367,7 @@ bool CQvSensorBaseLaunch::sensor_base_reset_end_handler(void *owner, SQvCommRxPa
 {
     if (owner == nullptr || answer == nullptr)
         return false;
-    if (reset_to_defaults)
-        reset_to_defaults_ended();
+    reset_ended();
     log_line(QStringLiteral("Reseted successfully."), EQvLogType::Info);
     QString error;
     if (!reset_end_operation(owner, answer, error)) {
@@ -366,7 +379,7 @@ bool CQvSensorBaseLaunch::sensor_base_reset_end_handler(void *owner, SQvCommRxPa
 
 void CQvSensorBaseLaunch::restore_default_regs(quint64 reset)
 {
-    if (!reset_to_defaults || auto_layout == nullptr)
+    if ((reset == 0 && !reset_to_defaults) || auto_layout == nullptr)
         return;
     CQvRegisterBar *bar = auto_layout->get_register_bar();
     if (bar == nullptr)
