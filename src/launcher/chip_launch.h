@@ -374,15 +374,17 @@ public:
     QString app_extra;
     bool register_bar_ok = false;
 
+protected:
+    // A job of the launcher (requester kind 1, owned by the launcher, a copy
+    // of the adapter parameters) with these steps.
+    SQvCommQueueParam *make_job(const QList<SQvCommStep> &steps, bool synchronise);
+
 private:
     // Runs work in the communication thread and done with its result back
     // in the GUI thread (nothing without a communication object).
     template <typename R>
     void in_comm_thread(std::function<R(CQvCommOperate *)> work, std::function<void(R)> done);
     void connect_wireless_adb(QMessageBox *box, std::function<void()> done);
-    // A job of the launcher (requester kind 1, owned by the launcher, a copy
-    // of the adapter parameters) with these steps.
-    SQvCommQueueParam *make_job(const QList<SQvCommStep> &steps, bool synchronise);
     // One message box of the communication object, with the hooks around
     // it; a question's answer goes back with the record.
     void show_message(const SQvMessageParam &request, SQvCommRxParam *answer);

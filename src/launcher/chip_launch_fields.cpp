@@ -101,9 +101,10 @@ bool CQvChipLaunch::build_field_write_job(const QList<CQvChipRegField *> &fields
     // Without a communication object nobody would take the job.
     if (fields.isEmpty() || !comm)
         return false;
-    // Each step builds on what its register holds once the steps before it
-    // are written: those of this job and those of earlier jobs that the
-    // chip has not committed yet. With synchronisation a register's
+    // Each step builds on what the chip holds of its register once the
+    // steps before it in this job are written; a job built while earlier
+    // writes to its registers are on their way waits until they ended
+    // (CQvFieldWriteJob::send). With synchronisation a register's
     // committed value stays until the chip took the step (the
     // synchronisation commits it): a job that is refused or fails leaves
     // nothing recorded as written, and the next write of the register starts
@@ -111,19 +112,20 @@ bool CQvChipLaunch::build_field_write_job(const QList<CQvChipRegField *> &fields
     CQvFieldWriteJob writes(synchronise);
     for (CQvChipRegField *field : fields)
         writes.add_field(field);
-    if (writes.steps().isEmpty())
+    if (writes.is_empty())
         return false;
     SQvCommQueueParam *job = make_job({}, synchronise);
-    writes.attach(job, job_owner);
     job->error_handler = on_error;
     job->end_handler = on_end;
-    if (by_signal) {
-        emit m_start_comm(job, true);
-    } else {
-        CQvCommOperate *target = comm;
-        QMetaObject::invokeMethod(
-            target, [target, job]() { target->start_comm(job, true); }, Qt::QueuedConnection);
-    }
+    // Sent once the writes on its way to its registers have ended.
+    CQvCommOperate *target = comm;
+    writes.send(job, job_owner, this, [this, by_signal, target](SQvCommQueueParam *ready) {
+        if (by_signal)
+            emit m_start_comm(ready, true);
+        else
+            QMetaObject::invokeMethod(
+                target, [target, ready]() { target->start_comm(ready, true); }, Qt::QueuedConnection);
+    });
     return true;
 }
 

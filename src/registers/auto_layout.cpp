@@ -384,8 +384,7 @@ bool CQvAutoLayout::write_fields(const QList<CQvChipRegField *> &fields, bool sy
     }
     SQvCommQueueParam *job = new_register_job();
     job->sync_regs = synchronise;
-    writes.attach(job, job_owner);
-    post(job);
+    writes.send(job, job_owner, this, [this](SQvCommQueueParam *ready) { post(ready); });
     return true;
 }
 

@@ -323,8 +323,11 @@ quint32 CQvChipRegField::register_bits(int i) const
     return reg->fit_value(qv_shift_left(qv_bit_mask(within), bits.bitr));
 }
 
-quint32 CQvChipRegField::take_from_registers(quint32 v) const
+quint32 CQvChipRegField::take_from_registers(quint32 v, bool committed) const
 {
+    const auto held = [committed](const CQvChipRegister *reg) {
+        return committed ? reg->get_last_value() : reg->get_value();
+    };
     const int count = qMin(registers.size(), segment_bits.size());
     if (registers.size() == 1 && count == 1) {
         const CQvChipRegister *reg = registers.first().data();
@@ -332,7 +335,7 @@ quint32 CQvChipRegField::take_from_registers(quint32 v) const
             return v;
         }
         const SegmentBits bits = segment_bits.first();
-        return reg->get_segment(reg->get_value(), reg->get_data_bits(), bits.bitr, bits.len);
+        return reg->get_segment(held(reg), reg->get_data_bits(), bits.bitr, bits.len);
     }
     for (int i = 0; i < count; ++i) {
         const CQvChipRegister *reg = registers.at(i).data();
@@ -340,7 +343,7 @@ quint32 CQvChipRegField::take_from_registers(quint32 v) const
             continue;
         }
         const SegmentBits bits = segment_bits.at(i);
-        const quint32 part = reg->get_segment(reg->get_value(), reg->get_data_bits(), bits.bitr, bits.len);
+        const quint32 part = reg->get_segment(held(reg), reg->get_data_bits(), bits.bitr, bits.len);
         v = reg->clear_segment(v, len, bits.bitf, bits.len) | (qv_shift_left(part, bits.bitf) & qv_bit_mask(len));
     }
     return v;

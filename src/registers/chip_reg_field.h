@@ -148,8 +148,10 @@ public:
     quint32 register_bits(int i) const;
     // The field's value as its registers hold it now: the bits of each
     // segment from its register, the others from v (a segment whose
-    // register the map does not describe).
-    quint32 take_from_registers(quint32 v) const;
+    // register the map does not describe). committed: from what each
+    // register last committed (what the chip holds of it) instead of what
+    // its page shows.
+    quint32 take_from_registers(quint32 v, bool committed = false) const;
     // last_value = value.
     void commit_value();
     // Makes default, value and last value agree once the attributes are

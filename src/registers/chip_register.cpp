@@ -427,12 +427,43 @@ quint32 CQvChipRegister::get_sent_value() const
     return sent_values.isEmpty() ? last_value : sent_values.last().value;
 }
 
-bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits)
+bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits, quint32 touched)
 {
     const bool first = sent_values.isEmpty() || sent_values.last().job != job;
     const quint32 within = fit_value(bits);
-    sent_values.append({job, fit_value(v), within, 0, page_changes & ~within});
+    sent_values.append({job, fit_value(v), within, fit_value(touched), page_changes & ~within});
     return first;
+}
+
+void CQvChipRegister::add_waiting_write(const QObject *write, std::function<void()> wake)
+{
+    waiting_writes.append({write, std::move(wake), 0});
+}
+
+bool CQvChipRegister::is_next_waiting(const QObject *write) const
+{
+    return sent_values.isEmpty() && !waiting_writes.isEmpty() && waiting_writes.first().write == write;
+}
+
+quint32 CQvChipRegister::take_waiting_write(const QObject *write)
+{
+    quint32 touched = 0;
+    for (int i = 0; i < waiting_writes.size(); ++i) {
+        if (waiting_writes.at(i).write == write) {
+            touched = waiting_writes.at(i).touched;
+            waiting_writes.remove(i);
+            break;
+        }
+    }
+    notify_waiting();
+    return touched;
+}
+
+void CQvChipRegister::notify_waiting() const
+{
+    if (sent_values.isEmpty() && !waiting_writes.isEmpty() && waiting_writes.first().wake) {
+        waiting_writes.first().wake();
+    }
 }
 
 bool CQvChipRegister::add_pending_read(quint64 job)
@@ -452,6 +483,9 @@ void CQvChipRegister::note_page_change(quint32 bits)
     for (SPendingRead &read : pending_reads) {
         read.touched |= changed;
     }
+    for (SWaitingWrite &waiting : waiting_writes) {
+        waiting.touched |= changed;
+    }
 }
 
 void CQvChipRegister::commit_answer(quint32 taken, quint32 kept)
@@ -466,6 +500,9 @@ void CQvChipRegister::commit_answer(quint32 taken, quint32 kept)
     }
     for (SPendingRead &later : pending_reads) {
         later.touched &= kept;
+    }
+    for (SWaitingWrite &waiting : waiting_writes) {
+        waiting.touched &= kept;
     }
     set_value(shown, true);
     last_value = taken;
@@ -496,6 +533,7 @@ void CQvChipRegister::take_written_value(quint32 v, quint64 job)
     // The page keeps what the engineer changed since the write was built,
     // and the changes of its own it held then outside the write's bits.
     commit_answer(fit_value(v), sent.touched | sent.pending);
+    notify_waiting();
 }
 
 void CQvChipRegister::forget_sent_values(quint64 job)
@@ -503,6 +541,7 @@ void CQvChipRegister::forget_sent_values(quint64 job)
     const auto of_job = [job](const auto &entry) { return entry.job == job; };
     sent_values.erase(std::remove_if(sent_values.begin(), sent_values.end(), of_job), sent_values.end());
     pending_reads.erase(std::remove_if(pending_reads.begin(), pending_reads.end(), of_job), pending_reads.end());
+    notify_waiting();
 }
 
 quint32 CQvChipRegister::get_segment(quint32 v, quint8 bits, quint8 start, quint8 len) const
@@ -556,13 +595,11 @@ void CQvChipRegister::update_fields(bool update_last)
         };
         field->set_value(share(value, field->get_value()));
         if (update_last) {
-            if (value == last_value) {
-                field->commit_value();
-            } else {
-                // The page shows a change the chip does not hold: the field
-                // commits only what the chip holds.
-                field->set_last_value(share(last_value, field->get_last_value()));
-            }
+            // The field commits what the chip holds of each of its
+            // registers: the page may show a change the chip does not
+            // hold, here or in another register of the field that has not
+            // been answered.
+            field->set_last_value(field->take_from_registers(field->get_last_value(), true));
         }
         field->refresh_from_register(addr);
     }
@@ -579,6 +616,9 @@ void CQvChipRegister::refresh_fields(bool update_last)
         }
         for (SPendingRead &read : pending_reads) {
             read.touched = 0;
+        }
+        for (SWaitingWrite &waiting : waiting_writes) {
+            waiting.touched = 0;
         }
     }
     show_new_value(update_last);

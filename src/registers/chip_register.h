@@ -11,6 +11,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <functional>
+
 class CQvAttributeReader;
 class CQvChipRegField;
 class CQvGlobalFunction;
@@ -146,17 +148,19 @@ public:
     // Values that write jobs sent to the register and the chip has not yet
     // committed, oldest first, each with the number of its job (see
     // CQvRegisterWrites, which every path that sends a register write goes
-    // through). A write built now starts from the newest of them: the
-    // register holds it once the writes already on their way are done.
+    // through). They are not what the chip holds before it took them: a
+    // field write waits until none is on its way (writes_settled) and
+    // starts from the committed value, or from its own job's earlier steps.
     // The newest value sent and not committed, else the last committed.
     quint32 get_sent_value() const;
     // Job sends v; bits: the bits it means to change (a field's segment;
     // every bit for a whole-register write). The changes of the page's own
     // that it holds outside bits (an edit not written, a write that
-    // failed) are kept with it: v does not carry them. True for the job's
-    // first value here (a job's values are added while it is built, one
-    // job after another).
-    bool add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu);
+    // failed) are kept with it: v does not carry them. touched: bits the
+    // engineer changed before, while the job waited to be built
+    // (CQvHeldFieldWrite). True for the job's first value here (a job's
+    // values are added while it is built, one job after another).
+    bool add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0);
     // The engineer changed these bits of the page: a load, a control, a
     // field, a typed value. Recorded as it happens: the page keeps them,
     // as a change of its own, through the answers of the writes already on
@@ -188,6 +192,22 @@ public:
     // reaches the chip, and what it read and the chip did not answer
     // changes nothing.
     void forget_sent_values(quint64 job);
+
+    // Field writes that wait to be built (CQvHeldFieldWrite), oldest first:
+    // a write built while another one is on its way to the register would
+    // start from a value the chip may never take. Each records the bits
+    // the engineer changes while it waits.
+    // Nothing is on its way to the register and no field write waits for
+    // it: a write built now starts from what the chip holds.
+    bool writes_settled() const { return sent_values.isEmpty() && waiting_writes.isEmpty(); }
+    // wake: called when the write is the oldest waiting and nothing is on
+    // its way any more (it may then be built); until it is taken off.
+    void add_waiting_write(const QObject *write, std::function<void()> wake);
+    // The write is the oldest waiting and nothing is on its way.
+    bool is_next_waiting(const QObject *write) const;
+    // Takes the write off the list: the bits the engineer changed while it
+    // waited.
+    quint32 take_waiting_write(const QObject *write);
 
     // The len bits of value from bit start. Lengths of 32 and more take all
     // bits, starts of 32 and more give 0. A segment that runs past bits
@@ -347,6 +367,15 @@ private:
         quint32 touched = 0;  // bits the engineer changed since the read was sent
     };
     QVector<SPendingRead> pending_reads;
+    struct SWaitingWrite
+    {
+        const QObject *write = nullptr;
+        std::function<void()> wake;
+        quint32 touched = 0;  // bits the engineer changed while it waited
+    };
+    QVector<SWaitingWrite> waiting_writes;
+    // Wakes the oldest waiting write when it may be built.
+    void notify_waiting() const;
     // Bits the engineer changed on the page that the chip has not taken.
     quint32 page_changes = 0;
     CQvGlobalFunction *global_function = nullptr;

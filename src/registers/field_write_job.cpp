@@ -2,6 +2,7 @@
 
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
+#include "registers/held_field_write.h"
 
 CQvFieldWriteJob::CQvFieldWriteJob(bool synchronise) : m_synchronise(synchronise) { }
 
@@ -14,14 +15,54 @@ void CQvFieldWriteJob::add_field(CQvChipRegField *field)
     const int count = field->register_count() == 1 ? 1 : qMin(field->register_count(), field->segment_count());
     for (int i = 0; i < count; ++i) {
         CQvChipRegister *reg = field->register_at(i);
-        if (reg == nullptr) {
-            continue;
+        if (reg != nullptr) {
+            m_parts.append({field, i, reg, field->get_value()});
         }
-        add_step(reg, field->put_into_register(i, reg->get_sent_value(), field->get_value()), field->register_bits(i));
     }
 }
 
-void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value, quint32 bits)
+QList<CQvChipRegister *> CQvFieldWriteJob::registers() const
+{
+    QList<CQvChipRegister *> list;
+    for (const SPart &part : m_parts) {
+        if (!list.contains(part.reg.data())) {
+            list.append(part.reg.data());
+        }
+    }
+    return list;
+}
+
+bool CQvFieldWriteJob::must_wait() const
+{
+    for (const SPart &part : m_parts) {
+        if (!part.reg.isNull() && !part.reg->writes_settled()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CQvFieldWriteJob::attach(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard,
+                              const QHash<CQvChipRegister *, quint32> &touched)
+{
+    if (job == nullptr) {
+        return;
+    }
+    m_steps.clear();
+    for (const SPart &part : qAsConst(m_parts)) {
+        CQvChipRegister *reg = part.reg.data();
+        if (reg == nullptr || part.field.isNull()) {
+            continue;
+        }
+        CQvChipRegField *field = part.field.data();
+        add_step(reg, field->put_into_register(part.segment, reg->get_sent_value(), part.value),
+                 field->register_bits(part.segment), touched.value(reg, 0));
+    }
+    job->steps = m_steps;
+    m_writes.attach(job, guard);
+}
+
+void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value, quint32 bits, quint32 touched)
 {
     SQvCommStep step;
     step.kind = QV_STEP_WRITE_REGS;
@@ -37,17 +78,23 @@ void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value, quint32 bit
     // bus address.
     step.registers.append(reg);
     m_steps.append(step);
-    m_writes.add(reg, value, bits);
+    m_writes.add(reg, value, bits, touched);
     if (!m_synchronise) {
         reg->set_last_value(value);
     }
 }
 
-void CQvFieldWriteJob::attach(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard) const
+void CQvFieldWriteJob::send(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
+                            const FPost &post)
 {
-    if (job == nullptr) {
+    if (job == nullptr || !post) {
+        delete job;
         return;
     }
-    job->steps = m_steps;
-    m_writes.attach(job, guard);
+    if (!must_wait()) {
+        attach(job, guard);
+        post(job);
+        return;
+    }
+    new CQvHeldFieldWrite(context, *this, job, guard, post);
 }

@@ -27,12 +27,12 @@ void forget(quint64 job, const QVector<QPointer<CQvChipRegister>> &registers)
 
 CQvRegisterWrites::CQvRegisterWrites() : m_job(next_job_number()) { }
 
-void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits)
+void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, quint32 touched)
 {
     if (reg == nullptr) {
         return;
     }
-    if (reg->add_sent_value(m_job, v, bits)) {
+    if (reg->add_sent_value(m_job, v, bits, touched)) {
         m_registers.append(reg);
     }
 }

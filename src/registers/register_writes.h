@@ -20,8 +20,10 @@ class CQvJobOwner;
 // and Block Write jobs (CQvFieldWriteJob), the sensor launcher's sequences,
 // commands and the chip's initial steps. Each value goes to its register's list of
 // values sent (CQvChipRegister::add_sent_value), under the job's number,
-// with the bits the job means to change; a write built later starts from
-// it. A read of the job is recorded too: until its answer, what the
+// with the bits the job means to change; a field write built while it is
+// on its way waits for it (CQvFieldWriteJob). A Reset to defaults records
+// the defaults the chip holds once it ended well, which the registers take
+// only then. A read of the job is recorded too: until its answer, what the
 // engineer changes on the page stands through it. The job's register steps
 // carry its number (SQvCommStep::register_record), and the chip's answer to
 // one of them settles what it sent or read (the synchronisation,
@@ -45,8 +47,9 @@ public:
     quint64 job() const { return m_job; }
     bool is_empty() const { return m_registers.isEmpty(); }
 
-    // The job sends v to the register; bits: those it means to change.
-    void add(CQvChipRegister *reg, quint32 v, quint32 bits = 0xFFFFFFFFu);
+    // The job sends v to the register; bits: those it means to change;
+    // touched: those the engineer changed while the job waited to be built.
+    void add(CQvChipRegister *reg, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0);
     // The job reads the register.
     void add_read(CQvChipRegister *reg);
     // Every write step of the list, whole registers, and every read step:

@@ -150,8 +150,7 @@ void CQvSensorBaseLaunch::reset_state()
     linkage_source_fields.clear();
     channel_status_labels.clear();
     loading_percents.clear();
-    loading_phase = ELoadingPhase::not_started;
-    loading_ok = false;
+    lifecycle = SLifecycle();
     loading_bar.clear();
     record_snapshot.clear();
     record_empty_cells.clear();
@@ -499,10 +498,15 @@ bool CQvSensorBaseLaunch::reset_end_operation(void *, SQvCommRxParam *, QString 
 
 bool CQvSensorBaseLaunch::mode_error_operation(void *, SQvCommRxParam *, const QString &, QString &)
 {
+    show_current_mode();
+    return true;
+}
+
+void CQvSensorBaseLaunch::show_current_mode()
+{
     // A later work mode still on its way shows until its own end.
     if (!work_mode_pending())
         set_work_mode_combo(current_mode);
-    return true;
 }
 
 bool CQvSensorBaseLaunch::mode_end_operation(void *, SQvCommRxParam *, const QString &command, QString &)

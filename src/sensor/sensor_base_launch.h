@@ -117,13 +117,16 @@ public:
     bool is_work_mode(const QString &name) const;
     // A command of such a name was handed to the queue and has not ended.
     bool work_mode_pending() const;
+    // "cmb_work_mode" shows the mode the chip holds (current_mode), unless
+    // a later work mode is on its way.
+    void show_current_mode();
     // Loads the document again and gives the element's children.
     QList<QDomElement> reload_child_elements(CQvXmlOperate *document, const QDomElement &element);
 
     // --- chip choice and module loading
     bool show_chip_dialog(bool show);
     void set_chip_name(const QString &name);
-    // Loads the chip's modules, once per chip (see loading_phase).
+    // Loads the chip's modules, once per chip (see lifecycle.loading).
     bool load_modules();
     bool show_loading_dialog(bool show);
     void finish_loading(bool ok, const QString &error);
@@ -270,27 +273,60 @@ public:
 
     QList<SLoadingStep> loading_steps;
     QList<quint8> loading_percents;
-    // The loading of the chip's pages (load_modules, or the chip's own
-    // loading process), recorded as it goes: one per chip. A request to
-    // load while it runs joins it; one after it ended has its result.
-    enum class ELoadingPhase { not_started, running, ended };
-    ELoadingPhase loading_phase = ELoadingPhase::not_started;
-    bool loading_ok = false;
     // The loading dialog's bar, which the progress goes to.
     QPointer<QProgressBar> loading_bar;
 
-    // The engineer's actions on the chip's connection, counted as they
-    // happen: each Connect and Disconnect begins a new one. A Connect,
-    // Reset or command job carries the one it was started in (as its user
-    // pointer), and the queue stamps it with the link generation it ran on;
-    // its end stands while no newer action began and the link is the one
-    // it ran on (ended_job_on_current_link). One that no longer stands
-    // changes no flag, logs no success and loads nothing (a good Reset to
-    // defaults still shows the defaults the chip holds, when that chip is
-    // still the one linked). A Connect whose end reaches the launcher after
-    // an unplug, or after an unplug and another board's log-in, connects
-    // nothing.
-    quintptr connection_action = 0;
+    // The launcher's lifecycle, in one place. Each member is recorded where
+    // its event happens, never taken from other values: which chip the
+    // page values stand for, what a job's end may still change.
+    enum class ELoadingPhase { not_started, running, ended };
+    struct SLifecycle
+    {
+        // The engineer's actions on the chip's connection, counted as they
+        // happen: each Connect and Disconnect begins a new one. A Connect,
+        // Reset or command job carries the one it was started in (as its
+        // user pointer), and the queue stamps it with the link generation
+        // it ran on, which changes whenever the link goes or comes, at a
+        // link switch and at a queue reset. Its end stands while no newer
+        // action began and the link is the one it ran on
+        // (ended_job_on_current_link); one that no longer stands changes no
+        // flag, logs no success and loads nothing (a good Reset to defaults
+        // still shows the defaults the chip holds while that chip is the
+        // one linked; a failed mode change still puts the mode box back).
+        // A Connect whose end reaches the launcher after an unplug, or
+        // after an unplug and another board's log-in, connects nothing.
+        quintptr action = 0;
+        // A chip was chosen (its name the launcher's own, or a button of
+        // the chip-choice dialog): a Connect before it loads no pages.
+        bool chip_chosen = false;
+        // The loading of the chip's pages (load_modules, or the chip's own
+        // loading process): one per chip. A request to load while it runs
+        // joins it; one after it ended has its result.
+        ELoadingPhase loading = ELoadingPhase::not_started;
+        bool loading_ok = false;
+        // The reading job of the graph loop the queue holds (its user
+        // pointer, 0 for none): one at a time, and only its end starts the
+        // next one. Whether the loop runs is refresh_running; a loop
+        // stopped with no reading held gives the register pages their
+        // flags back at once, one with a reading held at that reading's
+        // end.
+        quintptr reading = 0;
+        // The Resets on their way, oldest first (they end in the order they
+        // were sent): for each, the number under which it recorded in the
+        // registers the defaults the chip holds once it ended well
+        // (CQvRegisterWrites; 0 for a Reset that reads the chip back
+        // instead). The registers take them only then, keeping what the
+        // engineer changed meanwhile; a write built meanwhile waits for the
+        // Reset's end.
+        struct SReset
+        {
+            quint64 id = 0;
+            quint64 defaults = 0;
+        };
+        QList<SReset> resets;
+        quint64 reset_count = 0;
+    };
+    SLifecycle lifecycle;
     // Inside the handler of a Connect, Reset or command job: whether its
     // end still stands. command: a command job's end that no longer stands
     // is taken off pending_commands here.
@@ -307,12 +343,11 @@ public:
     // more.
     QList<CQvChipRegister *> switched_regs;
     QList<SQvCommStep> last_read_steps;
-    // The reading job the queue holds (its user pointer, 0 for none): one
-    // at a time, and only its end starts the next one. What its registers'
-    // and fields' histories held before it, put back when it fails, so
-    // that a reading lands whole or not at all.
+    // The last reading job's tag (its user pointer; the one the queue holds
+    // is lifecycle.reading). What its registers' and fields' histories
+    // held before it, put back when it fails, so that a reading lands whole
+    // or not at all.
     quintptr reading_tag = 0;
-    quintptr reading_in_flight = 0;
     // What a reading was posted for: the charts and lamps shown then (its
     // registers), the page's record stamp and the loop it belongs to. Its
     // line takes those columns, in that recording, or is not written.
@@ -443,7 +478,21 @@ public:
     // Hands a job of the launcher to the queue: whether the queue took it,
     // decided at once from the queue's state (no thread waits for another).
     bool hand_job_to_queue(SQvCommQueueParam *job);
-    void restore_default_regs();
+    // The registers of the register bar take their defaults, which the
+    // chip holds after the Reset to defaults that recorded them under
+    // reset (whatever reset_to_defaults says now). 0: none recorded; with
+    // reset_to_defaults the page then shows them whole.
+    void restore_default_regs(quint64 reset = 0);
+    // A Reset ended well (inside its handler, or called by other code):
+    // the registers take the defaults it recorded, if it is one to
+    // defaults and show (its chip is still the one linked).
+    void reset_ended(bool show = true);
+    // The Reset job is on its way; defaults: the number of its recorded
+    // defaults (0: none).
+    void record_reset(SQvCommQueueParam *job, quint64 defaults);
+    // The loading of a connected chip: its own loading process, or the
+    // module loading.
+    void load_connected_chip();
     bool run_loading_process(const SQvSensorChipRecord &record);
     bool apply_linkage_entry(quint32 value, const SQvSensorLinkEntry &entry);
     bool apply_linked_combo(quint32 value, const SQvSensorLinkEntry &entry, CQvComboBox *target);

@@ -76,7 +76,7 @@ void CQvSensorBaseLaunch::update_graph_regs(QVariant)
         refresh_running = false;
         // The end of a reading still held gives the flags back, as after
         // Stop; without one nothing else would.
-        if (reading_in_flight == 0)
+        if (lifecycle.reading == 0)
             restore_graph_flags();
         return;
     }
@@ -111,6 +111,10 @@ bool CQvSensorBaseLaunch::close_graph_module(QVariant)
     refresh_running = false;
     if (refresh_all_groups)
         refresh_state_handler(false);
+    // No reading held (one refused, say, after a Disconnect): no end will
+    // give the flags back.
+    if (lifecycle.reading == 0)
+        restore_graph_flags();
     return true;
 }
 
@@ -119,7 +123,7 @@ void CQvSensorBaseLaunch::clear_cache(QVariant)
     // A reading the queue holds extends the histories it copied, or puts
     // the copies back: its end clears instead. Another job (a command, the
     // register bar's) has no end here to clear at, and reads no charts.
-    if (reading_in_flight != 0) {
+    if (lifecycle.reading != 0) {
         cache_clear_pending = true;
         return;
     }
@@ -150,10 +154,10 @@ void CQvSensorBaseLaunch::comm_finished_handler(bool ok, SQvCommRxParam *answer)
     // held, so that Stop and Start (or a tab left and entered) while a
     // reading runs never start a second loop.
     const quintptr ended = reinterpret_cast<quintptr>(finished_job_user);
-    const bool reading_end = reading_in_flight != 0 && ended == reading_in_flight;
+    const bool reading_end = lifecycle.reading != 0 && ended == lifecycle.reading;
     ended_reading.reset();
     if (reading_end) {
-        reading_in_flight = 0;
+        lifecycle.reading = 0;
         ended_reading = reading_plan;
         // The steps that succeeded have extended their histories already:
         // a failed reading takes all of them back.
@@ -161,7 +165,7 @@ void CQvSensorBaseLaunch::comm_finished_handler(bool ok, SQvCommRxParam *answer)
             put_back_reading_histories();
         reading_histories.clear();
     }
-    const bool may_read_again = reading_end || reading_in_flight == 0;
+    const bool may_read_again = reading_end || lifecycle.reading == 0;
     // A record file that could not be written: one box at a time, also when
     // readings end while it is open.
     if (recorder.take_busy() && !record_box_open) {
@@ -313,7 +317,7 @@ void CQvSensorBaseLaunch::refresh_regs()
         return;
     // One reading at a time: the end of the one the queue holds starts the
     // next. One the queue dropped unreported is found by asking its thread.
-    if (reading_in_flight != 0) {
+    if (lifecycle.reading != 0) {
         check_dropped_reading();
         return;
     }
@@ -346,7 +350,7 @@ void CQvSensorBaseLaunch::refresh_regs()
     const QList<CQvChipRegister *> registers = CQvSensorGraphGroups::unique_registers(regs_to_read);
     if (refresh_all_groups || global_reading) {
         if (post_global_command(job))
-            reading_in_flight = reading_tag;
+            lifecycle.reading = reading_tag;
         else
             reading_refused();
         return;
@@ -378,7 +382,7 @@ void CQvSensorBaseLaunch::refresh_regs()
     keep_reading_histories(registers);
     // Whether the queue took it, decided at once.
     if (hand_job_to_queue(job)) {
-        reading_in_flight = reading_tag;
+        lifecycle.reading = reading_tag;
         return;
     }
     reading_histories.clear();
@@ -399,7 +403,7 @@ void CQvSensorBaseLaunch::check_dropped_reading()
     if (drop_check_posted || comm == nullptr)
         return;
     drop_check_posted = true;
-    const quintptr tag = reading_in_flight;
+    const quintptr tag = lifecycle.reading;
     CQvCommOperate *target = comm;
     // The queue's idle flag read here cannot tell a reading handed to it
     // but not yet taken, or one whose end is on its way here, from one it
@@ -416,9 +420,9 @@ void CQvSensorBaseLaunch::check_dropped_reading()
                 this,
                 [this, tag, idle]() {
                     drop_check_posted = false;
-                    if (!idle || reading_in_flight != tag)
+                    if (!idle || lifecycle.reading != tag)
                         return;
-                    reading_in_flight = 0;
+                    lifecycle.reading = 0;
                     reading_histories.clear();
                     // As at the end of a reading.
                     if (refresh_running)

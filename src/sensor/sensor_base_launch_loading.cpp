@@ -193,6 +193,7 @@ bool CQvSensorBaseLaunch::choose_chip()
     bool result = show_chip_dialog(false);
     if (!result && !(candidate_chips.isEmpty() && chip_identified))
         return result;
+    lifecycle.chip_chosen = true;
 
     const QString wanted = chosen.toUpper();
     for (const SQvSensorChipChoice &choice : qAsConst(chip_choices)) {
@@ -207,6 +208,9 @@ bool CQvSensorBaseLaunch::choose_chip()
     set_chip_name(chosen);
     if (chip_chosen_check())
         result = load_modules();
+    else if (comm != nullptr && comm->is_chip_connected() && lifecycle.loading == ELoadingPhase::not_started)
+        // Its pages load at a good Connect, and one came before the choice.
+        load_connected_chip();
     return result;
 }
 
@@ -220,9 +224,9 @@ bool CQvSensorBaseLaunch::load_modules()
 {
     // One loading per chip: a request while it runs joins it, one after
     // it ended has its result.
-    if (loading_phase != ELoadingPhase::not_started)
-        return loading_phase == ELoadingPhase::running || loading_ok;
-    loading_phase = ELoadingPhase::running;
+    if (lifecycle.loading != ELoadingPhase::not_started)
+        return lifecycle.loading == ELoadingPhase::running || lifecycle.loading_ok;
+    lifecycle.loading = ELoadingPhase::running;
     reg_cfg_files.append(select_register_files(file_digests, chip_name, user_mode));
     show_loading_dialog(true);
 
@@ -247,8 +251,8 @@ bool CQvSensorBaseLaunch::load_modules()
         emit sig_loading_progress(total);
     }
 
-    loading_ok = ok;
-    loading_phase = ELoadingPhase::ended;
+    lifecycle.loading_ok = ok;
+    lifecycle.loading = ELoadingPhase::ended;
     show_loading_dialog(false);
     finish_loading(ok, error);
     return ok;

@@ -4,6 +4,7 @@
 #include "sensor/sensor_base_launch.h"
 
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "core/formula.h"
 #include "core/global_function.h"
 #include "pages/custom_graph_module.h"
@@ -12,6 +13,7 @@
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "registers/dialog.h"
+#include "registers/field_write_job.h"
 #include "registers/register_bar.h"
 #include "registers/register_writes.h"
 #include "sensor/linked_number_text.h"
@@ -31,7 +33,7 @@ using FQvLaunchHandler = bool (CQvSensorBaseLaunch::*)(void *, SQvCommRxParam *)
 // job. The jobs name the launcher's guard, so the queue calls it on the
 // launcher's thread with a copy of the answer, and not once the launcher is
 // closing; it reaches the handler only while the job's end stands
-// (CQvSensorBaseLaunch::connection_action).
+// (CQvSensorBaseLaunch::SLifecycle::action).
 template <FQvLaunchHandler handler, bool command = false>
 bool standing_handler(void *owner, SQvCommRxParam *answer)
 {
@@ -50,8 +52,23 @@ bool reset_end(void *owner, SQvCommRxParam *answer)
         return false;
     if (launch->ended_job_stands(false))
         return launch->sensor_base_reset_end_handler(launch, answer);
-    if (launch->ended_job_on_current_link())
-        launch->restore_default_regs();
+    // The chip holds its defaults now: the page shows them while that chip
+    // is still the one linked.
+    launch->reset_ended(launch->ended_job_on_current_link());
+    return false;
+}
+
+// The end of a failed command: the chip keeps the mode it held, and the
+// mode box shows it again whether or not the end stands; the rest only
+// while it stands.
+bool mode_error(void *owner, SQvCommRxParam *answer)
+{
+    auto *launch = static_cast<CQvSensorBaseLaunch *>(owner);
+    if (launch == nullptr)
+        return false;
+    if (launch->ended_job_stands(true))
+        return launch->sensor_base_mode_error_handler(launch, answer);
+    launch->show_current_mode();
     return false;
 }
 
@@ -139,7 +156,7 @@ bool CQvSensorBaseLaunch::ended_job_stands(bool command)
     // A handler called by other code than the queue's end of the job.
     if (end == nullptr)
         return true;
-    if (reinterpret_cast<quintptr>(end->user) == connection_action && ended_job_on_current_link())
+    if (reinterpret_cast<quintptr>(end->user) == lifecycle.action && ended_job_on_current_link())
         return true;
     // Jobs end in the order they were handed over: the oldest name waiting
     // is this job's.
@@ -152,7 +169,7 @@ void CQvSensorBaseLaunch::connect_handler(bool connect)
 {
     // Every Connect and Disconnect: the ends of those before no longer
     // stand.
-    ++connection_action;
+    ++lifecycle.action;
     if (!connect) {
         if (comm != nullptr)
             comm->set_chip_connected(false);
@@ -171,7 +188,7 @@ void CQvSensorBaseLaunch::connect_handler(bool connect)
         job->parent = QV_PARENT_LAUNCHER;
         job->by_signal = 0;
         job->owner = this;
-        job->user = action_of(connection_action);
+        job->user = action_of(lifecycle.action);
         job->adapter_params = adapter_params;
         job->error_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_connect_error_handler>;
         job->end_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_connect_end_handler>;
@@ -204,7 +221,7 @@ void CQvSensorBaseLaunch::reset_handler()
     job->parent = QV_PARENT_LAUNCHER;
     job->by_signal = 0;
     job->owner = this;
-    job->user = action_of(connection_action);
+    job->user = action_of(lifecycle.action);
     job->adapter_params = adapter_params;
     job->owner_guard = job_owner;
     job->error_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_reset_error_handler>;
@@ -212,10 +229,14 @@ void CQvSensorBaseLaunch::reset_handler()
     job->steps = steps;
     if (!reset_to_defaults)
         job->steps += reads;
+    quint64 defaults = 0;
     if (auto_layout != nullptr) {
-        // Writes built before the chip took the sequence start from it: from
-        // what its steps write, and with reset_to_defaults from the defaults
-        // the chip holds once the job ended (restore_default_regs).
+        // What the sequence writes, and with reset_to_defaults the defaults
+        // the chip holds once the job ended well, are on their way until
+        // then: a field write built meanwhile waits for the job's end and
+        // builds on what the chip took. The registers take the defaults
+        // at a good end (restore_default_regs), keeping what the engineer
+        // changed meanwhile.
         CQvRegisterWrites writes;
         writes.add_steps(job->steps, quint8(reg_addr_step), auto_layout->register_lookup());
         if (reset_to_defaults && bar != nullptr) {
@@ -223,8 +244,46 @@ void CQvSensorBaseLaunch::reset_handler()
                 writes.add(reg, reg != nullptr ? reg->get_default() : 0);
         }
         writes.attach(job, job->owner_guard);
+        if (reset_to_defaults && !writes.is_empty())
+            defaults = writes.job();
     }
+    record_reset(job, defaults);
     emit m_start_comm(job, true);
+}
+
+void CQvSensorBaseLaunch::record_reset(SQvCommQueueParam *job, quint64 defaults)
+{
+    const std::shared_ptr<CQvJobOwner> guard = job->owner_guard;
+    if (guard == nullptr)
+        return;
+    const quint64 id = ++lifecycle.reset_count;
+    lifecycle.resets.append({id, defaults});
+    // Gone once the queue freed the job (ended, or refused), after its
+    // handlers.
+    job->owner_guard = std::shared_ptr<CQvJobOwner>(guard.get(), [this, guard, id](CQvJobOwner *) {
+        guard->post([this, id]() {
+            for (int i = 0; i < lifecycle.resets.size(); ++i) {
+                if (lifecycle.resets.at(i).id == id) {
+                    lifecycle.resets.removeAt(i);
+                    break;
+                }
+            }
+        });
+    });
+}
+
+void CQvSensorBaseLaunch::reset_ended(bool show)
+{
+    // Inside the end of a Reset job: the oldest on its way is the one that
+    // ended, and what it recorded decides.
+    if (CQvCommOperate::ended_job() != nullptr && !lifecycle.resets.isEmpty()) {
+        const SLifecycle::SReset reset = lifecycle.resets.takeFirst();
+        if (show && reset.defaults != 0)
+            restore_default_regs(reset.defaults);
+        return;
+    }
+    if (show && reset_to_defaults)
+        restore_default_regs();
 }
 
 bool CQvSensorBaseLaunch::sensor_base_connect_error_handler(void *owner, SQvCommRxParam *answer)
@@ -267,21 +326,11 @@ bool CQvSensorBaseLaunch::sensor_base_connect_end_handler(void *owner, SQvCommRx
     // gone and back before it came later.
     if (switch_connect != nullptr)
         switch_connect->set_on(true);
-    // The first good Connect loads the chip's pages, unless a loading ran
-    // or runs already (the chip chosen in the dialog, say).
-    if (loading_phase == ELoadingPhase::not_started) {
-        bool found = false;
-        for (const SQvSensorChipRecord &record : qAsConst(chip_records)) {
-            if (record.chip_id == selected_chip_id) {
-                found = true;
-                run_loading_process(record);
-                break;
-            }
-        }
-        if (!found)
-            load_modules();
-        update_comm_limit();
-    }
+    // The first good Connect loads the chosen chip's pages, unless a
+    // loading ran or runs already (at the choice, say). Without a chip
+    // chosen there are none: the choice loads them.
+    if (lifecycle.loading == ELoadingPhase::not_started && lifecycle.chip_chosen)
+        load_connected_chip();
     if (current_page != nullptr && current_page == data_graph_page.data() && data_graph_page->is_refreshing())
         refresh_regs();
     else if (current_page != nullptr && current_page == custom_graph_page.data()
@@ -293,6 +342,21 @@ bool CQvSensorBaseLaunch::sensor_base_connect_end_handler(void *owner, SQvCommRx
         return false;
     }
     return true;
+}
+
+void CQvSensorBaseLaunch::load_connected_chip()
+{
+    bool found = false;
+    for (const SQvSensorChipRecord &record : qAsConst(chip_records)) {
+        if (record.chip_id == selected_chip_id) {
+            found = true;
+            run_loading_process(record);
+            break;
+        }
+    }
+    if (!found)
+        load_modules();
+    update_comm_limit();
 }
 
 bool CQvSensorBaseLaunch::sensor_base_reset_error_handler(void *owner, SQvCommRxParam *answer)
@@ -312,8 +376,7 @@ bool CQvSensorBaseLaunch::sensor_base_reset_end_handler(void *owner, SQvCommRxPa
 {
     if (owner == nullptr || answer == nullptr)
         return false;
-    if (reset_to_defaults)
-        restore_default_regs();
+    reset_ended();
     log_line(QStringLiteral("Reseted successfully."), EQvLogType::Info);
     QString error;
     if (!reset_end_operation(owner, answer, error)) {
@@ -323,21 +386,20 @@ bool CQvSensorBaseLaunch::sensor_base_reset_end_handler(void *owner, SQvCommRxPa
     return true;
 }
 
-void CQvSensorBaseLaunch::restore_default_regs()
+void CQvSensorBaseLaunch::restore_default_regs(quint64 reset)
 {
-    if (!reset_to_defaults || auto_layout == nullptr)
+    if ((reset == 0 && !reset_to_defaults) || auto_layout == nullptr)
         return;
     CQvRegisterBar *bar = auto_layout->get_register_bar();
     if (bar == nullptr)
         return;
     const QList<CQvChipRegister *> regs = bar->get_all_regs();
-    // The chip holds its defaults now: so does the page.
+    // The chip holds its defaults now: so does the page, except where the
+    // engineer changed it since the Reset was sent (shown as changed).
     ++chip_values_shown;
     for (CQvChipRegister *reg : regs) {
-        if (reg == nullptr)
-            continue;
-        reg->set_value(reg->get_default(), true);
-        reg->refresh_fields(true);
+        if (reg != nullptr)
+            reg->take_written_value(reg->get_default(), reset);
     }
     --chip_values_shown;
 }
@@ -354,15 +416,30 @@ void CQvSensorBaseLaunch::write_field(CQvChipRegField *field, SQvControlSignal *
 {
     if (chip_values_shown > 0)
         return;
+    // A write on its way to the field's registers (a Reset to defaults, a
+    // command) is not what the chip holds before the chip took it: the
+    // field's bits go once it ended, on what the chip holds then.
+    if (field != nullptr && field->is_instant_write() && value != nullptr && started && comm != nullptr
+        && comm->is_link_established() && auto_layout != nullptr && !auto_layout->is_synchronizing()) {
+        CQvFieldWriteJob writes(true);
+        writes.add_field(field);
+        if (writes.must_wait()) {
+            SQvCommQueueParam *job = make_job({}, true);
+            // The controls already show the values being written.
+            job->mute_field_signals = true;
+            writes.send(job, job_owner, this, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); });
+            return;
+        }
+    }
     CQvChipLaunch::write_field(field, value);
 }
 
 bool CQvSensorBaseLaunch::run_loading_process(const SQvSensorChipRecord &record)
 {
     // One loading per chip, as load_modules.
-    if (loading_phase != ELoadingPhase::not_started)
-        return loading_phase == ELoadingPhase::running || loading_ok;
-    loading_phase = ELoadingPhase::running;
+    if (lifecycle.loading != ELoadingPhase::not_started)
+        return lifecycle.loading == ELoadingPhase::running || lifecycle.loading_ok;
+    lifecycle.loading = ELoadingPhase::running;
     show_loading_dialog(true);
     loading_steps.clear();
     QString error;
@@ -386,8 +463,8 @@ bool CQvSensorBaseLaunch::run_loading_process(const SQvSensorChipRecord &record)
             emit sig_loading_progress(total);
         }
     }
-    loading_ok = ok;
-    loading_phase = ELoadingPhase::ended;
+    lifecycle.loading_ok = ok;
+    lifecycle.loading = ELoadingPhase::ended;
     show_loading_dialog(false);
     finish_loading(ok, error);
     const QString problem =
@@ -445,10 +522,10 @@ void CQvSensorBaseLaunch::run_control_command(const QString &text, bool from_but
     job->parent = QV_PARENT_LAUNCHER;
     job->by_signal = 0;
     job->owner = this;
-    job->user = action_of(connection_action);
+    job->user = action_of(lifecycle.action);
     job->adapter_params = adapter_params;
     job->steps = command->steps;
-    job->error_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_mode_error_handler, true>;
+    job->error_handler = &mode_error;
     job->end_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_mode_end_handler, true>;
     const QString name = command->name;
     // Only a job the queue took has an end to wait for.

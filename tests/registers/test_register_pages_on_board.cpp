@@ -13,9 +13,11 @@
 #include "support/comm/sim_bridge_board.h"
 #include "support/registers/chip_pages_rig.h"
 #include "widgets/int_spin_box.h"
+#include "widgets/label.h"
 #include "widgets/line_edit.h"
 #include "widgets/value_control.h"
 
+#include <QPalette>
 #include <QPushButton>
 #include <QTest>
 
@@ -85,6 +87,56 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(a->get_last_value(), 0x5Au, k_wait_ms);
     }
 
+    // SPLIT (A bits 4..7, B bits 0..3) set to 0x5A on the page, chip and
+    // page at 0x00: a Single Write or a Single Read of one of its registers
+    // answers that register only. The field commits what the chip holds of
+    // each register (the other one's share is still 0) and stays shown as
+    // changed until the other register is answered too.
+    void a_field_over_two_registers_commits_each_register_as_answered_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<quint32>("value");  // the field once the first register is answered
+        QTest::addColumn<quint32>("last");
+        QTest::addColumn<quint32>("end");  // value and last once both are
+        QTest::newRow("Single Write of A") << true << QStringLiteral("A") << 0x5Au << 0x0Au << 0x5Au;
+        QTest::newRow("Single Write of B") << true << QStringLiteral("B") << 0x5Au << 0x50u << 0x5Au;
+        QTest::newRow("Single Read of A") << false << QStringLiteral("A") << 0x50u << 0x00u << 0x00u;
+        QTest::newRow("Single Read of B") << false << QStringLiteral("B") << 0x0Au << 0x00u << 0x00u;
+    }
+
+    void a_field_over_two_registers_commits_each_register_as_answered()
+    {
+        QFETCH(bool, write);
+        QFETCH(QString, first);
+        QFETCH(quint32, value);
+        QFETCH(quint32, last);
+        QFETCH(quint32, end);
+        load_maps();
+        page(QStringLiteral("AMP"));
+        CQvChipRegField *split = rig->field(QStringLiteral("SPLIT"));
+        split->get_value_control()->set_value(0x5A);
+        QCOMPARE(rig->reg(QStringLiteral("A"))->get_value(), 0xA0u);
+        QCOMPARE(rig->reg(QStringLiteral("B"))->get_value(), 0x05u);
+        const QString second = first == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A");
+        const auto answer = [&](const QString &name) {
+            return write ? rig->single_write(rig->reg(name)) : rig->single_read(rig->reg(name));
+        };
+
+        QVERIFY(answer(first));
+        QCOMPARE(split->get_value(), value);
+        QCOMPARE(split->get_last_value(), last);
+        QCOMPARE(split->get_value_control()->value(), value);
+        QCOMPARE(split->get_value_label()->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::red));
+
+        QVERIFY(answer(second));
+        QCOMPARE(split->get_value(), end);
+        QCOMPARE(split->get_last_value(), end);
+        QCOMPARE(split->get_value_label()->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::black));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x20), write ? 0xA0u : 0x00u);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x21), write ? 0x05u : 0x00u);
+    }
+
     void block_write_reaches_the_chip()
     {
         load_maps();
@@ -123,19 +175,27 @@ private slots:
     // page at 0x00: the engineer types LOW = 3 and writes the whole register
     // (Single Write, the bar's Write, Write All or its prefix form), then at
     // once types HIGH = 5 and writes HIGH's bits. The second job builds on
-    // what the first one sends: the chip ends at 0x53, and so does the page.
+    // what the chip holds once the first one ended: the chip ends at 0x53,
+    // and so does the page. When the board takes none of the first write's
+    // tries ("lost"), the second changes only HIGH's bits (0x50), and the
+    // page keeps LOW = 3 as a change of its own.
     void a_write_built_behind_a_whole_register_write_builds_on_it_data()
     {
         QTest::addColumn<QString>("first");
-        QTest::newRow("Single Write") << QStringLiteral("single");
-        QTest::newRow("bar Write") << QStringLiteral("bar");
-        QTest::newRow("bar Write All") << QStringLiteral("all");
-        QTest::newRow("Write All with a prefix") << QStringLiteral("prefix");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("Single Write") << QStringLiteral("single") << false;
+        QTest::newRow("bar Write") << QStringLiteral("bar") << false;
+        QTest::newRow("bar Write All") << QStringLiteral("all") << false;
+        QTest::newRow("Write All with a prefix") << QStringLiteral("prefix") << false;
+        QTest::newRow("Single Write, lost") << QStringLiteral("single") << true;
+        QTest::newRow("bar Write, lost") << QStringLiteral("bar") << true;
     }
 
     void a_write_built_behind_a_whole_register_write_builds_on_it()
     {
         QFETCH(QString, first);
+        QFETCH(bool, lost);
+        const quint32 chip = lost ? 0x50u : 0x53u;
         load_maps();
         page(QStringLiteral("DSP"));
         CQvChipRegister *c = rig->reg(QStringLiteral("C"));
@@ -154,6 +214,9 @@ private slots:
 
         low->get_value_control()->set_value(3);
         QCOMPARE(c->get_value(), 0x03u);
+        // Every try of the first write (one report each) is lost.
+        if (lost)
+            rig->board()->fail_writes(4);
         if (first == QLatin1String("single")) {
             c->write_on_clicked(false);
         } else if (first == QLatin1String("bar")) {
@@ -168,11 +231,11 @@ private slots:
         QVERIFY(rig->layout()->write_fields({high}, true));
         QVERIFY(qv_drain_comm(rig->comm()));
 
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), chip);
         QCOMPARE(c->get_value(), 0x53u);
-        QCOMPARE(c->get_last_value(), 0x53u);
+        QCOMPARE(c->get_last_value(), chip);
         QCOMPARE(low->get_value(), 0x3u);
-        QCOMPARE(low->get_last_value(), 0x3u);
+        QCOMPARE(low->get_last_value(), chip & 0xFu);
         QCOMPARE(low->get_value_control()->value(), 0x3u);
         QCOMPARE(high->get_value(), 0x5u);
         QCOMPARE(high->get_last_value(), 0x5u);

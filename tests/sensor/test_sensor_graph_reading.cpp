@@ -19,6 +19,7 @@
 #include "support/wait_until.h"
 #include "widgets/check_button.h"
 #include "widgets/line_edit.h"
+#include "widgets/switch_button.h"
 #include "widgets/value_control.h"
 
 #include <QCheckBox>
@@ -1035,6 +1036,65 @@ private slots:
             const CQvChipRegField::SegmentBits bits = field->segment_bits_at(0);
             QCOMPARE(field->get_value(), (0x0ABCu >> bits.bitr) & ((1u << bits.len) - 1));
         }
+    }
+
+    // Disconnect while the loop runs: the reading on its way ends, the next
+    // one is refused ("chip connection not established") and nothing is in
+    // flight. Stop (the page's button, or the graph tab left) then gives
+    // the registers their page flags back itself, and after a new Connect
+    // a Read shows the chip's value in the register's box.
+    void a_stop_after_a_disconnect_gives_the_flags_back_data()
+    {
+        QTest::addColumn<bool>("tab_left");
+        QTest::newRow("Stop") << false;
+        QTest::newRow("graph tab left") << true;
+    }
+
+    void a_stop_after_a_disconnect_gives_the_flags_back()
+    {
+        QFETCH(bool, tab_left);
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        fill_pages(launch);
+        CQvDataGraphModule *page = launch->data_graph_page;
+        const int graph_index = launch->central_tabs->indexOf(page);
+        QVERIFY(graph_index >= 0);
+        launch->central_tabs->setCurrentIndex(graph_index);
+        launch->tab_changed_handler(graph_index);
+        page->get_start_button()->click();
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+
+        // Connected: the switch shows Disconnect.
+        launch->switch_connect->set_on(true);
+        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(!launch->comm->is_chip_connected());
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(page->is_refreshing());
+        if (tab_left) {
+            launch->central_tabs->setCurrentIndex(0);
+            launch->tab_changed_handler(0);
+        } else {
+            page->get_start_button()->click();
+        }
+        QVERIFY(!launch->refresh_running);
+        QVERIFY(qv_drain_comm(launch->comm));
+        for (quint32 a : {0x00u, 0x01u, 0x10u, 0x11u, 0x12u, 0x13u}) {
+            CQvChipRegister *reg = reg_at(launch, a);
+            QVERIFY2(reg->is_refreshable() && reg->row_display && !reg->is_storable(),
+                     qPrintable(QString::number(a, 16)));
+        }
+        CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
+        QVERIFY(scan != nullptr && scan->control_display && !scan->is_storable());
+
+        launch->comm->set_chip_connected(true);
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0ABC);
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        QVERIFY(fixture.wait([&] { return ch0->get_value_box() != nullptr; }));
+        ch0->read_on_clicked(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(ch0->get_value(), 0x0ABCu);
+        QCOMPARE(text_to_value(ch0->get_value_box()->text()), 0x0ABCu);
     }
 
     // The record folder cannot be made (a file stands where it should be):

@@ -10,10 +10,12 @@
 #include "registers/register_bar.h"
 #include "support/comm/comm_drain.h"
 #include "support/sensor/sensor_ref_fixture.h"
+#include "widgets/label.h"
 #include "widgets/line_edit.h"
 #include "widgets/value_control.h"
 
 #include <QFile>
+#include <QPalette>
 #include <QPushButton>
 #include <QtTest>
 
@@ -49,6 +51,63 @@ CQvSensorRefLaunch *connected_launch(CQvSensorRefFixture &fixture, const QString
     launch->comm->set_chip_connected(true);
     return qv_drain_comm(launch->comm) ? launch : nullptr;
 }
+
+// An answer the chip's side never accepts: the step fails after the
+// queue's repeats, and so does its job.
+bool refuse_answer(void *, SQvCommRxParam *)
+{
+    return false;
+}
+
+// QSR301's sensor configuration with a Reset that writes CTRL (0x01), then
+// SLD0_TH0 (0x03) its default 0x6864, as a chip that goes back to its
+// defaults (the simulated board keeps what it is sent). A refused Reset
+// fails at its first step: the chip keeps what it held.
+bool write_reset_sequence(CQvSensorRefFixture &fixture, CQvSensorBaseLaunch *launch, bool refused)
+{
+    launch->rx_handlers.insert(QStringLiteral("refuse"), &refuse_answer);
+    QFile file(fixture.work_path() + QStringLiteral("/Config/qsr301/qsr301_sensor_cfg.xml"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QString text =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><Reset>"
+                       "<Item comm_type=\"WRITE_REGS\" init_position=\"0x01\" offset_num=\"1\" "
+                       "comm_data_lst=\"0x20\" delay=\"0\" rx_handler=\"%1\"/>"
+                       "<Item comm_type=\"WRITE_REGS\" init_position=\"0x03\" offset_num=\"1\" "
+                       "comm_data_lst=\"0x6864\" delay=\"0\"/></Reset></SensorCfg>\n")
+            .arg(refused ? QStringLiteral("refuse") : QString());
+    return file.write(text.toUtf8()) > 0;
+}
+
+// QSR301 connected with the Reset above (refused or not), SLD0_TH0
+// (0x03, default 0x6864) at a value on chip and page, committed, and its two
+// threshold fields: TOUCH_TH_X_SLD0_R (bits 0..7, default 100) and
+// CLICK_INTERVAL_TIME_TH_SLD0 (bits 8..15, default 104).
+struct SThresholdRig
+{
+    CQvSensorRefLaunch *launch = nullptr;
+    CQvChipRegister *th0 = nullptr;
+    CQvChipRegField *touch = nullptr;
+    CQvChipRegField *click = nullptr;
+
+    bool start(CQvSensorRefFixture &fixture, bool reset_refused, quint32 value)
+    {
+        launch = connected_launch(fixture, QStringLiteral("qsr301_sensor_cfg.xml"));
+        if (launch == nullptr || !write_reset_sequence(fixture, launch, reset_refused))
+            return false;
+        th0 = reg_at(launch, 0x03);
+        const QMap<QString, CQvChipRegField *> fields = launch->auto_layout->get_flds_by_name(
+            {QStringLiteral("TOUCH_TH_X_SLD0_R"), QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0")});
+        touch = fields.value(QStringLiteral("TOUCH_TH_X_SLD0_R"));
+        click = fields.value(QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0"));
+        if (th0 == nullptr || touch == nullptr || click == nullptr || touch->get_value_control() == nullptr)
+            return false;
+        fixture.board()->set_register_value(k_dev, 0x03, value);
+        th0->set_value(value, false);
+        th0->refresh_fields(true);
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -181,6 +240,106 @@ private slots:
             QCOMPARE(left->get_value(), other_value);
             QCOMPARE(left->get_value_control()->value(), other_value);
         }
+    }
+
+    // SLD0_TH0 at 0x1357 (default 0x6864): a Reset to defaults is on its
+    // way when the engineer sets TOUCH_TH_X_SLD0_R (bits 0..7) to 0x42 and
+    // writes it (a field job, Block Write, or the field's instant write).
+    // What the Reset will leave is not what the chip holds before the
+    // chip took it: the write changes only its field of what the chip
+    // holds once the Reset ended, 0x1342 when it failed, 0x6842 when it
+    // went well.
+    void a_field_write_behind_a_reset_to_defaults_changes_only_its_field_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("reset_fails");
+        QTest::addColumn<quint32>("chip");
+        for (const QString &writer : {QStringLiteral("field job"), QStringLiteral("Block Write"),
+                                     QStringLiteral("instant write")}) {
+            QTest::addRow("%s, Reset failed", qPrintable(writer)) << writer << true << 0x1342u;
+            QTest::addRow("%s, Reset done", qPrintable(writer)) << writer << false << 0x6842u;
+        }
+    }
+
+    void a_field_write_behind_a_reset_to_defaults_changes_only_its_field()
+    {
+        QFETCH(QString, writer);
+        QFETCH(bool, reset_fails);
+        QFETCH(quint32, chip);
+        CQvSensorRefFixture fixture;
+        SThresholdRig rig;
+        QVERIFY(rig.start(fixture, reset_fails, 0x1357));
+        auto [launch, th0, touch, click] = rig;
+
+        launch->reset_to_defaults = true;
+        launch->reset_handler();
+        touch->set_instant_write(writer == QLatin1String("instant write"));
+        touch->get_value_control()->set_value(0x42);
+        if (writer == QLatin1String("field job"))
+            QVERIFY(launch->build_field_write_job({touch}, true, true, nullptr, nullptr));
+        else if (writer == QLatin1String("Block Write"))
+            QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QVERIFY(fixture.log.has(reset_fails ? QStringLiteral("2 Failed to reset.")
+                                            : QStringLiteral("0 Reseted successfully.")));
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x03), chip);
+        QCOMPARE(th0->get_value(), chip);
+        QCOMPARE(th0->get_last_value(), chip);
+        QCOMPARE(touch->get_value(), 0x42u);
+        QCOMPARE(touch->get_value_control()->value(), 0x42u);
+        QCOMPARE(click->get_value(), chip >> 8);
+        QCOMPARE(click->get_last_value(), chip >> 8);
+    }
+
+    // A Reset to defaults ends well while the engineer changed SLD0_TH0
+    // (0x0101 before) after it was sent: TOUCH_TH_X_SLD0_R set to 5, or a
+    // configuration file loaded that sets the register to 0x0105. The page
+    // keeps what the engineer changed, shown as changed, over the defaults
+    // the chip took (committed); the rest shows the defaults.
+    void a_reset_to_defaults_keeps_the_changes_made_while_it_ran_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<quint32>("page");
+        QTest::newRow("field control") << QStringLiteral("field") << 0x6805u;
+        QTest::newRow("file loaded") << QStringLiteral("file") << 0x0105u;
+    }
+
+    void a_reset_to_defaults_keeps_the_changes_made_while_it_ran()
+    {
+        QFETCH(QString, change);
+        QFETCH(quint32, page);
+        CQvSensorRefFixture fixture;
+        SThresholdRig rig;
+        QVERIFY(rig.start(fixture, false, 0x0101));
+        auto [launch, th0, touch, click] = rig;
+        const QString path = fixture.work_path() + QStringLiteral("/load.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("0x03,0x0105\n");
+        file.close();
+
+        launch->reset_to_defaults = true;
+        launch->reset_handler();
+        if (change == QLatin1String("field")) {
+            touch->get_value_control()->set_value(5);
+        } else {
+            QString error;
+            QVERIFY2(launch->load_file(path, error), qPrintable(error));
+        }
+        QCOMPARE(th0->get_value(), 0x0105u);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QVERIFY(fixture.log.has(QStringLiteral("0 Reseted successfully.")));
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x03), 0x6864u);
+        QCOMPARE(th0->get_value(), page);
+        QCOMPARE(th0->get_last_value(), 0x6864u);
+        QCOMPARE(touch->get_value(), 5u);
+        QCOMPARE(touch->get_value_control()->value(), 5u);
+        QCOMPARE(touch->get_last_value(), 100u);
+        QCOMPARE(touch->get_value_label()->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::red));
+        QCOMPARE(click->get_value(), page >> 8);
+        QCOMPARE(click->get_last_value(), 104u);
     }
 
     // A Single Write of SLD0_TH0 on its way when a Reset to defaults is

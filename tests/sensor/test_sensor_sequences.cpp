@@ -124,13 +124,13 @@ bool CConnectLoadingLaunch::own_step(QString &)
     return true;
 }
 
-// The loading launcher under its family name with the commands, linked,
-// its chip QSR301 chosen in the dialog: nothing is loaded before a Connect.
-// Null when a step failed.
-CConnectLoadingLaunch *start_chosen(CQvSensorRefFixture &fixture,
-                                    const QList<SQvSensorControlCommand> &commands = {})
+// A launcher under its family name with the commands, linked, its
+// chip-choice dialog open, QSR301's chip record and widths set. Null when a
+// step failed.
+template <typename L>
+L *start_family(CQvSensorRefFixture &fixture, const QList<SQvSensorControlCommand> &commands = {})
 {
-    auto *launch = fixture.make<CConnectLoadingLaunch>();
+    auto *launch = fixture.make<L>();
     launch->control_commands = commands;
     if (!launch->start_log())
         return nullptr;
@@ -146,10 +146,28 @@ CConnectLoadingLaunch *start_chosen(CQvSensorRefFixture &fixture,
     // The chip's widths, which its register map would give.
     launch->reg_addr_bytes = 1;
     launch->reg_data_bytes = 2;
+    return launch;
+}
+
+// QSR301's button of the chip-choice dialog clicked.
+void choose_qsr301(CQvSensorBaseLaunch *launch)
+{
     for (CQvPushButton *button : launch->chip_dialog->findChildren<CQvPushButton *>()) {
         if (button->text() == QLatin1String("QSR301"))
             button->click();
     }
+}
+
+// The loading launcher under its family name with the commands, linked,
+// its chip QSR301 chosen in the dialog: nothing is loaded before a Connect.
+// Null when a step failed.
+CConnectLoadingLaunch *start_chosen(CQvSensorRefFixture &fixture,
+                                    const QList<SQvSensorControlCommand> &commands = {})
+{
+    auto *launch = start_family<CConnectLoadingLaunch>(fixture, commands);
+    if (launch == nullptr)
+        return nullptr;
+    choose_qsr301(launch);
     if (launch->selected_chip_id != 0x3001 || !launch->central_pages.isEmpty())
         return nullptr;
     return launch;
@@ -1022,6 +1040,103 @@ private slots:
             QCOMPARE(th0->get_value(), 0x6864u);
             QCOMPARE(th0->get_last_value(), 0x6864u);
         }
+    }
+
+    // The family launcher with its chip-choice dialog open: a Connect
+    // clicked before a chip is picked connects, and loads nothing, for no
+    // chip is chosen. The chip picked afterwards gets its pages, at the
+    // choice or, for a chip whose pages load at a Connect, because one
+    // stands; nothing quits.
+    void a_connect_before_the_chip_choice_loads_nothing_data()
+    {
+        QTest::addColumn<bool>("at_connect");
+        QTest::newRow("pages loaded at the choice") << false;
+        QTest::newRow("pages loaded at a Connect") << true;
+    }
+
+    void a_connect_before_the_chip_choice_loads_nothing()
+    {
+        QFETCH(bool, at_connect);
+        CQvSensorRefFixture fixture;
+        CQvSensorRefLaunch *launch = at_connect
+                                         ? static_cast<CQvSensorRefLaunch *>(start_family<CConnectLoadingLaunch>(fixture))
+                                         : start_family<CSequenceLaunch>(fixture);
+        QVERIFY(launch != nullptr);
+        QVERIFY(launch->chip_dialog->isVisible());
+
+        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(fixture.wait([&] { return fixture.log.has(QStringLiteral("0 Connected successfully.")); }));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(launch->comm->is_chip_connected());
+        QVERIFY(launch->central_pages.isEmpty());
+        QVERIFY(launch->reg_cfg_files.isEmpty());
+        QCOMPARE(fixture.quits, 0);
+
+        choose_qsr301(launch);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(launch->selected_chip_id, 0x3001u);
+        QVERIFY(!launch->central_tabs->pages().isEmpty());
+        QCOMPARE(launch->central_tabs->pages().first().title, QStringLiteral("Registers"));
+        QVERIFY(launch->auto_layout != nullptr);
+        QCOMPARE(fixture.quits, 0);
+        QVERIFY(fixture.started_programs.isEmpty());
+        QVERIFY(launch->switch_connect->is_on());
+        for (const QString &line : fixture.log.lines())
+            QVERIFY2(!line.contains(QLatin1String("Failed to")), qPrintable(line));
+    }
+
+    // A work mode chosen with the chip connected, its job on its way, then
+    // Disconnect; the job fails (the device does not answer, or the chip
+    // refuses every answer). The end no longer stands and logs nothing,
+    // but the chip never took the mode: the box goes back to the mode it
+    // holds, and choosing the mode again runs its command.
+    void a_failed_mode_change_after_a_disconnect_puts_the_box_back_data()
+    {
+        QTest::addColumn<bool>("device_absent");
+        QTest::newRow("device absent") << true;
+        QTest::newRow("every answer refused") << false;
+    }
+
+    void a_failed_mode_change_after_a_disconnect_puts_the_box_back()
+    {
+        QFETCH(bool, device_absent);
+        SQvSensorControlCommand sleep;
+        sleep.control_name = QStringLiteral("cmb_work_mode");
+        sleep.name = QStringLiteral("Sleep");
+        SQvCommStep step = write_step(0x01, 0x55);
+        if (!device_absent)
+            step.check_answer = &refuse_answer;
+        sleep.steps = {step};
+        CQvSensorRefFixture fixture;
+        CSequenceLaunch *launch = start_with_commands(fixture, {sleep});
+        QVERIFY(launch != nullptr);
+        auto *combo = qobject_cast<QComboBox *>(launch->tool_bar->control(QStringLiteral("cmb_work_mode")));
+        QVERIFY(combo != nullptr);
+        QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
+        if (device_absent)
+            fixture.board()->set_device_absent(k_dev, true);
+        const int requests = fixture.board()->request_count();
+
+        combo->setCurrentText(QStringLiteral("Sleep"));
+        QCOMPARE(launch->pending_commands, QStringList{"Sleep"});
+        QVERIFY(wait_blocked([&] { return fixture.board()->request_count() > requests; }));
+        launch->switch_connect->set_on(true);
+        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(!launch->comm->is_chip_connected());
+        QVERIFY(qv_drain_comm(launch->comm, 30000));
+
+        QVERIFY(launch->pending_commands.isEmpty());
+        QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
+        QCOMPARE(combo->currentText(), QStringLiteral("Normal"));
+
+        // Connected again, the mode chosen again runs its command.
+        fixture.board()->set_device_absent(k_dev, false);
+        launch->comm->set_chip_connected(true);
+        combo->setCurrentText(QStringLiteral("Sleep"));
+        QCOMPARE(launch->pending_commands, QStringList{"Sleep"});
+        QVERIFY(qv_drain_comm(launch->comm, 30000));
+        QCOMPARE(combo->currentText(), device_absent ? QStringLiteral("Sleep") : QStringLiteral("Normal"));
+        QCOMPARE(launch->current_mode, combo->currentText());
     }
 
     void wired_or_wireless_is_refused_while_the_graph_refreshes()
