@@ -9,8 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <grp.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "pages/record_appender.h"
@@ -18,6 +19,22 @@
 #include "support/file_size_limit.h"
 
 namespace {
+
+// Root gives up the rights that pass over a file's mode bits, so that the
+// modes of the files it owns hold for it as for any owner (the folder
+// above the test's may be open to root alone, so root stays root).
+bool drop_rights_over_modes()
+{
+    if (::geteuid() != 0)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
 
 QByteArray read_all(const QString &path)
 {
@@ -185,21 +202,19 @@ private slots:
     // The file is swapped for something else between two lines: the next
     // line fails at once (nothing waits for a reader of a pipe), the
     // appender lets the name go, and what took it is left as it is. Run as
-    // a user who is not root, to whom a pipe of mode 0200 can be opened
-    // for writing only.
+    // an owner without root's rights over modes, to whom a pipe of mode
+    // 0200 can be opened for writing only.
     void a_file_swapped_for_something_else_fails_at_once()
     {
         QFETCH(QString, kind);
         QFETCH(bool, syncing);
         QTemporaryDir dir;
-        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
         const QString path = dir.filePath("rec.csv");
         const QString moved = dir.filePath("moved.csv");
         const QByteArray local = QFile::encodeName(path);
         const int outcome = qv_in_child_process(
             [&] {
-                if (::geteuid() == 0
-                    && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                if (!drop_rights_over_modes())
                     return 90;
                 CQvRecordAppender appender(syncing ? 60000 : 0);
                 if (appender.create([&](int) { return path; }) != path)
