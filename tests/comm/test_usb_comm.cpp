@@ -4,13 +4,19 @@
 
 #include <QtTest>
 
+#include <QElapsedTimer>
+
 #include <cstring>
 #include <memory>
 #include <thread>
 
+#include "comm/boot_codec.h"
+#include "comm/bridge_framing.h"
 #include "comm/global_codec.h"
 #include "comm/hidapi_devices.h"
+#include "comm/protocol_library.h"
 #include "comm/usb_comm.h"
+#include "support/comm/bridge_requests.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/wait_until.h"
@@ -429,8 +435,10 @@ private slots:
     // it before its frame goes out, so that it reads its own answer. An
     // answer that never comes leaves the board silent after that wait: the
     // answer the next exchange then hears may be the owed one, come late,
-    // and is not taken (nothing in it tells, for the link); the exchange
-    // after that has its own.
+    // and is not taken (nothing in it tells, for the link). The board has
+    // spoken since that exchange went out, so the exchange after it asks
+    // the board its protocol information first (the probe): its answer
+    // ends what is owed, and the exchange has its own.
     void an_owed_answer_is_dropped_before_the_next_exchange_data()
     {
         QTest::addColumn<QString>("fault");
@@ -452,10 +460,17 @@ private slots:
         board->set_register_value(0x34, 0x40, 0x11);
         board->set_register_value(0x34, 0x41, 0x22);
         auto usb = plugged_link();
-        if (fault == "drop")
+        if (fault == "drop") {
             board->drop_answers(1);
-        else
+            usb->set_probe_maker([](QvReplyJudge *judge) {
+                *judge = [](const quint8 *bytes, int length) {
+                    return length > 13 && bytes[12] == 0x01 && bytes[13] == 0x02;
+                };
+                return tx_record(protocol_info_request(), 0);
+            });
+        } else {
             board->set_latency(150);
+        }
         const SQvUsbHidRxParam *rx = usb->send_and_receive(tx_record(read_request(0x40, count), 20));
         QCOMPARE(rx->message, QStringLiteral("Usb receiving timeout"));
         QVERIFY(usb->answer_owed());
@@ -488,7 +503,7 @@ private slots:
         QCOMPARE(reply_register(rx, 0), 0x22u);
         QVERIFY(!usb->answer_owed());
         QCOMPARE(board->ready_reports(), 0);
-        QCOMPARE(board->requests().size(), fault == "drop" ? 3 : 2);
+        QCOMPARE(board->requests().size(), fault == "drop" ? 4 : 2);
     }
 
     // A reply longer than the reports read so far is read on, one report
@@ -541,6 +556,129 @@ private slots:
         exchange.join();
         QCOMPARE(rx->message, QStringLiteral("Usb receiving timeout"));
         QCOMPARE(int(rx->ok), 0);
+    }
+
+    // A board slower than the link's wait, every time: each answer comes
+    // long after its request gave up, during the wait before a later
+    // request, during a later request's own exchange or long after, as the
+    // latency makes it. Requests alternate between two of one kind whose
+    // answers differ, through the bridge framing in both frame formats:
+    // register reads (the library's reply names no register address),
+    // global commands 20/01 and 20/02 (a global reply names no
+    // sub-command), SoC reads of two addresses, built-in writes to a device
+    // that answers and one that does not, and the boot loader's E0 and E1.
+    // Each request fails or has its own answer, never the other's, and
+    // costs a bounded wait: twice the time-out for each answer owed when it
+    // starts, one time-out for the link's probe and its own. Once the board
+    // keeps up again, the requests have their own answers. The first rows
+    // are the board as it was met in use.
+    void a_board_slower_than_the_wait_gives_no_request_another_s_answer_data()
+    {
+        QTest::addColumn<quint16>("release");  // 0x0100: the board runs its boot loader
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("latency");
+        QTest::addColumn<int>("timeout");
+        const QList<quint16> formats = {0x1000, 0x2001};
+        auto row = [](quint16 release, const QString &name, int latency, int timeout) -> QTestData & {
+            const QString format = release == 0x2001 ? "library" : release == 0x0100 ? "boot loader" : "built-in";
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3 ms at %4 ms").arg(format, name).arg(latency).arg(timeout)))
+                   << release;
+        };
+        for (const quint16 release : formats) {
+            row(release, "registers 0x40 and 0x41", 1050, 300) << "read 34/40"
+                                                               << "read 34/41" << 1050 << 300;
+            row(release, "global 20/01 and 20/02", 1050, 300) << "global 20/01"
+                                                              << "global 20/02" << 1050 << 300;
+        }
+        // At 100 ms: the answer comes within the wait before the next
+        // request, during the next request's exchange, during the one
+        // after, or long after the board seems silent.
+        for (const quint16 release : formats) {
+            for (const int latency : {150, 350, 550, 3000})
+                row(release, "registers 0x40 and 0x41", latency, 100) << "read 34/40"
+                                                                      << "read 34/41" << latency << 100;
+            for (const int latency : {350, 3000}) {
+                row(release, "global 20/01 and 20/02", latency, 100) << "global 20/01"
+                                                                     << "global 20/02" << latency << 100;
+                row(release, "SoC reads of two addresses", latency, 100) << "soc 20000000"
+                                                                         << "soc 20001000" << latency << 100;
+            }
+        }
+        for (const int latency : {350, 3000}) {
+            row(0x1000, "writes to a device that answers and one that does not", latency, 100)
+                << "write 34/41"
+                << "write 38/41" << latency << 100;
+            row(0x0100, "E0 and E1", latency, 100) << "boot E0/0"
+                                                   << "boot E1/0" << latency << 100;
+        }
+    }
+
+    void a_board_slower_than_the_wait_gives_no_request_another_s_answer()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, latency);
+        QFETCH(int, timeout);
+        const bool boot = release == 0x0100;
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        qv_stock_bridge_board(board.get());
+        board->set_device_absent(0x38, true);
+        board->set_application_ids(0x5D17, release == 0x2001 ? 0x1002 : 0x1001, release == 0x2001 ? 0x2001 : 0x1000);
+        if (boot)
+            board->enter_boot_loader();
+        CQvGlobalCodec global_codec;
+        CQvProtocolLibrary library;
+        QVERIFY(library.set_library_path(qv_test_frames_library()));
+        CQvBootCodec boot_codec;
+        CQvBridgeFraming framing(log->global(), &global_codec, &library, &boot_codec);
+        auto usb = plugged_link();
+        QVERIFY(usb->is_device_open());
+
+        // Each request's own answer, from the board keeping up.
+        QMap<QString, QString> own;
+        QString message;
+        for (const QString &name : {first, second})
+            own.insert(name, qv_bridge_outcome(&framing, usb.get(), ui, name, 3000, &message));
+        QVERIFY2(own.value(first).startsWith("ok"), qPrintable(message));
+        QVERIFY(own.value(first) != own.value(second));
+
+        QStringList outcomes;
+        auto last_outcomes = [&outcomes]() { return outcomes.mid(qMax(0, outcomes.size() - 8)).join("; "); };
+        // One request: never another's answer, within its bound; as_own
+        // when it has its own answer.
+        auto check = [&](int i, bool *as_own) {
+            const QString name = i % 2 == 0 ? first : second;
+            const int owed = usb->owed_answers();
+            QElapsedTimer clock;
+            clock.start();
+            const QString outcome = qv_bridge_outcome(&framing, usb.get(), ui, name, quint16(timeout), &message);
+            const qint64 elapsed = clock.elapsed();
+            outcomes << QStringLiteral("%1 %2: %3 (%4; %5 ms, %6 owed)")
+                            .arg(i)
+                            .arg(name, outcome, message)
+                            .arg(elapsed)
+                            .arg(owed);
+            *as_own = outcome == own.value(name);
+            if (outcome != "failed" && !*as_own)
+                return false;
+            // Scheduling on a loaded machine aside.
+            return elapsed <= qint64(2 * owed + 3) * timeout + 1000;
+        };
+        bool as_own = false;
+        board->set_latency(latency);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY2(check(i, &as_own), qPrintable(last_outcomes()));
+        // The board keeps up again: once the late answers have come, each
+        // request has its own.
+        board->set_latency(0);
+        int own_in_a_row = 0;
+        for (int i = 6; i < 100 && own_in_a_row < 4; ++i) {
+            QVERIFY2(check(i, &as_own), qPrintable(last_outcomes()));
+            own_in_a_row = as_own ? own_in_a_row + 1 : 0;
+        }
+        QVERIFY2(own_in_a_row == 4, qPrintable(last_outcomes()));
     }
 
     void refused_records_data()
