@@ -556,6 +556,24 @@ int run_line(const std::string &line)
     return status;
 }
 
+// A device busy with something else, as on a busy machine: a line of the
+// interactive shell whose first word option "slow_shell" lists (separated
+// by commas) runs slow_shell_ms milliseconds (300 unless set) late; the
+// shell takes no further line meanwhile.
+void pause_if_slow(const std::string &line)
+{
+    const std::string word = line.substr(0, line.find(' '));
+    std::istringstream listed(option("slow_shell", ""));
+    std::string entry;
+    bool asked = false;
+    while (!asked && std::getline(listed, entry, ','))
+        asked = !word.empty() && entry == word;
+    if (!asked)
+        return;
+    const long ms = std::strtol(option("slow_shell_ms", "300").c_str(), nullptr, 10);
+    ::usleep(static_cast<useconds_t>(ms) * 1000);
+}
+
 int interactive_shell()
 {
     write_file(g_state / "shell.pid", std::to_string(::getpid()) + "\n");
@@ -564,6 +582,7 @@ int interactive_shell()
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         record("$ " + line);
+        pause_if_slow(line);
         run_line(line);
     }
     return 0;
