@@ -118,6 +118,18 @@ std::string option(const std::string &key, const std::string &fallback)
     return it == all.end() ? fallback : it->second;
 }
 
+// Whether the option's list (entries separated by commas) holds the name.
+bool option_lists(const std::string &key, const std::string &name)
+{
+    std::istringstream listed(option(key, ""));
+    std::string entry;
+    while (std::getline(listed, entry, ',')) {
+        if (!name.empty() && entry == name)
+            return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- devices
 
 struct Device
@@ -562,13 +574,7 @@ int run_line(const std::string &line)
 // shell takes no further line meanwhile.
 void pause_if_slow(const std::string &line)
 {
-    const std::string word = line.substr(0, line.find(' '));
-    std::istringstream listed(option("slow_shell", ""));
-    std::string entry;
-    bool asked = false;
-    while (!asked && std::getline(listed, entry, ','))
-        asked = !word.empty() && entry == word;
-    if (!asked)
+    if (!option_lists("slow_shell", line.substr(0, line.find(' '))))
         return;
     const long ms = std::strtol(option("slow_shell_ms", "300").c_str(), nullptr, 10);
     ::usleep(static_cast<useconds_t>(ms) * 1000);
@@ -717,12 +723,7 @@ std::string kind_of(const std::vector<std::string> &args)
 void stall_if_asked(const std::vector<std::string> &args)
 {
     const std::string kind = kind_of(args);
-    std::istringstream listed(option("stall", ""));
-    std::string entry;
-    bool asked = false;
-    while (!asked && std::getline(listed, entry, ','))
-        asked = !kind.empty() && entry == kind;
-    if (!asked)
+    if (!option_lists("stall", kind))
         return;
     const long times = std::strtol(option("stall_times", "0").c_str(), nullptr, 10);
     if (times > 0) {
