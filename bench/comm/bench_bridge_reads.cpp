@@ -102,10 +102,13 @@ struct SReadBench
     }
 };
 
-// The bench's board and link, attached in the format; null (the benchmark
-// skipped) when that cannot be.
-SReadBench *attached_bench(benchmark::State &state, bool library_format)
+// The bench's board and link, attached in the format of the benchmark's
+// first argument (1: the frame library's), whose ui_protocol goes to
+// ui_protocol; null (the benchmark skipped) when that cannot be.
+SReadBench *attached_bench(benchmark::State &state, quint8 *ui_protocol)
 {
+    const bool library_format = state.range(0) != 0;
+    *ui_protocol = library_format ? 4 : 3;
     SReadBench &b = qv_bench::app_object<SReadBench>();
     if (library_format && !b.library_loaded) {
         state.SkipWithError("the stand-in frame library did not load");
@@ -121,8 +124,8 @@ SReadBench *attached_bench(benchmark::State &state, bool library_format)
 void bm_bridge_reads(benchmark::State &state)
 {
     const bool library_format = state.range(0) != 0;
-    const quint8 ui_protocol = library_format ? 4 : 3;
-    SReadBench *bench = attached_bench(state, library_format);
+    quint8 ui_protocol = 0;
+    SReadBench *bench = attached_bench(state, &ui_protocol);
     if (bench == nullptr)
         return;
     SReadBench &b = *bench;
@@ -169,8 +172,8 @@ void bm_silent_board_step(benchmark::State &state)
 {
     const bool library_format = state.range(0) != 0;
     const int phase = static_cast<int>(state.range(1));
-    const quint8 ui_protocol = library_format ? 4 : 3;
-    SReadBench *bench = attached_bench(state, library_format);
+    quint8 ui_protocol = 0;
+    SReadBench *bench = attached_bench(state, &ui_protocol);
     if (bench == nullptr)
         return;
     SReadBench &b = *bench;
@@ -215,8 +218,8 @@ BENCHMARK(bm_silent_board_step)
 void bm_slow_board_step(benchmark::State &state)
 {
     const bool library_format = state.range(0) != 0;
-    const quint8 ui_protocol = library_format ? 4 : 3;
-    SReadBench *bench = attached_bench(state, library_format);
+    quint8 ui_protocol = 0;
+    SReadBench *bench = attached_bench(state, &ui_protocol);
     if (bench == nullptr)
         return;
     SReadBench &b = *bench;
