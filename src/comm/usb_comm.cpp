@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -306,6 +307,11 @@ void CQvUsbComm::owe_answer(bool rest_of_answer)
     }
 }
 
+bool CQvUsbComm::probe_owed() const
+{
+    return std::any_of(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
+}
+
 quint64 CQvUsbComm::oldest_owed_request() const
 {
     return m_owed.empty() ? 0 : m_owed.front().request;
@@ -394,8 +400,9 @@ void CQvUsbComm::owed_answers_not_come(int own_timeout_ms)
 {
     // No wait proves an answer lost: a board that has sent anything since
     // the oldest owed request went out may have lost its answer, or be
-    // slow. Its answer to the probe tells.
-    if (oldest_owed_request() <= m_heard_after)
+    // slow. Its answer to the probe tells, unless a probe's answer is owed
+    // still: the two could not be told apart.
+    if (oldest_owed_request() <= m_heard_after && !probe_owed())
         probe_board(own_timeout_ms);
     // Nothing since the oldest owed request went out: the board is silent,
     // not slow.
@@ -417,6 +424,7 @@ void CQvUsbComm::probe_board(int timeout_ms)
     const quint16 timeout = static_cast<quint16>(qBound(0, timeout_ms, int(std::numeric_limits<quint16>::max())));
     const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
     add_owed(++m_requests_sent, timeout, deadline, std::move(judge));
+    m_owed.back().probe = true;
     // The answers owed come first, then the probe's, which ends every
     // record before it (the answers still owed then are lost) and its own.
     quint8 scratch[QV_USB_REPORT_BYTES] = {};

@@ -98,7 +98,8 @@ public:
     // asks it something whose answer no request's can be taken for (the
     // probe, see set_probe_maker), within the exchange's time-out: its
     // answer ends every record before it, and when it does not come in
-    // time it is owed like any other. When the board has sent nothing
+    // time it is owed like any other (then no other probe is asked until
+    // it ends: the answers of two could not be told apart). When the board has sent nothing
     // since, it is silent rather than slow: until it sends again what it
     // owes is not waited for, and each exchange costs only its own
     // time-out; once it sends, its answers are dropped in order until the
@@ -231,6 +232,10 @@ private:
     void add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge);
     // The oldest owed answer came or is lost: its record ends.
     void end_oldest_owed();
+    // The answer of a probe is owed: a second one could not be told from
+    // it. (It ends with its answer, or as lost with the first later answer
+    // that cannot be its own.)
+    bool probe_owed() const;
     // The request number of the oldest owed answer.
     quint64 oldest_owed_request() const;
     // Drops the reports that follow a dropped answer's first one.
@@ -269,6 +274,7 @@ private:
         QDeadlineTimer deadline;  // and that time-out's end
         QvReplyMeter meter;       // the frame format of its answer (empty: none known)
         QvReplyJudge judge;       // what its answer may be (empty: anything)
+        bool probe = false;       // the link's probe
     };
     // Frames written since the link was made, counted when each went out.
     quint64 m_requests_sent = 0;

@@ -681,6 +681,78 @@ private slots:
         QVERIFY2(own_in_a_row == 4, qPrintable(last_outcomes()));
     }
 
+    // Answers lost for good where nothing in the next answers tells whose
+    // they are (the library's read replies of one device, global replies):
+    // a request's, and then that of the link's probe too. The probe's
+    // record stays owed until its answer or a later request's own answer
+    // comes; a second probe meanwhile could not be told from it. Each
+    // request fails or has its own answer, and within a few requests the
+    // link is back in step.
+    void a_lost_answer_of_the_probe_keeps_the_link_out_of_step_no_longer_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            if (release == 0x2001)
+                QTest::newRow(qPrintable(format + ", registers 0x40 and 0x41")) << release << "read 34/40"
+                                                                                << "read 34/41";
+            QTest::newRow(qPrintable(format + ", global 20/01 and 20/02")) << release << "global 20/01"
+                                                                           << "global 20/02";
+        }
+    }
+
+    void a_lost_answer_of_the_probe_keeps_the_link_out_of_step_no_longer()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        qv_stock_bridge_board(board.get());
+        board->set_application_ids(0x5D17, release == 0x2001 ? 0x1002 : 0x1001, release);
+        CQvGlobalCodec global_codec;
+        CQvProtocolLibrary library;
+        QVERIFY(library.set_library_path(qv_test_frames_library()));
+        CQvBootCodec boot_codec;
+        CQvBridgeFraming framing(log->global(), &global_codec, &library, &boot_codec);
+        auto usb = plugged_link();
+        QMap<QString, QString> own;
+        QString message;
+        for (const QString &name : {first, second})
+            own.insert(name, qv_bridge_outcome(&framing, usb.get(), ui, name, 3000, &message));
+        QVERIFY(own.value(first) != own.value(second));
+
+        QStringList outcomes;
+        auto run = [&](int i) {
+            const QString name = i % 2 == 0 ? first : second;
+            const QString outcome = qv_bridge_outcome(&framing, usb.get(), ui, name, 100, &message);
+            outcomes << QStringLiteral("%1 %2: %3 (%4; %5 owed)").arg(i).arg(name, outcome, message).arg(usb->owed_answers());
+            return outcome;
+        };
+        // The first request's answer is lost: the board is silent after
+        // the wait for it, and the second request hears an answer that may
+        // be the lost one's. The third's wait for the second's answer ends
+        // without it, the board having answered since: the link asks its
+        // probe, whose answer is lost too.
+        board->drop_answers(1);
+        for (int i = 0; i < 3; ++i) {
+            if (i == 2)
+                board->drop_answers(1);
+            const QString outcome = run(i);
+            QVERIFY2(outcome == "failed" || outcome == own.value(i % 2 == 0 ? first : second),
+                     qPrintable(outcomes.join("; ")));
+        }
+        int own_in_a_row = 0;
+        for (int i = 3; i < 12 && own_in_a_row < 4; ++i) {
+            const QString outcome = run(i);
+            QVERIFY2(outcome == "failed" || outcome == own.value(i % 2 == 0 ? first : second),
+                     qPrintable(outcomes.join("; ")));
+            own_in_a_row = outcome == own.value(i % 2 == 0 ? first : second) ? own_in_a_row + 1 : 0;
+        }
+        QVERIFY2(own_in_a_row == 4, qPrintable(outcomes.join("; ")));
+    }
+
     void refused_records_data()
     {
         QTest::addColumn<bool>("null");
