@@ -114,6 +114,38 @@ private:
         return usb;
     }
 
+    CQvGlobalCodec global_codec;
+    CQvProtocolLibrary frame_library;
+    CQvBootCodec boot_codec;
+    std::unique_ptr<CQvBridgeFraming> framing;
+
+    // A link as the launchers set it up to the stocked board (see
+    // qv_stock_bridge_board), which speaks the frame library's format for
+    // release 0x2001 and the built-in one else, or runs its boot loader;
+    // with the bridge framing in front of it (framing). Null when the
+    // board was not found.
+    std::unique_ptr<CQvUsbComm> framed_link(quint16 release, bool boot_loader = false)
+    {
+        qv_stock_bridge_board(board.get());
+        board->set_application_ids(0x5D17, release == 0x2001 ? 0x1002 : 0x1001, release == 0x2001 ? 0x2001 : 0x1000);
+        if (boot_loader)
+            board->enter_boot_loader();
+        frame_library.set_library_path(qv_test_frames_library());
+        framing = std::make_unique<CQvBridgeFraming>(log->global(), &global_codec, &frame_library, &boot_codec);
+        auto usb = plugged_link();
+        return usb->is_device_open() ? std::move(usb) : nullptr;
+    }
+
+    // Each named request's outcome (see qv_bridge_outcome) from the board
+    // keeping up.
+    QMap<QString, QString> own_outcomes(CQvUsbComm *usb, quint8 ui, const QStringList &names)
+    {
+        QMap<QString, QString> own;
+        for (const QString &name : names)
+            own.insert(name, qv_bridge_outcome(framing.get(), usb, ui, name, 3000));
+        return own;
+    }
+
 private slots:
     void initTestCase() { qv_register_comm_meta_types(); }
 
@@ -126,6 +158,7 @@ private slots:
 
     void cleanup()
     {
+        framing.reset();
         log.reset();
         board.reset();
     }
@@ -621,28 +654,14 @@ private slots:
         QFETCH(QString, second);
         QFETCH(int, latency);
         QFETCH(int, timeout);
-        const bool boot = release == 0x0100;
         const quint8 ui = release == 0x2001 ? 4 : 3;
-        qv_stock_bridge_board(board.get());
         board->set_device_absent(0x38, true);
-        board->set_application_ids(0x5D17, release == 0x2001 ? 0x1002 : 0x1001, release == 0x2001 ? 0x2001 : 0x1000);
-        if (boot)
-            board->enter_boot_loader();
-        CQvGlobalCodec global_codec;
-        CQvProtocolLibrary library;
-        QVERIFY(library.set_library_path(qv_test_frames_library()));
-        CQvBootCodec boot_codec;
-        CQvBridgeFraming framing(log->global(), &global_codec, &library, &boot_codec);
-        auto usb = plugged_link();
-        QVERIFY(usb->is_device_open());
-
-        // Each request's own answer, from the board keeping up.
-        QMap<QString, QString> own;
-        QString message;
-        for (const QString &name : {first, second})
-            own.insert(name, qv_bridge_outcome(&framing, usb.get(), ui, name, 3000, &message));
-        QVERIFY2(own.value(first).startsWith("ok"), qPrintable(message));
+        auto usb = framed_link(release, release == 0x0100);
+        QVERIFY(usb);
+        const QMap<QString, QString> own = own_outcomes(usb.get(), ui, {first, second});
+        QVERIFY(own.value(first).startsWith("ok"));
         QVERIFY(own.value(first) != own.value(second));
+        QString message;
 
         QStringList outcomes;
         auto last_outcomes = [&outcomes]() { return outcomes.mid(qMax(0, outcomes.size() - 8)).join("; "); };
@@ -653,7 +672,7 @@ private slots:
             const int owed = usb->owed_answers();
             QElapsedTimer clock;
             clock.start();
-            const QString outcome = qv_bridge_outcome(&framing, usb.get(), ui, name, quint16(timeout), &message);
+            const QString outcome = qv_bridge_outcome(framing.get(), usb.get(), ui, name, quint16(timeout), &message);
             const qint64 elapsed = clock.elapsed();
             outcomes << QStringLiteral("%1 %2: %3 (%4; %5 ms, %6 owed)")
                             .arg(i)
@@ -709,24 +728,16 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         const quint8 ui = release == 0x2001 ? 4 : 3;
-        qv_stock_bridge_board(board.get());
-        board->set_application_ids(0x5D17, release == 0x2001 ? 0x1002 : 0x1001, release);
-        CQvGlobalCodec global_codec;
-        CQvProtocolLibrary library;
-        QVERIFY(library.set_library_path(qv_test_frames_library()));
-        CQvBootCodec boot_codec;
-        CQvBridgeFraming framing(log->global(), &global_codec, &library, &boot_codec);
-        auto usb = plugged_link();
-        QMap<QString, QString> own;
-        QString message;
-        for (const QString &name : {first, second})
-            own.insert(name, qv_bridge_outcome(&framing, usb.get(), ui, name, 3000, &message));
+        auto usb = framed_link(release);
+        QVERIFY(usb);
+        const QMap<QString, QString> own = own_outcomes(usb.get(), ui, {first, second});
         QVERIFY(own.value(first) != own.value(second));
+        QString message;
 
         QStringList outcomes;
         auto run = [&](int i) {
             const QString name = i % 2 == 0 ? first : second;
-            const QString outcome = qv_bridge_outcome(&framing, usb.get(), ui, name, 100, &message);
+            const QString outcome = qv_bridge_outcome(framing.get(), usb.get(), ui, name, 100, &message);
             outcomes << QStringLiteral("%1 %2: %3 (%4; %5 owed)").arg(i).arg(name, outcome, message).arg(usb->owed_answers());
             return outcome;
         };
