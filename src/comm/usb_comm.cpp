@@ -342,8 +342,7 @@ CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool o
             drop_answer_rest();
         } else if (m_max_payload > QV_USB_REPORT_DATA_BYTES) {
             // The exchange's own answer: read on as receive() reads.
-            for (int r = 1; r < k_answer_reports && read_report(m_next_timeout); ++r) {
-            }
+            for (int r = 1; r < k_answer_reports && read_report(m_next_timeout); ++r) { }
         }
         return place;
     }

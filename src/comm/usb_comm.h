@@ -99,11 +99,11 @@ public:
     // probe, see set_probe_maker), within the exchange's time-out: its
     // answer ends every record before it, and when it does not come in
     // time it is owed like any other (then no other probe is asked until
-    // it ends: the answers of two could not be told apart). When the board has sent nothing
-    // since, it is silent rather than slow: until it sends again what it
-    // owes is not waited for, and each exchange costs only its own
-    // time-out; once it sends, its answers are dropped in order until the
-    // exchange's own. So each request has its own answer or none, whatever
+    // it ends: the answers of two could not be told apart). When the board
+    // has sent nothing since, it is silent rather than slow: until it
+    // sends again what it owes is not waited for, and each exchange costs
+    // only its own time-out; once it sends, its answers are dropped in
+    // order until the exchange's own. So each request has its own answer or none, whatever
     // the board's latency and whatever the frames hold, and each exchange
     // costs a bounded wait: the waits for the answers owed that come, one
     // wait for one that does not, the probe's time-out and its own. Input

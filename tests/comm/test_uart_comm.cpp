@@ -676,12 +676,15 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         const QList<CScriptedPort::SBurst> none;
         QTest::newRow("two owed, both after the request went out")
-            << 2 << none << QList<CScriptedPort::SBurst>{{20, "answer a\r\n"}, {90, "answer b\r\n"}, {160, "answer d\r\n"}}
+            << 2 << none
+            << QList<CScriptedPort::SBurst>{{20, "answer a\r\n"}, {90, "answer b\r\n"}, {160, "answer d\r\n"}}
             << QByteArray("answer d\r\n");
         QTest::newRow("three owed, all after the request went out")
             << 3 << none
-            << QList<CScriptedPort::SBurst>{
-                   {20, "answer a\r\n"}, {90, "answer b\r\n"}, {160, "answer c\r\n"}, {230, "answer d\r\n"}}
+            << QList<CScriptedPort::SBurst>{{20, "answer a\r\n"},
+                                            {90, "answer b\r\n"},
+                                            {160, "answer c\r\n"},
+                                            {230, "answer d\r\n"}}
             << QByteArray("answer d\r\n");
         // The first is dropped while the request waits to go out.
         QTest::newRow("three owed, one before the request went out")

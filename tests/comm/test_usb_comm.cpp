@@ -615,7 +615,8 @@ private slots:
         const QList<quint16> formats = {0x1000, 0x2001};
         auto row = [](quint16 release, const QString &name, int latency, int timeout) -> QTestData & {
             const QString format = release == 0x2001 ? "library" : release == 0x0100 ? "boot loader" : "built-in";
-            return QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3 ms at %4 ms").arg(format, name).arg(latency).arg(timeout)))
+            return QTest::newRow(
+                       qPrintable(QStringLiteral("%1, %2, %3 ms at %4 ms").arg(format, name).arg(latency).arg(timeout)))
                    << release;
         };
         for (const quint16 release : formats) {
@@ -738,7 +739,10 @@ private slots:
         auto run = [&](int i) {
             const QString name = i % 2 == 0 ? first : second;
             const QString outcome = qv_bridge_outcome(framing.get(), usb.get(), ui, name, 100, &message);
-            outcomes << QStringLiteral("%1 %2: %3 (%4; %5 owed)").arg(i).arg(name, outcome, message).arg(usb->owed_answers());
+            outcomes << QStringLiteral("%1 %2: %3 (%4; %5 owed)")
+                            .arg(i)
+                            .arg(name, outcome, message)
+                            .arg(usb->owed_answers());
             return outcome;
         };
         // The first request's answer is lost: the board is silent after

@@ -72,8 +72,8 @@ bool qv_bridge_request(CQvBridgeFraming *framing, CQvUsbComm *usb, quint8 ui, co
     return framing->exchange(usb, framing->pack_boot_command(boot, param, answer), state_of(1, 3), answer);
 }
 
-QString qv_bridge_outcome(CQvBridgeFraming *framing, CQvUsbComm *usb, quint8 ui, const QString &name,
-                          quint16 timeout, QString *message)
+QString qv_bridge_outcome(CQvBridgeFraming *framing, CQvUsbComm *usb, quint8 ui, const QString &name, quint16 timeout,
+                          QString *message)
 {
     SQvCommRxParam answer;
     const bool ok = qv_bridge_request(framing, usb, ui, name, timeout, &answer);

@@ -27,8 +27,8 @@ bool qv_bridge_request(CQvBridgeFraming *framing, CQvUsbComm *usb, quint8 ui, co
 // The outcome of a named request as text: "ok" followed by its answer's
 // words in hexadecimal ("ok 1111", "ok" for none), or "failed"; the
 // answer's message into message when given.
-QString qv_bridge_outcome(CQvBridgeFraming *framing, CQvUsbComm *usb, quint8 ui, const QString &name,
-                          quint16 timeout, QString *message = nullptr);
+QString qv_bridge_outcome(CQvBridgeFraming *framing, CQvUsbComm *usb, quint8 ui, const QString &name, quint16 timeout,
+                          QString *message = nullptr);
 
 // The SoC parameters of the "soc" requests: word 1, module 2, event 0x11,
 // device 0x34.
