@@ -13,6 +13,13 @@
 // the first failed step after the board fell silent, a step while it
 // stays silent (the step before it failed too), and the first step it
 // answers again.
+//
+// A board at twice the time-out: every answer comes twice the request's
+// time-out after its request, long after each sending gave up, in both
+// frame formats. The figure is the time of a step (the four sendings the
+// queue makes of it, none of which has its own answer) in time-outs, one
+// step after the other, each beginning with the answer its last sending
+// still owes.
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
@@ -95,10 +102,13 @@ struct SReadBench
     }
 };
 
-// The bench's board and link, attached in the format; null (the benchmark
-// skipped) when that cannot be.
-SReadBench *attached_bench(benchmark::State &state, bool library_format)
+// The bench's board and link, attached in the format of the benchmark's
+// first argument (1: the frame library's), whose ui_protocol goes to
+// ui_protocol; null (the benchmark skipped) when that cannot be.
+SReadBench *attached_bench(benchmark::State &state, quint8 *ui_protocol)
 {
+    const bool library_format = state.range(0) != 0;
+    *ui_protocol = library_format ? 4 : 3;
     SReadBench &b = qv_bench::app_object<SReadBench>();
     if (library_format && !b.library_loaded) {
         state.SkipWithError("the stand-in frame library did not load");
@@ -114,8 +124,8 @@ SReadBench *attached_bench(benchmark::State &state, bool library_format)
 void bm_bridge_reads(benchmark::State &state)
 {
     const bool library_format = state.range(0) != 0;
-    const quint8 ui_protocol = library_format ? 4 : 3;
-    SReadBench *bench = attached_bench(state, library_format);
+    quint8 ui_protocol = 0;
+    SReadBench *bench = attached_bench(state, &ui_protocol);
     if (bench == nullptr)
         return;
     SReadBench &b = *bench;
@@ -162,8 +172,8 @@ void bm_silent_board_step(benchmark::State &state)
 {
     const bool library_format = state.range(0) != 0;
     const int phase = static_cast<int>(state.range(1));
-    const quint8 ui_protocol = library_format ? 4 : 3;
-    SReadBench *bench = attached_bench(state, library_format);
+    quint8 ui_protocol = 0;
+    SReadBench *bench = attached_bench(state, &ui_protocol);
     if (bench == nullptr)
         return;
     SReadBench &b = *bench;
@@ -204,5 +214,50 @@ BENCHMARK(bm_silent_board_step)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+
+void bm_slow_board_step(benchmark::State &state)
+{
+    const bool library_format = state.range(0) != 0;
+    quint8 ui_protocol = 0;
+    SReadBench *bench = attached_bench(state, &ui_protocol);
+    if (bench == nullptr)
+        return;
+    SReadBench &b = *bench;
+    if (!answered_step(b, ui_protocol)) {
+        state.SkipWithError("the board did not answer before it became slow");
+        return;
+    }
+    b.board.set_latency(2 * k_silent_timeout_ms);
+    // Untimed: a first step, after which each step begins with an answer
+    // owed.
+    if (!failed_step(b, ui_protocol)) {
+        state.SkipWithError("a request had an answer after its time-out");
+        return;
+    }
+    double timeouts = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const bool failed = failed_step(b, ui_protocol);
+        const qint64 elapsed_ns = clock.nsecsElapsed();
+        if (!failed) {
+            state.SkipWithError("a request had an answer after its time-out");
+            break;
+        }
+        state.SetIterationTime(double(elapsed_ns) / 1e9);
+        timeouts += double(elapsed_ns) / 1e6 / k_silent_timeout_ms;
+    }
+    // The answers still owed are waited out.
+    b.board.set_latency(0);
+    answered_step(b, ui_protocol);
+    state.counters["timeouts"] = benchmark::Counter(timeouts, benchmark::Counter::kAvgIterations);
+    state.SetLabel(QStringLiteral("%1, answers at %2 ms, %3 sendings at %4 ms")
+                       .arg(library_format ? "frame library" : "built-in frames")
+                       .arg(2 * k_silent_timeout_ms)
+                       .arg(k_step_sendings)
+                       .arg(k_silent_timeout_ms)
+                       .toStdString());
+}
+BENCHMARK(bm_slow_board_step)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -61,6 +61,11 @@ constexpr int k_cycle_ms = 10;
 constexpr int k_register_first_cycles = 500;
 constexpr int k_list_first_cycles = 100;
 constexpr int k_list_quiet_cycles = 10;
+// The shell commands a push depends on (the listing before it, the removal
+// of the old file, the listing after it) end at their markers, within the
+// register commands' 5 s: a busy device answers them late, and the push
+// must not race a removal still to come.
+constexpr int k_push_step_cycles = k_register_first_cycles;
 // Pauses of log-in and log-out.
 constexpr unsigned long k_log_in_pause_ms = 1000;
 constexpr unsigned long k_log_out_pause_ms = 500;
@@ -798,14 +803,23 @@ SQvAdbRxParam *CQvAdbComm::do_push(const QByteArray &text)
     run_adb({QStringLiteral("shell"), QStringLiteral("setenforce"), QStringLiteral("0")}, k_short_wait_ms);
     const QString target = quoted(folder + QLatin1Char('/') + name);
     int status = -1;
-    const QString before = send_shell(QStringLiteral("ls ") + target, false, 0, 0, &status);
+    const QString before = send_shell(QStringLiteral("ls ") + target, true, 0, k_push_step_cycles, &status);
     if (m_lost)
         return &m_rx_param;
-    if (status == 0 && before.contains(name))
-        send_shell(QStringLiteral("rm ") + target, false, 0, 0);
+    if (status == 0 && before.contains(name)) {
+        send_shell(QStringLiteral("rm ") + target, true, 0, k_push_step_cycles, &status);
+        if (m_lost)
+            return &m_rx_param;
+        // A removal that has not ended may still come after the push and
+        // take the new file with it: nothing is pushed.
+        if (status < 0) {
+            answer(PUSH_ERROR);
+            return &m_rx_param;
+        }
+    }
     bool pushed = false;
     run_adb({QStringLiteral("push"), local, folder}, k_push_wait_ms, &pushed);
-    const QString after = send_shell(QStringLiteral("ls ") + target, false, 0, 0, &status);
+    const QString after = send_shell(QStringLiteral("ls ") + target, true, 0, k_push_step_cycles, &status);
     const bool listed = status == 0 && after.contains(name);
     send_shell(QStringLiteral("chmod 0777 ") + quoted(folder), false, 0, 0);
     if (m_lost)

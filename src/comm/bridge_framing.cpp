@@ -36,6 +36,11 @@ constexpr quint8 k_soc_replies[] = {0x02, 0x03, 0x04};
 constexpr quint8 k_boot_write = 0xE2;
 constexpr quint8 k_boot_write_reply = 0xE3;
 constexpr int k_boot_reply_address = 4;
+// The questions the link may ask of its own (the probe): the boot loader's
+// information, and the bridge's identity, which the login asks too.
+constexpr quint8 k_boot_info = 0xE0;
+constexpr quint8 k_identity_command = 0x01;
+constexpr quint8 k_identity_sub_command = 0x20;
 
 // Register payload heads of the two formats.
 constexpr int k_builtin_head = 10;
@@ -401,6 +406,8 @@ bool CQvBridgeFraming::exchange_in_hand(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_
             return m_in_hand.known ? reply_judge(m_in_hand, m_in_hand_state) : QvReplyJudge();
         });
     }
+    if (!usb->has_probe_maker())
+        usb->set_probe_maker([this](QvReplyJudge *judge) { return make_probe(judge); });
     const SQvUsbHidRxParam *rx = usb->send_and_receive(p_tx_param);
     // Another request's reply, or a report that starts no frame, is
     // dropped; this one's answer may still follow it within its time-out.
@@ -420,6 +427,42 @@ bool CQvBridgeFraming::exchange_in_hand(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_
     }
     unpack_usb_answer(rx, state, answer);
     return answer->ok;
+}
+
+SQvUsbHidTxParam *CQvBridgeFraming::make_probe(QvReplyJudge *judge)
+{
+    if (!m_in_hand.known)
+        return nullptr;
+    const quint8 ui_protocol = m_in_hand_state.ui_protocol;
+    // The probe is packed like any request; the request packed for the
+    // next exchange (none during one) stays as it was.
+    const SQvBridgeExpectedReply next = m_expected;
+    SQvUsbHidTxParam *tx = nullptr;
+    if (ui_protocol == k_ui_boot) {
+        // The boot loader's information, unless that is what the exchange
+        // asks.
+        if (m_in_hand.command != k_boot_info) {
+            SQvBootBaseParam info;
+            info.command = k_boot_info;
+            tx = pack_boot_command(info, SQvBootAdapterParam(), nullptr);
+        }
+    } else if (ui_protocol == k_ui_builtin || ui_protocol == k_ui_library) {
+        // The board's identity, as the login asks it, unless the exchange
+        // is a command of the same group (a global reply names no
+        // sub-command).
+        if (m_in_hand.command != k_identity_command) {
+            SQvGlobalAdapterParam identity;
+            identity.ui_protocol = ui_protocol;
+            identity.module = k_identity_command;
+            identity.event = k_identity_sub_command;
+            tx = pack_global_command(QList<quint32>(), identity, nullptr);
+        }
+    }
+    const SQvBridgeExpectedReply probe = m_expected;
+    m_expected = next;
+    if (tx != nullptr && judge != nullptr)
+        *judge = reply_judge(probe, m_in_hand_state);
+    return tx;
 }
 
 QvReplyJudge CQvBridgeFraming::reply_judge(const SQvBridgeExpectedReply &expected, const SQvBridgeAdapterState &state)

@@ -162,6 +162,11 @@ private:
     // Unpacked data of a successful reply into the answer, by kind.
     bool take_reply(const quint8 *bytes, int length, bool word_mode, int soc_code, const SQvBridgeAdapterState &state,
                     SQvCommRxParam *answer);
+    // The link's probe for the exchange in hand (see
+    // CQvUsbComm::set_probe_maker): the boot loader's information for boot
+    // frames, else the bridge's identity; null when the exchange asks the
+    // same (its answer could be taken for the probe's) or none is in hand.
+    SQvUsbHidTxParam *make_probe(QvReplyJudge *judge);
     // exchange() for the request in hand (m_in_hand).
     bool exchange_in_hand(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, SQvCommRxParam *answer);
     // Reads further reports while the answer holds the first part of a

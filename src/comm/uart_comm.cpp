@@ -135,7 +135,7 @@ bool CQvUartComm::open_comm()
         m_port->close();
     }
     m_port = CQvSerialPortIo::create();
-    m_answer_owed = false;
+    m_answers_owed = 0;
     if (m_port_name.isEmpty() || m_global == nullptr) {
         debug_failed("open_comm");
         return false;
@@ -251,7 +251,7 @@ SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request
 
 void CQvUartComm::owe_answer()
 {
-    m_answer_owed = true;
+    ++m_answers_owed;
     m_owed_until = m_port->clock_ms() + k_late_answer_ms;
 }
 
@@ -262,36 +262,52 @@ bool CQvUartComm::drop_earlier_output()
     // more of them may still wait in the system's and the device's buffers,
     // beyond what clearing the port reaches.
     const bool stray = m_port->input_waiting();
-    if (!m_answer_owed && !stray)
+    if (m_answers_owed == 0 && !stray)
         return true;
     const qint64 until = stray ? qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms) : m_owed_until;
-    // A quiet gap begun before the bound is waited for to its end; bytes
-    // that come once the bound has passed end the drop.
+    // Each answer is bytes and then quiet for the gap, and ends one owed
+    // answer; the drop goes on while answers are owed and the device
+    // keeps answering. A quiet gap begun before the bound is waited for to
+    // its end; bytes that come once the bound has passed end the drop.
     quint8 quiet = 0;
-    bool dropped = false;
-    while (quiet < k_gap_polls && (quiet > 0 || m_port->clock_ms() < until)) {
+    bool answering = false;
+    for (;;) {
+        if (quiet >= k_gap_polls) {
+            // Quiet for the gap with no answer begun: what is owed stays
+            // owed, however long the device was silent.
+            if (!answering)
+                return true;
+            answering = false;
+            quiet = 0;
+            if (m_answers_owed > 0)
+                --m_answers_owed;
+            // Every owed answer has come and the device is quiet: what it
+            // sends from now on is the request's answer.
+            if (m_answers_owed == 0)
+                return true;
+        }
+        if (quiet == 0 && m_port->clock_ms() >= until) {
+            if (!answering)
+                return true;
+            // The bound ended with the device still sending: the answer it
+            // is sending stays owed.
+            if (m_answers_owed == 0)
+                owe_answer();
+            else
+                m_owed_until = m_port->clock_ms() + k_late_answer_ms;
+            return false;
+        }
         m_port->wait_for_ready_read(k_poll_ms);
         if (m_port->resource_lost())
             return true;  // the request meets the loss itself
         if (m_port->bytes_available() > 0) {
             m_port->clear_input();
             quiet = 0;
-            dropped = true;
+            answering = true;
         } else {
             ++quiet;
         }
     }
-    // Heard and quiet for the gap: what was owed has come, and what the
-    // device sends from now on is the request's answer. Nothing heard at
-    // all: an answer owed stays owed, however long the device was silent.
-    if (quiet >= k_gap_polls || !dropped) {
-        if (dropped)
-            m_answer_owed = false;
-        return true;
-    }
-    // The bound ended with the device still sending.
-    owe_answer();
-    return false;
 }
 
 bool CQvUartComm::recieve_data()
@@ -315,10 +331,9 @@ bool CQvUartComm::recieve_data()
     // quiet would end. A device that goes on sending holds it no longer.
     const qint64 wait_ms = qint64(idle_limit + m_gap_limit) * k_poll_ms;
     qint64 deadline = m_port->clock_ms() + wait_ms;
-    // An earlier request's answer not heard yet comes first: the first
-    // answer heard is that one's, and the request waits on for its own.
-    bool owed_first = m_answer_owed;
-    bool dropped_owed = false;
+    // Answers of earlier requests not heard yet come first, in order: the
+    // first answers heard are theirs, one each, and the request waits on
+    // for its own.
     QByteArray collected;
     bool started = false;
     bool cut_short = false;
@@ -339,9 +354,10 @@ bool CQvUartComm::recieve_data()
             started = started || !bytes.isEmpty();
             collected.append(bytes);
             m_poll_count = 0;
-            if (owed_first) {
+            if (m_answers_owed > 0) {
                 // Dropped as it comes; it holds the request no longer than
-                // its own answer could.
+                // its own answer could. Past that, the answer being sent
+                // stays owed, and the request's own is owed behind it.
                 collected.clear();
                 if (m_port->clock_ms() >= deadline) {
                     owe_answer();
@@ -364,24 +380,20 @@ bool CQvUartComm::recieve_data()
         ++m_poll_count;
         if (!started) {
             if (m_poll_count >= idle_limit) {
-                // The answer stays owed; after an earlier one was dropped,
-                // the one answer heard may have been this request's (a
-                // device that never answered the earlier one): nothing more
-                // is owed.
-                if (!dropped_owed)
-                    owe_answer();
+                // The request's answer has not come: it is owed, after
+                // those still owed before it.
+                owe_answer();
                 set_result(k_receive_timeout);
                 log(result_text(), 2);
                 return false;
             }
         } else if (m_poll_count >= m_gap_limit) {
-            if (!owed_first)
+            if (m_answers_owed == 0)
                 break;
-            // The earlier request's answer has come and the device is
-            // quiet: the request's own answer is waited for afresh.
-            owed_first = false;
-            dropped_owed = true;
-            m_answer_owed = false;
+            // An earlier request's answer has come and the device is
+            // quiet: the next one owed, or the request's own, is waited
+            // for afresh.
+            --m_answers_owed;
             started = false;
             m_poll_count = 0;
             deadline = m_port->clock_ms() + wait_ms;
@@ -393,10 +405,9 @@ bool CQvUartComm::recieve_data()
     answer->len = static_cast<quint8>(collected.size());
     std::memcpy(answer->data, collected.constData(), static_cast<size_t>(collected.size()));
     m_port->clear_input();
+    // The rest of an answer cut short, or still being sent, is owed.
     if (cut_short || overdue)
         owe_answer();
-    else
-        m_answer_owed = false;
     if (cut_short)
         log(QStringLiteral("The answer is longer than %1 bytes; only its first %1 bytes are kept.")
                 .arg(k_max_answer_bytes),

@@ -43,15 +43,20 @@ struct SQvUartRxParam
 // at most the time-out and 50 milliseconds: a device that keeps sending
 // ends the answer there, and an answer that fills its 255 bytes ends at
 // once (the rest is dropped). A request that timed out, or whose answer was
-// cut, may still be answered, and a device may speak while nobody asks:
-// before the next request the link drops what comes until the device has
-// been quiet for 50 milliseconds, a quiet that must begin within 300 ms
-// after the end of that request (or after the start of this one when bytes
-// were waiting), so that what the device sent before is not taken for the
-// request's answer. A device that is still sending then fails the request
-// unsent (code 4, with a message that says why); the answer stays owed,
-// and the next request drops again. An answer that comes after 50 ms of
-// quiet cannot be told from new output: the link has no framing.
+// cut, may still be answered, and a device may speak while nobody asks.
+// Each request left unanswered owes one answer (a device busy with
+// several requests answers them all later, in order): before the next
+// request the link drops what comes, one owed answer for each answer
+// (bytes, then 50 milliseconds of quiet), until none is owed and the
+// device is quiet, a quiet that must begin within 300 ms after the end of
+// the last request (or after the start of this one when bytes were
+// waiting), so that what the device sent before is not taken for the
+// request's answer; the answers owed but not sent by then are the first
+// ones the request hears, and are dropped. A device that is still sending
+// then fails the request unsent (code 4, with a message that says why);
+// the answer stays owed, and the next request drops again. Answers that
+// come without 50 ms of quiet between them cannot be told apart: the link
+// has no framing.
 //
 // Port names: "COM" and a number (any case, kept upper case), this
 // platform's ttyUSB<n>, ttyACM<n> and ttyS<n> (any case), each opened when
@@ -103,17 +108,20 @@ signals:
 
 private:
     void set_result(qint32 code);
-    // The rest of an answer may still come (the request timed out, or its
-    // answer was cut): it stays owed until the device has been heard and
-    // then quiet for the gap. What comes before the next request, at most
-    // until the owed time, is dropped then; an answer owed but not heard
-    // by then is the first answer the next request hears, and is dropped.
+    // One more answer may still come (the request timed out, or its answer
+    // was cut): it stays owed until the device has sent it, that is, been
+    // heard and then quiet for the gap, after the answers owed before it.
+    // What comes before the next request, at most until the owed time, is
+    // dropped then, one owed answer for each; the answers owed but not
+    // heard by then are the first answers the next request hears, and are
+    // dropped.
     void owe_answer();
-    // Before a request: when an answer is owed or bytes wait (the device
-    // spoke while nobody asked), drops what comes until the device has been
-    // quiet for the gap, begun at the latest at the owed time or 300 ms
-    // from now. False when the device was still sending then (the answer is
-    // then owed again).
+    // Before a request: when answers are owed or bytes wait (the device
+    // spoke while nobody asked), drops what comes, answer by answer, until
+    // nothing is owed and the device has been quiet for the gap, or it has
+    // been quiet for the gap with no answer begun; a quiet begun at the
+    // latest at the owed time or 300 ms from now. False when the device was
+    // still sending then (the answer it sends stays owed).
     bool drop_earlier_output();
     QString result_text() const;
     void log(const QString &text, int level);
@@ -121,7 +129,10 @@ private:
     quint8 m_poll_count = 0;
     quint8 m_idle_limit = 0;
     quint8 m_gap_limit = 0;
-    bool m_answer_owed = false;
+    // Answers of earlier requests the device has not sent yet, in order:
+    // one for each request left unanswered, and one for the rest of an
+    // answer cut short or still being sent.
+    int m_answers_owed = 0;
     qint64 m_owed_until = 0;  // on the port's clock
     QString m_port_name;
     qint32 m_result = 2;

@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -83,6 +84,7 @@ void CQvUsbComm::reset()
     m_exchange_request = 0;
     m_reply_meter = nullptr;
     m_reply_judge_maker = nullptr;
+    m_probe_maker = nullptr;
     m_max_payload = m_initial_max_payload;
     m_next_timeout = m_initial_next_timeout;
     std::memset(m_report, 0, sizeof(m_report));
@@ -276,29 +278,38 @@ void CQvUsbComm::drop_answer_rest()
     }
 }
 
-void CQvUsbComm::owe_answer(bool rest_of_answer)
+void CQvUsbComm::add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge)
 {
-    // The held reports start the answer only when it is the oldest owed:
-    // one behind others has nothing of it here.
-    const bool oldest = !answer_owed();
     if (m_owed.size() >= k_owed_records_limit) {
         // The oldest record goes, its answer stays counted.
         m_owed.pop_front();
         ++m_owed_unrecorded;
     }
     SOwedAnswer owed;
-    owed.request = m_exchange_request;
-    owed.timeout = m_timeout;
-    owed.deadline = m_deadline;
+    owed.request = request;
+    owed.timeout = timeout;
+    owed.deadline = deadline;
     // The meter of the exchange in hand: set before its frame went out.
     owed.meter = m_reply_meter;
-    if (m_reply_judge_maker)
-        owed.judge = m_reply_judge_maker();
+    owed.judge = std::move(judge);
     m_owed.push_back(std::move(owed));
+}
+
+void CQvUsbComm::owe_answer(bool rest_of_answer)
+{
+    // The held reports start the answer only when it is the oldest owed:
+    // one behind others has nothing of it here.
+    const bool oldest = !answer_owed();
+    add_owed(m_exchange_request, m_timeout, m_deadline, m_reply_judge_maker ? m_reply_judge_maker() : QvReplyJudge());
     if (oldest) {
         m_owed_held = rest_of_answer ? qMin<int>(m_rx_param.length, QV_USB_FRAME_BYTES) : 0;
         std::memcpy(m_owed_frame, m_rx_param.data, static_cast<size_t>(m_owed_held));
     }
+}
+
+bool CQvUsbComm::probe_owed() const
+{
+    return std::any_of(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
 }
 
 quint64 CQvUsbComm::oldest_owed_request() const
@@ -322,11 +333,18 @@ CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool o
     // The records let go when the list was full are measured as the first.
     const QvReplyMeter &meter = m_owed.front().meter;
     if (!meter) {
-        // Without a meter the first report stands for the answer; its
-        // further reports follow it closely.
-        drop_answer_rest();
-        end_oldest_owed();
-        return EOwedPlace::Owed;
+        // Without a meter the first report stands for the whole answer,
+        // placed by what it shows; its further reports follow it closely.
+        std::memcpy(m_owed_frame, report, QV_USB_REPORT_DATA_BYTES);
+        m_owed_held = QV_USB_REPORT_DATA_BYTES;
+        const EOwedPlace place = place_owed_answer(own_sent);
+        if (place != EOwedPlace::Own) {
+            drop_answer_rest();
+        } else if (m_max_payload > QV_USB_REPORT_DATA_BYTES) {
+            // The exchange's own answer: read on as receive() reads.
+            for (int r = 1; r < k_answer_reports && read_report(m_next_timeout); ++r) { }
+        }
+        return place;
     }
     if (m_owed_held + QV_USB_REPORT_DATA_BYTES > QV_USB_FRAME_BYTES)
         m_owed_held = 0;
@@ -377,17 +395,53 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
     return EOwedPlace::Nobody;
 }
 
-void CQvUsbComm::give_up_owed_answers()
+void CQvUsbComm::owed_answers_not_come(int own_timeout_ms)
 {
-    // The board has sent something since these requests went out, then let
-    // a whole wait pass without their answers: it dropped them. (Numbers
-    // grow from the oldest record on; the unrecorded ones before it share
-    // its number.)
-    while (answer_owed() && oldest_owed_request() <= m_heard_after)
-        end_oldest_owed();
-    // The others went out after the board last sent anything: they stay
-    // owed, and the board is silent rather than slow.
-    m_silent = answer_owed();
+    // No wait proves an answer lost: a board that has sent anything since
+    // the oldest owed request went out may have lost its answer, or be
+    // slow. Its answer to the probe tells, unless a probe's answer is owed
+    // still: the two could not be told apart.
+    if (oldest_owed_request() <= m_heard_after && !probe_owed())
+        probe_board(own_timeout_ms);
+    // Nothing since the oldest owed request went out: the board is silent,
+    // not slow.
+    m_silent = answer_owed() && oldest_owed_request() > m_heard_after;
+}
+
+void CQvUsbComm::probe_board(int timeout_ms)
+{
+    if (!m_probe_maker || m_handle == nullptr || m_devices == nullptr)
+        return;
+    QvReplyJudge judge;
+    SQvUsbHidTxParam *probe = m_probe_maker(&judge);
+    if (probe == nullptr)
+        return;
+    const bool written = probe->length <= QV_USB_FRAME_BYTES && write_frame(probe);
+    delete probe;
+    if (!written)
+        return;
+    const quint16 timeout = static_cast<quint16>(qBound(0, timeout_ms, int(std::numeric_limits<quint16>::max())));
+    const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
+    add_owed(++m_requests_sent, timeout, deadline, std::move(judge));
+    m_owed.back().probe = true;
+    // The answers owed come first, then the probe's, which ends every
+    // record before it (the answers still owed then are lost) and its own.
+    quint8 scratch[QV_USB_REPORT_BYTES] = {};
+    int reports = 0;
+    while (answer_owed() && reports < k_dropped_reports_limit) {
+        std::memset(scratch, 0, sizeof(scratch));
+        const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, remaining_ms(deadline));
+        if (count < 0) {
+            // The board is going: nothing it owed comes on this handle.
+            while (answer_owed())
+                end_oldest_owed();
+            break;
+        }
+        if (count == 0)
+            break;
+        heard_board();
+        reports = take_owed_report(scratch, false) == EOwedPlace::Owed ? 0 : reports + 1;
+    }
 }
 
 void CQvUsbComm::settle_owed_answers(int own_timeout_ms)
@@ -431,7 +485,7 @@ void CQvUsbComm::settle_owed_answers(int own_timeout_ms)
             m_silent = false;
             return;
         }
-        give_up_owed_answers();
+        owed_answers_not_come(own_timeout_ms);
         return;
     }
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 
 #include "comm/comm_types.h"
 #include "comm/hid_device_interface.h"
@@ -40,6 +41,10 @@ inline const QMap<int, QString> usb_result_map = {
     {4, QStringLiteral("Usb received OK")},  {5, QStringLiteral("Usb receiving timeout")},
     {6, QStringLiteral("Usb invalid args")}, {7, QStringLiteral("Usb communicating...")},
 };
+
+// Makes the probe of CQvUsbComm (see set_probe_maker): the send record,
+// and the judge of its answer into judge; null when there is none.
+using QvUsbProbeMaker = std::function<SQvUsbHidTxParam *(QvReplyJudge *judge)>;
 
 // The link to the USB HID bridge board that carries I2C and SPI traffic to
 // the chip. It finds the board among the HID devices by usb_bridge_table,
@@ -83,21 +88,28 @@ public:
     // the exchange's time-out; when they take all of it, the exchange has
     // no answer (code 5) and its own is owed behind them.
     //
-    // A wait that ends without the answer it waited for decides by what
-    // the board did since the requests went out (recorded when it sent
-    // anything): the answers of requests the board has sent something
-    // after are lost (it has spoken since, then let a whole wait pass), and
-    // their records go; the others are owed still, and the board is silent
-    // rather than slow. Until it sends again what a silent board owes is
-    // not waited for, and each exchange costs only its own time-out; once
-    // it sends, its answers are dropped in order until the exchange's own.
-    // So a board that answers again after a silence gives each request its
-    // own answer or none, whatever the frames hold, and a board that lost
-    // an answer for good costs at most the exchange that hears the next
-    // answer (taken as the lost one's) and one wait after it. Input reports
-    // waiting while nothing is owed (the rest of an answer longer than was
-    // read, filler) are dropped before the frame goes out: they are no part
-    // of this exchange's answer.
+    // The board answers in order, so a record ends with its own answer, or
+    // when the own answer of a later request has come (its answer is then
+    // lost), or never: no wait, however long, ends one. An answer taken
+    // for an older record proves only that the board is alive. A wait
+    // that ends without the answer it waited for leaves every record
+    // owed; when the board has sent anything since the oldest of them went
+    // out (so it may have lost that answer rather than be slow), the link
+    // asks it something whose answer no request's can be taken for (the
+    // probe, see set_probe_maker), within the exchange's time-out: its
+    // answer ends every record before it, and when it does not come in
+    // time it is owed like any other (then no other probe is asked until
+    // it ends: the answers of two could not be told apart). When the board
+    // has sent nothing since, it is silent rather than slow: until it
+    // sends again what it owes is not waited for, and each exchange costs
+    // only its own time-out; once it sends, its answers are dropped in
+    // order until the exchange's own. So each request has its own answer or none, whatever
+    // the board's latency and whatever the frames hold, and each exchange
+    // costs a bounded wait: the waits for the answers owed that come, one
+    // wait for one that does not, the probe's time-out and its own. Input
+    // reports waiting while nothing is owed (the rest of an answer longer
+    // than was read, filler) are dropped before the frame goes out: they
+    // are no part of this exchange's answer.
     SQvUsbHidRxParam *send_and_receive(SQvUsbHidTxParam *p_tx_param);
     // Drops the answer held and reads the next one, for what is left of the
     // last exchange's time-out (counted from the end of its frame): after a
@@ -130,6 +142,17 @@ public:
     // callable as long as the meter.
     void set_reply_judge(QvReplyJudgeMaker maker) { m_reply_judge_maker = std::move(maker); }
     bool has_reply_judge() const { return bool(m_reply_judge_maker); }
+    // The maker of the probe: a request the link sends of its own, in the
+    // frame format of the exchange in hand, whose answer shows itself (its
+    // judge, set by the maker, refuses every other answer it can tell
+    // from its own): a harmless question such as the board's identity.
+    // The link calls it during an exchange only, before the exchange's
+    // frame goes out; it returns the send record (the link deletes it), or
+    // null when it has no probe for that exchange (one whose own answer
+    // could be taken for the probe's). Without a maker the link never asks,
+    // and an answer lost for good leaves its record owed.
+    void set_probe_maker(QvUsbProbeMaker maker) { m_probe_maker = std::move(maker); }
+    bool has_probe_maker() const { return bool(m_probe_maker); }
 
     // "max_payload" (a number text) replaces the largest answer expected.
     // False for a null map.
@@ -197,12 +220,22 @@ private:
     EOwedPlace take_owed_report(const quint8 *report, bool own_sent);
     // The whole answer held (m_owed_frame) placed as take_owed_report says.
     EOwedPlace place_owed_answer(bool own_sent);
-    // A wait for owed answers ended on its bound: those of requests the
-    // board has sent something after are lost; the rest stay owed, and the
-    // board is silent when any do.
-    void give_up_owed_answers();
+    // A wait for owed answers ended on its bound with answers owed: the
+    // probe when the board has sent anything since the oldest owed request
+    // went out, else the board is silent.
+    void owed_answers_not_come(int own_timeout_ms);
+    // Sends the probe (when there is one) and drops the answers owed as
+    // they come, up to the probe's answer (which ends every record) or the
+    // end of its time-out (then it is owed).
+    void probe_board(int timeout_ms);
+    // Records a request whose answer the link owes, after the others.
+    void add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge);
     // The oldest owed answer came or is lost: its record ends.
     void end_oldest_owed();
+    // The answer of a probe is owed: a second one could not be told from
+    // it. (It ends with its answer, or as lost with the first later answer
+    // that cannot be its own.)
+    bool probe_owed() const;
     // The request number of the oldest owed answer.
     quint64 oldest_owed_request() const;
     // Drops the reports that follow a dropped answer's first one.
@@ -241,16 +274,17 @@ private:
         QDeadlineTimer deadline;  // and that time-out's end
         QvReplyMeter meter;       // the frame format of its answer (empty: none known)
         QvReplyJudge judge;       // what its answer may be (empty: anything)
+        bool probe = false;       // the link's probe
     };
     // Frames written since the link was made, counted when each went out.
     quint64 m_requests_sent = 0;
     // The board sent a report after request number m_heard_after went out
-    // (0: after none).
+    // (0: after none): it is alive, nothing more.
     quint64 m_heard_after = 0;
     // The request of the last exchange.
     quint64 m_exchange_request = 0;
-    // Answers owed, oldest first; each ends when its answer came whole or
-    // when a wait gives it up (give_up_owed_answers), never otherwise.
+    // Answers owed, oldest first; each ends when its answer came whole,
+    // when a later request's own answer came, or when the board is gone.
     std::deque<SOwedAnswer> m_owed;
     // Answers owed in front of m_owed's first whose records were let go
     // when the list was full: they are measured and numbered as that first.
@@ -259,11 +293,13 @@ private:
     // (whole reports).
     quint8 m_owed_frame[QV_USB_FRAME_BYTES] = {};
     int m_owed_held = 0;
-    // A wait for owed answers heard nothing at all, some stay owed, and the
-    // board has sent nothing since: it is silent, not slow.
+    // A wait for owed answers ended with answers owed, and the board has
+    // sent nothing since the oldest of their requests went out: it is
+    // silent, not slow.
     bool m_silent = false;
     QvReplyMeter m_reply_meter;
     QvReplyJudgeMaker m_reply_judge_maker;
+    QvUsbProbeMaker m_probe_maker;
     quint16 m_max_payload;
     quint16 m_next_timeout;
     quint8 m_report[QV_USB_REPORT_BYTES] = {};

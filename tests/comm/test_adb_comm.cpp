@@ -1100,11 +1100,23 @@ private slots:
         QTest::addColumn<bool>("on_device_before");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("stall");  // option "stall" of the fake
-        QTest::newRow("pushed") << "ok" << false << 18 << "";
-        QTest::newRow("replaces the file on the device") << "ok" << true << 18 << "";
-        QTest::newRow("adb fails") << "fail" << false << 19 << "";
-        QTest::newRow("killed half-way") << "kill" << false << 19 << "";
-        QTest::newRow("setenforce starts after its 500 ms") << "ok" << false << 18 << "shell setenforce";
+        QTest::addColumn<QString>("slow");   // option "slow_shell" of the fake
+        QTest::newRow("pushed") << "ok" << false << 18 << ""
+                                << "";
+        QTest::newRow("replaces the file on the device") << "ok" << true << 18 << ""
+                                                         << "";
+        QTest::newRow("adb fails") << "fail" << false << 19 << ""
+                                   << "";
+        QTest::newRow("killed half-way") << "kill" << false << 19 << ""
+                                         << "";
+        QTest::newRow("setenforce starts after its 500 ms") << "ok" << false << 18 << "shell setenforce"
+                                                            << "";
+        // A busy device (or machine): its shell answers late, and the link
+        // waits for each answer the push depends on.
+        QTest::newRow("the device lists the file late") << "ok" << false << 18 << ""
+                                                        << "ls";
+        QTest::newRow("the device removes the old file late") << "ok" << true << 18 << ""
+                                                              << "rm";
     }
 
     void push()
@@ -1113,7 +1125,9 @@ private slots:
         QFETCH(bool, on_device_before);
         QFETCH(int, result);
         QFETCH(QString, stall);
+        QFETCH(QString, slow);
         device->set_option(QStringLiteral("stall"), stall);
+        device->set_option(QStringLiteral("slow_shell"), slow);
         QTemporaryDir pc;
         const QString local = pc.filePath(QStringLiteral("qv_bridge.bin"));
         QFile file(local);
@@ -1152,6 +1166,29 @@ private slots:
             QCOMPARE(device->file(QStringLiteral("data/local/tmp/qv_bridge.bin")), image);
         if (mode == QLatin1String("kill"))  // a part arrived and is listed, yet the push failed
             QVERIFY(device->has_file(QStringLiteral("data/local/tmp/qv_bridge.bin")));
+    }
+
+    // The device has not removed the old file within the wait for it: its
+    // removal may still come after the push and take the new file with
+    // it. Nothing is pushed, and the push fails.
+    void a_removal_that_does_not_end_stops_the_push()
+    {
+        QTemporaryDir pc;
+        const QString local = pc.filePath(QStringLiteral("qv_bridge.bin"));
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("new");
+        file.close();
+        device->add_folder(QStringLiteral("data/local/tmp"));
+        device->add_file(QStringLiteral("data/local/tmp/qv_bridge.bin"), "old");
+        device->set_option(QStringLiteral("slow_shell"), QStringLiteral("rm"));
+        device->set_option(QStringLiteral("slow_shell_ms"), QStringLiteral("8000"));
+        auto adb = matched_link();
+        QVERIFY(adb);
+        QList<quint32> words = push_words(local + QStringLiteral("/0/data/local/tmp"));
+        const SQvAdbRxParam *rx = adb->push_bridge_file(&words);
+        QCOMPARE(rx->message, QStringLiteral("Push bridge file error"));
+        QVERIFY(!link_commands().contains(QStringLiteral("push %1 /data/local/tmp").arg(local)));
     }
 
     // The local path ends where it names a regular file: no "/0" inside

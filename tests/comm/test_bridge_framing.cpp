@@ -16,6 +16,7 @@
 #include "comm/global_codec.h"
 #include "comm/protocol_library.h"
 #include "comm/usb_comm.h"
+#include "support/comm/bridge_requests.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/test_paths.h"
@@ -1036,88 +1037,14 @@ private slots:
         QCOMPARE(answer.message, QStringLiteral("Reply does not match the request"));
     }
 
-    // One request by name, the answer's words first set to 0xDEAD:
-    //   "read 34/40"    one 2-byte register of device 0x34 at 0x40
-    //   "read 34/10*4"  four of them from 0x10 on
-    //   "write 34/40"   0x5A5A into it
-    //   "soc 20000000"  a SoC read of two words at 0x20000000
-    //   "global 20/01"  command 0x20, sub-command 0x01, no data
-    //   "boot E2/40"    a boot block write at 0x40 (E4: image check of
-    //                   length 0 with boot word 1, which fails)
+    // One request by name (see qv_bridge_request).
     bool request(CQvUsbComm *usb, quint8 ui, const QString &name, quint16 timeout, SQvCommRxParam *answer)
     {
-        const QString kind = name.section(' ', 0, 0);
-        const QString target = name.section(' ', 1);
-        const quint32 first = target.section('/', 0, 0).toUInt(nullptr, 16);
-        const quint32 second = target.section('/', 1).section('*', 0, 0).toUInt(nullptr, 16);
-        const QString count = target.section('*', 1);
-        for (quint32 &word : answer->data)
-            word = 0xDEAD;
-        answer->len = 0;
-        if (kind == "read" || kind == "write") {
-            SQvRegAdapterParam param;
-            param.ui_protocol = ui;
-            param.dev_addr = static_cast<quint16>(first);
-            param.timeout = timeout;
-            SQvRegBaseParam reg;
-            reg.kind = kind == "write" ? 1 : 0;
-            reg.addr_bytes = 2;
-            reg.data_bytes = 2;
-            reg.count = count.isEmpty() ? 1 : count.toUInt();
-            reg.address = second;
-            if (reg.kind == 1)
-                reg.data = Words{0x5A5A};
-            return framing->exchange(usb, framing->pack_register_request(reg, param, answer), state_of(ui, reg.kind, 2),
-                                     answer);
-        }
-        if (kind == "soc") {
-            SQvSocBaseParam soc;
-            soc.address = first;
-            soc.count = 2;
-            return framing->exchange(usb, framing->pack_soc_command(soc, soc_param(timeout), ui, answer),
-                                     state_of(ui, 2), answer);
-        }
-        if (kind == "global") {
-            SQvGlobalAdapterParam param;
-            param.ui_protocol = ui;
-            param.module = static_cast<quint16>(first);
-            param.event = static_cast<quint16>(second);
-            param.timeout = timeout;
-            return framing->exchange(usb, framing->pack_global_command(Words(), param, answer), state_of(ui, 4),
-                                     answer);
-        }
-        SQvBootAdapterParam param;
-        param.ui_protocol = 1;
-        param.timeout = timeout;
-        SQvBootBaseParam boot;
-        boot.command = static_cast<quint16>(first);
-        boot.address = second;
-        boot.word = first == 0xE4 ? 1 : 0;
-        return framing->exchange(usb, framing->pack_boot_command(boot, param, answer), state_of(1, 3), answer);
+        return qv_bridge_request(framing.get(), usb, ui, name, timeout, answer);
     }
 
-    // What the requests above find on the board: registers 0x40 and 0x41
-    // of device 0x34 hold 0x1111 and 0x2222, register 0x40 of device 0x36
-    // 0x2222, registers 0x00-0x03 and 0x10-0x13 of device 0x34 their own
-    // address plus 0x100; SoC words 0xA0, 0xA1 at 0x20000000 and 0xB0,
-    // 0xB1 at 0x20001000; global commands 20/01 and 20/02 are answered
-    // 20/11 with AA BB and CC DD.
-    void stock_board()
-    {
-        board->set_register_value(0x34, 0x40, 0x1111);
-        board->set_register_value(0x34, 0x41, 0x2222);
-        board->set_register_value(0x36, 0x40, 0x2222);
-        for (quint32 i = 0; i < 4; ++i) {
-            board->set_register_value(0x34, i, 0x100 + i);
-            board->set_register_value(0x34, 0x10 + i, 0x110 + i);
-        }
-        board->set_soc_word(0x20000000, 0xA0);
-        board->set_soc_word(0x20000004, 0xA1);
-        board->set_soc_word(0x20001000, 0xB0);
-        board->set_soc_word(0x20001004, 0xB1);
-        board->set_reply(0x20, 0x01, 0x11, hex("aabb"));
-        board->set_reply(0x20, 0x02, 0x11, hex("ccdd"));
-    }
+    // What the requests above find on the board (see qv_stock_bridge_board).
+    void stock_board() { qv_stock_bridge_board(board.get()); }
 
     // The link as the launchers set it up (one report read at a time, and
     // 1 ms for each further report of an answer) to a stocked board.
@@ -1178,16 +1105,7 @@ private slots:
         return reply;
     }
 
-    static SQvSocAdapterParam soc_param(quint16 timeout)
-    {
-        SQvSocAdapterParam param;
-        param.word = 1;
-        param.module = 2;
-        param.event = 0x11;
-        param.dev_addr = 0x34;
-        param.timeout = timeout;
-        return param;
-    }
+    static SQvSocAdapterParam soc_param(quint16 timeout) { return qv_bridge_soc_param(timeout); }
 
     // The words of a SoC read reply of two words at address: the header as
     // the board echoes it, then the words; whole words only.
@@ -1594,25 +1512,12 @@ private slots:
         QVERIFY(usb->is_device_open());
 
         // Each request's own answer, from the board keeping up.
-        struct SOutcome
-        {
-            bool ok = false;
-            Words words;
-            QString message;
-        };
-        auto run = [&](const QString &name, quint16 wait) {
-            SQvCommRxParam answer;
-            SOutcome outcome;
-            outcome.ok = request(usb.get(), ui, name, wait, &answer);
-            outcome.words = outcome.ok ? answer_words(answer) : Words();
-            outcome.message = answer.message;
-            return outcome;
-        };
-        QMap<QString, SOutcome> own;
+        QMap<QString, QString> own;
+        QString message;
         for (const QString &name : {first, second})
-            own.insert(name, run(name, 3000));
-        QVERIFY2(own.value(first).ok, qPrintable(own.value(first).message));
-        QVERIFY(own.value(first).words != own.value(second).words || !own.value(second).ok);
+            own.insert(name, qv_bridge_outcome(framing.get(), usb.get(), ui, name, 3000, &message));
+        QVERIFY2(own.value(first).startsWith("ok"), qPrintable(message));
+        QVERIFY(own.value(first) != own.value(second));
 
         board->set_latency(latency);
         board->delay_next_answer(late);
@@ -1635,15 +1540,11 @@ private slots:
                 QVERIFY(!usb->answer_owed());
             }
             const QString name = i % 2 == 0 ? first : second;
-            const SOutcome outcome = run(name, quint16(timeout));
-            const SOutcome &expected = own.value(name);
-            outcomes << QStringLiteral("%1: %2 %3").arg(name, outcome.ok ? "ok" : "failed", outcome.message);
+            const QString outcome = qv_bridge_outcome(framing.get(), usb.get(), ui, name, quint16(timeout), &message);
+            outcomes << QStringLiteral("%1: %2 (%3)").arg(name, outcome, message);
             // Never another request's answer.
-            if (outcome.ok) {
-                QVERIFY2(expected.ok, qPrintable(outcomes.join("; ")));
-                QVERIFY2(outcome.words == expected.words, qPrintable(outcomes.join("; ")));
-            }
-            as_own << (outcome.ok == expected.ok && (!outcome.ok || outcome.words == expected.words));
+            QVERIFY2(outcome == "failed" || outcome == own.value(name), qPrintable(outcomes.join("; ")));
+            as_own << (outcome == own.value(name));
         }
         // The board keeps up again: the last four have their own answers.
         QVERIFY2(!as_own.mid(6).contains(false), qPrintable(outcomes.join("; ")));

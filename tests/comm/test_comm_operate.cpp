@@ -497,7 +497,12 @@ private slots:
         QCOMPARE(end.answer.len, quint16(4));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(end.answer.data[i], 0x100u + quint32(i));
-        QCOMPARE(board->requests().size(), 2);
+        // The read went out twice (the link may ask the board something
+        // of its own in between).
+        int reads = 0;
+        for (const SQvSimBridgeRequest &request : board->requests())
+            reads += request.command == 0x10 ? 1 : 0;
+        QCOMPARE(reads, 2);
     }
 
     void long_jobs_and_boot_steps_go_by_signal()

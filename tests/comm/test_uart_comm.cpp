@@ -573,8 +573,9 @@ private slots:
     // The device takes a request and says nothing for longer than its
     // time-out and the link's wait before the next request; it answers the
     // first request only once the second has gone out, and never the
-    // second. That answer is not the second request's; the third gets its
-    // own.
+    // second. That answer is not the second request's. The second's answer
+    // is owed: the answer the third hears cannot be told from it, and is
+    // dropped. The port opened again owes nothing.
     void an_answer_owed_past_any_wait_is_not_the_next_requests()
     {
         CQvPtyPair pair;
@@ -587,6 +588,8 @@ private slots:
             pair.device_write("first\r\n");
             arrived << pair.device_read_until("\r\n", 5000);
             pair.device_write("third\r\n");
+            arrived << pair.device_read_until("\r\n", 5000);
+            pair.device_write("fourth\r\n");
         });
         SQvUartRxParam *rx = uart->send_data_with_return(request("a", 50).get());
         QVERIFY(!rx->ok);
@@ -595,11 +598,136 @@ private slots:
         const bool second_ok = rx->ok;
         const QByteArray second = answer_bytes(rx);
         rx = uart->send_data_with_return(request("c", 255).get());
+        const bool third_ok = rx->ok;
+        const QByteArray third = answer_bytes(rx);
+        const bool reopened = uart->open_comm();
+        rx = uart->send_data_with_return(request("d", 255).get());
         device.join();
-        QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n"}));
+        QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n", "d\r\n"}));
         QVERIFY2(!second_ok, second.constData());
+        QVERIFY2(!third_ok, third.constData());
+        QVERIFY(reopened);
         QVERIFY(rx->ok);
-        QCOMPARE(answer_bytes(rx), QByteArray("third\r\n"));
+        QCOMPARE(answer_bytes(rx), QByteArray("fourth\r\n"));
+    }
+
+    void each_answer_owed_by_a_busy_device_is_dropped_data()
+    {
+        QTest::addColumn<int>("busy");  // requests the device takes while busy
+        QTest::newRow("two requests") << 2;
+        QTest::newRow("three requests") << 3;
+    }
+
+    // The device takes two or three requests while busy and answers none in
+    // time; once the next request has come it answers them all in order,
+    // then that one. Each request it took owes one answer: the next request
+    // drops as many, and has its own answer; so has the one after it. (The
+    // device sends each late answer once the link has dropped the one
+    // before, so that no two of them come without a pause between them.)
+    void each_answer_owed_by_a_busy_device_is_dropped()
+    {
+        QFETCH(int, busy);
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        const QList<QByteArray> names{"a", "b", "c"};
+        auto dropped = [this]() { return log->records().filter("The answer of an earlier request").size(); };
+        QList<QByteArray> arrived;
+        std::thread device([&]() {
+            for (int i = 0; i < busy; ++i)
+                arrived << pair.device_read_until("\r\n", 5000);
+            arrived << pair.device_read_until("\r\n", 5000);
+            for (int i = 0; i < busy; ++i) {
+                if (!qv_wait_without_events([&] { return dropped() == i; }, 10000))
+                    return;
+                pair.device_write("answer " + names.at(i) + "\r\n");
+            }
+            if (!qv_wait_without_events([&] { return dropped() == busy; }, 10000))
+                return;
+            pair.device_write("answer d\r\n");
+            arrived << pair.device_read_until("\r\n", 5000);
+            pair.device_write("answer e\r\n");
+        });
+        QStringList outcomes;
+        auto send = [&](const QByteArray &name, quint16 timeout) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, timeout).get());
+            outcomes << QString::fromLatin1(name + ": " + (rx->ok ? "ok " + answer_bytes(rx).trimmed() : "failed"));
+        };
+        for (int i = 0; i < busy; ++i)
+            send(names.at(i), 50);
+        send("d", 255);
+        send("e", 255);
+        device.join();
+        QStringList expected;
+        for (int i = 0; i < busy; ++i)
+            expected << names.at(i) + ": failed";
+        expected << "d: ok answer d"
+                 << "e: ok answer e";
+        QCOMPARE(outcomes, expected);
+        QCOMPARE(dropped(), busy);
+        QCOMPARE(arrived.size(), busy + 2);
+    }
+
+    void answers_owed_are_counted_data()
+    {
+        QTest::addColumn<int>("busy");
+        QTest::addColumn<QList<CScriptedPort::SBurst>>("before");  // timed from the last busy request's write
+        QTest::addColumn<QList<CScriptedPort::SBurst>>("after");   // timed from the next request's write
+        QTest::addColumn<QByteArray>("answer");
+        const QList<CScriptedPort::SBurst> none;
+        QTest::newRow("two owed, both after the request went out")
+            << 2 << none
+            << QList<CScriptedPort::SBurst>{{20, "answer a\r\n"}, {90, "answer b\r\n"}, {160, "answer d\r\n"}}
+            << QByteArray("answer d\r\n");
+        QTest::newRow("three owed, all after the request went out")
+            << 3 << none
+            << QList<CScriptedPort::SBurst>{{20, "answer a\r\n"},
+                                            {90, "answer b\r\n"},
+                                            {160, "answer c\r\n"},
+                                            {230, "answer d\r\n"}}
+            << QByteArray("answer d\r\n");
+        // The first is dropped while the request waits to go out.
+        QTest::newRow("three owed, one before the request went out")
+            << 3 << QList<CScriptedPort::SBurst>{{70, "answer a\r\n"}}
+            << QList<CScriptedPort::SBurst>{{20, "answer b\r\n"}, {90, "answer c\r\n"}, {160, "answer d\r\n"}}
+            << QByteArray("answer d\r\n");
+        // The request's own answer does not come in its time after the
+        // owed ones: it fails, and owes its answer in turn.
+        QTest::newRow("two owed, no answer of its own")
+            << 2 << none << QList<CScriptedPort::SBurst>{{20, "answer a\r\n"}, {90, "answer b\r\n"}} << QByteArray();
+    }
+
+    // On the link's own clock: requests taken while the device was busy
+    // each owe an answer; the request after them drops as many as are owed,
+    // whenever they come, before it takes one.
+    void answers_owed_are_counted()
+    {
+        QFETCH(int, busy);
+        QFETCH(QList<CScriptedPort::SBurst>, before);
+        QFETCH(QList<CScriptedPort::SBurst>, after);
+        QFETCH(QByteArray, answer);
+        prepare = [&](CScriptedPort *port) {
+            for (int i = 0; i + 1 < busy; ++i)
+                port->answers.append(QList<CScriptedPort::SBurst>());
+            port->answers.append(before);
+            port->answers.append(after);
+            port->answers.append(QList<CScriptedPort::SBurst>{{100, "answer e\r\n"}});
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        for (int i = 0; i < busy; ++i)
+            QVERIFY(!uart->send_data_with_return(request("x", 50).get())->ok);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("d", 255).get());
+        QCOMPARE(rx->ok, !answer.isEmpty());
+        if (rx->ok)
+            QCOMPARE(answer_bytes(rx), answer);
+        // An answer of its own that comes late is dropped by the next
+        // request.
+        if (answer.isEmpty())
+            scripted->answers.last().prepend({5, "answer d\r\n"});
+        rx = uart->send_data_with_return(request("e", 255).get());
+        QVERIFY(rx->ok);
+        QCOMPARE(answer_bytes(rx), QByteArray("answer e\r\n"));
     }
 
     void an_owed_answer_is_dropped_whenever_it_comes_data()

@@ -4,13 +4,19 @@
 
 #include <QtTest>
 
+#include <QElapsedTimer>
+
 #include <cstring>
 #include <memory>
 #include <thread>
 
+#include "comm/boot_codec.h"
+#include "comm/bridge_framing.h"
 #include "comm/global_codec.h"
 #include "comm/hidapi_devices.h"
+#include "comm/protocol_library.h"
 #include "comm/usb_comm.h"
+#include "support/comm/bridge_requests.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/wait_until.h"
@@ -108,6 +114,38 @@ private:
         return usb;
     }
 
+    CQvGlobalCodec global_codec;
+    CQvProtocolLibrary frame_library;
+    CQvBootCodec boot_codec;
+    std::unique_ptr<CQvBridgeFraming> framing;
+
+    // A link as the launchers set it up to the stocked board (see
+    // qv_stock_bridge_board), which speaks the frame library's format for
+    // release 0x2001 and the built-in one else, or runs its boot loader;
+    // with the bridge framing in front of it (framing). Null when the
+    // board was not found.
+    std::unique_ptr<CQvUsbComm> framed_link(quint16 release, bool boot_loader = false)
+    {
+        qv_stock_bridge_board(board.get());
+        board->set_application_ids(0x5D17, release == 0x2001 ? 0x1002 : 0x1001, release == 0x2001 ? 0x2001 : 0x1000);
+        if (boot_loader)
+            board->enter_boot_loader();
+        frame_library.set_library_path(qv_test_frames_library());
+        framing = std::make_unique<CQvBridgeFraming>(log->global(), &global_codec, &frame_library, &boot_codec);
+        auto usb = plugged_link();
+        return usb->is_device_open() ? std::move(usb) : nullptr;
+    }
+
+    // Each named request's outcome (see qv_bridge_outcome) from the board
+    // keeping up.
+    QMap<QString, QString> own_outcomes(CQvUsbComm *usb, quint8 ui, const QStringList &names)
+    {
+        QMap<QString, QString> own;
+        for (const QString &name : names)
+            own.insert(name, qv_bridge_outcome(framing.get(), usb, ui, name, 3000));
+        return own;
+    }
+
 private slots:
     void initTestCase() { qv_register_comm_meta_types(); }
 
@@ -120,6 +158,7 @@ private slots:
 
     void cleanup()
     {
+        framing.reset();
         log.reset();
         board.reset();
     }
@@ -429,8 +468,10 @@ private slots:
     // it before its frame goes out, so that it reads its own answer. An
     // answer that never comes leaves the board silent after that wait: the
     // answer the next exchange then hears may be the owed one, come late,
-    // and is not taken (nothing in it tells, for the link); the exchange
-    // after that has its own.
+    // and is not taken (nothing in it tells, for the link). The board has
+    // spoken since that exchange went out, so the exchange after it asks
+    // the board its protocol information first (the probe): its answer
+    // ends what is owed, and the exchange has its own.
     void an_owed_answer_is_dropped_before_the_next_exchange_data()
     {
         QTest::addColumn<QString>("fault");
@@ -452,10 +493,17 @@ private slots:
         board->set_register_value(0x34, 0x40, 0x11);
         board->set_register_value(0x34, 0x41, 0x22);
         auto usb = plugged_link();
-        if (fault == "drop")
+        if (fault == "drop") {
             board->drop_answers(1);
-        else
+            usb->set_probe_maker([](QvReplyJudge *judge) {
+                *judge = [](const quint8 *bytes, int length) {
+                    return length > 13 && bytes[12] == 0x01 && bytes[13] == 0x02;
+                };
+                return tx_record(protocol_info_request(), 0);
+            });
+        } else {
             board->set_latency(150);
+        }
         const SQvUsbHidRxParam *rx = usb->send_and_receive(tx_record(read_request(0x40, count), 20));
         QCOMPARE(rx->message, QStringLiteral("Usb receiving timeout"));
         QVERIFY(usb->answer_owed());
@@ -488,7 +536,7 @@ private slots:
         QCOMPARE(reply_register(rx, 0), 0x22u);
         QVERIFY(!usb->answer_owed());
         QCOMPARE(board->ready_reports(), 0);
-        QCOMPARE(board->requests().size(), fault == "drop" ? 3 : 2);
+        QCOMPARE(board->requests().size(), fault == "drop" ? 4 : 2);
     }
 
     // A reply longer than the reports read so far is read on, one report
@@ -541,6 +589,183 @@ private slots:
         exchange.join();
         QCOMPARE(rx->message, QStringLiteral("Usb receiving timeout"));
         QCOMPARE(int(rx->ok), 0);
+    }
+
+    // A board slower than the link's wait, every time: each answer comes
+    // long after its request gave up, during the wait before a later
+    // request, during a later request's own exchange or long after, as the
+    // latency makes it. Requests alternate between two of one kind whose
+    // answers differ, through the bridge framing in both frame formats:
+    // register reads (the library's reply names no register address),
+    // global commands 20/01 and 20/02 (a global reply names no
+    // sub-command), SoC reads of two addresses, built-in writes to a device
+    // that answers and one that does not, and the boot loader's E0 and E1.
+    // Each request fails or has its own answer, never the other's, and
+    // costs a bounded wait: twice the time-out for each answer owed when it
+    // starts, one time-out for the link's probe and its own. Once the board
+    // keeps up again, the requests have their own answers. The first rows
+    // are the board as it was met in use.
+    void a_board_slower_than_the_wait_gives_no_request_another_s_answer_data()
+    {
+        QTest::addColumn<quint16>("release");  // 0x0100: the board runs its boot loader
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("latency");
+        QTest::addColumn<int>("timeout");
+        const QList<quint16> formats = {0x1000, 0x2001};
+        auto row = [](quint16 release, const QString &name, int latency, int timeout) -> QTestData & {
+            const QString format = release == 0x2001 ? "library" : release == 0x0100 ? "boot loader" : "built-in";
+            return QTest::newRow(
+                       qPrintable(QStringLiteral("%1, %2, %3 ms at %4 ms").arg(format, name).arg(latency).arg(timeout)))
+                   << release;
+        };
+        for (const quint16 release : formats) {
+            row(release, "registers 0x40 and 0x41", 1050, 300) << "read 34/40"
+                                                               << "read 34/41" << 1050 << 300;
+            row(release, "global 20/01 and 20/02", 1050, 300) << "global 20/01"
+                                                              << "global 20/02" << 1050 << 300;
+        }
+        // At 100 ms: the answer comes within the wait before the next
+        // request, during the next request's exchange, during the one
+        // after, or long after the board seems silent.
+        for (const quint16 release : formats) {
+            for (const int latency : {150, 350, 550, 3000})
+                row(release, "registers 0x40 and 0x41", latency, 100) << "read 34/40"
+                                                                      << "read 34/41" << latency << 100;
+            for (const int latency : {350, 3000}) {
+                row(release, "global 20/01 and 20/02", latency, 100) << "global 20/01"
+                                                                     << "global 20/02" << latency << 100;
+                row(release, "SoC reads of two addresses", latency, 100) << "soc 20000000"
+                                                                         << "soc 20001000" << latency << 100;
+            }
+        }
+        for (const int latency : {350, 3000}) {
+            row(0x1000, "writes to a device that answers and one that does not", latency, 100)
+                << "write 34/41"
+                << "write 38/41" << latency << 100;
+            row(0x0100, "E0 and E1", latency, 100) << "boot E0/0"
+                                                   << "boot E1/0" << latency << 100;
+        }
+    }
+
+    void a_board_slower_than_the_wait_gives_no_request_another_s_answer()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, latency);
+        QFETCH(int, timeout);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        board->set_device_absent(0x38, true);
+        auto usb = framed_link(release, release == 0x0100);
+        QVERIFY(usb);
+        const QMap<QString, QString> own = own_outcomes(usb.get(), ui, {first, second});
+        QVERIFY(own.value(first).startsWith("ok"));
+        QVERIFY(own.value(first) != own.value(second));
+        QString message;
+
+        QStringList outcomes;
+        auto last_outcomes = [&outcomes]() { return outcomes.mid(qMax(0, outcomes.size() - 8)).join("; "); };
+        // One request: never another's answer, within its bound; as_own
+        // when it has its own answer.
+        auto check = [&](int i, bool *as_own) {
+            const QString name = i % 2 == 0 ? first : second;
+            const int owed = usb->owed_answers();
+            QElapsedTimer clock;
+            clock.start();
+            const QString outcome = qv_bridge_outcome(framing.get(), usb.get(), ui, name, quint16(timeout), &message);
+            const qint64 elapsed = clock.elapsed();
+            outcomes << QStringLiteral("%1 %2: %3 (%4; %5 ms, %6 owed)")
+                            .arg(i)
+                            .arg(name, outcome, message)
+                            .arg(elapsed)
+                            .arg(owed);
+            *as_own = outcome == own.value(name);
+            if (outcome != "failed" && !*as_own)
+                return false;
+            // Scheduling on a loaded machine aside.
+            return elapsed <= qint64(2 * owed + 3) * timeout + 1000;
+        };
+        bool as_own = false;
+        board->set_latency(latency);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY2(check(i, &as_own), qPrintable(last_outcomes()));
+        // The board keeps up again: once the late answers have come, each
+        // request has its own.
+        board->set_latency(0);
+        int own_in_a_row = 0;
+        for (int i = 6; i < 100 && own_in_a_row < 4; ++i) {
+            QVERIFY2(check(i, &as_own), qPrintable(last_outcomes()));
+            own_in_a_row = as_own ? own_in_a_row + 1 : 0;
+        }
+        QVERIFY2(own_in_a_row == 4, qPrintable(last_outcomes()));
+    }
+
+    // Answers lost for good where nothing in the next answers tells whose
+    // they are (the library's read replies of one device, global replies):
+    // a request's, and then that of the link's probe too. The probe's
+    // record stays owed until its answer or a later request's own answer
+    // comes; a second probe meanwhile could not be told from it. Each
+    // request fails or has its own answer, and within a few requests the
+    // link is back in step.
+    void a_lost_answer_of_the_probe_keeps_the_link_out_of_step_no_longer_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            if (release == 0x2001)
+                QTest::newRow(qPrintable(format + ", registers 0x40 and 0x41")) << release << "read 34/40"
+                                                                                << "read 34/41";
+            QTest::newRow(qPrintable(format + ", global 20/01 and 20/02")) << release << "global 20/01"
+                                                                           << "global 20/02";
+        }
+    }
+
+    void a_lost_answer_of_the_probe_keeps_the_link_out_of_step_no_longer()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = framed_link(release);
+        QVERIFY(usb);
+        const QMap<QString, QString> own = own_outcomes(usb.get(), ui, {first, second});
+        QVERIFY(own.value(first) != own.value(second));
+        QString message;
+
+        QStringList outcomes;
+        auto run = [&](int i) {
+            const QString name = i % 2 == 0 ? first : second;
+            const QString outcome = qv_bridge_outcome(framing.get(), usb.get(), ui, name, 100, &message);
+            outcomes << QStringLiteral("%1 %2: %3 (%4; %5 owed)")
+                            .arg(i)
+                            .arg(name, outcome, message)
+                            .arg(usb->owed_answers());
+            return outcome;
+        };
+        // The first request's answer is lost: the board is silent after
+        // the wait for it, and the second request hears an answer that may
+        // be the lost one's. The third's wait for the second's answer ends
+        // without it, the board having answered since: the link asks its
+        // probe, whose answer is lost too.
+        board->drop_answers(1);
+        for (int i = 0; i < 3; ++i) {
+            if (i == 2)
+                board->drop_answers(1);
+            const QString outcome = run(i);
+            QVERIFY2(outcome == "failed" || outcome == own.value(i % 2 == 0 ? first : second),
+                     qPrintable(outcomes.join("; ")));
+        }
+        int own_in_a_row = 0;
+        for (int i = 3; i < 12 && own_in_a_row < 4; ++i) {
+            const QString outcome = run(i);
+            QVERIFY2(outcome == "failed" || outcome == own.value(i % 2 == 0 ? first : second),
+                     qPrintable(outcomes.join("; ")));
+            own_in_a_row = outcome == own.value(i % 2 == 0 ? first : second) ? own_in_a_row + 1 : 0;
+        }
+        QVERIFY2(own_in_a_row == 4, qPrintable(outcomes.join("; ")));
     }
 
     void refused_records_data()

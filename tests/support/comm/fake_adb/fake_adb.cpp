@@ -118,6 +118,18 @@ std::string option(const std::string &key, const std::string &fallback)
     return it == all.end() ? fallback : it->second;
 }
 
+// Whether the option's list (entries separated by commas) holds the name.
+bool option_lists(const std::string &key, const std::string &name)
+{
+    std::istringstream listed(option(key, ""));
+    std::string entry;
+    while (std::getline(listed, entry, ',')) {
+        if (!name.empty() && entry == name)
+            return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- devices
 
 struct Device
@@ -556,6 +568,18 @@ int run_line(const std::string &line)
     return status;
 }
 
+// A device busy with something else, as on a busy machine: a line of the
+// interactive shell whose first word option "slow_shell" lists (separated
+// by commas) runs slow_shell_ms milliseconds (300 unless set) late; the
+// shell takes no further line meanwhile.
+void pause_if_slow(const std::string &line)
+{
+    if (!option_lists("slow_shell", line.substr(0, line.find(' '))))
+        return;
+    const long ms = std::strtol(option("slow_shell_ms", "300").c_str(), nullptr, 10);
+    ::usleep(static_cast<useconds_t>(ms) * 1000);
+}
+
 int interactive_shell()
 {
     write_file(g_state / "shell.pid", std::to_string(::getpid()) + "\n");
@@ -564,6 +588,7 @@ int interactive_shell()
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         record("$ " + line);
+        pause_if_slow(line);
         run_line(line);
     }
     return 0;
@@ -698,12 +723,7 @@ std::string kind_of(const std::vector<std::string> &args)
 void stall_if_asked(const std::vector<std::string> &args)
 {
     const std::string kind = kind_of(args);
-    std::istringstream listed(option("stall", ""));
-    std::string entry;
-    bool asked = false;
-    while (!asked && std::getline(listed, entry, ','))
-        asked = !kind.empty() && entry == kind;
-    if (!asked)
+    if (!option_lists("stall", kind))
         return;
     const long times = std::strtol(option("stall_times", "0").c_str(), nullptr, 10);
     if (times > 0) {
