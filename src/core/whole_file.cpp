@@ -312,7 +312,7 @@ SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
     if (!sync_file(fd, &error))
         return failed(Result::CannotWrite, error);
     SOutcome saved;
-    saved.file = SQvFileIdentity::of(now);
+    saved.file = SQvFileIdentity::of_descriptor(fd);
     return saved;
 }
 

@@ -32,6 +32,8 @@
 #include <cerrno>
 #include <memory>
 
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -766,6 +768,68 @@ private slots:
         QCOMPARE(read_file(moved), QByteArray("print_a\nprint_b"));
         QVERIFY(!QFileInfo::exists(file));
         QCOMPARE(title(0), QFileInfo(moved).fileName());
+        QVERIFY(dialogs->boxes().isEmpty());
+    }
+
+    void a_new_file_in_the_place_of_a_gone_one_has_its_own_tab_data()
+    {
+        QTest::addColumn<bool>("renamed_over");  // the tab's file replaced by a copy, else deleted
+        QTest::newRow("the tab's file deleted") << false;
+        QTest::newRow("the tab's file replaced by a copy") << true;
+    }
+
+    // The file of a tab goes (deleted, or replaced by a copy as other
+    // editors save), and a new file is made that the file system gives the
+    // number of the gone file (as it does at once on most disks). Loading
+    // the new file shows it in a tab of its own: the tab of the gone file
+    // keeps its name and its text, and a save of it writes no other file.
+    void a_new_file_in_the_place_of_a_gone_one_has_its_own_tab()
+    {
+        QFETCH(bool, renamed_over);
+        const QString gone = path(QStringLiteral("gone.txt"));
+        const QString fresh = path(QStringLiteral("fresh.txt"));
+        QVERIFY(write_file(gone, "print_gone"));
+        load(gone);
+        type(QStringLiteral("\nprint_edit"));
+        struct stat was
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(gone).constData(), &was), 0);
+        // A new file is born later than the gone one, on a clock that
+        // moves in steps: the step is waited for.
+        const auto born_after = [&was] {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            return now.tv_sec > was.st_ctim.tv_sec
+                   || (now.tv_sec == was.st_ctim.tv_sec && now.tv_nsec > was.st_ctim.tv_nsec);
+        };
+        QVERIFY(QTest::qWaitFor(born_after, k_wait_ms));
+        if (renamed_over) {
+            const QString copy = path(QStringLiteral("gone.txt.new"));
+            QVERIFY(write_file(copy, "print_copy"));
+            QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(gone).constData()) == 0);
+        } else {
+            QVERIFY(QFile::remove(gone));
+        }
+        QVERIFY(write_file(fresh, "print_fresh"));
+        struct stat now
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(fresh).constData(), &now), 0);
+        if (now.st_dev != was.st_dev || now.st_ino != was.st_ino)
+            QSKIP("this file system gave the new file a number of its own");
+
+        load(fresh);
+        QCOMPARE(tabs()->count(), 2);
+        QCOMPARE(tabs()->currentIndex(), 1);
+        QCOMPARE(editor(1)->toPlainText(), QStringLiteral("print_fresh"));
+        QCOMPARE(title(1), QStringLiteral("fresh.txt"));
+        QCOMPARE(title(0), QStringLiteral("*gone.txt"));
+        QCOMPARE(editor(0)->toPlainText(), QStringLiteral("print_gone\nprint_edit"));
+        tabs()->setCurrentIndex(0);
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(read_file(fresh), QByteArray("print_fresh"));
+        QCOMPARE(read_file(gone), QByteArray("print_gone\nprint_edit"));
         QVERIFY(dialogs->boxes().isEmpty());
     }
 
