@@ -30,8 +30,13 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -881,6 +886,48 @@ private slots:
         QCOMPARE(tabs()->count(), 1);
         QCOMPARE(editor(0)->toPlainText(), QStringLiteral("print_new"));
         QCOMPARE(title(0), QStringLiteral("open.txt"));
+    }
+
+    void a_file_that_is_no_file_opens_no_tab_data()
+    {
+        QTest::addColumn<bool>("through_a_link");
+        QTest::newRow("a pipe nobody writes") << false;
+        QTest::newRow("a link to a pipe nobody writes") << true;
+    }
+
+    // A pipe chosen to be loaded opens no tab and is said as a file that
+    // cannot be read: the load does not wait for something to write it. A
+    // load that waits is let go by a writer once the bound is out, and then
+    // opens a tab.
+    void a_file_that_is_no_file_opens_no_tab()
+    {
+        QFETCH(bool, through_a_link);
+        const QString pipe = path(QStringLiteral("pipe.txt"));
+        const QByteArray local = QFile::encodeName(pipe);
+        QCOMPARE(::mkfifo(local.constData(), 0600), 0);
+        const QString chosen = through_a_link ? path(QStringLiteral("link.txt")) : pipe;
+        if (through_a_link)
+            QVERIFY(QFile::link(pipe, chosen));
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool loaded = false;
+        std::thread writer([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (changed.wait_for(lock, std::chrono::milliseconds(k_wait_ms), [&loaded] { return loaded; }))
+                return;
+            const int fd = ::open(local.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        load(chosen);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            loaded = true;
+        }
+        changed.notify_all();
+        writer.join();
+        QCOMPARE(tabs()->count(), 0);
+        QCOMPARE(dialogs->boxes(), QStringList{QStringLiteral("Error|Open the file %1 error").arg(chosen)});
     }
 
     // A file that cannot be read opens no tab.
