@@ -6,6 +6,7 @@
 #include "comm/comm_operate.h"
 #include "core/global_consts.h"
 #include "core/path_util.h"
+#include "core/regular_file.h"
 #include "core/whole_file.h"
 #include "scripts/interpreter.h"
 #include "scripts/interpreter_help.h"
@@ -33,11 +34,6 @@
 
 #include <memory>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 const QString k_file_filter = QStringLiteral("Txt file(*.txt)");
@@ -61,28 +57,6 @@ QString resolved_path(const QString &path)
         return canonical;
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
-}
-
-// Opens the file for reading when it is a regular file (also at the end of
-// links): a pipe would hold the window until something writes it, and a
-// device could give bytes without end.
-bool open_regular_file(QFile &file)
-{
-    int fd = -1;
-    do {
-        fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    struct stat status
-    {
-    };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
 }
 
 // True when a tab's path is the path, spelled another way or not (a link
@@ -317,7 +291,7 @@ void CQvQuickSetting::load_file()
     // A file that cannot be read opens no tab: a tab under its name would
     // hold the help text, and a later save would write that over the file.
     QFile source(path);
-    if (!open_regular_file(source)) {
+    if (!qv_open_regular_file(source)) {
         CQvDialogSeam::critical(this, k_error_title, QStringLiteral("Open the file %1 error").arg(path),
                                 QMessageBox::Ok);
         return;

@@ -3,6 +3,7 @@
 // colour, and Run and Stop against the communication queue with the
 // simulated bridge board.
 #include "dialog_answers.h"
+#include "idle_pipe.h"
 #include "script_view.h"
 
 #include "comm/comm_operate.h"
@@ -30,13 +31,8 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -903,29 +899,13 @@ private slots:
     {
         QFETCH(bool, through_a_link);
         const QString pipe = path(QStringLiteral("pipe.txt"));
-        const QByteArray local = QFile::encodeName(pipe);
-        QCOMPARE(::mkfifo(local.constData(), 0600), 0);
+        CQvIdlePipe idle(pipe, k_wait_ms);
+        QVERIFY(idle.made());
         const QString chosen = through_a_link ? path(QStringLiteral("link.txt")) : pipe;
         if (through_a_link)
             QVERIFY(QFile::link(pipe, chosen));
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool loaded = false;
-        std::thread writer([&] {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (changed.wait_for(lock, std::chrono::milliseconds(k_wait_ms), [&loaded] { return loaded; }))
-                return;
-            const int fd = ::open(local.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0)
-                ::close(fd);
-        });
         load(chosen);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            loaded = true;
-        }
-        changed.notify_all();
-        writer.join();
+        idle.done();
         QCOMPARE(tabs()->count(), 0);
         QCOMPARE(dialogs->boxes(), QStringList{QStringLiteral("Error|Open the file %1 error").arg(chosen)});
     }
