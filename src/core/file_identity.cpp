@@ -4,23 +4,44 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+namespace {
+
+// The file at dirfd and name (flags: AT_EMPTY_PATH for dirfd itself).
+SQvFileIdentity identity_at(int dirfd, const char *name, int flags)
+{
+    struct statx status
+    {
+    };
+    if (::statx(dirfd, name, flags | AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_BTIME, &status) != 0
+        || (status.stx_mask & STATX_INO) == 0)
+        return SQvFileIdentity{};
+    SQvFileIdentity identity;
+    identity.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    identity.inode = ino_t(status.stx_ino);
+    identity.known = true;
+    if ((status.stx_mask & STATX_BTIME) != 0) {
+        identity.born_s = status.stx_btime.tv_sec;
+        identity.born_ns = status.stx_btime.tv_nsec;
+        identity.born_known = true;
+    }
+    return identity;
+}
+
+}  // namespace
 
 SQvFileIdentity SQvFileIdentity::of_descriptor(int fd)
 {
-    struct stat status
-    {
-    };
-    return ::fstat(fd, &status) == 0 ? of(status) : SQvFileIdentity{};
+    return fd < 0 ? SQvFileIdentity{} : identity_at(fd, "", AT_EMPTY_PATH);
 }
 
 SQvFileIdentity SQvFileIdentity::of_path(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat status
-    {
-    };
-    return !name.isEmpty() && ::stat(name.constData(), &status) == 0 ? of(status) : SQvFileIdentity{};
+    return name.isEmpty() ? SQvFileIdentity{} : identity_at(AT_FDCWD, name.constData(), 0);
 }
 
 EQvMadeFileOpen qv_open_made_file(const QByteArray &name, const SQvFileIdentity &made, bool read_too, int *fd,

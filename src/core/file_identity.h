@@ -8,22 +8,42 @@
 #include <sys/types.h>
 
 // Which file a name stood for when it was looked at: the device and inode
-// of a file as the system tells files apart, whatever path names it.
+// of a file as the system tells files apart, whatever path names it. A
+// file system gives the number of a file that is gone to the next new file
+// (most do so at once): where it tells when a file was made, that time
+// tells the two apart, so that an identity kept for a while does not stand
+// for a newer file.
 struct SQvFileIdentity
 {
     dev_t device = 0;
     ino_t inode = 0;
     bool known = false;
+    // When the file was made, where the file system tells it.
+    qint64 born_s = 0;
+    quint32 born_ns = 0;
+    bool born_known = false;
 
-    static SQvFileIdentity of(const struct stat &status) { return {status.st_dev, status.st_ino, true}; }
-    // The file an open descriptor reaches; unknown when it cannot be told.
+    // Device and inode alone: for a file that is open meanwhile (its number
+    // is not given to another) or looked at again at once.
+    static SQvFileIdentity of(const struct stat &status)
+    {
+        SQvFileIdentity identity;
+        identity.device = status.st_dev;
+        identity.inode = status.st_ino;
+        identity.known = true;
+        return identity;
+    }
+    // The file an open descriptor reaches, with its birth; unknown when it
+    // cannot be told.
     static SQvFileIdentity of_descriptor(int fd);
-    // The file a path names now (links followed); unknown when none does.
+    // The file a path names now (links followed), with its birth; unknown
+    // when none does.
     static SQvFileIdentity of_path(const QString &path);
 
     bool operator==(const SQvFileIdentity &other) const
     {
-        return known && other.known && device == other.device && inode == other.inode;
+        return known && other.known && device == other.device && inode == other.inode
+               && (!born_known || !other.born_known || (born_s == other.born_s && born_ns == other.born_ns));
     }
     bool operator!=(const SQvFileIdentity &other) const { return !(*this == other); }
 };

@@ -647,6 +647,13 @@ void CQvLogSink::flush(int records)
 #ifdef Q_OS_UNIX
 qint64 CQvLogSink::write_buffer(int *error)
 {
+    // A file still open that lost its last name (deleted meanwhile) would
+    // take the records where nobody sees them: its name is opened again.
+    struct stat open_file
+    {
+    };
+    if (fd >= 0 && ::fstat(fd, &open_file) == 0 && open_file.st_nlink == 0)
+        close_file();
     if (fd < 0 && !open_log_file(error))
         return 0;
     if (mid_line) {

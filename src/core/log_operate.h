@@ -48,9 +48,11 @@ extern const QMap<EQvLogType, SQvLogTypeInfo> g_log_types;
 // Nothing is lost without a word: a write that fails (a full disk, a folder
 // gone, the file-size limit) is said once on standard error and in the log
 // view, and the writer goes on with the next records. Only the regular file
-// made for the log is written: its name is opened again without waiting,
-// and a name that something else took meanwhile (a pipe, a folder, a link,
-// another file) is said the same way, the log going on in a new file. While the disk does not keep up, at most
+// made for the log is written: its name is opened again without waiting
+// (also when the file open was deleted meanwhile), and a name that
+// something else took meanwhile (a pipe, a folder, a link, another file)
+// is said the same way, the log going on in a new file. While the disk
+// does not keep up, at most
 // max_pending_bytes of records wait; beyond that records are dropped, which
 // is said the same way. Records still queued when the application quits
 // (aboutToQuit) or when the writer is destroyed are written before the

@@ -253,21 +253,40 @@ SOutcome failed_in_place(int error, bool touched)
     return failed(touched || writing ? Result::CannotWrite : Result::CannotReplace, error);
 }
 
+// Takes the whole file for writing with a lock of the open file, the kind
+// that meets the record locks of other programs (fcntl) as well as other
+// locks of open files; false while one of them holds a part of the file. A
+// system or file system without such locks lets the file go.
+bool lock_records(int fd)
+{
+    struct flock whole
+    {
+    };
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &whole) == 0 || (errno != EAGAIN && errno != EACCES && errno != EINTR);
+}
+
 // Takes the file for this saver alone. Savers in place take turns, so that
-// two of them leave one whole file; a lock that another program keeps is
-// waited for a bounded time only (EWOULDBLOCK then).
+// two of them leave one whole file; a lock that another program keeps (a
+// flock or a record lock) is waited for a bounded time only (EWOULDBLOCK
+// then).
 bool lock_for_writing(int fd, int *error)
 {
     QElapsedTimer waited;
     waited.start();
     unsigned long pause_ms = 1;
+    bool flocked = false;
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            *error = errno;
-            return false;
+        if (!flocked) {
+            flocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (!flocked && errno != EWOULDBLOCK && errno != EINTR) {
+                *error = errno;
+                return false;
+            }
         }
+        if (flocked && lock_records(fd))
+            return true;
         if (waited.elapsed() >= k_lock_wait_ms) {
             *error = EWOULDBLOCK;
             return false;
@@ -312,7 +331,7 @@ SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
     if (!sync_file(fd, &error))
         return failed(Result::CannotWrite, error);
     SOutcome saved;
-    saved.file = SQvFileIdentity::of(now);
+    saved.file = SQvFileIdentity::of_descriptor(fd);
     return saved;
 }
 

@@ -29,7 +29,8 @@
 // opened: a file that lost its name meanwhile (moved away or deleted, a
 // folder or another file in its place, also after a replacing copy could
 // not take the name) is not written (CannotReplace). It waits for a lock
-// that another program keeps on the file a few seconds at most, then
+// that another program keeps on the file (flock, or a record lock of any
+// part of it, fcntl) a few seconds at most, then
 // refuses (CannotWrite, EWOULDBLOCK). A write past the process's file-size
 // limit fails (CannotWrite, EFBIG); it does not end the program.
 

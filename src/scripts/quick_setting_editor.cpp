@@ -6,6 +6,7 @@
 #include "comm/comm_operate.h"
 #include "core/global_consts.h"
 #include "core/path_util.h"
+#include "core/regular_file.h"
 #include "core/whole_file.h"
 #include "scripts/interpreter.h"
 #include "scripts/interpreter_help.h"
@@ -290,7 +291,7 @@ void CQvQuickSetting::load_file()
     // A file that cannot be read opens no tab: a tab under its name would
     // hold the help text, and a later save would write that over the file.
     QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) {
+    if (!qv_open_regular_file(source)) {
         CQvDialogSeam::critical(this, k_error_title, QStringLiteral("Open the file %1 error").arg(path),
                                 QMessageBox::Ok);
         return;

@@ -2,6 +2,7 @@
 
 #include "comm/uart_comm.h"
 #include "core/global_consts.h"
+#include "core/regular_file.h"
 #include "scripts/plain_text_append.h"
 #include "scripts/script_codec.h"
 #include "widgets/dialog_seam.h"
@@ -138,8 +139,10 @@ void CQvSerial::btn_open_file_on_clicked()
     if (path.isEmpty())
         return;
     m_file_path->setText(path);
+    // Only a regular file: a pipe would hold the window until something
+    // writes it.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!qv_open_regular_file(file))
         return;
     const QString text = qv_script_decode(file.readAll());
     file.close();

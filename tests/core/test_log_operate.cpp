@@ -169,6 +169,8 @@ private slots:
     void file_closed_when_idle();
     void a_file_swapped_while_idle_is_let_go_at_once_data();
     void a_file_swapped_while_idle_is_let_go_at_once();
+    void a_file_that_loses_its_name_while_open_data();
+    void a_file_that_loses_its_name_while_open();
     void a_file_size_limit_loses_records_not_the_program();
     void roll_over_boundary();
     void records_from_several_threads();
@@ -772,6 +774,55 @@ void TestLogOperate::a_file_swapped_while_idle_is_let_go_at_once()
     QCOMPARE(read_file(other), QByteArray("other\n"));
     if (kind == QLatin1String("file"))
         QCOMPARE(read_file(file), QByteArray("theirs\n"));
+}
+
+void TestLogOperate::a_file_that_loses_its_name_while_open_data()
+{
+    QTest::addColumn<QString>("kind");  // of what has the name then: nothing, a folder, a pipe
+    QTest::newRow("deleted") << "nothing";
+    QTest::newRow("deleted, a folder in its place") << "folder";
+    QTest::newRow("deleted, a pipe in its place") << "pipe";
+}
+
+// The log file is deleted while the writer has it open (records come in
+// more often than the writer closes an idle file): the next records do not
+// go into the file that no name shows any more. A file is made again under
+// the name; a name that something else took is said, and the log goes on
+// in a new file.
+void TestLogOperate::a_file_that_loses_its_name_while_open()
+{
+    QFETCH(QString, kind);
+    const QString base = new_base();
+    auto *writer = new CQvLogOperate(nullptr, false, QStringLiteral("x"), QStringLiteral("1"), base);
+    const QString file = log_files(run_folder(base)).value(0);
+    writer->append_log(QStringLiteral("before"), EQvLogType::Info, false);
+    settle(writer);
+    QVERIFY(held_open(file));
+    const QByteArray before = read_file(file);
+    const QByteArray local = QFile::encodeName(file);
+    QCOMPARE(::unlink(local.constData()), 0);
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(file));
+    else if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(local.constData(), 0600), 0);
+
+    CQvStdoutCapture err(STDERR_FILENO);
+    writer->append_log(QStringLiteral("after"), EQvLogType::Info, false);
+    settle(writer);
+    const QString said = err.stop();
+    QCOMPARE(writer->lost_records(), quint64(0));
+    delete writer;
+    QStringList files = log_files(run_folder(base));
+    if (kind == QLatin1String("nothing")) {
+        QCOMPARE(files, QStringList{file});
+        QCOMPARE(messages_of(read_file(file)), QStringList{QStringLiteral("after")});
+        return;
+    }
+    QVERIFY2(said.contains(QStringLiteral("is no longer the file this log made")), qPrintable(said));
+    files.removeAll(file);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(messages_of(read_file(files.first())), QStringList{QStringLiteral("after")});
+    QVERIFY(messages_of(before) == QStringList{QStringLiteral("before")});
 }
 
 // A process whose file-size limit the log file reaches goes on: with the

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include <grp.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -480,9 +481,13 @@ void CTestWholeFile::a_file_size_limit_ends_no_save()
 
 void CTestWholeFile::a_lock_another_program_keeps_data()
 {
+    QTest::addColumn<QString>("kind");  // of the lock: flock, a record lock, a lock of an open file
     QTest::addColumn<bool>("let_go");
-    QTest::newRow("kept for the whole wait") << false;
-    QTest::newRow("let go while the save waits") << true;
+    QTest::newRow("kept for the whole wait") << "flock" << false;
+    QTest::newRow("let go while the save waits") << "flock" << true;
+    QTest::newRow("a record lock kept for the whole wait") << "record" << false;
+    QTest::newRow("a lock of an open file kept for the whole wait") << "open file" << false;
+    QTest::newRow("a lock of an open file let go while the save waits") << "open file" << true;
 }
 
 // A save in place meets a shared lock that another program keeps on the
@@ -490,16 +495,27 @@ void CTestWholeFile::a_lock_another_program_keeps_data()
 // leaves the file as it was; a lock let go meanwhile lets it save.
 void CTestWholeFile::a_lock_another_program_keeps()
 {
+    QFETCH(QString, kind);
     QFETCH(bool, let_go);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     const QByteArray earlier("an earlier file");
     QVERIFY(put(path, earlier));
     QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.bin")).constData()), 0);
-    // Another open file of the file: its lock is not the saver's.
+    // Another open file of the file: its lock is not the saver's. A record
+    // lock of this process stands for another program's: locks of open
+    // files, as the saver's would be, meet it all the same.
     const int other = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(other >= 0);
-    QCOMPARE(::flock(other, LOCK_SH), 0);
+    struct flock shared
+    {
+    };
+    shared.l_type = F_RDLCK;
+    shared.l_whence = SEEK_SET;
+    if (kind == QLatin1String("flock"))
+        QCOMPARE(::flock(other, LOCK_SH), 0);
+    else
+        QCOMPARE(::fcntl(other, kind == QLatin1String("record") ? F_SETLK : F_OFD_SETLK, &shared), 0);
 
     std::atomic<bool> done{false};
     EQvWholeFileResult result = EQvWholeFileResult::Saved;
@@ -512,7 +528,12 @@ void CTestWholeFile::a_lock_another_program_keeps()
     });
     if (let_go) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ::flock(other, LOCK_UN);
+        if (kind == QLatin1String("flock")) {
+            ::flock(other, LOCK_UN);
+        } else {
+            shared.l_type = F_UNLCK;
+            ::fcntl(other, F_OFD_SETLK, &shared);
+        }
     }
     const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
     const qint64 took = timer.elapsed();

@@ -3,6 +3,7 @@
 // colour, and Run and Stop against the communication queue with the
 // simulated bridge board.
 #include "dialog_answers.h"
+#include "idle_pipe.h"
 #include "script_view.h"
 
 #include "comm/comm_operate.h"
@@ -32,6 +33,8 @@
 #include <cerrno>
 #include <memory>
 
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -769,6 +772,68 @@ private slots:
         QVERIFY(dialogs->boxes().isEmpty());
     }
 
+    void a_new_file_in_the_place_of_a_gone_one_has_its_own_tab_data()
+    {
+        QTest::addColumn<bool>("renamed_over");  // the tab's file replaced by a copy, else deleted
+        QTest::newRow("the tab's file deleted") << false;
+        QTest::newRow("the tab's file replaced by a copy") << true;
+    }
+
+    // The file of a tab goes (deleted, or replaced by a copy as other
+    // editors save), and a new file is made that the file system gives the
+    // number of the gone file (as it does at once on most disks). Loading
+    // the new file shows it in a tab of its own: the tab of the gone file
+    // keeps its name and its text, and a save of it writes no other file.
+    void a_new_file_in_the_place_of_a_gone_one_has_its_own_tab()
+    {
+        QFETCH(bool, renamed_over);
+        const QString gone = path(QStringLiteral("gone.txt"));
+        const QString fresh = path(QStringLiteral("fresh.txt"));
+        QVERIFY(write_file(gone, "print_gone"));
+        load(gone);
+        type(QStringLiteral("\nprint_edit"));
+        struct stat was
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(gone).constData(), &was), 0);
+        // A new file is born later than the gone one, on a clock that
+        // moves in steps: the step is waited for.
+        const auto born_after = [&was] {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            return now.tv_sec > was.st_ctim.tv_sec
+                   || (now.tv_sec == was.st_ctim.tv_sec && now.tv_nsec > was.st_ctim.tv_nsec);
+        };
+        QVERIFY(QTest::qWaitFor(born_after, k_wait_ms));
+        if (renamed_over) {
+            const QString copy = path(QStringLiteral("gone.txt.new"));
+            QVERIFY(write_file(copy, "print_copy"));
+            QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(gone).constData()) == 0);
+        } else {
+            QVERIFY(QFile::remove(gone));
+        }
+        QVERIFY(write_file(fresh, "print_fresh"));
+        struct stat now
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(fresh).constData(), &now), 0);
+        if (now.st_dev != was.st_dev || now.st_ino != was.st_ino)
+            QSKIP("this file system gave the new file a number of its own");
+
+        load(fresh);
+        QCOMPARE(tabs()->count(), 2);
+        QCOMPARE(tabs()->currentIndex(), 1);
+        QCOMPARE(editor(1)->toPlainText(), QStringLiteral("print_fresh"));
+        QCOMPARE(title(1), QStringLiteral("fresh.txt"));
+        QCOMPARE(title(0), QStringLiteral("*gone.txt"));
+        QCOMPARE(editor(0)->toPlainText(), QStringLiteral("print_gone\nprint_edit"));
+        tabs()->setCurrentIndex(0);
+        tool(QStringLiteral("save_file"));
+        QCOMPARE(read_file(fresh), QByteArray("print_fresh"));
+        QCOMPARE(read_file(gone), QByteArray("print_gone\nprint_edit"));
+        QVERIFY(dialogs->boxes().isEmpty());
+    }
+
     void saving_onto_an_open_file_keeps_one_tab_data()
     {
         QTest::addColumn<bool>("edited");  // the file's tab holds changes not saved
@@ -817,6 +882,32 @@ private slots:
         QCOMPARE(tabs()->count(), 1);
         QCOMPARE(editor(0)->toPlainText(), QStringLiteral("print_new"));
         QCOMPARE(title(0), QStringLiteral("open.txt"));
+    }
+
+    void a_file_that_is_no_file_opens_no_tab_data()
+    {
+        QTest::addColumn<bool>("through_a_link");
+        QTest::newRow("a pipe nobody writes") << false;
+        QTest::newRow("a link to a pipe nobody writes") << true;
+    }
+
+    // A pipe chosen to be loaded opens no tab and is said as a file that
+    // cannot be read: the load does not wait for something to write it. A
+    // load that waits is let go by a writer once the bound is out, and then
+    // opens a tab.
+    void a_file_that_is_no_file_opens_no_tab()
+    {
+        QFETCH(bool, through_a_link);
+        const QString pipe = path(QStringLiteral("pipe.txt"));
+        CQvIdlePipe idle(pipe, k_wait_ms);
+        QVERIFY(idle.made());
+        const QString chosen = through_a_link ? path(QStringLiteral("link.txt")) : pipe;
+        if (through_a_link)
+            QVERIFY(QFile::link(pipe, chosen));
+        load(chosen);
+        idle.done();
+        QCOMPARE(tabs()->count(), 0);
+        QCOMPARE(dialogs->boxes(), QStringList{QStringLiteral("Error|Open the file %1 error").arg(chosen)});
     }
 
     // A file that cannot be read opens no tab.

@@ -1,6 +1,7 @@
 // The text terminal over a serial-port link on a pseudo-terminal pair made
 // by socat, with a device on the other end that answers every line.
 #include "dialog_answers.h"
+#include "idle_pipe.h"
 #include "script_view.h"
 
 #include "comm/uart_comm.h"
@@ -363,6 +364,17 @@ private slots:
         dialogs.answers << missing;
         terminal->open_file_button()->click();
         QCOMPARE(terminal->file_path()->text(), missing);
+        QCOMPARE(terminal->input_pane()->toPlainText(), QStringLiteral("AT\n\u6D4B\u8BD5\n<b>"));
+
+        // A pipe that nobody writes is not waited for: the lines stay.
+        const QString pipe = folder.filePath(QStringLiteral("pipe.txt"));
+        {
+            CQvIdlePipe idle(pipe, 10000);
+            QVERIFY(idle.made());
+            dialogs.answers << pipe;
+            terminal->open_file_button()->click();
+        }
+        QCOMPARE(terminal->file_path()->text(), pipe);
         QCOMPARE(terminal->input_pane()->toPlainText(), QStringLiteral("AT\n\u6D4B\u8BD5\n<b>"));
 
         // A pair cut at the end of the file shows as a replacement character,
