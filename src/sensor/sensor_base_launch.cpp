@@ -511,20 +511,25 @@ void CQvSensorBaseLaunch::show_current_mode()
 
 bool CQvSensorBaseLaunch::mode_end_operation(void *, SQvCommRxParam *, const QString &command, QString &)
 {
+    take_mode(command);
+    return true;
+}
+
+void CQvSensorBaseLaunch::take_mode(const QString &command)
+{
     // A command that is no work mode (a button's calibration, say) leaves
     // the work mode as it was: the stored mode, which a refused mode puts
     // the combo back to, stays one the combo shows.
     if (!is_work_mode(command)) {
         if (!work_mode_box())
             current_mode = command;
-        return true;
+        return;
     }
     current_mode = command;
     // The combo shows the mode the chip took, also after an earlier
     // command's failure put it back.
     if (!work_mode_pending())
         set_work_mode_combo(command);
-    return true;
 }
 
 bool CQvSensorBaseLaunch::reading_finished_handler(SQvCommRxParam *)

@@ -120,6 +120,9 @@ public:
     // "cmb_work_mode" shows the mode the chip holds (current_mode), unless
     // a later work mode is on its way.
     void show_current_mode();
+    // The chip took the command: a work mode is the mode it holds now
+    // (current_mode), shown unless a later work mode is on its way.
+    void take_mode(const QString &command);
     // Loads the document again and gives the element's children.
     QList<QDomElement> reload_child_elements(CQvXmlOperate *document, const QDomElement &element);
 
@@ -292,7 +295,8 @@ public:
         // (ended_job_on_current_link); one that no longer stands changes no
         // flag, logs no success and loads nothing (a good Reset to defaults
         // still shows the defaults the chip holds while that chip is the
-        // one linked; a failed mode change still puts the mode box back).
+        // one linked, and a good mode change the mode it holds; a failed
+        // mode change still puts the mode box back).
         // A Connect whose end reaches the launcher after an unplug, or
         // after an unplug and another board's log-in, connects nothing.
         quintptr action = 0;

@@ -72,6 +72,23 @@ bool mode_error(void *owner, SQvCommRxParam *answer)
     return false;
 }
 
+// The end of a good command: the chip holds the mode whether or not the
+// end stands, and it is recorded while that chip is the one linked; the
+// rest only while it stands.
+bool mode_end(void *owner, SQvCommRxParam *answer)
+{
+    auto *launch = static_cast<CQvSensorBaseLaunch *>(owner);
+    if (launch == nullptr)
+        return false;
+    // The oldest name waiting is this job's (ended_job_stands takes it off).
+    const QString command = launch->pending_commands.value(0);
+    if (launch->ended_job_stands(true))
+        return launch->sensor_base_mode_end_handler(launch, answer);
+    if (!command.isEmpty() && launch->ended_job_on_current_link())
+        launch->take_mode(command);
+    return false;
+}
+
 // The engineer's action a job is started in, as the job carries it.
 void *action_of(quintptr action)
 {
@@ -526,7 +543,7 @@ void CQvSensorBaseLaunch::run_control_command(const QString &text, bool from_but
     job->adapter_params = adapter_params;
     job->steps = command->steps;
     job->error_handler = &mode_error;
-    job->end_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_mode_end_handler, true>;
+    job->end_handler = &mode_end;
     const QString name = command->name;
     // Only a job the queue took has an end to wait for.
     if (hand_job_to_queue(job)) {

@@ -966,7 +966,8 @@ private slots:
 
     // A Connect, Reset or command whose end comes after a Disconnect: the
     // engineer's Disconnect stands. The end changes no flag, logs no
-    // success and loads nothing.
+    // success and loads nothing; what the chip took (the defaults, the
+    // mode) is still recorded.
     void an_end_after_a_disconnect_changes_nothing_data()
     {
         QTest::addColumn<QString>("action");
@@ -1030,7 +1031,8 @@ private slots:
                                    QStringLiteral("Failed to reset"), QStringLiteral("Failed to switch")})
             QVERIFY2(!lines.contains(end), qPrintable(lines));
         QVERIFY(launch->pending_commands.isEmpty());
-        QCOMPARE(launch->current_mode, mode);
+        // The chip took the command: its mode is the one recorded.
+        QCOMPARE(launch->current_mode, action == QLatin1String("command") ? QStringLiteral("Sleep") : mode);
         if (action == QLatin1String("Connect")) {
             QCOMPARE(launch->own_steps, 0);
             QVERIFY(launch->central_tabs->pages().isEmpty());
@@ -1137,6 +1139,58 @@ private slots:
         QVERIFY(qv_drain_comm(launch->comm, 30000));
         QCOMPARE(combo->currentText(), device_absent ? QStringLiteral("Sleep") : QStringLiteral("Normal"));
         QCOMPARE(launch->current_mode, combo->currentText());
+    }
+
+    // A work mode chosen with the chip connected, its job on its way, then
+    // Disconnect (and Connect again): the job ends well on the same link,
+    // so the chip took the mode although the end no longer stands. The
+    // mode recorded is the chip's: a later mode change that fails puts the
+    // box back to it, not to the mode before.
+    void a_mode_taken_after_a_disconnect_is_the_one_recorded_data()
+    {
+        QTest::addColumn<bool>("connect_again");
+        QTest::newRow("Disconnect") << false;
+        QTest::newRow("Disconnect, Connect") << true;
+    }
+
+    void a_mode_taken_after_a_disconnect_is_the_one_recorded()
+    {
+        QFETCH(bool, connect_again);
+        SQvSensorControlCommand sleep;
+        sleep.control_name = QStringLiteral("cmb_work_mode");
+        sleep.name = QStringLiteral("Sleep");
+        sleep.steps = {write_step(0x01, 0x55)};
+        SQvSensorControlCommand scan = sleep;
+        scan.name = QStringLiteral("Scan");
+        scan.steps = {refused_step()};
+        CQvSensorRefFixture fixture;
+        CSequenceLaunch *launch = start_with_commands(fixture, {sleep, scan});
+        QVERIFY(launch != nullptr);
+        auto *combo = qobject_cast<QComboBox *>(launch->tool_bar->control(QStringLiteral("cmb_work_mode")));
+        QVERIFY(combo != nullptr);
+        QCOMPARE(launch->current_mode, QStringLiteral("Normal"));
+        const int requests = fixture.board()->request_count();
+
+        combo->setCurrentText(QStringLiteral("Sleep"));
+        QVERIFY(wait_blocked([&] { return fixture.board()->request_count() > requests; }));
+        launch->switch_connect->set_on(true);
+        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(!launch->comm->is_chip_connected());
+        if (connect_again)
+            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(qv_drain_comm(launch->comm, 30000));
+        QVERIFY(launch->pending_commands.isEmpty());
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x01), 0x55u);
+        QCOMPARE(combo->currentText(), QStringLiteral("Sleep"));
+        QCOMPARE(launch->current_mode, QStringLiteral("Sleep"));
+
+        // A mode change that fails puts the box back to the chip's mode.
+        launch->comm->set_chip_connected(true);
+        combo->setCurrentText(QStringLiteral("Scan"));
+        QCOMPARE(launch->pending_commands, QStringList{"Scan"});
+        QVERIFY(qv_drain_comm(launch->comm, 30000));
+        QCOMPARE(combo->currentText(), QStringLiteral("Sleep"));
+        QCOMPARE(launch->current_mode, QStringLiteral("Sleep"));
     }
 
     void wired_or_wireless_is_refused_while_the_graph_refreshes()
