@@ -670,13 +670,22 @@ void gather_residual_sums(const QList<double> &x, const QList<double> &y, const 
 // the powers of t carry the fit only to their rounding), its values are
 // measured as the factorisation measures them: the least squares of their
 // residuals in the basis is what they miss the least-squares values by,
-// and a fit that misses by more than 2^-70 of `reference` is corrected by
-// it, the better of the two taken. False where the best misses by more
-// than 2^-32 of `reference`, or the basis or its sums fail; `fit` is then
-// left as it was.
+// and a fit that misses by more than `tolerance` is corrected by it, the
+// better of the two taken. False where the best, with what the measure may
+// be off by, misses by more than `tolerance` (the factorisation then
+// decides), or the basis or its sums fail; `fit` is then left as it was.
+// Coefficients in the basis that move no value by more than a sixteenth of
+// `tolerance` in all are left out: where the points bunch, the basis
+// polynomials are scaled up by as much as the points are close, and the
+// rounding of such a coefficient, a few units of 2^-106, became terms of
+// the powers of t: eight points, six of them within 3e-14, got a fit of
+// terms near 2^40 times its values, carried to 2^-68 of them (the
+// factorisation: terms near 2^8, values to 2^-98), and a constant over
+// x = 5e-324 .. 7e113 got terms near 2^-50 that cancel at the points,
+// until the fit's smallest terms were taken for its rounding residue and
+// left out, and its values missed by 2^-55.
 bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
-                          const SPointBasis &basis, SQvFittedPolynomial *fit, double reach, double tolerance,
-                          double reference)
+                          const SPointBasis &basis, SQvFittedPolynomial *fit, double reach, double tolerance)
 {
     const int n = fit->terms;
     // A basis whose recurrence loses more than 60 of its bits at the
@@ -763,8 +772,16 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
     // parts tell apart), they are not, and the solution is no fit.
     if (!(inverse_norm * matrix_error <= 0x1p-20))
         return false;
+    double left_out = 0.0;
+    for (int k = n - 1; k >= 1; --k) {
+        const double moves = std::fabs(solution[k].hi) * (basis.largest[k] + basis.rounding[k]);
+        if (left_out + moves <= 0x1p-4 * tolerance) {
+            left_out += moves;
+            solution[k] = DD();
+        }
+    }
     SQvFittedPolynomial solved = *fit;
-    double bound = to_powers(solution, solved.basis);
+    double bound = left_out + to_powers(solution, solved.basis);
     for (int j = 0; j < n; ++j)
         bound += coefficient_error[j] * (basis.largest[j] + basis.rounding[j]);
     for (int j = 0; j < n; ++j) {
@@ -777,11 +794,13 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
     }
     // A measure in the basis is one of the least squares in the space of
     // the polynomials only to the basis's rounding at the points, relative
-    // to its smallest singular value: in the size of the residuals (at
-    // most twice that of the values), it is to be well below the
-    // threshold below.
+    // to its smallest singular value, in the size of the residuals (at
+    // most twice that of the values): what the measure may be off by. The
+    // orthogonal polynomials of eight points, seven of them within 2e-14,
+    // measured a miss of 2e-22 of the values' size where it was 8e-21.
     const double perturbation = std::sqrt(count * basis_rounding * inverse_norm);
-    if (!(perturbation * 2.0 * std::sqrt(sums.squares_y) <= 0x1p-36 * reference))
+    const double uncertainty = perturbation * 2.0 * std::sqrt(sums.squares_y);
+    if (!(uncertainty <= 0x1p-4 * tolerance))
         return false;
 
     // The size of what a fit's values miss by over the points, and its
@@ -799,7 +818,7 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
     };
     DD correction[k_max];
     double miss = miss_of(solved, correction);
-    if (!(miss <= 0x1p-70 * reference)) {
+    if (!(miss <= tolerance)) {
         SQvFittedPolynomial corrected = solved;
         DD shift[k_max];
         to_powers(correction, shift);
@@ -811,7 +830,7 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
             miss = corrected_miss;
         }
     }
-    if (!(miss <= 0x1p-32 * reference))
+    if (!(miss + uncertainty <= tolerance))
         return false;
     *fit = solved;
     return true;
@@ -820,14 +839,14 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
 // The fit in the points' orthogonal polynomials, or where their
 // recurrence does not carry it, in the Newton basis on Leja points.
 bool solve_by_point_bases(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
-                          SQvFittedPolynomial *fit, double reach, double tolerance, double reference)
+                          SQvFittedPolynomial *fit, double reach, double tolerance)
 {
     SPointBasis basis;
     if (basis.find_orthogonal(x, *fit, fit->terms)
-        && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance, reference))
+        && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance))
         return true;
     return basis.find_newton(x, *fit, fit->terms)
-           && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance, reference);
+           && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance);
 }
 
 // Least squares by Givens rotations of the rows [a_0 .. a_(n-1), b], one
@@ -1189,7 +1208,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         gather_moments(unknowns, x, y, y_scale, fitted, &moments);
         if (!solve_by_sums(moments, unknowns, static_cast<double>(x.size()), t_reach, tolerance, fitted.basis)) {
             m_by_sums = false;
-            if (!solve_by_point_bases(x, y, y_scale, &fitted, t_reach, tolerance, reference))
+            if (!solve_by_point_bases(x, y, y_scale, &fitted, t_reach, tolerance))
                 factorise();
         }
         if (!m_factorised)

@@ -112,6 +112,8 @@ private slots:
     void bunched_and_wide_sets_against_exact_fits();
     void bunched_lines_against_exact_fits_data();
     void bunched_lines_against_exact_fits();
+    void few_bunched_points_against_exact_fits_data();
+    void few_bunched_points_against_exact_fits();
 };
 
 void TestPolyfitAccuracy::certified_coefficients_data()
@@ -392,7 +394,10 @@ void TestPolyfitAccuracy::bunched_lines_against_exact_fits_data()
 // made by factorising the points one at a time (some 10 times slower), and its
 // values, in its centred form and in its powers of x taken exactly, are
 // those of the exact least-squares fit to the rounding of extended
-// precision.
+// precision. The tight cluster with one far point is the exception to the
+// first: its fit has terms so large beside its values that 106 bits carry
+// them to some 2^-60 only, no basis can show them to be those of the least
+// squares to 2^-70, and the factorisation decides.
 void TestPolyfitAccuracy::bunched_lines_against_exact_fits()
 {
     QFETCH(int, set);
@@ -402,7 +407,8 @@ void TestPolyfitAccuracy::bunched_lines_against_exact_fits()
     double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
     QString error;
     QVERIFY(fit.polyfit(line.x, line.y, coefficients, static_cast<qint8>(data.degree + 1), error));
-    QVERIFY(!fit.factorised());
+    if (data.shape != EBunchedShape::tight_and_one)
+        QVERIFY(!fit.factorised());
 
     const auto [least, most] = std::minmax_element(line.y.cbegin(), line.y.cend());
     const long double tolerance = 1e-17L * std::max(std::fabs(*least), std::fabs(*most));
@@ -423,6 +429,52 @@ void TestPolyfitAccuracy::bunched_lines_against_exact_fits()
                                 .arg(x, 0, 'g', 17)
                                 .arg(static_cast<double>(centred_miss))
                                 .arg(static_cast<double>(expanded_miss))));
+    }
+}
+
+void TestPolyfitAccuracy::few_bunched_points_against_exact_fits_data()
+{
+    QTest::addColumn<int>("set");
+    const QList<SFewBunchedSet> sets = few_bunched_sets();
+    for (int i = 0; i < sets.size(); ++i)
+        QTest::newRow(sets.at(i).name) << i;
+}
+
+// A few points, most of them within some units of the last place of x,
+// where neither the sums in the powers of t nor those in a basis fitted to
+// the points carry the fit: its values at the points, its centred form
+// taken exactly, are those of the exact least-squares fit to 2^-70 of the
+// largest |y| (fewer bits where the fit is too steep for its form to carry
+// them so far). Fitted in the points' basis, they missed by up to 2^-55 of
+// a constant and 2^-40 of the values near 1e-167.
+void TestPolyfitAccuracy::few_bunched_points_against_exact_fits()
+{
+    QFETCH(int, set);
+    const SFewBunchedSet data = few_bunched_sets().at(set);
+    CQvPolyfitAlgo fit;
+    double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
+    QString error;
+    QVERIFY(fit.polyfit(data.x, data.y, coefficients, static_cast<qint8>(data.degree + 1), error));
+
+    const SQvFittedPolynomial centred = fit.fitted();
+    const CQvExactDecimal inverse_scale(1.0L / static_cast<long double>(centred.scale));  // a power of two
+    const CQvExactDecimal power_of_two(std::ldexp(1.0L, centred.exponent));
+    long double largest = 0;
+    for (const double v : data.y)
+        largest = std::max(largest, std::fabs(static_cast<long double>(v)));
+    const long double tolerance = std::ldexp(largest, -data.bits);
+    for (int i = 0; i < data.x.size(); ++i) {
+        const CQvExactDecimal t = (CQvExactDecimal(data.x.at(i)) - CQvExactDecimal(centred.centre)) * inverse_scale;
+        CQvExactDecimal value;
+        for (int k = centred.terms - 1; k >= 0; --k)
+            value = value * t + CQvExactDecimal(centred.basis[k].hi) + CQvExactDecimal(centred.basis[k].lo);
+        value = value * power_of_two;
+        const CQvExactDecimal reference = CQvExactDecimal(data.fitted_high.at(i)) + CQvExactDecimal(data.fitted_low.at(i));
+        const long double miss = std::fabs((value - reference).to_long_double());
+        QVERIFY2(miss <= tolerance, qPrintable(QStringLiteral("at %1: off by %2 (2^%3 of the largest |y|)")
+                                                   .arg(data.x.at(i), 0, 'g', 17)
+                                                   .arg(static_cast<double>(miss), 0, 'g', 3)
+                                                   .arg(static_cast<double>(std::log2(miss / largest)), 0, 'f', 1)));
     }
 }
 
