@@ -23,9 +23,11 @@
 // far from a tight cluster make their recurrence lose the cluster, a Newton
 // basis on Leja points of the data) and the sums of one pass in it, in
 // double-double, give the fit, again with their own error bound (or, where
-// the points bunch so tightly that the powers of t carry the fit only to
-// their rounding, with its values measured in that basis and corrected).
-// Where those do not hold either, a pass solves the problem by an orthogonal
+// that bound is too wide, with its values measured in that basis and
+// corrected, where the measure shows them to be those of the least squares
+// as closely). Where those do not hold either (also where the fit is so
+// steep that its powers of t carry its values no further than about
+// extended precision), a pass solves the problem by an orthogonal
 // factorisation of the points themselves (Givens rotations, one point at
 // a time, some ten times slower), which needs no more than the square
 // root of the powers' condition. That solution is
