@@ -803,8 +803,22 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
     if (!(uncertainty <= 0x1p-4 * tolerance))
         return false;
 
-    // The size of what a fit's values miss by over the points, and its
-    // correction in the basis.
+    // The rounding of the sums of the residuals (2^-96 of those of their
+    // sizes, each at most twice the values) through the inverse of the
+    // normal matrix, at the points.
+    double largest_gram = 0.0;
+    double basis_reach = 0.0;
+    for (int k = 0; k < n; ++k) {
+        largest_gram = std::max(largest_gram, sums.gram[SBasisSums::at(k, k, n)].hi);
+        basis_reach += basis.largest[k] + basis.rounding[k];
+    }
+    const double residual_rounding = 0x1p-95 * std::sqrt(sums.squares_y * largest_gram) * inverse_norm * basis_reach;
+    // What a fit's values miss by at any point, and its correction in the
+    // basis: the smaller of the root of the sum of its squares over the
+    // points and the sizes of the correction's terms there (the root
+    // counts every point: 20,000 points within 1e-3 of 0 and one at 1 went
+    // to the factorisation, some ten times slower, though their fit was
+    // within 2^-72).
     const auto miss_of = [&](const SQvFittedPolynomial &p, DD *correction) {
         DD projection[k_max];
         with_unknowns(n, [&](auto unknowns) {
@@ -812,9 +826,12 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
         });
         solve_factored(lower, n, projection, correction);
         double square = 0.0;
-        for (int k = 0; k < n; ++k)
+        double terms = residual_rounding;
+        for (int k = 0; k < n; ++k) {
             square += correction[k].hi * projection[k].hi;
-        return std::sqrt(std::max(0.0, square));
+            terms += std::fabs(correction[k].hi) * (basis.largest[k] + basis.rounding[k]);
+        }
+        return std::min(std::sqrt(std::max(0.0, square)), terms);
     };
     DD correction[k_max];
     double miss = miss_of(solved, correction);
