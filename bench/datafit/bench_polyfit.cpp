@@ -136,10 +136,9 @@ static void bm_polyfit_degree5_log_spaced(benchmark::State &state)
 BENCHMARK(bm_polyfit_degree5_log_spaced)->DenseRange(1, 15)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The fit over points bunched within 1e-5 of 0 and one at 1, so that
-// the sums cannot tell the powers apart, and the fit is so steep in the
-// cluster that no basis of the points shows its values to be those of the
-// least squares: the points are factorised one at a time and the solution
-// checked and corrected in a Newton basis.
+// the sums cannot tell the powers apart, and the points' orthogonal
+// polynomials lose the cluster: solved in a Newton basis on Leja points,
+// its values measured and corrected there.
 static void bm_polyfit_degree5_bunched(benchmark::State &state)
 {
     bool by_sums = false;

@@ -847,7 +847,20 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
             miss = corrected_miss;
         }
     }
-    if (!(miss + uncertainty <= tolerance))
+    // The powers of t carry a fit's values only to some 2^-106 of the size
+    // its terms reach over the points: held in them, no solution (the
+    // factorisation's neither) gives the values of a fit that steep more
+    // closely. Such a fit is taken where its miss is within that, up to
+    // 2^-42 of the largest |y|: a cluster within 1e-5 and one far point,
+    // its fit 2^50 to 2^62 times its values, went to the factorisation,
+    // some eight times slower, for a fit no closer. Beyond that the
+    // factorisation decides: a basis's rounding can make a fit steeper
+    // than the least squares, and nine points, eight of them within 4e-15,
+    // got terms 2^68 times their values, there 2^51, and values to 2^-39,
+    // there to 2^-54.
+    const double carried =
+        std::max(tolerance, std::min(0x1p-106 * size_over_points(solved.basis, n, reach), 0x1p28 * tolerance));
+    if (!(miss + uncertainty <= carried))
         return false;
     *fit = solved;
     return true;

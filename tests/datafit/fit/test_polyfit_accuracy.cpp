@@ -394,10 +394,7 @@ void TestPolyfitAccuracy::bunched_lines_against_exact_fits_data()
 // made by factorising the points one at a time (some 10 times slower), and its
 // values, in its centred form and in its powers of x taken exactly, are
 // those of the exact least-squares fit to the rounding of extended
-// precision. The tight cluster with one far point is the exception to the
-// first: its fit has terms so large beside its values that 106 bits carry
-// them to some 2^-60 only, no basis can show them to be those of the least
-// squares to 2^-70, and the factorisation decides.
+// precision.
 void TestPolyfitAccuracy::bunched_lines_against_exact_fits()
 {
     QFETCH(int, set);
@@ -407,8 +404,7 @@ void TestPolyfitAccuracy::bunched_lines_against_exact_fits()
     double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
     QString error;
     QVERIFY(fit.polyfit(line.x, line.y, coefficients, static_cast<qint8>(data.degree + 1), error));
-    if (data.shape != EBunchedShape::tight_and_one)
-        QVERIFY(!fit.factorised());
+    QVERIFY(!fit.factorised());
 
     const auto [least, most] = std::minmax_element(line.y.cbegin(), line.y.cend());
     const long double tolerance = 1e-17L * std::max(std::fabs(*least), std::fabs(*most));

@@ -300,14 +300,10 @@ void TestPolyfitAlgo::spread_sets_are_fitted_in_one_pass()
 void TestPolyfitAlgo::bunched_lines_are_not_factorised_data()
 {
     QTest::addColumn<EBunchedShape>("shape");
-    QTest::addColumn<bool>("factorised");
-    QTest::newRow("calibration at x 0..1 and 100..101") << EBunchedShape::two_places << false;
-    QTest::newRow("sweep with five far points") << EBunchedShape::few_far << false;
-    QTest::newRow("two narrow clusters") << EBunchedShape::narrow_clusters << false;
-    // Its fit has terms so large beside its values that 106 bits carry
-    // them to some 2^-60 only: the basis cannot show that they are those of
-    // the least squares to 2^-70, and the factorisation decides.
-    QTest::newRow("a cluster within 1e-5 and one far point") << EBunchedShape::tight_and_one << true;
+    QTest::newRow("calibration at x 0..1 and 100..101") << EBunchedShape::two_places;
+    QTest::newRow("sweep with five far points") << EBunchedShape::few_far;
+    QTest::newRow("two narrow clusters") << EBunchedShape::narrow_clusters;
+    QTest::newRow("a cluster within 1e-5 and one far point") << EBunchedShape::tight_and_one;
 }
 
 // The benchmark's bunched lines of 1,000,000 points at degree 5: the sums
@@ -319,14 +315,13 @@ void TestPolyfitAlgo::bunched_lines_are_not_factorised_data()
 void TestPolyfitAlgo::bunched_lines_are_not_factorised()
 {
     QFETCH(EBunchedShape, shape);
-    QFETCH(bool, factorised);
     const SBunchedLine line = bunched_line(shape, 1000000);
     CQvPolyfitAlgo fit;
     double coefficients[8] = {};
     QString error;
     QVERIFY(fit.polyfit(line.x, line.y, coefficients, 6, error));
     QVERIFY(!fit.solved_by_sums());
-    QCOMPARE(fit.factorised(), factorised);
+    QVERIFY(!fit.factorised());
 }
 
 QTEST_GUILESS_MAIN(TestPolyfitAlgo)
