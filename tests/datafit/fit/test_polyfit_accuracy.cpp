@@ -114,6 +114,8 @@ private slots:
     void bunched_lines_against_exact_fits();
     void few_bunched_points_against_exact_fits_data();
     void few_bunched_points_against_exact_fits();
+    void texts_of_steep_fits_say_what_they_miss_data();
+    void texts_of_steep_fits_say_what_they_miss();
 };
 
 void TestPolyfitAccuracy::certified_coefficients_data()
@@ -471,6 +473,65 @@ void TestPolyfitAccuracy::few_bunched_points_against_exact_fits()
                                                    .arg(data.x.at(i), 0, 'g', 17)
                                                    .arg(static_cast<double>(miss), 0, 'g', 3)
                                                    .arg(static_cast<double>(std::log2(miss / largest)), 0, 'f', 1)));
+    }
+}
+
+void TestPolyfitAccuracy::texts_of_steep_fits_say_what_they_miss_data()
+{
+    QTest::addColumn<double>("first");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<double>("size");
+    QTest::newRow("x near 1, values near 1e-300") << 1.0 << 5 << 2 << 1e-300;
+    QTest::newRow("x near 1, values near 1e-100") << 1.0 << 5 << 2 << 1e-100;
+    QTest::newRow("x near 3, values near 1e-300") << 3.0 << 5 << 2 << 1e-300;
+    QTest::newRow("x near 1000, degree 4, values near 1e-300") << 1000.0 << 7 << 4 << 1e-300;
+}
+
+// x values a unit of the last place apart: the fit is so steep that its
+// coefficients of the powers of x are 1e30 times its values and cancel.
+// The formula texts written from them give the fit back at the points to
+// 1e-9 of the span of the values, or say by how much they miss (taken
+// exactly): near 1e-300 and 1e-100 the texts missed by twice the values
+// and said 0.
+void TestPolyfitAccuracy::texts_of_steep_fits_say_what_they_miss()
+{
+    QFETCH(double, first);
+    QFETCH(int, count);
+    QFETCH(int, degree);
+    QFETCH(double, size);
+    QList<double> x{first};
+    while (x.size() < count)
+        x << std::nextafter(x.constLast(), HUGE_VAL);
+    QList<double> y;
+    for (int i = 0; i < count; ++i)
+        y << size * (1.0 + (i * 7 % 5) / 7.0);
+    CQvPolyfitAlgo fit;
+    double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
+    QString error;
+    QVERIFY(fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error));
+
+    const auto [least, most] = std::minmax_element(y.cbegin(), y.cend());
+    const long double tolerance = 1e-9L * (static_cast<long double>(*most) - *least);
+    CQvExactDecimal exact[CQvPolyfitAlgo::k_max_unknowns];
+    for (int k = 0; k <= degree; ++k)
+        exact[k] = fit.exact_power_coefficient(k);
+    long double said = 0;
+    const QStringList texts = fitted_coefficient_texts(exact, degree + 1, x, tolerance, nullptr, &said);
+    for (const double v : x) {
+        CQvExactDecimal difference;
+        CQvExactDecimal power(1.0L);
+        for (int k = 0; k <= degree; ++k) {
+            difference = difference + (CQvExactDecimal::from_text(texts.at(k)) - exact[k]) * power;
+            power = power * CQvExactDecimal(v);
+        }
+        const long double miss = std::fabs(difference.to_long_double());
+        QVERIFY2(miss <= std::max(tolerance, said),
+                 qPrintable(QStringLiteral("at %1: the texts miss the fit by %2, and say %3 (tolerance %4)")
+                                .arg(v, 0, 'g', 17)
+                                .arg(static_cast<double>(miss))
+                                .arg(static_cast<double>(said))
+                                .arg(static_cast<double>(tolerance))));
     }
 }
 
