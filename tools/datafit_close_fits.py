@@ -110,6 +110,50 @@ def sets():
     return out
 
 
+def few_bunched_sets():
+    """(name, degree, bits, x, y): a few points, most of them bunched within
+    some units of the last place of x, whose fits are to give the values of
+    the exact least-squares fits to 2^-bits of the largest |y|. The fit in a
+    basis fitted to the points took rounding for coefficients there, or
+    measured its own miss below what it was; 70 bits where the fit is carried
+    so far, fewer where its powers of t are too large for 106 bits to carry
+    its values further."""
+    h = float.fromhex
+    return [
+        ("eight points, six of them within 3e-14", 5, 70,
+         [h(v) for v in ["-0x1.fd6c3cfafcfc0p-1", "-0x1.765e5fa48df94p-1", "-0x1.765e5fa48df5bp-1",
+                         "-0x1.765e5fa48df13p-1", "-0x1.765e5fa48deecp-1", "-0x1.765e5fa48deb3p-1",
+                         "-0x1.765e5fa48de7bp-1", "0x1.0efb996a0eee9p+2"]],
+         [4541197.0, 3332023.0, 3332023.0, 3332023.0, 3332023.0, 3332023.0, 3332023.0, 1466340.0]),
+        ("a constant over x = 5e-324 .. 7e113", 5, 70,
+         [5e-324, 6.205723273001665e+98, 1.197287045912044e+113, 4.062492648742625e+113, 7.309330002801807e+113,
+          2.2586905499784283e+113],
+         [1.59e-05] * 6),
+        ("a constant over x = 0 .. 1.3e106", 3, 70,
+         [1.2720105124399812e+106, 0.0, 1.271747076177546e+106, 1.8271734673809907e+91],
+         [213861.66] * 4),
+        ("eight points, seven of them within 2e-14", 2, 70,
+         [h(v) for v in ["0x1.d7f8683a75127p+2", "0x1.d7f8683a75129p+2", "0x1.d7f8683a75124p+2",
+                         "0x1.d7f8683a75134p+2", "0x1.00cfd40e35f3dp+0", "0x1.d7f8683a7512cp+2",
+                         "0x1.d7f8683a75129p+2", "0x1.d7f8683a75131p+2"]],
+         [h(v) for v in ["0x1.7f5c29d9fd056p+127", "0x1.76239176a8a0fp+127", "0x1.791947ba806c2p+127",
+                         "0x1.7bc015de3d962p+127", "-0x1.18f280ef4e7d1p+125", "0x1.7afe4e808079ap+127",
+                         "0x1.84bedf9be206fp+127", "0x1.7c49631232f27p+127"]]),
+        ("five points, three of them a unit of the last place apart", 3, 70,
+         [h(v) for v in ["-0x1.280a9a155b312p+20", "-0x1.280a9a155b311p+20", "-0x1.280a9a155b310p+20",
+                         "-0x1.1b373c4dfb926p+20", "-0x1.1babd50a0eacap+20"]],
+         [h(v) for v in ["-0x1.6a102e8099af0p-8", "-0x1.65b04cfe35d03p-8", "-0x1.6995d90c510c7p-8",
+                         "-0x1.1571eb524f082p-8", "-0x1.133426d730486p-8"]]),
+        ("nine points, eight of them within 4e-15, values near 1e-167", 4, 50,
+         [h(v) for v in ["0x1.61476e1a8b495p+1", "0x1.61476e1a8b496p+1", "0x1.61476e1a8b490p+1",
+                         "0x1.61476e1a8b491p+1", "0x1.61476e1a8b492p+1", "0x1.61476e1a8b494p+1",
+                         "0x1.61476e1a8b495p+1", "0x1.61476e1a8b48ep+1", "0x1.60449878c7a06p+1"]],
+         [h(v) for v in ["0x1.bf1968949746cp-553", "0x1.bf196894992fap-553", "0x1.bf1968948dba1p-553",
+                         "0x1.bf1968948fa2fp-553", "0x1.bf196894918bfp-553", "0x1.bf196894955dap-553",
+                         "0x1.bf1968949746cp-553", "0x1.bf19689489e85p-553", "-0x1.04649e0b1b2d9p-553"]]),
+    ]
+
+
 # tests/datafit/fit/bunched_lines.h, with the same double operations: a
 # calibration measured in two places, a sweep with a few far points, two
 # narrow clusters, a tight cluster and one far point.
@@ -258,6 +302,38 @@ def main():
         print("         {%s}," % ", ".join(float.hex(v) for v in x))
         print("         {%s}," % ", ".join(float.hex(v) for v in y))
         print("         {%s}}," % ", ".join(decimal(v) + "L" for v in fitted))
+    print("    };")
+    print("}")
+    print()
+    print("// A few points, most of them bunched within some units of the last place of")
+    print("// x, with the values of their exact least-squares fits at the points, each")
+    print("// as the sum of two doubles (106 bits), and how closely the fit is to give")
+    print("// them: to 2^-bits of the largest |y|.")
+    print("struct SFewBunchedSet")
+    print("{")
+    print("    const char *name;")
+    print("    int degree;")
+    print("    int bits;")
+    print("    QList<double> x;")
+    print("    QList<double> y;")
+    print("    QList<double> fitted_high;  // the fit at each x: high + low")
+    print("    QList<double> fitted_low;")
+    print("};")
+    print()
+    print("inline QList<SFewBunchedSet> few_bunched_sets()")
+    print("{")
+    print("    return {")
+    for name, degree, bits, x, y in few_bunched_sets():
+        fitted, _ = exact_fit(x, y, degree)
+        high = [float(v) for v in fitted]
+        low = [float(v - Fraction(hv)) for v, hv in zip(fitted, high)]
+        print("        {%s," % ('"' + name + '"'))
+        print("         %d," % degree)
+        print("         %d," % bits)
+        print("         {%s}," % ", ".join(float.hex(v) for v in x))
+        print("         {%s}," % ", ".join(float.hex(v) for v in y))
+        print("         {%s}," % ", ".join(float.hex(v) for v in high))
+        print("         {%s}}," % ", ".join(float.hex(v) for v in low))
     print("    };")
     print("}")
     print()

@@ -171,7 +171,12 @@ QStringList fitted_coefficient_texts(const CQvExactDecimal *coefficients, int co
         // What the written polynomial differs from the fit by is the
         // polynomial of the differences of the coefficients, taken
         // exactly: evaluated alone, it carries none of the cancellation
-        // of large terms.
+        // of large terms. Its own terms can cancel still (the texts of a
+        // fit a (x - 1)^2 round alike), so its rounding (some units of
+        // 2^-64 of the sizes of those terms) counts as a miss too: the
+        // texts of a fit to values near 1e-100 over x a few units of the
+        // last place apart missed them by twice their size, and the
+        // evaluation said 0.
         long double delta[8] = {};
         bool exact = true;
         for (int k = 0; k < count && k < 8; ++k) {
@@ -182,11 +187,14 @@ QStringList fitted_coefficient_texts(const CQvExactDecimal *coefficients, int co
         if (!exact) {
             for (const double v : values) {
                 long double error = 0.0L;
+                long double size = 0.0L;
                 for (int k = std::min(count, 8) - 1; k >= 0; --k) {
                     error = error * v + delta[k];
+                    size = size * std::fabs(v) + std::fabs(delta[k]);
                 }
-                worst = std::max(worst, std::fabs(error));
-                if (!(std::fabs(error) <= tolerance) && d < most) {
+                const long double off = std::fabs(error) + 0x1p-60L * size;
+                worst = std::max(worst, off);
+                if (!(off <= tolerance) && d < most) {
                     break;
                 }
             }

@@ -670,13 +670,22 @@ void gather_residual_sums(const QList<double> &x, const QList<double> &y, const 
 // the powers of t carry the fit only to their rounding), its values are
 // measured as the factorisation measures them: the least squares of their
 // residuals in the basis is what they miss the least-squares values by,
-// and a fit that misses by more than 2^-70 of `reference` is corrected by
-// it, the better of the two taken. False where the best misses by more
-// than 2^-32 of `reference`, or the basis or its sums fail; `fit` is then
-// left as it was.
+// and a fit that misses by more than `tolerance` is corrected by it, the
+// better of the two taken. False where the best, with what the measure may
+// be off by, misses by more than `tolerance` (the factorisation then
+// decides), or the basis or its sums fail; `fit` is then left as it was.
+// Coefficients in the basis that move no value by more than a sixteenth of
+// `tolerance` in all are left out: where the points bunch, the basis
+// polynomials are scaled up by as much as the points are close, and the
+// rounding of such a coefficient, a few units of 2^-106, became terms of
+// the powers of t: eight points, six of them within 3e-14, got a fit of
+// terms near 2^40 times its values, carried to 2^-68 of them (the
+// factorisation: terms near 2^8, values to 2^-98), and a constant over
+// x = 5e-324 .. 7e113 got terms near 2^-50 that cancel at the points,
+// until the fit's smallest terms were taken for its rounding residue and
+// left out, and its values missed by 2^-55.
 bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
-                          const SPointBasis &basis, SQvFittedPolynomial *fit, double reach, double tolerance,
-                          double reference)
+                          const SPointBasis &basis, SQvFittedPolynomial *fit, double reach, double tolerance)
 {
     const int n = fit->terms;
     // A basis whose recurrence loses more than 60 of its bits at the
@@ -763,8 +772,16 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
     // parts tell apart), they are not, and the solution is no fit.
     if (!(inverse_norm * matrix_error <= 0x1p-20))
         return false;
+    double left_out = 0.0;
+    for (int k = n - 1; k >= 1; --k) {
+        const double moves = std::fabs(solution[k].hi) * (basis.largest[k] + basis.rounding[k]);
+        if (left_out + moves <= 0x1p-4 * tolerance) {
+            left_out += moves;
+            solution[k] = DD();
+        }
+    }
     SQvFittedPolynomial solved = *fit;
-    double bound = to_powers(solution, solved.basis);
+    double bound = left_out + to_powers(solution, solved.basis);
     for (int j = 0; j < n; ++j)
         bound += coefficient_error[j] * (basis.largest[j] + basis.rounding[j]);
     for (int j = 0; j < n; ++j) {
@@ -777,15 +794,31 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
     }
     // A measure in the basis is one of the least squares in the space of
     // the polynomials only to the basis's rounding at the points, relative
-    // to its smallest singular value: in the size of the residuals (at
-    // most twice that of the values), it is to be well below the
-    // threshold below.
+    // to its smallest singular value, in the size of the residuals (at
+    // most twice that of the values): what the measure may be off by. The
+    // orthogonal polynomials of eight points, seven of them within 2e-14,
+    // measured a miss of 2e-22 of the values' size where it was 8e-21.
     const double perturbation = std::sqrt(count * basis_rounding * inverse_norm);
-    if (!(perturbation * 2.0 * std::sqrt(sums.squares_y) <= 0x1p-36 * reference))
+    const double uncertainty = perturbation * 2.0 * std::sqrt(sums.squares_y);
+    if (!(uncertainty <= 0x1p-4 * tolerance))
         return false;
 
-    // The size of what a fit's values miss by over the points, and its
-    // correction in the basis.
+    // The rounding of the sums of the residuals (2^-96 of those of their
+    // sizes, each at most twice the values) through the inverse of the
+    // normal matrix, at the points.
+    double largest_gram = 0.0;
+    double basis_reach = 0.0;
+    for (int k = 0; k < n; ++k) {
+        largest_gram = std::max(largest_gram, sums.gram[SBasisSums::at(k, k, n)].hi);
+        basis_reach += basis.largest[k] + basis.rounding[k];
+    }
+    const double residual_rounding = 0x1p-95 * std::sqrt(sums.squares_y * largest_gram) * inverse_norm * basis_reach;
+    // What a fit's values miss by at any point, and its correction in the
+    // basis: the smaller of the root of the sum of its squares over the
+    // points and the sizes of the correction's terms there (the root
+    // counts every point: 20,000 points within 1e-3 of 0 and one at 1 went
+    // to the factorisation, some ten times slower, though their fit was
+    // within 2^-72).
     const auto miss_of = [&](const SQvFittedPolynomial &p, DD *correction) {
         DD projection[k_max];
         with_unknowns(n, [&](auto unknowns) {
@@ -793,13 +826,16 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
         });
         solve_factored(lower, n, projection, correction);
         double square = 0.0;
-        for (int k = 0; k < n; ++k)
+        double terms = residual_rounding;
+        for (int k = 0; k < n; ++k) {
             square += correction[k].hi * projection[k].hi;
-        return std::sqrt(std::max(0.0, square));
+            terms += std::fabs(correction[k].hi) * (basis.largest[k] + basis.rounding[k]);
+        }
+        return std::min(std::sqrt(std::max(0.0, square)), terms);
     };
     DD correction[k_max];
     double miss = miss_of(solved, correction);
-    if (!(miss <= 0x1p-70 * reference)) {
+    if (!(miss <= tolerance)) {
         SQvFittedPolynomial corrected = solved;
         DD shift[k_max];
         to_powers(correction, shift);
@@ -811,7 +847,20 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
             miss = corrected_miss;
         }
     }
-    if (!(miss <= 0x1p-32 * reference))
+    // The powers of t carry a fit's values only to some 2^-106 of the size
+    // its terms reach over the points: held in them, no solution (the
+    // factorisation's neither) gives the values of a fit that steep more
+    // closely. Such a fit is taken where its miss is within that, up to
+    // 2^-42 of the largest |y|: a cluster within 1e-5 and one far point,
+    // its fit 2^50 to 2^62 times its values, went to the factorisation,
+    // some eight times slower, for a fit no closer. Beyond that the
+    // factorisation decides: a basis's rounding can make a fit steeper
+    // than the least squares, and nine points, eight of them within 4e-15,
+    // got terms 2^68 times their values, there 2^51, and values to 2^-39,
+    // there to 2^-54.
+    const double carried =
+        std::max(tolerance, std::min(0x1p-106 * size_over_points(solved.basis, n, reach), 0x1p28 * tolerance));
+    if (!(miss + uncertainty <= carried))
         return false;
     *fit = solved;
     return true;
@@ -820,14 +869,14 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
 // The fit in the points' orthogonal polynomials, or where their
 // recurrence does not carry it, in the Newton basis on Leja points.
 bool solve_by_point_bases(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
-                          SQvFittedPolynomial *fit, double reach, double tolerance, double reference)
+                          SQvFittedPolynomial *fit, double reach, double tolerance)
 {
     SPointBasis basis;
     if (basis.find_orthogonal(x, *fit, fit->terms)
-        && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance, reference))
+        && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance))
         return true;
     return basis.find_newton(x, *fit, fit->terms)
-           && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance, reference);
+           && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance);
 }
 
 // Least squares by Givens rotations of the rows [a_0 .. a_(n-1), b], one
@@ -1189,7 +1238,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         gather_moments(unknowns, x, y, y_scale, fitted, &moments);
         if (!solve_by_sums(moments, unknowns, static_cast<double>(x.size()), t_reach, tolerance, fitted.basis)) {
             m_by_sums = false;
-            if (!solve_by_point_bases(x, y, y_scale, &fitted, t_reach, tolerance, reference))
+            if (!solve_by_point_bases(x, y, y_scale, &fitted, t_reach, tolerance))
                 factorise();
         }
         if (!m_factorised)

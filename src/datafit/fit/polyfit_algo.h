@@ -23,13 +23,13 @@
 // far from a tight cluster make their recurrence lose the cluster, a Newton
 // basis on Leja points of the data) and the sums of one pass in it, in
 // double-double, give the fit, again with their own error bound (or, where
-// the points bunch so tightly that the powers of t carry the fit only to
-// their rounding, with its values measured in that basis and corrected).
-// Where those do not hold either, a pass solves the problem by an orthogonal
-// factorisation of the points themselves (Givens rotations, one point at
-// a time, some ten times slower), which needs no more than the square
-// root of the powers' condition. That solution is
-// then checked against the least squares in a Newton basis on Leja points
+// that bound is too wide, with its values measured in that basis and
+// corrected, where the measure shows them to be those of the least squares
+// as closely, or as closely as the powers of t of a fit that steep carry
+// them). Where those do not hold either, a pass solves the problem by an
+// orthogonal factorisation of the points themselves (Givens rotations, one
+// point at a time, some ten times slower), which needs no more than the
+// square root of the powers' condition. That solution is then checked against the least squares in a Newton basis on Leja points
 // of the data, which stays well conditioned however the x values bunch
 // (x = 1e39, 1e163 and 3e287 give t values 1e-124 apart, which the powers
 // of t lose in 106 bits), and corrected by it where it misses, or replaced

@@ -191,6 +191,69 @@ inline QList<SCloseFitSet> close_fit_sets()
     };
 }
 
+// A few points, most of them bunched within some units of the last place of
+// x, with the values of their exact least-squares fits at the points, each
+// as the sum of two doubles (106 bits), and how closely the fit is to give
+// them: to 2^-bits of the largest |y|.
+struct SFewBunchedSet
+{
+    const char *name;
+    int degree;
+    int bits;
+    QList<double> x;
+    QList<double> y;
+    QList<double> fitted_high;  // the fit at each x: high + low
+    QList<double> fitted_low;
+};
+
+inline QList<SFewBunchedSet> few_bunched_sets()
+{
+    return {
+        {"eight points, six of them within 3e-14",
+         5,
+         70,
+         {-0x1.fd6c3cfafcfc0p-1, -0x1.765e5fa48df94p-1, -0x1.765e5fa48df5bp-1, -0x1.765e5fa48df13p-1, -0x1.765e5fa48deecp-1, -0x1.765e5fa48deb3p-1, -0x1.765e5fa48de7bp-1, 0x1.0efb996a0eee9p+2},
+         {0x1.152c340000000p+22, 0x1.96bdb80000000p+21, 0x1.96bdb80000000p+21, 0x1.96bdb80000000p+21, 0x1.96bdb80000000p+21, 0x1.96bdb80000000p+21, 0x1.96bdb80000000p+21, 0x1.65fe400000000p+20},
+         {0x1.152c340000000p+22, 0x1.96bdb80000000p+21, 0x1.96bdb80000000p+21, 0x1.96bdb80000000p+21, 0x1.96bdb80000000p+21, 0x1.96bdb80000000p+21, 0x1.96bdb80000000p+21, 0x1.65fe400000000p+20},
+         {-0x1.6085b6a614512p-336, 0x1.e56a720aa6602p-161, -0x1.5b8bd3c8e1e9dp-159, 0x1.1dfe891e5293bp-159, 0x1.7ede386c5e38fp-160, -0x1.7d4f062bc1671p-159, 0x1.0425303af0117p-160, -0x1.38cf760fb6a75p-357}},
+        {"a constant over x = 5e-324 .. 7e113",
+         5,
+         70,
+         {0x0.0000000000001p-1022, 0x1.2288293ab5cd0p+328, 0x1.8e4800cfb0d5fp+375, 0x1.51d9a71a308c3p+377, 0x1.2fef15828c141p+378, 0x1.77ae22f3821b5p+376},
+         {0x1.0ac1fae1b30dep-16, 0x1.0ac1fae1b30dep-16, 0x1.0ac1fae1b30dep-16, 0x1.0ac1fae1b30dep-16, 0x1.0ac1fae1b30dep-16, 0x1.0ac1fae1b30dep-16},
+         {0x1.0ac1fae1b30dep-16, 0x1.0ac1fae1b30dep-16, 0x1.0ac1fae1b30dep-16, 0x1.0ac1fae1b30dep-16, 0x1.0ac1fae1b30dep-16, 0x1.0ac1fae1b30dep-16},
+         {0x0.0p+0, 0x0.0p+0, 0x0.0p+0, 0x0.0p+0, 0x0.0p+0, 0x0.0p+0}},
+        {"a constant over x = 0 .. 1.3e106",
+         3,
+         70,
+         {0x1.62f43fa3029a4p+352, 0x0.0p+0, 0x1.62e16df7b0799p+352, 0x1.1f08514c6ff3fp+303},
+         {0x1.a1b2d47ae147bp+17, 0x1.a1b2d47ae147bp+17, 0x1.a1b2d47ae147bp+17, 0x1.a1b2d47ae147bp+17},
+         {0x1.a1b2d47ae147bp+17, 0x1.a1b2d47ae147bp+17, 0x1.a1b2d47ae147bp+17, 0x1.a1b2d47ae147bp+17},
+         {0x0.0p+0, 0x0.0p+0, 0x0.0p+0, 0x0.0p+0}},
+        {"eight points, seven of them within 2e-14",
+         2,
+         70,
+         {0x1.d7f8683a75127p+2, 0x1.d7f8683a75129p+2, 0x1.d7f8683a75124p+2, 0x1.d7f8683a75134p+2, 0x1.00cfd40e35f3dp+0, 0x1.d7f8683a7512cp+2, 0x1.d7f8683a75129p+2, 0x1.d7f8683a75131p+2},
+         {0x1.7f5c29d9fd056p+127, 0x1.76239176a8a0fp+127, 0x1.791947ba806c2p+127, 0x1.7bc015de3d962p+127, -0x1.18f280ef4e7d1p+125, 0x1.7afe4e808079ap+127, 0x1.84bedf9be206fp+127, 0x1.7c49631232f27p+127},
+         {0x1.7c5b1aebffbf2p+127, 0x1.7c59080022b44p+127, 0x1.7c5e374dcb4f9p+127, 0x1.7c4d9feee2f81p+127, -0x1.18f280ef4e7d1p+125, 0x1.7c55eb9e5723dp+127, 0x1.7c59080022b44p+127, 0x1.7c50bc50ae888p+127},
+         {0x1.ebda0465ae5aap+73, -0x1.c39f96ef13168p+73, -0x1.1a2d443dd9badp+72, 0x1.f5cf320a0ce07p+73, -0x1.daa6ae3ab42bep+20, 0x1.6a05e11c1abc4p+72, -0x1.c39f96ef13168p+73, -0x1.04acae016b1d8p+72}},
+        {"five points, three of them a unit of the last place apart",
+         3,
+         70,
+         {-0x1.280a9a155b312p+20, -0x1.280a9a155b311p+20, -0x1.280a9a155b310p+20, -0x1.1b373c4dfb926p+20, -0x1.1babd50a0eacap+20},
+         {-0x1.6a102e8099af0p-8, -0x1.65b04cfe35d03p-8, -0x1.6995d90c510c7p-8, -0x1.1571eb524f082p-8, -0x1.133426d730486p-8},
+         {-0x1.68af46e8847fdp-8, -0x1.68721c2e602e9p-8, -0x1.6834f1743bdd4p-8, -0x1.1571eb524f082p-8, -0x1.133426d730486p-8},
+         {-0x1.97cb8a31fdaf3p-62, 0x1.6f3ca04c0d95ep-62, 0x1.44774f2f80e57p-65, 0x1.d2249b0f0022ap-106, -0x1.03c6756e182c3p-105}},
+        {"nine points, eight of them within 4e-15, values near 1e-167",
+         4,
+         50,
+         {0x1.61476e1a8b495p+1, 0x1.61476e1a8b496p+1, 0x1.61476e1a8b490p+1, 0x1.61476e1a8b491p+1, 0x1.61476e1a8b492p+1, 0x1.61476e1a8b494p+1, 0x1.61476e1a8b495p+1, 0x1.61476e1a8b48ep+1, 0x1.60449878c7a06p+1},
+         {0x1.bf1968949746cp-553, 0x1.bf196894992fap-553, 0x1.bf1968948dba1p-553, 0x1.bf1968948fa2fp-553, 0x1.bf196894918bfp-553, 0x1.bf196894955dap-553, 0x1.bf1968949746cp-553, 0x1.bf19689489e85p-553, -0x1.04649e0b1b2d9p-553},
+         {0x1.bf1968949746bp-553, 0x1.bf196894992fbp-553, 0x1.bf1968948dba1p-553, 0x1.bf1968948fa2fp-553, 0x1.bf196894918bep-553, 0x1.bf196894955dcp-553, 0x1.bf1968949746bp-553, 0x1.bf19689489e85p-553, -0x1.04649e0b1b2d9p-553},
+         {0x1.897123a212da7p-609, -0x1.e0d8f126a2d3bp-607, 0x1.a8802d0a339fap-611, 0x1.9a10e7d4861d4p-607, 0x1.4a4ad4f43ea57p-614, -0x1.229dd7c2e20a9p-608, 0x1.897123a212da7p-609, -0x1.37c6a300ed175p-612, -0x1.0b4a4b4422fccp-777}},
+    };
+}
+
 // Lines of tests/datafit/fit/bunched_lines.h, with the values of their exact
 // least-squares fits at some of their points.
 struct SBunchedLineFit

@@ -112,6 +112,10 @@ private slots:
     void bunched_and_wide_sets_against_exact_fits();
     void bunched_lines_against_exact_fits_data();
     void bunched_lines_against_exact_fits();
+    void few_bunched_points_against_exact_fits_data();
+    void few_bunched_points_against_exact_fits();
+    void texts_of_steep_fits_say_what_they_miss_data();
+    void texts_of_steep_fits_say_what_they_miss();
 };
 
 void TestPolyfitAccuracy::certified_coefficients_data()
@@ -423,6 +427,111 @@ void TestPolyfitAccuracy::bunched_lines_against_exact_fits()
                                 .arg(x, 0, 'g', 17)
                                 .arg(static_cast<double>(centred_miss))
                                 .arg(static_cast<double>(expanded_miss))));
+    }
+}
+
+void TestPolyfitAccuracy::few_bunched_points_against_exact_fits_data()
+{
+    QTest::addColumn<int>("set");
+    const QList<SFewBunchedSet> sets = few_bunched_sets();
+    for (int i = 0; i < sets.size(); ++i)
+        QTest::newRow(sets.at(i).name) << i;
+}
+
+// A few points, most of them within some units of the last place of x,
+// where neither the sums in the powers of t nor those in a basis fitted to
+// the points carry the fit: its values at the points, its centred form
+// taken exactly, are those of the exact least-squares fit to 2^-70 of the
+// largest |y| (fewer bits where the fit is too steep for its form to carry
+// them so far). Fitted in the points' basis, they missed by up to 2^-55 of
+// a constant and 2^-40 of the values near 1e-167.
+void TestPolyfitAccuracy::few_bunched_points_against_exact_fits()
+{
+    QFETCH(int, set);
+    const SFewBunchedSet data = few_bunched_sets().at(set);
+    CQvPolyfitAlgo fit;
+    double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
+    QString error;
+    QVERIFY(fit.polyfit(data.x, data.y, coefficients, static_cast<qint8>(data.degree + 1), error));
+
+    const SQvFittedPolynomial centred = fit.fitted();
+    const CQvExactDecimal inverse_scale(1.0L / static_cast<long double>(centred.scale));  // a power of two
+    const CQvExactDecimal power_of_two(std::ldexp(1.0L, centred.exponent));
+    long double largest = 0;
+    for (const double v : data.y)
+        largest = std::max(largest, std::fabs(static_cast<long double>(v)));
+    const long double tolerance = std::ldexp(largest, -data.bits);
+    for (int i = 0; i < data.x.size(); ++i) {
+        const CQvExactDecimal t = (CQvExactDecimal(data.x.at(i)) - CQvExactDecimal(centred.centre)) * inverse_scale;
+        CQvExactDecimal value;
+        for (int k = centred.terms - 1; k >= 0; --k)
+            value = value * t + CQvExactDecimal(centred.basis[k].hi) + CQvExactDecimal(centred.basis[k].lo);
+        value = value * power_of_two;
+        const CQvExactDecimal reference = CQvExactDecimal(data.fitted_high.at(i)) + CQvExactDecimal(data.fitted_low.at(i));
+        const long double miss = std::fabs((value - reference).to_long_double());
+        QVERIFY2(miss <= tolerance, qPrintable(QStringLiteral("at %1: off by %2 (2^%3 of the largest |y|)")
+                                                   .arg(data.x.at(i), 0, 'g', 17)
+                                                   .arg(static_cast<double>(miss), 0, 'g', 3)
+                                                   .arg(static_cast<double>(std::log2(miss / largest)), 0, 'f', 1)));
+    }
+}
+
+void TestPolyfitAccuracy::texts_of_steep_fits_say_what_they_miss_data()
+{
+    QTest::addColumn<double>("first");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<double>("size");
+    QTest::newRow("x near 1, values near 1e-300") << 1.0 << 5 << 2 << 1e-300;
+    QTest::newRow("x near 1, values near 1e-100") << 1.0 << 5 << 2 << 1e-100;
+    QTest::newRow("x near 3, values near 1e-300") << 3.0 << 5 << 2 << 1e-300;
+    QTest::newRow("x near 1000, degree 4, values near 1e-300") << 1000.0 << 7 << 4 << 1e-300;
+}
+
+// x values a unit of the last place apart: the fit is so steep that its
+// coefficients of the powers of x are 1e30 times its values and cancel.
+// The formula texts written from them give the fit back at the points to
+// 1e-9 of the span of the values, or say by how much they miss (taken
+// exactly): near 1e-300 and 1e-100 the texts missed by twice the values
+// and said 0.
+void TestPolyfitAccuracy::texts_of_steep_fits_say_what_they_miss()
+{
+    QFETCH(double, first);
+    QFETCH(int, count);
+    QFETCH(int, degree);
+    QFETCH(double, size);
+    QList<double> x{first};
+    while (x.size() < count)
+        x << std::nextafter(x.constLast(), HUGE_VAL);
+    QList<double> y;
+    for (int i = 0; i < count; ++i)
+        y << size * (1.0 + (i * 7 % 5) / 7.0);
+    CQvPolyfitAlgo fit;
+    double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
+    QString error;
+    QVERIFY(fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error));
+
+    const auto [least, most] = std::minmax_element(y.cbegin(), y.cend());
+    const long double tolerance = 1e-9L * (static_cast<long double>(*most) - *least);
+    CQvExactDecimal exact[CQvPolyfitAlgo::k_max_unknowns];
+    for (int k = 0; k <= degree; ++k)
+        exact[k] = fit.exact_power_coefficient(k);
+    long double said = 0;
+    const QStringList texts = fitted_coefficient_texts(exact, degree + 1, x, tolerance, nullptr, &said);
+    for (const double v : x) {
+        CQvExactDecimal difference;
+        CQvExactDecimal power(1.0L);
+        for (int k = 0; k <= degree; ++k) {
+            difference = difference + (CQvExactDecimal::from_text(texts.at(k)) - exact[k]) * power;
+            power = power * CQvExactDecimal(v);
+        }
+        const long double miss = std::fabs(difference.to_long_double());
+        QVERIFY2(miss <= std::max(tolerance, said),
+                 qPrintable(QStringLiteral("at %1: the texts miss the fit by %2, and say %3 (tolerance %4)")
+                                .arg(v, 0, 'g', 17)
+                                .arg(static_cast<double>(miss))
+                                .arg(static_cast<double>(said))
+                                .arg(static_cast<double>(tolerance))));
     }
 }
 
