@@ -848,14 +848,23 @@ bool CQvDataInput::import_excel_file(const QString &path, const QFutureInterface
 // Runs in the task's thread: touches no widget and no member, only emits and
 // posts the table to the page's thread. Whatever the reader throws (memory
 // running out included) ends the import as a file that could not be read,
-// so the wait box always closes and no exception reaches the pool.
+// so the wait box always closes and no exception reaches the pool. So does
+// a named pipe, socket or device: no data file, and the open of a pipe
+// waits for a writer (for ever, with no look at the stop flag).
 bool CQvDataInput::run_import(const QString &path, Reader read, const QFutureInterfaceBase *stop)
 {
     emit sig_show_box(true);
     SQvImportOutcome outcome;
-    try {
-        outcome = read(path, stop);
-    } catch (...) {
+    const QFileInfo info(path);
+    bool readable = !info.exists() || info.isFile() || info.isDir();
+    if (readable) {
+        try {
+            outcome = read(path, stop);
+        } catch (...) {
+            readable = false;
+        }
+    }
+    if (!readable) {
         outcome = SQvImportOutcome();
         outcome.message = QStringLiteral("Open the file %0 error").arg(path);
         outcome.level = static_cast<int>(EQvLogType::Error);

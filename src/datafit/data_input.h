@@ -103,8 +103,9 @@ public:
     bool import_txt_file(const QString &path, const QFutureInterfaceBase *stop = nullptr);
     bool import_excel_file(const QString &path, const QFutureInterfaceBase *stop = nullptr);
     // Both tasks: `read` turns the file into an outcome, looking at `stop`
-    // as it goes; an exception out of it ends the import with "Open the
-    // file %0 error".
+    // as it goes; an exception out of it, or a path that is no regular
+    // file (a named pipe, a socket, a device), ends the import with "Open
+    // the file %0 error".
     using Reader = SQvImportOutcome (*)(const QString &, const QFutureInterfaceBase *);
     bool run_import(const QString &path, Reader read, const QFutureInterfaceBase *stop = nullptr);
 

@@ -11,6 +11,10 @@
 
 #include <new>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "datafit/data_input.h"
 #include "datafit/data_table_model.h"
 #include "datafit/fit/data_file_reader.h"
@@ -307,6 +311,16 @@ void TestDataImport::failed_import_changes_nothing_data()
                                        << QStringLiteral("The data format is abnormal. LINE:1");
     QTest::newRow("missing text file") << m_dir.filePath(QStringLiteral("absent.txt"))
                                        << QStringLiteral("Open the file %0 error");
+    // A named pipe: its open waited for a writer that never came, which
+    // left the wait box up and File Import disabled for good, and a close
+    // of the window waited for the read for ever.
+    for (const QString &name : {QStringLiteral("pipe.txt"), QStringLiteral("pipe.xlsx")}) {
+        const QString path = m_dir.filePath(name);
+        QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QTest::newRow(qPrintable(QStringLiteral("named pipe ") + name)) << path
+                                                                      << QStringLiteral("Open the file %0 error");
+    }
     // Upper-case TXT takes the spreadsheet route, where text is no workbook.
     QTest::newRow("upper-case TXT") << write_file(QStringLiteral("upper.TXT"), "1:2 3\n")
                                     << QStringLiteral("Failed to get active workbook");
@@ -333,6 +347,21 @@ void TestDataImport::failed_import_changes_nothing()
     QFETCH(QString, path);
     QFETCH(QString, message);
     QVERIFY(!path.isEmpty());
+    // Whatever the outcome, a read left waiting in a pipe's open ends before
+    // the page goes: a writer comes and leaves.
+    struct SUnblock
+    {
+        QByteArray path;
+        ~SUnblock()
+        {
+            struct stat status = {};
+            if (::stat(path.constData(), &status) != 0 || !S_ISFIFO(status.st_mode))
+                return;
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } unblock{QFile::encodeName(path)};
 
     fill_user_table();
     const QList<QStringList> before = cells();
