@@ -127,7 +127,7 @@ public:
     // number gives raw_from_shown.
     quint32 raw_of_number(Number number) const
     {
-        if (in_raw_range(m_raw_value) && shows_as(m_raw_value, number)) {
+        if (in_raw_range(m_raw_value) && stands_for(m_raw_value, number)) {
             return m_raw_value;
         }
         const quint32 below = raw_from_shown(number);
@@ -239,6 +239,20 @@ protected:
 
     bool in_raw_range(quint32 raw) const { return m_start <= raw && raw <= m_raw_maximum; }
 
+    // Whether number is what the box shows for raw: the shown form of its
+    // grid value or, for the raw value held, the end of the spin box range
+    // that keeps a grid value beyond it (255 / 0.4 rounds up to raw 638,
+    // 255.2, shown as 255.0).
+    bool stands_for(quint32 raw, Number number) const
+    {
+        if (shows_as(raw, number)) {
+            return true;
+        }
+        const Number grid_value = shown_from_raw(raw);
+        return raw == m_raw_value && (grid_value < this->minimum() || grid_value > this->maximum())
+               && number == qBound(this->minimum(), grid_value, this->maximum());
+    }
+
     void show_raw_in_range()
     {
         if (in_raw_range(m_raw_value)) {
@@ -295,8 +309,9 @@ protected:
     }
 
     // A finished edit shows the nearer of the two grid values around the
-    // typed number, by position on the number line, and takes its raw value,
-    // so that stepping goes on from the grid value shown.
+    // typed number, by position on the number line (or the grid value the
+    // number is the shown form of), and takes its raw value, so that
+    // stepping goes on from the grid value shown.
     void snap_to_grid()
     {
         // A value outside the range that the user did not change stays.
@@ -309,6 +324,12 @@ protected:
             // Qt keeps the number within the range.
             this->setValue(shown_from_raw(raw));
             m_raw_value = raw_of_number(QtBox::value());
+            return;
+        }
+        // A number the box shows for a raw value stands for it, even where
+        // its rounding lies as near the next grid value.
+        if (stands_for(raw, typed)) {
+            take_raw(raw, true);
             return;
         }
         // Above the raw maximum there is no grid value: the last one stays.

@@ -49,6 +49,8 @@ private slots:
     void empty_text_committed_keeps_the_raw_value_data();
     void empty_text_committed_keeps_the_raw_value();
     void step_back_from_outside_onto_the_held_number();
+    void return_or_focus_loss_keeps_the_raw_value_shown_data();
+    void return_or_focus_loss_keeps_the_raw_value_shown();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -544,6 +546,58 @@ void TestDoubleSpinBox::step_back_from_outside_onto_the_held_number()
     QCOMPARE(box->value(), 20u);
     QCOMPARE(box->value_text(), QStringLiteral("10.0"));
     QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(20u, QStringLiteral("10.0"))});
+}
+
+void TestDoubleSpinBox::return_or_focus_loss_keeps_the_raw_value_shown_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+
+    // Grid values half way between two shown numbers: neighbours show
+    // alike, and the number shown lies as near the next grid value.
+    QTest::newRow("0.01 from 0.005") << 0.01 << 0.005 << 1.005;
+    QTest::newRow("0.001 from -0.0005") << 0.001 << -0.0005 << 0.0995;
+    // The last grid value lies past the maximum (255 / 0.4 rounds up to
+    // raw 638, 255.2), so the box shows it as 255.0.
+    QTest::newRow("0.4 up to 255") << 0.4 << 0.0 << 255.0;
+    QTest::newRow("0.2 from -0.1 up to 1") << 0.2 << -0.1 << 1.0;
+}
+
+// Return or leaving the box without an edit keeps every raw value the box
+// holds and reports no other.
+void TestDoubleSpinBox::return_or_focus_loss_keeps_the_raw_value_shown()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+
+    auto box = make_box(interval, minimum, maximum, 0);
+    QStringList wrong;
+    for (const bool focus_out : {false, true}) {
+        for (quint32 raw = 0; raw <= box->raw_maximum(); ++raw) {
+            QVERIFY(box->set_value(raw));
+            const QString shown = box->text();
+            CQvControlRecorder recorder(box.get());
+            if (focus_out) {
+                QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+                QApplication::sendEvent(box.get(), &event);
+            } else {
+                QTest::keyClick(box.get(), Qt::Key_Return);
+            }
+            bool reported_other = false;
+            for (const auto &report : recorder.seen)
+                reported_other = reported_other || report.first != raw;
+            if (box->value() != raw || box->text() != shown || reported_other)
+                wrong << QStringLiteral("%1 on raw %2 (%3): holds %4 (%5)")
+                             .arg(focus_out ? QStringLiteral("focus out") : QStringLiteral("Return"))
+                             .arg(raw)
+                             .arg(shown)
+                             .arg(box->value())
+                             .arg(box->text());
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 wrong, first: %2").arg(wrong.size()).arg(wrong.value(0))));
 }
 
 QTEST_MAIN(TestDoubleSpinBox)
