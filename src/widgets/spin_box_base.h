@@ -263,12 +263,18 @@ protected:
     // The shown number changed (typing, stepping, snapping, setValue): the
     // record follows it, with the raw value the box shows when it set the
     // number itself, else the raw value the number stands for; the raw
-    // value stays until a commit.
-    void record_shown(Number number)
+    // value stays until a commit. Returns false, changing nothing, when Qt
+    // reports again the number it held while a raw value outside the range
+    // is shown (Return without an edit): that raw value stays.
+    bool record_shown(Number number)
     {
+        if (m_outside && number == m_outside_held) {
+            return false;
+        }
         leave_outside();
         m_record.value = m_showing_own_raw ? m_raw_value : raw_of_number(number);
         m_record.text = text_before_unit(this->text(), m_unit);
+        return true;
     }
 
     // Takes raw as the box's raw value and shows its number. The record
@@ -344,6 +350,7 @@ protected:
     {
         m_outside = true;
         m_outside_raw = raw;
+        m_outside_held = QtBox::value();
         // Stepping goes on from it, towards the nearer end of the range.
         m_raw_value = raw;
         refresh_text();
@@ -417,6 +424,8 @@ protected:
     bool m_edit_mode = false;
     bool m_outside = false;
     quint32 m_outside_raw = 0;
+    // The spin box's own number while it shows one outside the range.
+    Number m_outside_held = 0;
     bool m_signal_enabled = true;
     // True while the box shows the number of its own raw value.
     bool m_showing_own_raw = false;

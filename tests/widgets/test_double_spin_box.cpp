@@ -51,6 +51,8 @@ private slots:
     void step_back_from_outside_onto_the_held_number();
     void return_or_focus_loss_keeps_the_raw_value_shown_data();
     void return_or_focus_loss_keeps_the_raw_value_shown();
+    void return_keeps_a_raw_value_outside_the_range_data();
+    void return_keeps_a_raw_value_outside_the_range();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -579,12 +581,7 @@ void TestDoubleSpinBox::return_or_focus_loss_keeps_the_raw_value_shown()
             QVERIFY(box->set_value(raw));
             const QString shown = box->text();
             CQvControlRecorder recorder(box.get());
-            if (focus_out) {
-                QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
-                QApplication::sendEvent(box.get(), &event);
-            } else {
-                QTest::keyClick(box.get(), Qt::Key_Return);
-            }
+            finish_edit(box.get(), focus_out);
             bool reported_other = false;
             for (const auto &report : recorder.seen)
                 reported_other = reported_other || report.first != raw;
@@ -598,6 +595,36 @@ void TestDoubleSpinBox::return_or_focus_loss_keeps_the_raw_value_shown()
         }
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 wrong, first: %2").arg(wrong.size()).arg(wrong.value(0))));
+}
+
+void TestDoubleSpinBox::return_keeps_a_raw_value_outside_the_range_data()
+{
+    QTest::addColumn<quint32>("outside");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("focus_out");
+
+    QTest::newRow("above, Return") << 25u << QStringLiteral("12.5") << false;
+    QTest::newRow("above, focus out") << 25u << QStringLiteral("12.5") << true;
+    QTest::newRow("far above, Return") << 5000u << QStringLiteral("2500.0") << false;
+}
+
+// 0 to 10 in half steps at raw 4, then the chip holds a raw value above the
+// range: Return or leaving the box without an edit keeps that raw value and
+// reports no other (the box held 2.0 before).
+void TestDoubleSpinBox::return_keeps_a_raw_value_outside_the_range()
+{
+    QFETCH(quint32, outside);
+    QFETCH(QString, shown);
+    QFETCH(bool, focus_out);
+
+    auto box = make_box(0.5, 0, 10, 4);
+    QVERIFY(!box->set_value(outside));
+    CQvControlRecorder recorder(box.get());
+    finish_edit(box.get(), focus_out);
+    QCOMPARE(box->value(), outside);
+    QCOMPARE(box->text(), shown);
+    QVERIFY(box->is_outside_range());
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
 }
 
 QTEST_MAIN(TestDoubleSpinBox)

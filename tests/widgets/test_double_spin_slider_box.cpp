@@ -21,6 +21,7 @@ private slots:
     void value_outside_the_range_data();
     void value_outside_the_range();
     void step_back_from_outside_onto_the_held_number();
+    void return_keeps_a_raw_value_outside_the_range();
     void spin_box_steps_move_the_slider_to_its_raw_value_data();
     void spin_box_steps_move_the_slider_to_its_raw_value();
     void set_range_clamps_initial_value();
@@ -232,6 +233,20 @@ void TestDoubleSpinSliderBox::spin_box_steps_move_the_slider_to_its_raw_value()
         check(QStringLiteral("down"));
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 wrong, first: %2").arg(wrong.size()).arg(wrong.value(0))));
+}
+
+// At raw 4, then the chip holds raw 25, above the range: Return on the spin
+// box without an edit keeps it and reports no other.
+void TestDoubleSpinSliderBox::return_keeps_a_raw_value_outside_the_range()
+{
+    CQvDoubleSpinSliderBox box(0.5, 0, 10, 0, 4, QString(), true, QString(), nullptr);
+    QVERIFY(!box.set_value(25));
+    QSignalSpy reports(&box, &CQvDoubleSpinSliderBox::m_value_changed);
+    QTest::keyClick(box.spin_box(), Qt::Key_Return);
+    QCOMPARE(box.value(), 25u);
+    QCOMPARE(box.spin_box()->text(), QStringLiteral("12.5"));
+    QCOMPARE(box.slider()->value(), 20);
+    QCOMPARE(reports.count(), 0);
 }
 
 void TestDoubleSpinSliderBox::set_range_clamps_initial_value()
