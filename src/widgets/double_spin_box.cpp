@@ -121,7 +121,9 @@ QString CQvDoubleSpinBox::range_tooltip() const
 
 void CQvDoubleSpinBox::on_changed(double number)
 {
-    record_shown(number);
+    if (!record_shown(number)) {
+        return;
+    }
     report_if_enabled();
 }
 

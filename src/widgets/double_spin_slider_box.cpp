@@ -355,7 +355,16 @@ void CQvDoubleSpinSliderBox::set_doublespinbox_value(int position)
 
 void CQvDoubleSpinSliderBox::set_slider_value(double number)
 {
-    const qint32 position = position_of(number);
+    // The spin box reported the number it held again while it shows a raw
+    // value outside its range (Return without an edit): that value stays.
+    if (m_spin_box->is_outside_range()) {
+        return;
+    }
+    // A number the spin box shows for its raw value is that position; its
+    // rounding may lie as near the next one (0.15 in steps of 0.1 from 0.05
+    // shows as 0.2).
+    const quint32 raw = m_spin_box->value();
+    const qint32 position = m_spin_box->shows_as(raw, number) ? static_cast<qint32>(raw) : position_of(number);
     {
         const QSignalBlocker blocker(m_slider);
         m_slider->setValue(position);

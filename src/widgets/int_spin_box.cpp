@@ -99,7 +99,9 @@ QString CQvIntSpinBox::range_tooltip() const
 
 void CQvIntSpinBox::on_changed(int number)
 {
-    record_shown(number);
+    if (!record_shown(number)) {
+        return;
+    }
     if (m_complement && text().startsWith(QLatin1Char('-'))) {
         m_record.text = QString::number(mask_bits(m_record.text.toInt(), m_bits));
     }

@@ -127,7 +127,7 @@ public:
     // number gives raw_from_shown.
     quint32 raw_of_number(Number number) const
     {
-        if (in_raw_range(m_raw_value) && shows_as(m_raw_value, number)) {
+        if (in_raw_range(m_raw_value) && stands_for(m_raw_value, number)) {
             return m_raw_value;
         }
         const quint32 below = raw_from_shown(number);
@@ -239,6 +239,20 @@ protected:
 
     bool in_raw_range(quint32 raw) const { return m_start <= raw && raw <= m_raw_maximum; }
 
+    // Whether number is what the box shows for raw: the shown form of its
+    // grid value or, for the raw value held, the end of the spin box range
+    // that keeps a grid value beyond it (255 / 0.4 rounds up to raw 638,
+    // 255.2, shown as 255.0).
+    bool stands_for(quint32 raw, Number number) const
+    {
+        if (shows_as(raw, number)) {
+            return true;
+        }
+        const Number grid_value = shown_from_raw(raw);
+        return raw == m_raw_value && (grid_value < this->minimum() || grid_value > this->maximum())
+               && number == qBound(this->minimum(), grid_value, this->maximum());
+    }
+
     void show_raw_in_range()
     {
         if (in_raw_range(m_raw_value)) {
@@ -249,12 +263,18 @@ protected:
     // The shown number changed (typing, stepping, snapping, setValue): the
     // record follows it, with the raw value the box shows when it set the
     // number itself, else the raw value the number stands for; the raw
-    // value stays until a commit.
-    void record_shown(Number number)
+    // value stays until a commit. Returns false, changing nothing, when Qt
+    // reports again the number it held while a raw value outside the range
+    // is shown (Return without an edit): that raw value stays.
+    bool record_shown(Number number)
     {
+        if (m_outside && number == m_outside_held) {
+            return false;
+        }
         leave_outside();
         m_record.value = m_showing_own_raw ? m_raw_value : raw_of_number(number);
         m_record.text = text_before_unit(this->text(), m_unit);
+        return true;
     }
 
     // Takes raw as the box's raw value and shows its number. The record
@@ -295,8 +315,9 @@ protected:
     }
 
     // A finished edit shows the nearer of the two grid values around the
-    // typed number, by position on the number line, and takes its raw value,
-    // so that stepping goes on from the grid value shown.
+    // typed number, by position on the number line (or the grid value the
+    // number is the shown form of), and takes its raw value, so that
+    // stepping goes on from the grid value shown.
     void snap_to_grid()
     {
         // A value outside the range that the user did not change stays.
@@ -311,6 +332,12 @@ protected:
             m_raw_value = raw_of_number(QtBox::value());
             return;
         }
+        // A number the box shows for a raw value stands for it, even where
+        // its rounding lies as near the next grid value.
+        if (stands_for(raw, typed)) {
+            take_raw(raw, true);
+            return;
+        }
         // Above the raw maximum there is no grid value: the last one stays.
         const Number below = shown_from_raw(raw);
         const Number above = raw < m_raw_maximum ? shown_from_raw(raw + 1) : below;
@@ -323,6 +350,7 @@ protected:
     {
         m_outside = true;
         m_outside_raw = raw;
+        m_outside_held = QtBox::value();
         // Stepping goes on from it, towards the nearer end of the range.
         m_raw_value = raw;
         refresh_text();
@@ -396,6 +424,8 @@ protected:
     bool m_edit_mode = false;
     bool m_outside = false;
     quint32 m_outside_raw = 0;
+    // The spin box's own number while it shows one outside the range.
+    Number m_outside_held = 0;
     bool m_signal_enabled = true;
     // True while the box shows the number of its own raw value.
     bool m_showing_own_raw = false;

@@ -39,6 +39,17 @@ inline void type_and_return(QWidget *box, const QString &text)
     QTest::keyClick(box, Qt::Key_Return);
 }
 
+// Finishes an edit with Return, or by leaving the box.
+inline void finish_edit(QWidget *box, bool focus_out)
+{
+    if (focus_out) {
+        QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &event);
+    } else {
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+}
+
 // Types the text and presses Return: the box then shows shown, holds raw
 // and reported raw last, with the text shown.
 template <typename Box>

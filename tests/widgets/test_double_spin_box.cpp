@@ -49,6 +49,10 @@ private slots:
     void empty_text_committed_keeps_the_raw_value_data();
     void empty_text_committed_keeps_the_raw_value();
     void step_back_from_outside_onto_the_held_number();
+    void return_or_focus_loss_keeps_the_raw_value_shown_data();
+    void return_or_focus_loss_keeps_the_raw_value_shown();
+    void return_keeps_a_raw_value_outside_the_range_data();
+    void return_keeps_a_raw_value_outside_the_range();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -544,6 +548,83 @@ void TestDoubleSpinBox::step_back_from_outside_onto_the_held_number()
     QCOMPARE(box->value(), 20u);
     QCOMPARE(box->value_text(), QStringLiteral("10.0"));
     QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(20u, QStringLiteral("10.0"))});
+}
+
+void TestDoubleSpinBox::return_or_focus_loss_keeps_the_raw_value_shown_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+
+    // Grid values half way between two shown numbers: neighbours show
+    // alike, and the number shown lies as near the next grid value.
+    QTest::newRow("0.01 from 0.005") << 0.01 << 0.005 << 1.005;
+    QTest::newRow("0.001 from -0.0005") << 0.001 << -0.0005 << 0.0995;
+    // The last grid value lies past the maximum (255 / 0.4 rounds up to
+    // raw 638, 255.2), so the box shows it as 255.0.
+    QTest::newRow("0.4 up to 255") << 0.4 << 0.0 << 255.0;
+    QTest::newRow("0.2 from -0.1 up to 1") << 0.2 << -0.1 << 1.0;
+}
+
+// Return or leaving the box without an edit keeps every raw value the box
+// holds and reports no other.
+void TestDoubleSpinBox::return_or_focus_loss_keeps_the_raw_value_shown()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+
+    auto box = make_box(interval, minimum, maximum, 0);
+    QStringList wrong;
+    for (const bool focus_out : {false, true}) {
+        for (quint32 raw = 0; raw <= box->raw_maximum(); ++raw) {
+            QVERIFY(box->set_value(raw));
+            const QString shown = box->text();
+            CQvControlRecorder recorder(box.get());
+            finish_edit(box.get(), focus_out);
+            bool reported_other = false;
+            for (const auto &report : recorder.seen)
+                reported_other = reported_other || report.first != raw;
+            if (box->value() != raw || box->text() != shown || reported_other)
+                wrong << QStringLiteral("%1 on raw %2 (%3): holds %4 (%5)")
+                             .arg(focus_out ? QStringLiteral("focus out") : QStringLiteral("Return"))
+                             .arg(raw)
+                             .arg(shown)
+                             .arg(box->value())
+                             .arg(box->text());
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 wrong, first: %2").arg(wrong.size()).arg(wrong.value(0))));
+}
+
+void TestDoubleSpinBox::return_keeps_a_raw_value_outside_the_range_data()
+{
+    QTest::addColumn<quint32>("outside");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("focus_out");
+
+    QTest::newRow("above, Return") << 25u << QStringLiteral("12.5") << false;
+    QTest::newRow("above, focus out") << 25u << QStringLiteral("12.5") << true;
+    QTest::newRow("far above, Return") << 5000u << QStringLiteral("2500.0") << false;
+}
+
+// 0 to 10 in half steps at raw 4, then the chip holds a raw value above the
+// range: Return or leaving the box without an edit keeps that raw value and
+// reports no other (the box held 2.0 before).
+void TestDoubleSpinBox::return_keeps_a_raw_value_outside_the_range()
+{
+    QFETCH(quint32, outside);
+    QFETCH(QString, shown);
+    QFETCH(bool, focus_out);
+
+    auto box = make_box(0.5, 0, 10, 4);
+    QVERIFY(!box->set_value(outside));
+    CQvControlRecorder recorder(box.get());
+    finish_edit(box.get(), focus_out);
+    QCOMPARE(box->value(), outside);
+    QCOMPARE(box->text(), shown);
+    QVERIFY(box->is_outside_range());
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
 }
 
 QTEST_MAIN(TestDoubleSpinBox)

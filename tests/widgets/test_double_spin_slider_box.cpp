@@ -21,6 +21,9 @@ private slots:
     void value_outside_the_range_data();
     void value_outside_the_range();
     void step_back_from_outside_onto_the_held_number();
+    void return_keeps_a_raw_value_outside_the_range();
+    void spin_box_steps_move_the_slider_to_its_raw_value_data();
+    void spin_box_steps_move_the_slider_to_its_raw_value();
     void set_range_clamps_initial_value();
     void signal_flag_gates_reports();
     void slider_wheel_works_only_in_edit_mode();
@@ -183,6 +186,67 @@ void TestDoubleSpinSliderBox::step_back_from_outside_onto_the_held_number()
     QCOMPARE(box.slider()->value(), 20);
     QCOMPARE(reports.count(), 1);
     QCOMPARE(reports.last().first().value<SQvControlSignal *>()->value, 20u);
+}
+
+void TestDoubleSpinSliderBox::spin_box_steps_move_the_slider_to_its_raw_value_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+
+    // Grid values half way between two shown numbers: 0.15 shows as 0.1 or
+    // 0.2, which lies as near the next position.
+    QTest::newRow("0.1 from 0.05") << 0.1 << 0.05 << 10.05;
+    QTest::newRow("0.01 from 0.005") << 0.01 << 0.005 << 1.005;
+    QTest::newRow("1/2048") << 0.00048828125 << 0.0 << 0.1;
+}
+
+// Stepped up and down on its spin box, the control reports the position
+// that is the spin box's raw value, and the slider stands there.
+void TestDoubleSpinSliderBox::spin_box_steps_move_the_slider_to_its_raw_value()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+
+    CQvDoubleSpinSliderBox box(interval, minimum, maximum, 0, 0, QString(), true, QString(), nullptr);
+    QSignalSpy reports(&box, &CQvDoubleSpinSliderBox::m_value_changed);
+    QStringList wrong;
+    const auto check = [&](const QString &action) {
+        const quint32 raw = box.spin_box()->value();
+        const quint32 reported = reports.isEmpty() ? 0 : reports.last().first().value<SQvControlSignal *>()->value;
+        if (box.value() != raw || reported != raw || box.slider()->value() != int(raw))
+            wrong << QStringLiteral("%1 to %2 (%3): value %4, reported %5, slider %6")
+                         .arg(action)
+                         .arg(raw)
+                         .arg(box.spin_box()->text())
+                         .arg(box.value())
+                         .arg(reported)
+                         .arg(box.slider()->value());
+    };
+    for (int n = 0; n < 60; ++n) {
+        QTest::keyClick(box.spin_box(), Qt::Key_Up);
+        check(QStringLiteral("up"));
+    }
+    for (int n = 0; n < 60; ++n) {
+        QTest::keyClick(box.spin_box(), Qt::Key_Down);
+        check(QStringLiteral("down"));
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 wrong, first: %2").arg(wrong.size()).arg(wrong.value(0))));
+}
+
+// At raw 4, then the chip holds raw 25, above the range: Return on the spin
+// box without an edit keeps it and reports no other.
+void TestDoubleSpinSliderBox::return_keeps_a_raw_value_outside_the_range()
+{
+    CQvDoubleSpinSliderBox box(0.5, 0, 10, 0, 4, QString(), true, QString(), nullptr);
+    QVERIFY(!box.set_value(25));
+    QSignalSpy reports(&box, &CQvDoubleSpinSliderBox::m_value_changed);
+    QTest::keyClick(box.spin_box(), Qt::Key_Return);
+    QCOMPARE(box.value(), 25u);
+    QCOMPARE(box.spin_box()->text(), QStringLiteral("12.5"));
+    QCOMPARE(box.slider()->value(), 20);
+    QCOMPARE(reports.count(), 0);
 }
 
 void TestDoubleSpinSliderBox::set_range_clamps_initial_value()

@@ -57,6 +57,7 @@ private slots:
     void typed_number_past_the_last_raw_value_takes_it_data();
     void typed_number_past_the_last_raw_value_takes_it();
     void step_back_from_outside_onto_the_held_number();
+    void return_keeps_a_raw_value_outside_the_range();
 };
 
 void TestIntSpinBox::set_value_maps_raw_to_shown_data()
@@ -501,6 +502,19 @@ void TestIntSpinBox::step_back_from_outside_onto_the_held_number()
     QCOMPARE(box->value(), 5u);
     QCOMPARE(box->value_text(), QStringLiteral("0"));
     QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(5u, QStringLiteral("0"))});
+}
+
+// Raw 7 of start 5, then the chip holds raw 2, below the range: Return
+// without an edit keeps it and reports no other.
+void TestIntSpinBox::return_keeps_a_raw_value_outside_the_range()
+{
+    auto box = make_box({5, 1, 0, 10}, 7);
+    QVERIFY(!box->set_value(2));
+    CQvControlRecorder recorder(box.get());
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QCOMPARE(box->value(), 2u);
+    QCOMPARE(box->text(), QStringLiteral("-3"));
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
 }
 
 QTEST_MAIN(TestIntSpinBox)
