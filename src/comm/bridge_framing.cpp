@@ -425,6 +425,10 @@ bool CQvBridgeFraming::exchange_in_hand(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_
         answer->ok = false;
         return refuse_reply(answer);
     }
+    // A reply that cannot be read fails the request, but may have been
+    // anybody's: the request's own answer may still come.
+    if (rx->ok != 0 && rx->plug == 0 && !reply_is_readable(rx, state.ui_protocol))
+        usb->owe_exchange_answer();
     unpack_usb_answer(rx, state, answer);
     return answer->ok;
 }
@@ -471,8 +475,31 @@ QvReplyJudge CQvBridgeFraming::reply_judge(const SQvBridgeExpectedReply &expecte
         SQvUsbHidRxParam reply;
         reply.length = static_cast<quint16>(qBound(0, count, QV_USB_FRAME_BYTES));
         std::memcpy(reply.data, bytes, reply.length);
-        return !reply_is_foreign(&reply, state, expected);
+        // A reply that cannot be read is nobody's for sure: it ends no
+        // owed answer, nor stands for the exchange's own.
+        return reply_is_readable(&reply, state.ui_protocol) && !reply_is_foreign(&reply, state, expected);
     };
+}
+
+bool CQvBridgeFraming::reply_is_readable(const SQvUsbHidRxParam *rx, quint8 ui_protocol)
+{
+    const quint8 *bytes = rx->data;
+    const quint16 received = qMin<quint16>(rx->length, QV_USB_FRAME_BYTES);
+    if (ui_protocol == k_ui_builtin && m_global_codec != nullptr) {
+        if (!m_global_codec->check_frame_header(bytes, received))
+            return false;
+        const quint16 after_length =
+            static_cast<quint16>(bytes[k_builtin_length_byte] | (bytes[k_builtin_length_byte + 1] << 8));
+        return m_global_codec->check_crc(bytes + k_builtin_length_offset, after_length)
+               && CQvGlobalCodec::is_valid_command(bytes[k_builtin_command_byte], bytes[k_builtin_sub_command_byte]);
+    }
+    if (ui_protocol == k_ui_library && m_protocol_library != nullptr) {
+        SQvLibraryFrame frame;
+        frame.length = received;
+        std::memcpy(frame.data, bytes, received);
+        return m_protocol_library->unpack(&frame);
+    }
+    return true;
 }
 
 EQvReplyShape CQvBridgeFraming::reply_shape(quint8 ui_protocol, const quint8 *bytes, int count)

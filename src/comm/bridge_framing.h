@@ -177,6 +177,9 @@ private:
     // refuses it.
     bool reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
                           const SQvBridgeExpectedReply &expected);
+    // A whole reply its codec can read (check word, known command), so that
+    // what it shows tells whose it is.
+    bool reply_is_readable(const SQvUsbHidRxParam *rx, quint8 ui_protocol);
     bool builtin_reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeExpectedReply &expected);
     bool library_reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeExpectedReply &expected);
     static bool boot_reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeExpectedReply &expected);

@@ -136,6 +136,7 @@ bool CQvUartComm::open_comm()
     }
     m_port = CQvSerialPortIo::create();
     m_answers_owed = 0;
+    m_rest_owed = false;
     if (m_port_name.isEmpty() || m_global == nullptr) {
         debug_failed("open_comm");
         return false;
@@ -255,6 +256,12 @@ void CQvUartComm::owe_answer()
     m_owed_until = m_port->clock_ms() + k_late_answer_ms;
 }
 
+void CQvUartComm::owe_rest()
+{
+    m_rest_owed = true;
+    m_owed_until = m_port->clock_ms() + k_late_answer_ms;
+}
+
 bool CQvUartComm::drop_earlier_output()
 {
     // Bytes waiting now were sent while nobody asked (a chatty device, or
@@ -262,7 +269,7 @@ bool CQvUartComm::drop_earlier_output()
     // more of them may still wait in the system's and the device's buffers,
     // beyond what clearing the port reaches.
     const bool stray = m_port->input_waiting();
-    if (m_answers_owed == 0 && !stray)
+    if (m_answers_owed == 0 && !m_rest_owed && !stray)
         return true;
     const qint64 until = stray ? qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms) : m_owed_until;
     // Each answer is bytes and then quiet for the gap, and ends one owed
@@ -273,6 +280,8 @@ bool CQvUartComm::drop_earlier_output()
     bool answering = false;
     for (;;) {
         if (quiet >= k_gap_polls) {
+            // The rest of the last answer is over.
+            m_rest_owed = false;
             // Quiet for the gap with no answer begun: what is owed stays
             // owed, however long the device was silent.
             if (!answering)
@@ -287,11 +296,15 @@ bool CQvUartComm::drop_earlier_output()
                 return true;
         }
         if (quiet == 0 && m_port->clock_ms() >= until) {
-            if (!answering)
+            if (!answering) {
+                // Nothing came since the buffer was last cleared, the
+                // gap and more ago: no rest is on its way.
+                m_rest_owed = false;
                 return true;
+            }
             // The bound ended with the device still sending: the answer it
-            // is sending stays owed.
-            if (m_answers_owed == 0)
+            // is sending (or the rest) stays owed.
+            if (m_answers_owed == 0 && !m_rest_owed)
                 owe_answer();
             else
                 m_owed_until = m_port->clock_ms() + k_late_answer_ms;
@@ -405,9 +418,9 @@ bool CQvUartComm::recieve_data()
     answer->len = static_cast<quint8>(collected.size());
     std::memcpy(answer->data, collected.constData(), static_cast<size_t>(collected.size()));
     m_port->clear_input();
-    // The rest of an answer cut short, or still being sent, is owed.
+    // The rest of an answer cut short, or still being sent, may follow.
     if (cut_short || overdue)
-        owe_answer();
+        owe_rest();
     if (cut_short)
         log(QStringLiteral("The answer is longer than %1 bytes; only its first %1 bytes are kept.")
                 .arg(k_max_answer_bytes),

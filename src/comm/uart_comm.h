@@ -116,6 +116,11 @@ private:
     // heard by then are the first answers the next request hears, and are
     // dropped.
     void owe_answer();
+    // The answer was cut short, or was still being sent at the request's
+    // end: its rest, if any, follows it without a pause. It ends once the
+    // device has been quiet for the gap, whether more of it came or not
+    // (it may have come before the buffer was cleared).
+    void owe_rest();
     // Before a request: when answers are owed or bytes wait (the device
     // spoke while nobody asked), drops what comes, answer by answer, until
     // nothing is owed and the device has been quiet for the gap, or it has
@@ -130,9 +135,10 @@ private:
     quint8 m_idle_limit = 0;
     quint8 m_gap_limit = 0;
     // Answers of earlier requests the device has not sent yet, in order:
-    // one for each request left unanswered, and one for the rest of an
-    // answer cut short or still being sent.
+    // one for each request left unanswered.
     int m_answers_owed = 0;
+    // The rest of the last answer may still be on its way (owe_rest).
+    bool m_rest_owed = false;
     qint64 m_owed_until = 0;  // on the port's clock
     QString m_port_name;
     qint32 m_result = 2;

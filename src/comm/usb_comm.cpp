@@ -529,6 +529,16 @@ bool CQvUsbComm::receive_more()
     return true;
 }
 
+void CQvUsbComm::owe_exchange_answer()
+{
+    if (m_handle == nullptr || m_devices == nullptr || m_result == LOST || m_exchange_request == 0)
+        return;
+    // A cut answer's record is already there.
+    if (!m_owed.empty() && m_owed.back().request == m_exchange_request)
+        return;
+    owe_answer(false);
+}
+
 bool CQvUsbComm::receive_next()
 {
     m_rx_param.length = 0;

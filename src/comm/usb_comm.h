@@ -124,6 +124,10 @@ public:
     // board is open or no report comes in time; in that last case the rest
     // is owed, after the reports held.
     bool receive_more();
+    // The answer taken by the last exchange shows nothing of whose it is
+    // (a frame its codec cannot read): the exchange fails on it, and its
+    // own answer is owed, as after a time-out (once).
+    void owe_exchange_answer();
     // The frame format of the answers of the exchanges that follow (an
     // empty meter: none known). The meter of an exchange whose answer
     // becomes owed is kept with its record to judge that answer when it

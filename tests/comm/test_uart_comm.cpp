@@ -976,6 +976,16 @@ private slots:
             << QList<CScriptedPort::SBurst>{{10, "aaaa"}, {30, "bbbb"}, {50, "cccc"},
                                             {70, "dddd"}, {90, "eeee"}, {110, "ffff"}}
             << QByteArray("aaaabbbbccccdddd");
+        // The rest came before the link stopped reading: nothing of the
+        // answer is left to come.
+        QTest::newRow("the first is cut at its time, the device stops there")
+            << QList<CScriptedPort::SBurst>{{10, "aaaa"}, {30, "bbbb"}, {50, "cccc"}, {70, "dddd"}}
+            << QByteArray("aaaabbbbccccdddd");
+        QTest::newRow("the first is longer than an answer, in one burst")
+            << QList<CScriptedPort::SBurst>{{5, QByteArray(300, 'A')}} << QByteArray(255, 'A');
+        QTest::newRow("the first is longer than an answer, its rest 10 ms later")
+            << QList<CScriptedPort::SBurst>{{5, QByteArray(200, 'A')}, {15, QByteArray(100, 'A')}}
+            << QByteArray(255, 'A');
     }
 
     // A request that timed out (or was cut) is answered after its time, while

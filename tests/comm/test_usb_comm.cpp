@@ -768,6 +768,79 @@ private slots:
         QVERIFY2(own_in_a_row == 4, qPrintable(outcomes.join("; ")));
     }
 
+    // A frame that shows nothing of whose it is (a command the codec does
+    // not know, a broken check word) comes while a request waits for its
+    // answer, or while an earlier one's is owed; the answers of the
+    // requests come behind it. It proves no request's answer come: the
+    // request it reaches fails, and the answer owed stays owed, so that
+    // the next request of the same command (a global reply names no
+    // sub-command) does not take it for its own.
+    void a_frame_that_shows_nothing_ends_no_owed_answer_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<bool>("broken");  // a broken check word, else an unknown command
+        QTest::addColumn<int>("at");       // when it comes, ms after the first request
+        QTest::addColumn<int>("latency");
+        QTest::addColumn<int>("timeout");
+        const struct
+        {
+            const char *name;
+            quint16 release;
+            bool broken;
+        } kinds[] = {{"built-in, unknown command", 0x1000, false},
+                     {"built-in, broken check word", 0x1000, true},
+                     {"library, broken check word", 0x2001, true}};
+        for (const auto &kind : kinds) {
+            // At 10 ms the first request still waits for its answer (at
+            // 60 ms); at 70 ms it has given up (at 40 ms), its answer
+            // coming at 100 ms.
+            QTest::newRow(qPrintable(QStringLiteral("%1, during the first request").arg(kind.name)))
+                << kind.release << kind.broken << 10 << 60 << 100;
+            QTest::newRow(qPrintable(QStringLiteral("%1, while the first is owed").arg(kind.name)))
+                << kind.release << kind.broken << 70 << 100 << 40;
+        }
+    }
+
+    void a_frame_that_shows_nothing_ends_no_owed_answer()
+    {
+        QFETCH(quint16, release);
+        QFETCH(bool, broken);
+        QFETCH(int, at);
+        QFETCH(int, latency);
+        QFETCH(int, timeout);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = framed_link(release);
+        QVERIFY(usb);
+        const QStringList names{"global 20/02", "global 20/01"};
+        const QMap<QString, QString> own = own_outcomes(usb.get(), ui, names);
+        QVERIFY(own.value(names.at(0)) != own.value(names.at(1)));
+        QStringList outcomes;
+        auto run = [&](int i) {
+            const QString name = names.at(i % 2);
+            QString message;
+            const QString outcome = qv_bridge_outcome(framing.get(), usb.get(), ui, name, quint16(timeout), &message);
+            outcomes << QStringLiteral("%1 %2: %3 (%4)").arg(i).arg(name, outcome, message);
+            return outcome == "failed" || outcome == own.value(name);
+        };
+        // The board's answers all come behind the frame.
+        if (broken) {
+            board->corrupt_next_answer(ui == 4 ? 5 : 14);
+            board->send_unasked_frame(0x20, 0x01, QByteArray::fromHex("aabb"), at);
+        } else {
+            board->send_unasked_frame(0x55, 0x01, QByteArray::fromHex("aabb"), at);
+        }
+        board->set_latency(latency);
+        QVERIFY2(run(0), qPrintable(outcomes.join("; ")));
+        QVERIFY2(run(1), qPrintable(outcomes.join("; ")));
+        board->set_latency(0);
+        int own_in_a_row = 0;
+        for (int i = 2; i < 12 && own_in_a_row < 4; ++i) {
+            QVERIFY2(run(i), qPrintable(outcomes.join("; ")));
+            own_in_a_row = outcomes.last().contains(": ok") ? own_in_a_row + 1 : 0;
+        }
+        QVERIFY2(own_in_a_row == 4, qPrintable(outcomes.join("; ")));
+    }
+
     void refused_records_data()
     {
         QTest::addColumn<bool>("null");
