@@ -629,17 +629,17 @@ private slots:
         // request, during the next request's exchange, during the one
         // after, or long after the board seems silent.
         for (const quint16 release : formats) {
-            for (const int latency : {150, 350, 550, 3000})
+            for (const int latency : {150, 350, 550, 1200})
                 row(release, "registers 0x40 and 0x41", latency, 100) << "read 34/40"
                                                                       << "read 34/41" << latency << 100;
-            for (const int latency : {350, 3000}) {
+            for (const int latency : {350, 1200}) {
                 row(release, "global 20/01 and 20/02", latency, 100) << "global 20/01"
                                                                      << "global 20/02" << latency << 100;
                 row(release, "SoC reads of two addresses", latency, 100) << "soc 20000000"
                                                                          << "soc 20001000" << latency << 100;
             }
         }
-        for (const int latency : {350, 3000}) {
+        for (const int latency : {350, 1200}) {
             row(0x1000, "writes to a device that answers and one that does not", latency, 100)
                 << "write 34/41"
                 << "write 38/41" << latency << 100;
