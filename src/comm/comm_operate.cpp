@@ -310,6 +310,8 @@ void CQvCommOperate::enqueue(SQvCommQueueParam *job, bool start)
     if (!reason.isEmpty()) {
         log(QStringLiteral("Failed to add communication to the queue(%1): %2").arg(dec(quint64(m_jobs.size())), reason),
             EQvLogType::Warning, true);
+        // Its end names the link it was judged on.
+        posted->link_generation = m_link_generation.load();
         QList<SQvCommQueueParam *> refused{posted.release()};
         end_unstarted_jobs(refused, reason);
         return;
