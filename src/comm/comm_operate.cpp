@@ -1252,6 +1252,11 @@ bool CQvCommOperate::check_firmware(SQvCommRxParam *answer)
         m_upgrade_requested = false;
         emit m_fw_changed(result.reported_version);
         emit m_dev_changed(true, answer->extra);
+        // A firmware chosen while the upgrade was on its way follows.
+        const QString next = m_next_firmware;
+        m_next_firmware.clear();
+        if (!next.isEmpty() && next != m_fw_version)
+            select_firmware(next);
         return true;
     }
     if (result.known_mcu)
