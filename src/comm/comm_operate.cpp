@@ -310,6 +310,8 @@ void CQvCommOperate::enqueue(SQvCommQueueParam *job, bool start)
     if (!reason.isEmpty()) {
         log(QStringLiteral("Failed to add communication to the queue(%1): %2").arg(dec(quint64(m_jobs.size())), reason),
             EQvLogType::Warning, true);
+        // Its end names the link it was judged on.
+        posted->link_generation = m_link_generation.load();
         QList<SQvCommQueueParam *> refused{posted.release()};
         end_unstarted_jobs(refused, reason);
         return;
@@ -1250,6 +1252,11 @@ bool CQvCommOperate::check_firmware(SQvCommRxParam *answer)
         m_upgrade_requested = false;
         emit m_fw_changed(result.reported_version);
         emit m_dev_changed(true, answer->extra);
+        // A firmware chosen while the upgrade was on its way follows.
+        const QString next = m_next_firmware;
+        m_next_firmware.clear();
+        if (!next.isEmpty() && next != m_fw_version)
+            select_firmware(next);
         return true;
     }
     if (result.known_mcu)

@@ -429,6 +429,9 @@ private:
     QString m_fw_file;
     QString m_fw_md5;
     std::atomic<bool> m_upgrade_requested{false};
+    // A firmware chosen while an upgrade was on its way: downloaded next,
+    // when the board comes back running another one.
+    QString m_next_firmware;
     quint8 m_upgrade_attempts = 0;
     quint8 m_jump_count = 0;
     quint32 m_last_plug_state = 3;

@@ -102,6 +102,7 @@ void CQvCommOperate::end_upgrade()
 {
     m_upgrade_requested = false;
     m_upgrade_attempts = 0;
+    m_next_firmware.clear();
 }
 
 void CQvCommOperate::give_up_upgrade()
@@ -202,6 +203,14 @@ bool CQvCommOperate::select_firmware(const QString &name)
         firmware_not_matched();
         return false;
     }
+    if (m_upgrade_requested && (m_return_expected || question_is_open(m_question.number))) {
+        // An upgrade is on its way (the board sent away by it, or the
+        // question after a failed download open): a boot sequence still to
+        // come downloads this entry; a board that comes back running the
+        // one downloaded before gets this one next (check_firmware).
+        m_next_firmware = name;
+        return true;
+    }
     m_upgrade_requested = true;
     post_enter_boot_job();
     return true;
@@ -259,6 +268,8 @@ void CQvCommOperate::run_boot_sequence()
         delete job;
         return;
     }
+    // The entry chosen last is the one written.
+    m_next_firmware.clear();
     // After the download the bridge restarts into the new application.
     m_return_expected = true;
     // From its erase on, the flash holds no whole image until E4 checked one.

@@ -801,6 +801,50 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(probe->devices, (QList<QPair<bool, ushort>>{{true, 3}, {false, 0}}), k_wait_ms);
         ::close(fds[1]);
     }
+
+    // The engineer chooses another firmware while the accepted upgrade is
+    // on its way: the choice is taken (true) and not lost. Chosen with the
+    // Yes, before the board is in its boot loader, the download writes it;
+    // chosen during the download, it is downloaded once the board is back.
+    // No further question; the flash ends with the image chosen last.
+    void a_firmware_chosen_during_an_upgrade_is_downloaded_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<int>("downloads");
+        QTest::newRow("with the Yes") << "yes" << 1;
+        QTest::newRow("during the download") << "download" << 2;
+    }
+
+    void a_firmware_chosen_during_an_upgrade_is_downloaded()
+    {
+        QFETCH(QString, when);
+        QFETCH(int, downloads);
+        const QString first = write_firmware("fw20.bin", firmware_file(image_of(100)));
+        const QByteArray image = image_of(90, 5);
+        const QString second = write_firmware("fw21.bin", firmware_file(image));
+        make_comm(table_of({{"QV32F1 V2.0", first, ""}, {"QV32F1 V2.1", second, ""}}));
+        comm->device_on_changed(true);
+        QCOMPARE(message(0).text, upgrade_question("QV32F1 V2.0"));
+        // Whatever it was given, the board's application reports a version
+        // of the table.
+        board->set_identity(k_prefix, k_new_identity);
+        // Each board answer takes a little while: the download is on its
+        // way for some time.
+        board->set_latency(20);
+        answer_last_question(QV_MESSAGE_ACCEPTED);
+        if (when == "download")
+            QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).contains("E2"), k_wait_ms);
+        QVERIFY(comm->select_firmware("QV32F1 V2.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).count("E1") == downloads && comm->is_idle()
+                                     && comm->is_link_established(),
+                                 k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(request_names(board->requests()).count("E1"), downloads);
+        QCOMPARE(board->flash().left(90), image);
+        QVERIFY(!board->in_boot_loader());
+        QVERIFY(comm->is_link_established());
+        QCOMPARE(probe->messages.size(), 1);
+    }
 };
 
 QTEST_MAIN(CQvCommFirmwareTest)

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -119,6 +120,30 @@ void count_foreign_timer_stops(QtMsgType type, const QMessageLogContext &context
     if (g_previous_handler != nullptr)
         g_previous_handler(type, context, message);
 }
+
+    // The ends a guarded job's handlers heard, each with the link generation the
+// end names and the one in use when the handler ran.
+struct SGenerationsHeard
+{
+    std::mutex mutex;
+    CQvCommOperate *comm = nullptr;
+    QList<bool> ends;
+    QList<quint64> named;
+    QList<quint64> in_use;
+
+    static bool on_end(void *owner, SQvCommRxParam *) { return add(owner, true); }
+    static bool on_error(void *owner, SQvCommRxParam *) { return add(owner, false); }
+    static bool add(void *owner, bool ok)
+    {
+        auto *heard = static_cast<SGenerationsHeard *>(owner);
+        std::lock_guard<std::mutex> lock(heard->mutex);
+        const SQvJobEnd *end = CQvCommOperate::ended_job();
+        heard->ends << ok;
+        heard->named << (end != nullptr ? end->link_generation : 0);
+        heard->in_use << heard->comm->link_generation();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -1342,6 +1367,59 @@ private slots:
             QVERIFY(comm->is_link_established());
         close_comm();
         fake.reset();
+    }
+
+    // A job's end names the link generation it ran on or, when it never
+    // ran, the one it was judged on. A job taken on another thread and
+    // refused on the communication thread (the chip connection cleared
+    // meanwhile, the link unchanged) ended on the link in use; a job that
+    // ended just before a reset, its handler running after it, did not.
+    void an_end_names_the_link_it_was_judged_on_data()
+    {
+        QTest::addColumn<QString>("between");  // after the job was taken, before the queue got it
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("current");
+        QTest::newRow("chip connection cleared") << "chip" << false << true;
+        QTest::newRow("a reset after its end") << "reset" << true << false;
+    }
+
+    void an_end_names_the_link_it_was_judged_on()
+    {
+        QFETCH(QString, between);
+        QFETCH(bool, ok);
+        QFETCH(bool, current);
+        make_comm();
+        link();
+        comm->set_chip_connected(true);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        SGenerationsHeard heard;
+        heard.comm = comm;
+        QSemaphore entered;
+        QSemaphore go_on;
+        QVERIFY(QMetaObject::invokeMethod(
+            comm,
+            [&entered, &go_on]() {
+                entered.release();
+                go_on.tryAcquire(1, k_wait_ms);
+            },
+            Qt::QueuedConnection));
+        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        SQvCommQueueParam *job = job_of({read_step(0x10, 1)}, probe.get());
+        job->owner = &heard;
+        job->end_handler = &SGenerationsHeard::on_end;
+        job->error_handler = &SGenerationsHeard::on_error;
+        job->owner_guard = guard;
+        QVERIFY(comm->start_comm(job, true));
+        if (between == "chip")
+            comm->set_chip_connected(false);
+        else
+            comm->reset();
+        go_on.release();
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(heard.ends, QList<bool>{ok});
+        QVERIFY(heard.named.first() != 0);
+        QCOMPARE(heard.named.first() == heard.in_use.first(), current);
     }
 
     void destruction_ends_both_threads()
