@@ -1167,6 +1167,9 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer, quint64 number
     // the device the link held after it): the answer is of an older plug.
     if (m_link_established.load() && number <= m_link_plug)
         return;
+    if (number < m_plug_acted_on)
+        return;
+    m_plug_acted_on = number;
     // A device gone, or a link coming up, is another link; a log-in answer
     // that finds the link up (the driver link answers every device event)
     // leaves it as it was.

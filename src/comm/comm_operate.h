@@ -394,6 +394,10 @@ private:
     // answered, or a link without log-in reported its device): those are
     // of older plugs and change nothing while it stays up.
     quint64 m_link_plug = 0;
+    // The number of the latest plug answer acted on: a loss heard during a
+    // request is acted on after the answers queued before it, and one
+    // older than an answer acted on is of a device the link no longer holds.
+    quint64 m_plug_acted_on = 0;
 
     ENext m_next = ENext::None;
     bool m_driving = false;
