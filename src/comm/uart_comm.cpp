@@ -418,8 +418,10 @@ bool CQvUartComm::recieve_data()
     answer->len = static_cast<quint8>(collected.size());
     std::memcpy(answer->data, collected.constData(), static_cast<size_t>(collected.size()));
     m_port->clear_input();
-    // The rest of an answer cut short, or still being sent, may follow.
-    if (cut_short || overdue)
+    // The rest of an answer cut short, or still being sent, may follow; so
+    // may that of an answer that filled the record just as the bytes
+    // waiting ran out.
+    if (collected.size() >= k_max_answer_bytes || overdue)
         owe_rest();
     if (cut_short)
         log(QStringLiteral("The answer is longer than %1 bytes; only its first %1 bytes are kept.")

@@ -116,8 +116,9 @@ private:
     // heard by then are the first answers the next request hears, and are
     // dropped.
     void owe_answer();
-    // The answer was cut short, or was still being sent at the request's
-    // end: its rest, if any, follows it without a pause. It ends once the
+    // The answer filled its record (cut short or not), or was still being
+    // sent at the request's end: its rest, if any, follows it without a
+    // pause. It ends once the
     // device has been quiet for the gap, whether more of it came or not
     // (it may have come before the buffer was cleared).
     void owe_rest();

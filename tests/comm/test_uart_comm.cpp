@@ -986,6 +986,15 @@ private slots:
         QTest::newRow("the first is longer than an answer, its rest 10 ms later")
             << QList<CScriptedPort::SBurst>{{5, QByteArray(200, 'A')}, {15, QByteArray(100, 'A')}}
             << QByteArray(255, 'A');
+        // The bytes waiting fill the answer just as they run out: the rest
+        // may still follow, within the gap.
+        QTest::newRow("the first fills an answer exactly, its rest 30 ms later")
+            << QList<CScriptedPort::SBurst>{{5, QByteArray(255, 'A')}, {35, QByteArray(40, 'A')}}
+            << QByteArray(255, 'A');
+        QTest::newRow("the first fills an answer exactly in two bursts, its rest 40 ms later")
+            << QList<CScriptedPort::SBurst>{{5, QByteArray(200, 'A')}, {15, QByteArray(55, 'A')},
+                                            {55, QByteArray(40, 'A')}}
+            << QByteArray(255, 'A');
     }
 
     // A request that timed out (or was cut) is answered after its time, while
