@@ -382,8 +382,16 @@ protected:
         const QString text = committed_number_text(m_line_edit->text(), m_unit);
         bool ok = false;
         const Number number = read_spin_number<Number>(text, &ok);
-        if (ok) {
-            set_shown_value(number);
+        if (!ok) {
+            return;
+        }
+        // Over a raw value outside the range, the number the spin box held
+        // behind it is no change to Qt, which reports none on focus loss:
+        // the engineer's commit is reported all the same.
+        const bool over_held = m_outside && number == QtBox::value();
+        if (set_shown_value(number) && over_held) {
+            const QScopedValueRollback<bool> own(m_showing_own_raw, true);
+            emit this->valueChanged(QtBox::value());
         }
     }
 

@@ -53,6 +53,8 @@ private slots:
     void return_or_focus_loss_keeps_the_raw_value_shown();
     void return_keeps_a_raw_value_outside_the_range_data();
     void return_keeps_a_raw_value_outside_the_range();
+    void a_number_typed_over_a_raw_value_outside_is_reported_data();
+    void a_number_typed_over_a_raw_value_outside_is_reported();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -625,6 +627,42 @@ void TestDoubleSpinBox::return_keeps_a_raw_value_outside_the_range()
     QCOMPARE(box->text(), shown);
     QVERIFY(box->is_outside_range());
     QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
+}
+
+void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_is_reported_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("focus_out");
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<QString>("shown");
+
+    // 2.0 is the number the box held behind the raw value outside.
+    QTest::newRow("held number, Return") << QStringLiteral("2") << false << 4u << QStringLiteral("2.0");
+    QTest::newRow("held number, focus out") << QStringLiteral("2") << true << 4u << QStringLiteral("2.0");
+    QTest::newRow("other number, focus out") << QStringLiteral("3") << true << 6u << QStringLiteral("3.0");
+}
+
+// 0 to 10 in half steps at raw 4, then the chip holds raw 25: a number the
+// engineer types and commits is reported with its raw value, also the one
+// the box held before (the chip still holds 25).
+void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_is_reported()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, focus_out);
+    QFETCH(quint32, raw);
+    QFETCH(QString, shown);
+
+    auto box = make_box(0.5, 0, 10, 4);
+    QVERIFY(!box->set_value(25));
+    CQvControlRecorder recorder(box.get());
+    text_field(box.get())->selectAll();
+    type_like_a_user(box.get(), typed);
+    finish_edit(box.get(), focus_out);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(box->value(), raw);
+    QVERIFY(!box->is_outside_range());
+    QVERIFY(!recorder.seen.isEmpty());
+    QCOMPARE(recorder.seen.last(), seen(raw, shown));
 }
 
 QTEST_MAIN(TestDoubleSpinBox)

@@ -22,6 +22,8 @@ private slots:
     void value_outside_the_range();
     void step_back_from_outside_onto_the_held_number();
     void return_keeps_a_raw_value_outside_the_range();
+    void the_held_number_typed_over_a_raw_value_outside_is_reported_data();
+    void the_held_number_typed_over_a_raw_value_outside_is_reported();
     void spin_box_steps_move_the_slider_to_its_raw_value_data();
     void spin_box_steps_move_the_slider_to_its_raw_value();
     void set_range_clamps_initial_value();
@@ -247,6 +249,32 @@ void TestDoubleSpinSliderBox::return_keeps_a_raw_value_outside_the_range()
     QCOMPARE(box.spin_box()->text(), QStringLiteral("12.5"));
     QCOMPARE(box.slider()->value(), 20);
     QCOMPARE(reports.count(), 0);
+}
+
+void TestDoubleSpinSliderBox::the_held_number_typed_over_a_raw_value_outside_is_reported_data()
+{
+    QTest::addColumn<bool>("focus_out");
+    QTest::newRow("Return") << false;
+    QTest::newRow("focus out") << true;
+}
+
+// At raw 4 (2.0), then the chip holds raw 25: the engineer types 2, the
+// number the spin box held before, into it and commits it. The control
+// takes raw 4 with its slider and reports it, for the chip still holds 25.
+void TestDoubleSpinSliderBox::the_held_number_typed_over_a_raw_value_outside_is_reported()
+{
+    QFETCH(bool, focus_out);
+    CQvDoubleSpinSliderBox box(0.5, 0, 10, 0, 4, QString(), true, QString(), nullptr);
+    QVERIFY(!box.set_value(25));
+    QSignalSpy reports(&box, &CQvDoubleSpinSliderBox::m_value_changed);
+    text_field(box.spin_box())->selectAll();
+    type_like_a_user(box.spin_box(), QStringLiteral("2"));
+    finish_edit(box.spin_box(), focus_out);
+    QCOMPARE(box.spin_box()->text(), QStringLiteral("2.0"));
+    QCOMPARE(box.value(), 4u);
+    QCOMPARE(box.slider()->value(), 4);
+    QVERIFY(!reports.isEmpty());
+    QCOMPARE(reports.last().first().value<SQvControlSignal *>()->value, 4u);
 }
 
 void TestDoubleSpinSliderBox::set_range_clamps_initial_value()

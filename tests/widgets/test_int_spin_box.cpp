@@ -58,6 +58,8 @@ private slots:
     void typed_number_past_the_last_raw_value_takes_it();
     void step_back_from_outside_onto_the_held_number();
     void return_keeps_a_raw_value_outside_the_range();
+    void the_held_number_typed_over_a_raw_value_outside_is_reported_data();
+    void the_held_number_typed_over_a_raw_value_outside_is_reported();
 };
 
 void TestIntSpinBox::set_value_maps_raw_to_shown_data()
@@ -515,6 +517,31 @@ void TestIntSpinBox::return_keeps_a_raw_value_outside_the_range()
     QCOMPARE(box->value(), 2u);
     QCOMPARE(box->text(), QStringLiteral("-3"));
     QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
+}
+
+void TestIntSpinBox::the_held_number_typed_over_a_raw_value_outside_is_reported_data()
+{
+    QTest::addColumn<bool>("focus_out");
+    QTest::newRow("Return") << false;
+    QTest::newRow("focus out") << true;
+}
+
+// Raw 7 of start 5 (2), then the chip holds raw 2, below the range: the
+// engineer types 2, the number the box held before, and commits it; it is
+// reported with raw 7, for the chip still holds 2.
+void TestIntSpinBox::the_held_number_typed_over_a_raw_value_outside_is_reported()
+{
+    QFETCH(bool, focus_out);
+    auto box = make_box({5, 1, 0, 10}, 7);
+    QVERIFY(!box->set_value(2));
+    CQvControlRecorder recorder(box.get());
+    text_field(box.get())->selectAll();
+    type_like_a_user(box.get(), QStringLiteral("2"));
+    finish_edit(box.get(), focus_out);
+    QCOMPARE(box->text(), QStringLiteral("2"));
+    QCOMPARE(box->value(), 7u);
+    QVERIFY(!recorder.seen.isEmpty());
+    QCOMPARE(recorder.seen.last(), seen(7u, QStringLiteral("2")));
 }
 
 QTEST_MAIN(TestIntSpinBox)
