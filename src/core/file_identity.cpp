@@ -57,7 +57,10 @@ EQvMadeFileOpen qv_open_made_file(const QByteArray &name, const SQvFileIdentity 
         *error = errno;
         return *error == ENOENT ? EQvMadeFileOpen::Gone : EQvMadeFileOpen::Failed;
     }
-    if (!S_ISREG(there.st_mode) || SQvFileIdentity::of(there) != made)
+    // Told with the file's birth where the file system keeps it: a file
+    // made under the name after the one made here was deleted often gets
+    // its number at once.
+    if (!S_ISREG(there.st_mode) || identity_at(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW) != made)
         return EQvMadeFileOpen::Taken;
     // Not through a link, and without waiting, should the name be swapped
     // between the look and the opening; the descriptor tells the rest.
@@ -82,7 +85,7 @@ EQvMadeFileOpen qv_open_made_file(const QByteArray &name, const SQvFileIdentity 
     struct stat status
     {
     };
-    if (::fstat(opened, &status) != 0 || !S_ISREG(status.st_mode) || SQvFileIdentity::of(status) != made) {
+    if (::fstat(opened, &status) != 0 || !S_ISREG(status.st_mode) || SQvFileIdentity::of_descriptor(opened) != made) {
         ::close(opened);
         return EQvMadeFileOpen::Taken;
     }
