@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -844,6 +845,44 @@ private slots:
         QVERIFY(!board->in_boot_loader());
         QVERIFY(comm->is_link_established());
         QCOMPARE(probe->messages.size(), 1);
+    }
+
+    // Two choices made one after the other before the communication thread
+    // took the first, the second back to the version the board runs: the
+    // choice made last stands, and the flash ends with its image.
+    void the_firmware_chosen_last_stands()
+    {
+        const QByteArray running = image_of(100);
+        const QString first = write_firmware("fw20.bin", firmware_file(running));
+        const QString second = write_firmware("fw21.bin", firmware_file(image_of(90, 5)));
+        board->set_identity(k_prefix, k_new_identity);
+        make_comm(table_of({{"QV32F1 V2.0", first, ""}, {"QV32F1 V2.1", second, ""}}));
+        comm->device_on_changed(true);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->firmware, QStringList{"QV32F1 V2.0"}, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+
+        // The communication thread is busy while both choices are made.
+        QSemaphore entered;
+        QSemaphore go_on;
+        QVERIFY(QMetaObject::invokeMethod(
+            comm,
+            [&entered, &go_on]() {
+                entered.release();
+                go_on.tryAcquire(1, k_wait_ms);
+            },
+            Qt::QueuedConnection));
+        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        QVERIFY(comm->select_firmware("QV32F1 V2.1"));
+        QVERIFY(comm->select_firmware("QV32F1 V2.0"));
+        go_on.release();
+        // The board was sent to its boot loader by the first: one download.
+        QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).count("E1") == 1 && comm->is_idle()
+                                     && comm->is_link_established(),
+                                 k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(board->flash().left(100), running);
+        QVERIFY(!board->in_boot_loader());
+        QCOMPARE(probe->messages.size(), 0);
     }
 };
 
