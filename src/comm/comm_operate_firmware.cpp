@@ -172,7 +172,12 @@ void CQvCommOperate::act_on_answer(EQvMessageValue value)
     // that came with the question may be older than that).
     switch (m_board) {
     case EBoard::BootLoader: run_boot_sequence(); break;
-    case EBoard::Application: post_enter_boot_job(); break;
+    case EBoard::Application:
+        // A firmware chosen while the question was open sent the board to
+        // its boot loader already: the download follows there.
+        if (!m_return_expected)
+            post_enter_boot_job();
+        break;
     case EBoard::Absent:
         // The board whose download was cut is downloaded when it is back
         // in its boot loader.

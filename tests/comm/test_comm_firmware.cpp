@@ -804,14 +804,17 @@ private slots:
     }
 
     // The engineer chooses another firmware while the accepted upgrade is
-    // on its way: the choice is taken (true) and not lost. Chosen with the
-    // Yes, before the board is in its boot loader, the download writes it;
+    // on its way, or while the question is open and then accepts it: the
+    // choice is taken (true) and not lost, and the board is sent to its boot
+    // loader once. Chosen with the question open or with the Yes, before the
+    // board is in its boot loader, the download writes it;
     // chosen during the download, it is downloaded once the board is back.
     // No further question; the flash ends with the image chosen last.
     void a_firmware_chosen_during_an_upgrade_is_downloaded_data()
     {
         QTest::addColumn<QString>("when");
         QTest::addColumn<int>("downloads");
+        QTest::newRow("with the question open") << "question" << 1;
         QTest::newRow("with the Yes") << "yes" << 1;
         QTest::newRow("during the download") << "download" << 2;
     }
@@ -832,15 +835,21 @@ private slots:
         // Each board answer takes a little while: the download is on its
         // way for some time.
         board->set_latency(20);
+        // Chosen before the Yes, the choice sends the board to its boot
+        // loader: the Yes adds nothing to it.
+        if (when == "question")
+            QVERIFY(comm->select_firmware("QV32F1 V2.1"));
         answer_last_question(QV_MESSAGE_ACCEPTED);
         if (when == "download")
             QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).contains("E2"), k_wait_ms);
-        QVERIFY(comm->select_firmware("QV32F1 V2.1"));
+        if (when != "question")
+            QVERIFY(comm->select_firmware("QV32F1 V2.1"));
         QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).count("E1") == downloads && comm->is_idle()
                                      && comm->is_link_established(),
                                  k_wait_ms);
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(request_names(board->requests()).count("E1"), downloads);
+        QCOMPARE(request_names(board->requests()).count("30/01"), downloads);
         QCOMPARE(board->flash().left(90), image);
         QVERIFY(!board->in_boot_loader());
         QVERIFY(comm->is_link_established());
