@@ -172,7 +172,12 @@ void CQvCommOperate::act_on_answer(EQvMessageValue value)
     // that came with the question may be older than that).
     switch (m_board) {
     case EBoard::BootLoader: run_boot_sequence(); break;
-    case EBoard::Application: post_enter_boot_job(); break;
+    case EBoard::Application:
+        // A firmware chosen while the question was open sent the board to
+        // its boot loader already: the download follows there.
+        if (!m_return_expected)
+            post_enter_boot_job();
+        break;
     case EBoard::Absent:
         // The board whose download was cut is downloaded when it is back
         // in its boot loader.
@@ -184,13 +189,15 @@ bool CQvCommOperate::select_firmware(const QString &name)
 {
     if (!in_comm_thread()) {
         // The result as the communication thread will find it; the choice
-        // itself is made there.
+        // itself is made there, also of the version chosen now (a choice
+        // still on its way there may come before it).
         SQvFirmwareEntry chosen = chosen_firmware();
-        if (name == chosen.version)
-            return true;
-        if (const SQvFirmwareEntry *entry = find_version(m_fw_table, name))
-            chosen = *entry;
-        const bool passes = CQvFirmwareImage::check_file(chosen.file, chosen.md5, nullptr).isEmpty();
+        bool passes = true;
+        if (name != chosen.version) {
+            if (const SQvFirmwareEntry *entry = find_version(m_fw_table, name))
+                chosen = *entry;
+            passes = CQvFirmwareImage::check_file(chosen.file, chosen.md5, nullptr).isEmpty();
+        }
         QMetaObject::invokeMethod(
             this, [this, name]() { select_firmware(name); }, Qt::QueuedConnection);
         return passes;

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -803,14 +804,17 @@ private slots:
     }
 
     // The engineer chooses another firmware while the accepted upgrade is
-    // on its way: the choice is taken (true) and not lost. Chosen with the
-    // Yes, before the board is in its boot loader, the download writes it;
+    // on its way, or while the question is open and then accepts it: the
+    // choice is taken (true) and not lost, and the board is sent to its boot
+    // loader once. Chosen with the question open or with the Yes, before the
+    // board is in its boot loader, the download writes it;
     // chosen during the download, it is downloaded once the board is back.
     // No further question; the flash ends with the image chosen last.
     void a_firmware_chosen_during_an_upgrade_is_downloaded_data()
     {
         QTest::addColumn<QString>("when");
         QTest::addColumn<int>("downloads");
+        QTest::newRow("with the question open") << "question" << 1;
         QTest::newRow("with the Yes") << "yes" << 1;
         QTest::newRow("during the download") << "download" << 2;
     }
@@ -831,19 +835,63 @@ private slots:
         // Each board answer takes a little while: the download is on its
         // way for some time.
         board->set_latency(20);
+        // Chosen before the Yes, the choice sends the board to its boot
+        // loader: the Yes adds nothing to it.
+        if (when == "question")
+            QVERIFY(comm->select_firmware("QV32F1 V2.1"));
         answer_last_question(QV_MESSAGE_ACCEPTED);
         if (when == "download")
             QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).contains("E2"), k_wait_ms);
-        QVERIFY(comm->select_firmware("QV32F1 V2.1"));
+        if (when != "question")
+            QVERIFY(comm->select_firmware("QV32F1 V2.1"));
         QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).count("E1") == downloads && comm->is_idle()
                                      && comm->is_link_established(),
                                  k_wait_ms);
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(request_names(board->requests()).count("E1"), downloads);
+        QCOMPARE(request_names(board->requests()).count("30/01"), downloads);
         QCOMPARE(board->flash().left(90), image);
         QVERIFY(!board->in_boot_loader());
         QVERIFY(comm->is_link_established());
         QCOMPARE(probe->messages.size(), 1);
+    }
+
+    // Two choices made one after the other before the communication thread
+    // took the first, the second back to the version the board runs: the
+    // choice made last stands, and the flash ends with its image.
+    void the_firmware_chosen_last_stands()
+    {
+        const QByteArray running = image_of(100);
+        const QString first = write_firmware("fw20.bin", firmware_file(running));
+        const QString second = write_firmware("fw21.bin", firmware_file(image_of(90, 5)));
+        board->set_identity(k_prefix, k_new_identity);
+        make_comm(table_of({{"QV32F1 V2.0", first, ""}, {"QV32F1 V2.1", second, ""}}));
+        comm->device_on_changed(true);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->firmware, QStringList{"QV32F1 V2.0"}, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+
+        // The communication thread is busy while both choices are made.
+        QSemaphore entered;
+        QSemaphore go_on;
+        QVERIFY(QMetaObject::invokeMethod(
+            comm,
+            [&entered, &go_on]() {
+                entered.release();
+                go_on.tryAcquire(1, k_wait_ms);
+            },
+            Qt::QueuedConnection));
+        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        QVERIFY(comm->select_firmware("QV32F1 V2.1"));
+        QVERIFY(comm->select_firmware("QV32F1 V2.0"));
+        go_on.release();
+        // The board was sent to its boot loader by the first: one download.
+        QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).count("E1") == 1 && comm->is_idle()
+                                     && comm->is_link_established(),
+                                 k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(board->flash().left(100), running);
+        QVERIFY(!board->in_boot_loader());
+        QCOMPARE(probe->messages.size(), 0);
     }
 };
 
