@@ -6,7 +6,6 @@
 
 #include <QtTest>
 
-#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -19,6 +18,7 @@
 #include "support/comm/comm_drain.h"
 #include "support/comm/comm_probe.h"
 #include "support/comm/queue_rig.h"
+#include "support/comm/thread_hold.h"
 
 namespace {
 
@@ -871,19 +871,11 @@ private slots:
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
 
         // The communication thread is busy while both choices are made.
-        QSemaphore entered;
-        QSemaphore go_on;
-        QVERIFY(QMetaObject::invokeMethod(
-            comm,
-            [&entered, &go_on]() {
-                entered.release();
-                go_on.tryAcquire(1, k_wait_ms);
-            },
-            Qt::QueuedConnection));
-        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        CQvThreadHold held(k_wait_ms);
+        QVERIFY(held.hold(comm));
         QVERIFY(comm->select_firmware("QV32F1 V2.1"));
         QVERIFY(comm->select_firmware("QV32F1 V2.0"));
-        go_on.release();
+        held.release();
         // The board was sent to its boot loader by the first: one download.
         QTRY_VERIFY_WITH_TIMEOUT(request_names(board->requests()).count("E1") == 1 && comm->is_idle()
                                      && comm->is_link_established(),

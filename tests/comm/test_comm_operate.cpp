@@ -23,6 +23,7 @@
 #include "support/comm/comm_drain.h"
 #include "support/comm/comm_probe.h"
 #include "support/comm/queue_rig.h"
+#include "support/comm/thread_hold.h"
 #include "support/fake_driver_library.h"
 #include "support/wait_until.h"
 
@@ -1263,35 +1264,24 @@ private slots:
     {
         make_comm();
         link();
-        QSemaphore entered;
-        QSemaphore go_on[2];
-        const auto hold = [&](int n) {
-            QVERIFY(QMetaObject::invokeMethod(
-                comm,
-                [&entered, &go_on, n]() {
-                    entered.release();
-                    go_on[n].tryAcquire(1, k_wait_ms);
-                },
-                Qt::QueuedConnection));
-        };
-        hold(0);
-        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        CQvThreadHold held(k_wait_ms);
+        QVERIFY(held.hold(comm));
         // Held: the board goes and comes; its events wait in this order.
         board->unplug();
         board->plug();
         comm->device_on_changed(false);
         comm->device_on_changed(true);
-        hold(1);
+        QVERIFY(held.post(comm));
         comm->device_on_changed(false);
         comm->device_on_changed(true);
-        go_on[0].release();
+        held.release();
         // The first events were handled (the link closed the board and
         // opened it again); the board goes and comes once more before the
         // second ones are.
-        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        QVERIFY(held.reached());
         board->unplug();
         board->plug();
-        go_on[1].release();
+        held.release();
 
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QVERIFY(comm->is_link_established());
@@ -1395,16 +1385,8 @@ private slots:
         const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
         SGenerationsHeard heard;
         heard.comm = comm;
-        QSemaphore entered;
-        QSemaphore go_on;
-        QVERIFY(QMetaObject::invokeMethod(
-            comm,
-            [&entered, &go_on]() {
-                entered.release();
-                go_on.tryAcquire(1, k_wait_ms);
-            },
-            Qt::QueuedConnection));
-        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        CQvThreadHold held(k_wait_ms);
+        QVERIFY(held.hold(comm));
         SQvCommQueueParam *job = job_of({read_step(0x10, 1)}, probe.get());
         job->owner = &heard;
         job->end_handler = &SGenerationsHeard::on_end;
@@ -1415,7 +1397,7 @@ private slots:
             comm->set_chip_connected(false);
         else
             comm->reset();
-        go_on.release();
+        held.release();
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(heard.ends, QList<bool>{ok});
         QVERIFY(heard.named.first() != 0);

@@ -9,12 +9,12 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_register.h"
 #include "support/comm/comm_drain.h"
+#include "support/comm/thread_hold.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "support/wait_until.h"
 #include "widgets/switch_button.h"
 
 #include <QPushButton>
-#include <QSemaphore>
 #include <QtTest>
 
 namespace {
@@ -154,28 +154,17 @@ private slots:
             [&] { return fixture.board()->request_count() > requests && launch->comm->is_idle(); }));
         // The board goes; the communication thread hears of it, and is held
         // before it takes the link's answer.
-        QSemaphore entered;
-        QSemaphore go_on[2];
-        const auto hold = [&](int n) {
-            return QMetaObject::invokeMethod(
-                launch->comm,
-                [&entered, &go_on, n]() {
-                    entered.release();
-                    go_on[n].tryAcquire(1, 15000);
-                },
-                Qt::QueuedConnection);
-        };
-        QVERIFY(hold(0));
-        QVERIFY(entered.tryAcquire(1, 15000));
+        CQvThreadHold held(15000);
+        QVERIFY(held.hold(launch->comm));
         fixture.board()->unplug();
         emit launch->plug_detect->m_device_plug(false);
-        QVERIFY(hold(1));
-        go_on[0].release();
-        QVERIFY(entered.tryAcquire(1, 15000));
+        QVERIFY(held.post(launch->comm));
+        held.release();
+        QVERIFY(held.reached());
         // The window takes the Connect's end meanwhile.
         QVERIFY2(fixture.wait([&] { return fixture.log.has(QStringLiteral("0 Connected successfully.")); }),
                  qPrintable(fixture.log.lines().join(QLatin1Char('\n'))));
-        go_on[1].release();
+        held.release();
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(!launch->comm->is_link_established());
         QVERIFY(!launch->comm->is_chip_connected());
