@@ -12,6 +12,7 @@
 #include "comm/comm_operate.h"
 #include "core/convert.h"
 #include "core/pair_lines.h"
+#include "core/regular_file.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/line_edit.h"
 #include "widgets/push_button.h"
@@ -297,7 +298,9 @@ bool CQvBootLoaderMoudle::update_from_txt()
     QList<pair_addr_data> pairs;
     QString message;
     if (!read_pair_lines(path, &pairs, &message)) {
-        emit m_sig_print_log(message, k_red);
+        // A file without a line gives the reader nothing to say.
+        emit m_sig_print_log(
+            message.isEmpty() ? QStringLiteral("The file %1 holds no register pair.").arg(path) : message, k_red);
         return false;
     }
     return write_pairs(pairs);
@@ -513,7 +516,7 @@ bool CQvBootLoaderMoudle::build_app_items(const QString &source, QMap<int, QVari
     return true;
 }
 
-void CQvBootLoaderMoudle::save_app_header(const QByteArray &bytes)
+void CQvBootLoaderMoudle::save_app_header(const QString &source_kind, const QByteArray &bytes)
 {
     // An exporter without names: its array is _para_data.
     CQvBinHeaderExport exporter(QString(), QString(), 0, 0);
@@ -522,8 +525,8 @@ void CQvBootLoaderMoudle::save_app_header(const QByteArray &bytes)
             emit m_sig_print_log(exporter.message, k_red);
         return;
     }
-    emit m_sig_print_log(
-        QStringLiteral("Transformed bin file to header file sucessfuly: %1").arg(m_transform_save_path), k_black);
+    emit m_sig_print_log(QStringLiteral("Transformed %1 file to header file sucessfuly: %2").arg(source_kind, m_transform_save_path),
+                         k_black);
 }
 
 void CQvBootLoaderMoudle::hex_to_bin(const QString &source)
@@ -553,7 +556,7 @@ void CQvBootLoaderMoudle::hex_to_header(const QString &source)
             emit m_sig_print_log(bin.message, k_red);
         return;
     }
-    save_app_header(item);
+    save_app_header(QStringLiteral("hex"), item);
 }
 
 void CQvBootLoaderMoudle::bin_to_header(const QString &source)
@@ -573,7 +576,7 @@ void CQvBootLoaderMoudle::bin_to_header(const QString &source)
         emit m_sig_print_log(bin.message, k_red);
         return;
     }
-    save_app_header(bytes);
+    save_app_header(QStringLiteral("bin"), bytes);
 }
 
 // ---------------------------------------------------------------- text files
@@ -581,20 +584,26 @@ void CQvBootLoaderMoudle::bin_to_header(const QString &source)
 bool CQvBootLoaderMoudle::read_word_lines(const QString &path, QList<quint32> *words)
 {
     const QRegularExpression pattern(QStringLiteral("^[0-9a-fA-F]{8}$"));
-    if (!QFileInfo::exists(path))
-        emit m_sig_print_log(QStringLiteral("FileNotFoundError: No such file or directory"), k_red);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        emit m_sig_print_log(QStringLiteral("Open the file %1 error").arg(path), k_red);
+    QByteArray text;
+    SQvFileReadFailure failure;
+    if (qv_read_regular_file(path, g_text_file_max_bytes, &text, &failure) != EQvFileRead::Read) {
+        if (failure.result == EQvFileRead::Missing)
+            emit m_sig_print_log(QStringLiteral("FileNotFoundError: No such file or directory"), k_red);
+        emit m_sig_print_log(qv_file_read_text(path, failure, QStringLiteral("Open the file %1 error").arg(path)),
+                             k_red);
         return false;
     }
+    // Read as text: a carriage return counts nowhere.
+    text.replace('\r', QByteArray());
     QList<quint32> read;
     int line_number = 0;
-    while (!file.atEnd()) {
-        QString line = QString::fromUtf8(file.readLine());
+    for (int start = 0; start < text.size();) {
+        int end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        const QString line = QString::fromUtf8(text.constData() + start, end - start);
+        start = end + 1;
         ++line_number;
-        if (line.endsWith(QLatin1Char('\n')))
-            line.chop(1);
         if (!pattern.match(line).hasMatch()) {
             emit m_sig_print_log(QStringLiteral("The data format is abnormal. LINE:%1").arg(line_number), k_red);
             return false;
@@ -612,13 +621,15 @@ bool CQvBootLoaderMoudle::read_pair_lines(const QString &path, QList<pair_addr_d
         pairs->clear();
     if (message != nullptr)
         message->clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QByteArray text;
+    SQvFileReadFailure failure;
+    if (qv_read_regular_file(path, g_text_file_max_bytes, &text, &failure) != EQvFileRead::Read) {
         if (message != nullptr)
-            *message = QStringLiteral("Open the file %1 error").arg(path);
+            *message = qv_file_read_text(path, failure, QStringLiteral("Open the file %1 error").arg(path));
         return false;
     }
-    const QByteArray text = file.readAll();
+    // Read as text: a carriage return counts nowhere.
+    text.replace('\r', QByteArray());
     // Every line holds a pair: no header is skipped, and an empty or
     // comment-only line is malformed.
     SQvPairLineOptions options;

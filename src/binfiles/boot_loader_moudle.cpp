@@ -5,6 +5,7 @@
 #include "comm/job_owner.h"
 #include "core/global_function.h"
 #include "core/path_util.h"
+#include "core/regular_file.h"
 #include "core/xml_operate.h"
 #include "registers/module_generator.h"
 #include "widgets/control_signal.h"
@@ -131,7 +132,7 @@ void CQvBootLoaderMoudle::create_layout()
         if (!found) {
             failure = QStringLiteral("Missing configuration file in \"%1\": not found.").arg(info.absoluteFilePath());
             log(failure, EQvLogType::Error);
-        } else if (!file.open(QIODevice::ReadOnly)) {
+        } else if (!qv_open_regular_file(file)) {
             failure = QStringLiteral("Missing configuration file in \"%1\".").arg(info.absoluteFilePath());
             log(failure, EQvLogType::Error);
         } else {

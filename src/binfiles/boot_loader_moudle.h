@@ -405,8 +405,9 @@ private:
     // adapter map or the container refuses the values.
     bool build_app_items(const QString &source, QMap<int, QVariantMap> *items);
     // Bytes of a container file as a C header (application form) at the
-    // save path of the transform, with its line in the pane.
-    void save_app_header(const QByteArray &bytes);
+    // save path of the transform, with its line in the pane, which names
+    // the kind of the source ("hex" or "bin").
+    void save_app_header(const QString &source_kind, const QByteArray &bytes);
     quint32 boot_check_base() const;
     // The file the update tool acts on; false without the tool or a file.
     bool update_file_path(QString *path) const;

@@ -1,9 +1,10 @@
 #include "core/file_check.h"
 
+#include "core/regular_file.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -13,11 +14,11 @@ constexpr qint64 k_md5_chunk = 10240;
 QString get_file_md5(const QString &path)
 {
     QFile file(path);
+    if (!qv_open_regular_file(file))
+        return QString();
     // The size is taken first: at most that many bytes are read, so a file
     // that grows meanwhile does not keep the loop going.
-    qint64 expected = QFileInfo(path).size();
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
+    qint64 expected = file.size();
     QCryptographicHash hash(QCryptographicHash::Md5);
     QByteArray chunk;
     while (expected > 0) {
@@ -27,6 +28,9 @@ QString get_file_md5(const QString &path)
         hash.addData(chunk);
         expected -= chunk.size();
     }
+    // A file cut or grown meanwhile was not read whole: its digest is none.
+    if (expected != 0 || file.error() != QFileDevice::NoError || !file.read(1).isEmpty())
+        return QString();
     file.close();
     return QString::fromLatin1(hash.result().toHex());
 }

@@ -6,7 +6,9 @@
 #include <QStringList>
 
 // MD5 digest of a file as 32 lower-case hexadecimal characters; the empty
-// text when the file cannot be opened. The file is read in chunks.
+// text when the file is no regular file (a pipe, a device, a folder),
+// cannot be opened or was not read whole (cut or grown meanwhile). The
+// file is read in chunks.
 QString get_file_md5(const QString &path);
 
 // MD5 digest of bytes already read, in the same form.

@@ -7,23 +7,209 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool qv_open_regular_file(QFile &file)
+namespace {
+
+// Largest piece handed to one read (the system takes less than 2 GiB at a
+// time anyway).
+constexpr qint64 k_read_piece = qint64(1) << 30;
+// How a file that tells no size (a file of the system's own) grows in
+// memory while it is read.
+constexpr qint64 k_unsized_piece = qint64(1) << 16;
+
+EQvFileRead failed(SQvFileReadFailure &failure, EQvFileRead result, int error = 0)
 {
-    const QByteArray name = QFile::encodeName(file.fileName());
+    failure.result = result;
+    failure.error = error;
+    return result;
+}
+
+EQvFileRead not_opened(SQvFileReadFailure &failure, int error)
+{
+    return failed(failure, error == ENOENT || error == ENOTDIR ? EQvFileRead::Missing : EQvFileRead::CannotOpen,
+                  error);
+}
+
+// Opens name for reading when it is a regular file: *fd and *status (what
+// the open file is) on Read. A look at the name comes first, so that a
+// device is not opened at all (opening a serial line may reset the board
+// behind it); the status of the open file then tells what was opened, had
+// the name changed meanwhile. Without waiting: a pipe would hold the open
+// until a writer comes, a file under a lease until its holder lets go.
+EQvFileRead open_regular(const QByteArray &name, int *fd, struct stat *status, SQvFileReadFailure &failure)
+{
+    *fd = -1;
     if (name.isEmpty())
-        return false;
-    int fd = -1;
+        return failed(failure, EQvFileRead::Missing, ENOENT);
+    if (::stat(name.constData(), status) != 0)
+        return not_opened(failure, errno);
+    if (!S_ISREG(status->st_mode))
+        return failed(failure, EQvFileRead::NotRegular);
+    int opened = -1;
     do {
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
+        opened = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0)
+        return not_opened(failure, errno);
+    if (::fstat(opened, status) != 0) {
+        const int error = errno;
+        ::close(opened);
+        return failed(failure, EQvFileRead::CannotOpen, error);
+    }
+    if (!S_ISREG(status->st_mode)) {
+        ::close(opened);
+        return failed(failure, EQvFileRead::NotRegular);
+    }
+    *fd = opened;
+    return EQvFileRead::Read;
+}
+
+// Reads into bytes from offset `done` until the file ends or bytes is
+// full; false with *error on a failed read.
+bool read_into(int fd, QByteArray &bytes, qint64 &done, int *error)
+{
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(qMin(bytes.size() - done, k_read_piece)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = errno;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        done += n;
+    }
+    return true;
+}
+
+bool same_time(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByteArray *bytes,
+                           SQvFileReadFailure &failure)
+{
+    const auto too_large = [&](qint64 size) {
+        failure.size = size;
+        failure.limit = limit;
+        return failed(failure, EQvFileRead::TooLarge);
+    };
+    if (start.st_size > limit)
+        return too_large(start.st_size);
+    QByteArray read;
+    qint64 done = 0;
+    int error = 0;
+    if (start.st_size > 0) {
+        // As large as the file says; one more byte read tells the end.
+        read = QByteArray(int(start.st_size), Qt::Uninitialized);
+        if (!read_into(fd, read, done, &error))
+            return failed(failure, EQvFileRead::NotWhole, error);
+        if (done < read.size())
+            return failed(failure, EQvFileRead::NotWhole);  // cut meanwhile
+        char more = 0;
+        ssize_t n = -1;
+        do {
+            n = ::read(fd, &more, 1);
+        } while (n < 0 && errno == EINTR);
+        if (n != 0)
+            return failed(failure, EQvFileRead::NotWhole, n < 0 ? errno : 0);  // grew meanwhile
+    } else {
+        // No size told (or an empty file): to the end, in pieces.
+        for (;;) {
+            const qint64 room = qMin(limit + 1, done + k_unsized_piece);
+            if (room <= done)
+                return too_large(done);
+            read.resize(int(room));
+            const qint64 before = done;
+            if (!read_into(fd, read, done, &error))
+                return failed(failure, EQvFileRead::NotWhole, error);
+            if (done > limit)
+                return too_large(done);
+            if (done < read.size() || done == before)
+                break;
+        }
+        read.resize(int(done));
+    }
+    // A file written meanwhile (also in place, at the same size) was not
+    // read as one file.
+    struct stat end
+    {
+    };
+    if (::fstat(fd, &end) != 0)
+        return failed(failure, EQvFileRead::NotWhole, errno);
+    const bool told_size = start.st_size > 0 || end.st_size > 0;
+    if (end.st_size != start.st_size || (told_size && end.st_size != done) || !same_time(end.st_mtim, start.st_mtim))
+        return failed(failure, EQvFileRead::NotWhole);
+    *bytes = std::move(read);
+    return EQvFileRead::Read;
+}
+
+}  // namespace
+
+EQvFileRead qv_read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, SQvFileReadFailure *failure)
+{
+    SQvFileReadFailure ignored;
+    SQvFileReadFailure &told = failure != nullptr ? *failure : ignored;
+    told = SQvFileReadFailure();
+    int fd = -1;
     struct stat status
     {
     };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    const EQvFileRead opened = open_regular(QFile::encodeName(path), &fd, &status, told);
+    if (opened != EQvFileRead::Read)
+        return opened;
+    const EQvFileRead result = read_open_file(fd, status, qBound<qint64>(0, limit, g_file_read_max_bytes), bytes, told);
+    ::close(fd);
+    return result;
+}
+
+QString qv_file_read_text(const QString &path, const SQvFileReadFailure &failure, const QString &cannot_open_text)
+{
+    switch (failure.result) {
+    case EQvFileRead::TooLarge:
+        return QStringLiteral("File %1 is too large: %2 bytes, at most %3 bytes are read.")
+            .arg(path)
+            .arg(failure.size)
+            .arg(failure.limit);
+    case EQvFileRead::NotWhole:
+        return failure.error != 0
+                   ? QStringLiteral("File %1 could not be read whole: %2.").arg(path, qt_error_string(failure.error))
+                   : QStringLiteral("File %1 changed while it was read: it was not read whole.").arg(path);
+    default: return cannot_open_text;
+    }
+}
+
+EQvFileRead qv_read_open_file(QFile &file, qint64 limit, QByteArray *bytes, SQvFileReadFailure *failure)
+{
+    SQvFileReadFailure ignored;
+    SQvFileReadFailure &told = failure != nullptr ? *failure : ignored;
+    told = SQvFileReadFailure();
+    const int fd = file.handle();
+    struct stat status
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return failed(told, EQvFileRead::NotRegular);
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return failed(told, EQvFileRead::NotWhole, errno);
+    return read_open_file(fd, status, qBound<qint64>(0, limit, g_file_read_max_bytes), bytes, told);
+}
+
+bool qv_open_regular_file(QFile &file, SQvFileReadFailure *failure)
+{
+    SQvFileReadFailure ignored;
+    SQvFileReadFailure &told = failure != nullptr ? *failure : ignored;
+    told = SQvFileReadFailure();
+    int fd = -1;
+    struct stat status
+    {
+    };
+    if (open_regular(QFile::encodeName(file.fileName()), &fd, &status, told) != EQvFileRead::Read)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
+        failed(told, EQvFileRead::CannotOpen, EIO);
         return false;
     }
     return true;

@@ -1,13 +1,76 @@
 #ifndef QV_CORE_REGULAR_FILE_H
 #define QV_CORE_REGULAR_FILE_H
 
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
 class QFile;
 
+// The one way in for a file that the engineer names: a file picked in a
+// dialog, typed in a field or listed in a layout is opened only as a
+// regular file (also at the end of its links), and without waiting. A
+// named pipe would hold the caller until another program opens its other
+// end, a device could give bytes without end or act on being opened, a
+// folder or a socket has no bytes to read: these are refused at once.
+
+// How the read of a whole file ended.
+enum class EQvFileRead {
+    Read,
+    // No file has the name.
+    Missing,
+    // A folder, a named pipe, a device or a socket: refused, nothing read.
+    NotRegular,
+    // The file is there but could not be opened (no access, a lease that
+    // another program holds, ...): the system's error number tells.
+    CannotOpen,
+    // The file holds more than the reader takes: nothing is read.
+    TooLarge,
+    // The file was not read whole: it was cut or grew while it was read,
+    // or a read failed.
+    NotWhole,
+};
+
+// What a read that failed met.
+struct SQvFileReadFailure
+{
+    EQvFileRead result = EQvFileRead::Read;
+    // The system's error number (CannotOpen, and a NotWhole of a failed
+    // read; 0 otherwise).
+    int error = 0;
+    // TooLarge: the size met and the bound.
+    qint64 size = 0;
+    qint64 limit = 0;
+};
+
+// The most that any reader takes in one piece of memory.
+constexpr qint64 g_file_read_max_bytes = qint64(1) << 30;
+// The largest text file that the engineer names (register pairs, scripts,
+// words) that is read: far beyond any chip's registers or script.
+constexpr qint64 g_text_file_max_bytes = qint64(64) << 20;
+
+// Reads the regular file at path whole into *bytes, at most limit bytes
+// (g_file_read_max_bytes at most): Read, or why not, with *bytes left as
+// it was. failure, when given, gets the details.
+EQvFileRead qv_read_regular_file(const QString &path, qint64 limit, QByteArray *bytes,
+                                 SQvFileReadFailure *failure = nullptr);
+
+// A reader's message for a read that failed: the reader's own text for a
+// file that cannot be opened at all (missing, no regular file, no access),
+// and for a file too large or not read whole a text that says so:
+//   "File %1 is too large: %2 bytes, at most %3 bytes are read."
+//   "File %1 changed while it was read: it was not read whole."
+QString qv_file_read_text(const QString &path, const SQvFileReadFailure &failure, const QString &cannot_open_text);
+
 // Opens the file named by file.fileName() for reading when it is a regular
-// file (also at the end of links), without waiting: a pipe would hold the
-// caller until something writes it, and a device could give bytes without
-// end. False, with nothing open, for anything else or a file that cannot
-// be read.
-bool qv_open_regular_file(QFile &file);
+// file, as qv_read_regular_file does, for a reader that takes the file in
+// pieces. False, with nothing open, for anything else or a file that
+// cannot be opened; failure, when given, tells which.
+bool qv_open_regular_file(QFile &file, SQvFileReadFailure *failure = nullptr);
+
+// Reads a file that qv_open_regular_file opened whole, from its start, as
+// qv_read_regular_file does: for a reader that also asks the open file
+// something (which file it is).
+EQvFileRead qv_read_open_file(QFile &file, qint64 limit, QByteArray *bytes, SQvFileReadFailure *failure = nullptr);
 
 #endif

@@ -269,12 +269,18 @@ bool lock_records(int fd)
 
 // Takes the file for this saver alone. Savers in place take turns, so that
 // two of them leave one whole file; a lock that another program keeps (a
-// flock or a record lock) is waited for a bounded time only (EWOULDBLOCK
-// then).
-bool lock_for_writing(int fd, int *error)
+// flock or a record lock) is waited for a bounded time only, together with
+// the time the save has waited before (*waited_ms, which grows by this
+// wait; EWOULDBLOCK then).
+bool lock_for_writing(int fd, qint64 *waited_ms, int *error)
 {
     QElapsedTimer waited;
     waited.start();
+    const qint64 before = *waited_ms;
+    const auto waited_out = [&] {
+        *waited_ms = before + waited.elapsed();
+        return *waited_ms >= k_lock_wait_ms;
+    };
     unsigned long pause_ms = 1;
     bool flocked = false;
     for (;;) {
@@ -287,10 +293,33 @@ bool lock_for_writing(int fd, int *error)
         }
         if (flocked && lock_records(fd))
             return true;
-        if (waited.elapsed() >= k_lock_wait_ms) {
+        if (waited_out()) {
             *error = EWOULDBLOCK;
             return false;
         }
+        QThread::msleep(pause_ms);
+        pause_ms = qMin<unsigned long>(pause_ms * 2, 50);
+    }
+}
+
+// Opens the regular file at name for writing without waiting for a reader
+// (a pipe put there meanwhile is told by its status). A lease that another
+// program holds on the file makes the open fail at once while the holder
+// is asked to let go: it is tried again for the time a lock is waited for
+// (*waited_ms gets the time waited), then refused as a lock (EWOULDBLOCK).
+int open_for_writing(const QByteArray &name, qint64 *waited_ms, int *error)
+{
+    QElapsedTimer waited;
+    waited.start();
+    unsigned long pause_ms = 1;
+    for (;;) {
+        const int fd = open_file(name, O_WRONLY | O_NONBLOCK);
+        *waited_ms = waited.elapsed();
+        if (fd >= 0)
+            return fd;
+        *error = errno;
+        if (*error != EWOULDBLOCK || *waited_ms >= k_lock_wait_ms)
+            return -1;
         QThread::msleep(pause_ms);
         pause_ms = qMin<unsigned long>(pause_ms * 2, 50);
     }
@@ -300,10 +329,10 @@ bool lock_for_writing(int fd, int *error)
 // the name stands for: one that lost its name (moved away or deleted, a
 // folder or another file in its place) would take the bytes where nobody
 // sees them.
-SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
+SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes, qint64 *waited_ms)
 {
     int error = 0;
-    if (!lock_for_writing(fd, &error))
+    if (!lock_for_writing(fd, waited_ms, &error))
         return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
     struct stat now
     {
@@ -359,9 +388,11 @@ SOutcome save(const QString &path, const QByteArray &bytes)
     // Only a file this user may write is saved; the file stays open for a
     // save in place. What was opened is what the name stood for when it was
     // looked at (a regular file): its owner, mode and names count.
-    const int fd = open_file(name, O_WRONLY | O_NONBLOCK);
+    // A lease and a lock share one bounded wait.
+    qint64 waited_ms = 0;
+    const int fd = open_for_writing(name, &waited_ms, &error);
     if (fd < 0)
-        return failed(Result::CannotReplace, errno);
+        return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
     const bool known = ::fstat(fd, &old) == 0;
     if (!known || !S_ISREG(old.st_mode)) {
         const int failure = known ? EINVAL : errno;
@@ -373,7 +404,7 @@ SOutcome save(const QString &path, const QByteArray &bytes)
     if (replaceable)
         outcome = write_and_replace(name, &old, bytes, &replaceable);
     if (!replaceable)
-        outcome = write_in_place(name, fd, bytes);
+        outcome = write_in_place(name, fd, bytes, &waited_ms);
     close_file(fd);
     return outcome;
 }

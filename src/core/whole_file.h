@@ -28,10 +28,11 @@
 // A save in place writes only while the name still stands for the file it
 // opened: a file that lost its name meanwhile (moved away or deleted, a
 // folder or another file in its place, also after a replacing copy could
-// not take the name) is not written (CannotReplace). It waits for a lock
-// that another program keeps on the file (flock, or a record lock of any
-// part of it, fcntl) a few seconds at most, then
-// refuses (CannotWrite, EWOULDBLOCK). A write past the process's file-size
+// not take the name) is not written (CannotReplace). A save waits for a
+// lock that another program keeps on the file (flock, or a record lock of
+// any part of it, fcntl) or a lease it holds (fcntl F_SETLEASE, broken by
+// an open for writing) a few seconds at most in all, then refuses
+// (CannotWrite, EWOULDBLOCK). A write past the process's file-size
 // limit fails (CannotWrite, EFBIG); it does not end the program.
 
 enum class EQvWholeFileResult {

@@ -11,6 +11,7 @@
 
 #include "core/global_consts.h"
 #include "core/path_util.h"
+#include "core/regular_file.h"
 #include "core/whole_file.h"
 #include "core/xml_text.h"
 
@@ -52,13 +53,12 @@ bool CQvXmlOperate::load_xml()
         qDebug().noquote() << "xmlpath is empty!";
         return false;
     }
-    QFile file(qv_local_path(xml_path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << QStringLiteral("open %1 failed!").arg(xml_path);
+    QByteArray bytes;
+    SQvFileReadFailure failure;
+    if (qv_read_regular_file(qv_local_path(xml_path), g_text_file_max_bytes, &bytes, &failure) != EQvFileRead::Read) {
+        qDebug().noquote() << qv_file_read_text(xml_path, failure, QStringLiteral("open %1 failed!").arg(xml_path));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     return load_bytes(bytes);
 }
 

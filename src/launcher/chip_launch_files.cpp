@@ -10,6 +10,7 @@
 #include "core/global_function.h"
 #include "core/pair_lines.h"
 #include "core/pair_text_builder.h"
+#include "core/regular_file.h"
 #include "core/whole_file.h"
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
@@ -17,7 +18,6 @@
 #include "registers/register_bar.h"
 #include "widgets/dialog_seam.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -251,13 +251,12 @@ bool CQvChipLaunch::parse_reg_txt(const QString &path, QList<pair_addr_data> &pa
 {
     // Read as bytes: text mode would drop a lone "\r" and join the lines it
     // ends; the reader takes every line end itself.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Open the file %0 error").arg(path);
+    QByteArray text;
+    SQvFileReadFailure failure;
+    if (qv_read_regular_file(path, g_text_file_max_bytes, &text, &failure) != EQvFileRead::Read) {
+        error = qv_file_read_text(path, failure, QStringLiteral("Open the file %0 error").arg(path));
         return false;
     }
-    const QByteArray text = file.readAll();
-    file.close();
     SQvPairLineOptions options;
     options.symbol_pattern = txt_symbol_pattern;
     options.number_pattern = txt_number_pattern;

@@ -1,7 +1,6 @@
 #include "pages/dsp_map_module.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,6 +21,7 @@
 #include "comm/job_owner.h"
 #include "core/convert.h"
 #include "core/global_function.h"
+#include "core/regular_file.h"
 #include "core/whole_file.h"
 #include "pages/dsp_panel_item.h"
 #include "widgets/dialog_seam.h"
@@ -951,13 +951,13 @@ void CQvDspMapModule::on_test_load_data_ram_clicked()
         log(QStringLiteral("Cancel load dsp map"), EQvLogType::Info);
         return;
     }
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        log(QStringLiteral("Read dsp map bin file %1 error!").arg(name), EQvLogType::Error);
+    QByteArray bytes;
+    SQvFileReadFailure failure;
+    if (qv_read_regular_file(name, CQvDspMemoryFile::k_max_map_file_bytes, &bytes, &failure) != EQvFileRead::Read) {
+        log(qv_file_read_text(name, failure, QStringLiteral("Read dsp map bin file %1 error!").arg(name)),
+            EQvLogType::Error);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     QList<quint32> words;
     switch (CQvDspMemoryFile::load_words(bytes, m_trailer_fn, &words)) {
     case CQvDspMemoryFile::ELoad::Empty: return;

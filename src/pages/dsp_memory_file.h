@@ -34,6 +34,9 @@ public:
 
     // First DSP address of RAM.
     static constexpr quint32 k_ram_start = 0x8000;
+    // The largest map file that is read: millions of words, far beyond any
+    // DSP's RAM.
+    static constexpr qint64 k_max_map_file_bytes = qint64(64) << 20;
 
     static QByteArray dump_bin(const QList<quint32> &words);
     // start: the DSP address of the first word. The byte offset is

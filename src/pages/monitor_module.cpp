@@ -5,6 +5,7 @@
 #include "core/formula.h"
 #include "core/global_function.h"
 #include "core/path_util.h"
+#include "core/regular_file.h"
 #include "core/xml_operate.h"
 #include "widgets/check_box.h"
 #include "widgets/combo_box.h"
@@ -14,7 +15,6 @@
 #include "widgets/spin_box_rules.h"
 
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -293,12 +293,11 @@ void CQvMonitorModule::create_xml(const QString &layout_path)
 void CQvMonitorModule::build_page(const QString &layout_path, const QString &digest)
 {
     // The digest is compared on the very bytes that are then parsed.
-    QFile file(qv_local_path(layout_path));
-    if (layout_path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (layout_path.isEmpty()
+        || qv_read_regular_file(qv_local_path(layout_path), g_text_file_max_bytes, &bytes) != EQvFileRead::Read) {
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     if (!digest.isEmpty() && get_bytes_md5(bytes) != digest) {
         return;
     }

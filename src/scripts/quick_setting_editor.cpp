@@ -291,15 +291,22 @@ void CQvQuickSetting::load_file()
     // A file that cannot be read opens no tab: a tab under its name would
     // hold the help text, and a later save would write that over the file.
     QFile source(path);
-    if (!qv_open_regular_file(source)) {
-        CQvDialogSeam::critical(this, k_error_title, QStringLiteral("Open the file %1 error").arg(path),
+    SQvFileReadFailure failure;
+    QByteArray bytes;
+    SQvFileIdentity identity;
+    if (qv_open_regular_file(source, &failure)) {
+        identity = SQvFileIdentity::of_descriptor(source.handle());
+        qv_read_open_file(source, g_text_file_max_bytes, &bytes, &failure);
+        source.close();
+    }
+    if (failure.result != EQvFileRead::Read) {
+        CQvDialogSeam::critical(this, k_error_title,
+                                qv_file_read_text(path, failure, QStringLiteral("Open the file %1 error").arg(path)),
                                 QMessageBox::Ok);
         return;
     }
     SQvScriptFormat format;
-    const SQvFileIdentity identity = SQvFileIdentity::of_descriptor(source.handle());
-    const QString text = qv_script_decode_file(source.readAll(), &format);
-    source.close();
+    const QString text = qv_script_decode_file(bytes, &format);
 
     bool is_new = false;
     SQvScriptFile *file = open_script_tab(path, &is_new);

@@ -141,11 +141,16 @@ void CQvSerial::btn_open_file_on_clicked()
     m_file_path->setText(path);
     // Only a regular file: a pipe would hold the window until something
     // writes it.
-    QFile file(path);
-    if (!qv_open_regular_file(file))
+    QByteArray bytes;
+    SQvFileReadFailure failure;
+    if (qv_read_regular_file(path, g_text_file_max_bytes, &bytes, &failure) != EQvFileRead::Read) {
+        // The input stays as it was; the output says why.
+        qv_append_plain_text(
+            m_output, qv_file_read_text(path, failure, QStringLiteral("Open the file %1 error").arg(path)),
+            k_refused_colour);
         return;
-    const QString text = qv_script_decode(file.readAll());
-    file.close();
+    }
+    const QString text = qv_script_decode(bytes);
     m_input->clear();
     m_input->setPlainText(text);
 }

@@ -7,10 +7,14 @@
 #include "binfiles/formats/bin_bytes.h"
 #include "binfiles/formats/bin_file.h"
 #include "binfiles/formats/bin_header_export.h"
+#include "binfiles/formats/hex_file.h"
 #include "binfiles/formats/soc_app_bin.h"
+#include "core/regular_file.h"
+#include "support/idle_pipe.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -170,6 +174,8 @@ private slots:
     void transforms();
     void transform_failures_data();
     void transform_failures();
+    void sources_that_are_no_file_data();
+    void sources_that_are_no_file();
     void empty_sources_data();
     void empty_sources();
     void hex_images_data();
@@ -389,6 +395,10 @@ void TestBootLoaderFiles::update_refusals_data()
         << "regs.txt" << QByteArray("0x10 0x2G\n") << true << false << false
         << "The valid data segment contains invaild symbol.  LINE:1, INFO:0x10 0x2G"
         << "red";
+    // A file without a line is said as such, not as an empty red line.
+    QTest::newRow("pair file without a pair") << "regs.txt" << QByteArray() << true << false << false
+                                              << "The file <path> holds no register pair."
+                                              << "red";
     QTest::newRow("missing hex file") << "gone.hex" << QByteArray() << true << false << false
                                       << "FileNotFoundError: No such file or directory"
                                       << "red";
@@ -417,6 +427,7 @@ void TestBootLoaderFiles::update_refusals()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = name.startsWith("gone") ? dir.filePath(name) : write_file(dir.filePath(name), content);
+    line.replace("<path>", path);
     SBootBench bench;
     QVERIFY(bench.link());
     CTestBootPage *page = bench.make_page();
@@ -691,8 +702,11 @@ void TestBootLoaderFiles::transforms()
     } else {
         QCOMPARE(file_bytes(target_path), header_text(target_path, bin));
         QVERIFY(file_bytes(target_path).contains("_para_data"));
+        // The line names the kind of file the header was made of.
         QCOMPARE(pane_log(spy).constLast(),
-                 qMakePair("Transformed bin file to header file sucessfuly: " + target_path, QString("black")));
+                 qMakePair(QString("Transformed %1 file to header file sucessfuly: %2")
+                               .arg(hex_source ? "hex" : "bin", target_path),
+                           QString("black")));
     }
 }
 
@@ -751,6 +765,87 @@ void TestBootLoaderFiles::transform_failures()
     if (!target_path.isEmpty())
         QVERIFY(!QFile::exists(target_path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{source});
+}
+
+void TestBootLoaderFiles::sources_that_are_no_file_data()
+{
+    QTest::addColumn<QString>("tool");    // "update" or a transform's target
+    QTest::addColumn<QString>("source");  // its name says its kind
+    QTest::addColumn<QString>("kind");    // "pipe" or "large"
+    QTest::addColumn<QString>("line");    // <path> stands for the source
+    const QString hex_open = "Load hex file <path> failed";
+    const QString hex_large =
+        QString("File <path> is too large: 3221225472 bytes, at most %1 bytes are read.").arg(g_hex_max_file_bytes);
+    QTest::newRow("update from a hex pipe") << "update" << "fw.hex" << "pipe" << hex_open;
+    QTest::newRow("update from a bin pipe") << "update" << "fw.bin" << "pipe" << "Read bin file <path> error!";
+    QTest::newRow("update from a pair pipe") << "update" << "regs.txt" << "pipe" << "Open the file <path> error";
+    QTest::newRow("hex pipe to bin") << "out.bin" << "app_v1.0.0.hex" << "pipe" << hex_open;
+    QTest::newRow("hex pipe to header") << "out.h" << "app_v1.0.0.hex" << "pipe" << hex_open;
+    QTest::newRow("bin pipe to header") << "out.h" << "app_v1.0.0.bin" << "pipe"
+                                        << "[Error]: Failed to load bin file ";
+    QTest::newRow("update from a hex file over 2 GB") << "update" << "fw.hex" << "large" << hex_large;
+    QTest::newRow("update from a bin file over 2 GB")
+        << "update" << "fw.bin" << "large"
+        << QString("Bin file <path> is too large: 3221225472 bytes, a bin file may hold at most %1 bytes.")
+               .arg(g_bin_max_file_bytes);
+    QTest::newRow("update from a pair file over 2 GB")
+        << "update" << "regs.txt" << "large"
+        << QString("File <path> is too large: 3221225472 bytes, at most %1 bytes are read.")
+               .arg(g_text_file_max_bytes);
+    QTest::newRow("hex file over 2 GB to bin") << "out.bin" << "app_v1.0.0.hex" << "large" << hex_large;
+    QTest::newRow("hex file over 2 GB to header") << "out.h" << "app_v1.0.0.hex" << "large" << hex_large;
+    QTest::newRow("bin file over 2 GB to header") << "out.h" << "app_v1.0.0.bin" << "large"
+                                                  << "[Error]: Failed to load bin file ";
+}
+
+// A source that is a named pipe nobody writes, or a file over 2 GB (which
+// Qt reads as no byte and no error), is refused at once with a red line:
+// nothing reaches the chip and nothing is saved. A tool that waits for the
+// pipe is let go once the bound is out, and then reads an empty file.
+void TestBootLoaderFiles::sources_that_are_no_file()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, source);
+    QFETCH(QString, kind);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(source);
+    const QString target = tool == "update" ? QString() : dir.filePath(tool);
+    std::unique_ptr<CQvIdlePipe> idle;
+    if (kind == "pipe") {
+        idle = std::make_unique<CQvIdlePipe>(path, 10000);
+        QVERIFY(idle->made());
+    } else {
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64(3) << 30));
+    }
+    line.replace("<path>", path);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    free_start(page, 0);
+    const bool update = tool == "update";
+    QVERIFY(update ? page->select_file("cmb_configuraion_files", "btn_update_configuraion_file", path)
+                   : page->select_file("cmb_transform_files", "btn_transform_file", path));
+    SQvSeamScript seam;
+    seam.answers = {target};
+    seam.install();
+    QSignalSpy spy(page, &CQvBootLoaderMoudle::m_sig_print_log);
+    QElapsedTimer timer;
+    timer.start();
+    page->m_buttons.value(update ? "btn_update_configuraion_file" : "btn_transform_file")->click();
+    const qint64 took = timer.elapsed();
+    if (idle)
+        idle->done();
+    QVERIFY2(took < 5000, qPrintable(QString("waited %1 ms").arg(took)));
+    const QList<QPair<QString, QString>> lines = pane_log(spy);
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.constLast(), qMakePair(line, QString("red")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList{source});
+    QVERIFY(bench.drain());
+    QVERIFY(board_writes(bench.board, k_fkey).isEmpty());
+    QVERIFY(board_writes(bench.board, k_fcmd).isEmpty());
 }
 
 void TestBootLoaderFiles::empty_sources_data()

@@ -18,6 +18,8 @@
 
 #include <grp.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,6 +56,8 @@ private slots:
     void a_file_size_limit_ends_no_save();
     void a_lock_another_program_keeps_data();
     void a_lock_another_program_keeps();
+    void a_lease_another_program_holds_data();
+    void a_lease_another_program_holds();
     void a_name_taken_during_the_save_data();
     void a_name_taken_during_the_save();
 };
@@ -548,6 +552,94 @@ void CTestWholeFile::a_lock_another_program_keeps()
     QCOMPARE(result, EQvWholeFileResult::CannotWrite);
     QCOMPARE(error, EWOULDBLOCK);
     QVERIFY2(took >= 1000, qPrintable(QString::number(took)));
+    QCOMPARE(read(path), earlier);
+    QCOMPARE(qv_whole_file_write_text(QStringLiteral("out.bin"), error),
+             QStringLiteral("Cannot write out.bin: another program keeps the file locked."));
+}
+
+void CTestWholeFile::a_lease_another_program_holds_data()
+{
+    QTest::addColumn<bool>("two_names");  // saved in place, else by a new copy
+    QTest::addColumn<bool>("let_go");     // when the holder is asked to
+    QTest::newRow("one name, held for the whole wait") << false << false;
+    QTest::newRow("one name, let go when asked") << false << true;
+    QTest::newRow("two names, held for the whole wait") << true << false;
+    QTest::newRow("two names, let go when asked") << true << true;
+}
+
+// Another program holds a lease on the file: the save's opening asks it to
+// let go and fails at once while it holds on. The save waits for it as for
+// a lock, a bounded time, then refuses with the lock's words and leaves the
+// file as it was; a lease let go meanwhile lets it save.
+void CTestWholeFile::a_lease_another_program_holds()
+{
+    QFETCH(bool, two_names);
+    QFETCH(bool, let_go);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const QByteArray earlier("an earlier file");
+    QVERIFY(put(path, earlier));
+    if (two_names)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.bin")).constData()), 0);
+    // The holder tells through `held` that it holds the lease (or 'n' when
+    // it cannot take one), and ends when `ended` is written or closed.
+    int held[2] = {-1, -1};
+    int ended[2] = {-1, -1};
+    QCOMPARE(::pipe2(held, O_CLOEXEC), 0);
+    QCOMPARE(::pipe2(ended, O_CLOEXEC), 0);
+    const QByteArray name = QFile::encodeName(path);
+    int holder_result = -1;
+    std::thread holder([&] {
+        holder_result = qv_in_child_process(
+            [&] {
+                // The request to let go comes as a signal, taken here in turn.
+                sigset_t asked;
+                sigemptyset(&asked);
+                sigaddset(&asked, SIGIO);
+                ::sigprocmask(SIG_BLOCK, &asked, nullptr);
+                const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+                const bool leased = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+                (void)!::write(held[1], leased ? "y" : "n", 1);
+                if (!leased)
+                    return 0;
+                if (let_go) {
+                    const timespec bound{20, 0};
+                    if (::sigtimedwait(&asked, nullptr, &bound) != SIGIO)
+                        return 1;
+                    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+                }
+                pollfd wait{ended[0], POLLIN, 0};
+                ::poll(&wait, 1, 30000);
+                return 0;
+            },
+            40000);
+    });
+    char answer = 0;
+    pollfd wait{held[0], POLLIN, 0};
+    const bool told = ::poll(&wait, 1, 20000) == 1 && ::read(held[0], &answer, 1) == 1;
+    EQvWholeFileResult result = EQvWholeFileResult::Saved;
+    int error = 0;
+    QElapsedTimer timer;
+    timer.start();
+    if (told && answer == 'y')
+        result = qv_write_whole_file(path, bytes_of(100), &error);
+    const qint64 took = timer.elapsed();
+    (void)!::write(ended[1], "x", 1);
+    holder.join();
+    for (int fd : {held[0], held[1], ended[0], ended[1]})
+        ::close(fd);
+    QVERIFY(told);
+    if (answer != 'y')
+        QSKIP("no leases here");
+    QCOMPARE(holder_result, 0);
+    if (let_go) {
+        QCOMPARE(result, EQvWholeFileResult::Saved);
+        QCOMPARE(read(path), bytes_of(100));
+        return;
+    }
+    QCOMPARE(result, EQvWholeFileResult::CannotWrite);
+    QCOMPARE(error, EWOULDBLOCK);
+    QVERIFY2(took >= 1000 && took < 20000, qPrintable(QString::number(took)));
     QCOMPARE(read(path), earlier);
     QCOMPARE(qv_whole_file_write_text(QStringLiteral("out.bin"), error),
              QStringLiteral("Cannot write out.bin: another program keeps the file locked."));

@@ -2,13 +2,19 @@
 // or as a register bin container and loaded back into the register model.
 #include "chip_config_fixture.h"
 
+#include "binfiles/formats/bin_file.h"
 #include "binfiles/formats/reg_bin.h"
 #include "binfiles/formats/soc_app_bin.h"
+#include "core/regular_file.h"
+#include "support/idle_pipe.h"
 #include "support/seam_script.h"
 #include "widgets/line_edit.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtEndian>
+
+#include <memory>
 
 class CTestChipConfigFiles : public QObject
 {
@@ -32,6 +38,8 @@ private slots:
     void bin_equals_container_writer();
     void bin_refusals();
     void bin_values_that_do_not_fit_are_refused();
+    void no_regular_file_is_loaded_data();
+    void no_regular_file_is_loaded();
     void bin_widths_follow_the_current_module_data();
     void bin_widths_follow_the_current_module();
     void menu_actions();
@@ -498,6 +506,56 @@ void CTestChipConfigFiles::bin_refusals()
     const QString absent = fixture.path(QStringLiteral("absent.txt"));
     QVERIFY(!launch->load_file(absent, error));
     QCOMPARE(error, QStringLiteral("Open the file %0 error").arg(absent));
+}
+
+void CTestChipConfigFiles::no_regular_file_is_loaded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");  // <path> stands for the file
+    QTest::newRow("a text pipe") << "pipe.txt" << "Open the file <path> error";
+    QTest::newRow("a bin pipe") << "pipe.bin" << "Read bin file <path> error!";
+    QTest::newRow("a text file over 2 GB")
+        << "large.txt"
+        << QStringLiteral("File <path> is too large: 3221225472 bytes, at most %1 bytes are read.")
+               .arg(g_text_file_max_bytes);
+    QTest::newRow("a bin file over 2 GB")
+        << "large.bin"
+        << QStringLiteral("Bin file <path> is too large: 3221225472 bytes, a bin file may hold at most %1 bytes.")
+               .arg(g_bin_max_file_bytes);
+}
+
+// A chip configuration that is a named pipe nobody writes is refused at
+// once (a load that waits is let go once the bound is out, and then reads
+// an empty file); one over 2 GB, which Qt reads as no byte, is refused as
+// too large. No register changes.
+void CTestChipConfigFiles::no_regular_file_is_loaded()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    CQvChipConfigFixture fixture;
+    CTestAudioLaunch *launch = fixture.start();
+    QVERIFY(launch);
+    const auto before = fixture.values();
+    const QString path = fixture.path(name);
+    std::unique_ptr<CQvIdlePipe> idle;
+    if (name.startsWith(QLatin1String("pipe"))) {
+        idle = std::make_unique<CQvIdlePipe>(path, 10000);
+        QVERIFY(idle->made());
+    } else {
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64(3) << 30));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QString said;
+    const bool loaded = launch->load_file(path, said);
+    const qint64 took = timer.elapsed();
+    if (idle)
+        idle->done();
+    QVERIFY2(took < 5000, qPrintable(QStringLiteral("waited %1 ms").arg(took)));
+    QVERIFY(!loaded);
+    QCOMPARE(said, error.replace(QStringLiteral("<path>"), path));
+    QCOMPARE(fixture.values(), before);
 }
 
 void CTestChipConfigFiles::bin_values_that_do_not_fit_are_refused()

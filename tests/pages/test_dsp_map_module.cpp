@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,13 +20,16 @@
 
 #include "comm/comm_operate.h"
 #include "pages/dsp_map_module.h"
+#include "pages/dsp_memory_file.h"
 #include "pages/dsp_panel_item.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/comm/comm_drain.h"
 #include "support/file_size_limit.h"
+#include "support/idle_pipe.h"
 #include "support/registers/chip_pages_rig.h"
 #include "support/seam_script.h"
+#include "support/wait_until.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/dsp_line_edit.h"
 
@@ -1134,6 +1138,51 @@ private slots:
         QTest::newRow("6 bytes") << QByteArray(6, '\x01') << false << QList<quint16>()
                                  << "2|1|The bytes of the bin file are not a multiple of 4.";
         QTest::newRow("empty") << QByteArray() << true << QList<quint16>() << "";
+    }
+
+    void load_of_no_regular_file_sends_nothing_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<QString>("record");  // <path> stands for the file
+        QTest::newRow("a pipe nobody writes") << true << "2|1|Read dsp map bin file <path> error!";
+        QTest::newRow("a file over 2 GB")
+            << false
+            << QString("2|1|File <path> is too large: 3221225472 bytes, at most %1 bytes are read.")
+                   .arg(CQvDspMemoryFile::k_max_map_file_bytes);
+    }
+
+    // A map file that is a named pipe nobody writes is refused at once (a
+    // load that waits is let go once the bound is out, and then reads an
+    // empty file); one over 2 GB, which Qt reads as no byte, is refused as
+    // too large. Nothing is sent.
+    void load_of_no_regular_file_sends_nothing()
+    {
+        QFETCH(bool, pipe);
+        QFETCH(QString, record);
+        make_page(iic_params(4), QvKeyMap{{"start_addr", 0x8080}, {"ram_end_addr", 0x83FF}}, port_regs());
+        edit_of(page.get(), "edit_test_load_data_ram_addr")->setText("8200");
+        const QString file = path("in.bin");
+        std::unique_ptr<CQvIdlePipe> idle;
+        if (pipe) {
+            idle = std::make_unique<CQvIdlePipe>(file, 10000);
+            QVERIFY(idle->made());
+        } else {
+            QFile large(file);
+            QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64(3) << 30));
+        }
+        board()->clear_history();
+        seam->answers << file;
+        QElapsedTimer timer;
+        timer.start();
+        button_of(page.get(), "test_load_data_ram")->click();
+        const qint64 took = timer.elapsed();
+        if (idle)
+            idle->done();
+        QVERIFY2(took < 5000, qPrintable(QString("waited %1 ms").arg(took)));
+        record.replace("<path>", file);
+        QVERIFY2(qv_wait_until([&] { return logged(record); }, k_wait_ms), qPrintable(log->records().join('\n')));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QCOMPARE(board()->dsp_word(0x8200), quint16(0));
     }
 
     // A file is loaded whole into RAM or not at all: words that would run

@@ -3,7 +3,7 @@
 // colour, and Run and Stop against the communication queue with the
 // simulated bridge board.
 #include "dialog_answers.h"
-#include "idle_pipe.h"
+#include "support/idle_pipe.h"
 #include "script_view.h"
 
 #include "comm/comm_operate.h"

@@ -1,12 +1,12 @@
 // The text terminal over a serial-port link on a pseudo-terminal pair made
 // by socat, with a device on the other end that answers every line.
 #include "dialog_answers.h"
-#include "idle_pipe.h"
 #include "script_view.h"
 
 #include "comm/uart_comm.h"
 #include "scripts/serial.h"
 #include "support/comm/log_recorder.h"
+#include "support/idle_pipe.h"
 #include "support/pty_pair.h"
 #include "support/pty_stream.h"
 #include "support/wait_until.h"
@@ -376,6 +376,9 @@ private slots:
         }
         QCOMPARE(terminal->file_path()->text(), pipe);
         QCOMPARE(terminal->input_pane()->toPlainText(), QStringLiteral("AT\n\u6D4B\u8BD5\n<b>"));
+        // The output says why, in red.
+        QCOMPARE(shown().constLast(), QStringLiteral("Open the file %1 error").arg(pipe));
+        QCOMPARE(colours().constLast(), QColor(Qt::red));
 
         // A pair cut at the end of the file shows as a replacement character,
         // not as nothing.

@@ -28,17 +28,21 @@
 //     QVERIFY(watch.acted());
 //
 // Needs fanotify with permission events, which root has. The watch's own
-// thread answers every opening in the folder, also the test's own.
+// thread answers every opening in the folder, also the test's own. With
+// FAN_ACCESS_PERM for events, it is every read of a file in the folder that
+// waits for the watch instead: the action runs before the first read of a
+// picked file takes its bytes.
 class CQvOpenWatch
 {
 public:
-    CQvOpenWatch(const QString &folder, std::function<bool(const QString &)> picked, std::function<void()> action)
+    CQvOpenWatch(const QString &folder, std::function<bool(const QString &)> picked, std::function<void()> action,
+                 quint64 events = FAN_OPEN_PERM)
         : m_picked(std::move(picked)), m_action(std::move(action))
     {
         m_fd = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE | O_CLOEXEC);
         if (m_fd < 0)
             return;
-        if (::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+        if (::fanotify_mark(m_fd, FAN_MARK_ADD, events | FAN_EVENT_ON_CHILD, AT_FDCWD,
                             QFile::encodeName(folder).constData())
             != 0) {
             ::close(m_fd);

@@ -5,10 +5,9 @@
 #include "binfiles/formats/reg_bin.h"
 #include "binfiles/formats/soc_app_bin.h"
 #include "core/number_syntax.h"
+#include "core/regular_file.h"
 #include "core/whole_file.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -708,34 +707,15 @@ bool CQvBinFile::read_file(const QString &file_name, QByteArray &bytes)
         message = QStringLiteral("The input name of the saved bin file is an isEmpty string!");
         return false;
     }
-    QFile file(file_name);
-    if (QFileInfo(file_name).isDir() || !file.open(QIODevice::ReadOnly)) {
-        message = QStringLiteral("Read bin file %1 error!").arg(file_name);
-        return false;
-    }
-    const auto too_large = [&](qint64 size) {
-        message = QStringLiteral("Bin file %1 is too large: %2 bytes, a bin file may hold at most %3 bytes.")
-                      .arg(file_name)
-                      .arg(size)
-                      .arg(g_bin_max_file_bytes);
-        return false;
-    };
-    if (file.size() > g_bin_max_file_bytes)
-        return too_large(file.size());
-    // In pieces, so that a file that grew meanwhile or tells no size is
-    // still refused at the bound.
     QByteArray read;
-    read.reserve(static_cast<int>(file.size()));
-    for (;;) {
-        const QByteArray piece = file.read(qint64(1) << 20);
-        if (piece.isEmpty())
-            break;
-        read.append(piece);
-        if (read.size() > g_bin_max_file_bytes)
-            return too_large(read.size());
-    }
-    if (file.error() != QFileDevice::NoError) {
-        message = QStringLiteral("Read bin file %1 error!").arg(file_name);
+    SQvFileReadFailure failure;
+    if (qv_read_regular_file(file_name, g_bin_max_file_bytes, &read, &failure) != EQvFileRead::Read) {
+        message = failure.result == EQvFileRead::TooLarge
+                      ? QStringLiteral("Bin file %1 is too large: %2 bytes, a bin file may hold at most %3 bytes.")
+                            .arg(file_name)
+                            .arg(failure.size)
+                            .arg(g_bin_max_file_bytes)
+                      : qv_file_read_text(file_name, failure, QStringLiteral("Read bin file %1 error!").arg(file_name));
         return false;
     }
     bytes = read;

@@ -2,11 +2,10 @@
 
 #include "binfiles/formats/bin_bytes.h"
 #include "binfiles/formats/bin_file.h"
+#include "core/regular_file.h"
 #include "core/whole_file.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -295,13 +294,13 @@ qint32 CQvBinPacker::load_file(const QString &file_name, QList<SQvPackerRegBin> 
                                QList<SQvPackerRegBlock> &reg_blocks, QList<SQvPackerAppBin> &app_bins,
                                QList<SQvPackerDataBin> &data_bins)
 {
-    QFile file(file_name);
-    if (file_name.isEmpty() || QFileInfo(file_name).isDir() || !file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << QStringLiteral("File %1 open failed!").arg(file_name);
+    // At most a total bin of the largest body that is packed.
+    QByteArray bytes;
+    SQvFileReadFailure failure;
+    if (qv_read_regular_file(file_name, k_max_bytes + header_size(), &bytes, &failure) != EQvFileRead::Read) {
+        qDebug().noquote() << qv_file_read_text(file_name, failure, QStringLiteral("File %1 open failed!").arg(file_name));
         return QV_PACKER_FILE;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     if (bytes.isEmpty())
         return QV_PACKER_FILE;
     return unpack(bytes, reg_bins, reg_blocks, app_bins, data_bins);

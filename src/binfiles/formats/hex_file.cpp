@@ -1,10 +1,9 @@
 #include "binfiles/formats/hex_file.h"
 
 #include "binfiles/formats/bin_bytes.h"
+#include "core/regular_file.h"
 
-#include <QFile>
-#include <QFileInfo>
-
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -63,21 +62,18 @@ QMap<quint32, QList<int>> CQvHexFile::blocks() const
 
 bool CQvHexFile::load_file(const QString &file_name)
 {
-    if (!QFileInfo::exists(file_name)) {
-        m_message = QStringLiteral("FileNotFoundError: No such file or directory");
+    QByteArray text;
+    SQvFileReadFailure failure;
+    if (qv_read_regular_file(file_name, g_hex_max_file_bytes, &text, &failure) != EQvFileRead::Read) {
+        m_message = failure.result == EQvFileRead::Missing
+                        ? QStringLiteral("FileNotFoundError: No such file or directory")
+                        : qv_file_read_text(file_name, failure, QStringLiteral("Load hex file %1 failed").arg(file_name));
         return false;
     }
-    QFile file(file_name);
-    if (QFileInfo(file_name).isDir() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_message = QStringLiteral("Load hex file %1 failed").arg(file_name);
-        return false;
-    }
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_message = QStringLiteral("Load hex file %1 failed").arg(file_name);
-        return false;
-    }
-    file.close();
+    // Read as text: a carriage return counts nowhere, also where it ends
+    // no line.
+    if (text.contains('\r'))
+        text.truncate(int(std::remove(text.begin(), text.end(), '\r') - text.begin()));
     return load_text(text, file_name);
 }
 

@@ -8,6 +8,10 @@
 
 #include <map>
 
+// The largest HEX file that is read: its text holds an image of some
+// 90 MiB, far beyond any flash of the chips.
+constexpr qint64 g_hex_max_file_bytes = qint64(256) << 20;
+
 // Reads a firmware image in the Intel HEX text format into blocks of
 // contiguous bytes keyed by their start address. Record types 00 (data),
 // 01 (end of file), 02 (extended segment address: base = segment x 16),
@@ -24,7 +28,8 @@ public:
 
     // Reads the whole file (text mode: "\n" or "\r\n" line ends). True when
     // every line was accepted; false with the blocks emptied (or, when the
-    // file is missing or cannot be opened, unchanged) and a message.
+    // file is missing, no regular file, cannot be opened, is larger than
+    // g_hex_max_file_bytes or was not read whole, unchanged) and a message.
     bool load_file(const QString &file_name);
     // The same on the file's text; file_name only names it in messages.
     bool load_text(const QByteArray &text, const QString &file_name);

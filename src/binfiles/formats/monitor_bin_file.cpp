@@ -1,10 +1,9 @@
 #include "binfiles/formats/monitor_bin_file.h"
 
 #include "binfiles/formats/bin_bytes.h"
+#include "core/regular_file.h"
 #include "core/whole_file.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -324,12 +323,11 @@ bool CQvMonitorBinFile::parse_file(const QByteArray &bytes, const QString &file_
 
 bool CQvMonitorBinFile::load_file(const QString &file_name, SQvMonitorParam &param)
 {
-    QFile file(file_name);
-    if (QFileInfo(file_name).isDir() || !file.open(QIODevice::ReadOnly)) {
-        message = QStringLiteral("open file %1 error!").arg(file_name);
+    QByteArray bytes;
+    SQvFileReadFailure failure;
+    if (qv_read_regular_file(file_name, g_monitor_max_file_bytes, &bytes, &failure) != EQvFileRead::Read) {
+        message = qv_file_read_text(file_name, failure, QStringLiteral("open file %1 error!").arg(file_name));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     return parse_file(bytes, file_name, param);
 }

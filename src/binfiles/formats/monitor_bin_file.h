@@ -39,6 +39,10 @@ struct SQvMonitorParam
     QList<SQvMonitorTableEntry> vol_table;
 };
 
+// The largest monitor data file that is read: tables of millions of
+// entries, far more than any page lays out.
+constexpr qint64 g_monitor_max_file_bytes = qint64(64) << 20;
+
 // Format version of the monitor data file.
 extern const QString g_monitor_file_version;
 // Flag name -> bit number in the header's flags word.
@@ -61,7 +65,9 @@ public:
     // an existing file as it was.
     bool save_file(const QString &file_name, const SQvMonitorParam &param);
     // param.chip_name is input; on true every field but chip_name and
-    // data_version comes from the file, on false param is untouched.
+    // data_version comes from the file, on false param is untouched. Only a
+    // regular file of at most g_monitor_max_file_bytes, read whole, is
+    // taken.
     bool load_file(const QString &file_name, SQvMonitorParam &param);
 
     // The file's bytes for param.

@@ -2,6 +2,7 @@
 
 #include "binfiles/formats/bin_bytes.h"
 #include "binfiles/formats/bin_param.h"
+#include "core/regular_file.h"
 
 #include <QFile>
 
@@ -158,7 +159,7 @@ bool CQvSocAppBin::check_app_version(const QByteArray &image, const QString &pat
     const quint64 image_version = read_le(image.constData() + offset, ver_bytes);
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!qv_open_regular_file(file)) {
         m_message = QStringLiteral("Load bin file %1 error!").arg(path);
         return false;
     }

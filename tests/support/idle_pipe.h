@@ -1,5 +1,5 @@
-#ifndef QV_TESTS_SCRIPTS_IDLE_PIPE_H
-#define QV_TESTS_SCRIPTS_IDLE_PIPE_H
+#ifndef QV_TESTS_IDLE_PIPE_H
+#define QV_TESTS_IDLE_PIPE_H
 
 #include <QFile>
 #include <QString>

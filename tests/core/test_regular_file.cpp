@@ -1,0 +1,271 @@
+// The one way in for files the engineer names: only a regular file is
+// read, at once and whole, or the reader is told why not.
+#include "core/regular_file.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "support/idle_pipe.h"
+#include "support/open_watch.h"
+
+namespace {
+
+// A reader that waits for a pipe is let go after this long; one that does
+// not wait is done long before.
+constexpr int k_bound_ms = 10000;
+
+bool put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A file of size bytes that takes no room on the disk.
+bool put_sparse(const QString &path, qint64 size)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool sized = ::ftruncate(fd, off_t(size)) == 0;
+    ::close(fd);
+    return sized;
+}
+
+// A socket bound at path (kept until the test's folder goes); false when
+// the path is too long for a socket's name.
+bool put_socket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (name.size() >= int(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+}  // namespace
+
+class CTestRegularFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void file_kinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("a regular file") << "file" << int(EQvFileRead::Read);
+        QTest::newRow("an empty file") << "empty" << int(EQvFileRead::Read);
+        QTest::newRow("a link to a regular file") << "link to file" << int(EQvFileRead::Read);
+        QTest::newRow("no file") << "missing" << int(EQvFileRead::Missing);
+        QTest::newRow("a link that leads nowhere") << "link to nothing" << int(EQvFileRead::Missing);
+        QTest::newRow("a folder") << "folder" << int(EQvFileRead::NotRegular);
+        QTest::newRow("a named pipe nobody writes") << "pipe" << int(EQvFileRead::NotRegular);
+        QTest::newRow("a link to a named pipe nobody writes") << "link to pipe" << int(EQvFileRead::NotRegular);
+        QTest::newRow("a socket") << "socket" << int(EQvFileRead::NotRegular);
+        QTest::newRow("a device") << "device" << int(EQvFileRead::NotRegular);
+    }
+
+    // Every kind of name is answered at once: a pipe that nobody writes is
+    // never waited for (a reader that waits is let go only once the bound
+    // is out). A regular file, also at the end of a link, is read whole;
+    // anything else leaves the bytes alone.
+    void file_kinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray content("a regular file\n");
+        const QString file = dir.filePath(QStringLiteral("file.bin"));
+        const QString pipe = dir.filePath(QStringLiteral("pipe.bin"));
+        QString path = dir.filePath(QStringLiteral("named.bin"));
+        CQvIdlePipe idle(pipe, k_bound_ms);
+        QVERIFY(idle.made());
+        if (kind == QLatin1String("file") || kind == QLatin1String("link to file"))
+            QVERIFY(put(file, content));
+        if (kind == QLatin1String("file") || kind == QLatin1String("empty")) {
+            path = file;
+            if (kind == QLatin1String("empty"))
+                QVERIFY(put(file, QByteArray()));
+        } else if (kind == QLatin1String("link to file")) {
+            QVERIFY(QFile::link(file, path));
+        } else if (kind == QLatin1String("link to nothing")) {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.bin")), path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("named.bin")));
+        } else if (kind == QLatin1String("pipe")) {
+            path = pipe;
+        } else if (kind == QLatin1String("link to pipe")) {
+            QVERIFY(QFile::link(pipe, path));
+        } else if (kind == QLatin1String("socket")) {
+            if (!put_socket(path))
+                QSKIP("the temporary folder's name is too long for a socket");
+        } else if (kind == QLatin1String("device")) {
+            path = QStringLiteral("/dev/null");
+        }
+
+        QByteArray bytes("untouched");
+        SQvFileReadFailure failure;
+        QElapsedTimer timer;
+        timer.start();
+        const EQvFileRead result = qv_read_regular_file(path, 1 << 20, &bytes, &failure);
+        const qint64 took = timer.elapsed();
+        QFile opened(path);
+        const bool open = qv_open_regular_file(opened);
+        idle.done();
+        QVERIFY2(took < k_bound_ms / 2, qPrintable(QStringLiteral("waited %1 ms").arg(took)));
+        QCOMPARE(int(result), expected);
+        QCOMPARE(int(failure.result), expected);
+        QCOMPARE(open, expected == int(EQvFileRead::Read));
+        if (expected == int(EQvFileRead::Read))
+            QCOMPARE(bytes, kind == QLatin1String("empty") ? QByteArray() : content);
+        else
+            QCOMPARE(bytes, QByteArray("untouched"));
+    }
+
+    void bounded_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the bound") << qint64(4096) << qint64(4096) << true;
+        QTest::newRow("one byte over the bound") << qint64(4097) << qint64(4096) << false;
+        // Qt's readAll gives no byte and no error for such a file.
+        QTest::newRow("over 2 GB") << (qint64(3) << 30) << g_file_read_max_bytes << false;
+        QTest::newRow("over 4 GB, with no bound asked") << (qint64(4) << 30) + 1 << (qint64(1) << 62) << false;
+    }
+
+    // A file larger than the reader takes is refused before a byte is read,
+    // with its size in the message; the bound never passes what one piece of
+    // memory holds.
+    void bounded()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, limit);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.hex"));
+        QVERIFY(put_sparse(path, size));
+        QByteArray bytes("untouched");
+        SQvFileReadFailure failure;
+        const EQvFileRead result = qv_read_regular_file(path, limit, &bytes, &failure);
+        if (read) {
+            QCOMPARE(result, EQvFileRead::Read);
+            QCOMPARE(bytes, QByteArray(int(size), '\0'));
+            return;
+        }
+        QCOMPARE(result, EQvFileRead::TooLarge);
+        QCOMPARE(bytes, QByteArray("untouched"));
+        const qint64 bound = qMin(limit, g_file_read_max_bytes);
+        QCOMPARE(qv_file_read_text(path, failure, QStringLiteral("cannot open")),
+                 QStringLiteral("File %1 is too large: %2 bytes, at most %3 bytes are read.").arg(path).arg(size).arg(bound));
+    }
+
+    void changed_while_read_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("cut") << "cut";
+        QTest::newRow("grown") << "grown";
+        QTest::newRow("written over at its size") << "written over";
+    }
+
+    // Another program changes the file just as the reader takes its bytes:
+    // what the reader gets is no whole file, and it says so instead of
+    // handing on a part of one.
+    void changed_while_read()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("image.hex"));
+        const QByteArray content(100000, 'a');
+        QVERIFY(put(path, content));
+        QByteArray bytes("untouched");
+        SQvFileReadFailure failure;
+        EQvFileRead result = EQvFileRead::Read;
+        bool acted = false;
+        {
+            CQvOpenWatch watch(
+                dir.path(), [&](const QString &read) { return read == path; },
+                [&] {
+                    const QByteArray name = QFile::encodeName(path);
+                    if (change == QLatin1String("cut")) {
+                        (void)!::truncate(name.constData(), 5000);
+                        return;
+                    }
+                    const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC
+                                                                | (change == QLatin1String("grown") ? O_APPEND : 0));
+                    (void)!::write(fd, "bbbbbbbb", 8);
+                    ::close(fd);
+                },
+                FAN_ACCESS_PERM);
+            if (!watch.ok())
+                QSKIP("no fanotify access permission events here");
+            result = qv_read_regular_file(path, 1 << 20, &bytes, &failure);
+            acted = watch.acted();
+        }
+        QVERIFY(acted);
+        QCOMPARE(result, EQvFileRead::NotWhole);
+        QCOMPARE(bytes, QByteArray("untouched"));
+        QCOMPARE(qv_file_read_text(path, failure, QString()),
+                 QStringLiteral("File %1 changed while it was read: it was not read whole.").arg(path));
+    }
+
+    // A file of the system's own tells no size: it is read to its end.
+    void a_file_that_tells_no_size()
+    {
+        const QString path = QStringLiteral("/proc/self/status");
+        QFileInfo info(path);
+        if (!info.exists() || info.size() != 0)
+            QSKIP("no file that tells no size here");
+        QByteArray bytes;
+        QCOMPARE(qv_read_regular_file(path, 1 << 20, &bytes), EQvFileRead::Read);
+        QVERIFY(bytes.startsWith("Name:"));
+        QCOMPARE(qv_read_regular_file(path, 8, &bytes), EQvFileRead::TooLarge);
+    }
+
+    // A reader's own text stands for a file that cannot be opened; a file
+    // too large or not read whole is said as such.
+    void messages_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("missing") << int(EQvFileRead::Missing) << ENOENT << "Open the file f error";
+        QTest::newRow("no regular file") << int(EQvFileRead::NotRegular) << 0 << "Open the file f error";
+        QTest::newRow("no access") << int(EQvFileRead::CannotOpen) << EACCES << "Open the file f error";
+        QTest::newRow("changed while read") << int(EQvFileRead::NotWhole) << 0
+                                            << "File f changed while it was read: it was not read whole.";
+        QTest::newRow("a read that failed") << int(EQvFileRead::NotWhole) << EIO
+                                            << "File f could not be read whole: Input/output error.";
+    }
+
+    void messages()
+    {
+        QFETCH(int, result);
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        SQvFileReadFailure failure;
+        failure.result = EQvFileRead(result);
+        failure.error = error;
+        QCOMPARE(qv_file_read_text(QStringLiteral("f"), failure, QStringLiteral("Open the file f error")), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(CTestRegularFile)
+#include "test_regular_file.moc"
