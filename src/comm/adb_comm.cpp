@@ -37,10 +37,12 @@ enum { OP_WRITE = 0, OP_READ = 1, OP_LIST = 2 };
 constexpr int k_kernel = 0;
 constexpr int k_adsp = 1;
 
-// Waits of the single commands, in milliseconds.
+// Waits of the single commands, in milliseconds. A command whose output
+// the link reads (the device list, the phone's addresses) is waited for
+// until it ends, within the 5 s a shell command has: cut short, it would
+// tell of no device, or no network.
 constexpr int k_short_wait_ms = 500;
-constexpr int k_devices_wait_ms = 2000;
-constexpr int k_ifconfig_wait_ms = 3000;
+constexpr int k_output_wait_ms = 5000;
 // "adb tcpip" and "adb connect" are judged by how they end: each is given
 // the time adb itself may take to reach the device over the network
 // before it is killed (and then counts as failed).
@@ -56,16 +58,13 @@ constexpr int k_write_wait_ms = 2000;
 // waiting read.
 constexpr int k_single_wait_ms = 100;
 constexpr int k_cycle_ms = 10;
-// Cycles: up to 5 s for the first output of a register command; folder
-// listings 1 s for the first output, then 100 ms of quiet.
-constexpr int k_register_first_cycles = 500;
-constexpr int k_list_first_cycles = 100;
-constexpr int k_list_quiet_cycles = 10;
-// The shell commands a push depends on (the listing before it, the removal
-// of the old file, the listing after it) end at their markers, within the
-// register commands' 5 s: a busy device answers them late, and the push
-// must not race a removal still to come.
-constexpr int k_push_step_cycles = k_register_first_cycles;
+// Cycles: up to 5 s for a shell command waited for to end at its marker.
+// Every command whose output or outcome the link goes by is: a register
+// command, the folder listings and the change into the access folder that
+// a folder setting depends on, and the listings and the removal a push
+// depends on. A busy device answers them late; one cut short would tell of
+// no folder, or race a removal still to come.
+constexpr int k_command_cycles = 500;
 // Pauses of log-in and log-out.
 constexpr unsigned long k_log_in_pause_ms = 1000;
 constexpr unsigned long k_log_out_pause_ms = 500;
@@ -332,7 +331,7 @@ bool CQvAdbComm::shell_running()
     return m_shell->state() == QProcess::Running;
 }
 
-QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limit, int first_limit, int *status)
+QString CQvAdbComm::send_shell(const QString &command, bool wait, int *status)
 {
     if (status != nullptr)
         *status = -1;
@@ -375,35 +374,16 @@ QString CQvAdbComm::send_shell(const QString &command, bool wait, int quiet_limi
         own = CQvAdbOutput::command_output(printed, marker, m_owed_markers, &ended, &exit_status, &owed_seen);
         return own.size() != before;
     };
-    if (!wait) {
-        // One wait of up to 100 ms, which the marker may end sooner.
-        QDeadlineTimer deadline(k_single_wait_ms);
-        while (!ended && !deadline.hasExpired()) {
-            m_shell->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-            take();
-            if (m_shell->state() == QProcess::NotRunning)
-                break;
-        }
-    } else {
-        // Up to first_limit cycles of 10 ms for the command's first output.
-        // A listing (quiet_limit given) then ends at its marker or after
-        // quiet_limit quiet cycles. A register answer (quiet_limit 0) ends
-        // only at its marker, within the same first_limit from the send: a
-        // pause between its pieces, long on a busy machine, does not cut
-        // it. The waits are times: slow cycles do not lengthen them.
-        QDeadlineTimer idle(qint64(first_limit) * k_cycle_ms);
-        while (!ended) {
-            m_shell->waitForReadyRead(int(qBound<qint64>(1, idle.remainingTime(), k_cycle_ms)));
-            const bool more = take();
-            if (ended || (!more && m_shell->state() == QProcess::NotRunning))
-                break;
-            if (more && quiet_limit > 0) {
-                idle.setRemainingTime(qint64(quiet_limit) * k_cycle_ms);
-                continue;
-            }
-            if (idle.hasExpired())
-                break;
-        }
+    // Without the wait flag one wait of up to 100 ms, with it up to 5 s;
+    // either ends at the command's marker only: a pause between pieces of
+    // the output, long on a busy machine, does not cut it. The waits are
+    // times: slow cycles do not lengthen them.
+    QDeadlineTimer deadline(wait ? qint64(k_command_cycles) * k_cycle_ms : qint64(k_single_wait_ms));
+    while (!ended && !deadline.hasExpired()) {
+        m_shell->waitForReadyRead(int(qBound<qint64>(1, deadline.remainingTime(), k_cycle_ms)));
+        const bool more = take();
+        if (!ended && !more && m_shell->state() == QProcess::NotRunning)
+            break;
     }
     // The owed markers that came are owed no more (a line like one of them
     // from now on is output); this command's is owed when it did not come.
@@ -474,6 +454,7 @@ bool CQvAdbComm::set_comm_param(QMap<QString, QString> *p_param)
         return false;
     const QMap<QString, QString> param = *p_param;
     return call([this, &param] {
+        m_setup_ran = false;
         bool result = true;
         if (param.contains(QStringLiteral("drv_dir")))
             result = set_drv_dir(param.value(QStringLiteral("drv_dir")));
@@ -509,10 +490,15 @@ bool CQvAdbComm::refuse_name(const QString &line, const QString &value)
     return false;
 }
 
+// A folder setting is done when it leaves an access path (the driver
+// folder also while no chip folder is named, there being nothing to look
+// for yet). A value equal to the current one is taken at once only then;
+// otherwise it is tried again, as a new one is, and reports what it found.
+
 bool CQvAdbComm::set_drv_dir(const QString &value)
 {
     const QString line = QStringLiteral("Invalid driver directory: %1.");
-    if (value == m_drv_dir)
+    if (value == m_drv_dir && !m_access_path.isEmpty())
         return true;
     if (!value.isEmpty() && !CQvAdbOutput::is_safe_name(value))
         return refuse_name(line, value);
@@ -526,21 +512,25 @@ bool CQvAdbComm::set_drv_dir(const QString &value)
 bool CQvAdbComm::set_chip_dir(const QString &value)
 {
     const QString line = QStringLiteral("Invalid chip directory: %1.");
-    if (value == m_chip_dir)
+    if (value == m_chip_dir && !m_access_path.isEmpty())
         return true;
     if (!value.isEmpty() && !CQvAdbOutput::is_safe_name(value))
         return refuse_name(line, value);
+    // The driver folder of the same settings has just looked for this chip
+    // folder: its outcome stands.
+    const bool looked = value == m_chip_dir && m_setup_ran;
     m_chip_dir = value;
-    if (setup_access_path())
+    if (!looked && setup_access_path())
         return true;
-    log(line.arg(value), EQvLogType::Error, true);
+    if (!looked)
+        log(line.arg(value), EQvLogType::Error, true);
     return false;
 }
 
 bool CQvAdbComm::set_dev_addr(const QString &value)
 {
     const QString line = QStringLiteral("Invalid device address: %1.");
-    if (value == m_dev_addr)
+    if (value == m_dev_addr && !m_access_path.isEmpty())
         return true;
     if (!value.isEmpty() && !CQvAdbOutput::is_safe_name(value))
         return refuse_name(line, value);
@@ -549,10 +539,12 @@ bool CQvAdbComm::set_dev_addr(const QString &value)
         if (!m_chip_dirs.contains(m_dev_addr))
             m_dev_addr = m_chip_dirs.first();
         m_access_path = m_driver_path + QLatin1Char('/') + m_dev_addr;
-        log(QStringLiteral("Matched to valid adb access path: %1.").arg(m_access_path), EQvLogType::Info, false);
-        if (shell_running())
-            reopen_shell_at_access_path();
-        return true;
+        // The shell starts again in the new folder; one that is gone meets
+        // the next request.
+        if (!shell_running() || reopen_shell_at_access_path()) {
+            log(QStringLiteral("Matched to valid adb access path: %1.").arg(m_access_path), EQvLogType::Info, false);
+            return true;
+        }
     }
     log(line.arg(value), EQvLogType::Error, true);
     m_access_path.clear();
@@ -567,46 +559,60 @@ bool CQvAdbComm::set_call_cmd(const QString &value)
     return true;
 }
 
-void CQvAdbComm::reopen_shell_at_access_path()
+bool CQvAdbComm::reopen_shell_at_access_path()
 {
     close_shell();
     open_shell();
-    send_shell(QStringLiteral("cd ") + quoted(m_access_path), false, 0, 0);
+    return enter_access_folder();
+}
+
+bool CQvAdbComm::enter_access_folder()
+{
+    // Register commands name the node by itself: the shell must be in its
+    // folder before the path counts.
+    int status = -1;
+    send_shell(QStringLiteral("cd ") + quoted(m_access_path), true, &status);
+    if (status == 0)
+        return true;
+    m_access_path.clear();
+    return false;
 }
 
 bool CQvAdbComm::setup_access_path()
 {
     if (!m_matched || !shell_running())
         return false;
+    m_setup_ran = true;
     // The shell starts again in its first folder.
     if (!m_access_path.isEmpty()) {
         close_shell();
         open_shell();
     }
-    if (m_drv_dir.isEmpty() || m_chip_dir.isEmpty()) {
-        m_access_path.clear();
+    // The path counts once it is found again.
+    m_access_path.clear();
+    if (m_drv_dir.isEmpty() || m_chip_dir.isEmpty())
         return false;
-    }
-    const QString drivers =
-        send_shell(QStringLiteral("ls ") + quoted(m_drv_dir), true, k_list_quiet_cycles, k_list_first_cycles);
-    if (!drivers.contains(m_chip_dir)) {
-        m_access_path.clear();
+    // Each listing is waited for to its end: one that came late, cut short,
+    // would tell of no folder.
+    int status = -1;
+    const QString drivers = send_shell(QStringLiteral("ls ") + quoted(m_drv_dir), true, &status);
+    if (status != 0 || !drivers.contains(m_chip_dir))
         return false;
-    }
     m_driver_path = m_drv_dir + QLatin1Char('/') + m_chip_dir;
     m_chip_dirs.clear();
-    const QString folders =
-        send_shell(QStringLiteral("ls ") + quoted(m_driver_path), true, k_list_quiet_cycles, k_list_first_cycles);
+    const QString folders = send_shell(QStringLiteral("ls ") + quoted(m_driver_path), true, &status);
+    if (status != 0)
+        return false;
     m_chip_dirs = CQvAdbOutput::device_folders(folders);
-    if (m_chip_dirs.isEmpty()) {
-        m_access_path.clear();
-        return true;
-    }
+    // A chip folder without a device folder gives no register node.
+    if (m_chip_dirs.isEmpty())
+        return false;
     if (!m_chip_dirs.contains(m_dev_addr))
         m_dev_addr = m_chip_dirs.first();
     m_access_path = m_driver_path + QLatin1Char('/') + m_dev_addr;
+    if (!enter_access_folder())
+        return false;
     log(QStringLiteral("Matched to valid adb access path: %1.").arg(m_access_path), EQvLogType::Info, false);
-    send_shell(QStringLiteral("cd ") + quoted(m_access_path), false, 0, 0);
     return true;
 }
 
@@ -656,6 +662,12 @@ SQvAdbRxParam *CQvAdbComm::operate(int operation, quint8 addr_bytes, quint8 data
         answer(MORE_DEVICES);
         return &m_rx_param;
     }
+    // Moved over to the wireless device, the link has the node's folder
+    // only when it found it there.
+    if (m_access_path.isEmpty() && m_type != k_adsp) {
+        answer(INVALID_ACCESS_PATH);
+        return &m_rx_param;
+    }
     // The answer and the written bytes must fit the 1024-byte buffers, and
     // a count must fit its byte in the command.
     quint32 registers = count;
@@ -685,7 +697,7 @@ SQvAdbRxParam *CQvAdbComm::operate(int operation, quint8 addr_bytes, quint8 data
     // failed, or whose status never came, is a failed answer whatever it
     // printed.
     int status = -1;
-    const QString output = send_shell(command, true, 0, k_register_first_cycles, &status);
+    const QString output = send_shell(command, true, &status);
     if (m_lost)
         return &m_rx_param;
     if (status < 0) {
@@ -803,11 +815,11 @@ SQvAdbRxParam *CQvAdbComm::do_push(const QByteArray &text)
     run_adb({QStringLiteral("shell"), QStringLiteral("setenforce"), QStringLiteral("0")}, k_short_wait_ms);
     const QString target = quoted(folder + QLatin1Char('/') + name);
     int status = -1;
-    const QString before = send_shell(QStringLiteral("ls ") + target, true, 0, k_push_step_cycles, &status);
+    const QString before = send_shell(QStringLiteral("ls ") + target, true, &status);
     if (m_lost)
         return &m_rx_param;
     if (status == 0 && before.contains(name)) {
-        send_shell(QStringLiteral("rm ") + target, true, 0, k_push_step_cycles, &status);
+        send_shell(QStringLiteral("rm ") + target, true, &status);
         if (m_lost)
             return &m_rx_param;
         // A removal that has not ended may still come after the push and
@@ -819,9 +831,9 @@ SQvAdbRxParam *CQvAdbComm::do_push(const QByteArray &text)
     }
     bool pushed = false;
     run_adb({QStringLiteral("push"), local, folder}, k_push_wait_ms, &pushed);
-    const QString after = send_shell(QStringLiteral("ls ") + target, true, 0, k_push_step_cycles, &status);
+    const QString after = send_shell(QStringLiteral("ls ") + target, true, &status);
     const bool listed = status == 0 && after.contains(name);
-    send_shell(QStringLiteral("chmod 0777 ") + quoted(folder), false, 0, 0);
+    send_shell(QStringLiteral("chmod 0777 ") + quoted(folder), false);
     if (m_lost)
         return &m_rx_param;
     // A push that was killed, ran out of time or failed may leave part of
@@ -834,7 +846,7 @@ SQvAdbRxParam *CQvAdbComm::do_push(const QByteArray &text)
 
 bool CQvAdbComm::devices(QStringList *serials)
 {
-    const QString output = run_adb({QStringLiteral("devices")}, k_devices_wait_ms);
+    const QString output = run_adb({QStringLiteral("devices")}, k_output_wait_ms);
     serials->clear();
     if (output.isEmpty()) {
         log(QStringLiteral("ADB failed to find device."), EQvLogType::Warning, true);
@@ -950,7 +962,7 @@ bool CQvAdbComm::do_connect_wireless()
 {
     const QString warning = QStringLiteral("Failed to connect to wireless ADB: %1");
     const QString ifconfig =
-        run_adb({QStringLiteral("shell"), QStringLiteral("ifconfig"), QStringLiteral("wlan0")}, k_ifconfig_wait_ms);
+        run_adb({QStringLiteral("shell"), QStringLiteral("ifconfig"), QStringLiteral("wlan0")}, k_output_wait_ms);
     const QStringList phone = CQvAdbOutput::phone_addresses(ifconfig);
     if (phone.isEmpty()) {
         log(warning.arg(QStringLiteral("phone not connected to valid wifi.")), EQvLogType::Warning, true);

@@ -88,6 +88,9 @@ public:
     // "rw_flag", "check_write_output_flag", "type", applied in that order.
     // The result is that of the last folder setting applied (true without
     // one), false also when a command word is refused; false for a null map.
+    // A folder setting is done only when it leaves an access path (the
+    // driver folder also while no chip folder is named); a value equal to
+    // the current one is tried again while there is none.
     bool set_comm_param(QMap<QString, QString> *p_param);
 
     // Register operations. addr holds addr_bytes address bytes, data the
@@ -185,13 +188,11 @@ private:
     // command's end marker with its exit status, and returns the command's
     // own output: nothing that an earlier command printed after its wait
     // ended is taken, and a line of the output that only looks like a
-    // marker (of a command not waited for) does not cut it. Without wait at
-    // most 100 ms; with wait up to first_limit cycles of 10 ms for the
-    // first output, then up to the marker: with quiet_limit 0 (a register
-    // answer) within the same first_limit, otherwise until quiet_limit
-    // quiet cycles pass without it. *status: the command's exit status, -1 when its marker did not
-    // come. A shell that ends before the marker is a lost device.
-    QString send_shell(const QString &command, bool wait, int quiet_limit, int first_limit, int *status = nullptr);
+    // marker (of a command not waited for) does not cut it. The output ends
+    // at the marker only, waited for 5 s with wait, else 100 ms. *status:
+    // the command's exit status, -1 when its marker did not come. A shell
+    // that ends before the marker is a lost device.
+    QString send_shell(const QString &command, bool wait, int *status = nullptr);
     void lost_device();
     void clear_device_state();
     void answer_plug(bool found);
@@ -204,8 +205,14 @@ private:
     bool set_dev_addr(const QString &value);
     bool set_call_cmd(const QString &value);
     bool refuse_name(const QString &line, const QString &value);
+    // Finds the chip folder in the driver folder and a device folder in
+    // it, and has the shell change into it: true once the access path is
+    // there (empty otherwise).
     bool setup_access_path();
-    void reopen_shell_at_access_path();
+    // A new shell at the access path; false, with the path emptied, when it
+    // could not change into it.
+    bool reopen_shell_at_access_path();
+    bool enter_access_folder();
 
     bool devices(QStringList *serials);
     void match_device(const QString &serial);
@@ -253,6 +260,8 @@ private:
 
     // A shell command found the shell gone during the current operation.
     bool m_lost = false;
+    // The access path set-up ran during the current settings.
+    bool m_setup_ran = false;
     // Shell commands written so far: the number in each end marker.
     quint64 m_commands_sent = 0;
     // End markers of commands whose wait ended before the marker came,

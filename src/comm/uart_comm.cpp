@@ -17,11 +17,12 @@ constexpr int k_poll_ms = 10;
 constexpr quint8 k_gap_polls = 5;
 // The longest answer kept: the answer's length has 8 bits.
 constexpr int k_max_answer_bytes = 255;
-// The longest wait for the rest of an answer that came late or was cut:
-// as long as the longest request waits (255 ms and the gap).
+// How long after a request's time-out its answer may still begin, and the
+// longest wait for the rest of an answer that was cut: as long as the
+// longest request waits (255 ms and the gap).
 constexpr qint64 k_late_answer_ms = 300;
-const QString k_dropped_owed_text =
-    QStringLiteral("The answer of an earlier request came after this request was sent; it was dropped.");
+const QString k_dropped_late_text =
+    QStringLiteral("The answer of an earlier request came after its time; it was dropped.");
 // Bound of the wait for a written request to leave for the device.
 constexpr int k_write_wait_ms = 3000;
 
@@ -56,6 +57,9 @@ const QMap<qint32, QString> CQvUartComm::uart_result_map = {
 
 const QString CQvUartComm::still_sending_text =
     QStringLiteral("The device did not fall quiet before the request; the request was not sent");
+const QString CQvUartComm::unsure_text =
+    QStringLiteral("An earlier request's answer did not come in its time and may be part of this answer; the link "
+                   "cannot tell them apart");
 
 CQvUartComm::CQvUartComm(QObject *parent, CQvGlobalFunction *global, qint32 baud_rate, qint32 data_bits, qint32 parity,
                          qint32 stop_bits)
@@ -137,6 +141,8 @@ bool CQvUartComm::open_comm()
     m_port = CQvSerialPortIo::create();
     m_answers_owed = 0;
     m_rest_owed = false;
+    m_next_unsure = false;
+    m_own_may_follow = false;
     if (m_port_name.isEmpty() || m_global == nullptr) {
         debug_failed("open_comm");
         return false;
@@ -191,6 +197,7 @@ bool CQvUartComm::close_comm()
 SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request)
 {
     SQvUartRxParam *answer = m_rx_param.get();
+    answer->unsure = false;
     if (!m_port || m_global == nullptr || request == nullptr) {
         debug_failed("send_data_with_return");
         // An earlier answer's flag must not pass for this request's.
@@ -235,6 +242,10 @@ SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request
     m_port->clear_input();
     const qint64 written = m_port->write(bytes);
     if (written != bytes.size() || !m_port->wait_for_bytes_written(k_write_wait_ms)) {
+        // Some of the line may have reached the device, which may answer
+        // it: that answer is waited for before the next request.
+        if (written > 0)
+            owe_answer();
         set_result(k_write_failed);
         log(result_text(), 2);
         answer->ok = false;
@@ -246,7 +257,7 @@ SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request
     m_gap_limit = k_gap_polls;
     m_idle_limit = static_cast<quint8>((request->timeout % 256) / k_poll_ms);
     answer->ok = recieve_data();
-    answer->message = result_text();
+    answer->message = answer->unsure ? unsure_text : result_text();
     return answer;
 }
 
@@ -269,45 +280,39 @@ bool CQvUartComm::drop_earlier_output()
     // more of them may still wait in the system's and the device's buffers,
     // beyond what clearing the port reaches.
     const bool stray = m_port->input_waiting();
-    if (m_answers_owed == 0 && !m_rest_owed && !stray)
+    if (m_answers_owed == 0 && !m_own_may_follow && !m_rest_owed && !stray)
         return true;
     const qint64 until = stray ? qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms) : m_owed_until;
-    // Each answer is bytes and then quiet for the gap, and ends one owed
-    // answer; the drop goes on while answers are owed and the device
-    // keeps answering. A quiet gap begun before the bound is waited for to
-    // its end; bytes that come once the bound has passed end the drop.
+    // An owed answer may begin until the bound (so may the own answer of a
+    // request answered unsure): what comes before it is dropped, a late
+    // answer in any number of pieces, and the request goes out once the
+    // device is quiet for the gap at the bound or later. A rest, or what
+    // the device sent unasked, ends at the first quiet gap. A quiet gap
+    // begun before the bound is waited for to its end; bytes that come
+    // once the bound has passed end the drop.
     quint8 quiet = 0;
     bool answering = false;
-    for (;;) {
+    int heard = 0;
+    // Nothing came since the port was last read, the gap and more ago.
+    bool done = !stray && m_port->clock_ms() >= until;
+    while (!done) {
         if (quiet >= k_gap_polls) {
-            // The rest of the last answer is over.
-            m_rest_owed = false;
-            // Quiet for the gap with no answer begun: what is owed stays
-            // owed, however long the device was silent.
-            if (!answering)
-                return true;
-            answering = false;
-            quiet = 0;
-            if (m_answers_owed > 0)
-                --m_answers_owed;
-            // Every owed answer has come and the device is quiet: what it
-            // sends from now on is the request's answer.
-            if (m_answers_owed == 0)
-                return true;
-        }
-        if (quiet == 0 && m_port->clock_ms() >= until) {
-            if (!answering) {
-                // Nothing came since the buffer was last cleared, the
-                // gap and more ago: no rest is on its way.
+            if (answering) {
+                answering = false;
+                ++heard;
                 m_rest_owed = false;
-                return true;
             }
-            // The bound ended with the device still sending: the answer it
-            // is sending (or the rest) stays owed.
-            if (m_answers_owed == 0 && !m_rest_owed)
-                owe_answer();
-            else
-                m_owed_until = m_port->clock_ms() + k_late_answer_ms;
+            done = (m_answers_owed == 0 && !m_own_may_follow) || m_port->clock_ms() >= until;
+            if (done)
+                break;
+        } else if (answering && quiet == 0 && m_port->clock_ms() >= until) {
+            // The bound ended with the device still sending: the answers
+            // owed and not ended yet, or the rest of what it sends, stay
+            // owed, for a bound that starts again.
+            m_answers_owed = qMax(0, m_answers_owed - heard);
+            if (m_answers_owed == 0)
+                m_rest_owed = true;
+            m_owed_until = m_port->clock_ms() + k_late_answer_ms;
             return false;
         }
         m_port->wait_for_ready_read(k_poll_ms);
@@ -317,10 +322,22 @@ bool CQvUartComm::drop_earlier_output()
             m_port->clear_input();
             quiet = 0;
             answering = true;
-        } else {
+        } else if (quiet < k_gap_polls) {
             ++quiet;
         }
     }
+    m_rest_owed = false;
+    for (int i = 0; i < qMin(heard, m_answers_owed + (m_own_may_follow ? 1 : 0)); ++i)
+        log(k_dropped_late_text, 1);
+    // An answer owed and not heard is lost, or held back by the device
+    // until it sends the next: the next answer may hold it. The own answer
+    // of an unsure request, heard or not, is done with: the device was
+    // heard after that request.
+    if (heard < m_answers_owed)
+        m_next_unsure = true;
+    m_answers_owed = 0;
+    m_own_may_follow = false;
+    return true;
 }
 
 bool CQvUartComm::recieve_data()
@@ -342,11 +359,7 @@ bool CQvUartComm::recieve_data()
     // The request ends by this time whatever the device does: as late as
     // an answer that begins at the end of the time-out and then falls
     // quiet would end. A device that goes on sending holds it no longer.
-    const qint64 wait_ms = qint64(idle_limit + m_gap_limit) * k_poll_ms;
-    qint64 deadline = m_port->clock_ms() + wait_ms;
-    // Answers of earlier requests not heard yet come first, in order: the
-    // first answers heard are theirs, one each, and the request waits on
-    // for its own.
+    const qint64 deadline = m_port->clock_ms() + qint64(idle_limit + m_gap_limit) * k_poll_ms;
     QByteArray collected;
     bool started = false;
     bool cut_short = false;
@@ -367,19 +380,6 @@ bool CQvUartComm::recieve_data()
             started = started || !bytes.isEmpty();
             collected.append(bytes);
             m_poll_count = 0;
-            if (m_answers_owed > 0) {
-                // Dropped as it comes; it holds the request no longer than
-                // its own answer could. Past that, the answer being sent
-                // stays owed, and the request's own is owed behind it.
-                collected.clear();
-                if (m_port->clock_ms() >= deadline) {
-                    owe_answer();
-                    set_result(k_receive_timeout);
-                    log(result_text(), 2);
-                    return false;
-                }
-                continue;
-            }
             if (collected.size() >= k_max_answer_bytes) {
                 cut_short = available > room || m_port->bytes_available() > 0;
                 break;
@@ -393,24 +393,15 @@ bool CQvUartComm::recieve_data()
         ++m_poll_count;
         if (!started) {
             if (m_poll_count >= idle_limit) {
-                // The request's answer has not come: it is owed, after
-                // those still owed before it.
+                // The request's answer has not come: it may still come
+                // late, and is waited for before the next request.
                 owe_answer();
                 set_result(k_receive_timeout);
                 log(result_text(), 2);
                 return false;
             }
         } else if (m_poll_count >= m_gap_limit) {
-            if (m_answers_owed == 0)
-                break;
-            // An earlier request's answer has come and the device is
-            // quiet: the next one owed, or the request's own, is waited
-            // for afresh.
-            --m_answers_owed;
-            started = false;
-            m_poll_count = 0;
-            deadline = m_port->clock_ms() + wait_ms;
-            log(k_dropped_owed_text, 1);
+            break;
         }
     }
 
@@ -432,6 +423,18 @@ bool CQvUartComm::recieve_data()
                            "kept."),
             1);
     set_result(k_comm_ok);
+    if (m_next_unsure) {
+        // The device is heard again; what it sent may hold the answer it
+        // held back, and this request's own may still follow: it is
+        // waited for, as a late answer is, before the next request, whose
+        // answer is then the device's own again.
+        m_next_unsure = false;
+        m_own_may_follow = true;
+        m_owed_until = m_port->clock_ms() + k_late_answer_ms;
+        answer->unsure = true;
+        log(unsure_text, 1);
+        return false;
+    }
     log(result_text(), 0);
     return true;
 }

@@ -34,6 +34,11 @@ struct SQvUartRxParam
     quint8 len = 0;  // bytes received and kept in data
     quint8 data[QV_UART_RX_BYTES] = {};
     QString message = QStringLiteral("Communication port closed");
+    // Set with ok false when the bytes in data came, but may hold the
+    // answer of an earlier request that the device sent late (with this
+    // one, say): they are shown as the device sent them, not as the
+    // request's answer.
+    bool unsure = false;
 };
 
 // A small synchronous link over a serial port, used by the text terminal:
@@ -42,21 +47,26 @@ struct SQvUartRxParam
 // or the request's time-out has passed without any answer. Its caller waits,
 // at most the time-out and 50 milliseconds: a device that keeps sending
 // ends the answer there, and an answer that fills its 255 bytes ends at
-// once (the rest is dropped). A request that timed out, or whose answer was
-// cut, may still be answered, and a device may speak while nobody asks.
-// Each request left unanswered owes one answer (a device busy with
-// several requests answers them all later, in order): before the next
-// request the link drops what comes, one owed answer for each answer
-// (bytes, then 50 milliseconds of quiet), until none is owed and the
-// device is quiet, a quiet that must begin within 300 ms after the end of
-// the last request (or after the start of this one when bytes were
-// waiting), so that what the device sent before is not taken for the
-// request's answer; the answers owed but not sent by then are the first
-// ones the request hears, and are dropped. A device that is still sending
-// then fails the request unsent (code 4, with a message that says why);
-// the answer stays owed, and the next request drops again. Answers that
-// come without 50 ms of quiet between them cannot be told apart: the link
-// has no framing.
+// once (the rest is dropped).
+//
+// The link has no framing: answers that come without 50 ms of quiet
+// between them cannot be told apart, so it keeps every request's answer
+// apart by time. A request that timed out may still be answered late:
+// the next request goes out only once the device has been quiet until
+// 300 ms after the time-out (and for 50 ms), and what comes meanwhile is
+// the late answer, dropped with a warning. An answer that has not begun by
+// then counts as lost, and the device is heard again at once: but a device
+// may also have held it back (until the next line came, say), so the next
+// answer heard is returned unsure (ok false, unsure set, its bytes in the
+// record, unsure_text as its message), never as that request's. That
+// request's own answer may then still come late, and is waited for in the
+// same way (not heard, it leaves nothing unsure); the answer after it is
+// the device's own again. A request whose answer was cut (its
+// rest may follow) and what the device sent while nobody asked are dropped
+// the same way, until the device is quiet for 50 ms, a quiet that must
+// begin within 300 ms; a device that is still sending then fails the
+// request unsent (code 4, with a message that says why), and the next
+// request drops again.
 //
 // Port names: "COM" and a number (any case, kept upper case), this
 // platform's ttyUSB<n>, ttyACM<n> and ttyS<n> (any case), each opened when
@@ -66,7 +76,8 @@ struct SQvUartRxParam
 //
 // Every outcome is a result code of uart_result_map, kept in m_result; the
 // answer's message is its text, but for a request not sent because the
-// device kept sending (code 4, still_sending_text).
+// device kept sending (code 4, still_sending_text) and for an unsure answer
+// (code 6, unsure_text).
 class CQvUartComm : public QObject
 {
     Q_OBJECT
@@ -81,6 +92,8 @@ public:
     static const QMap<qint32, QString> uart_result_map;
     // The message of a request not sent because the device kept sending.
     static const QString still_sending_text;
+    // The message of an answer that may hold an earlier request's.
+    static const QString unsure_text;
 
     void set_serial_port(const QString &name);
     void set_baud_rate(qint32 baud_rate) { m_baud_rate = baud_rate; }
@@ -108,26 +121,23 @@ signals:
 
 private:
     void set_result(qint32 code);
-    // One more answer may still come (the request timed out, or its answer
-    // was cut): it stays owed until the device has sent it, that is, been
-    // heard and then quiet for the gap, after the answers owed before it.
-    // What comes before the next request, at most until the owed time, is
-    // dropped then, one owed answer for each; the answers owed but not
-    // heard by then are the first answers the next request hears, and are
-    // dropped.
+    // The request timed out: its answer may still come, until 300 ms from
+    // now; the next request waits for it (drop_earlier_output).
     void owe_answer();
     // The answer filled its record (cut short or not), or was still being
     // sent at the request's end: its rest, if any, follows it without a
-    // pause. It ends once the
-    // device has been quiet for the gap, whether more of it came or not
-    // (it may have come before the buffer was cleared).
+    // pause. It ends once the device has been quiet for the gap, whether
+    // more of it came or not (it may have come before the buffer was
+    // cleared).
     void owe_rest();
-    // Before a request: when answers are owed or bytes wait (the device
-    // spoke while nobody asked), drops what comes, answer by answer, until
-    // nothing is owed and the device has been quiet for the gap, or it has
-    // been quiet for the gap with no answer begun; a quiet begun at the
-    // latest at the owed time or 300 ms from now. False when the device was
-    // still sending then (the answer it sends stays owed).
+    // Before a request: drops what the device sends. With answers owed (or
+    // the own answer of an unsure one), until the device has been quiet for
+    // the gap at the owed time or later; an owed answer not heard by then
+    // counts as lost, and the next answer is unsure. With only a rest owed, or bytes waiting (the device
+    // spoke while nobody asked), until the device has been quiet for the
+    // gap; a quiet begun at the latest at the owed time or 300 ms from now.
+    // False when the device was still sending at the bound (what it sends
+    // stays owed).
     bool drop_earlier_output();
     QString result_text() const;
     void log(const QString &text, int level);
@@ -135,12 +145,18 @@ private:
     quint8 m_poll_count = 0;
     quint8 m_idle_limit = 0;
     quint8 m_gap_limit = 0;
-    // Answers of earlier requests the device has not sent yet, in order:
-    // one for each request left unanswered.
+    // Answers of earlier requests not heard yet: one for each request left
+    // unanswered since the device was last heard.
     int m_answers_owed = 0;
     // The rest of the last answer may still be on its way (owe_rest).
     bool m_rest_owed = false;
     qint64 m_owed_until = 0;  // on the port's clock
+    // An owed answer was given up unheard: the next answer heard may hold
+    // it, and is returned unsure.
+    bool m_next_unsure = false;
+    // The last answer was unsure: it may have been an earlier request's,
+    // and the request's own may still come, until the owed time.
+    bool m_own_may_follow = false;
     QString m_port_name;
     qint32 m_result = 2;
     QRegularExpression m_name_pattern;

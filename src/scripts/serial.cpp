@@ -25,8 +25,6 @@ namespace {
 const QString k_sent_colour = QStringLiteral("Grey");
 const QString k_answer_colour = QStringLiteral("Black");
 const QString k_refused_colour = QStringLiteral("Red");
-// The link's result code of a request it did not write.
-constexpr qint32 k_not_written = 4;
 
 // The bytes up to the first zero byte.
 QByteArray up_to_zero(const char *data, int size)
@@ -106,22 +104,22 @@ void CQvSerial::btn_send_on_clicked()
         request->len = quint16(bytes.size());
         std::memcpy(request->data, bytes.constData(), size_t(bytes.size()));
 
-        // The link drops what the device sent before the line (until the
-        // device has been quiet for 50 ms, a quiet begun within 300 ms), so
-        // that it is not shown as the line's answer.
+        // The link drops what the device sent before the line (a late
+        // answer, or what it said while nobody asked), so that it is not
+        // shown as the line's answer.
         const SQvUartRxParam *answer = m_link->send_data_with_return(request.get());
         if (answer == nullptr)
             continue;
-        // A line the link did not send (the device kept sending, or the
-        // port refused the bytes) says why in red.
-        if (!answer->ok && m_link->result() == k_not_written) {
+        // A line that failed (not sent, no answer in its time, the port
+        // closed or lost) says why in red. The link keeps its last answer
+        // when a send fails: only bytes that this send received are shown,
+        // and bytes that may hold an earlier line's answer follow the
+        // link's warning.
+        if (!answer->ok) {
             qv_append_plain_text(m_output, answer->message, k_refused_colour);
-            continue;
+            if (!answer->unsure)
+                continue;
         }
-        // The link keeps its last answer when a send fails: only an answer
-        // that this send received is shown.
-        if (!answer->ok)
-            continue;
         const QByteArray received = up_to_zero(reinterpret_cast<const char *>(answer->data), answer->len);
         // Answers are in the system's encoding; GBK is for script files.
         qv_append_plain_text(m_output, QString::fromLocal8Bit(received), k_answer_colour);

@@ -14,13 +14,17 @@ class CQvUartComm;
 // the device's answer. The output pane shows each sent line in grey and each
 // answer in black; a line too long for one request, or holding a zero
 // character (which would end the line early on the device), is not sent and
-// says so in red. What the device sent before a line (while the page was
-// idle, say) is not that line's answer: the link drops it first, and a
-// device that does not fall quiet gets no line (the link's reason shows in
-// red).
+// says so in red, and so does a line that failed (not sent, not answered in
+// its time, the port closed or lost), with the link's reason. What the
+// device sent before a line (a late answer, or while the page was idle) is
+// not that line's answer: the link drops it first, and a device that does
+// not fall quiet gets no line. An answer that may hold an earlier line's
+// answer (which the device held back, say) follows the link's warning in
+// red.
 //
 // Everything runs on the GUI thread: a press of Send blocks it for 5 ms per
-// line plus the link's wait for each answer.
+// line plus the link's wait for each answer (and, after a line left
+// unanswered, up to 300 ms for its late answer).
 class CQvSerial : public QWidget
 {
     Q_OBJECT

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <QDir>
+
 #include <signal.h>
 
 #include <algorithm>
@@ -671,6 +673,107 @@ private slots:
         QVERIFY(log->records().contains(QStringLiteral("0|0|Matched to valid adb access path: %1.").arg(k_folder)));
     }
 
+    void a_folder_setting_reports_what_it_found_data()
+    {
+        QTest::addColumn<QString>("chip");  // the chip folder the link starts with
+        QTest::addColumn<QString>("key");   // the setting made again, with its value as it stands
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("added");  // a folder the device gains before that (empty: none)
+        QTest::addColumn<QString>("access_path");
+        QTest::addColumn<QString>("error");
+        const QString late_node = QStringLiteral("sys/bus/i2c/drivers/latechip/3-0011");
+        QTest::newRow("the chip folder, its node there") << k_chip << "chip_dir" << k_chip << "" << k_folder << "";
+        QTest::newRow("the chip folder, its node come since") << "latechip"
+                                                              << "chip_dir"
+                                                              << "latechip" << late_node << late_node << "";
+        QTest::newRow("the chip folder, still missing") << "latechip"
+                                                        << "chip_dir"
+                                                        << "latechip"
+                                                        << ""
+                                                        << ""
+                                                        << "2|1|Invalid chip directory: latechip.";
+        QTest::newRow("the chip folder, without a device folder") << "emptychip"
+                                                                  << "chip_dir"
+                                                                  << "emptychip"
+                                                                  << ""
+                                                                  << ""
+                                                                  << "2|1|Invalid chip directory: emptychip.";
+        QTest::newRow("the driver folder, the node come since")
+            << "latechip"
+            << "drv_dir" << k_drivers << late_node << late_node << "";
+        QTest::newRow("the driver folder, the chip folder still missing")
+            << "latechip"
+            << "drv_dir" << k_drivers << ""
+            << ""
+            << "2|1|Invalid driver directory: sys/bus/i2c/drivers.";
+        QTest::newRow("the chip folder and the driver folder together, the node come since")
+            << "latechip"
+            << "drv_dir,chip_dir" << k_drivers + ",latechip" << late_node << late_node << "";
+        // Looked for once, for both settings.
+        QTest::newRow("the chip folder and the driver folder together, still missing")
+            << "latechip"
+            << "drv_dir,chip_dir" << k_drivers + ",latechip"
+            << ""
+            << ""
+            << "2|1|Invalid driver directory: sys/bus/i2c/drivers.";
+    }
+
+    // A folder setting is done when the register node can be reached: the
+    // same value set again while there is no access path is tried again,
+    // and reports what it found.
+    void a_folder_setting_reports_what_it_found()
+    {
+        QFETCH(QString, chip);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, added);
+        QFETCH(QString, access_path);
+        QFETCH(QString, error);
+        device->add_folder(QStringLiteral("sys/bus/i2c/drivers/emptychip"));
+        auto adb = matched_link(chip);
+        QVERIFY(adb);
+        QCOMPARE(adb->access_path().isEmpty(), chip != k_chip);
+        if (!added.isEmpty())
+            device->add_node(added);
+        device->clear_record();
+        log->take();
+        QMap<QString, QString> settings;
+        const QStringList keys = key.split(QLatin1Char(','));
+        const QStringList values = value.split(QLatin1Char(','));
+        for (int i = 0; i < keys.size(); ++i)
+            settings.insert(keys.at(i), values.at(i));
+        QCOMPARE(set(adb.get(), settings), !access_path.isEmpty());
+        QCOMPARE(adb->access_path(), access_path);
+        const QStringList records = log->take();
+        QCOMPARE(records.filter(QStringLiteral("|Invalid ")), error.isEmpty() ? QStringList() : QStringList{error});
+        QVERIFY(device->shell_lines().filter(QStringLiteral("ls '%1'").arg(k_drivers)).size() <= 1);
+        const quint8 address = 0x10;
+        const SQvAdbRxParam *rx = adb->read_regs(1, 1, 1, &address, 500);
+        QCOMPARE(rx->message,
+                 access_path.isEmpty() ? QStringLiteral("Invalid access path") : QStringLiteral("Read regs OK"));
+        // A setting in place is not looked for again.
+        if (chip == k_chip)
+            QCOMPARE(device->shell_lines(), QStringList{"echo 0x01 0x01 0x01 0x10 > qvrw && cat qvrw"});
+    }
+
+    // The device folder is chosen among those the chip folder's listing
+    // found: with none, setting it again is not done either.
+    void a_device_folder_set_again_without_a_listing_is_not_done()
+    {
+        device->add_folder(QStringLiteral("sys/bus/i2c/drivers/emptychip"));
+        auto adb = matched_link(QStringLiteral("emptychip"));
+        QVERIFY(adb);
+        QVERIFY(!set(adb.get(), {{"dev_addr", "3-0011"}}));
+        device->add_node(QStringLiteral("sys/bus/i2c/drivers/emptychip/3-0011"));
+        log->take();
+        QVERIFY(!set(adb.get(), {{"dev_addr", "3-0011"}}));
+        QVERIFY(adb->access_path().isEmpty());
+        QVERIFY(log->take().contains(QStringLiteral("2|1|Invalid device address: 3-0011.")));
+        // Set again, the chip folder finds it.
+        QVERIFY(set(adb.get(), {{"chip_dir", "emptychip"}}));
+        QCOMPARE(adb->access_path(), QStringLiteral("sys/bus/i2c/drivers/emptychip/3-0011"));
+    }
+
     void unsafe_names_data()
     {
         QTest::addColumn<QString>("key");
@@ -792,6 +895,67 @@ private slots:
         // A second log-in with the device matched changes nothing.
         QVERIFY(adb->log_in());
         QCOMPARE(answers.answers.size(), 1);
+    }
+
+    void answers_that_come_late_are_waited_for_to_their_end_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("slow");   // option "slow_shell" of the fake
+        QTest::addColumn<QString>("stall");  // option "stall" of the fake
+        QTest::addColumn<int>("late_ms");
+        const QString drivers = QStringLiteral("ls '%1'").arg(k_drivers);
+        const QString chip = QStringLiteral("ls '%1/%2'").arg(k_drivers, k_chip);
+        QTest::newRow("the driver folder listed 1.5 s late") << "log in" << drivers << "" << 1500;
+        QTest::newRow("the chip folder listed 1.5 s late") << "log in" << chip << "" << 1500;
+        QTest::newRow("both listed 1.5 s late") << "log in" << drivers + "," + chip << "" << 1500;
+        QTest::newRow("the change into the device folder 1.5 s late") << "log in"
+                                                                      << "cd"
+                                                                      << "" << 1500;
+        QTest::newRow("the device list 2.6 s late") << "find devices"
+                                                    << ""
+                                                    << "devices" << 2600;
+        QTest::newRow("the phone's addresses 3.4 s late") << "connect wireless"
+                                                          << ""
+                                                          << "shell ifconfig" << 3400;
+    }
+
+    // A command whose output the link goes by ends at its own end, within
+    // the 5 s a register command has: the device found at log-in gets its
+    // register node however late its folders are listed, a device list
+    // that comes late lists the device, and late addresses are read.
+    void answers_that_come_late_are_waited_for_to_their_end()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, slow);
+        QFETCH(QString, stall);
+        QFETCH(int, late_ms);
+        CQvFixedIpv4Provider pc({QStringLiteral("192.168.3.9")});
+        device->set_ifconfig(ifconfig_text(QStringLiteral("192.168.3.20")));
+        device->set_option(QStringLiteral("slow_shell"), slow);
+        device->set_option(QStringLiteral("slow_shell_ms"), QString::number(late_ms));
+        auto adb = link();
+        if (operation == "log in") {
+            SQvAnswerLog answers;
+            answers.watch(adb.get());
+            QVERIFY(adb->log_in());
+            QCOMPARE(answers.answers.size(), 1);
+            QCOMPARE(answers.answers.at(0).message, QStringLiteral("Adb device found"));
+            QCOMPARE(adb->access_path(), k_folder);
+            const quint8 address = 0x10;
+            QCOMPARE(adb->read_regs(1, 1, 1, &address, 500)->message, QStringLiteral("Read regs OK"));
+            return;
+        }
+        device->set_option(QStringLiteral("stall"), stall);
+        device->set_option(QStringLiteral("stall_ms"), QString::number(late_ms));
+        if (operation == "find devices") {
+            QStringList serials;
+            QVERIFY(adb->find_devices(&serials));
+            QCOMPARE(serials, QStringList{k_usb_serial});
+            return;
+        }
+        QVERIFY(adb->log_in());
+        QVERIFY(adb->connect_wireless());
+        QCOMPARE(adb->adb_mode(), 1);
     }
 
     void log_in_with_two_devices()
@@ -1043,6 +1207,27 @@ private slots:
         QVERIFY(!adb->switch_pending());
         QCOMPARE(adb->device(), k_usb_serial);
         QCOMPARE(adb->adb_mode(), 0);
+    }
+
+    // The wireless device, once the only one, is moved over to; when its
+    // register node is not found there, no register command goes out
+    // without it.
+    void a_move_over_without_a_register_node_sends_no_command()
+    {
+        CQvFixedIpv4Provider pc({QStringLiteral("192.168.3.9")});
+        device->set_ifconfig(ifconfig_text(QStringLiteral("192.168.3.20")));
+        auto adb = matched_link();
+        QVERIFY(adb);
+        QVERIFY(adb->connect_wireless());
+        device->set_devices({QStringLiteral("192.168.3.20:5555\tdevice")});
+        QVERIFY(QDir(device->state_dir() + QStringLiteral("/tree/") + k_folder).removeRecursively());
+        device->clear_record();
+        const quint8 address = 0x10;
+        const SQvAdbRxParam *rx = adb->read_regs(1, 1, 1, &address, 500);
+        QCOMPARE(rx->message, QStringLiteral("Invalid access path"));
+        QCOMPARE(adb->device(), QStringLiteral("192.168.3.20:5555"));
+        QVERIFY(adb->access_path().isEmpty());
+        QVERIFY(device->shell_lines().filter(QStringLiteral("qvrw")).isEmpty());
     }
 
     void check_wireless_data()

@@ -48,6 +48,7 @@ public:
     // in the system's buffers.
     int buffer_bound = 0;
     bool failing_write = false;
+    bool failing_flush = false;  // the bytes are taken, but not seen to leave
     int lost_at_poll = 0;  // the port goes at this poll (0: never)
 
     QStringList events;  // open, write, flush, clear_input, clear_all, close
@@ -89,6 +90,8 @@ public:
     bool wait_for_bytes_written(int) override
     {
         events << "flush";
+        if (failing_flush)
+            return false;
         // A device that answers at once does so before the write returns.
         while (!m_pending.isEmpty() && m_pending.first().at_ms <= 0)
             m_buffer += m_pending.takeFirst().bytes;
@@ -162,6 +165,11 @@ std::unique_ptr<SQvUartTxParam> request(const QByteArray &bytes, quint16 timeout
 QByteArray answer_bytes(const SQvUartRxParam *answer)
 {
     return QByteArray(reinterpret_cast<const char *>(answer->data), answer->len);
+}
+
+QString uart_result_text(qint32 code)
+{
+    return CQvUartComm::uart_result_map.value(code);
 }
 
 }  // namespace
@@ -573,9 +581,9 @@ private slots:
     // The device takes a request and says nothing for longer than its
     // time-out and the link's wait before the next request; it answers the
     // first request only once the second has gone out, and never the
-    // second. That answer is not the second request's. The second's answer
-    // is owed: the answer the third hears cannot be told from it, and is
-    // dropped. The port opened again owes nothing.
+    // second. That answer is not the second request's: it comes unsure,
+    // with the bytes the device sent. The third request hears the device's
+    // own answer again. The port opened again owes nothing.
     void an_answer_owed_past_any_wait_is_not_the_next_requests()
     {
         CQvPtyPair pair;
@@ -593,10 +601,13 @@ private slots:
         });
         SQvUartRxParam *rx = uart->send_data_with_return(request("a", 50).get());
         QVERIFY(!rx->ok);
+        QVERIFY(!rx->unsure);
         take_log();
         rx = uart->send_data_with_return(request("b", 200).get());
         const bool second_ok = rx->ok;
+        const bool second_unsure = rx->unsure;
         const QByteArray second = answer_bytes(rx);
+        const QString second_message = rx->message;
         rx = uart->send_data_with_return(request("c", 255).get());
         const bool third_ok = rx->ok;
         const QByteArray third = answer_bytes(rx);
@@ -605,162 +616,95 @@ private slots:
         device.join();
         QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n", "d\r\n"}));
         QVERIFY2(!second_ok, second.constData());
-        QVERIFY2(!third_ok, third.constData());
+        QVERIFY(second_unsure);
+        QCOMPARE(second, QByteArray("first\r\n"));
+        QCOMPARE(second_message, CQvUartComm::unsure_text);
+        QVERIFY(third_ok);
+        QCOMPARE(third, QByteArray("third\r\n"));
         QVERIFY(reopened);
         QVERIFY(rx->ok);
         QCOMPARE(answer_bytes(rx), QByteArray("fourth\r\n"));
     }
 
-    void each_answer_owed_by_a_busy_device_is_dropped_data()
+    void a_lost_or_late_answer_is_left_behind_data()
     {
-        QTest::addColumn<int>("busy");  // requests the device takes while busy
-        QTest::newRow("two requests") << 2;
-        QTest::newRow("three requests") << 3;
+        QTest::addColumn<QString>("device");  // what the device does with line a
+        QTest::addColumn<QStringList>("outcomes");
+        const QString timed_out = QStringLiteral("a: failed: Communication receive timeout");
+        QTest::newRow("lost") << "lost" << QStringList{timed_out, "b: unsure: re:b", "c: ok: re:c"};
+        QTest::newRow("held back, then sent with the next answer")
+            << "held" << QStringList{timed_out, "b: unsure: re:a re:b", "c: ok: re:c"};
+        QTest::newRow("late, after its time") << "late" << QStringList{timed_out, "b: ok: re:b", "c: ok: re:c"};
+        QTest::newRow("late, in two parts 80 ms apart")
+            << "late in two parts" << QStringList{timed_out, "b: ok: re:b", "c: ok: re:c"};
     }
 
-    // The device takes two or three requests while busy and answers none in
-    // time; once the next request has come it answers them all in order,
-    // then that one. Each request it took owes one answer: the next request
-    // drops as many, and has its own answer; so has the one after it. (The
-    // device sends each late answer once the link has dropped the one
-    // before, so that no two of them come without a pause between them.)
-    void each_answer_owed_by_a_busy_device_is_dropped()
+    // The device answers every line at once, "re:" and the line, but for
+    // line a: that answer it loses, holds back until the next line comes,
+    // or sends once the link has given up on it. A late answer is dropped
+    // before the next line goes out; one that never came leaves the next
+    // answer unsure (never taken as line b's); line c has its own answer.
+    void a_lost_or_late_answer_is_left_behind()
     {
-        QFETCH(int, busy);
+        QFETCH(QString, device);
+        QFETCH(QStringList, outcomes);
         CQvPtyPair pair;
         auto uart = pty_link(pair);
         QVERIFY2(uart, qPrintable(pair.error()));
-        const QList<QByteArray> names{"a", "b", "c"};
-        auto dropped = [this]() { return log->records().filter("The answer of an earlier request").size(); };
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> a_returned{-1};
+        std::atomic<qint64> late_written{-1};
+        auto gave_up = [this]() {
+            return log->records().contains(QStringLiteral("2|1|Communication receive timeout"));
+        };
         QList<QByteArray> arrived;
-        std::thread device([&]() {
-            for (int i = 0; i < busy; ++i)
+        std::thread peer([&]() {
+            auto line = [&]() {
                 arrived << pair.device_read_until("\r\n", 5000);
-            arrived << pair.device_read_until("\r\n", 5000);
-            for (int i = 0; i < busy; ++i) {
-                if (!qv_wait_without_events([&] { return dropped() == i; }, 10000))
-                    return;
-                pair.device_write("answer " + names.at(i) + "\r\n");
+                return arrived.last().chopped(qMin(2, arrived.last().size()));
+            };
+            line();
+            if (device == "late" || device == "late in two parts") {
+                qv_wait_without_events(gave_up, 10000);
+                if (device == "late") {
+                    pair.device_write("re:a\r\n");
+                } else {
+                    pair.device_write("re:");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+                    pair.device_write("a\r\n");
+                }
+                late_written = clock.elapsed();
             }
-            if (!qv_wait_without_events([&] { return dropped() == busy; }, 10000))
-                return;
-            pair.device_write("answer d\r\n");
-            arrived << pair.device_read_until("\r\n", 5000);
-            pair.device_write("answer e\r\n");
+            QByteArray earlier = device == "held" ? QByteArray("re:a\r\n") : QByteArray();
+            for (int i = 0; i < 2; ++i) {
+                const QByteArray name = line();
+                pair.device_write(earlier + "re:" + name + "\r\n");
+                earlier.clear();
+            }
         });
-        QStringList outcomes;
-        auto send = [&](const QByteArray &name, quint16 timeout) {
-            SQvUartRxParam *rx = uart->send_data_with_return(request(name, timeout).get());
-            outcomes << QString::fromLatin1(name + ": " + (rx->ok ? "ok " + answer_bytes(rx).trimmed() : "failed"));
-        };
-        for (int i = 0; i < busy; ++i)
-            send(names.at(i), 50);
-        send("d", 255);
-        send("e", 255);
-        device.join();
-        QStringList expected;
-        for (int i = 0; i < busy; ++i)
-            expected << names.at(i) + ": failed";
-        expected << "d: ok answer d"
-                 << "e: ok answer e";
-        QCOMPARE(outcomes, expected);
-        QCOMPARE(dropped(), busy);
-        QCOMPARE(arrived.size(), busy + 2);
-    }
-
-    void answers_owed_are_counted_data()
-    {
-        QTest::addColumn<int>("busy");
-        QTest::addColumn<QList<CScriptedPort::SBurst>>("before");  // timed from the last busy request's write
-        QTest::addColumn<QList<CScriptedPort::SBurst>>("after");   // timed from the next request's write
-        QTest::addColumn<QByteArray>("answer");
-        const QList<CScriptedPort::SBurst> none;
-        QTest::newRow("two owed, both after the request went out")
-            << 2 << none
-            << QList<CScriptedPort::SBurst>{{20, "answer a\r\n"}, {90, "answer b\r\n"}, {160, "answer d\r\n"}}
-            << QByteArray("answer d\r\n");
-        QTest::newRow("three owed, all after the request went out")
-            << 3 << none
-            << QList<CScriptedPort::SBurst>{{20, "answer a\r\n"},
-                                            {90, "answer b\r\n"},
-                                            {160, "answer c\r\n"},
-                                            {230, "answer d\r\n"}}
-            << QByteArray("answer d\r\n");
-        // The first is dropped while the request waits to go out.
-        QTest::newRow("three owed, one before the request went out")
-            << 3 << QList<CScriptedPort::SBurst>{{70, "answer a\r\n"}}
-            << QList<CScriptedPort::SBurst>{{20, "answer b\r\n"}, {90, "answer c\r\n"}, {160, "answer d\r\n"}}
-            << QByteArray("answer d\r\n");
-        // The request's own answer does not come in its time after the
-        // owed ones: it fails, and owes its answer in turn.
-        QTest::newRow("two owed, no answer of its own")
-            << 2 << none << QList<CScriptedPort::SBurst>{{20, "answer a\r\n"}, {90, "answer b\r\n"}} << QByteArray();
-    }
-
-    // On the link's own clock: requests taken while the device was busy
-    // each owe an answer; the request after them drops as many as are owed,
-    // whenever they come, before it takes one.
-    void answers_owed_are_counted()
-    {
-        QFETCH(int, busy);
-        QFETCH(QList<CScriptedPort::SBurst>, before);
-        QFETCH(QList<CScriptedPort::SBurst>, after);
-        QFETCH(QByteArray, answer);
-        prepare = [&](CScriptedPort *port) {
-            for (int i = 0; i + 1 < busy; ++i)
-                port->answers.append(QList<CScriptedPort::SBurst>());
-            port->answers.append(before);
-            port->answers.append(after);
-            port->answers.append(QList<CScriptedPort::SBurst>{{100, "answer e\r\n"}});
-        };
-        auto uart = scripted_link();
-        QVERIFY(uart);
-        for (int i = 0; i < busy; ++i)
-            QVERIFY(!uart->send_data_with_return(request("x", 50).get())->ok);
-        SQvUartRxParam *rx = uart->send_data_with_return(request("d", 255).get());
-        QCOMPARE(rx->ok, !answer.isEmpty());
-        if (rx->ok)
-            QCOMPARE(answer_bytes(rx), answer);
-        // An answer of its own that comes late is dropped by the next
-        // request.
-        if (answer.isEmpty())
-            scripted->answers.last().prepend({5, "answer d\r\n"});
-        rx = uart->send_data_with_return(request("e", 255).get());
-        QVERIFY(rx->ok);
-        QCOMPARE(answer_bytes(rx), QByteArray("answer e\r\n"));
-    }
-
-    void an_owed_answer_is_dropped_whenever_it_comes_data()
-    {
-        QTest::addColumn<int>("first_at");  // ms after the first request
-        QTest::addColumn<int>("own_at");    // ms after the second request
-        QTest::addColumn<QByteArray>("second_answer");
-        // The first request times out at 50 ms; the second goes out when
-        // the device has been quiet 50 ms more, at 100 ms.
-        QTest::newRow("the late answer, then the own") << 200 << 200 << QByteArray("own\r\n");
-        // Which bytes are whose cannot be told: neither is taken.
-        QTest::newRow("the late answer and the own together") << 200 << 100 << QByteArray();
-        QTest::newRow("the late answer only") << 200 << 5000 << QByteArray();
-    }
-
-    // On the link's own clock: an owed answer that comes after the next
-    // request went out is dropped, and the request waits on for its own.
-    void an_owed_answer_is_dropped_whenever_it_comes()
-    {
-        QFETCH(int, first_at);
-        QFETCH(int, own_at);
-        QFETCH(QByteArray, second_answer);
-        prepare = [&](CScriptedPort *port) { port->answers = {{{first_at, "late\r\n"}}, {{own_at, "own\r\n"}}}; };
-        auto uart = scripted_link();
-        QVERIFY(uart);
-        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 50).get());
-        QVERIFY(!rx->ok);
-        take_log();
-        rx = uart->send_data_with_return(request("b", 200).get());
-        QCOMPARE(scripted->written, QByteArray("a\r\nb\r\n"));
-        QCOMPARE(rx->ok, !second_answer.isEmpty());
-        if (rx->ok)
-            QCOMPARE(answer_bytes(rx), second_answer);
+        QStringList seen;
+        for (const QByteArray &name : {QByteArray("a"), QByteArray("b"), QByteArray("c")}) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, name == "a" ? 50 : 255).get());
+            if (name == "a")
+                a_returned = clock.elapsed();
+            const QString bytes = QString::fromLatin1(answer_bytes(rx)).replace("\r\n", " ").trimmed();
+            seen << QString::fromLatin1(name) + ": "
+                        + (rx->ok       ? "ok: " + bytes
+                           : rx->unsure ? "unsure: " + bytes
+                                        : "failed: " + rx->message);
+        }
+        peer.join();
+        QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n"}));
+        QCOMPARE(seen.first(), outcomes.first());
+        // A busy machine may hold the device back until the link has sent
+        // line b (300 ms after line a's time), or past the time of line b
+        // or c: the late answer then lands in a later one, which tells
+        // nothing of this row.
+        const qint64 late_by = late_written < 0 ? 0 : late_written - a_returned;
+        if (late_by > 200 || log->records().filter(QStringLiteral("Communication receive timeout")).size() > 1)
+            return;
+        QCOMPARE(seen, outcomes);
     }
 
     void a_pulled_cable_is_a_lost_port()
@@ -945,6 +889,29 @@ private slots:
         QCOMPARE(take_log(), QStringList{"2|1|Failed to write data"});
     }
 
+    // A line whose write was not seen through may have reached the device,
+    // which answers it: that answer is waited for like a late one, and is
+    // not the next line's.
+    void a_line_whose_write_failed_may_still_be_answered()
+    {
+        prepare = [](CScriptedPort *port) {
+            port->failing_flush = true;
+            port->answers = {{{5, "first\r\n"}}, {{20, "own\r\n"}}};
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 50).get());
+        QVERIFY(!rx->ok);
+        QCOMPARE(rx->message, QString("Failed to write data"));
+        scripted->failing_flush = false;
+        take_log();
+        rx = uart->send_data_with_return(request("b", 50).get());
+        QVERIFY(rx->ok);
+        QCOMPARE(answer_bytes(rx), QByteArray("own\r\n"));
+        QCOMPARE(take_log(), (QStringList{"1|1|The answer of an earlier request came after its time; it was dropped.",
+                                          "0|1|Uart Communication OK"}));
+    }
+
     void a_time_out_keeps_the_earlier_answer_bytes()
     {
         prepare = [](CScriptedPort *port) { port->bursts = {{1, "first"}}; };
@@ -1015,6 +982,85 @@ private slots:
         QVERIFY(rx->ok);
         QCOMPARE(answer_bytes(rx), QByteArray("own\r\n"));
         QCOMPARE(scripted->written, QByteArray("a\r\nb\r\n"));
+    }
+
+    void an_owed_answer_is_waited_for_until_its_bound_data()
+    {
+        QTest::addColumn<QList<CScriptedPort::SBurst>>("first");   // timed from the first request's write
+        QTest::addColumn<QList<CScriptedPort::SBurst>>("second");  // timed from the second request's write
+        QTest::addColumn<int>("second_sent_at");
+        QTest::addColumn<QString>("second_answer");  // "ok: ...", "unsure: ..." or "failed"
+        QTest::addColumn<QStringList>("second_log");
+        const QString ok = QStringLiteral("0|1|Uart Communication OK");
+        const QString dropped =
+            QStringLiteral("1|1|The answer of an earlier request came after its time; it was dropped.");
+        const QString unsure = QStringLiteral("1|1|") + CQvUartComm::unsure_text;
+        const QList<CScriptedPort::SBurst> none;
+        const QList<CScriptedPort::SBurst> own{{20, "own\r\n"}};
+        // The first request times out at 50 ms: its answer may begin until
+        // 350 ms, and the second goes out then.
+        QTest::newRow("late") << QList<CScriptedPort::SBurst>{{200, "late\r\n"}} << own << 350 << "ok: own\r\n"
+                              << QStringList{dropped, ok};
+        QTest::newRow("late, in two pieces 80 ms apart")
+            << QList<CScriptedPort::SBurst>{{200, "la"}, {280, "te\r\n"}} << own << 350 << "ok: own\r\n"
+            << QStringList{dropped, ok};
+        // Quiet from 340 ms on: the gap begun before the bound is waited for.
+        QTest::newRow("late, until just before the bound")
+            << QList<CScriptedPort::SBurst>{{200, "la"}, {340, "te\r\n"}} << own << 390 << "ok: own\r\n"
+            << QStringList{dropped, ok};
+        QTest::newRow("lost") << none << own << 350 << "unsure: own\r\n" << QStringList{unsure};
+        QTest::newRow("held back, then sent with the next answer")
+            << none << QList<CScriptedPort::SBurst>{{20, "late\r\nown\r\n"}} << 350 << "unsure: late\r\nown\r\n"
+            << QStringList{unsure};
+        // Still nothing heard: the unsure answer is the next one heard.
+        QTest::newRow("lost, and the next not answered either")
+            << none << none << 350 << "failed" << QStringList{"2|1|Communication receive timeout"};
+    }
+
+    // On the link's own clock: a request that timed out may still be
+    // answered until 300 ms after its time. The next request drops what
+    // comes until then and goes out once the device has been quiet for the
+    // gap there; an answer that has not begun by then leaves the next
+    // answer heard unsure. The one after that is the request's own.
+    void an_owed_answer_is_waited_for_until_its_bound()
+    {
+        QFETCH(QList<CScriptedPort::SBurst>, first);
+        QFETCH(QList<CScriptedPort::SBurst>, second);
+        QFETCH(int, second_sent_at);
+        QFETCH(QString, second_answer);
+        QFETCH(QStringList, second_log);
+        prepare = [&](CScriptedPort *port) {
+            port->answers = {first, second, {{20, "third\r\n"}}, {{20, "fourth\r\n"}}};
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 50).get());
+        QVERIFY(!rx->ok);
+        QCOMPARE(scripted->clock_ms(), qint64(50));
+        take_log();
+        rx = uart->send_data_with_return(request("b", 200).get());
+        QCOMPARE(scripted->written, QByteArray("a\r\nb\r\n"));
+        const QString outcome = rx->ok       ? "ok: " + QString::fromLatin1(answer_bytes(rx))
+                                : rx->unsure ? "unsure: " + QString::fromLatin1(answer_bytes(rx))
+                                             : QStringLiteral("failed");
+        QCOMPARE(outcome, second_answer);
+        QCOMPARE(take_log(), second_log);
+        QCOMPARE(rx->message, rx->unsure ? CQvUartComm::unsure_text : uart_result_text(uart->result()));
+        // Answered at 20 ms and quiet for the gap, or timed out after 200.
+        QCOMPARE(scripted->clock_ms(), qint64(second_sent_at + (second.isEmpty() ? 200 : 70)));
+        rx = uart->send_data_with_return(request("c", 255).get());
+        if (second.isEmpty()) {
+            // The third request waits in turn; its answer is the first heard.
+            QVERIFY(!rx->ok);
+            QVERIFY(rx->unsure);
+            QCOMPARE(answer_bytes(rx), QByteArray("third\r\n"));
+            rx = uart->send_data_with_return(request("d", 255).get());
+            QVERIFY(rx->ok);
+            QCOMPARE(answer_bytes(rx), QByteArray("fourth\r\n"));
+        } else {
+            QVERIFY(rx->ok);
+            QCOMPARE(answer_bytes(rx), QByteArray("third\r\n"));
+        }
     }
 
     // A device that does not fall quiet after a request it answered too

@@ -313,14 +313,17 @@ private slots:
         QCOMPARE(shown().first(), QStringLiteral("\u00E9-?"));
     }
 
-    // The link keeps its last answer when a send fails: none is shown.
+    // The link keeps its last answer when a send fails: none is shown, the
+    // link's reason is, in red.
     void closed_port_shows_no_stale_answer()
     {
         send_answered(QStringLiteral("a"));
         QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a")}));
         QVERIFY(link->close_comm());
         send(QStringLiteral("b"));
-        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a"), QStringLiteral("b")}));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a"), QStringLiteral("b"),
+                                       QStringLiteral("Communication port closed")}));
+        QCOMPARE(colours().last(), k_red);
         QCOMPARE(device->lines(), QList<QByteArray>{"a"});
         QVERIFY(log->records().join(QLatin1Char('\n')).contains(QStringLiteral("Communication port closed")));
     }
@@ -330,7 +333,45 @@ private slots:
         send_answered(QStringLiteral("a"));
         device->set_answer([](const QByteArray &) { return QByteArray(); });
         send(QStringLiteral("b"));
-        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a"), QStringLiteral("b")}));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a"), QStringLiteral("b"),
+                                       QStringLiteral("Communication receive timeout")}));
+        QCOMPARE(colours().last(), k_red);
+    }
+
+    void a_lost_answer_is_told_and_left_behind_data()
+    {
+        QTest::addColumn<bool>("held");  // line a's answer comes with line b's
+        QTest::addColumn<QString>("second_answer");
+        QTest::newRow("lost") << false << QStringLiteral("re:b");
+        QTest::newRow("held back, then sent with the next answer") << true << QStringLiteral("re:a;re:b");
+    }
+
+    // The device answers every line at once but line a, whose answer it
+    // loses, or sends only with line b's. Line a says it was not answered;
+    // b's answer may hold a's and says so first; c has its own answer.
+    void a_lost_answer_is_told_and_left_behind()
+    {
+        QFETCH(bool, held);
+        QFETCH(QString, second_answer);
+        // A busy machine may hold the device back past a line's wait: one
+        // line more timed out, and the press goes again on a new cable.
+        for (int attempt = 1;; ++attempt) {
+            device->set_answer([held](const QByteArray &line) {
+                if (line == "a")
+                    return QByteArray();
+                return (held && line == "b" ? QByteArray("re:a;") : QByteArray()) + "re:" + line;
+            });
+            send(QStringLiteral("a\nb\nc"));
+            if (timeouts() == 1 || attempt == 5)
+                break;
+            cleanup();
+            init();
+        }
+        QCOMPARE(device->lines(), (QList<QByteArray>{"a", "b", "c"}));
+        QCOMPARE(shown(),
+                 (QStringList{QStringLiteral("a"), QStringLiteral("Communication receive timeout"), QStringLiteral("b"),
+                              CQvUartComm::unsure_text, second_answer, QStringLiteral("c"), QStringLiteral("re:c")}));
+        QCOMPARE(colours(), (QList<QColor>{k_grey, k_red, k_grey, k_red, k_black, k_grey, k_black}));
     }
 
     void open_file()

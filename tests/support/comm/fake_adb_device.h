@@ -43,9 +43,10 @@
 //                   command, "shell" for the interactive shell, or
 //                   "shell <word>" for a single shell command),
 //                   slow_shell (lines of the interactive shell whose
-//                   first word is one of these, separated by commas, run
-//                   slow_shell_ms late, 300 unless set; the shell takes
-//                   no further line meanwhile)
+//                   first word, or whole line, is one of these,
+//                   separated by commas, run slow_shell_ms late, 300
+//                   unless set; the shell takes no further line
+//                   meanwhile)
 //   record          "adb <arguments>" per invocation, "$ <line>" per line
 //                   an interactive shell received
 //   shell.pid       the process ID of the last interactive shell

@@ -569,12 +569,12 @@ int run_line(const std::string &line)
 }
 
 // A device busy with something else, as on a busy machine: a line of the
-// interactive shell whose first word option "slow_shell" lists (separated
-// by commas) runs slow_shell_ms milliseconds (300 unless set) late; the
-// shell takes no further line meanwhile.
+// interactive shell whose first word, or the whole line, option
+// "slow_shell" lists (separated by commas) runs slow_shell_ms milliseconds
+// (300 unless set) late; the shell takes no further line meanwhile.
 void pause_if_slow(const std::string &line)
 {
-    if (!option_lists("slow_shell", line.substr(0, line.find(' '))))
+    if (!option_lists("slow_shell", line.substr(0, line.find(' '))) && !option_lists("slow_shell", line))
         return;
     const long ms = std::strtol(option("slow_shell_ms", "300").c_str(), nullptr, 10);
     ::usleep(static_cast<useconds_t>(ms) * 1000);
