@@ -431,6 +431,7 @@ void CQvCommOperate::start_next_job()
     m_idle.store(false);
     m_step_index = 0;
     m_resend_count = 0;
+    m_resend_step = 0;
     m_status_on = !m_current_job->no_status;
     m_progress_on = !m_current_job->no_progress;
     m_emit_field_signals = !m_current_job->mute_field_signals;
@@ -647,7 +648,10 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
     if (generation != m_generation || !m_job_running)
         return;
     if (good) {
-        m_resend_count = 0;
+        // A step sent again only because a later one restarts from it leaves
+        // the resends counted: they belong to the step that failed.
+        if (m_step_index >= m_resend_step)
+            m_resend_count = 0;
         if (m_current_job->sync_regs)
             synchronize(m_answer);
         ++m_step_index;
@@ -659,9 +663,21 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
         return;
     }
     if (m_resend_count < k_resends) {
-        ++m_resend_count;
-        schedule(ENext::SendStep);
-        return;
+        // The one rule for sending a step again: alone, or, for a step that
+        // moves something on the chip with every sending, together with the
+        // steps it depends on, from the first of them.
+        const quint32 back = m_current_job->steps.at(int(m_step_index)).resend_back;
+        if (back <= m_step_index) {
+            m_resend_step = m_resend_count == 0 ? m_step_index : qMax(m_resend_step, m_step_index);
+            ++m_resend_count;
+            m_step_index -= back;
+            schedule(ENext::SendStep);
+            return;
+        }
+        log(QStringLiteral("Communication failed: step %1 of %2 may not be sent again without the step it depends on, "
+                           "which its job does not hold.")
+                .arg(dec(m_step_index + 1ull), dec(m_step_count)),
+            EQvLogType::Error, true, true);
     }
     m_resend_count = 0;
     if (!m_answer.ok)

@@ -55,7 +55,8 @@ struct SQvFirmwareImage;
 // every page talks to the chip. It keeps a first-in, first-out list of
 // jobs, runs them one at a time and step by step through the adapter (which
 // it creates and owns), checks each answer, resends a failed step up to
-// three times, reports progress, status and the end of each job, keeps
+// three times (alone, or from the step it depends on when the step may not
+// be sent twice alone: SQvCommStep::resend_back), reports progress, status and the end of each job, keeps
 // register objects in step with the answers, and logs the link in when a
 // device comes (identity check of the bridge's firmware).
 //
@@ -367,6 +368,9 @@ private:
     bool m_emit_field_signals = true;
 
     quint8 m_resend_count = 0;
+    // The step whose failed answer the resends counted in m_resend_count are
+    // for; the steps a restart sends again before it leave the count.
+    quint32 m_resend_step = 0;
     quint32 m_step_index = 0;
     quint32 m_step_count = 0;
     QList<SQvCommQueueParam *> m_jobs;

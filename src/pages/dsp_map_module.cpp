@@ -450,6 +450,7 @@ SQvCommStep CQvDspMapModule::step_of(const SQvDspAccess &access) const
     step.address = access.address;
     step.count = access.count;
     step.hold = access.hold;
+    step.resend_back = access.resend_back;
     if (access.check_answer != nullptr)
         step.check_answer = access.check_answer;
     if (!access.data.isEmpty()) {
@@ -489,9 +490,11 @@ bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, F
         access.data = {m_reg_map.value(write_value)};
         job->steps.append(step_of(access));
 
+        // Each data register access goes with the address write before it.
         SQvDspAccess first_read;
         first_read.kind = QV_STEP_READ_REGS;
         first_read.address = m_data_reg;
+        first_read.resend_back = 1;
         first_read.check_answer = &CQvDspMapModule::dsp_map_sram_value1_check_handler;
         job->steps.append(step_of(first_read));
 
@@ -501,6 +504,7 @@ bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, F
         SQvDspAccess value;
         value.address = m_data_reg;
         value.data = {m_reg_map.value(check_value2)};
+        value.resend_back = 1;
         job->steps.append(step_of(value));
 
         access.data = {m_reg_map.value(QStringLiteral("cfg_addr"), k_default_cfg_addr)};

@@ -334,6 +334,87 @@ private slots:
         QVERIFY(log->global()->log_enabled.load());
     }
 
+    // A step that may not be sent again alone (a read of the DSP's data
+    // register, which steps the word pointer on) is sent again from the step
+    // it depends on, resend_back steps before it, and every step from there
+    // again; the three resends are the failing step's, whatever succeeds on
+    // the way. Steps: "W" a write of the plain register 0x10, "A" the address
+    // write, "D<n>" a data read that is sent again n steps back. lost: the
+    // answer of that data access (from 1) is lost; a check of "never" refuses
+    // every data answer.
+    void a_step_is_sent_again_from_the_step_it_depends_on()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, lost);
+        QFETCH(bool, never);
+        QFETCH(QStringList, sent);
+        QFETCH(bool, ok);
+        make_comm();
+        link();
+        board->set_dsp_port(0x34, 0x70, 0x72);
+        board->clear_history();
+        QList<SQvCommStep> job_steps;
+        for (const QString &name : steps) {
+            if (name == "W") {
+                job_steps << write_step(0x10, {1});
+            } else if (name == "A") {
+                job_steps << write_step(0x70, {0x8100});
+            } else {
+                SQvCommStep data = read_step(0x72, 2);
+                data.resend_back = quint8(name.mid(1).toUInt());
+                if (never)
+                    data.expected = {0xFFFF, 0xFFFF};
+                job_steps << data;
+            }
+        }
+        if (lost > 0)
+            board->fault_dsp_data_answer(lost, -1);
+        post(job_of(job_steps, probe.get(), board_params(100)));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QStringList requests;
+        for (const SQvSimBridgeRequest &request : board->requests()) {
+            // Register requests only (the link may probe a board that lost
+            // an answer).
+            if (request.command != 0x10 || request.payload.size() < 8)
+                continue;
+            const quint32 address = quint8(request.payload.at(6)) | quint32(quint8(request.payload.at(7))) << 8;
+            requests << (address == 0x10 ? "W" : address == 0x70 ? "A" : "D");
+        }
+        QCOMPARE(requests.join(" "), sent.join(" "));
+        const SQvProbeEnd end = probe->ends().first();
+        QCOMPARE(end.ok, ok);
+        if (ok) {
+            QCOMPARE(end.answer.len, quint16(2));
+            QCOMPARE(end.answer.data[0], 0u);
+        }
+        const bool refused = log->records().contains(
+            "2|1|Communication failed: step 1 of 1 may not be sent again without the step it depends on, which its "
+            "job does not hold.");
+        QCOMPARE(refused, steps == QStringList{"D1"});
+    }
+
+    void a_step_is_sent_again_from_the_step_it_depends_on_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<bool>("never");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<bool>("ok");
+        const QStringList w_a_d{"W", "A", "D"};
+        QTest::newRow("alone") << QStringList{"W", "A", "D0"} << 0 << true
+                               << w_a_d + QStringList{"D", "D", "D"} << false;
+        QTest::newRow("after its address write")
+            << QStringList{"W", "A", "D1"} << 1 << false << QStringList{"W", "A", "D", "A", "D"} << true;
+        QTest::newRow("two steps back")
+            << QStringList{"A", "W", "D2"} << 1 << false << QStringList{"A", "W", "D", "A", "W", "D"} << true;
+        QTest::newRow("the second burst")
+            << QStringList{"A", "D1", "A", "D1"} << 2 << false << QStringList{"A", "D", "A", "D", "A", "D"} << true;
+        QTest::newRow("four sendings, then the job fails")
+            << QStringList{"W", "A", "D1"} << 0 << true << w_a_d + QStringList{"A", "D", "A", "D", "A", "D"} << false;
+        QTest::newRow("what it depends on is not in the job")
+            << QStringList{"D1"} << 1 << false << QStringList{"D"} << false;
+    }
+
     // A board that stays plugged and answers nothing: of a failed step's
     // four sendings only the second waits for an answer owed, finds
     // nothing, and the board counts as silent. The next job's request,

@@ -107,6 +107,12 @@ void write_file(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
+// A 32-bit value as the page shows it.
+QString hex8(quint32 value)
+{
+    return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+}
+
 QLineEdit *edit_of(CQvDspMapModule *page, const QString &name)
 {
     return page->findChild<QLineEdit *>(name);
@@ -508,21 +514,18 @@ private slots:
                                                     writes(0x8080, 1), at(0x9C00),       reads(0x9C00, 1)}
                                              + data
                                       << true << 0;
-        // The first check read is sent four times, then the job fails.
-        QTest::newRow("wrong value") << checks << quint16(0x0BAD)
-                                     << QvAccesses{at(0x9000), reads(0x9000, 1), reads(0x9001, 1), reads(0x9002, 1),
-                                                   reads(0x9003, 1)}
-                                     << false << 4;
+        // The first check read is sent four times, each after its address
+        // write (the read moves the pointer on), then the job fails.
+        const QvAccesses first_read_four_times{at(0x9000), reads(0x9000, 1), at(0x9000), reads(0x9000, 1),
+                                               at(0x9000), reads(0x9000, 1), at(0x9000), reads(0x9000, 1)};
+        QTest::newRow("wrong value") << checks << quint16(0x0BAD) << first_read_four_times << false << 4;
         QvKeyMap no_write_value = checks;
         no_write_value.remove("write_value");
         QTest::newRow("no write_value: data alone") << no_write_value << quint16(0) << data << true << 0;
         QvKeyMap no_value1 = checks;
         no_value1.remove("check_value1");
         // Without check_value1 the first check read fails without a message.
-        QTest::newRow("no check_value1") << no_value1 << quint16(0xABCD)
-                                         << QvAccesses{at(0x9000), reads(0x9000, 1), reads(0x9001, 1), reads(0x9002, 1),
-                                                       reads(0x9003, 1)}
-                                         << false << 0;
+        QTest::newRow("no check_value1") << no_value1 << quint16(0xABCD) << first_read_four_times << false << 0;
     }
 
     void sram_check_needs_start_addr()
@@ -1284,6 +1287,159 @@ private slots:
         const QList<QByteArray> lines = file_bytes(path("ram.csv")).split('\r');
         QCOMPARE(lines.size(), int(words) + 2);
         QCOMPARE(lines.at(int(words)), QByteArray("0x9fff,0x3ffe,0x") + QByteArray::number((0x1FFF * 40503u + 7) & 0xFFFF, 16));
+    }
+
+    // ------------------------------------------------------------ lost and late answers
+
+    // The data register steps the DSP's word pointer on with every word, so
+    // a data access whose answer was lost or came late (the board moved the
+    // words all the same) is sent again only after its address write: every
+    // transfer of the page shows, saves and writes the words it was asked
+    // for, and a load writes nothing outside its file's words. Memory holds
+    // its own address in every word the transfers reach.
+    void a_lost_or_late_data_answer_moves_no_word_astray()
+    {
+        QFETCH(QString, transfer);
+        QFETCH(int, access);
+        QFETCH(int, delay_ms);
+        const bool sram = transfer.startsWith("SRAM");
+        QvKeyMap regs = port_regs();
+        if (sram)
+            regs.insert(QvKeyMap{{"write_value", 0x9000}, {"check_value1", 0x9000}, {"check_value2", 0x1357}});
+        make_page(iic_params(4),
+                  QvKeyMap{{"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x83FF},
+                           {"rom_end_addr", 0x2}},
+                  regs);
+        for (quint32 address = 0; address < 0x10000; ++address)
+            board()->set_dsp_word(address, quint16(address));
+        const auto words_from = [](quint32 start, int count) {
+            QList<quint32> words;
+            for (int i = 0; i < count; ++i)
+                words << ((start + quint32(i)) & 0xFFFF);
+            return words;
+        };
+        QSignalSpy results(page.get(), &CQvDspMapModule::sig_dsp_rw_result);
+        board()->fault_dsp_data_answer(access, delay_ms);
+
+        // What the transfer was asked to bring back (read_start, read_count)
+        // or to write (written_start, written).
+        quint32 read_start = 0;
+        int read_count = 0;
+        quint32 written_start = 0;
+        QList<quint16> written;
+        QString dump;
+        if (transfer == "Read") {
+            edit_of(page.get(), "edit_test_addr")->setText("8100");
+            button_of(page.get(), "test_read")->click();
+            read_start = 0x8100;
+            read_count = 24;
+        } else if (transfer == "configuration") {
+            QVERIFY(page->read_configuration());
+            read_start = 0x8080;
+            read_count = 8;
+        } else if (transfer.endsWith("dump")) {
+            const QMap<QString, QPair<QString, QPair<quint32, int>>> dumps{
+                {"RAM dump", {"test_read_all_ram", {0x8000, 0x400}}},
+                {"ROM dump", {"test_read_all_rom", {0, 3}}},
+                {"code RAM dump", {"test_read_code_ram", {0x8400, 10}}},
+                {"data RAM dump", {"test_read_data_ram", {0x8200, 10}}},
+            };
+            edit_of(page.get(), "edit_test_read_code_size")->setText("A");
+            edit_of(page.get(), "edit_test_read_data_ram_size")->setText("A");
+            edit_of(page.get(), "edit_test_load_data_ram_addr")->setText("8200");
+            dump = path("dump.bin");
+            seam->answers << QStringList{dump};
+            button_of(page.get(), dumps.value(transfer).first)->click();
+            read_start = dumps.value(transfer).second.first;
+            read_count = dumps.value(transfer).second.second;
+        } else if (transfer == "fill") {
+            edit_of(page.get(), "edit_test_write_ram_data")->setText("5A5A");
+            button_of(page.get(), "test_write_all_ram")->click();
+            written_start = 0x8000;
+            written = QVector<quint16>(0x400, 0x5A5A).toList();
+        } else if (transfer == "map load") {
+            QByteArray bytes;
+            for (int i = 0; i < 8; ++i) {
+                written << quint16(0x1100 + i);
+                bytes.append(char(i)).append(char(0x11));
+            }
+            write_file(path("in.bin"), bytes);
+            edit_of(page.get(), "edit_test_load_data_ram_addr")->setText("8200");
+            seam->answers << path("in.bin");
+            button_of(page.get(), "test_load_data_ram")->click();
+            written_start = 0x8200;
+        } else {
+            // The check reads 0x9000 (its own address) and, after writing
+            // 0x1357 at 0x8080, 0x9B00, where the DSP keeps that value.
+            board()->set_dsp_word(0x9B00, 0x1357);
+            QVERIFY(page->write_words(2, 0x8200, {0xAA, 0xBB}, &CQvDspMapModule::dsp_write_reg, true));
+            written_start = 0x8200;
+            written = {0xAA, 0xBB};
+        }
+        QVERIFY(page->is_busy());
+        wait_free();
+        // The late answer has come and gone.
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QTRY_VERIFY_WITH_TIMEOUT(board()->queued_reports() == 0, k_wait_ms);
+
+        // Every data access starts where the address write before it put
+        // the pointer.
+        const QvAccesses accesses = board()->dsp_accesses();
+        for (int i = 0; i < accesses.size(); ++i) {
+            if (accesses.at(i).kind == 'A')
+                continue;
+            QVERIFY2(i > 0 && accesses.at(i - 1) == at(accesses.at(i).pointer), qPrintable(describe(accesses)));
+        }
+        QVERIFY2(!logged("2|1|Failed communication operation"), qPrintable(log->records().join('\n')));
+        QVERIFY(!logged("2|1|Failed to check dsp sram."));
+        const QList<quint32> expected = words_from(read_start, read_count);
+        if (transfer == "Read") {
+            for (int i = 0; i < 12; ++i)
+                QCOMPARE(edit_of(page.get(), QString("edit_test_read_data_%1").arg(i))->text(),
+                         hex8(expected.at(2 * i + 1) << 16 | expected.at(2 * i)));
+        } else if (transfer == "configuration") {
+            const QList<CQvDspMapModule::QvCell> cells = page->cfg_cells().values();
+            for (int i = 0; i < 4; ++i)
+                QCOMPARE(cells.at(i).second->text(), hex8(expected.at(2 * i + 1) << 16 | expected.at(2 * i)));
+            QTRY_COMPARE(results.size(), 1);
+            QCOMPARE(results.first().first().toBool(), true);
+        } else if (!dump.isEmpty()) {
+            QCOMPARE(file_bytes(dump), CQvDspMemoryFile::dump_bin(expected));
+        } else {
+            // The words asked for, and around them memory as it was.
+            for (int i = -2; i < written.size() + 16; ++i) {
+                const quint32 address = written_start + quint32(i);
+                const quint16 want = i >= 0 && i < written.size() ? written.at(i) : quint16(address);
+                QCOMPARE(board()->dsp_word(address), want);
+            }
+            if (sram) {
+                QCOMPARE(board()->dsp_word(0x8080), quint16(0x1357));
+                QCOMPARE(board()->dsp_word(0x8081), quint16(0x8081));
+                QTRY_COMPARE(results.size(), 1);
+                QCOMPARE(results.first().first().toBool(), true);
+            }
+        }
+        QTRY_VERIFY(logged("0|1|Successfully communication operation."));
+    }
+
+    void a_lost_or_late_data_answer_moves_no_word_astray_data()
+    {
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<int>("access");
+        QTest::addColumn<int>("delay_ms");
+        // Which data access's answer goes wrong: one inside the transfer (the
+        // ROM holds one burst only; the SRAM check's data accesses come first).
+        const QList<QPair<QString, int>> transfers{
+            {"Read", 2},           {"configuration", 2},         {"RAM dump", 2},
+            {"ROM dump", 1},       {"code RAM dump", 2},         {"data RAM dump", 3},
+            {"fill", 2},           {"map load", 2},              {"SRAM check, first read", 1},
+            {"SRAM check, write", 2}, {"SRAM check, second read", 3}, {"SRAM check, data", 4},
+        };
+        for (const auto &transfer : transfers) {
+            QTest::addRow("%s, lost", qPrintable(transfer.first)) << transfer.first << transfer.second << -1;
+            // 2.5 s against the link's time-out of 500 ms.
+            QTest::addRow("%s, late", qPrintable(transfer.first)) << transfer.first << transfer.second << 2500;
+        }
     }
 
     void load_without_a_file()

@@ -598,6 +598,25 @@ int CQvSimBridgeBoard::open_handles() const
     return m_handles.size();
 }
 
+void CQvSimBridgeBoard::fault_dsp_data_answer(int access, int delay_ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dsp_fault_at = qMax(0, access);
+    m_dsp_fault_delay_ms = delay_ms;
+}
+
+void CQvSimBridgeBoard::dsp_data_access_locked(char kind, int count)
+{
+    m_dsp_accesses.append(SQvSimDspAccess{kind, m_dsp_pointer, count});
+    if (m_dsp_fault_at == 0 || --m_dsp_fault_at > 0)
+        return;
+    // This request's answer is the next one queued.
+    if (m_dsp_fault_delay_ms < 0)
+        ++m_drop_answers;
+    else
+        m_next_delay_ms = m_dsp_fault_delay_ms;
+}
+
 void CQvSimBridgeBoard::clear_history()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -849,7 +868,7 @@ QByteArray CQvSimBridgeBoard::read_registers_locked(quint16 dev_addr, quint32 ad
     const SDevice &device = device_locked(dev_addr);
     const bool dsp_data = m_dsp_port && dev_addr == m_dsp_device && address == m_dsp_data_reg;
     if (dsp_data)
-        m_dsp_accesses.append(SQvSimDspAccess{'R', m_dsp_pointer, count});
+        dsp_data_access_locked('R', count);
     QByteArray data;
     for (int r = 0; r < count; ++r) {
         quint32 value = 0;
@@ -876,7 +895,7 @@ void CQvSimBridgeBoard::write_registers_locked(quint16 dev_addr, quint32 address
     const bool dsp_device = m_dsp_port && dev_addr == m_dsp_device;
     const bool dsp_data = dsp_device && address == m_dsp_data_reg;
     if (dsp_data)
-        m_dsp_accesses.append(SQvSimDspAccess{'W', m_dsp_pointer, count});
+        dsp_data_access_locked('W', count);
     for (int r = 0; r < count; ++r) {
         quint32 value = 0;
         for (int k = 0; k < data_bytes; ++k) {

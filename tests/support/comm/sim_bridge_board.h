@@ -230,6 +230,10 @@ public:
     quint32 dsp_pointer() const;
     // Accesses to the port since the last clear_history, oldest first.
     QList<SQvSimDspAccess> dsp_accesses() const;
+    // The answer to the access-th read or write of the data register from
+    // now on (from 1) is lost (delay_ms below 0) or comes delay_ms late, as
+    // with delay_next_answer; the words move all the same.
+    void fault_dsp_data_answer(int access, int delay_ms);
 
     // --- flash controller
     void set_flash_controller(const SQvSimFlashController &controller);
@@ -323,6 +327,9 @@ private:
     void drop_connection_locked();
     // Re-enumeration into the boot loader or the application.
     void restart_locked(bool boot_loader);
+    // A read or write of the DSP data register: its answer may be the one
+    // fault_dsp_data_answer asked for.
+    void dsp_data_access_locked(char kind, int count);
     void take_report_locked(const quint8 *data, int length);
     void handle_frame_locked(const QByteArray &frame);
     void handle_boot_locked(const QByteArray &command);
@@ -382,6 +389,8 @@ private:
     quint32 m_dsp_pointer = 0;
     QVector<quint16> m_dsp_memory;
     QList<SQvSimDspAccess> m_dsp_accesses;
+    int m_dsp_fault_at = 0;  // data accesses left until the faulty answer; 0: none
+    int m_dsp_fault_delay_ms = -1;
 
     bool m_flash_on = false;
     SQvSimFlashController m_flash_controller;
