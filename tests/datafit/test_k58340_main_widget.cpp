@@ -684,6 +684,33 @@ void TestK58340MainWidget::a_range_change_stops_the_fitting()
         QVERIFY(!formula->m_formula_lst.first().contains(QLatin1String("x^3")));
 }
 
+namespace {
+
+// Notes what a progress bar shows each time it is painted.
+class CPaintedTexts : public QObject
+{
+public:
+    explicit CPaintedTexts(QProgressBar *bar) : m_bar(bar) { bar->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_bar && event->type() == QEvent::Paint)
+            texts << QStringLiteral("%1 (%2 of %3..%4)")
+                         .arg(m_bar->text())
+                         .arg(m_bar->value())
+                         .arg(m_bar->minimum())
+                         .arg(m_bar->maximum());
+        return false;
+    }
+
+private:
+    QProgressBar *m_bar;
+};
+
+}  // namespace
+
 void TestK58340MainWidget::every_stage_of_generate_says_what_it_does_data()
 {
     QTest::addColumn<int>("ranges");
@@ -696,7 +723,9 @@ void TestK58340MainWidget::every_stage_of_generate_says_what_it_does_data()
 // shows none: "Drawing the calculated values" was an empty striped bar),
 // and "Calculating values" counts the values calculated: it shows 100 %
 // only once the last one is (it ended at 98 % for a million points, and
-// reached 100 % after half of many short ranges).
+// reached 100 % after half of many short ranges). Every paint of the bar
+// shows a stage's text: the last stage was first painted as a bar reset
+// below its range (value -1 of 0..1), which shows none.
 void TestK58340MainWidget::every_stage_of_generate_says_what_it_does()
 {
     QFETCH(int, ranges);
@@ -757,6 +786,7 @@ void TestK58340MainWidget::every_stage_of_generate_says_what_it_does()
         });
     });
 
+    CPaintedTexts painted(bar);
     formula->on_pbtn_gen_formula_clicked();
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->text(), QStringLiteral("Fitting range 1 of %1").arg(ranges));
@@ -772,6 +802,9 @@ void TestK58340MainWidget::every_stage_of_generate_says_what_it_does()
     QVERIFY(drawing_seen);
     QCOMPARE(drawing, QStringLiteral("Drawing the calculated values"));
     QCOMPARE(m_page->shown_lines().value(1).size(), rows);
+    QVERIFY(!painted.texts.filter(QStringLiteral("Drawing the calculated values")).isEmpty());
+    for (const QString &text : qAsConst(painted.texts))
+        QVERIFY2(!text.startsWith(QLatin1Char(' ')), qPrintable(painted.texts.join(QStringLiteral(" / "))));
 }
 
 // The labels of range end points at the chart's edges show whole (the
