@@ -102,6 +102,8 @@ private slots:
     void large_values_show_in_full();
     void axis_labels_tell_ticks_apart_data();
     void axis_labels_tell_ticks_apart();
+    void every_point_is_drawn_inside_the_axes_data();
+    void every_point_is_drawn_inside_the_axes();
 
 private:
     void load_sample();
@@ -1364,17 +1366,35 @@ void TestK58340MainWidget::axis_labels_tell_ticks_apart_data()
     QTest::newRow("ordinary data keep one decimal") << Lines{{{200, 1.86}, {900, 9.66}}} << "%.1f";
     QTest::newRow("y in 0 .. 0.002") << Lines{{{0, 0}, {1, 0.0005}, {2, 0.002}}} << "%.4f";
     QTest::newRow("x close together") << Lines{{{1234567, 1}, {1234567.2, 2}}} << "%.1f";
+    QTest::newRow("x time stamps in milliseconds") << Lines{{{1.7e12, 0}, {1.7e12 + 19000, 19}}} << "%.1f";
+    QTest::newRow("y from 1e-14 to 1e40") << Lines{{{0, 1e40}, {19, 1e40}}, {{0, 1e-14}, {19, 3e-14}}} << "%.1e";
 }
 
 // The labels of the ticks differ from each other, on both axes, also after
-// a zoom ("%.1f" wrote "0.0" at every tick of data below 0.05).
+// a zoom ("%.1f" wrote "0.0" at every tick of data below 0.05), and show
+// whole in a window of the program's width (time stamps were cut to
+// "170000000..." and all read alike; values near 1e40 took 40 digits).
 void TestK58340MainWidget::axis_labels_tell_ticks_apart()
 {
     QFETCH(Lines, lines);
     QFETCH(QString, y_format);
+    m_page->resize(800, 639);
     m_page->slot_update_chart(lines);
     CQvChart *chart = m_page->chart_view();
     QCOMPARE(chart->y_axis()->labelFormat(), y_format);
+    const auto cut = [chart]() {
+        QStringList texts;
+        for (const QGraphicsItem *item : chart->scene()->items()) {
+            const auto *text = qgraphicsitem_cast<const QGraphicsTextItem *>(item);
+            if (text != nullptr && text->isVisible() && text->toPlainText().endsWith(QLatin1String("...")))
+                texts << text->toPlainText();
+        }
+        return texts;
+    };
+    // The chart lays its labels out in later turns of the event loop.
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(cut(), QStringList());
 
     const auto labels = [](const QValueAxis *axis) {
         QStringList texts;
@@ -1395,6 +1415,123 @@ void TestK58340MainWidget::axis_labels_tell_ticks_apart()
         chart->y_axis()->setRange(chart->y_axis()->min(), chart->y_axis()->min() + y_span / 10);
         const double x_span = chart->x_axis()->max() - chart->x_axis()->min();
         chart->x_axis()->setRange(chart->x_axis()->min(), chart->x_axis()->min() + x_span / 10);
+    }
+}
+
+void TestK58340MainWidget::every_point_is_drawn_inside_the_axes_data()
+{
+    // The table ("X|Y0|Y1" rows), and how its lines reach the chart: typed,
+    // imported from a text file, with the calculated values of a fit over
+    // all points of Y0 (with Reverse on: x from y), or after a right click
+    // that brings the axes home.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("way");
+    QStringList flat;
+    QStringList upright;
+    QStringList huge;
+    for (int i = 0; i < 20; ++i) {
+        flat << QStringLiteral("%1|5|5").arg(i);
+        upright << QStringLiteral("5|%1").arg(i);
+        huge << QStringLiteral("%1|-1e300").arg(i);
+    }
+    QTest::newRow("flat line, typed") << flat << "typed";
+    QTest::newRow("flat line, imported") << flat << "import";
+    QTest::newRow("flat line, generated") << flat << "generate";
+    QTest::newRow("flat line, right click") << flat << "right click";
+    QTest::newRow("upright line, generated with Reverse") << upright << "reverse";
+    QTest::newRow("one row, typed") << QStringList{"3|7"} << "typed";
+    QTest::newRow("one row, imported") << QStringList{"3|7"} << "import";
+    QTest::newRow("one row below 0") << QStringList{"-3|-7|-0.5"} << "typed";
+    QTest::newRow("signed zeros") << QStringList{"-0|0|-0", "0|-0|0"} << "typed";
+    QTest::newRow("flat line of huge values") << huge << "typed";
+    QTest::newRow("flat line of huge values, right click") << huge << "right click";
+    QTest::newRow("largest doubles") << QStringList{"1.7976931348623157e308|-1.7976931348623157e308"} << "typed";
+    QTest::newRow("tiny values") << QStringList{"1e-300|-4.9e-324"} << "typed";
+    QTest::newRow("values closer than 1e-12")
+        << QStringList{"1|1e-14", "1.0000000000000002|2e-14", "1.0000000000000004|3e-14"} << "typed";
+    QTest::newRow("values closer than 1e-12, right click")
+        << QStringList{"1|1e-14", "1.0000000000000002|2e-14", "1.0000000000000004|3e-14"} << "right click";
+}
+
+// The axes hold every point, and the chart draws on them: it draws no
+// point on an axis whose ends are 1e-12 or less apart (nor keeps such a
+// range: a flat line or a single row left the axes at 0 .. 1, the plot
+// empty and no point to pick).
+void TestK58340MainWidget::every_point_is_drawn_inside_the_axes()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, way);
+    CQvChart *chart = m_page->chart_view();
+    if (way == QLatin1String("import")) {
+        QByteArray text;
+        for (const QString &row : rows)
+            text += row.section(QLatin1Char('|'), 0, 0).toUtf8() + ':'
+                    + row.section(QLatin1Char('|'), 1).replace(QLatin1Char('|'), QLatin1Char(' ')).toUtf8() + '\n';
+        const QString path = m_dir.filePath(QStringLiteral("rows.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        bool closed = false;
+        connect(m_page->data_page(), &CQvDataInput::sig_show_box, this, [&closed](bool show) { closed = !show; });
+        QVERIFY(m_page->data_page()->import_txt_file(path));
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 30000);
+    } else {
+        load_rows(rows);
+    }
+    if (way == QLatin1String("reverse"))
+        m_page->data_page()->findChild<QCheckBox *>(QStringLiteral("checkBox_reverse"))->click();
+    if (way == QLatin1String("generate") || way == QLatin1String("reverse")) {
+        const QList<QPointF> line = m_page->shown_lines().at(0);
+        generate_range(line.first(), line.last());
+        QVERIFY2(logged(EQvLogType::Error).isEmpty(), qPrintable(logged(EQvLogType::Error).join(" / ")));
+        QCOMPARE(m_page->shown_lines().value(1).size(), rows.size());  // the calculated line
+    }
+    if (way == QLatin1String("right click")) {
+        chart->y_axis()->setRange(chart->y_axis()->min() - 1, chart->y_axis()->max() + 1);
+        const QPoint centre = chart->chart()->plotArea().center().toPoint();
+        QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart->viewport(), &release);
+    }
+
+    const QValueAxis *x = chart->x_axis();
+    const QValueAxis *y = chart->y_axis();
+    const QList<QLineSeries *> series = chart->series_list();
+    const Lines lines = m_page->shown_lines();
+    QVERIFY(!lines.isEmpty() && series.size() >= lines.size());
+    const QRectF plot = chart->chart()->plotArea();
+    for (int i = 0; i < lines.size(); ++i) {
+        for (const QPointF &point : lines.at(i)) {
+            QVERIFY2(x->min() <= point.x() && point.x() <= x->max() && y->min() <= point.y() && point.y() <= y->max(),
+                     qPrintable(QStringLiteral("(%1, %2) outside %3 .. %4, %5 .. %6")
+                                    .arg(point.x(), 0, 'g', 17)
+                                    .arg(point.y(), 0, 'g', 17)
+                                    .arg(x->min(), 0, 'g', 17)
+                                    .arg(x->max(), 0, 'g', 17)
+                                    .arg(y->min(), 0, 'g', 17)
+                                    .arg(y->max(), 0, 'g', 17)));
+        }
+        // The ends of the axes are the edges of the plot: the chart draws
+        // on these ranges.
+        const QPointF low = chart->chart()->mapToPosition(QPointF(x->min(), y->min()), series.at(i));
+        const QPointF high = chart->chart()->mapToPosition(QPointF(x->max(), y->max()), series.at(i));
+        QVERIFY2(
+            qAbs(low.x() - plot.left()) < 1 && qAbs(high.x() - plot.right()) < 1 && qAbs(low.y() - plot.bottom()) < 1
+                && qAbs(high.y() - plot.top()) < 1,
+            qPrintable(QStringLiteral("axes %1 .. %2, %3 .. %4 at (%5, %6) .. (%7, %8), plot %9 .. %10, %11 .. %12")
+                           .arg(x->min(), 0, 'g', 17)
+                           .arg(x->max(), 0, 'g', 17)
+                           .arg(y->min(), 0, 'g', 17)
+                           .arg(y->max(), 0, 'g', 17)
+                           .arg(low.x())
+                           .arg(low.y())
+                           .arg(high.x())
+                           .arg(high.y())
+                           .arg(plot.left())
+                           .arg(plot.right())
+                           .arg(plot.bottom())
+                           .arg(plot.top())));
     }
 }
 
