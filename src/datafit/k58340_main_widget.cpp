@@ -212,13 +212,14 @@ void CQvK58340MainWidget::init_connections()
     connect(formula, &CQvFormulaWidget::sig_show_chart_tooltip, this, &Self::slot_show_chart_tooltip);
     connect(m_data_page, &CQvDataInput::sig_set_point_rows, formula, &CQvFormulaWidget::slot_set_point_rows);
 
+    // A plot of another width leaves the labels of the horizontal axis
+    // another room.
+    connect(m_chart->chart(), &QChart::plotAreaChanged, this, &CQvK58340MainWidget::fit_axes);
+
     // A chart made smaller (the window, or the splitter) would cut the
     // callouts at its edge: those that no longer show whole are placed
     // beside their anchors again; the others stay where they are (dragged
     // or not).
-    // A plot of another width leaves the labels of the horizontal axis
-    // another room.
-    connect(m_chart->chart(), &QChart::plotAreaChanged, this, &CQvK58340MainWidget::fit_axes);
     connect(m_chart->chart(), &QGraphicsWidget::geometryChanged, this, [this]() {
         for (CQvChartCallout *callout : qAsConst(m_callouts)) {
             if (!callout->is_whole_inside())

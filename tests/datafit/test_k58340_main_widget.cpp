@@ -13,6 +13,7 @@
 #include "datafit/formula_widget.h"
 #include "datafit/k58340_main_widget.h"
 #include "widgets/chart.h"
+#include "widgets/dialog_seam.h"
 #include "support/wait_until.h"
 #include "widgets/line_edit.h"
 
@@ -22,6 +23,7 @@
 #include <QGraphicsTextItem>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -30,6 +32,7 @@
 #include "datafit/data_table_model.h"
 #include <QTemporaryDir>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
@@ -104,6 +107,8 @@ private slots:
     void axis_labels_tell_ticks_apart();
     void every_point_is_drawn_inside_the_axes_data();
     void every_point_is_drawn_inside_the_axes();
+    void actions_during_import_and_generate_leave_chart_and_table_agreeing_data();
+    void actions_during_import_and_generate_leave_chart_and_table_agreeing();
 
 private:
     void load_sample();
@@ -1533,6 +1538,142 @@ void TestK58340MainWidget::every_point_is_drawn_inside_the_axes()
                            .arg(plot.bottom())
                            .arg(plot.top())));
     }
+}
+
+void TestK58340MainWidget::actions_during_import_and_generate_leave_chart_and_table_agreeing_data()
+{
+    // The work under way, its stage, and what the engineer does then.
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("action");
+    const QList<QPair<QString, QStringList>> stages = {
+        {"import", {"file read", "rows shown", "chart drawn"}},
+        {"generate", {"ranges fitted", "values calculated", "values drawn"}},
+    };
+    for (const auto &work : stages) {
+        for (const QString &stage : work.second) {
+            for (const QString &action : QStringList{"Clear", "Reverse", "Generate", "File Import"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(work.first, stage, action)))
+                    << work.first << stage << action;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Lines without those that hold no point (Clear leaves none at all where
+// the table's empty columns read as empty lines).
+Lines without_empty_lines(Lines lines)
+{
+    lines.removeAll(QList<QPointF>());
+    return lines;
+}
+
+}  // namespace
+
+// Whatever the engineer clicks while an import or a Generate is under way
+// (the wait box of an import blocks nothing), once all has ended the chart
+// and the formula page hold what the table holds: reading the table anew
+// changes neither.
+void TestK58340MainWidget::actions_during_import_and_generate_leave_chart_and_table_agreeing()
+{
+    QFETCH(QString, work);
+    QFETCH(QString, stage);
+    QFETCH(QString, action);
+    CQvDataInput *data = m_page->data_page();
+    CQvFormulaWidget *formula = m_page->fitting_page()->get_formula_widget();
+    auto *table = data->findChild<CQvDataTableModel *>();
+    const auto button = [](QWidget *page, const char *name) { return page->findChild<QAbstractButton *>(name); };
+    QObject hooks;    // what acts and looks goes with this function
+    Lines handed_on;  // to the formula page, last
+    connect(data, &CQvDataInput::sig_set_formula_data, &hooks, [&handed_on](const Lines &lines) { handed_on = lines; });
+
+    // A table of 20,000 rows typed, one range over it; a file of 50,000.
+    constexpr int rows = 20000;
+    table->set_row_count(rows);
+    for (int r = 0; r < rows; ++r) {
+        table->set_number(r, 0, r, CQvDataTableModel::EKind::General6);
+        table->set_number(r, 1, 0.5 * r - 3, CQvDataTableModel::EKind::General6);
+        table->set_number(r, 2, 3.0 * r, CQvDataTableModel::EKind::General6);
+    }
+    data->on_tableWidget_data_cellChanged(0, 0);
+    formula->m_x1_lst[0] = 0;
+    formula->m_y1_lst[0] = -3;
+    formula->m_x2_lst[0] = rows - 1;
+    formula->m_y2_lst[0] = 0.5 * (rows - 1) - 3;
+    formula->m_x1_selected_lst[0] = formula->m_y1_selected_lst[0] = true;
+    formula->m_x2_selected_lst[0] = formula->m_y2_selected_lst[0] = true;
+    const QString path = m_dir.filePath(QStringLiteral("rows.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int r = 0; r < 50000; ++r)
+        file.write(QByteArray::number(r) + ':' + QByteArray::number(2 * r + 1) + ' ' + QByteArray::number(-r) + '\n');
+    file.close();
+    CQvDialogSeam::set_handler([path](const CQvDialogSeam::SRequest &) { return QVariant(path); });
+
+    bool acted = false;
+    const auto act = [&]() {
+        if (acted)
+            return;
+        acted = true;
+        if (action == QLatin1String("Clear"))
+            button(data, "pbtn_clear")->click();
+        else if (action == QLatin1String("Reverse"))
+            button(data, "checkBox_reverse")->click();
+        else if (action == QLatin1String("Generate"))
+            button(formula, "pbtn_gen_formula")->click();
+        else
+            button(data, "pbtn_file_import")->click();
+    };
+    // The engineer's click comes in a turn of the event loop of its own.
+    const auto act_soon = [&]() { QTimer::singleShot(0, &hooks, act); };
+    bool replaced = false;
+    if (stage == QLatin1String("file read")) {
+        connect(data, &CQvDataInput::sig_show_box, &hooks, [&](bool show) {
+            if (show)
+                act_soon();
+        });
+    } else if (stage == QLatin1String("rows shown")) {
+        connect(table, &QAbstractItemModel::modelReset, &hooks, act_soon);
+    } else if (stage == QLatin1String("chart drawn")) {
+        connect(table, &QAbstractItemModel::modelReset, &hooks, [&replaced]() { replaced = true; });
+        connect(data, &CQvDataInput::sig_update_chart, &hooks, [&]() {
+            if (replaced)
+                act_soon();
+        });
+    } else if (stage == QLatin1String("values calculated")) {
+        connect(formula, &CQvFormulaWidget::sig_update_code_cfg, &hooks, act_soon);
+    } else if (stage == QLatin1String("values drawn")) {
+        connect(table, &QAbstractItemModel::columnsInserted, &hooks, act_soon);
+    }
+    if (work == QLatin1String("import"))
+        button(data, "pbtn_file_import")->click();
+    else
+        button(formula, "pbtn_gen_formula")->click();
+    if (stage == QLatin1String("ranges fitted"))
+        act_soon();
+
+    // All ends: the import (its box closes), Generate and what it goes on
+    // with, the lines read for the chart.
+    auto *box = data->findChild<QMessageBox *>();
+    QTRY_VERIFY_WITH_TIMEOUT(acted, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(button(data, "pbtn_file_import")->isEnabled() && !box->isVisible(), 60000);
+    wait_for_generation();
+    QTRY_VERIFY_WITH_TIMEOUT(!data->chart_pending(), 60000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::processEvents();
+    CQvDialogSeam::set_handler(CQvDialogSeam::Handler());
+
+    // The formula page has the lines the data page holds, and the chart and
+    // those lines stay as they are when the table is read anew.
+    QVERIFY(data->holds_lines(handed_on));
+    const Lines lines = without_empty_lines(handed_on);
+    const Lines shown = without_empty_lines(m_page->shown_lines());
+    data->on_tableWidget_data_cellChanged(0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!data->chart_pending(), 60000);
+    QCOMPARE(without_empty_lines(handed_on), lines);
+    QCOMPARE(without_empty_lines(m_page->shown_lines()), shown);
 }
 
 QTEST_MAIN(TestK58340MainWidget)
