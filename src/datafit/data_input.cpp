@@ -38,6 +38,11 @@ const QString k_calac = QStringLiteral("Calac");
 
 const QString k_import_filter = QStringLiteral("Excel file(*.xls *.xlsx);;Txt file(*.txt)");
 
+// What the wait box says while the file is read, and once the read table
+// is taken over.
+const QString k_opening_text = QStringLiteral("Opening file, please wait...");
+const QString k_processing_text = QStringLiteral("Processing data, please wait...");
+
 // Longest stretch the GUI thread spends showing the rows of an imported
 // table before it lets the event loop run again, and the rows shown in one
 // step.
@@ -286,9 +291,16 @@ void CQvDataInput::init_table()
 
 void CQvDataInput::init_wait_box()
 {
-    m_wait_box =
-        new QMessageBox(QMessageBox::Information, QStringLiteral("Tip"), QStringLiteral("Opening file, please wait..."),
-                        QMessageBox::NoButton, this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_wait_box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tip"), k_opening_text, QMessageBox::NoButton,
+                                 this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The box only tells that a file is read; it blocks nothing and takes no
+    // focus. A message box is modal to the whole program, which dropped the
+    // window system's close of the window, its menus and its keys while a
+    // file was read; and a box with the focus takes the keys of the
+    // window's menus (Ctrl+Q).
+    m_wait_box->setWindowModality(Qt::NonModal);
+    m_wait_box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    m_wait_box->setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 void CQvDataInput::init_connections()
@@ -899,7 +911,7 @@ bool CQvDataInput::run_import(const QString &path, Reader read, const QFutureInt
 void CQvDataInput::apply_import_result(SQvImportResult result, QVector<CQvDataTableModel::SColumn> columns)
 {
     drop_chart_lines();  // lines of the table that goes
-    m_wait_box->setText(QStringLiteral("Processing data, please wait..."));
+    m_wait_box->setText(k_processing_text);
     // Until the box closes the table takes no edit (an editor open on the
     // old table goes with it).
     m_table_held = true;
@@ -995,6 +1007,8 @@ void CQvDataInput::slot_show_box(bool show)
         return;
     }
     if (show) {
+        // Every import opens the box on its first stage.
+        m_wait_box->setText(k_opening_text);
         m_wait_box->show();
         if (QAbstractButton *ok = m_wait_box->button(QMessageBox::Ok)) {
             ok->hide();

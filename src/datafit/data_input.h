@@ -39,8 +39,10 @@ struct SQvImportOutcome;
 //
 // File Import reads the chosen file on the global thread pool while the wait
 // box is up, builds the table's columns there too, and the GUI thread takes
-// them over whole. One import runs at a time: the button stays disabled
-// until the import has ended. From the moment the read table replaces the
+// them over whole. The wait box blocks nothing and takes no focus: the
+// window's close (which gives the read up), its menus and keys and the
+// page's buttons stay usable. One import runs at a time: the button stays
+// disabled until the import has ended. From the moment the read table replaces the
 // old one until the wait box closes, the table takes no edit (no editor
 // opens, the header menus do not open): the import hands its lines on in
 // that time, and what an edit made of them would race it. The lines are

@@ -142,10 +142,21 @@ bool CQvFormulaWidget::is_generating() const
 void CQvFormulaWidget::show_follow_up(const QString &format, int value, int maximum)
 {
     m_follow_up = true;
-    m_progress->setFormat(format);
-    m_progress->setRange(0, std::max(1, maximum));
-    m_progress->setValue(maximum > 0 ? value : 0);
+    show_progress(format, maximum > 0 ? value : 0, maximum);
     show_busy();
+}
+
+void CQvFormulaWidget::show_progress(const QString &format, int value, int maximum)
+{
+    const int top = std::max(1, maximum);
+    m_progress->setFormat(format);
+    // A range that leaves the bar's value outside resets the bar, which
+    // paints it at once below its range, without its text: the value goes
+    // into the new range first.
+    if (m_progress->value() > top)
+        m_progress->setValue(0);
+    m_progress->setRange(0, top);
+    m_progress->setValue(value);
 }
 
 void CQvFormulaWidget::end_follow_up()
@@ -243,17 +254,14 @@ void CQvFormulaWidget::on_pbtn_gen_formula_clicked()
     m_fitting = true;
     m_fitted_lines = input.lines;
     const int ranges = static_cast<int>(input.degrees.size());
-    m_progress->setRange(0, std::max(1, ranges));
-    m_progress->setValue(0);
-    m_progress->setFormat(QStringLiteral("Fitting range %1 of %2").arg(std::min(1, ranges)).arg(ranges));
+    show_progress(QStringLiteral("Fitting range %1 of %2").arg(std::min(1, ranges)).arg(ranges), 0, ranges);
     show_busy();
 
     auto *watcher = new QFutureWatcher<Outcomes>(this);
     connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [this, generation, ranges](int done) {
-        if (generation == m_generation && m_fitting) {
-            m_progress->setValue(done);
-            m_progress->setFormat(QStringLiteral("Fitting range %1 of %2").arg(std::min(done + 1, ranges)).arg(ranges));
-        }
+        if (generation == m_generation && m_fitting)
+            show_progress(QStringLiteral("Fitting range %1 of %2").arg(std::min(done + 1, ranges)).arg(ranges), done,
+                          ranges);
     });
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, input]() {
         watcher->deleteLater();

@@ -166,6 +166,9 @@ private:
     // Stops the generation under way (its fits are dropped), saying why.
     void stop_generation(const QString &reason);
     void show_busy();
+    // The bar shows `format` (as QProgressBar takes it) at `value` of
+    // 0 .. `maximum` (0 .. 1 for a maximum of 0).
+    void show_progress(const QString &format, int value, int maximum);
 
     QPushButton *m_gen_button = nullptr;
     QProgressBar *m_progress = nullptr;

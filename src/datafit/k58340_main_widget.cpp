@@ -13,6 +13,7 @@
 #include "widgets/chart.h"
 #include "widgets/line_edit.h"
 
+#include <QFontMetricsF>
 #include <QFutureWatcher>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
@@ -44,6 +45,9 @@ const QStringList g_chart_colors = {
 };
 
 namespace {
+
+// The ticks of an axis whose labels have room for them.
+constexpr int k_most_ticks = 5;
 
 // How near, in pixels, the cursor must be to a data point for a click to
 // take it when a calculated line or a callout is what received the click.
@@ -208,6 +212,10 @@ void CQvK58340MainWidget::init_connections()
     connect(formula, &CQvFormulaWidget::sig_show_chart_tooltip, this, &Self::slot_show_chart_tooltip);
     connect(m_data_page, &CQvDataInput::sig_set_point_rows, formula, &CQvFormulaWidget::slot_set_point_rows);
 
+    // A plot of another width leaves the labels of the horizontal axis
+    // another room.
+    connect(m_chart->chart(), &QChart::plotAreaChanged, this, &CQvK58340MainWidget::fit_axes);
+
     // A chart made smaller (the window, or the splitter) would cut the
     // callouts at its edge: those that no longer show whole are placed
     // beside their anchors again; the others stay where they are (dragged
@@ -343,7 +351,8 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
     }
 
     // The axes run from the smallest to the largest x and y of all points
-    // (the ends of both collections sorted).
+    // (the ends of both collections sorted), widened where they are too
+    // close together to draw a point on (a flat line, a single point).
     bool empty = true;
     double x_min = 0;
     double x_max = 0;
@@ -372,13 +381,15 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
         names = QStringList{QStringLiteral("Y0"), QStringLiteral("Y1")};
         calculated_view = false;
     } else {
+        drawable_axis_range(x_min, x_max, &x_min, &x_max);
+        drawable_axis_range(y_min, y_max, &y_min, &y_max);
         m_chart->set_x_axis(axis_cfg(x_min, x_max, x_title));
         m_chart->set_y_axis(axis_cfg(y_min, y_max, y_title));
     }
-    fit_axis_labels();
+    fit_axes();
     for (QValueAxis *axis : {m_chart->x_axis(), m_chart->y_axis()}) {
         if (axis != nullptr)
-            connect(axis, &QValueAxis::rangeChanged, this, &CQvK58340MainWidget::fit_axis_labels, Qt::UniqueConnection);
+            connect(axis, &QValueAxis::rangeChanged, this, &CQvK58340MainWidget::fit_axes, Qt::UniqueConnection);
     }
 
     // One pen per series, made together with the series.
@@ -423,11 +434,39 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
     }
 }
 
-void CQvK58340MainWidget::fit_axis_labels()
+void CQvK58340MainWidget::fit_axes()
 {
     for (QValueAxis *axis : {m_chart->x_axis(), m_chart->y_axis()}) {
-        if (axis != nullptr)
-            axis->setLabelFormat(tick_label_format(axis->min(), axis->max(), axis->tickCount()));
+        if (axis == nullptr)
+            continue;
+        double min = 0;
+        double max = 0;
+        drawable_axis_range(axis->min(), axis->max(), &min, &max);
+        if (min != axis->min() || max != axis->max())
+            axis->setRange(min, max);  // comes back here with a drawable range
+        min = axis->min();
+        max = axis->max();
+        int ticks = k_most_ticks;
+        QString format = tick_label_format(min, max, ticks);
+        // The labels of the horizontal axis stand side by side, each in its
+        // tick's share of the plot's width, and the chart cuts a longer one
+        // short ("170000000..."): the axis has as many ticks as leave every
+        // label its room.
+        const double width = m_chart->chart()->plotArea().width();
+        if (axis == m_chart->x_axis() && width > 0) {
+            const QFontMetricsF metrics(axis->labelsFont());
+            const auto fits = [&]() {
+                for (const QString &label : tick_labels(min, max, ticks, format)) {
+                    if (metrics.horizontalAdvance(label) > width / ticks)
+                        return false;
+                }
+                return true;
+            };
+            while (ticks > 2 && !fits())
+                format = tick_label_format(min, max, --ticks);
+        }
+        axis->setTickCount(ticks);
+        axis->setLabelFormat(format);
     }
 }
 

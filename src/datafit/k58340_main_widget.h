@@ -85,9 +85,11 @@ private:
     void reset_pens();
     void init_connections();
     void update_chart(const QList<QList<QPointF>> &all_lines, bool calculated_view);
-    // Gives both axes the tick label format that tells their ticks apart,
-    // for their current range (called again whenever a range changes).
-    void fit_axis_labels();
+    // Whenever a range changes (a drawing, a zoom, a pan, the home range of
+    // a right click): keeps both axes at a range the chart can draw points
+    // on (drawable_axis_range) and gives them the tick label format that
+    // tells their ticks apart.
+    void fit_axes();
     void remove_stale_callouts(const QList<QList<QPointF>> &lines);
     // The data point (of a solid data line) nearest to a chart position,
     // when one lies within a few pixels of it.

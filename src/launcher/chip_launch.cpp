@@ -359,6 +359,10 @@ bool CQvChipLaunch::ask_close()
 
 void CQvChipLaunch::closeEvent(QCloseEvent *event)
 {
+    if (m_close_granted) {
+        event->accept();
+        return;
+    }
     if (!ask_close()) {
         event->ignore();
         return;
@@ -370,8 +374,11 @@ void CQvChipLaunch::menu_exit_on_clicked(QVariant)
 {
     if (!started)
         return;
-    if (ask_close())
-        close();
+    if (!ask_close())
+        return;
+    m_close_granted = true;
+    close();
+    m_close_granted = false;
 }
 
 // Hooks: the base answers yes to every check and does nothing otherwise.

@@ -425,6 +425,9 @@ private:
     void print_log(const QString &text, EQvLogType type, bool display = true);
     // The close check shared by the close event and the Exit entry.
     bool ask_close();
+    // Set while Exit closes the window it was given leave to close: the
+    // close event then neither asks nor logs a second time.
+    bool m_close_granted = false;
     // Finds a layout file through the digest table and hands its local path
     // and expected digest (none in debug mode) to build; on failure the
     // error names the path found.

@@ -56,6 +56,7 @@ private slots:
     void cancelled_dialog_starts_nothing();
     void import_replaces_table_data();
     void import_replaces_table();
+    void every_import_tells_its_stages();
     void failed_import_changes_nothing_data();
     void failed_import_changes_nothing();
     void empty_file_closes_box_silently();
@@ -296,6 +297,31 @@ void TestDataImport::import_replaces_table()
     edit_cell(0, 1, QStringLiteral("5"));
     QVERIFY(m_rec.events.contains(QStringLiteral("formula")));
     QCOMPARE(m_rec.formula.first().first().y(), 5.0);
+}
+
+// Every import's wait box opens saying the file is read, and says the data
+// are processed once the read table is taken over: from the second import
+// on it said "Processing data" while the file was still read.
+void TestDataImport::every_import_tells_its_stages()
+{
+    const QString path = write_file(QStringLiteral("rows.txt"), "1:2\n2:4\n");
+    auto *box = m_page->findChild<QMessageBox *>();
+    QVERIFY(box != nullptr);
+    QStringList said;
+    connect(m_page, &CQvDataInput::sig_show_box, m_context, [&said, box](bool show) {
+        if (show)
+            said << box->text();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, m_context, [&said, box]() { said << box->text(); });
+    answer_dialog(path);
+    for (int i = 0; i < 2; ++i) {
+        m_rec.events.clear();
+        click_import();
+        wait_for_end();
+    }
+    const QString opening = QStringLiteral("Opening file, please wait...");
+    const QString processing = QStringLiteral("Processing data, please wait...");
+    QCOMPARE(said, (QStringList{opening, processing, opening, processing}));
 }
 
 void TestDataImport::failed_import_changes_nothing_data()

@@ -3,6 +3,7 @@
 // files (the generated digest table names them).
 
 #include "core/file_check.h"
+#include "core/global_function.h"
 #include "core/global_consts.h"
 #include "core/path_util.h"
 #include "datafit/document_digests.h"
@@ -28,7 +29,9 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -41,6 +44,7 @@
 #include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -80,6 +84,8 @@ private slots:
     void close_during_work();
     void close_during_a_large_import_data();
     void close_during_a_large_import();
+    void the_window_answers_while_a_file_is_read_data();
+    void the_window_answers_while_a_file_is_read();
 
 private:
     // Copies a file of the program folder into the scratch folder.
@@ -707,6 +713,116 @@ void TestK58340Launch::close_during_a_large_import()
         QVERIFY2(!log.at(0).toString().startsWith(QLatin1String("Open file successfly")),
                  qPrintable(log.at(0).toString()));
     QVERIFY2(took < 3000, qPrintable(QStringLiteral("the close took %1 ms").arg(took)));
+}
+
+void TestK58340Launch::the_window_answers_while_a_file_is_read_data()
+{
+    // How the engineer ends the program, and the stage of the import (its
+    // wait box up) at which they do.
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("stage");
+    QTest::newRow("close button, while the file is read") << "close button"
+                                                          << "read";
+    QTest::newRow("close button, while the rows are shown") << "close button"
+                                                            << "rows";
+    QTest::newRow("Ctrl+Q, while the file is read") << "Ctrl+Q"
+                                                    << "read";
+    QTest::newRow("File menu, Exit, while the file is read") << "File menu"
+                                                             << "read";
+    QTest::newRow("File menu, Exit, while the rows are shown") << "File menu"
+                                                               << "rows";
+}
+
+// While the wait box of an import is up, the window system's close of the
+// window, the menus and the keys reach the window: the program ends as a
+// close from the menu ends it, logging its close once. The box was modal to
+// the whole program, which dropped all three. Everything goes through the
+// window system's event path, where a modal window blocks it (QWindow's
+// close() is the window manager's close button), not straight to the
+// window as close() of the widget would.
+void TestK58340Launch::the_window_answers_while_a_file_is_read()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, stage);
+    QList<QList<double>> rows;
+    for (int r = 0; r < 50000; ++r)
+        rows.append({r * 0.5, r * 1.25 + 0.125});
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows(rows);
+    m_open_file = m_dir->filePath(QStringLiteral("rows.xlsx"));
+    QVERIFY(fixture.write(m_open_file));
+
+    deliver(bar_layout);
+    QPointer<CQvK58340Launch> launcher(create_launcher());
+    launcher->show();
+    QVERIFY(QTest::qWaitForWindowExposed(launcher.data()));
+    QSignalSpy logs(launcher->global_function, &CQvGlobalFunction::m_print_log);
+    CQvDataInput *data = launcher->main_widget()->data_page();
+    auto *box = data->findChild<QMessageBox *>();
+    QVERIFY(box != nullptr);
+
+    QString box_text;  // what the box said when the engineer acted
+    bool menu_open = false;
+    const auto act = [&, launcher]() {
+        if (launcher.isNull() || !box_text.isNull())
+            return;
+        box_text = box->isVisible() ? box->text() : QStringLiteral("no box");
+        QWindow *window = launcher->windowHandle();
+        if (way == QLatin1String("close button")) {
+            window->close();
+        } else if (way == QLatin1String("Ctrl+Q")) {
+            // The keys go to the window with the focus, which the box asks
+            // the window system not to take (on screen it took it, and with
+            // it Ctrl+Q). This platform gives the focus to every window that
+            // shows, so the window takes it back here as the window manager
+            // leaves it. The press ends the program: no window is left for
+            // the release.
+            QVERIFY(box->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+            launcher->activateWindow();
+            QTest::keyPress(window, Qt::Key_Q, Qt::ControlModifier);
+        } else {
+            QMenuBar *bar = launcher->menuBar();
+            QAction *file = nullptr;
+            for (QAction *action : bar->actions())
+                file = action->text() == QLatin1String("File") ? action : file;
+            QVERIFY(file != nullptr && file->menu() != nullptr);
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                              bar->mapTo(launcher.data(), bar->actionGeometry(file).center()));
+            QMenu *menu = file->menu();
+            menu_open = menu->isVisible();
+            QAction *exit = menu->actions().value(0);
+            QVERIFY(exit != nullptr && exit->text() == QLatin1String("Exit"));
+            if (menu_open)
+                QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  menu->actionGeometry(exit).center());
+        }
+    };
+    if (stage == QLatin1String("read")) {
+        // Right after the page has shown the box.
+        connect(data, &CQvDataInput::sig_show_box, launcher, [act](bool show) {
+            if (show)
+                act();
+        });
+    } else {
+        // In the turn after the read table replaced the old one.
+        connect(data->findChild<CQvDataTableModel *>(), &QAbstractItemModel::modelReset, launcher,
+                [launcher, act]() { QTimer::singleShot(0, launcher, act); });
+    }
+    data->on_pbtn_file_import_clicked();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!box_text.isNull(), 30000);
+    QCOMPARE(box_text, stage == QLatin1String("read") ? QStringLiteral("Opening file, please wait...")
+                                                      : QStringLiteral("Processing data, please wait..."));
+    if (way == QLatin1String("File menu"))
+        QVERIFY(menu_open);
+    QTRY_VERIFY_WITH_TIMEOUT(launcher.isNull(), 30000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QStringList closed;
+    for (const QList<QVariant> &log : qAsConst(logs)) {
+        if (log.at(0).toString().contains(QLatin1String("close"), Qt::CaseInsensitive))
+            closed << log.at(0).toString();
+    }
+    QCOMPARE(closed, QStringList{QStringLiteral("Closed the application.")});
 }
 
 QTEST_MAIN(TestK58340Launch)

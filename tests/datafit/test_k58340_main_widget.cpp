@@ -13,6 +13,7 @@
 #include "datafit/formula_widget.h"
 #include "datafit/k58340_main_widget.h"
 #include "widgets/chart.h"
+#include "widgets/dialog_seam.h"
 #include "support/wait_until.h"
 #include "widgets/line_edit.h"
 
@@ -22,6 +23,7 @@
 #include <QGraphicsTextItem>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -30,6 +32,7 @@
 #include "datafit/data_table_model.h"
 #include <QTemporaryDir>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
@@ -102,6 +105,10 @@ private slots:
     void large_values_show_in_full();
     void axis_labels_tell_ticks_apart_data();
     void axis_labels_tell_ticks_apart();
+    void every_point_is_drawn_inside_the_axes_data();
+    void every_point_is_drawn_inside_the_axes();
+    void actions_during_import_and_generate_leave_chart_and_table_agreeing_data();
+    void actions_during_import_and_generate_leave_chart_and_table_agreeing();
 
 private:
     void load_sample();
@@ -684,6 +691,33 @@ void TestK58340MainWidget::a_range_change_stops_the_fitting()
         QVERIFY(!formula->m_formula_lst.first().contains(QLatin1String("x^3")));
 }
 
+namespace {
+
+// Notes what a progress bar shows each time it is painted.
+class CPaintedTexts : public QObject
+{
+public:
+    explicit CPaintedTexts(QProgressBar *bar) : m_bar(bar) { bar->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_bar && event->type() == QEvent::Paint)
+            texts << QStringLiteral("%1 (%2 of %3..%4)")
+                         .arg(m_bar->text())
+                         .arg(m_bar->value())
+                         .arg(m_bar->minimum())
+                         .arg(m_bar->maximum());
+        return false;
+    }
+
+private:
+    QProgressBar *m_bar;
+};
+
+}  // namespace
+
 void TestK58340MainWidget::every_stage_of_generate_says_what_it_does_data()
 {
     QTest::addColumn<int>("ranges");
@@ -696,7 +730,9 @@ void TestK58340MainWidget::every_stage_of_generate_says_what_it_does_data()
 // shows none: "Drawing the calculated values" was an empty striped bar),
 // and "Calculating values" counts the values calculated: it shows 100 %
 // only once the last one is (it ended at 98 % for a million points, and
-// reached 100 % after half of many short ranges).
+// reached 100 % after half of many short ranges). Every paint of the bar
+// shows a stage's text: the last stage was first painted as a bar reset
+// below its range (value -1 of 0..1), which shows none.
 void TestK58340MainWidget::every_stage_of_generate_says_what_it_does()
 {
     QFETCH(int, ranges);
@@ -757,6 +793,7 @@ void TestK58340MainWidget::every_stage_of_generate_says_what_it_does()
         });
     });
 
+    CPaintedTexts painted(bar);
     formula->on_pbtn_gen_formula_clicked();
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->text(), QStringLiteral("Fitting range 1 of %1").arg(ranges));
@@ -772,6 +809,9 @@ void TestK58340MainWidget::every_stage_of_generate_says_what_it_does()
     QVERIFY(drawing_seen);
     QCOMPARE(drawing, QStringLiteral("Drawing the calculated values"));
     QCOMPARE(m_page->shown_lines().value(1).size(), rows);
+    QVERIFY(!painted.texts.filter(QStringLiteral("Drawing the calculated values")).isEmpty());
+    for (const QString &text : qAsConst(painted.texts))
+        QVERIFY2(!text.startsWith(QLatin1Char(' ')), qPrintable(painted.texts.join(QStringLiteral(" / "))));
 }
 
 // The labels of range end points at the chart's edges show whole (the
@@ -1331,17 +1371,35 @@ void TestK58340MainWidget::axis_labels_tell_ticks_apart_data()
     QTest::newRow("ordinary data keep one decimal") << Lines{{{200, 1.86}, {900, 9.66}}} << "%.1f";
     QTest::newRow("y in 0 .. 0.002") << Lines{{{0, 0}, {1, 0.0005}, {2, 0.002}}} << "%.4f";
     QTest::newRow("x close together") << Lines{{{1234567, 1}, {1234567.2, 2}}} << "%.1f";
+    QTest::newRow("x time stamps in milliseconds") << Lines{{{1.7e12, 0}, {1.7e12 + 19000, 19}}} << "%.1f";
+    QTest::newRow("y from 1e-14 to 1e40") << Lines{{{0, 1e40}, {19, 1e40}}, {{0, 1e-14}, {19, 3e-14}}} << "%.1e";
 }
 
 // The labels of the ticks differ from each other, on both axes, also after
-// a zoom ("%.1f" wrote "0.0" at every tick of data below 0.05).
+// a zoom ("%.1f" wrote "0.0" at every tick of data below 0.05), and show
+// whole in a window of the program's width (time stamps were cut to
+// "170000000..." and all read alike; values near 1e40 took 40 digits).
 void TestK58340MainWidget::axis_labels_tell_ticks_apart()
 {
     QFETCH(Lines, lines);
     QFETCH(QString, y_format);
+    m_page->resize(800, 639);
     m_page->slot_update_chart(lines);
     CQvChart *chart = m_page->chart_view();
     QCOMPARE(chart->y_axis()->labelFormat(), y_format);
+    const auto cut = [chart]() {
+        QStringList texts;
+        for (const QGraphicsItem *item : chart->scene()->items()) {
+            const auto *text = qgraphicsitem_cast<const QGraphicsTextItem *>(item);
+            if (text != nullptr && text->isVisible() && text->toPlainText().endsWith(QLatin1String("...")))
+                texts << text->toPlainText();
+        }
+        return texts;
+    };
+    // The chart lays its labels out in later turns of the event loop.
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(cut(), QStringList());
 
     const auto labels = [](const QValueAxis *axis) {
         QStringList texts;
@@ -1363,6 +1421,259 @@ void TestK58340MainWidget::axis_labels_tell_ticks_apart()
         const double x_span = chart->x_axis()->max() - chart->x_axis()->min();
         chart->x_axis()->setRange(chart->x_axis()->min(), chart->x_axis()->min() + x_span / 10);
     }
+}
+
+void TestK58340MainWidget::every_point_is_drawn_inside_the_axes_data()
+{
+    // The table ("X|Y0|Y1" rows), and how its lines reach the chart: typed,
+    // imported from a text file, with the calculated values of a fit over
+    // all points of Y0 (with Reverse on: x from y), or after a right click
+    // that brings the axes home.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("way");
+    QStringList flat;
+    QStringList upright;
+    QStringList huge;
+    for (int i = 0; i < 20; ++i) {
+        flat << QStringLiteral("%1|5|5").arg(i);
+        upright << QStringLiteral("5|%1").arg(i);
+        huge << QStringLiteral("%1|-1e300").arg(i);
+    }
+    QTest::newRow("flat line, typed") << flat << "typed";
+    QTest::newRow("flat line, imported") << flat << "import";
+    QTest::newRow("flat line, generated") << flat << "generate";
+    QTest::newRow("flat line, right click") << flat << "right click";
+    QTest::newRow("upright line, generated with Reverse") << upright << "reverse";
+    QTest::newRow("one row, typed") << QStringList{"3|7"} << "typed";
+    QTest::newRow("one row, imported") << QStringList{"3|7"} << "import";
+    QTest::newRow("one row below 0") << QStringList{"-3|-7|-0.5"} << "typed";
+    QTest::newRow("signed zeros") << QStringList{"-0|0|-0", "0|-0|0"} << "typed";
+    QTest::newRow("flat line of huge values") << huge << "typed";
+    QTest::newRow("flat line of huge values, right click") << huge << "right click";
+    QTest::newRow("largest doubles") << QStringList{"1.7976931348623157e308|-1.7976931348623157e308"} << "typed";
+    QTest::newRow("tiny values") << QStringList{"1e-300|-4.9e-324"} << "typed";
+    QTest::newRow("values closer than 1e-12")
+        << QStringList{"1|1e-14", "1.0000000000000002|2e-14", "1.0000000000000004|3e-14"} << "typed";
+    QTest::newRow("values closer than 1e-12, right click")
+        << QStringList{"1|1e-14", "1.0000000000000002|2e-14", "1.0000000000000004|3e-14"} << "right click";
+}
+
+// The axes hold every point, and the chart draws on them: it draws no
+// point on an axis whose ends are 1e-12 or less apart (nor keeps such a
+// range: a flat line or a single row left the axes at 0 .. 1, the plot
+// empty and no point to pick).
+void TestK58340MainWidget::every_point_is_drawn_inside_the_axes()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, way);
+    CQvChart *chart = m_page->chart_view();
+    if (way == QLatin1String("import")) {
+        QByteArray text;
+        for (const QString &row : rows)
+            text += row.section(QLatin1Char('|'), 0, 0).toUtf8() + ':'
+                    + row.section(QLatin1Char('|'), 1).replace(QLatin1Char('|'), QLatin1Char(' ')).toUtf8() + '\n';
+        const QString path = m_dir.filePath(QStringLiteral("rows.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        bool closed = false;
+        connect(m_page->data_page(), &CQvDataInput::sig_show_box, this, [&closed](bool show) { closed = !show; });
+        QVERIFY(m_page->data_page()->import_txt_file(path));
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 30000);
+    } else {
+        load_rows(rows);
+    }
+    if (way == QLatin1String("reverse"))
+        m_page->data_page()->findChild<QCheckBox *>(QStringLiteral("checkBox_reverse"))->click();
+    if (way == QLatin1String("generate") || way == QLatin1String("reverse")) {
+        const QList<QPointF> line = m_page->shown_lines().at(0);
+        generate_range(line.first(), line.last());
+        QVERIFY2(logged(EQvLogType::Error).isEmpty(), qPrintable(logged(EQvLogType::Error).join(" / ")));
+        QCOMPARE(m_page->shown_lines().value(1).size(), rows.size());  // the calculated line
+    }
+    if (way == QLatin1String("right click")) {
+        chart->y_axis()->setRange(chart->y_axis()->min() - 1, chart->y_axis()->max() + 1);
+        const QPoint centre = chart->chart()->plotArea().center().toPoint();
+        QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart->viewport(), &release);
+    }
+
+    const QValueAxis *x = chart->x_axis();
+    const QValueAxis *y = chart->y_axis();
+    const QList<QLineSeries *> series = chart->series_list();
+    const Lines lines = m_page->shown_lines();
+    QVERIFY(!lines.isEmpty() && series.size() >= lines.size());
+    const QRectF plot = chart->chart()->plotArea();
+    for (int i = 0; i < lines.size(); ++i) {
+        for (const QPointF &point : lines.at(i)) {
+            QVERIFY2(x->min() <= point.x() && point.x() <= x->max() && y->min() <= point.y() && point.y() <= y->max(),
+                     qPrintable(QStringLiteral("(%1, %2) outside %3 .. %4, %5 .. %6")
+                                    .arg(point.x(), 0, 'g', 17)
+                                    .arg(point.y(), 0, 'g', 17)
+                                    .arg(x->min(), 0, 'g', 17)
+                                    .arg(x->max(), 0, 'g', 17)
+                                    .arg(y->min(), 0, 'g', 17)
+                                    .arg(y->max(), 0, 'g', 17)));
+        }
+        // The ends of the axes are the edges of the plot: the chart draws
+        // on these ranges.
+        const QPointF low = chart->chart()->mapToPosition(QPointF(x->min(), y->min()), series.at(i));
+        const QPointF high = chart->chart()->mapToPosition(QPointF(x->max(), y->max()), series.at(i));
+        QVERIFY2(
+            qAbs(low.x() - plot.left()) < 1 && qAbs(high.x() - plot.right()) < 1 && qAbs(low.y() - plot.bottom()) < 1
+                && qAbs(high.y() - plot.top()) < 1,
+            qPrintable(QStringLiteral("axes %1 .. %2, %3 .. %4 at (%5, %6) .. (%7, %8), plot %9 .. %10, %11 .. %12")
+                           .arg(x->min(), 0, 'g', 17)
+                           .arg(x->max(), 0, 'g', 17)
+                           .arg(y->min(), 0, 'g', 17)
+                           .arg(y->max(), 0, 'g', 17)
+                           .arg(low.x())
+                           .arg(low.y())
+                           .arg(high.x())
+                           .arg(high.y())
+                           .arg(plot.left())
+                           .arg(plot.right())
+                           .arg(plot.bottom())
+                           .arg(plot.top())));
+    }
+}
+
+void TestK58340MainWidget::actions_during_import_and_generate_leave_chart_and_table_agreeing_data()
+{
+    // The work under way, its stage, and what the engineer does then.
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("action");
+    const QList<QPair<QString, QStringList>> stages = {
+        {"import", {"file read", "rows shown", "chart drawn"}},
+        {"generate", {"ranges fitted", "values calculated", "values drawn"}},
+    };
+    for (const auto &work : stages) {
+        for (const QString &stage : work.second) {
+            for (const QString &action : QStringList{"Clear", "Reverse", "Generate", "File Import"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(work.first, stage, action)))
+                    << work.first << stage << action;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Lines without those that hold no point (Clear leaves none at all where
+// the table's empty columns read as empty lines).
+Lines without_empty_lines(Lines lines)
+{
+    lines.removeAll(QList<QPointF>());
+    return lines;
+}
+
+}  // namespace
+
+// Whatever the engineer clicks while an import or a Generate is under way
+// (the wait box of an import blocks nothing), once all has ended the chart
+// and the formula page hold what the table holds: reading the table anew
+// changes neither.
+void TestK58340MainWidget::actions_during_import_and_generate_leave_chart_and_table_agreeing()
+{
+    QFETCH(QString, work);
+    QFETCH(QString, stage);
+    QFETCH(QString, action);
+    CQvDataInput *data = m_page->data_page();
+    CQvFormulaWidget *formula = m_page->fitting_page()->get_formula_widget();
+    auto *table = data->findChild<CQvDataTableModel *>();
+    const auto button = [](QWidget *page, const char *name) { return page->findChild<QAbstractButton *>(name); };
+    QObject hooks;    // what acts and looks goes with this function
+    Lines handed_on;  // to the formula page, last
+    connect(data, &CQvDataInput::sig_set_formula_data, &hooks, [&handed_on](const Lines &lines) { handed_on = lines; });
+
+    // A table of 20,000 rows typed, one range over it; a file of 50,000.
+    constexpr int rows = 20000;
+    table->set_row_count(rows);
+    for (int r = 0; r < rows; ++r) {
+        table->set_number(r, 0, r, CQvDataTableModel::EKind::General6);
+        table->set_number(r, 1, 0.5 * r - 3, CQvDataTableModel::EKind::General6);
+        table->set_number(r, 2, 3.0 * r, CQvDataTableModel::EKind::General6);
+    }
+    data->on_tableWidget_data_cellChanged(0, 0);
+    formula->m_x1_lst[0] = 0;
+    formula->m_y1_lst[0] = -3;
+    formula->m_x2_lst[0] = rows - 1;
+    formula->m_y2_lst[0] = 0.5 * (rows - 1) - 3;
+    formula->m_x1_selected_lst[0] = formula->m_y1_selected_lst[0] = true;
+    formula->m_x2_selected_lst[0] = formula->m_y2_selected_lst[0] = true;
+    const QString path = m_dir.filePath(QStringLiteral("rows.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int r = 0; r < 50000; ++r)
+        file.write(QByteArray::number(r) + ':' + QByteArray::number(2 * r + 1) + ' ' + QByteArray::number(-r) + '\n');
+    file.close();
+    CQvDialogSeam::set_handler([path](const CQvDialogSeam::SRequest &) { return QVariant(path); });
+
+    bool acted = false;
+    const auto act = [&]() {
+        if (acted)
+            return;
+        acted = true;
+        if (action == QLatin1String("Clear"))
+            button(data, "pbtn_clear")->click();
+        else if (action == QLatin1String("Reverse"))
+            button(data, "checkBox_reverse")->click();
+        else if (action == QLatin1String("Generate"))
+            button(formula, "pbtn_gen_formula")->click();
+        else
+            button(data, "pbtn_file_import")->click();
+    };
+    // The engineer's click comes in a turn of the event loop of its own.
+    const auto act_soon = [&]() { QTimer::singleShot(0, &hooks, act); };
+    bool replaced = false;
+    if (stage == QLatin1String("file read")) {
+        connect(data, &CQvDataInput::sig_show_box, &hooks, [&](bool show) {
+            if (show)
+                act_soon();
+        });
+    } else if (stage == QLatin1String("rows shown")) {
+        connect(table, &QAbstractItemModel::modelReset, &hooks, act_soon);
+    } else if (stage == QLatin1String("chart drawn")) {
+        connect(table, &QAbstractItemModel::modelReset, &hooks, [&replaced]() { replaced = true; });
+        connect(data, &CQvDataInput::sig_update_chart, &hooks, [&]() {
+            if (replaced)
+                act_soon();
+        });
+    } else if (stage == QLatin1String("values calculated")) {
+        connect(formula, &CQvFormulaWidget::sig_update_code_cfg, &hooks, act_soon);
+    } else if (stage == QLatin1String("values drawn")) {
+        connect(table, &QAbstractItemModel::columnsInserted, &hooks, act_soon);
+    }
+    if (work == QLatin1String("import"))
+        button(data, "pbtn_file_import")->click();
+    else
+        button(formula, "pbtn_gen_formula")->click();
+    if (stage == QLatin1String("ranges fitted"))
+        act_soon();
+
+    // All ends: the import (its box closes), Generate and what it goes on
+    // with, the lines read for the chart.
+    auto *box = data->findChild<QMessageBox *>();
+    QTRY_VERIFY_WITH_TIMEOUT(acted, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(button(data, "pbtn_file_import")->isEnabled() && !box->isVisible(), 60000);
+    wait_for_generation();
+    QTRY_VERIFY_WITH_TIMEOUT(!data->chart_pending(), 60000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::processEvents();
+    CQvDialogSeam::set_handler(CQvDialogSeam::Handler());
+
+    // The formula page has the lines the data page holds, and the chart and
+    // those lines stay as they are when the table is read anew.
+    QVERIFY(data->holds_lines(handed_on));
+    const Lines lines = without_empty_lines(handed_on);
+    const Lines shown = without_empty_lines(m_page->shown_lines());
+    data->on_tableWidget_data_cellChanged(0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!data->chart_pending(), 60000);
+    QCOMPARE(without_empty_lines(handed_on), lines);
+    QCOMPARE(without_empty_lines(m_page->shown_lines()), shown);
 }
 
 QTEST_MAIN(TestK58340MainWidget)

@@ -466,8 +466,10 @@ void TestChipLaunch::exit_after_start_up()
     QVERIFY(launch->about_window()->isVisible());
 
     launch->menu_exit_on_clicked(QVariant(false));
-    // Exit asks the hook, and the close event that follows asks again.
-    QCOMPARE(log.lines, QStringList({"Closed the application.", "Closed the application."}));
+    // Exit asks the hook and logs the close; the close event that follows
+    // asks no more (it logged the close twice).
+    QCOMPARE(log.lines, QStringList({"Closed the application."}));
+    QCOMPARE(launch->close_asked, 1);
     QTRY_VERIFY(!launch);
 }
 

@@ -1,28 +1,95 @@
 #include "datafit/fit/axis_labels.h"
 
-#include <QStringList>
+#include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+
+namespace {
+
+// The value of tick i of `ticks` evenly spaced ticks from min to max, as
+// the axis places it.
+double tick_value(double min, double max, int ticks, int i)
+{
+    return min + (i * (max - min) / (ticks - 1));
+}
+
+// The fewest digits after the point (from 1) with which `conversion` ('f'
+// or 'e') writes every tick apart from its neighbours; 0 when none do.
+int fewest_digits(double min, double max, int ticks, char conversion)
+{
+    // A double has at most 1074 decimals, and 17 significant digits tell
+    // any two apart: beyond them no text differs more.
+    const int most = conversion == 'f' ? 1074 : 17;
+    const char *form = conversion == 'f' ? "%.*f" : "%.*e";
+    for (int digits = 1; digits <= most; ++digits) {
+        QString last;
+        bool distinct = true;
+        for (int i = 0; i < ticks && distinct; ++i) {
+            const QString label = QString::asprintf(form, digits, tick_value(min, max, ticks, i));
+            distinct = i == 0 || label != last;
+            last = label;
+        }
+        if (distinct)
+            return digits;
+    }
+    return 0;
+}
+
+int widest(const QStringList &labels)
+{
+    int width = 0;
+    for (const QString &label : labels)
+        width = std::max(width, static_cast<int>(label.size()));
+    return width;
+}
+
+}  // namespace
 
 QString tick_label_format(double min, double max, int ticks)
 {
     const QString first = QStringLiteral("%.1f");
     if (!std::isfinite(min) || !std::isfinite(max) || !(max > min) || ticks < 2)
         return first;
-    // A double has at most 1074 decimals: beyond them no text differs more.
-    constexpr int k_most_decimals = 1074;
-    for (int decimals = 1; decimals <= k_most_decimals; ++decimals) {
-        // The ticks as the axis places and writes them.
-        QStringList labels;
-        bool distinct = true;
-        for (int i = 0; i < ticks && distinct; ++i) {
-            const double value = min + (i * (max - min) / (ticks - 1));
-            const QString label = QString::asprintf("%.*f", decimals, value);
-            distinct = labels.isEmpty() || labels.last() != label;
-            labels << label;
-        }
-        if (distinct)
-            return decimals == 1 ? first : QStringLiteral("%.%1f").arg(decimals);
+    const int decimals = fewest_digits(min, max, ticks, 'f');
+    const QString fixed = decimals > 1 ? QStringLiteral("%.%1f").arg(decimals) : first;
+    // Fixed labels as long as a time stamp in milliseconds with its decimal
+    // ("1700000000000.0") read best as they stand.
+    constexpr int k_longest_fixed = 16;
+    const int fixed_width = widest(tick_labels(min, max, ticks, fixed));
+    const int digits = fixed_width > k_longest_fixed ? fewest_digits(min, max, ticks, 'e') : 0;
+    if (digits > 0) {
+        const QString exponent = QStringLiteral("%.%1e").arg(digits);
+        if (widest(tick_labels(min, max, ticks, exponent)) < fixed_width)
+            return exponent;
     }
-    return first;
+    return fixed;
+}
+
+QStringList tick_labels(double min, double max, int ticks, const QString &format)
+{
+    QStringList labels;
+    const QByteArray form = format.toLatin1();
+    for (int i = 0; i < ticks; ++i)
+        labels << QString::asprintf(form.constData(), tick_value(min, max, ticks, i));
+    return labels;
+}
+
+void drawable_axis_range(double lo, double hi, double *min, double *max)
+{
+    // Ends this close or closer are one to the chart (the span is null).
+    constexpr double k_null_span = 1e-12;
+    *min = lo;
+    *max = hi;
+    if (hi - lo > k_null_span)
+        return;
+    const double centre = lo / 2 + hi / 2;
+    double half = std::fabs(centre) / 10;
+    if (!(half > k_null_span))
+        half = 1;
+    // Beyond the largest double on one side the values stand at that end.
+    constexpr double k_largest = std::numeric_limits<double>::max();
+    *min = std::min(lo, std::max(centre - half, -k_largest));
+    *max = std::max(hi, std::min(centre + half, k_largest));
 }

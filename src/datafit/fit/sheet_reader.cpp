@@ -29,8 +29,8 @@ constexpr qint32 k_max_columns = 16384;
 
 constexpr int k_read_chunk = 64 * 1024;
 
-// Cells, and shared strings, read between two looks at the stop flag.
-constexpr int k_items_per_look = 4096;
+// XML tokens read between two looks at the stop flag.
+constexpr quint32 k_tokens_per_look = 4096;
 
 enum class EPart { read, missing, broken, too_large };
 
@@ -120,10 +120,29 @@ QString resolve_target(const QString &target)
     return parts.join(QLatin1Char('/'));
 }
 
-bool xml_going(const QXmlStreamReader &xml)
+// The reader of one XML part. It looks at the stop flag every
+// k_tokens_per_look tokens, of whatever kind (elements of any name, their
+// ends, texts, comments): a sheet may hold tens of millions of elements
+// that are no value. A read given up ends as an error of the reader.
+struct SPartXml
 {
-    return !xml.atEnd() && !xml.hasError();
-}
+    SPartXml(const QByteArray &bytes, const QFutureInterfaceBase *stop_flag) : xml(bytes), stop(stop_flag) { }
+
+    bool going() const { return !xml.atEnd() && !xml.hasError(); }
+
+    QXmlStreamReader::TokenType next()
+    {
+        if (tokens++ % k_tokens_per_look == 0 && qv_import_stopped(stop)) {
+            xml.raiseError(QStringLiteral("stopped"));
+            return QXmlStreamReader::Invalid;
+        }
+        return xml.readNext();
+    }
+
+    QXmlStreamReader xml;
+    const QFutureInterfaceBase *stop;
+    quint32 tokens = 0;
+};
 
 // What the workbook part says: the archive path of the first worksheet
 // (the first <sheet>, through its relationship; the usual name when either
@@ -137,17 +156,18 @@ struct SWorkbook
     bool date1904 = false;
 };
 
-bool read_workbook(QuaZip *zip, SWorkbook *workbook)
+bool read_workbook(QuaZip *zip, SWorkbook *workbook, const QFutureInterfaceBase *stop)
 {
     QByteArray bytes;
     bool missing = false;
     QString rel_id;
-    if (load_xml_part(zip, QStringLiteral("xl/workbook.xml"), &bytes, &missing)) {
+    if (load_xml_part(zip, QStringLiteral("xl/workbook.xml"), &bytes, &missing, nullptr, stop)) {
         workbook->present = true;
-        QXmlStreamReader xml(bytes);
+        SPartXml part(bytes, stop);
+        const QXmlStreamReader &xml = part.xml;
         bool sheet_seen = false;
-        while (xml_going(xml) && !sheet_seen) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
+        while (part.going() && !sheet_seen) {
+            if (part.next() != QXmlStreamReader::StartElement)
                 continue;
             if (xml.name() == QLatin1String("workbookPr")) {
                 const QStringRef value = xml.attributes().value(QLatin1String("date1904"));
@@ -165,11 +185,12 @@ bool read_workbook(QuaZip *zip, SWorkbook *workbook)
     }
     if (rel_id.isEmpty())
         return true;
-    if (!load_xml_part(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes, &missing))
+    if (!load_xml_part(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes, &missing, nullptr, stop))
         return missing;
-    QXmlStreamReader xml(bytes);
-    while (xml_going(xml)) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")
+    SPartXml part(bytes, stop);
+    const QXmlStreamReader &xml = part.xml;
+    while (part.going()) {
+        if (part.next() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")
             && xml.attributes().value(QLatin1String("Id")) == rel_id) {
             workbook->sheet_path = resolve_target(xml.attributes().value(QLatin1String("Target")).toString());
             return true;
@@ -181,17 +202,18 @@ bool read_workbook(QuaZip *zip, SWorkbook *workbook)
 // The form of each cell format (<xf> of <cellXfs>, in order) of the styles
 // part; none when the part is missing. False when it is there but cannot
 // be read.
-bool read_cell_formats(QuaZip *zip, QVector<CQvSheetReader::EDateForm> *forms)
+bool read_cell_formats(QuaZip *zip, QVector<CQvSheetReader::EDateForm> *forms, const QFutureInterfaceBase *stop)
 {
     QByteArray bytes;
     bool missing = false;
-    if (!load_xml_part(zip, QStringLiteral("xl/styles.xml"), &bytes, &missing))
+    if (!load_xml_part(zip, QStringLiteral("xl/styles.xml"), &bytes, &missing, nullptr, stop))
         return missing;
     QHash<int, QString> codes;  // the workbook's own number formats
-    QXmlStreamReader xml(bytes);
+    SPartXml part(bytes, stop);
+    const QXmlStreamReader &xml = part.xml;
     bool in_cell_formats = false;
-    while (xml_going(xml)) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
+    while (part.going()) {
+        const QXmlStreamReader::TokenType token = part.next();
         if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) {
             in_cell_formats = false;
         } else if (token == QXmlStreamReader::StartElement) {
@@ -224,13 +246,14 @@ void append_text(QXmlStreamReader &xml, QString *text)
 
 // Reads the text of the current <si> or <is> element: the <t> of a plain
 // string, or all <t> runs of a rich one (phonetic runs left out).
-QString read_string_item(QXmlStreamReader &xml)
+QString read_string_item(SPartXml &part)
 {
+    QXmlStreamReader &xml = part.xml;
     QString text;
     int depth = 1;
     int phonetic_depth = 0;
-    while (depth > 0 && xml_going(xml)) {
-        switch (xml.readNext()) {
+    while (depth > 0 && part.going()) {
+        switch (part.next()) {
         case QXmlStreamReader::StartElement:
             ++depth;
             if (xml.name() == QLatin1String("rPh"))
@@ -265,16 +288,13 @@ bool read_shared_strings(QuaZip *zip, const QVector<int> &wanted, QVector<QStrin
         return false;
     }
     texts->resize(wanted.size());
-    QXmlStreamReader xml(bytes);
+    SPartXml part(bytes, stop);
+    const QXmlStreamReader &xml = part.xml;
     int index = 0;
     int next = 0;
-    while (xml_going(xml) && next < wanted.size()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
-            if (index % k_items_per_look == 0 && qv_import_stopped(stop)) {
-                *error_text = QStringLiteral("stopped");
-                return false;
-            }
-            const QString text = read_string_item(xml);
+    while (part.going() && next < wanted.size()) {
+        if (part.next() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
+            const QString text = read_string_item(part);
             if (index == wanted.at(next))
                 (*texts)[next++] = text;
             ++index;
@@ -341,7 +361,8 @@ bool read_worksheet(const QByteArray &bytes, const QVector<CQvSheetReader::EDate
                     QString *error_text, bool *too_many, const QFutureInterfaceBase *stop)
 {
     using SCell = CQvSheetReader::SCell;
-    QXmlStreamReader xml(bytes);
+    SPartXml part(bytes, stop);
+    QXmlStreamReader &xml = part.xml;
     qint32 row = -1;
     qint32 next_column = 0;
     bool saw_worksheet = false;
@@ -349,8 +370,8 @@ bool read_worksheet(const QByteArray &bytes, const QVector<CQvSheetReader::EDate
         *error_text = reason;
         return false;
     };
-    while (xml_going(xml)) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+    while (part.going()) {
+        if (part.next() != QXmlStreamReader::StartElement)
             continue;
         const auto name = xml.name();
         if (name == QLatin1String("worksheet")) {
@@ -369,8 +390,6 @@ bool read_worksheet(const QByteArray &bytes, const QVector<CQvSheetReader::EDate
                 return refuse(QStringLiteral("too many rows"));
             next_column = 0;
         } else if (name == QLatin1String("c")) {
-            if (sheet->cells.size() % k_items_per_look == 0 && qv_import_stopped(stop))
-                return refuse(QStringLiteral("stopped"));
             if (row < 0)
                 row = 0;
             SCell cell;
@@ -390,15 +409,15 @@ bool read_worksheet(const QByteArray &bytes, const QVector<CQvSheetReader::EDate
             QString inline_text;
             bool has_value = false;
             int depth = 1;
-            while (depth > 0 && xml_going(xml)) {
-                const auto token = xml.readNext();
+            while (depth > 0 && part.going()) {
+                const auto token = part.next();
                 if (token == QXmlStreamReader::StartElement) {
                     if (xml.name() == QLatin1String("v")) {
                         value.clear();
                         append_text(xml, &value);
                         has_value = true;
                     } else if (xml.name() == QLatin1String("is")) {
-                        inline_text = read_string_item(xml);
+                        inline_text = read_string_item(part);
                         has_value = true;
                     } else {
                         ++depth;
@@ -616,7 +635,7 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
     if (!zip.open(QuaZip::mdUnzip))
         return refuse(stage, QStringLiteral("not a readable zip archive"));
     SWorkbook workbook;
-    if (!read_workbook(&zip, &workbook))
+    if (!read_workbook(&zip, &workbook, stop))
         return refuse(stage, QStringLiteral("broken workbook"));
     QByteArray bytes;
     bool missing = false;
@@ -633,7 +652,7 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
     }
     stage = EFailure::Content;
     QVector<EDateForm> forms;
-    if (!read_cell_formats(&zip, &forms))
+    if (!read_cell_formats(&zip, &forms, stop))
         return refuse(stage, QStringLiteral("broken styles"));
     QVector<QPair<int, int>> shared;
     SDimension dimension;

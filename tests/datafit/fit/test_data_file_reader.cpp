@@ -12,9 +12,48 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "support/test_paths.h"
+
+namespace {
+
+// The bytes of a file on a device that gives its import up (cancels
+// `stop`) once the reader reaches the bytes from `from` to `to`: a close of
+// the window at that point of the read. Unbuffered, so that it sees every
+// place the reader goes to.
+class CGivingUpDevice : public QIODevice
+{
+public:
+    CGivingUpDevice(const QByteArray &bytes, qint64 from, qint64 to, QFutureInterfaceBase *stop)
+        : m_bytes(bytes), m_from(from), m_to(to), m_stop(stop)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 size() const override { return m_bytes.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 most) override
+    {
+        const qint64 at = pos();
+        if (at >= m_from && at < m_to)
+            m_stop->cancel();
+        const qint64 count = qBound<qint64>(0, m_bytes.size() - at, most);
+        std::memcpy(data, m_bytes.constData() + at, static_cast<size_t>(count));
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_from;
+    qint64 m_to;
+    QFutureInterfaceBase *m_stop;
+};
+
+}  // namespace
 
 class TestDataFileReader : public QObject
 {
@@ -59,6 +98,8 @@ private slots:
     void table_beyond_the_bounds();
     void a_read_given_up_ends_without_a_table_data();
     void a_read_given_up_ends_without_a_table();
+    void a_sheet_read_given_up_stops_on_any_element_data();
+    void a_sheet_read_given_up_stops_on_any_element();
     void xls_records_data();
     void xls_records();
     void xls_damaged_data();
@@ -639,6 +680,56 @@ void TestDataFileReader::a_read_given_up_ends_without_a_table()
     QCOMPARE(outcome.message, QString());
     QCOMPARE(outcome.result.row_count, 0);
     QVERIFY(outcome.result.lines.isEmpty());
+}
+
+void TestDataFileReader::a_sheet_read_given_up_stops_on_any_element_data()
+{
+    // What the worksheet holds besides its values, 200,000 times.
+    QTest::addColumn<QByteArray>("element");
+    QTest::newRow("empty rows") << QByteArray("<row/>");
+    QTest::newRow("cells without a value") << QByteArray("<row><c s=\"1\"/></row>");
+    QTest::newRow("elements of other names") << QByteArray("<ext uri=\"a\"/>");
+    QTest::newRow("comments") << QByteArray("<!--a-->");
+    QTest::newRow("texts between elements") << QByteArray("a<br/>");
+}
+
+// A read given up (its window closed) while the reader goes through a
+// worksheet ends stopped whatever the sheet holds: the reader looked at the
+// stop flag only at a cell, so a sheet of tens of millions of other
+// elements was read on for seconds after a close. The read is given up the
+// moment the reader reaches the styles part, which it reads between the
+// worksheet part and the worksheet's cells.
+void TestDataFileReader::a_sheet_read_given_up_stops_on_any_element()
+{
+    QFETCH(QByteArray, element);
+    SXlsxFixture fixture;
+    fixture.cell_formats = "<xf numFmtId=\"0\"/><xf numFmtId=\"0\"/>";
+    fixture.sheet_data = element.repeated(200000);
+    const QByteArray bytes = fixture.bytes();
+    QVERIFY(!bytes.isEmpty());
+    // The styles part's local header, up to the archive's directory.
+    const qint64 styles = bytes.indexOf("xl/styles.xml") - 30;
+    const qint64 directory = bytes.indexOf("PK\x01\x02");
+    QVERIFY(styles > 0 && directory > styles);
+
+    // Read whole while it is wanted: a sheet without values.
+    QFutureInterface<bool> wanted;
+    wanted.reportStarted();
+    CQvSheetReader::SSheet sheet;
+    QString reason;
+    CQvSheetReader::EFailure failure = CQvSheetReader::EFailure::Workbook;
+    {
+        CGivingUpDevice device(bytes, 0, 0, &wanted);
+        QVERIFY2(CQvSheetReader::read_xlsx(&device, &sheet, &reason, &failure, &wanted), qPrintable(reason));
+        QVERIFY(sheet.cells.isEmpty());
+    }
+
+    QFutureInterface<bool> given_up;
+    given_up.reportStarted();
+    CGivingUpDevice device(bytes, styles, directory, &given_up);
+    QVERIFY(!CQvSheetReader::read_xlsx(&device, &sheet, &reason, &failure, &given_up));
+    QVERIFY(given_up.isCanceled());
+    QCOMPARE(failure, CQvSheetReader::EFailure::Stopped);
 }
 
 void TestDataFileReader::xls_records_data()
