@@ -42,6 +42,12 @@ constexpr quint8 k_boot_info = 0xE0;
 constexpr quint8 k_identity_command = 0x01;
 constexpr quint8 k_identity_sub_command = 0x20;
 
+// The name of a question of fixed information for the link (not 0).
+quint32 fixed_question_of(quint8 ui_protocol, quint8 command, quint8 sub_command)
+{
+    return (quint32(ui_protocol) << 16) | (quint32(command) << 8) | sub_command;
+}
+
 // Register payload heads of the two formats.
 constexpr int k_builtin_head = 10;
 constexpr int k_library_head = 16;
@@ -325,8 +331,13 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_global_command(const QList<quint32> &da
     const int copied = qMin(length, QV_LIBRARY_FRAME_BYTES);
     for (int i = 0; i < copied; ++i)
         payload[i] = static_cast<quint8>(data.at(i) & 0xFF);
-    return pack_frame(ui_protocol, static_cast<quint8>(param.module & 0xFF), static_cast<quint8>(param.event & 0xFF),
-                      payload, qMin(length, QV_LIBRARY_FRAME_BYTES + 1), 1, param.timeout, false, answer);
+    const quint8 command = static_cast<quint8>(param.module & 0xFF);
+    const quint8 sub_command = static_cast<quint8>(param.event & 0xFF);
+    SQvUsbHidTxParam *tx = pack_frame(ui_protocol, command, sub_command, payload,
+                                      qMin(length, QV_LIBRARY_FRAME_BYTES + 1), 1, param.timeout, false, answer);
+    if (tx != nullptr && command == k_identity_command && sub_command == k_identity_sub_command && length == 0)
+        m_expected.fixed_question = fixed_question_of(ui_protocol, command, sub_command);
+    return tx;
 }
 
 SQvUsbHidTxParam *CQvBridgeFraming::pack_soc_command(const SQvSocBaseParam &request, const SQvSocAdapterParam &param,
@@ -372,6 +383,8 @@ SQvUsbHidTxParam *CQvBridgeFraming::pack_boot_command(const SQvBootBaseParam &re
     m_expected.boot = true;
     m_expected.command = static_cast<quint8>(request.command & 0xFF);
     m_expected.boot_address = request.address;
+    if (m_expected.command == k_boot_info)
+        m_expected.fixed_question = fixed_question_of(k_ui_boot, k_boot_info, 0);
     return tx;
 }
 
@@ -407,7 +420,9 @@ bool CQvBridgeFraming::exchange_in_hand(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_
         });
     }
     if (!usb->has_probe_maker())
-        usb->set_probe_maker([this](QvReplyJudge *judge) { return make_probe(judge); });
+        usb->set_probe_maker([this]() { return make_probe(); });
+    if (!usb->has_question_teller())
+        usb->set_question_teller([this]() { return m_in_hand.known ? m_in_hand.fixed_question : 0u; });
     const SQvUsbHidRxParam *rx = usb->send_and_receive(p_tx_param);
     // Another request's reply, or a report that starts no frame, is
     // dropped; this one's answer may still follow it within its time-out.
@@ -433,40 +448,40 @@ bool CQvBridgeFraming::exchange_in_hand(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_
     return answer->ok;
 }
 
-SQvUsbHidTxParam *CQvBridgeFraming::make_probe(QvReplyJudge *judge)
+SQvUsbProbe CQvBridgeFraming::make_probe()
 {
+    SQvUsbProbe probe;
     if (!m_in_hand.known)
-        return nullptr;
+        return probe;
     const quint8 ui_protocol = m_in_hand_state.ui_protocol;
     // The probe is packed like any request; the request packed for the
     // next exchange (none during one) stays as it was.
     const SQvBridgeExpectedReply next = m_expected;
-    SQvUsbHidTxParam *tx = nullptr;
     if (ui_protocol == k_ui_boot) {
-        // The boot loader's information, unless that is what the exchange
-        // asks.
-        if (m_in_hand.command != k_boot_info) {
-            SQvBootBaseParam info;
-            info.command = k_boot_info;
-            tx = pack_boot_command(info, SQvBootAdapterParam(), nullptr);
-        }
+        // The boot loader's information; an exchange that asks it too
+        // asks the same question (its answer is the probe's as well).
+        SQvBootBaseParam info;
+        info.command = k_boot_info;
+        probe.tx = pack_boot_command(info, SQvBootAdapterParam(), nullptr);
     } else if (ui_protocol == k_ui_builtin || ui_protocol == k_ui_library) {
         // The board's identity, as the login asks it, unless the exchange
-        // is a command of the same group (a global reply names no
+        // is another command of the same group (a global reply names no
         // sub-command).
-        if (m_in_hand.command != k_identity_command) {
+        if (m_in_hand.command != k_identity_command || m_in_hand.fixed_question != 0) {
             SQvGlobalAdapterParam identity;
             identity.ui_protocol = ui_protocol;
             identity.module = k_identity_command;
             identity.event = k_identity_sub_command;
-            tx = pack_global_command(QList<quint32>(), identity, nullptr);
+            probe.tx = pack_global_command(QList<quint32>(), identity, nullptr);
         }
     }
-    const SQvBridgeExpectedReply probe = m_expected;
+    const SQvBridgeExpectedReply asked = m_expected;
     m_expected = next;
-    if (tx != nullptr && judge != nullptr)
-        *judge = reply_judge(probe, m_in_hand_state);
-    return tx;
+    if (probe.tx != nullptr) {
+        probe.judge = reply_judge(asked, m_in_hand_state);
+        probe.question = asked.fixed_question;
+    }
+    return probe;
 }
 
 QvReplyJudge CQvBridgeFraming::reply_judge(const SQvBridgeExpectedReply &expected, const SQvBridgeAdapterState &state)
@@ -535,6 +550,16 @@ void CQvBridgeFraming::complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterSta
 {
     const SQvUsbHidRxParam *rx = usb->rx_param();
     while (reply_shape(state.ui_protocol, rx->data, rx->length) == EQvReplyShape::Incomplete && usb->receive_more()) {
+        // A report that is a whole reply by itself, after part of a frame:
+        // that part was a broken frame (its length or check word hit),
+        // which shows nothing; the report is the reply. (The further
+        // reports of a frame are no frames of their own.)
+        SQvUsbHidRxParam last;
+        last.length = QV_USB_REPORT_DATA_BYTES;
+        std::memcpy(last.data, rx->data + rx->length - QV_USB_REPORT_DATA_BYTES, QV_USB_REPORT_DATA_BYTES);
+        if (reply_shape(state.ui_protocol, last.data, last.length) == EQvReplyShape::Complete
+            && reply_is_readable(&last, state.ui_protocol))
+            usb->keep_last_report();
     }
 }
 

@@ -11,6 +11,7 @@ class CQvBootCodec;
 class CQvGlobalCodec;
 class CQvProtocolLibrary;
 class CQvUsbComm;
+struct SQvUsbProbe;
 
 // What the communication adapter remembers of its last request; it decides
 // how the bridge's answers are decoded, including answers the link sends
@@ -44,6 +45,11 @@ struct SQvBridgeExpectedReply
     quint8 echo[21] = {};
     int data_bytes = 0;        // register reads: count x data width
     quint32 boot_address = 0;  // a boot block write's address
+    // The request asks the board's fixed information, as the link's probe
+    // does (the identity, 01/20 without data; the boot loader's
+    // information, E0): its name for the link (see QvUsbQuestionTeller),
+    // else 0.
+    quint32 fixed_question = 0;
 };
 
 // The 21 bytes in front of the data of every SoC command (little endian):
@@ -164,9 +170,10 @@ private:
                     SQvCommRxParam *answer);
     // The link's probe for the exchange in hand (see
     // CQvUsbComm::set_probe_maker): the boot loader's information for boot
-    // frames, else the bridge's identity; null when the exchange asks the
-    // same (its answer could be taken for the probe's) or none is in hand.
-    SQvUsbHidTxParam *make_probe(QvReplyJudge *judge);
+    // frames, else the bridge's identity; none when the exchange is another
+    // command of the identity's group (its answer could be taken for the
+    // probe's) or none is in hand.
+    SQvUsbProbe make_probe();
     // exchange() for the request in hand (m_in_hand).
     bool exchange_in_hand(CQvUsbComm *usb, SQvUsbHidTxParam *p_tx_param, SQvCommRxParam *answer);
     // Reads further reports while the answer holds the first part of a

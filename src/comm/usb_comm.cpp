@@ -85,6 +85,7 @@ void CQvUsbComm::reset()
     m_reply_meter = nullptr;
     m_reply_judge_maker = nullptr;
     m_probe_maker = nullptr;
+    m_question_teller = nullptr;
     m_max_payload = m_initial_max_payload;
     m_next_timeout = m_initial_next_timeout;
     std::memset(m_report, 0, sizeof(m_report));
@@ -278,7 +279,8 @@ void CQvUsbComm::drop_answer_rest()
     }
 }
 
-void CQvUsbComm::add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge)
+void CQvUsbComm::add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge,
+                          quint32 question)
 {
     if (m_owed.size() >= k_owed_records_limit) {
         // The oldest record goes, its answer stays counted.
@@ -292,6 +294,7 @@ void CQvUsbComm::add_owed(quint64 request, quint16 timeout, const QDeadlineTimer
     // The meter of the exchange in hand: set before its frame went out.
     owed.meter = m_reply_meter;
     owed.judge = std::move(judge);
+    owed.question = question;
     m_owed.push_back(std::move(owed));
 }
 
@@ -300,7 +303,8 @@ void CQvUsbComm::owe_answer(bool rest_of_answer)
     // The held reports start the answer only when it is the oldest owed:
     // one behind others has nothing of it here.
     const bool oldest = !answer_owed();
-    add_owed(m_exchange_request, m_timeout, m_deadline, m_reply_judge_maker ? m_reply_judge_maker() : QvReplyJudge());
+    add_owed(m_exchange_request, m_timeout, m_deadline, m_reply_judge_maker ? m_reply_judge_maker() : QvReplyJudge(),
+             exchange_question());
     if (oldest) {
         m_owed_held = rest_of_answer ? qMin<int>(m_rx_param.length, QV_USB_FRAME_BYTES) : 0;
         std::memcpy(m_owed_frame, m_rx_param.data, static_cast<size_t>(m_owed_held));
@@ -310,6 +314,13 @@ void CQvUsbComm::owe_answer(bool rest_of_answer)
 bool CQvUsbComm::probe_owed() const
 {
     return std::any_of(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
+}
+
+bool CQvUsbComm::question_owed(quint32 question) const
+{
+    return question != 0 && std::any_of(m_owed.begin(), m_owed.end(), [question](const SOwedAnswer &owed) {
+               return owed.question == question;
+           });
 }
 
 quint64 CQvUsbComm::oldest_owed_request() const
@@ -346,7 +357,13 @@ CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool o
         }
         return place;
     }
-    if (m_owed_held + QV_USB_REPORT_DATA_BYTES > QV_USB_FRAME_BYTES)
+    // A report that is a whole answer by itself, after part of a frame:
+    // that part was a broken frame (its length or check word hit), which
+    // shows nothing of whose it is; the report is the next answer. (The
+    // further reports of a frame are no frames of their own.)
+    if (m_owed_held + QV_USB_REPORT_DATA_BYTES > QV_USB_FRAME_BYTES
+        || (m_owed_held > 0 && meter(report, QV_USB_REPORT_DATA_BYTES) == EQvReplyShape::Complete
+            && judged_whole(report, own_sent)))
         m_owed_held = 0;
     std::memcpy(m_owed_frame + m_owed_held, report, QV_USB_REPORT_DATA_BYTES);
     m_owed_held += QV_USB_REPORT_DATA_BYTES;
@@ -362,24 +379,57 @@ CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool o
     return EOwedPlace::Incomplete;
 }
 
+bool CQvUsbComm::judged_whole(const quint8 *report, bool own_sent) const
+{
+    auto takes = [report](const QvReplyJudge &judge) { return judge && judge(report, QV_USB_REPORT_DATA_BYTES); };
+    if (std::any_of(m_owed.begin(), m_owed.end(), [&takes](const SOwedAnswer &owed) { return takes(owed.judge); }))
+        return true;
+    return own_sent && m_reply_judge_maker && takes(m_reply_judge_maker());
+}
+
+bool CQvUsbComm::answers_exchange_question(size_t taker, const std::function<bool(const QvReplyJudge &)> &takes) const
+{
+    const quint32 question = exchange_question();
+    if (question == 0 || m_owed[taker].question != question)
+        return false;
+    // An owed answer after the taker that may be this one and asks
+    // something else: the answer may be that one.
+    for (size_t i = taker + 1; i < m_owed.size(); ++i) {
+        if (m_owed[i].question != question && takes(m_owed[i].judge))
+            return false;
+    }
+    return true;
+}
+
 CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
 {
     const int held = m_owed_held;
     auto takes = [this, held](const QvReplyJudge &judge) { return !judge || judge(m_owed_frame, held); };
     // The oldest owed answer comes first, unless what the answer shows says
     // it is another's (records let go when the list was full show nothing).
+    size_t taker = m_owed.size();
     if (m_owed_unrecorded > 0 || takes(m_owed.front().judge)) {
-        end_oldest_owed();
-        return EOwedPlace::Owed;
-    }
-    // The board answers in order: the answer of a later request means the
-    // answers before it are lost.
-    for (size_t i = 1; i < m_owed.size(); ++i) {
-        if (takes(m_owed[i].judge)) {
-            for (size_t lost = 0; lost <= i; ++lost)
-                end_oldest_owed();
-            return EOwedPlace::Owed;
+        taker = 0;
+    } else {
+        for (size_t i = 1; i < m_owed.size() && taker == m_owed.size(); ++i) {
+            if (takes(m_owed[i].judge))
+                taker = i;
         }
+    }
+    if (taker < m_owed.size()) {
+        const bool serves = own_sent && m_owed_unrecorded == 0 && answers_exchange_question(taker, takes);
+        // The board answers in order: the answer of a later request means
+        // the answers before it are lost.
+        for (size_t lost = 0; lost <= taker; ++lost)
+            end_oldest_owed();
+        if (!serves)
+            return EOwedPlace::Owed;
+        // An answer to the exchange's own question, whoever asked it: the
+        // exchange's, and its own answer is owed in its place.
+        m_rx_param.length = static_cast<quint16>(held);
+        std::memcpy(m_rx_param.data, m_owed_frame, static_cast<size_t>(held));
+        owe_answer(false);
+        return EOwedPlace::Own;
     }
     if (own_sent && takes(m_reply_judge_maker ? m_reply_judge_maker() : QvReplyJudge())) {
         while (answer_owed())
@@ -412,17 +462,21 @@ void CQvUsbComm::probe_board(int timeout_ms)
 {
     if (!m_probe_maker || m_handle == nullptr || m_devices == nullptr)
         return;
-    QvReplyJudge judge;
-    SQvUsbHidTxParam *probe = m_probe_maker(&judge);
-    if (probe == nullptr)
+    SQvUsbProbe probe = m_probe_maker();
+    if (probe.tx == nullptr)
         return;
-    const bool written = probe->length <= QV_USB_FRAME_BYTES && write_frame(probe);
-    delete probe;
+    // The exchange asks the probe's question, and an earlier asking of it is
+    // owed: the exchange's answer serves it as the probe's would, and ends
+    // what the probe's would.
+    const bool needed =
+        !(probe.question != 0 && exchange_question() == probe.question && question_owed(probe.question));
+    const bool written = needed && probe.tx->length <= QV_USB_FRAME_BYTES && write_frame(probe.tx);
+    delete probe.tx;
     if (!written)
         return;
     const quint16 timeout = static_cast<quint16>(qBound(0, timeout_ms, int(std::numeric_limits<quint16>::max())));
     const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
-    add_owed(++m_requests_sent, timeout, deadline, std::move(judge));
+    add_owed(++m_requests_sent, timeout, deadline, std::move(probe.judge), probe.question);
     m_owed.back().probe = true;
     // The answers owed come first, then the probe's, which ends every
     // record before it (the answers still owed then are lost) and its own.
@@ -527,6 +581,15 @@ bool CQvUsbComm::receive_more()
     }
     m_result = RECEIVED;
     return true;
+}
+
+void CQvUsbComm::keep_last_report()
+{
+    if (m_rx_param.length <= QV_USB_REPORT_DATA_BYTES)
+        return;
+    std::memmove(m_rx_param.data, m_rx_param.data + m_rx_param.length - QV_USB_REPORT_DATA_BYTES,
+                 QV_USB_REPORT_DATA_BYTES);
+    m_rx_param.length = QV_USB_REPORT_DATA_BYTES;
 }
 
 void CQvUsbComm::owe_exchange_answer()

@@ -42,9 +42,21 @@ inline const QMap<int, QString> usb_result_map = {
     {6, QStringLiteral("Usb invalid args")}, {7, QStringLiteral("Usb communicating...")},
 };
 
-// Makes the probe of CQvUsbComm (see set_probe_maker): the send record,
-// and the judge of its answer into judge; null when there is none.
-using QvUsbProbeMaker = std::function<SQvUsbHidTxParam *(QvReplyJudge *judge)>;
+// The probe of CQvUsbComm (see set_probe_maker).
+struct SQvUsbProbe
+{
+    SQvUsbHidTxParam *tx = nullptr;  // the send record (the link deletes it); null: no probe
+    QvReplyJudge judge;              // what its answer may be
+    // What it asks, as the maker names it (see QvUsbQuestionTeller); 0
+    // names nothing.
+    quint32 question = 0;
+};
+// Makes the probe for the exchange in hand.
+using QvUsbProbeMaker = std::function<SQvUsbProbe()>;
+// Names what the exchange in hand asks when its answer is fixed
+// information of the board, the same to every asking on one open board
+// (the question the probe asks); 0 for every other exchange.
+using QvUsbQuestionTeller = std::function<quint32()>;
 
 // The link to the USB HID bridge board that carries I2C and SPI traffic to
 // the chip. It finds the board among the HID devices by usb_bridge_table,
@@ -83,7 +95,9 @@ public:
     // reports of it that came before it was given up count: its rest
     // completes it), and reports that start no frame are dropped while the
     // wait goes on; without one, its further reports are dropped as they
-    // follow its first. Answers still owed when the frame has gone out
+    // follow its first. A report that is a whole answer by itself ends
+    // the part of a frame held before it: that part was a broken frame.
+    // Answers still owed when the frame has gone out
     // come before the exchange's own and are dropped as they come, within
     // the exchange's time-out; when they take all of it, the exchange has
     // no answer (code 5) and its own is owed behind them.
@@ -99,7 +113,11 @@ public:
     // probe, see set_probe_maker), within the exchange's time-out: its
     // answer ends every record before it, and when it does not come in
     // time it is owed like any other (then no other probe is asked until
-    // it ends: the answers of two could not be told apart). When the board
+    // it ends: the answers of two could not be told apart). An exchange
+    // that asks the probe's own question is asked its probe too, unless an
+    // earlier asking of that question is owed; the answers to that
+    // question are the same to every asking, and one placed on an earlier
+    // asking may serve the exchange (see set_question_teller). When the board
     // has sent nothing since, it is silent rather than slow: until it
     // sends again what it owes is not waited for, and each exchange costs
     // only its own time-out; once it sends, its answers are dropped in
@@ -124,6 +142,9 @@ public:
     // board is open or no report comes in time; in that last case the rest
     // is owed, after the reports held.
     bool receive_more();
+    // Drops the reports the answer held before its last one (part of a
+    // frame that never completed).
+    void keep_last_report();
     // The answer taken by the last exchange shows nothing of whose it is
     // (a frame its codec cannot read): the exchange fails on it, and its
     // own answer is owed, as after a time-out (once).
@@ -151,12 +172,25 @@ public:
     // judge, set by the maker, refuses every other answer it can tell
     // from its own): a harmless question such as the board's identity.
     // The link calls it during an exchange only, before the exchange's
-    // frame goes out; it returns the send record (the link deletes it), or
-    // null when it has no probe for that exchange (one whose own answer
-    // could be taken for the probe's). Without a maker the link never asks,
-    // and an answer lost for good leaves its record owed.
+    // frame goes out; it returns the send record, or none when it has no
+    // probe for that exchange (one whose own answer could be taken for the
+    // probe's without being the same question's). Without a maker the link
+    // never asks, and an answer lost for good leaves its record owed.
     void set_probe_maker(QvUsbProbeMaker maker) { m_probe_maker = std::move(maker); }
     bool has_probe_maker() const { return bool(m_probe_maker); }
+    // The teller of what the exchanges that follow ask (see
+    // QvUsbQuestionTeller; empty: nothing fixed). The link calls it during
+    // an exchange only. The answers to a question of fixed information
+    // differ in nothing but whose they are: an answer that the judges place
+    // on an owed asking of the exchange's own question (the probe's, or an
+    // earlier request's), while no owed answer between that asking and the
+    // exchange may be it unless it asks the same, is an answer to that
+    // question whichever asking it belongs to. It serves the exchange, and
+    // the exchange's own answer is owed in its place. So a request that
+    // asks what the probe asked is answered though the probe's answer was
+    // lost, and a resent request though the try before it lost its answer.
+    void set_question_teller(QvUsbQuestionTeller teller) { m_question_teller = std::move(teller); }
+    bool has_question_teller() const { return bool(m_question_teller); }
 
     // "max_payload" (a number text) replaces the largest answer expected.
     // False for a null map.
@@ -224,6 +258,9 @@ private:
     EOwedPlace take_owed_report(const quint8 *report, bool own_sent);
     // The whole answer held (m_owed_frame) placed as take_owed_report says.
     EOwedPlace place_owed_answer(bool own_sent);
+    // A judge of an owed answer, or of the exchange in hand (own_sent: its
+    // frame went out), takes the report as a whole answer.
+    bool judged_whole(const quint8 *report, bool own_sent) const;
     // A wait for owed answers ended on its bound with answers owed: the
     // probe when the board has sent anything since the oldest owed request
     // went out, else the board is silent.
@@ -233,13 +270,23 @@ private:
     // end of its time-out (then it is owed).
     void probe_board(int timeout_ms);
     // Records a request whose answer the link owes, after the others.
-    void add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge);
+    void add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge,
+                  quint32 question);
+    // The question of fixed information the exchange in hand asks (0: none).
+    quint32 exchange_question() const { return m_question_teller ? m_question_teller() : 0; }
+    // The whole answer held, which the judges placed on the owed record at
+    // taker, is an answer to the question of fixed information the exchange
+    // in hand asks (see set_question_teller).
+    bool answers_exchange_question(size_t taker, const std::function<bool(const QvReplyJudge &)> &takes) const;
     // The oldest owed answer came or is lost: its record ends.
     void end_oldest_owed();
     // The answer of a probe is owed: a second one could not be told from
     // it. (It ends with its answer, or as lost with the first later answer
     // that cannot be its own.)
     bool probe_owed() const;
+    // The answer of an asking of this question of fixed information is
+    // owed (never for 0).
+    bool question_owed(quint32 question) const;
     // The request number of the oldest owed answer.
     quint64 oldest_owed_request() const;
     // Drops the reports that follow a dropped answer's first one.
@@ -278,6 +325,7 @@ private:
         QDeadlineTimer deadline;  // and that time-out's end
         QvReplyMeter meter;       // the frame format of its answer (empty: none known)
         QvReplyJudge judge;       // what its answer may be (empty: anything)
+        quint32 question = 0;     // the question of fixed information it asks (0: none)
         bool probe = false;       // the link's probe
     };
     // Frames written since the link was made, counted when each went out.
@@ -304,6 +352,7 @@ private:
     QvReplyMeter m_reply_meter;
     QvReplyJudgeMaker m_reply_judge_maker;
     QvUsbProbeMaker m_probe_maker;
+    QvUsbQuestionTeller m_question_teller;
     quint16 m_max_payload;
     quint16 m_next_timeout;
     quint8 m_report[QV_USB_REPORT_BYTES] = {};

@@ -1703,6 +1703,52 @@ private slots:
                  ok ? QStringList() : QStringList{"2|0|Parsed data abnormal: Boot check app invalid."});
     }
 
+    // A frame whose length or check word was hit (the built-in frame claims
+    // more bytes than it has; the library reads a frame whose check fails
+    // as incomplete) comes before an answer: during a request, before its
+    // own answer, or before the late answer of an earlier request, while
+    // that one is owed. It shows nothing and hides nothing: the answer
+    // behind it is taken as what it is (the link need not ask the board
+    // its probe to find out), and the request has its own.
+    void a_broken_frame_hides_no_answer_behind_it_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<bool>("owed");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library, check word" : "built-in, length";
+            QTest::newRow(qPrintable(format + ", during the request")) << release << false;
+            QTest::newRow(qPrintable(format + ", while an answer is owed")) << release << true;
+        }
+    }
+
+    void a_broken_frame_hides_no_answer_behind_it()
+    {
+        QFETCH(quint16, release);
+        QFETCH(bool, owed);
+        const bool in_library = release == 0x2001;
+        const quint8 ui = in_library ? 4 : 3;
+        auto usb = launcher_link(release);
+        // The low byte of the built-in frame's length (12 becomes 76), or
+        // the library frame's first payload byte.
+        board->corrupt_next_answer(in_library ? 5 : 4, 0x40);
+        SQvCommRxParam answer;
+        if (owed) {
+            // The first request's answer comes 400 ms after it, long after
+            // its 50 ms; the broken frame 100 ms before.
+            board->send_unasked_frame(0x20, 0x01, hex("aabb"), 300);
+            board->delay_next_answer(400);
+            QVERIFY(!request(usb.get(), ui, "read 34/40", 50, &answer));
+        } else {
+            // Ready once the request went out: not a report left waiting.
+            board->send_unasked_frame(0x20, 0x01, hex("aabb"), 50);
+        }
+        QVERIFY2(request(usb.get(), ui, "read 34/41", 3000, &answer), qPrintable(answer.message));
+        QCOMPARE(answer_words(answer), Words{0x2222});
+        QVERIFY(!usb->answer_owed());
+        QCOMPARE(board->queued_reports(), 0);
+        QCOMPARE(board->requests().size(), owed ? 2 : 1);
+    }
+
     // A bridge firmware download against a boot loader whose every answer
     // comes after the time-out, each step tried as often as the queue tries
     // it: no step passes on another step's late answer, so the download

@@ -1014,6 +1014,75 @@ private slots:
         QVERIFY(!comm->is_device_absent());
     }
 
+    // The board owes answers when the link logs in again: a read whose
+    // every answer came garbled, and the probe the link asked meanwhile,
+    // whose answer was lost, came with a flipped byte or garbled. The
+    // log-in asks what the probe asked (the board's identity): after a
+    // switch from I2C to SPI, which keeps the open board and what it owes,
+    // or after a replug, the read having run on the board found again
+    // before the log-in. The link is up within the log-in's tries (each
+    // waits up to twice its 2 s for the oldest answer owed), and a read
+    // then has its own answer.
+    void a_log_in_while_the_probe_s_answer_is_owed_links_data()
+    {
+        QTest::addColumn<bool>("replug");
+        QTest::addColumn<int>("fault");  // EQvSimAnswerFault of the probe's answer
+        for (const bool replug : {false, true}) {
+            const QString after = replug ? "after a replug" : "after a link switch";
+            QTest::newRow(qPrintable(after + ", the probe's answer lost")) << replug << int(EQvSimAnswerFault::Lost);
+            QTest::newRow(qPrintable(after + ", a flipped byte")) << replug << int(EQvSimAnswerFault::FlippedByte);
+            QTest::newRow(qPrintable(after + ", garbled")) << replug << int(EQvSimAnswerFault::Garbled);
+        }
+    }
+
+    void a_log_in_while_the_probe_s_answer_is_owed_links()
+    {
+        QFETCH(bool, replug);
+        QFETCH(int, fault);
+        board->set_register_value(0x34, 0x10, 0x1234);
+        make_comm();
+        link();
+        for (int i = 0; i < 4; ++i)
+            board->fault_next_answer_to(0x10, 0x01, EQvSimAnswerFault::Garbled);
+        board->fault_next_answer_to(0x01, 0x20, static_cast<EQvSimAnswerFault>(fault));
+        auto *job = job_of({read_step(0x10, 1)}, probe.get(), board_params(100));
+        job->run_without_link = true;
+        job->run_without_chip = true;
+        if (replug) {
+            board->unplug();
+            comm->device_on_changed(false);
+            QTRY_VERIFY_WITH_TIMEOUT(comm->is_device_absent(), k_wait_ms);
+            board->plug();
+            // The read runs on the board found again, before the log-in
+            // that the plug answer brings.
+            comm->device_on_changed(true);
+            post(job);
+        } else {
+            post(job);
+            QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+            QVERIFY(qv_drain_comm(comm, k_wait_ms));
+            QVERIFY(comm->change_comm_type(1));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(!probe->ends().first().ok);
+        // The probe was asked between the read's first and last tries.
+        QStringList asked;
+        for (const SQvSimBridgeRequest &request : board->requests())
+            asked << QStringLiteral("%1/%2")
+                         .arg(request.command, 2, 16, QLatin1Char('0'))
+                         .arg(request.sub_command, 2, 16, QLatin1Char('0'));
+        const int probed = asked.indexOf("01/20", asked.indexOf("10/01"));
+        QVERIFY2(probed >= 0 && probed < asked.lastIndexOf("10/01"), qPrintable(asked.join(' ')));
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), 4 * 7000);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        comm->set_chip_connected(true);
+        post(job_of({read_step(0x10, 1)}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        QVERIFY(probe->ends().at(1).ok);
+        QCOMPARE(probe->ends().at(1).answer.data[0], 0x1234u);
+        QCOMPARE(probe->ends().at(1).answer.len, quint16(1));
+    }
+
     // The device events are those of any USB device or disk: whether the
     // bridge is there is what its link finds after the event, not the event.
     void another_device_leaves_the_bridge_as_it_is_data()

@@ -495,11 +495,13 @@ private slots:
         auto usb = plugged_link();
         if (fault == "drop") {
             board->drop_answers(1);
-            usb->set_probe_maker([](QvReplyJudge *judge) {
-                *judge = [](const quint8 *bytes, int length) {
+            usb->set_probe_maker([]() {
+                SQvUsbProbe probe;
+                probe.judge = [](const quint8 *bytes, int length) {
                     return length > 13 && bytes[12] == 0x01 && bytes[13] == 0x02;
                 };
-                return tx_record(protocol_info_request(), 0);
+                probe.tx = tx_record(protocol_info_request(), 0);
+                return probe;
             });
         } else {
             board->set_latency(150);
@@ -764,6 +766,102 @@ private slots:
             QVERIFY2(outcome == "failed" || outcome == own.value(i % 2 == 0 ? first : second),
                      qPrintable(outcomes.join("; ")));
             own_in_a_row = outcome == own.value(i % 2 == 0 ? first : second) ? own_in_a_row + 1 : 0;
+        }
+        QVERIFY2(own_in_a_row == 4, qPrintable(outcomes.join("; ")));
+    }
+
+    // The question the link's probe asks is the board's fixed information:
+    // its identity (01/20), or in its boot loader its information (E0). An
+    // answer to it is lost, comes with the byte that names it flipped, or
+    // garbled: the answer of the probe asked before one read or block
+    // write whose answer is lost, after one whose answer came garbled; of
+    // the probe asked during the question's own first try, after such a
+    // garbled answer; or the question's own first try's. Sent as the
+    // queue sends a failed step (the log-in, the boot loader's
+    // information), the question has its answer within its four tries,
+    // no request has another's, and then each has its own again.
+    void a_question_the_probe_asks_is_answered_within_its_tries_data()
+    {
+        QTest::addColumn<quint16>("release");  // 0x0100: the board runs its boot loader
+        QTest::addColumn<QString>("whose");    // whose answer goes wrong
+        QTest::addColumn<int>("fault");        // EQvSimAnswerFault
+        const QList<QPair<const char *, EQvSimAnswerFault>> faults = {
+            {"lost", EQvSimAnswerFault::Lost},
+            {"a flipped byte", EQvSimAnswerFault::FlippedByte},
+            {"garbled", EQvSimAnswerFault::Garbled}};
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001), quint16(0x0100)}) {
+            const QString format = release == 0x2001 ? "library" : release == 0x0100 ? "boot loader" : "built-in";
+            for (const auto &fault : faults) {
+                for (const char *whose : {"the probe before", "the probe during", "its own first try"})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(format, whose, fault.first)))
+                        << release << QString(whose) << int(fault.second);
+            }
+        }
+    }
+
+    void a_question_the_probe_asks_is_answered_within_its_tries()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, whose);
+        QFETCH(int, fault);
+        const bool boot = release == 0x0100;
+        const bool in_library = release == 0x2001;
+        const quint8 ui = in_library ? 4 : 3;
+        auto usb = framed_link(release, boot);
+        QVERIFY(usb);
+        // The question; the two requests whose answers go wrong before it
+        // and the key of their answers' faults; two requests whose answers
+        // stay the same when asked again.
+        const QString question = boot ? "boot E0/0" : "global 01/20";
+        const QStringList before =
+            boot ? QStringList{"boot E2/0", "boot E2/20"} : QStringList{"read 34/40", "read 34/41"};
+        const quint8 before_command = boot ? 0xE2 : 0x10;
+        const quint8 before_sub = boot ? 0 : in_library ? 0x22 : 0x01;
+        const QStringList after = boot ? QStringList{"boot E1/0", question} : QStringList{"read 34/40", "read 34/41"};
+        const quint8 question_command = boot ? 0xE0 : 0x01;
+        const quint8 question_sub = boot ? 0 : 0x20;
+        const QMap<QString, QString> own = own_outcomes(usb.get(), ui, QStringList(after) << question);
+        QVERIFY(own.value(question).startsWith("ok "));
+        QVERIFY(own.value(after.at(0)) != own.value(after.at(1)));
+        const auto fault_of_question = static_cast<EQvSimAnswerFault>(fault);
+
+        QStringList outcomes;
+        auto run = [&](const QString &name) {
+            QString message;
+            const QString outcome = qv_bridge_outcome(framing.get(), usb.get(), ui, name, 200, &message);
+            outcomes << QStringLiteral("%1: %2 (%3; %4 owed)").arg(name, outcome, message).arg(usb->owed_answers());
+            return outcome;
+        };
+        if (whose != "its own first try") {
+            board->fault_next_answer_to(before_command, before_sub, EQvSimAnswerFault::Garbled);
+            QCOMPARE(run(before.at(0)), QStringLiteral("failed"));
+        }
+        board->fault_next_answer_to(question_command, question_sub, fault_of_question);
+        if (whose == "the probe before") {
+            // The probe goes out before the second request, whose answer
+            // is lost too.
+            board->fault_next_answer_to(before_command, before_sub, EQvSimAnswerFault::Lost);
+            const int asked = board->request_count();
+            QCOMPARE(run(before.at(1)), QStringLiteral("failed"));
+            QVERIFY2(board->request_count() == asked + 2, qPrintable(outcomes.join("; ")));
+            QCOMPARE(board->requests().at(asked).command, question_command);
+        }
+        int tries = 0;
+        QString outcome;
+        while (tries < 4 && outcome != own.value(question)) {
+            ++tries;
+            outcome = run(question);
+            QVERIFY2(outcome == "failed" || outcome == own.value(question), qPrintable(outcomes.join("; ")));
+        }
+        QVERIFY2(outcome == own.value(question), qPrintable(outcomes.join("; ")));
+
+        // Back in step.
+        int own_in_a_row = 0;
+        for (int i = 0; i < 12 && own_in_a_row < 4; ++i) {
+            const QString name = after.at(i % 2);
+            outcome = run(name);
+            QVERIFY2(outcome == "failed" || outcome == own.value(name), qPrintable(outcomes.join("; ")));
+            own_in_a_row = outcome == own.value(name) ? own_in_a_row + 1 : 0;
         }
         QVERIFY2(own_in_a_row == 4, qPrintable(outcomes.join("; ")));
     }

@@ -520,6 +520,23 @@ void CQvSimBridgeBoard::corrupt_next_answer(int index, quint8 mask)
     m_corrupt_mask = mask;
 }
 
+void CQvSimBridgeBoard::fault_next_answer_to(quint8 command, quint8 sub_command, EQvSimAnswerFault fault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answer_faults[static_cast<quint16>(sub_command * 256 + command)].append(fault);
+}
+
+void CQvSimBridgeBoard::arm_answer_fault_locked(quint8 command, quint8 sub_command)
+{
+    const auto it = m_answer_faults.find(static_cast<quint16>(sub_command * 256 + command));
+    if (it == m_answer_faults.end() || it.value().isEmpty())
+        return;
+    m_armed_fault = it.value().takeFirst();
+    m_fault_armed = true;
+    if (it.value().isEmpty())
+        m_answer_faults.erase(it);
+}
+
 void CQvSimBridgeBoard::add_extra_reports(int count)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -836,7 +853,9 @@ void CQvSimBridgeBoard::handle_frame_locked(const QByteArray &frame)
         send_frame_locked(first.first.first, first.first.second, first.second, library);
         m_next_delay_ms = delay;
     }
+    arm_answer_fault_locked(request.command, request.sub_command);
     answer_application_locked(request, library);
+    m_fault_armed = false;
 }
 
 CQvSimBridgeBoard::SDevice &CQvSimBridgeBoard::device_locked(quint16 dev_addr)
@@ -1090,11 +1109,15 @@ void CQvSimBridgeBoard::handle_boot_locked(const QByteArray &report)
     }
     case 0xE5:
         // The application starts once the answer went out.
+        arm_answer_fault_locked(command, 0);
         queue_answer_locked(QByteArray("\xE5", 1), EAfterAnswer::Application);
+        m_fault_armed = false;
         return;
     default: return;
     }
+    arm_answer_fault_locked(command, 0);
     queue_answer_locked(reply);
+    m_fault_armed = false;
 }
 
 void CQvSimBridgeBoard::restart_locked(bool boot_loader)
@@ -1151,6 +1174,25 @@ void CQvSimBridgeBoard::queue_answer_locked(QByteArray answer, EAfterAnswer afte
             }
             return;
         case EQvSimFlashFault::None: break;
+        }
+    }
+    if (m_fault_armed) {
+        m_fault_armed = false;
+        switch (m_armed_fault) {
+        case EQvSimAnswerFault::Lost:
+            if (after != EAfterAnswer::None)
+                restart_locked(after == EAfterAnswer::BootLoader);
+            return;
+        case EQvSimAnswerFault::FlippedByte: {
+            const int naming = m_boot_mode ? 0 : library_format_locked() ? 1 : 12;
+            if (naming < answer.size())
+                answer[naming] = static_cast<char>(static_cast<quint8>(answer.at(naming)) ^ 0x10);
+            break;
+        }
+        case EQvSimAnswerFault::Garbled:
+            for (char &byte : answer)
+                byte = static_cast<char>(static_cast<quint8>(byte) ^ 0xA5);
+            break;
         }
     }
     if (m_drop_answers > 0) {

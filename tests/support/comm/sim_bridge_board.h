@@ -41,6 +41,14 @@ enum class EQvSimFlashFault {
     Unplug          // the board is pulled out instead of answering
 };
 
+// What goes wrong with one answer (see fault_next_answer_to).
+enum class EQvSimAnswerFault {
+    Lost,         // it never comes
+    FlippedByte,  // one bit of the byte that names the reply is flipped (a
+                  // frame's check word no longer fits it)
+    Garbled       // every byte scrambled (XOR 0xA5): no frame starts there
+};
+
 // One frame or boot command the board took, decoded by the board itself.
 struct SQvSimBridgeRequest
 {
@@ -146,7 +154,7 @@ struct SQvSimDspAccess
 // the board answers nothing, corrupts every answer or is unplugged.
 //
 // Faults on demand: latency of every answer, dropped answers, a corrupted
-// answer byte, extra reports after an answer, the reports of an answer
+// answer byte, the answer to a chosen command lost, flipped or garbled, extra reports after an answer, the reports of an answer
 // coming apart, a reply of another kind or with register data cut short or
 // grown once, failing writes, unplugging (at once, when the next frame has
 // arrived, or after some reports of it), refusing to open.
@@ -259,6 +267,12 @@ public:
     void drop_answers(int count);
     // XORs byte index of the next answer (counted over its reports' data).
     void corrupt_next_answer(int index, quint8 mask = 0xFF);
+    // The answer to the next request of this command and sub-command (a
+    // boot command: its command byte and sub-command 0) comes with the
+    // fault; the faults set for one command go to its requests in turn.
+    // The byte that names a reply: byte 12 of a built-in frame, byte 1 of
+    // the library's, byte 0 of a boot reply.
+    void fault_next_answer_to(quint8 command, quint8 sub_command, EQvSimAnswerFault fault);
     // The next answer is followed by count reports of filler.
     void add_extra_reports(int count);
     // The next count writes fail (-1: every write until cleared with 0).
@@ -346,6 +360,9 @@ private:
                                 const QByteArray &data);
     quint32 decode_address_locked(quint16 dev_addr, const QByteArray &bytes);
     void answer_soc_locked(const QByteArray &payload, bool library);
+    // The fault set for the answer to this request, if any, for the answer
+    // queued next.
+    void arm_answer_fault_locked(quint8 command, quint8 sub_command);
     // Emits the plug events a re-enumeration or an unplug left behind.
     void emit_pending_events(std::unique_lock<std::mutex> &lock);
 
@@ -407,6 +424,11 @@ private:
     int m_drop_answers = 0;
     int m_corrupt_index = -1;
     quint8 m_corrupt_mask = 0;
+    // fault_next_answer_to: the faults waiting per sub-command * 256 +
+    // command, and the one of the request being answered.
+    QMap<quint16, QList<EQvSimAnswerFault>> m_answer_faults;
+    bool m_fault_armed = false;
+    EQvSimAnswerFault m_armed_fault = EQvSimAnswerFault::Lost;
     int m_extra_reports = 0;
     int m_fail_writes = 0;
     bool m_unplug_on_request = false;
