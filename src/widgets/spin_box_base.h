@@ -31,6 +31,12 @@ class QWheelEvent;
 // double click on the text switches on (a second double click or Return
 // switches it off). Stepping moves the raw value, never beyond its ends.
 //
+// Every commit (Return, focus loss, a step by key, wheel or button) ends
+// by reporting the raw value the box then shows when it is not the one last
+// reported: Qt reports no change it takes for none (two numbers within
+// 1e-12 of each other, the number it held behind a value outside the
+// range).
+//
 // The subclass carries the Qt signals: it emits m_value_changed in
 // report_value and m_double_clicked in report_edit_mode, and connects its
 // slots in its constructor after install_text_field and apply_range.
@@ -84,7 +90,7 @@ public:
     {
         leave_outside();
         update_record(raw);
-        take_raw(raw, false);
+        take_raw(raw);
         return true;
     }
 
@@ -159,8 +165,10 @@ public:
 
     void stepBy(int steps) override
     {
-        leave_outside();
-        take_raw(step_raw_value(m_raw_value, steps, m_start, m_raw_maximum), true);
+        commit([this, steps] {
+            leave_outside();
+            take_raw(step_raw_value(m_raw_value, steps, m_start, m_raw_maximum));
+        });
     }
 
     // The step buttons and keys follow the raw value, not the shown number:
@@ -262,39 +270,58 @@ protected:
 
     // The shown number changed (typing, stepping, snapping, setValue): the
     // record follows it, with the raw value the box shows when it set the
-    // number itself, else the raw value the number stands for; the raw
-    // value stays until a commit. Returns false, changing nothing, when Qt
-    // reports again the number it held while a raw value outside the range
-    // is shown (Return without an edit): that raw value stays.
+    // number itself, else the raw value the number stands for (a commit
+    // reporting the record keeps its raw value); the raw value stays until
+    // a commit. Returns false, changing nothing, when Qt reports again the
+    // number it held while a raw value outside the range is shown (Return
+    // without an edit): that raw value stays. True means the record is to
+    // be reported (when the signal flag is on).
     bool record_shown(Number number)
     {
-        if (m_outside && number == m_outside_held) {
-            return false;
+        if (!m_reporting_record) {
+            if (m_outside && number == m_outside_held) {
+                return false;
+            }
+            leave_outside();
+            m_record.value = m_showing_own_raw ? m_raw_value : raw_of_number(number);
         }
-        leave_outside();
-        m_record.value = m_showing_own_raw ? m_raw_value : raw_of_number(number);
         m_record.text = text_before_unit(this->text(), m_unit);
+        m_reported = m_record.value;
         return true;
     }
 
+    // A commit: Return, focus loss, a finished edit or a step. Commits nest
+    // (Return finishes the edit); the outermost one ends by reporting the
+    // record when its raw value is not the one last reported, as a change
+    // of the shown number, so that whoever follows the number follows too.
+    // A raw value the box took before the commit (set_value, a value set
+    // with the signal flag off) counts as reported.
+    template <typename Commit>
+    void commit(Commit &&run)
+    {
+        if (m_commit_depth++ == 0) {
+            m_reported = m_record.value;
+        }
+        run();
+        if (--m_commit_depth == 0 && m_record.value != m_reported) {
+            const QScopedValueRollback<bool> as_is(m_reporting_record, true);
+            emit this->valueChanged(QtBox::value());
+        }
+    }
+
     // Takes raw as the box's raw value and shows its number. The record
-    // keeps raw however the number rounds. When the number shown stays the
-    // same (a step the decimals cannot show, or one from a raw value
-    // outside the range back onto the number the box held), Qt reports no
-    // change: with report the box reports it as one, so that its record
-    // (value and text) and whoever follows the number take the new raw
-    // value; without, the record takes raw alone.
-    void take_raw(quint32 raw, bool report)
+    // keeps raw however the number rounds. Where Qt reports no change of the
+    // number (a step the decimals cannot show, or one from a raw value
+    // outside the range back onto the number the box held), the record
+    // takes raw alone; a commit then reports it.
+    void take_raw(quint32 raw)
     {
         m_raw_value = raw;
         const QScopedValueRollback<bool> own(m_showing_own_raw, true);
         this->setValue(shown_from_raw(raw));
         if (m_record.value != raw) {
-            if (report) {
-                emit this->valueChanged(QtBox::value());
-            } else {
-                m_record.value = raw;
-            }
+            m_record.value = raw;
+            m_record.text = text_before_unit(this->text(), m_unit);
         }
     }
 
@@ -320,6 +347,11 @@ protected:
     // stepping goes on from the grid value shown.
     void snap_to_grid()
     {
+        commit([this] { snap_typed_number(); });
+    }
+
+    void snap_typed_number()
+    {
         // A value outside the range that the user did not change stays.
         if (m_outside) {
             return;
@@ -335,13 +367,13 @@ protected:
         // A number the box shows for a raw value stands for it, even where
         // its rounding lies as near the next grid value.
         if (stands_for(raw, typed)) {
-            take_raw(raw, true);
+            take_raw(raw);
             return;
         }
         // Above the raw maximum there is no grid value: the last one stays.
         const Number below = shown_from_raw(raw);
         const Number above = raw < m_raw_maximum ? shown_from_raw(raw + 1) : below;
-        take_raw(upper_grid_value_is_nearer(typed, below, above) ? raw + 1 : raw, true);
+        take_raw(upper_grid_value_is_nearer(typed, below, above) ? raw + 1 : raw);
     }
 
     // Shows raw, a value outside start ... raw maximum: the record takes it
@@ -373,26 +405,21 @@ protected:
 
     void commit_typed_text()
     {
+        const QString field = m_line_edit->text();
         // An empty field commits the number of the raw value held as it is,
         // not its six-digit text (1000.00048828125 is no 1000).
-        if (m_line_edit->text().isEmpty()) {
+        if (field.isEmpty()) {
             set_shown_value(shown_from_raw(m_raw_value));
             return;
         }
-        const QString text = committed_number_text(m_line_edit->text(), m_unit);
         bool ok = false;
-        const Number number = read_spin_number<Number>(text, &ok);
+        const Number number = read_spin_number<Number>(committed_number_text(field, m_unit), &ok);
         if (!ok) {
             return;
         }
         // Over a raw value outside the range, the number the spin box held
-        // behind it is no change to Qt, which reports none on focus loss:
-        // the engineer's commit is reported all the same.
-        const bool over_held = m_outside && number == QtBox::value();
-        if (set_shown_value(number) && over_held) {
-            const QScopedValueRollback<bool> own(m_showing_own_raw, true);
-            emit this->valueChanged(QtBox::value());
-        }
+        // behind it is no change to Qt; the commit reports it.
+        set_shown_value(number);
     }
 
     void wheelEvent(QWheelEvent *event) override
@@ -404,19 +431,25 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (is_return_key(event)) {
+        if (!is_return_key(event)) {
+            QtBox::keyPressEvent(event);
+            return;
+        }
+        commit([this, event] {
             commit_typed_text();
             if (!m_no_double_click && m_edit_mode) {
                 toggle_edit_mode();
             }
-        }
-        QtBox::keyPressEvent(event);
+            QtBox::keyPressEvent(event);
+        });
     }
 
     void focusOutEvent(QFocusEvent *event) override
     {
-        commit_typed_text();
-        QtBox::focusOutEvent(event);
+        commit([this, event] {
+            commit_typed_text();
+            QtBox::focusOutEvent(event);
+        });
     }
 
     QString m_name;
@@ -437,6 +470,11 @@ protected:
     bool m_signal_enabled = true;
     // True while the box shows the number of its own raw value.
     bool m_showing_own_raw = false;
+    // True while the box reports its record as it is (commit).
+    bool m_reporting_record = false;
+    // The raw value last reported (or held when a commit began).
+    quint32 m_reported = 0;
+    int m_commit_depth = 0;
     SQvControlSignal m_record;
     QString m_forward_formula;
     QString m_reverse_formula;

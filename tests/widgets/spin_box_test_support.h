@@ -50,6 +50,13 @@ inline void finish_edit(QWidget *box, bool focus_out)
     }
 }
 
+// Clears the text field as the user would.
+inline void empty_text_field(QWidget *box)
+{
+    text_field(box)->selectAll();
+    QTest::keyClick(text_field(box), Qt::Key_Delete);
+}
+
 // Types the text and presses Return: the box then shows shown, holds raw
 // and reported raw last, with the text shown.
 template <typename Box>

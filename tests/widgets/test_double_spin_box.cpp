@@ -55,6 +55,8 @@ private slots:
     void return_keeps_a_raw_value_outside_the_range();
     void a_number_typed_over_a_raw_value_outside_is_reported_data();
     void a_number_typed_over_a_raw_value_outside_is_reported();
+    void every_commit_reports_the_raw_value_shown_data();
+    void every_commit_reports_the_raw_value_shown();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -663,6 +665,57 @@ void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_is_reported()
     QVERIFY(!box->is_outside_range());
     QVERIFY(!recorder.seen.isEmpty());
     QCOMPARE(recorder.seen.last(), seen(raw, shown));
+}
+
+void TestDoubleSpinBox::every_commit_reports_the_raw_value_shown_data()
+{
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("empty_it");
+    QTest::addColumn<bool>("focus_out");
+    QTest::addColumn<quint32>("committed");
+    QTest::addColumn<QString>("shown");
+
+    // 1000.00048828 (the text before the last digit typed) and the number
+    // of raw 2048001 differ in the 13th significant digit, below what Qt
+    // tells apart when it compares an old and a new number.
+    QTest::newRow("typed, focus out") << 2048000u << QStringLiteral("1000.000488281") << false << true << 2048001u
+                                      << QStringLiteral("1000.000488281");
+    QTest::newRow("typed, Return") << 2048000u << QStringLiteral("1000.000488281") << false << false << 2048001u
+                                   << QStringLiteral("1000.000488281");
+    // 1000.00048828 typed (raw 2048000 is reported), then the field emptied:
+    // the box shows the raw value it held, 2048001, whose number Qt takes
+    // for the one typed.
+    QTest::newRow("emptied field, Return") << 2048001u << QStringLiteral("1000.00048828") << true << false << 2048001u
+                                           << QStringLiteral("1000.000488281");
+    QTest::newRow("emptied field, focus out") << 2048001u << QStringLiteral("1000.00048828") << true << true
+                                              << 2048001u << QStringLiteral("1000.000488281");
+}
+
+// A double box in steps of 1/2048 up to 2097151.99951171875: every commit
+// reports the raw value the box then shows when it differs from the last
+// one reported.
+void TestDoubleSpinBox::every_commit_reports_the_raw_value_shown()
+{
+    QFETCH(quint32, raw);
+    QFETCH(QString, typed);
+    QFETCH(bool, empty_it);
+    QFETCH(bool, focus_out);
+    QFETCH(quint32, committed);
+    QFETCH(QString, shown);
+
+    auto box = make_box(0.00048828125, 0, 2097151.99951171875, raw);
+    CQvControlRecorder recorder(box.get());
+    text_field(box.get())->selectAll();
+    type_like_a_user(box.get(), typed);
+    if (empty_it) {
+        empty_text_field(box.get());
+    }
+    finish_edit(box.get(), focus_out);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(box->value(), committed);
+    QVERIFY(!recorder.seen.isEmpty());
+    QCOMPARE(recorder.seen.last(), seen(committed, shown));
 }
 
 QTEST_MAIN(TestDoubleSpinBox)
