@@ -4,6 +4,7 @@
 #include "widgets/formula_helpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -95,6 +96,18 @@ QString CQvIntSpinBox::range_tooltip() const
 {
     return g_text_left_bracket + QString::number(m_minimum) + m_unit + QStringLiteral(", ") + QString::number(m_maximum)
            + m_unit + g_text_right_bracket;
+}
+
+QString CQvIntSpinBox::outside_text(quint32 raw) const
+{
+    if (has_formulas()) {
+        const double number = std::trunc(calc_formula_whole(m_forward_formula, raw));
+        return std::isfinite(number) ? locale().toString(number, 'f', 0) : QSpinBox::textFromValue(shown_from_raw(raw));
+    }
+    // Held in 64 bits at every size: |raw - start| * |interval| stays below
+    // 2^63 - 2^31.
+    const qint64 number = (qint64(raw) - qint64(m_start)) * qint64(m_interval) + qint64(m_minimum);
+    return locale().toString(number);
 }
 
 void CQvIntSpinBox::on_changed(int number)

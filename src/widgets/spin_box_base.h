@@ -190,10 +190,15 @@ public:
     }
 
     // While a raw value outside the range is shown, the text field shows
-    // its number instead of the spin box's own (clamped) value.
+    // its number instead of the spin box's own (clamped) value. Qt leaves
+    // the group separators in -2147483648.
     QString textFromValue(Number number) const override
     {
-        return QtBox::textFromValue(m_outside ? shown_from_raw(m_outside_raw) : number);
+        QString text = m_outside ? outside_text(m_outside_raw) : QtBox::textFromValue(number);
+        if (!this->isGroupSeparatorShown()) {
+            text.remove(this->locale().groupSeparator());
+        }
+        return text;
     }
 
 protected:
@@ -208,6 +213,9 @@ protected:
 
     virtual void report_value() = 0;
     virtual void report_edit_mode() = 0;
+    // The number of a raw value outside the range as the box shows it: the
+    // whole number, also where the spin box's own type would not hold it.
+    virtual QString outside_text(quint32 raw) const { return QtBox::textFromValue(shown_from_raw(raw)); }
 
     void store_settings(const QString &name, const QString &forward_formula, const QString &reverse_formula,
                         quint32 start, Number interval, Number minimum, Number maximum, quint32 raw_value,
@@ -403,9 +411,18 @@ protected:
     // it without a value change).
     void refresh_text() { this->setSuffix(this->suffix()); }
 
+    // The text the box shows for the number it holds.
+    QString shown_text() const { return this->prefix() + textFromValue(QtBox::value()) + this->suffix(); }
+
     void commit_typed_text()
     {
         const QString field = m_line_edit->text();
+        // Over a raw value outside the range, a commit without an edit (or
+        // of an emptied field) keeps that raw value.
+        if (m_outside && (field.isEmpty() || field == shown_text())) {
+            refresh_text();
+            return;
+        }
         // An empty field commits the number of the raw value held as it is,
         // not its six-digit text (1000.00048828125 is no 1000).
         if (field.isEmpty()) {
