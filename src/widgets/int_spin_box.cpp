@@ -115,8 +115,9 @@ void CQvIntSpinBox::on_changed(int number)
     if (!record_shown(number)) {
         return;
     }
-    if (m_complement && text().startsWith(QLatin1Char('-'))) {
-        m_record.text = QString::number(mask_bits(m_record.text.toInt(), m_bits));
+    // The number itself: the text is written as the locale writes it.
+    if (m_complement && number < 0) {
+        m_record.text = QString::number(mask_bits(number, m_bits));
     }
     report_if_enabled();
 }

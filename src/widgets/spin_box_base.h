@@ -35,7 +35,8 @@ class QWheelEvent;
 // by reporting the raw value the box then shows when it is not the one last
 // reported: Qt reports no change it takes for none (two numbers within
 // 1e-12 of each other, the number it held behind a value outside the
-// range).
+// range). Numbers are shown and read as the box's locale writes them, with
+// no group separators.
 //
 // The subclass carries the Qt signals: it emits m_value_changed in
 // report_value and m_double_clicked in report_edit_mode, and connects its
@@ -430,7 +431,8 @@ protected:
             return;
         }
         bool ok = false;
-        const Number number = read_spin_number<Number>(committed_number_text(field, m_unit), &ok);
+        const Number number =
+            read_shown_number<Number>(committed_number_text(field, m_unit), this->locale(), &ok);
         if (!ok) {
             return;
         }

@@ -7,6 +7,8 @@
 #include "input_method_typing.h"
 #include "widgets/line_edit.h"
 
+#include "support/default_locale.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>

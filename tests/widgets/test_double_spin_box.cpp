@@ -633,29 +633,62 @@ void TestDoubleSpinBox::return_keeps_a_raw_value_outside_the_range()
 
 void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_is_reported_data()
 {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<quint32>("outside");
+    QTest::addColumn<QString>("shown_outside");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("focus_out");
     QTest::addColumn<quint32>("raw");
     QTest::addColumn<QString>("shown");
 
     // 2.0 is the number the box held behind the raw value outside.
-    QTest::newRow("held number, Return") << QStringLiteral("2") << false << 4u << QStringLiteral("2.0");
-    QTest::newRow("held number, focus out") << QStringLiteral("2") << true << 4u << QStringLiteral("2.0");
-    QTest::newRow("other number, focus out") << QStringLiteral("3") << true << 6u << QStringLiteral("3.0");
+    const QString system;  // the locale of the machine
+    QTest::newRow("held number, Return") << system << 0u << 25u << QStringLiteral("12.5") << QStringLiteral("2")
+                                         << false << 4u << QStringLiteral("2.0");
+    QTest::newRow("held number, focus out") << system << 0u << 25u << QStringLiteral("12.5") << QStringLiteral("2")
+                                            << true << 4u << QStringLiteral("2.0");
+    QTest::newRow("other number, focus out") << system << 0u << 25u << QStringLiteral("12.5") << QStringLiteral("3")
+                                             << true << 6u << QStringLiteral("3.0");
+    // Numbers typed as the locale writes them.
+    QTest::newRow("decimal comma, held number") << QStringLiteral("de_DE") << 0u << 25u << QStringLiteral("12,5")
+                                                << QStringLiteral("2,0") << false << 4u << QStringLiteral("2,0");
+    QTest::newRow("decimal comma, focus out") << QStringLiteral("de_DE") << 0u << 25u << QStringLiteral("12,5")
+                                              << QStringLiteral("2,0") << true << 4u << QStringLiteral("2,0");
+    QTest::newRow("decimal comma, other number") << QStringLiteral("de_DE") << 0u << 25u << QStringLiteral("12,5")
+                                                 << QStringLiteral("3,5") << false << 7u << QStringLiteral("3,5");
+    QTest::newRow("decimal comma, far above") << QStringLiteral("fr_FR") << 0u << 2500u << QStringLiteral("1250,0")
+                                              << QStringLiteral("2,0") << true << 4u << QStringLiteral("2,0");
+    // A minus sign of its own (U+2212) and a space between groups.
+    QTest::newRow("minus sign of the locale")
+        << QStringLiteral("sv_SE") << 2u << 1u << QString::fromUtf16(u"\u22120,5") << QStringLiteral("2,0") << false
+        << 6u << QStringLiteral("2,0");
+    QTest::newRow("point, other group separator") << QStringLiteral("de_CH") << 0u << 25u << QStringLiteral("12.5")
+                                                  << QStringLiteral("2.0") << false << 4u << QStringLiteral("2.0");
 }
 
-// 0 to 10 in half steps at raw 4, then the chip holds raw 25: a number the
-// engineer types and commits is reported with its raw value, also the one
-// the box held before (the chip still holds 25).
+// 0 to 10 in half steps at 2.0, then the chip holds a raw value outside the
+// range: a number the engineer types and commits is reported with its raw
+// value, also the one the box held before (the chip still holds the value
+// outside).
 void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_is_reported()
 {
+    QFETCH(QString, locale);
+    QFETCH(quint32, start);
+    QFETCH(quint32, outside);
+    QFETCH(QString, shown_outside);
     QFETCH(QString, typed);
     QFETCH(bool, focus_out);
     QFETCH(quint32, raw);
     QFETCH(QString, shown);
 
-    auto box = make_box(0.5, 0, 10, 4);
-    QVERIFY(!box->set_value(25));
+    std::unique_ptr<CQvDefaultLocale> in;
+    if (!locale.isEmpty()) {
+        in = std::make_unique<CQvDefaultLocale>(locale);
+    }
+    auto box = make_box(0.5, 0, 10, start + 4, start);
+    QVERIFY(!box->set_value(outside));
+    QCOMPARE(box->text(), shown_outside);
     CQvControlRecorder recorder(box.get());
     text_field(box.get())->selectAll();
     type_like_a_user(box.get(), typed);

@@ -45,6 +45,8 @@ private slots:
     void range_and_step_setters();
     void steps_go_from_grid_value_to_grid_value_data();
     void steps_go_from_grid_value_to_grid_value();
+    void numbers_typed_in_the_locale_form_snap_to_the_grid_data();
+    void numbers_typed_in_the_locale_form_snap_to_the_grid();
 };
 
 void TestDspDoubleSpinBox::decimals_from_step_data()
@@ -265,6 +267,39 @@ void TestDspDoubleSpinBox::steps_go_from_grid_value_to_grid_value()
         check(k);
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 wrong, first: %2").arg(wrong.size()).arg(wrong.value(0))));
+}
+
+void TestDspDoubleSpinBox::numbers_typed_in_the_locale_form_snap_to_the_grid_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("0,7 goes down") << QStringLiteral("de_DE") << QStringLiteral("0,7") << 0.5 << QStringLiteral("0,5 dB");
+    QTest::newRow("1,2 goes down") << QStringLiteral("de_DE") << QStringLiteral("1,2") << 1.0 << QStringLiteral("1,0 dB");
+    QTest::newRow("3,3 goes up") << QStringLiteral("de_DE") << QStringLiteral("3,3") << 3.5 << QStringLiteral("3,5 dB");
+    QTest::newRow("on the grid") << QStringLiteral("fr_FR") << QStringLiteral("4,5") << 4.5 << QStringLiteral("4,5 dB");
+    QTest::newRow("C locale") << QStringLiteral("C") << QStringLiteral("3.3") << 3.5 << QStringLiteral("3.5 dB");
+}
+
+// 0 to 10 in half steps: a number typed as the locale writes it is read
+// as that number, snapped to the grid and reported once.
+void TestDspDoubleSpinBox::numbers_typed_in_the_locale_form_snap_to_the_grid()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+
+    const CQvDefaultLocale in(locale);
+    auto box = make_box();
+    QSignalSpy reports(box.get(), &CQvDspDoubleSpinBox::m_value_changed);
+    type_and_return(box.get(), typed);
+    QCOMPARE(box->value(), value);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(reports.last().at(0).toDouble(), value);
 }
 
 QTEST_MAIN(TestDspDoubleSpinBox)

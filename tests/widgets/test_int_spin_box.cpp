@@ -62,6 +62,8 @@ private slots:
     void the_held_number_typed_over_a_raw_value_outside_is_reported();
     void a_commit_without_an_edit_keeps_a_raw_value_outside_data();
     void a_commit_without_an_edit_keeps_a_raw_value_outside();
+    void numbers_show_without_group_separators_data();
+    void numbers_show_without_group_separators();
 };
 
 void TestIntSpinBox::set_value_maps_raw_to_shown_data()
@@ -596,6 +598,35 @@ void TestIntSpinBox::a_commit_without_an_edit_keeps_a_raw_value_outside()
     QCOMPARE(box->text(), shown);
     QVERIFY(box->is_outside_range());
     QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
+}
+
+void TestIntSpinBox::numbers_show_without_group_separators_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("lowest");
+    QTest::newRow("comma groups") << QStringLiteral("en_US") << QStringLiteral("-2147483648");
+    QTest::newRow("point groups") << QStringLiteral("de_DE") << QStringLiteral("-2147483648");
+    QTest::newRow("minus sign and space groups") << QStringLiteral("sv_SE") << QString::fromUtf16(u"\u22122147483648");
+}
+
+// The whole 32-bit range from raw 0: a step down onto -2147483648 shows
+// and reports it as every other number, without group separators, and the
+// text typed back commits it.
+void TestIntSpinBox::numbers_show_without_group_separators()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, lowest);
+
+    const CQvDefaultLocale in(locale);
+    auto box = make_box({0, 1, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}, 1);
+    CQvControlRecorder recorder(box.get());
+    QTest::keyClick(box.get(), Qt::Key_Down);
+    QCOMPARE(box->text(), lowest);
+    QCOMPARE(box->value(), 0u);
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(0u, lowest)});
+
+    QVERIFY(box->set_value(5));
+    check_typed_number(box.get(), lowest, lowest, 0u);
 }
 
 QTEST_MAIN(TestIntSpinBox)
