@@ -89,7 +89,7 @@ void CQvIntSpinBox::apply_range()
     apply_spin_range(step_size(m_interval));
     setSuffix(m_unit);
     setToolTip(range_tooltip());
-    show_raw_in_range();
+    show_raw_held();
 }
 
 QString CQvIntSpinBox::range_tooltip() const
@@ -110,16 +110,20 @@ QString CQvIntSpinBox::outside_text(quint32 raw) const
     return locale().toString(number);
 }
 
+QString CQvIntSpinBox::record_text() const
+{
+    // From the number itself: the text is written as the locale writes it.
+    if (m_complement && !is_outside_range() && QSpinBox::value() < 0) {
+        return QString::number(mask_bits(QSpinBox::value(), m_bits));
+    }
+    return CQvSpinBoxBase::record_text();
+}
+
 void CQvIntSpinBox::on_changed(int number)
 {
-    if (!record_shown(number)) {
-        return;
+    if (record_shown(number)) {
+        report_if_enabled();
     }
-    // The number itself: the text is written as the locale writes it.
-    if (m_complement && number < 0) {
-        m_record.text = QString::number(mask_bits(number, m_bits));
-    }
-    report_if_enabled();
 }
 
 void CQvIntSpinBox::on_double_clicked(bool)

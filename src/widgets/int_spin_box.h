@@ -42,6 +42,7 @@ protected:
     void report_value() override;
     void report_edit_mode() override;
     QString outside_text(quint32 raw) const override;
+    QString record_text() const override;
 
 private:
     qint32 m_bits = 0;

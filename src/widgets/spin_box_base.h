@@ -35,8 +35,11 @@ class QWheelEvent;
 // by reporting the raw value the box then shows when it is not the one last
 // reported: Qt reports no change it takes for none (two numbers within
 // 1e-12 of each other, the number it held behind a value outside the
-// range). Numbers are shown and read as the box's locale writes them, with
-// no group separators.
+// range), and reports the number it holds again on Return. A raw value
+// outside the range (set, or held at construction or with new settings)
+// shows its own number, and a commit without an edit keeps it. Numbers are
+// shown and read as the box's locale writes them, with no group
+// separators.
 //
 // The subclass carries the Qt signals: it emits m_value_changed in
 // report_value and m_double_clicked in report_edit_mode, and connects its
@@ -62,6 +65,7 @@ public:
     bool emit_value() override
     {
         if (m_signal_enabled) {
+            note_reported();
             report_value();
         }
         return m_signal_enabled;
@@ -81,8 +85,11 @@ public:
         leave_outside();
         m_raw_value = raw_of_number(number);
         update_record(m_raw_value);
-        const QScopedValueRollback<bool> own(m_showing_own_raw, true);
-        this->setValue(number);
+        {
+            const QScopedValueRollback<bool> own(m_showing_own_raw, true);
+            this->setValue(number);
+        }
+        settle(m_raw_value);
         return true;
     }
 
@@ -147,14 +154,15 @@ public:
         return below;
     }
     // Works out the raw maximum and the spin box range from the settings and
-    // shows the raw value again when it lies in the new range.
+    // shows the raw value again (outside the new range by its own number).
     virtual void apply_range() = 0;
 
     // The record takes the raw value and the text shown now, unit excluded.
     void update_record(quint32 raw)
     {
         m_record.value = raw;
-        m_record.text = text_before_unit(this->text(), m_unit);
+        m_record.text = record_text();
+        note_known();
     }
 
     QString name() const { return m_name; }
@@ -190,12 +198,26 @@ public:
         return enabled;
     }
 
+    // While a raw value outside the range is shown, Qt reads its text,
+    // left as it is, as the number it held behind it: a commit without an
+    // edit keeps the raw value outside, also where its number, rounded to
+    // the decimals, lies in the range.
+    Number valueFromText(const QString &text) const override
+    {
+        if (m_outside && (text == shown_text() || text == textFromValue(QtBox::value()))) {
+            return m_outside_held;
+        }
+        return QtBox::valueFromText(text);
+    }
+
     // While a raw value outside the range is shown, the text field shows
-    // its number instead of the spin box's own (clamped) value. Qt leaves
-    // the group separators in -2147483648.
+    // its number instead of the number the spin box holds behind it (any
+    // other number, typed over it, shows as itself). Qt leaves the group
+    // separators in -2147483648.
     QString textFromValue(Number number) const override
     {
-        QString text = m_outside ? outside_text(m_outside_raw) : QtBox::textFromValue(number);
+        QString text = m_outside && number == m_outside_held ? outside_text(m_outside_raw)
+                                                             : QtBox::textFromValue(number);
         if (!this->isGroupSeparatorShown()) {
             text.remove(this->locale().groupSeparator());
         }
@@ -217,6 +239,8 @@ protected:
     // The number of a raw value outside the range as the box shows it: the
     // whole number, also where the spin box's own type would not hold it.
     virtual QString outside_text(quint32 raw) const { return QtBox::textFromValue(shown_from_raw(raw)); }
+    // The record's text for the text shown: unit excluded.
+    virtual QString record_text() const { return text_before_unit(this->text(), m_unit); }
 
     void store_settings(const QString &name, const QString &forward_formula, const QString &reverse_formula,
                         quint32 start, Number interval, Number minimum, Number maximum, quint32 raw_value,
@@ -270,10 +294,14 @@ protected:
                && number == qBound(this->minimum(), grid_value, this->maximum());
     }
 
-    void show_raw_in_range()
+    // Shows the raw value held after new settings: one outside the range as
+    // set_value shows it, by its own number.
+    void show_raw_held()
     {
         if (in_raw_range(m_raw_value)) {
             show_raw(m_raw_value);
+        } else {
+            show_outside(m_raw_value);
         }
     }
 
@@ -291,28 +319,50 @@ protected:
             if (m_outside && number == m_outside_held) {
                 return false;
             }
-            leave_outside();
+            // A number typed over it stays as typed until it is committed.
+            m_outside = false;
             m_record.value = m_showing_own_raw ? m_raw_value : raw_of_number(number);
         }
-        m_record.text = text_before_unit(this->text(), m_unit);
-        m_reported = m_record.value;
+        m_record.text = record_text();
+        // Qt reports the number it holds again on Return: nothing new.
+        if (!m_reporting_record && m_record.value == m_reported && m_record.text == m_reported_text) {
+            return false;
+        }
+        note_reported();
         return true;
+    }
+
+    // The record is reported (or would be with the signal flag on).
+    void note_reported()
+    {
+        m_reported = m_record.value;
+        m_reported_text = m_record.text;
+    }
+
+    // Outside a commit the record takes what the box is given: whoever
+    // gives it knows it.
+    void note_known()
+    {
+        if (m_commit_depth == 0) {
+            note_reported();
+        }
     }
 
     // A commit: Return, focus loss, a finished edit or a step. Commits nest
     // (Return finishes the edit); the outermost one ends by reporting the
-    // record when its raw value is not the one last reported, as a change
-    // of the shown number, so that whoever follows the number follows too.
-    // A raw value the box took before the commit (set_value, a value set
-    // with the signal flag off) counts as reported.
+    // record when it is not the one last reported (its raw value, or the
+    // text of a number typed and now shown in full), as a change of the
+    // shown number, so that whoever follows the number follows too. A
+    // record the box took before the commit (set_value, a value set with
+    // the signal flag off) counts as reported.
     template <typename Commit>
     void commit(Commit &&run)
     {
         if (m_commit_depth++ == 0) {
-            m_reported = m_record.value;
+            note_reported();
         }
         run();
-        if (--m_commit_depth == 0 && m_record.value != m_reported) {
+        if (--m_commit_depth == 0 && (m_record.value != m_reported || m_record.text != m_reported_text)) {
             const QScopedValueRollback<bool> as_is(m_reporting_record, true);
             emit this->valueChanged(QtBox::value());
         }
@@ -326,11 +376,23 @@ protected:
     void take_raw(quint32 raw)
     {
         m_raw_value = raw;
-        const QScopedValueRollback<bool> own(m_showing_own_raw, true);
-        this->setValue(shown_from_raw(raw));
-        if (m_record.value != raw) {
+        {
+            const QScopedValueRollback<bool> own(m_showing_own_raw, true);
+            this->setValue(shown_from_raw(raw));
+        }
+        settle(raw);
+    }
+
+    // After the box set the number of raw: where Qt saw no change it
+    // reported nothing (the number held, or one it takes for it); the
+    // record holds raw with the text shown (not a number typed and then
+    // shown in full, or an emptied field).
+    void settle(quint32 raw)
+    {
+        if (m_record.value != raw || m_record.text != record_text()) {
             m_record.value = raw;
-            m_record.text = text_before_unit(this->text(), m_unit);
+            m_record.text = record_text();
+            note_known();
         }
     }
 
@@ -491,8 +553,9 @@ protected:
     bool m_showing_own_raw = false;
     // True while the box reports its record as it is (commit).
     bool m_reporting_record = false;
-    // The raw value last reported (or held when a commit began).
+    // The record last reported (or held when a commit began).
     quint32 m_reported = 0;
+    QString m_reported_text;
     int m_commit_depth = 0;
     SQvControlSignal m_record;
     QString m_forward_formula;

@@ -57,6 +57,10 @@ private slots:
     void a_number_typed_over_a_raw_value_outside_is_reported();
     void every_commit_reports_the_raw_value_shown_data();
     void every_commit_reports_the_raw_value_shown();
+    void a_raw_value_outside_shown_as_the_range_end_is_kept_data();
+    void a_raw_value_outside_shown_as_the_range_end_is_kept();
+    void a_number_typed_over_a_raw_value_outside_shows_as_typed_data();
+    void a_number_typed_over_a_raw_value_outside_shows_as_typed();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -510,7 +514,7 @@ void TestDoubleSpinBox::empty_text_committed_keeps_the_raw_value_data()
 }
 
 // Clearing the text field and committing keeps the raw value the box
-// holds; nothing else is reported.
+// holds, with the text shown; nothing is reported.
 void TestDoubleSpinBox::empty_text_committed_keeps_the_raw_value()
 {
     QFETCH(double, interval);
@@ -534,8 +538,8 @@ void TestDoubleSpinBox::empty_text_committed_keeps_the_raw_value()
     }
     QCOMPARE(box->value(), raw);
     QCOMPARE(box->text(), shown);
-    for (const auto &report : recorder.seen)
-        QCOMPARE(report.first, raw);
+    QCOMPARE(box->value_text(), shown);
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
 }
 
 // 0 to 10 in half steps at its top, raw 20, then a raw value above the
@@ -571,7 +575,7 @@ void TestDoubleSpinBox::return_or_focus_loss_keeps_the_raw_value_shown_data()
 }
 
 // Return or leaving the box without an edit keeps every raw value the box
-// holds and reports no other.
+// holds and reports nothing (Qt reports the number it holds again).
 void TestDoubleSpinBox::return_or_focus_loss_keeps_the_raw_value_shown()
 {
     QFETCH(double, interval);
@@ -586,10 +590,7 @@ void TestDoubleSpinBox::return_or_focus_loss_keeps_the_raw_value_shown()
             const QString shown = box->text();
             CQvControlRecorder recorder(box.get());
             finish_edit(box.get(), focus_out);
-            bool reported_other = false;
-            for (const auto &report : recorder.seen)
-                reported_other = reported_other || report.first != raw;
-            if (box->value() != raw || box->text() != shown || reported_other)
+            if (box->value() != raw || box->text() != shown || !recorder.seen.isEmpty())
                 wrong << QStringLiteral("%1 on raw %2 (%3): holds %4 (%5)")
                              .arg(focus_out ? QStringLiteral("focus out") : QStringLiteral("Return"))
                              .arg(raw)
@@ -749,6 +750,58 @@ void TestDoubleSpinBox::every_commit_reports_the_raw_value_shown()
     QCOMPARE(box->value(), committed);
     QVERIFY(!recorder.seen.isEmpty());
     QCOMPARE(recorder.seen.last(), seen(committed, shown));
+}
+
+void TestDoubleSpinBox::a_raw_value_outside_shown_as_the_range_end_is_kept_data()
+{
+    QTest::addColumn<bool>("focus_out");
+    QTest::newRow("Return") << false;
+    QTest::newRow("focus out") << true;
+}
+
+// val/4096 from 0 to 1 shown with two decimals: raw 4097, above the range,
+// shows as 1.00, a number of the range. A commit without an edit keeps it
+// and reports nothing.
+void TestDoubleSpinBox::a_raw_value_outside_shown_as_the_range_end_is_kept()
+{
+    QFETCH(bool, focus_out);
+    CQvDoubleSpinBox box(nullptr, QStringLiteral("f"), true, QStringLiteral("val/4096"), QStringLiteral("val*4096"), 0,
+                         0.01, 0, 1, 2048, false);
+    QVERIFY(!box.set_value(4097));
+    QCOMPARE(box.text(), QStringLiteral("1.00"));
+    CQvControlRecorder recorder(&box);
+    finish_edit(&box, focus_out);
+    QCOMPARE(box.value(), 4097u);
+    QVERIFY(box.is_outside_range());
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
+}
+
+void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_shows_as_typed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("3.5") << QStringLiteral("3.5") << 7u << QStringLiteral("3.5");
+    QTest::newRow("10") << QStringLiteral("10") << 20u << QStringLiteral("10.0");
+}
+
+// 0 to 10 in half steps, the chip holding raw 25 (12.5): each key typed
+// over it stays as typed (the number of the value outside is not put back
+// under the caret), and the number typed is committed.
+void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_shows_as_typed()
+{
+    QFETCH(QString, typed);
+    QFETCH(quint32, raw);
+    QFETCH(QString, shown);
+
+    auto box = make_box(0.5, 0, 10, 4);
+    QVERIFY(!box->set_value(25));
+    text_field(box.get())->selectAll();
+    type_like_a_user(box.get(), typed);
+    QCOMPARE(text_field(box.get())->text(), typed);
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(box->value(), raw);
 }
 
 QTEST_MAIN(TestDoubleSpinBox)

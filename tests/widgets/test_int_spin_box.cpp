@@ -413,10 +413,17 @@ void TestIntSpinBox::set_value_reports_only_a_changed_number()
 
 void TestIntSpinBox::out_of_range_initial_raw_keeps_its_value()
 {
+    // Shown by its own number, as set_value shows it: Return without an edit
+    // keeps it (the number the box held behind it, 0, is raw 10's).
     auto box = make_box({10, 1, 0, 10}, 3);
-    QCOMPARE(box->QSpinBox::value(), 0);
+    QCOMPARE(box->text(), QStringLiteral("-7"));
+    QVERIFY(box->is_outside_range());
     QCOMPARE(box->value(), 3u);
-    QCOMPARE(box->value_text(), QStringLiteral("0"));
+    QCOMPARE(box->value_text(), QStringLiteral("-7"));
+    CQvControlRecorder recorder(box.get());
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QCOMPARE(box->value(), 3u);
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
 }
 
 // forward val/2 shows raw 2k and 2k + 1 as the same number k: every step
@@ -611,7 +618,7 @@ void TestIntSpinBox::numbers_show_without_group_separators_data()
 
 // The whole 32-bit range from raw 0: a step down onto -2147483648 shows
 // and reports it as every other number, without group separators, and the
-// text typed back commits it.
+// text typed back commits it and is shown and reported so.
 void TestIntSpinBox::numbers_show_without_group_separators()
 {
     QFETCH(QString, locale);
@@ -625,8 +632,11 @@ void TestIntSpinBox::numbers_show_without_group_separators()
     QCOMPARE(box->value(), 0u);
     QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(0u, lowest)});
 
+    // Typed back as shown, and as the locale writes it with its groups.
     QVERIFY(box->set_value(5));
     check_typed_number(box.get(), lowest, lowest, 0u);
+    QVERIFY(box->set_value(5));
+    check_typed_number(box.get(), QLocale().toString(std::numeric_limits<qint32>::min()), lowest, 0u);
 }
 
 QTEST_MAIN(TestIntSpinBox)
