@@ -184,15 +184,19 @@ bool CQvDspDoubleSpinBox::grid_value_near(double typed, double *grid_value) cons
     if (steps == whole || !std::isfinite(steps)) {
         return false;
     }
+    // Each grid value as a step computes it, so that it shows alike.
     const double lower = m_minimum + whole * m_step;
-    const double upper = lower + m_step;
+    const double upper = m_minimum + (whole + 1) * m_step;
     *grid_value = 2 * typed > lower + upper ? upper : lower;
     return true;
 }
 
 void CQvDspDoubleSpinBox::on_input_changed(const QString &text)
 {
-    if (text.isEmpty()) {
+    // An empty text, or the text the box shows for its value (a commit
+    // without an edit): the value stays, on the grid or not (a value set
+    // off the grid).
+    if (text.isEmpty() || text == shown_text()) {
         return;
     }
     commit([this, &text] {
@@ -208,8 +212,16 @@ void CQvDspDoubleSpinBox::on_input_changed(const QString &text)
     });
 }
 
+QString CQvDspDoubleSpinBox::shown_text() const
+{
+    return prefix() + textFromValue(value()) + suffix();
+}
+
 void CQvDspDoubleSpinBox::snap_typed_text()
 {
+    if (m_line_edit->text() == shown_text()) {
+        return;
+    }
     bool ok = false;
     const double typed = typed_number(m_line_edit->text(), &ok);
     double grid_value = 0;
@@ -243,14 +255,22 @@ bool CQvDspDoubleSpinBox::shown_grid_index(double number, double *index) const
 void CQvDspDoubleSpinBox::stepBy(int steps)
 {
     commit([this, steps] {
-        // A number typed and not committed yet is taken first, as Qt does.
+        // A number typed and not committed yet is taken first, as Qt does,
+        // snapped to the grid as a commit takes it.
         if (cleanText() != textFromValue(value())) {
+            snap_typed_text();
             interpretText();
         }
+        // From a number off the grid (a value set so, the maximum) the first
+        // step goes to the grid value next to it.
         double index = 0;
         if (!shown_grid_index(value(), &index)) {
-            QDoubleSpinBox::stepBy(steps);
-            return;
+            const double steps_from_minimum = (value() - m_minimum) / m_step;
+            if (!std::isfinite(steps_from_minimum)) {
+                QDoubleSpinBox::stepBy(steps);
+                return;
+            }
+            index = steps > 0 ? std::floor(steps_from_minimum) : std::ceil(steps_from_minimum);
         }
         setValue(qBound(minimum(), m_minimum + (index + steps) * m_step, maximum()));
         selectAll();

@@ -13,7 +13,8 @@ class QWheelEvent;
 // after the number. A committed text is read as the box's locale writes
 // numbers and snapped to the step grid from the minimum (the nearer grid
 // point, a tie going to the lower one) before the box takes it, so that
-// only the grid value is reported. The mouse wheel changes the value only
+// only the grid value is reported; a commit without an edit keeps a value
+// set off the grid. The mouse wheel changes the value only
 // in the edit mode that a double click on the text switches on (the text
 // field turns yellow); a second double click or Return switches it off. A
 // step goes from the grid value the box shows to the next one. Every value
@@ -67,10 +68,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     // From a number that shows a grid value minimum + k * step to the grid
-    // value k + steps (kept within the range); from any other number as Qt
-    // steps. The number held is rounded to the decimals: adding the step to
-    // it would carry that rounding on (a loaded 0.000488281 of step 1/2048
-    // would step to 0.000976562, which is not 2/2048 shown).
+    // value k + steps (kept within the range); from a number off the grid
+    // the first step goes to the grid value next to it. The number held is
+    // rounded to the decimals: adding the step to it would carry that
+    // rounding on (a loaded 0.000488281 of step 1/2048 would step to
+    // 0.000976562, which is not 2/2048 shown).
     void stepBy(int steps) override;
 
 private:
@@ -86,6 +88,8 @@ private:
     // The k of the grid value minimum + k * step that the box shows as it
     // shows number; false when number shows none.
     bool shown_grid_index(double number, double *index) const;
+    // The text the box shows for its value.
+    QString shown_text() const;
     // The number of a committed text (the unit removed), as the locale
     // writes it; a text that is no number gives 0 with ok false.
     double typed_number(const QString &text, bool *ok) const;

@@ -265,6 +265,8 @@ private slots:
     void scaled_values_load_and_save_unchanged();
     void scaled_values_at_every_step_keep_their_raw_data();
     void scaled_values_at_every_step_keep_their_raw();
+    void a_commit_without_an_edit_saves_what_was_loaded_data();
+    void a_commit_without_an_edit_saves_what_was_loaded();
     void a_typed_number_is_saved_as_the_raw_number_it_shows_data();
     void a_typed_number_is_saved_as_the_raw_number_it_shows();
     void names_not_in_the_layout();
@@ -627,6 +629,33 @@ void TestMonitorModule::scaled_values_at_every_step_keep_their_raw()
         }
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+void TestMonitorModule::a_commit_without_an_edit_saves_what_was_loaded_data()
+{
+    QTest::addColumn<bool>("focus_out");
+    QTest::newRow("Return") << false;
+    QTest::newRow("focus out") << true;
+}
+
+// In steps of 0.5 with formulas val*4 and val/4, a loaded raw number 1 shows
+// off the grid (0.3): Return or leaving the control without an edit keeps
+// it for the save.
+void TestMonitorModule::a_commit_without_an_edit_saves_what_was_loaded()
+{
+    QFETCH(bool, focus_out);
+    const QString name = QStringLiteral("monitor_time");
+    auto p = page(full_layout({{name, spin_item(name, QStringLiteral("Time"), 0, 100, 0, 0.5,
+                                                QStringLiteral(R"(formula="val*4" anti_formula="val/4")"))}}));
+    QVERIFY(p->set_control_value(name, 1));
+    QDoubleSpinBox *box = spin(*p, name);
+    if (focus_out) {
+        QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &event);
+    } else {
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    QCOMPARE(value(*p, name), 1.0);
 }
 
 void TestMonitorModule::a_typed_number_is_saved_as_the_raw_number_it_shows_data()
