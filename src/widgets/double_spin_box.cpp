@@ -110,7 +110,7 @@ void CQvDoubleSpinBox::apply_range()
     setDecimals(m_decimals);
     setSuffix(m_unit);
     setToolTip(range_tooltip());
-    show_raw_in_range();
+    show_raw_held();
 }
 
 QString CQvDoubleSpinBox::range_tooltip() const

@@ -100,8 +100,10 @@ void CQvDoubleSpinSliderBox::rebuild()
     m_slider->setValue(position);
     m_slider->installEventFilter(this);
 
+    // The number as the spin box shows it (0.05 with one decimal is 0.1), as
+    // every later change of the spin box records it.
     m_record.value = static_cast<quint32>(position);
-    m_record.text = number_text(m_initial_value);
+    m_record.text = number_text(m_spin_box->is_outside_range() ? m_initial_value : m_spin_box->QDoubleSpinBox::value());
 }
 
 bool CQvDoubleSpinSliderBox::set_value(quint32 value)
@@ -121,11 +123,11 @@ bool CQvDoubleSpinSliderBox::set_value(quint32 value)
         // The spin box's number did not change (it still held it from before
         // a value outside the range), so it reported nothing: the slider and
         // the record follow without a report, as they would for an equal
-        // number.
+        // number, with the number the spin box holds.
         const QSignalBlocker blocker(m_slider);
         m_slider->setValue(static_cast<int>(value));
         m_record.value = value;
-        m_record.text = number_text(m_minimum + double(value) * m_interval);
+        m_record.text = number_text(m_spin_box->QDoubleSpinBox::value());
     }
     return true;
 }
@@ -336,6 +338,10 @@ CQvDoubleSpinBox *CQvDoubleSpinSliderBox::spin_box() const
 
 void CQvDoubleSpinSliderBox::report(qint32 position, double number)
 {
+    // The spin box reports the number it holds again on Return: nothing new.
+    if (m_record.value == static_cast<quint32>(position) && m_record.text == number_text(number)) {
+        return;
+    }
     m_record.value = static_cast<quint32>(position);
     m_record.text = number_text(number);
     if (m_signal_enabled) {
@@ -345,12 +351,13 @@ void CQvDoubleSpinSliderBox::report(qint32 position, double number)
 
 void CQvDoubleSpinSliderBox::set_doublespinbox_value(int position)
 {
-    const double number = position * m_interval + m_minimum;
+    bool taken = false;
     {
         const QSignalBlocker blocker(m_spin_box);
-        m_spin_box->set_value(static_cast<quint32>(position));
+        taken = m_spin_box->set_value(static_cast<quint32>(position));
     }
-    report(position, number);
+    // The number as the spin box shows it, where it took the position.
+    report(position, taken ? m_spin_box->QDoubleSpinBox::value() : position * m_interval + m_minimum);
 }
 
 void CQvDoubleSpinSliderBox::set_slider_value(double number)

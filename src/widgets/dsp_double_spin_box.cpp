@@ -5,6 +5,7 @@
 #include "widgets/return_key.h"
 #include "widgets/spin_box_rules.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QWheelEvent>
 
@@ -139,8 +140,21 @@ qint32 CQvDspDoubleSpinBox::decimals_from_step(double step)
     return step_decimals(step);
 }
 
+template <typename Run>
+void CQvDspDoubleSpinBox::commit(Run &&run)
+{
+    if (m_commit_depth++ == 0) {
+        m_reported = value();
+    }
+    run();
+    if (--m_commit_depth == 0 && value() != m_reported) {
+        emit valueChanged(value());
+    }
+}
+
 void CQvDspDoubleSpinBox::on_changed(double value)
 {
+    m_reported = value;
     if (m_signal_enabled) {
         emit m_value_changed(value);
     }
@@ -153,27 +167,68 @@ void CQvDspDoubleSpinBox::on_double_clicked(bool checked)
     show_edit_mode(m_line_edit, m_edit_mode);
 }
 
-void CQvDspDoubleSpinBox::on_input_changed(const QString &text)
+double CQvDspDoubleSpinBox::typed_number(const QString &text, bool *ok) const
 {
-    if (text.isEmpty()) {
-        return;
-    }
     QString number = text;
     if (!m_unit.isEmpty()) {
         number.remove(m_unit, Qt::CaseSensitive);
     }
-    const double typed = number.toDouble();
+    return read_shown_number<double>(number, locale(), ok);
+}
+
+bool CQvDspDoubleSpinBox::grid_value_near(double typed, double *grid_value) const
+{
     const double steps = (typed - m_minimum) / m_step;
     const double whole = std::trunc(steps);
-    // On the grid the spin box's own handling has set the value already. A
-    // step of 0 has no grid: the value stays as the spin box took it.
+    // A step of 0 has no grid.
     if (steps == whole || !std::isfinite(steps)) {
+        return false;
+    }
+    // Each grid value as a step computes it, so that it shows alike.
+    const double lower = m_minimum + whole * m_step;
+    const double upper = m_minimum + (whole + 1) * m_step;
+    *grid_value = 2 * typed > lower + upper ? upper : lower;
+    return true;
+}
+
+void CQvDspDoubleSpinBox::on_input_changed(const QString &text)
+{
+    // An empty text, or the text the box shows for its value (a commit
+    // without an edit): the value stays, on the grid or not (a value set
+    // off the grid).
+    if (text.isEmpty() || text == shown_text()) {
         return;
     }
-    const double lower = m_minimum + whole * m_step;
-    const double upper = lower + m_step;
-    setValue(2 * typed > lower + upper ? upper : lower);
-    m_line_edit->set_shown_text(m_line_edit->text());
+    commit([this, &text] {
+        // A text that is no number reads as 0.
+        bool ok = false;
+        double grid_value = 0;
+        // On the grid the spin box's own handling has set the value already.
+        if (!grid_value_near(typed_number(text, &ok), &grid_value)) {
+            return;
+        }
+        setValue(grid_value);
+        m_line_edit->set_shown_text(m_line_edit->text());
+    });
+}
+
+QString CQvDspDoubleSpinBox::shown_text() const
+{
+    return prefix() + textFromValue(value()) + suffix();
+}
+
+void CQvDspDoubleSpinBox::snap_typed_text()
+{
+    if (m_line_edit->text() == shown_text()) {
+        return;
+    }
+    bool ok = false;
+    const double typed = typed_number(m_line_edit->text(), &ok);
+    double grid_value = 0;
+    if (!ok || !grid_value_near(typed, &grid_value)) {
+        return;
+    }
+    m_line_edit->setText(prefix() + textFromValue(qBound(minimum(), grid_value, maximum())) + suffix());
 }
 
 void CQvDspDoubleSpinBox::wheelEvent(QWheelEvent *event)
@@ -199,23 +254,48 @@ bool CQvDspDoubleSpinBox::shown_grid_index(double number, double *index) const
 
 void CQvDspDoubleSpinBox::stepBy(int steps)
 {
-    // A number typed and not committed yet is taken first, as Qt does.
-    if (cleanText() != textFromValue(value())) {
-        interpretText();
-    }
-    double index = 0;
-    if (!shown_grid_index(value(), &index)) {
-        QDoubleSpinBox::stepBy(steps);
-        return;
-    }
-    setValue(qBound(minimum(), m_minimum + (index + steps) * m_step, maximum()));
-    selectAll();
+    commit([this, steps] {
+        // A number typed and not committed yet is taken first, as Qt does,
+        // snapped to the grid as a commit takes it.
+        if (cleanText() != textFromValue(value())) {
+            snap_typed_text();
+            interpretText();
+        }
+        // From a number off the grid (a value set so, the maximum) the first
+        // step goes to the grid value next to it.
+        double index = 0;
+        if (!shown_grid_index(value(), &index)) {
+            const double steps_from_minimum = (value() - m_minimum) / m_step;
+            if (!std::isfinite(steps_from_minimum)) {
+                QDoubleSpinBox::stepBy(steps);
+                return;
+            }
+            index = steps > 0 ? std::floor(steps_from_minimum) : std::ceil(steps_from_minimum);
+        }
+        setValue(qBound(minimum(), m_minimum + (index + steps) * m_step, maximum()));
+        selectAll();
+    });
 }
 
 void CQvDspDoubleSpinBox::keyPressEvent(QKeyEvent *event)
 {
-    if (is_return_key(event) && m_edit_mode) {
-        on_double_clicked(true);
+    if (!is_return_key(event)) {
+        QDoubleSpinBox::keyPressEvent(event);
+        return;
     }
-    QDoubleSpinBox::keyPressEvent(event);
+    commit([this, event] {
+        snap_typed_text();
+        if (m_edit_mode) {
+            on_double_clicked(true);
+        }
+        QDoubleSpinBox::keyPressEvent(event);
+    });
+}
+
+void CQvDspDoubleSpinBox::focusOutEvent(QFocusEvent *event)
+{
+    commit([this, event] {
+        snap_typed_text();
+        QDoubleSpinBox::focusOutEvent(event);
+    });
 }

@@ -5,17 +5,23 @@
 #include <QString>
 
 class CQvLineEdit;
+class QFocusEvent;
 class QKeyEvent;
 class QWheelEvent;
 
 // Double spin box for one DSP parameter: a step, a range and a unit shown
-// after the number. A committed text is snapped to the step grid from the
-// minimum (the nearer grid point, a tie going to the lower one). The mouse
-// wheel changes the value only in the edit mode that a double click on the
-// text switches on (the text field turns yellow); a second double click or
-// Return switches it off. A step goes from the grid value the box shows to
-// the next one. Every value change is reported as m_value_changed(double)
-// while the signal flag is on.
+// after the number. A committed text is read as the box's locale writes
+// numbers and snapped to the step grid from the minimum (the nearer grid
+// point, a tie going to the lower one) before the box takes it, so that
+// only the grid value is reported; a commit without an edit keeps a value
+// set off the grid. The mouse wheel changes the value only
+// in the edit mode that a double click on the text switches on (the text
+// field turns yellow); a second double click or Return switches it off. A
+// step goes from the grid value the box shows to the next one. Every value
+// change is reported as m_value_changed(double) while the signal flag is
+// on; a commit (Return, focus loss, a step) that leaves another value than
+// the one last reported reports it, also where Qt takes the two numbers
+// for equal (within 1e-12 of each other).
 class CQvDspDoubleSpinBox : public QDoubleSpinBox
 {
     Q_OBJECT
@@ -60,11 +66,13 @@ public slots:
 protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     // From a number that shows a grid value minimum + k * step to the grid
-    // value k + steps (kept within the range); from any other number as Qt
-    // steps. The number held is rounded to the decimals: adding the step to
-    // it would carry that rounding on (a loaded 0.000488281 of step 1/2048
-    // would step to 0.000976562, which is not 2/2048 shown).
+    // value k + steps (kept within the range); from a number off the grid
+    // the first step goes to the grid value next to it. The number held is
+    // rounded to the decimals: adding the step to it would carry that
+    // rounding on (a loaded 0.000488281 of step 1/2048 would step to
+    // 0.000976562, which is not 2/2048 shown).
     void stepBy(int steps) override;
 
 private:
@@ -80,6 +88,21 @@ private:
     // The k of the grid value minimum + k * step that the box shows as it
     // shows number; false when number shows none.
     bool shown_grid_index(double number, double *index) const;
+    // The text the box shows for its value.
+    QString shown_text() const;
+    // The number of a committed text (the unit removed), as the locale
+    // writes it; a text that is no number gives 0 with ok false.
+    double typed_number(const QString &text, bool *ok) const;
+    // The grid value nearer to typed; false when typed lies on the grid or
+    // the box has none (step 0).
+    bool grid_value_near(double typed, double *grid_value) const;
+    // Puts the typed number, snapped to the grid and kept in the range,
+    // into the text field before Qt reads it.
+    void snap_typed_text();
+    // Runs a commit; the outermost one ends by reporting the value when it
+    // is not the one last reported (or held when the commit began).
+    template <typename Run>
+    void commit(Run &&run);
 
     double m_step = 0.5;
     double m_minimum = 0;
@@ -91,6 +114,8 @@ private:
     qint32 m_decimals = 1;
     CQvLineEdit *m_line_edit = nullptr;
     bool m_signal_enabled = true;
+    double m_reported = 0;
+    int m_commit_depth = 0;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "widgets/formula_helpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -88,7 +89,7 @@ void CQvIntSpinBox::apply_range()
     apply_spin_range(step_size(m_interval));
     setSuffix(m_unit);
     setToolTip(range_tooltip());
-    show_raw_in_range();
+    show_raw_held();
 }
 
 QString CQvIntSpinBox::range_tooltip() const
@@ -97,15 +98,32 @@ QString CQvIntSpinBox::range_tooltip() const
            + m_unit + g_text_right_bracket;
 }
 
+QString CQvIntSpinBox::outside_text(quint32 raw) const
+{
+    if (has_formulas()) {
+        const double number = std::trunc(calc_formula_whole(m_forward_formula, raw));
+        return std::isfinite(number) ? locale().toString(number, 'f', 0) : QSpinBox::textFromValue(shown_from_raw(raw));
+    }
+    // Held in 64 bits at every size: |raw - start| * |interval| stays below
+    // 2^63 - 2^31.
+    const qint64 number = (qint64(raw) - qint64(m_start)) * qint64(m_interval) + qint64(m_minimum);
+    return locale().toString(number);
+}
+
+QString CQvIntSpinBox::record_text() const
+{
+    // From the number itself: the text is written as the locale writes it.
+    if (m_complement && !is_outside_range() && QSpinBox::value() < 0) {
+        return QString::number(mask_bits(QSpinBox::value(), m_bits));
+    }
+    return CQvSpinBoxBase::record_text();
+}
+
 void CQvIntSpinBox::on_changed(int number)
 {
-    if (!record_shown(number)) {
-        return;
+    if (record_shown(number)) {
+        report_if_enabled();
     }
-    if (m_complement && text().startsWith(QLatin1Char('-'))) {
-        m_record.text = QString::number(mask_bits(m_record.text.toInt(), m_bits));
-    }
-    report_if_enabled();
 }
 
 void CQvIntSpinBox::on_double_clicked(bool)

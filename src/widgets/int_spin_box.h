@@ -12,6 +12,8 @@
 // mapping a shown number back to its raw value (see CQvSpinBoxBase for
 // commit, snapping, stepping and the edit mode). A negative number of a
 // complement field is recorded as its two's complement text in bits bits.
+// A raw value outside the range shows its whole number, beyond 32 bits too
+// (raw 5000000 in steps of 1000 shows 5000000000).
 class CQvIntSpinBox : public CQvSpinBoxBase<QSpinBox, qint32>
 {
     Q_OBJECT
@@ -39,6 +41,8 @@ public slots:
 protected:
     void report_value() override;
     void report_edit_mode() override;
+    QString outside_text(quint32 raw) const override;
+    QString record_text() const override;
 
 private:
     qint32 m_bits = 0;

@@ -4,6 +4,7 @@
 #include "core/global_consts.h"
 
 #include <QFocusEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QRegExp>
 #include <QRegExpValidator>
@@ -41,14 +42,30 @@ QString decimal_pattern(quint8 bits, bool is_signed)
            + QStringLiteral("[0-9]{1,%1}$").arg(digits);
 }
 
-QString pattern_for(qint32 value_type, quint8 bits, bool is_signed)
+// A number as a spin box shows it in the locale: its minus sign (or "-"),
+// its digits (or 0 to 9) and its decimal separator (or "/").
+QString spin_number_pattern(const QLocale &locale)
+{
+    QString minus = QStringLiteral("-");
+    if (locale.negativeSign() != QLatin1Char('-')) {
+        minus += QRegExp::escape(locale.negativeSign());
+    }
+    QString digits = QStringLiteral("0-9");
+    const QChar zero = locale.zeroDigit();
+    if (zero != QLatin1Char('0')) {
+        digits += zero + QStringLiteral("-") + QChar(zero.unicode() + 9);
+    }
+    return QStringLiteral("^([%1]?)([%2]+)([/%3]?)([%2]*)$").arg(minus, digits, QRegExp::escape(locale.decimalPoint()));
+}
+
+QString pattern_for(qint32 value_type, quint8 bits, bool is_signed, const QLocale &locale)
 {
     switch (value_type) {
     case kFloat: return QStringLiteral("^-?[0-9]+[/.]?([0-9]+)?$");
     case kDecimal: return decimal_pattern(bits, is_signed);
     case kHexadecimal: return QStringLiteral("^[0-9a-fA-F]{1,%1}$").arg((int(bits) - 1) / 4 + 1);
     case kBinary: return QStringLiteral("[0-1]{1,%1}").arg(bits);
-    case kSpinNormal: return QStringLiteral("^(-?)([0-9]+)([/.]?)([0-9]*)$");
+    case kSpinNormal: return spin_number_pattern(locale);
     default: return QStringLiteral(".*");
     }
 }
@@ -117,7 +134,7 @@ void CQvLineEdit::apply_format()
 
 void CQvLineEdit::install_validator()
 {
-    m_validator->setRegExp(QRegExp(pattern_for(m_value_type, m_bits, m_signed), Qt::CaseSensitive));
+    m_validator->setRegExp(QRegExp(pattern_for(m_value_type, m_bits, m_signed, locale()), Qt::CaseSensitive));
     setValidator(m_validator);
     switch (m_value_type) {
     case kDecimal: m_radix = 10; break;

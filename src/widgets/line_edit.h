@@ -19,7 +19,8 @@ extern const QMap<qint32, QString> g_value_type_prefixes;
 // program's plain text field. The value type (a code of g_display_formats:
 // 0 NORMAL, 1 FLOAT, 2 DECIMAL, 3 HEXADECIMAL, 4 BINARY, 5 SIGNIFICANT,
 // 6 SPIN_NORMAL) selects the pattern of what may be typed and the range of
-// a typed number. An entry is committed on Enter, when editing finishes and
+// a typed number; a SPIN_NORMAL number is typed as the spin boxes show it,
+// in the edit's locale (its decimal separator, minus sign and digits). An entry is committed on Enter, when editing finishes and
 // on every focus loss: the text becomes a raw value, is rewritten in its
 // normal form (prefix, case, width) and is reported through
 // m_value_changed and m_edit_finished while the signal flag is on.

@@ -31,6 +31,16 @@ class QWheelEvent;
 // double click on the text switches on (a second double click or Return
 // switches it off). Stepping moves the raw value, never beyond its ends.
 //
+// Every commit (Return, focus loss, a step by key, wheel or button) ends
+// by reporting the raw value the box then shows when it is not the one last
+// reported: Qt reports no change it takes for none (two numbers within
+// 1e-12 of each other, the number it held behind a value outside the
+// range), and reports the number it holds again on Return. A raw value
+// outside the range (set, or held at construction or with new settings)
+// shows its own number, and a commit without an edit keeps it. Numbers are
+// shown and read as the box's locale writes them, with no group
+// separators.
+//
 // The subclass carries the Qt signals: it emits m_value_changed in
 // report_value and m_double_clicked in report_edit_mode, and connects its
 // slots in its constructor after install_text_field and apply_range.
@@ -55,6 +65,7 @@ public:
     bool emit_value() override
     {
         if (m_signal_enabled) {
+            note_reported();
             report_value();
         }
         return m_signal_enabled;
@@ -74,8 +85,11 @@ public:
         leave_outside();
         m_raw_value = raw_of_number(number);
         update_record(m_raw_value);
-        const QScopedValueRollback<bool> own(m_showing_own_raw, true);
-        this->setValue(number);
+        {
+            const QScopedValueRollback<bool> own(m_showing_own_raw, true);
+            this->setValue(number);
+        }
+        settle(m_raw_value);
         return true;
     }
 
@@ -84,7 +98,7 @@ public:
     {
         leave_outside();
         update_record(raw);
-        take_raw(raw, false);
+        take_raw(raw);
         return true;
     }
 
@@ -140,14 +154,15 @@ public:
         return below;
     }
     // Works out the raw maximum and the spin box range from the settings and
-    // shows the raw value again when it lies in the new range.
+    // shows the raw value again (outside the new range by its own number).
     virtual void apply_range() = 0;
 
     // The record takes the raw value and the text shown now, unit excluded.
     void update_record(quint32 raw)
     {
         m_record.value = raw;
-        m_record.text = text_before_unit(this->text(), m_unit);
+        m_record.text = record_text();
+        note_known();
     }
 
     QString name() const { return m_name; }
@@ -159,8 +174,10 @@ public:
 
     void stepBy(int steps) override
     {
-        leave_outside();
-        take_raw(step_raw_value(m_raw_value, steps, m_start, m_raw_maximum), true);
+        commit([this, steps] {
+            leave_outside();
+            take_raw(step_raw_value(m_raw_value, steps, m_start, m_raw_maximum));
+        });
     }
 
     // The step buttons and keys follow the raw value, not the shown number:
@@ -181,11 +198,30 @@ public:
         return enabled;
     }
 
+    // While a raw value outside the range is shown, Qt reads its text,
+    // left as it is, as the number it held behind it: a commit without an
+    // edit keeps the raw value outside, also where its number, rounded to
+    // the decimals, lies in the range.
+    Number valueFromText(const QString &text) const override
+    {
+        if (m_outside && (text == shown_text() || text == textFromValue(QtBox::value()))) {
+            return m_outside_held;
+        }
+        return QtBox::valueFromText(text);
+    }
+
     // While a raw value outside the range is shown, the text field shows
-    // its number instead of the spin box's own (clamped) value.
+    // its number instead of the number the spin box holds behind it (any
+    // other number, typed over it, shows as itself). Qt leaves the group
+    // separators in -2147483648.
     QString textFromValue(Number number) const override
     {
-        return QtBox::textFromValue(m_outside ? shown_from_raw(m_outside_raw) : number);
+        QString text = m_outside && number == m_outside_held ? outside_text(m_outside_raw)
+                                                             : QtBox::textFromValue(number);
+        if (!this->isGroupSeparatorShown()) {
+            text.remove(this->locale().groupSeparator());
+        }
+        return text;
     }
 
 protected:
@@ -200,6 +236,11 @@ protected:
 
     virtual void report_value() = 0;
     virtual void report_edit_mode() = 0;
+    // The number of a raw value outside the range as the box shows it: the
+    // whole number, also where the spin box's own type would not hold it.
+    virtual QString outside_text(quint32 raw) const { return QtBox::textFromValue(shown_from_raw(raw)); }
+    // The record's text for the text shown: unit excluded.
+    virtual QString record_text() const { return text_before_unit(this->text(), m_unit); }
 
     void store_settings(const QString &name, const QString &forward_formula, const QString &reverse_formula,
                         quint32 start, Number interval, Number minimum, Number maximum, quint32 raw_value,
@@ -253,48 +294,105 @@ protected:
                && number == qBound(this->minimum(), grid_value, this->maximum());
     }
 
-    void show_raw_in_range()
+    // Shows the raw value held after new settings: one outside the range as
+    // set_value shows it, by its own number.
+    void show_raw_held()
     {
         if (in_raw_range(m_raw_value)) {
             show_raw(m_raw_value);
+        } else {
+            show_outside(m_raw_value);
         }
     }
 
     // The shown number changed (typing, stepping, snapping, setValue): the
     // record follows it, with the raw value the box shows when it set the
-    // number itself, else the raw value the number stands for; the raw
-    // value stays until a commit. Returns false, changing nothing, when Qt
-    // reports again the number it held while a raw value outside the range
-    // is shown (Return without an edit): that raw value stays.
+    // number itself, else the raw value the number stands for (a commit
+    // reporting the record keeps its raw value); the raw value stays until
+    // a commit. Returns false, changing nothing, when Qt reports again the
+    // number it held while a raw value outside the range is shown (Return
+    // without an edit): that raw value stays. True means the record is to
+    // be reported (when the signal flag is on).
     bool record_shown(Number number)
     {
-        if (m_outside && number == m_outside_held) {
+        if (!m_reporting_record) {
+            if (m_outside && number == m_outside_held) {
+                return false;
+            }
+            // A number typed over it stays as typed until it is committed.
+            m_outside = false;
+            m_record.value = m_showing_own_raw ? m_raw_value : raw_of_number(number);
+        }
+        m_record.text = record_text();
+        // Qt reports the number it holds again on Return: nothing new.
+        if (!m_reporting_record && m_record.value == m_reported && m_record.text == m_reported_text) {
             return false;
         }
-        leave_outside();
-        m_record.value = m_showing_own_raw ? m_raw_value : raw_of_number(number);
-        m_record.text = text_before_unit(this->text(), m_unit);
+        note_reported();
         return true;
     }
 
+    // The record is reported (or would be with the signal flag on).
+    void note_reported()
+    {
+        m_reported = m_record.value;
+        m_reported_text = m_record.text;
+    }
+
+    // Outside a commit the record takes what the box is given: whoever
+    // gives it knows it.
+    void note_known()
+    {
+        if (m_commit_depth == 0) {
+            note_reported();
+        }
+    }
+
+    // A commit: Return, focus loss, a finished edit or a step. Commits nest
+    // (Return finishes the edit); the outermost one ends by reporting the
+    // record when it is not the one last reported (its raw value, or the
+    // text of a number typed and now shown in full), as a change of the
+    // shown number, so that whoever follows the number follows too. A
+    // record the box took before the commit (set_value, a value set with
+    // the signal flag off) counts as reported.
+    template <typename Commit>
+    void commit(Commit &&run)
+    {
+        if (m_commit_depth++ == 0) {
+            note_reported();
+        }
+        run();
+        if (--m_commit_depth == 0 && (m_record.value != m_reported || m_record.text != m_reported_text)) {
+            const QScopedValueRollback<bool> as_is(m_reporting_record, true);
+            emit this->valueChanged(QtBox::value());
+        }
+    }
+
     // Takes raw as the box's raw value and shows its number. The record
-    // keeps raw however the number rounds. When the number shown stays the
-    // same (a step the decimals cannot show, or one from a raw value
-    // outside the range back onto the number the box held), Qt reports no
-    // change: with report the box reports it as one, so that its record
-    // (value and text) and whoever follows the number take the new raw
-    // value; without, the record takes raw alone.
-    void take_raw(quint32 raw, bool report)
+    // keeps raw however the number rounds. Where Qt reports no change of the
+    // number (a step the decimals cannot show, or one from a raw value
+    // outside the range back onto the number the box held), the record
+    // takes raw alone; a commit then reports it.
+    void take_raw(quint32 raw)
     {
         m_raw_value = raw;
-        const QScopedValueRollback<bool> own(m_showing_own_raw, true);
-        this->setValue(shown_from_raw(raw));
-        if (m_record.value != raw) {
-            if (report) {
-                emit this->valueChanged(QtBox::value());
-            } else {
-                m_record.value = raw;
-            }
+        {
+            const QScopedValueRollback<bool> own(m_showing_own_raw, true);
+            this->setValue(shown_from_raw(raw));
+        }
+        settle(raw);
+    }
+
+    // After the box set the number of raw: where Qt saw no change it
+    // reported nothing (the number held, or one it takes for it); the
+    // record holds raw with the text shown (not a number typed and then
+    // shown in full, or an emptied field).
+    void settle(quint32 raw)
+    {
+        if (m_record.value != raw || m_record.text != record_text()) {
+            m_record.value = raw;
+            m_record.text = record_text();
+            note_known();
         }
     }
 
@@ -320,6 +418,11 @@ protected:
     // stepping goes on from the grid value shown.
     void snap_to_grid()
     {
+        commit([this] { snap_typed_number(); });
+    }
+
+    void snap_typed_number()
+    {
         // A value outside the range that the user did not change stays.
         if (m_outside) {
             return;
@@ -335,13 +438,13 @@ protected:
         // A number the box shows for a raw value stands for it, even where
         // its rounding lies as near the next grid value.
         if (stands_for(raw, typed)) {
-            take_raw(raw, true);
+            take_raw(raw);
             return;
         }
         // Above the raw maximum there is no grid value: the last one stays.
         const Number below = shown_from_raw(raw);
         const Number above = raw < m_raw_maximum ? shown_from_raw(raw + 1) : below;
-        take_raw(upper_grid_value_is_nearer(typed, below, above) ? raw + 1 : raw, true);
+        take_raw(upper_grid_value_is_nearer(typed, below, above) ? raw + 1 : raw);
     }
 
     // Shows raw, a value outside start ... raw maximum: the record takes it
@@ -371,28 +474,33 @@ protected:
     // it without a value change).
     void refresh_text() { this->setSuffix(this->suffix()); }
 
+    // The text the box shows for the number it holds.
+    QString shown_text() const { return this->prefix() + textFromValue(QtBox::value()) + this->suffix(); }
+
     void commit_typed_text()
     {
+        const QString field = m_line_edit->text();
+        // Over a raw value outside the range, a commit without an edit (or
+        // of an emptied field) keeps that raw value.
+        if (m_outside && (field.isEmpty() || field == shown_text())) {
+            refresh_text();
+            return;
+        }
         // An empty field commits the number of the raw value held as it is,
         // not its six-digit text (1000.00048828125 is no 1000).
-        if (m_line_edit->text().isEmpty()) {
+        if (field.isEmpty()) {
             set_shown_value(shown_from_raw(m_raw_value));
             return;
         }
-        const QString text = committed_number_text(m_line_edit->text(), m_unit);
         bool ok = false;
-        const Number number = read_spin_number<Number>(text, &ok);
+        const Number number =
+            read_shown_number<Number>(committed_number_text(field, m_unit), this->locale(), &ok);
         if (!ok) {
             return;
         }
         // Over a raw value outside the range, the number the spin box held
-        // behind it is no change to Qt, which reports none on focus loss:
-        // the engineer's commit is reported all the same.
-        const bool over_held = m_outside && number == QtBox::value();
-        if (set_shown_value(number) && over_held) {
-            const QScopedValueRollback<bool> own(m_showing_own_raw, true);
-            emit this->valueChanged(QtBox::value());
-        }
+        // behind it is no change to Qt; the commit reports it.
+        set_shown_value(number);
     }
 
     void wheelEvent(QWheelEvent *event) override
@@ -404,19 +512,25 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (is_return_key(event)) {
+        if (!is_return_key(event)) {
+            QtBox::keyPressEvent(event);
+            return;
+        }
+        commit([this, event] {
             commit_typed_text();
             if (!m_no_double_click && m_edit_mode) {
                 toggle_edit_mode();
             }
-        }
-        QtBox::keyPressEvent(event);
+            QtBox::keyPressEvent(event);
+        });
     }
 
     void focusOutEvent(QFocusEvent *event) override
     {
-        commit_typed_text();
-        QtBox::focusOutEvent(event);
+        commit([this, event] {
+            commit_typed_text();
+            QtBox::focusOutEvent(event);
+        });
     }
 
     QString m_name;
@@ -437,6 +551,12 @@ protected:
     bool m_signal_enabled = true;
     // True while the box shows the number of its own raw value.
     bool m_showing_own_raw = false;
+    // True while the box reports its record as it is (commit).
+    bool m_reporting_record = false;
+    // The record last reported (or held when a commit began).
+    quint32 m_reported = 0;
+    QString m_reported_text;
+    int m_commit_depth = 0;
     SQvControlSignal m_record;
     QString m_forward_formula;
     QString m_reverse_formula;

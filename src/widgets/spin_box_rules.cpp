@@ -3,8 +3,33 @@
 #include "core/global_consts.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QStringList>
 #include <cmath>
+
+namespace {
+
+// Reads text with read (a QLocale member); when that fails, once more
+// without the locale's group separators, unless two of them stand side by
+// side.
+template <typename Number, typename Read>
+Number read_in_locale(const QString &text, const QLocale &locale, bool *ok, Read read)
+{
+    bool read_ok = false;
+    Number number = (locale.*read)(text, &read_ok);
+    const QString group = locale.groupSeparator();
+    if (!read_ok && text.contains(group) && !text.contains(group + group)) {
+        QString digits = text;
+        digits.remove(group);
+        number = (locale.*read)(digits, &read_ok);
+    }
+    if (ok != nullptr) {
+        *ok = read_ok;
+    }
+    return read_ok ? number : Number(0);
+}
+
+}  // namespace
 
 quint32 step_raw_value(quint32 raw, int steps, quint32 start, quint32 raw_maximum)
 {
@@ -85,6 +110,25 @@ template <>
 double read_spin_number<double>(const QString &text, bool *ok)
 {
     return text.toDouble(ok);
+}
+
+template <>
+qint32 read_shown_number<qint32>(const QString &text, const QLocale &locale, bool *ok)
+{
+    return read_in_locale<qint32>(text, locale, ok, qOverload<const QString &, bool *>(&QLocale::toInt));
+}
+
+template <>
+double read_shown_number<double>(const QString &text, const QLocale &locale, bool *ok)
+{
+    bool read_ok = false;
+    const double number =
+        read_in_locale<double>(text, locale, &read_ok, qOverload<const QString &, bool *>(&QLocale::toDouble));
+    read_ok = read_ok && std::isfinite(number);
+    if (ok != nullptr) {
+        *ok = read_ok;
+    }
+    return read_ok ? number : 0.0;
 }
 
 qint32 step_decimals(double step)

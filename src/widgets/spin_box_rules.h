@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 class QLineEdit;
+class QLocale;
 
 // Rules that the integer and the double spin box share. Both keep a raw
 // value on a grid from start to a raw maximum and show a scaled number.
@@ -42,14 +43,26 @@ QString committed_number_text(const QString &field_text, const QString &unit);
 qint32 spin_interval(qint32 interval);
 double spin_interval(double interval);
 
-// A number read from text as the boxes read it (QString::toInt, decimal,
-// or QString::toDouble); ok tells whether the text was a number.
+// A number of the settings (QString::toInt, decimal, or
+// QString::toDouble); ok tells whether the text was a number.
 template <typename Number>
 Number read_spin_number(const QString &text, bool *ok = nullptr);
 template <>
 qint32 read_spin_number<qint32>(const QString &text, bool *ok);
 template <>
 double read_spin_number<double>(const QString &text, bool *ok);
+
+// A number typed into a box, read in the form the box shows numbers: the
+// locale's digits, minus sign and decimal separator; the locale's group
+// separator between digits is skipped (Qt's boxes skip it alike). A
+// number beyond the type or not finite is none; ok tells whether the text
+// was a number.
+template <typename Number>
+Number read_shown_number(const QString &text, const QLocale &locale, bool *ok);
+template <>
+qint32 read_shown_number<qint32>(const QString &text, const QLocale &locale, bool *ok);
+template <>
+double read_shown_number<double>(const QString &text, const QLocale &locale, bool *ok);
 
 // Decimals that show a step: the digits after the point of its six-digit
 // text ("0.25" gives 2); for a text with a negative exponent those digits

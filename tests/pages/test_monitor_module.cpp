@@ -19,6 +19,7 @@
 #include "binfiles/formats/monitor_bin_file.h"
 #include "pages/monitor_module.h"
 #include "support/comm/log_recorder.h"
+#include "support/default_locale.h"
 #include "widgets/check_box.h"
 #include "widgets/combo_box.h"
 #include "widgets/dialog_seam.h"
@@ -264,6 +265,10 @@ private slots:
     void scaled_values_load_and_save_unchanged();
     void scaled_values_at_every_step_keep_their_raw_data();
     void scaled_values_at_every_step_keep_their_raw();
+    void a_commit_without_an_edit_saves_what_was_loaded_data();
+    void a_commit_without_an_edit_saves_what_was_loaded();
+    void a_typed_number_is_saved_as_the_raw_number_it_shows_data();
+    void a_typed_number_is_saved_as_the_raw_number_it_shows();
     void names_not_in_the_layout();
 
     void construction_applies_sizes_but_no_switches();
@@ -624,6 +629,83 @@ void TestMonitorModule::scaled_values_at_every_step_keep_their_raw()
         }
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+void TestMonitorModule::a_commit_without_an_edit_saves_what_was_loaded_data()
+{
+    QTest::addColumn<bool>("focus_out");
+    QTest::newRow("Return") << false;
+    QTest::newRow("focus out") << true;
+}
+
+// In steps of 0.5 with formulas val*4 and val/4, a loaded raw number 1 shows
+// off the grid (0.3): Return or leaving the control without an edit keeps
+// it for the save.
+void TestMonitorModule::a_commit_without_an_edit_saves_what_was_loaded()
+{
+    QFETCH(bool, focus_out);
+    const QString name = QStringLiteral("monitor_time");
+    auto p = page(full_layout({{name, spin_item(name, QStringLiteral("Time"), 0, 100, 0, 0.5,
+                                                QStringLiteral(R"(formula="val*4" anti_formula="val/4")"))}}));
+    QVERIFY(p->set_control_value(name, 1));
+    QDoubleSpinBox *box = spin(*p, name);
+    if (focus_out) {
+        QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &event);
+    } else {
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    QCOMPARE(value(*p, name), 1.0);
+}
+
+void TestMonitorModule::a_typed_number_is_saved_as_the_raw_number_it_shows_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("loaded");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("focus_out");
+    QTest::addColumn<double>("saved");
+
+    QTest::newRow("next raw number, Return") << QStringLiteral("C") << 2048000.0 << QStringLiteral("1000.000488281")
+                                             << false << 2048001.0;
+    QTest::newRow("decimal comma, Return") << QStringLiteral("de_DE") << 2048000.0
+                                           << QStringLiteral("1000,000488281") << false << 2048001.0;
+    QTest::newRow("decimal comma, focus out") << QStringLiteral("de_DE") << 2048000.0
+                                              << QStringLiteral("1000,000488281") << true << 2048001.0;
+    QTest::newRow("decimal comma, off the grid") << QStringLiteral("de_DE") << 0.0 << QStringLiteral("0,7") << true
+                                                 << 1434.0;
+}
+
+// A control in steps of 1/2048 with formulas loaded with a raw number: the
+// number the engineer types over it, as the locale writes numbers, is saved
+// as the raw number it shows.
+void TestMonitorModule::a_typed_number_is_saved_as_the_raw_number_it_shows()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, loaded);
+    QFETCH(QString, typed);
+    QFETCH(bool, focus_out);
+    QFETCH(double, saved);
+
+    const CQvDefaultLocale in(locale);
+    const QString name = QStringLiteral("monitor_time");
+    auto p = page(full_layout({{name, QStringLiteral(R"(<Item name="Time" object_name="%1" start="0" )"
+                                                     R"(end="2097151.99951171875" default="0" step="0.00048828125" )"
+                                                     R"(formula="val*2048" anti_formula="val/2048"/>)")
+                                          .arg(name)}}));
+    QVERIFY(p->set_control_value(name, loaded));
+    QDoubleSpinBox *box = spin(*p, name);
+    box->findChild<QLineEdit *>()->selectAll();
+    for (const QChar c : typed) {
+        QTest::keyClick(box, c.toLatin1());
+    }
+    if (focus_out) {
+        QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &event);
+    } else {
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    QCOMPARE(value(*p, name), saved);
 }
 
 void TestMonitorModule::names_not_in_the_layout()

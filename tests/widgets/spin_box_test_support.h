@@ -7,6 +7,8 @@
 #include "input_method_typing.h"
 #include "widgets/line_edit.h"
 
+#include "support/default_locale.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
@@ -48,6 +50,13 @@ inline void finish_edit(QWidget *box, bool focus_out)
     } else {
         QTest::keyClick(box, Qt::Key_Return);
     }
+}
+
+// Clears the text field as the user would.
+inline void empty_text_field(QWidget *box)
+{
+    text_field(box)->selectAll();
+    QTest::keyClick(text_field(box), Qt::Key_Delete);
 }
 
 // Types the text and presses Return: the box then shows shown, holds raw

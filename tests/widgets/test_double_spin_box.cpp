@@ -55,6 +55,12 @@ private slots:
     void return_keeps_a_raw_value_outside_the_range();
     void a_number_typed_over_a_raw_value_outside_is_reported_data();
     void a_number_typed_over_a_raw_value_outside_is_reported();
+    void every_commit_reports_the_raw_value_shown_data();
+    void every_commit_reports_the_raw_value_shown();
+    void a_raw_value_outside_shown_as_the_range_end_is_kept_data();
+    void a_raw_value_outside_shown_as_the_range_end_is_kept();
+    void a_number_typed_over_a_raw_value_outside_shows_as_typed_data();
+    void a_number_typed_over_a_raw_value_outside_shows_as_typed();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -508,7 +514,7 @@ void TestDoubleSpinBox::empty_text_committed_keeps_the_raw_value_data()
 }
 
 // Clearing the text field and committing keeps the raw value the box
-// holds; nothing else is reported.
+// holds, with the text shown; nothing is reported.
 void TestDoubleSpinBox::empty_text_committed_keeps_the_raw_value()
 {
     QFETCH(double, interval);
@@ -532,8 +538,8 @@ void TestDoubleSpinBox::empty_text_committed_keeps_the_raw_value()
     }
     QCOMPARE(box->value(), raw);
     QCOMPARE(box->text(), shown);
-    for (const auto &report : recorder.seen)
-        QCOMPARE(report.first, raw);
+    QCOMPARE(box->value_text(), shown);
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
 }
 
 // 0 to 10 in half steps at its top, raw 20, then a raw value above the
@@ -569,7 +575,7 @@ void TestDoubleSpinBox::return_or_focus_loss_keeps_the_raw_value_shown_data()
 }
 
 // Return or leaving the box without an edit keeps every raw value the box
-// holds and reports no other.
+// holds and reports nothing (Qt reports the number it holds again).
 void TestDoubleSpinBox::return_or_focus_loss_keeps_the_raw_value_shown()
 {
     QFETCH(double, interval);
@@ -584,10 +590,7 @@ void TestDoubleSpinBox::return_or_focus_loss_keeps_the_raw_value_shown()
             const QString shown = box->text();
             CQvControlRecorder recorder(box.get());
             finish_edit(box.get(), focus_out);
-            bool reported_other = false;
-            for (const auto &report : recorder.seen)
-                reported_other = reported_other || report.first != raw;
-            if (box->value() != raw || box->text() != shown || reported_other)
+            if (box->value() != raw || box->text() != shown || !recorder.seen.isEmpty())
                 wrong << QStringLiteral("%1 on raw %2 (%3): holds %4 (%5)")
                              .arg(focus_out ? QStringLiteral("focus out") : QStringLiteral("Return"))
                              .arg(raw)
@@ -631,29 +634,62 @@ void TestDoubleSpinBox::return_keeps_a_raw_value_outside_the_range()
 
 void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_is_reported_data()
 {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<quint32>("outside");
+    QTest::addColumn<QString>("shown_outside");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("focus_out");
     QTest::addColumn<quint32>("raw");
     QTest::addColumn<QString>("shown");
 
     // 2.0 is the number the box held behind the raw value outside.
-    QTest::newRow("held number, Return") << QStringLiteral("2") << false << 4u << QStringLiteral("2.0");
-    QTest::newRow("held number, focus out") << QStringLiteral("2") << true << 4u << QStringLiteral("2.0");
-    QTest::newRow("other number, focus out") << QStringLiteral("3") << true << 6u << QStringLiteral("3.0");
+    const QString system;  // the locale of the machine
+    QTest::newRow("held number, Return") << system << 0u << 25u << QStringLiteral("12.5") << QStringLiteral("2")
+                                         << false << 4u << QStringLiteral("2.0");
+    QTest::newRow("held number, focus out") << system << 0u << 25u << QStringLiteral("12.5") << QStringLiteral("2")
+                                            << true << 4u << QStringLiteral("2.0");
+    QTest::newRow("other number, focus out") << system << 0u << 25u << QStringLiteral("12.5") << QStringLiteral("3")
+                                             << true << 6u << QStringLiteral("3.0");
+    // Numbers typed as the locale writes them.
+    QTest::newRow("decimal comma, held number") << QStringLiteral("de_DE") << 0u << 25u << QStringLiteral("12,5")
+                                                << QStringLiteral("2,0") << false << 4u << QStringLiteral("2,0");
+    QTest::newRow("decimal comma, focus out") << QStringLiteral("de_DE") << 0u << 25u << QStringLiteral("12,5")
+                                              << QStringLiteral("2,0") << true << 4u << QStringLiteral("2,0");
+    QTest::newRow("decimal comma, other number") << QStringLiteral("de_DE") << 0u << 25u << QStringLiteral("12,5")
+                                                 << QStringLiteral("3,5") << false << 7u << QStringLiteral("3,5");
+    QTest::newRow("decimal comma, far above") << QStringLiteral("fr_FR") << 0u << 2500u << QStringLiteral("1250,0")
+                                              << QStringLiteral("2,0") << true << 4u << QStringLiteral("2,0");
+    // A minus sign of its own (U+2212) and a space between groups.
+    QTest::newRow("minus sign of the locale")
+        << QStringLiteral("sv_SE") << 2u << 1u << QString::fromUtf16(u"\u22120,5") << QStringLiteral("2,0") << false
+        << 6u << QStringLiteral("2,0");
+    QTest::newRow("point, other group separator") << QStringLiteral("de_CH") << 0u << 25u << QStringLiteral("12.5")
+                                                  << QStringLiteral("2.0") << false << 4u << QStringLiteral("2.0");
 }
 
-// 0 to 10 in half steps at raw 4, then the chip holds raw 25: a number the
-// engineer types and commits is reported with its raw value, also the one
-// the box held before (the chip still holds 25).
+// 0 to 10 in half steps at 2.0, then the chip holds a raw value outside the
+// range: a number the engineer types and commits is reported with its raw
+// value, also the one the box held before (the chip still holds the value
+// outside).
 void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_is_reported()
 {
+    QFETCH(QString, locale);
+    QFETCH(quint32, start);
+    QFETCH(quint32, outside);
+    QFETCH(QString, shown_outside);
     QFETCH(QString, typed);
     QFETCH(bool, focus_out);
     QFETCH(quint32, raw);
     QFETCH(QString, shown);
 
-    auto box = make_box(0.5, 0, 10, 4);
-    QVERIFY(!box->set_value(25));
+    std::unique_ptr<CQvDefaultLocale> in;
+    if (!locale.isEmpty()) {
+        in = std::make_unique<CQvDefaultLocale>(locale);
+    }
+    auto box = make_box(0.5, 0, 10, start + 4, start);
+    QVERIFY(!box->set_value(outside));
+    QCOMPARE(box->text(), shown_outside);
     CQvControlRecorder recorder(box.get());
     text_field(box.get())->selectAll();
     type_like_a_user(box.get(), typed);
@@ -663,6 +699,109 @@ void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_is_reported()
     QVERIFY(!box->is_outside_range());
     QVERIFY(!recorder.seen.isEmpty());
     QCOMPARE(recorder.seen.last(), seen(raw, shown));
+}
+
+void TestDoubleSpinBox::every_commit_reports_the_raw_value_shown_data()
+{
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("empty_it");
+    QTest::addColumn<bool>("focus_out");
+    QTest::addColumn<quint32>("committed");
+    QTest::addColumn<QString>("shown");
+
+    // 1000.00048828 (the text before the last digit typed) and the number
+    // of raw 2048001 differ in the 13th significant digit, below what Qt
+    // tells apart when it compares an old and a new number.
+    QTest::newRow("typed, focus out") << 2048000u << QStringLiteral("1000.000488281") << false << true << 2048001u
+                                      << QStringLiteral("1000.000488281");
+    QTest::newRow("typed, Return") << 2048000u << QStringLiteral("1000.000488281") << false << false << 2048001u
+                                   << QStringLiteral("1000.000488281");
+    // 1000.00048828 typed (raw 2048000 is reported), then the field emptied:
+    // the box shows the raw value it held, 2048001, whose number Qt takes
+    // for the one typed.
+    QTest::newRow("emptied field, Return") << 2048001u << QStringLiteral("1000.00048828") << true << false << 2048001u
+                                           << QStringLiteral("1000.000488281");
+    QTest::newRow("emptied field, focus out") << 2048001u << QStringLiteral("1000.00048828") << true << true
+                                              << 2048001u << QStringLiteral("1000.000488281");
+}
+
+// A double box in steps of 1/2048 up to 2097151.99951171875: every commit
+// reports the raw value the box then shows when it differs from the last
+// one reported.
+void TestDoubleSpinBox::every_commit_reports_the_raw_value_shown()
+{
+    QFETCH(quint32, raw);
+    QFETCH(QString, typed);
+    QFETCH(bool, empty_it);
+    QFETCH(bool, focus_out);
+    QFETCH(quint32, committed);
+    QFETCH(QString, shown);
+
+    auto box = make_box(0.00048828125, 0, 2097151.99951171875, raw);
+    CQvControlRecorder recorder(box.get());
+    text_field(box.get())->selectAll();
+    type_like_a_user(box.get(), typed);
+    if (empty_it) {
+        empty_text_field(box.get());
+    }
+    finish_edit(box.get(), focus_out);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(box->value(), committed);
+    QVERIFY(!recorder.seen.isEmpty());
+    QCOMPARE(recorder.seen.last(), seen(committed, shown));
+}
+
+void TestDoubleSpinBox::a_raw_value_outside_shown_as_the_range_end_is_kept_data()
+{
+    QTest::addColumn<bool>("focus_out");
+    QTest::newRow("Return") << false;
+    QTest::newRow("focus out") << true;
+}
+
+// val/4096 from 0 to 1 shown with two decimals: raw 4097, above the range,
+// shows as 1.00, a number of the range. A commit without an edit keeps it
+// and reports nothing.
+void TestDoubleSpinBox::a_raw_value_outside_shown_as_the_range_end_is_kept()
+{
+    QFETCH(bool, focus_out);
+    CQvDoubleSpinBox box(nullptr, QStringLiteral("f"), true, QStringLiteral("val/4096"), QStringLiteral("val*4096"), 0,
+                         0.01, 0, 1, 2048, false);
+    QVERIFY(!box.set_value(4097));
+    QCOMPARE(box.text(), QStringLiteral("1.00"));
+    CQvControlRecorder recorder(&box);
+    finish_edit(&box, focus_out);
+    QCOMPARE(box.value(), 4097u);
+    QVERIFY(box.is_outside_range());
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
+}
+
+void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_shows_as_typed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("3.5") << QStringLiteral("3.5") << 7u << QStringLiteral("3.5");
+    QTest::newRow("10") << QStringLiteral("10") << 20u << QStringLiteral("10.0");
+}
+
+// 0 to 10 in half steps, the chip holding raw 25 (12.5): each key typed
+// over it stays as typed (the number of the value outside is not put back
+// under the caret), and the number typed is committed.
+void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_shows_as_typed()
+{
+    QFETCH(QString, typed);
+    QFETCH(quint32, raw);
+    QFETCH(QString, shown);
+
+    auto box = make_box(0.5, 0, 10, 4);
+    QVERIFY(!box->set_value(25));
+    text_field(box.get())->selectAll();
+    type_like_a_user(box.get(), typed);
+    QCOMPARE(text_field(box.get())->text(), typed);
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(box->value(), raw);
 }
 
 QTEST_MAIN(TestDoubleSpinBox)

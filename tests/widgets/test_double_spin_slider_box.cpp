@@ -24,6 +24,8 @@ private slots:
     void return_keeps_a_raw_value_outside_the_range();
     void the_held_number_typed_over_a_raw_value_outside_is_reported_data();
     void the_held_number_typed_over_a_raw_value_outside_is_reported();
+    void return_without_an_edit_reports_nothing_data();
+    void return_without_an_edit_reports_nothing();
     void spin_box_steps_move_the_slider_to_its_raw_value_data();
     void spin_box_steps_move_the_slider_to_its_raw_value();
     void set_range_clamps_initial_value();
@@ -275,6 +277,44 @@ void TestDoubleSpinSliderBox::the_held_number_typed_over_a_raw_value_outside_is_
     QCOMPARE(box.slider()->value(), 4);
     QVERIFY(!reports.isEmpty());
     QCOMPARE(reports.last().first().value<SQvControlSignal *>()->value, 4u);
+}
+
+void TestDoubleSpinSliderBox::return_without_an_edit_reports_nothing_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<bool>("set");
+
+    QTest::newRow("half steps") << 0.5 << 0.0 << 4u << true;
+    // 0.05 shows as 0.1 with one decimal.
+    QTest::newRow("0.1 from 0.05, set") << 0.1 << 0.05 << 0u << true;
+    QTest::newRow("0.1 from 0.05, built") << 0.1 << 0.05 << 0u << false;
+}
+
+// Return on the spin box or leaving it without an edit reports nothing and
+// keeps the position (Qt reports the number it holds again).
+void TestDoubleSpinSliderBox::return_without_an_edit_reports_nothing()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(quint32, raw);
+    QFETCH(bool, set);
+
+    CQvDoubleSpinSliderBox box(interval, minimum, minimum + 100 * interval, 0, set ? 7 : raw, QString(), true,
+                               QString(), nullptr);
+    if (set) {
+        box.set_signal_enabled(false);
+        QVERIFY(box.set_value(raw));
+        box.set_signal_enabled(true);
+    }
+    QSignalSpy reports(&box, &CQvDoubleSpinSliderBox::m_value_changed);
+    for (const bool focus_out : {false, true}) {
+        finish_edit(box.spin_box(), focus_out);
+        QCOMPARE(box.value(), raw);
+        QCOMPARE(box.slider()->value(), int(raw));
+    }
+    QCOMPARE(reports.count(), 0);
 }
 
 void TestDoubleSpinSliderBox::set_range_clamps_initial_value()

@@ -45,6 +45,14 @@ private slots:
     void range_and_step_setters();
     void steps_go_from_grid_value_to_grid_value_data();
     void steps_go_from_grid_value_to_grid_value();
+    void a_commit_without_an_edit_keeps_a_value_off_the_grid_data();
+    void a_commit_without_an_edit_keeps_a_value_off_the_grid();
+    void steps_from_off_the_grid_go_to_the_next_grid_value_data();
+    void steps_from_off_the_grid_go_to_the_next_grid_value();
+    void a_typed_number_snaps_to_the_grid_value_a_step_shows_data();
+    void a_typed_number_snaps_to_the_grid_value_a_step_shows();
+    void numbers_typed_in_the_locale_form_snap_to_the_grid_data();
+    void numbers_typed_in_the_locale_form_snap_to_the_grid();
 };
 
 void TestDspDoubleSpinBox::decimals_from_step_data()
@@ -265,6 +273,119 @@ void TestDspDoubleSpinBox::steps_go_from_grid_value_to_grid_value()
         check(k);
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 wrong, first: %2").arg(wrong.size()).arg(wrong.value(0))));
+}
+
+void TestDspDoubleSpinBox::numbers_typed_in_the_locale_form_snap_to_the_grid_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("0,7 goes down") << QStringLiteral("de_DE") << QStringLiteral("0,7") << 0.5 << QStringLiteral("0,5 dB");
+    QTest::newRow("1,2 goes down") << QStringLiteral("de_DE") << QStringLiteral("1,2") << 1.0 << QStringLiteral("1,0 dB");
+    QTest::newRow("3,3 goes up") << QStringLiteral("de_DE") << QStringLiteral("3,3") << 3.5 << QStringLiteral("3,5 dB");
+    QTest::newRow("on the grid") << QStringLiteral("fr_FR") << QStringLiteral("4,5") << 4.5 << QStringLiteral("4,5 dB");
+    QTest::newRow("C locale") << QStringLiteral("C") << QStringLiteral("3.3") << 3.5 << QStringLiteral("3.5 dB");
+}
+
+// 0 to 10 in half steps: a number typed as the locale writes it is read
+// as that number, snapped to the grid and reported once.
+void TestDspDoubleSpinBox::numbers_typed_in_the_locale_form_snap_to_the_grid()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+
+    const CQvDefaultLocale in(locale);
+    auto box = make_box();
+    QSignalSpy reports(box.get(), &CQvDspDoubleSpinBox::m_value_changed);
+    type_and_return(box.get(), typed);
+    QCOMPARE(box->value(), value);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(reports.last().at(0).toDouble(), value);
+}
+
+void TestDspDoubleSpinBox::a_commit_without_an_edit_keeps_a_value_off_the_grid_data()
+{
+    QTest::addColumn<bool>("focus_out");
+    QTest::newRow("Return") << false;
+    QTest::newRow("focus out") << true;
+}
+
+// A value set off the grid (a number read from the chip, through a formula)
+// stays on Return or focus loss without an edit; nothing is reported.
+void TestDspDoubleSpinBox::a_commit_without_an_edit_keeps_a_value_off_the_grid()
+{
+    QFETCH(bool, focus_out);
+    auto box = make_box();
+    box->setValue(3.3);
+    QSignalSpy reports(box.get(), &CQvDspDoubleSpinBox::m_value_changed);
+    finish_edit(box.get(), focus_out);
+    QCOMPARE(box->value(), 3.3);
+    QCOMPARE(reports.count(), 0);
+}
+
+void TestDspDoubleSpinBox::steps_from_off_the_grid_go_to_the_next_grid_value_data()
+{
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<double>("stepped");
+
+    QTest::newRow("up from a value set") << 0.5 << 3.3 << QString() << int(Qt::Key_Up) << 3.5;
+    QTest::newRow("down from a value set") << 0.5 << 3.3 << QString() << int(Qt::Key_Down) << 3.0;
+    // 0 to 10 in steps of 0.3: the maximum is no grid value.
+    QTest::newRow("down from the maximum") << 0.3 << 10.0 << QString() << int(Qt::Key_Down) << 9.9;
+    // A number typed and not committed is snapped first, as a commit would.
+    QTest::newRow("up from a number typed") << 0.5 << 2.0 << QStringLiteral("3.3") << int(Qt::Key_Up) << 4.0;
+}
+
+void TestDspDoubleSpinBox::steps_from_off_the_grid_go_to_the_next_grid_value()
+{
+    QFETCH(double, step);
+    QFETCH(double, value);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(double, stepped);
+
+    CQvDspDoubleSpinBox box(nullptr, step, 0, 10, value);
+    if (!typed.isEmpty()) {
+        text_field(&box)->selectAll();
+        type_like_a_user(&box, typed);
+    }
+    QTest::keyClick(&box, Qt::Key(key));
+    QCOMPARE(box.value(), stepped);
+}
+
+void TestDspDoubleSpinBox::a_typed_number_snaps_to_the_grid_value_a_step_shows_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("k");
+
+    // 635 * 0.1234567 = 78.3950045 lies half way between two shown numbers:
+    // a grid value worked out another way rounds the other way.
+    QTest::newRow("78.34") << QStringLiteral("78.34") << 635;
+    QTest::newRow("29") << QStringLiteral("29") << 235;
+}
+
+// Steps of 0.1234567 from 0: a typed number goes to the grid value k and
+// shows it as a step onto k does.
+void TestDspDoubleSpinBox::a_typed_number_snaps_to_the_grid_value_a_step_shows()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, k);
+
+    const double step = 0.1234567;
+    CQvDspDoubleSpinBox box(nullptr, step, 0, 100, (k - 1) * step);
+    QTest::keyClick(&box, Qt::Key_Up);
+    const QString stepped = box.text();
+    box.setValue(0);
+    type_and_return(&box, typed);
+    QCOMPARE(box.text(), stepped);
 }
 
 QTEST_MAIN(TestDspDoubleSpinBox)

@@ -60,6 +60,10 @@ private slots:
     void return_keeps_a_raw_value_outside_the_range();
     void the_held_number_typed_over_a_raw_value_outside_is_reported_data();
     void the_held_number_typed_over_a_raw_value_outside_is_reported();
+    void a_commit_without_an_edit_keeps_a_raw_value_outside_data();
+    void a_commit_without_an_edit_keeps_a_raw_value_outside();
+    void numbers_show_without_group_separators_data();
+    void numbers_show_without_group_separators();
 };
 
 void TestIntSpinBox::set_value_maps_raw_to_shown_data()
@@ -409,10 +413,17 @@ void TestIntSpinBox::set_value_reports_only_a_changed_number()
 
 void TestIntSpinBox::out_of_range_initial_raw_keeps_its_value()
 {
+    // Shown by its own number, as set_value shows it: Return without an edit
+    // keeps it (the number the box held behind it, 0, is raw 10's).
     auto box = make_box({10, 1, 0, 10}, 3);
-    QCOMPARE(box->QSpinBox::value(), 0);
+    QCOMPARE(box->text(), QStringLiteral("-7"));
+    QVERIFY(box->is_outside_range());
     QCOMPARE(box->value(), 3u);
-    QCOMPARE(box->value_text(), QStringLiteral("0"));
+    QCOMPARE(box->value_text(), QStringLiteral("-7"));
+    CQvControlRecorder recorder(box.get());
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QCOMPARE(box->value(), 3u);
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
 }
 
 // forward val/2 shows raw 2k and 2k + 1 as the same number k: every step
@@ -542,6 +553,90 @@ void TestIntSpinBox::the_held_number_typed_over_a_raw_value_outside_is_reported(
     QCOMPARE(box->value(), 7u);
     QVERIFY(!recorder.seen.isEmpty());
     QCOMPARE(recorder.seen.last(), seen(7u, QStringLiteral("2")));
+}
+
+void TestIntSpinBox::a_commit_without_an_edit_keeps_a_raw_value_outside_data()
+{
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<qint32>("interval");
+    QTest::addColumn<qint32>("minimum");
+    QTest::addColumn<qint32>("maximum");
+    QTest::addColumn<quint32>("outside");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("finish");
+
+    enum { kReturn, kFocusOut, kEmptied };
+    // Step 1000 up to 2147483647: raw 5000000 stands for 5,000,000,000,
+    // which no 32-bit number holds (wrapped it reads 705032704, in range).
+    QTest::newRow("step 1000, Return") << 0u << 1000 << 0 << 2147483647 << 5000000u << QStringLiteral("5000000000")
+                                       << int(kReturn);
+    QTest::newRow("step 1000, focus out") << 0u << 1000 << 0 << 2147483647 << 5000000u
+                                          << QStringLiteral("5000000000") << int(kFocusOut);
+    QTest::newRow("step 1000, emptied field") << 0u << 1000 << 0 << 2147483647 << 5000000u
+                                              << QStringLiteral("5000000000") << int(kEmptied);
+    QTest::newRow("falling scale, far below") << 0u << -1000 << 2147483647 << 0 << 4294967295u
+                                              << QStringLiteral("-4292819811353") << int(kReturn);
+    QTest::newRow("below start, emptied field") << 5u << 1 << 0 << 10 << 2u << QStringLiteral("-3") << int(kEmptied);
+}
+
+// The chip holds a raw value outside the range: the box shows its whole
+// number, and Return, focus loss or an emptied field without an edit keep
+// that raw value and report nothing.
+void TestIntSpinBox::a_commit_without_an_edit_keeps_a_raw_value_outside()
+{
+    QFETCH(quint32, start);
+    QFETCH(qint32, interval);
+    QFETCH(qint32, minimum);
+    QFETCH(qint32, maximum);
+    QFETCH(quint32, outside);
+    QFETCH(QString, shown);
+    QFETCH(int, finish);
+
+    auto box = make_box({start, interval, minimum, maximum}, start);
+    QVERIFY(!box->set_value(outside));
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(box->value_text(), shown);
+    CQvControlRecorder recorder(box.get());
+    if (finish == 2) {  // emptied, then Return
+        empty_text_field(box.get());
+    }
+    finish_edit(box.get(), finish == 1);
+    QCOMPARE(box->value(), outside);
+    QCOMPARE(box->text(), shown);
+    QVERIFY(box->is_outside_range());
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen());
+}
+
+void TestIntSpinBox::numbers_show_without_group_separators_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("lowest");
+    QTest::newRow("comma groups") << QStringLiteral("en_US") << QStringLiteral("-2147483648");
+    QTest::newRow("point groups") << QStringLiteral("de_DE") << QStringLiteral("-2147483648");
+    QTest::newRow("minus sign and space groups") << QStringLiteral("sv_SE") << QString::fromUtf16(u"\u22122147483648");
+}
+
+// The whole 32-bit range from raw 0: a step down onto -2147483648 shows
+// and reports it as every other number, without group separators, and the
+// text typed back commits it and is shown and reported so.
+void TestIntSpinBox::numbers_show_without_group_separators()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, lowest);
+
+    const CQvDefaultLocale in(locale);
+    auto box = make_box({0, 1, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}, 1);
+    CQvControlRecorder recorder(box.get());
+    QTest::keyClick(box.get(), Qt::Key_Down);
+    QCOMPARE(box->text(), lowest);
+    QCOMPARE(box->value(), 0u);
+    QCOMPARE(recorder.seen, CQvControlRecorder::Seen{seen(0u, lowest)});
+
+    // Typed back as shown, and as the locale writes it with its groups.
+    QVERIFY(box->set_value(5));
+    check_typed_number(box.get(), lowest, lowest, 0u);
+    QVERIFY(box->set_value(5));
+    check_typed_number(box.get(), QLocale().toString(std::numeric_limits<qint32>::min()), lowest, 0u);
 }
 
 QTEST_MAIN(TestIntSpinBox)

@@ -1,0 +1,415 @@
+// Random walks over every spin box kind (integer, double, spin-slider, DSP)
+// in several locales: chip values set as the register pages set them,
+// numbers typed in the locale's form (and in others), Return, focus loss,
+// emptied fields, step keys and the wheel. After every commit the box shows
+// the number of the raw value it holds (outside its range by its own
+// number), records the text it shows, has reported the raw value it holds,
+// and a number typed stands for the raw value it shows or the nearer grid
+// value; a commit without an edit changes and reports nothing. Seeded, so
+// every run walks the same way.
+
+#include "control_recorder.h"
+#include "spin_box_test_support.h"
+#include "widgets/double_spin_box.h"
+#include "widgets/double_spin_slider_box.h"
+#include "widgets/dsp_double_spin_box.h"
+#include "widgets/int_spin_box.h"
+
+#include <QRandomGenerator>
+#include <QSlider>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+enum class EKind { Int, Double, Slider, Dsp };
+
+struct SWalk
+{
+    EKind kind;
+    quint32 start;
+    double interval;
+    double minimum;
+    double maximum;
+    QString forward;
+    QString reverse;
+    bool complement;
+    QString unit;
+};
+
+// One box under walk, whatever its kind: what the walk does to it and what
+// it checks.
+class CQvWalkedBox
+{
+public:
+    explicit CQvWalkedBox(const SWalk &walk) : m_walk(walk)
+    {
+        switch (walk.kind) {
+        case EKind::Int:
+            m_int = new CQvIntSpinBox(nullptr, QStringLiteral("w"), true, walk.forward, walk.reverse, 8,
+                                      walk.complement, walk.start, qint32(walk.interval), qint32(walk.minimum),
+                                      qint32(walk.maximum), walk.start, false);
+            m_owner.reset(m_int);
+            m_spin = m_int;
+            if (!walk.unit.isEmpty())
+                m_int->configure({{walk.unit, QStringLiteral("unit")}});
+            QObject::connect(m_int, &CQvIntSpinBox::m_value_changed, &m_context, [this](SQvControlSignal *r) {
+                take_report(r->value);
+            });
+            break;
+        case EKind::Double:
+            m_double = new CQvDoubleSpinBox(nullptr, QStringLiteral("w"), true, walk.forward, walk.reverse, walk.start,
+                                            walk.interval, walk.minimum, walk.maximum, walk.start, false);
+            m_owner.reset(m_double);
+            m_spin = m_double;
+            QObject::connect(m_double, &CQvDoubleSpinBox::m_value_changed, &m_context, [this](SQvControlSignal *r) {
+                take_report(r->value);
+            });
+            break;
+        case EKind::Slider:
+            m_slider = new CQvDoubleSpinSliderBox(walk.interval, walk.minimum, walk.maximum, walk.start, walk.start,
+                                                  QStringLiteral("w"), true, QString(), nullptr);
+            m_owner.reset(m_slider);
+            m_double = m_slider->spin_box();
+            m_spin = m_double;
+            QObject::connect(m_slider, &CQvDoubleSpinSliderBox::m_value_changed, &m_context,
+                             [this](SQvControlSignal *r) { take_report(r->value); });
+            break;
+        case EKind::Dsp:
+            m_dsp = new CQvDspDoubleSpinBox(nullptr, walk.interval, walk.minimum, walk.maximum, walk.minimum, walk.unit,
+                                            false);
+            m_owner.reset(m_dsp);
+            m_spin = m_dsp;
+            QObject::connect(m_dsp, &CQvDspDoubleSpinBox::m_value_changed, &m_context, [this](double v) {
+                m_known_number = v;
+                ++m_reports;
+            });
+            break;
+        }
+        if (m_dsp)
+            m_known_number = m_dsp->value();
+        else
+            m_known = raw();
+    }
+
+    QAbstractSpinBox *spin() const { return m_spin; }
+    int reports() const { return m_reports; }
+    bool is_dsp() const { return m_dsp != nullptr; }
+    int decimals() const { return m_int ? 0 : m_dsp ? m_dsp->decimals() : m_double->decimals(); }
+
+    quint32 raw() const { return m_int ? m_int->value() : m_slider ? m_slider->value() : m_double->value(); }
+    double dsp_value() const { return m_dsp->value(); }
+    quint32 raw_maximum() const { return m_int ? m_int->raw_maximum() : m_double->raw_maximum(); }
+    bool in_range(quint32 raw_value) const { return raw_value >= m_walk.start && raw_value <= raw_maximum(); }
+    bool outside() const { return m_int ? m_int->is_outside_range() : m_double->is_outside_range(); }
+    double shown_from_raw(quint32 raw_value) const
+    {
+        return m_int ? double(m_int->shown_from_raw(raw_value)) : m_double->shown_from_raw(raw_value);
+    }
+    quint32 raw_from_shown(double number) const
+    {
+        return m_int ? m_int->raw_from_shown(qint32(number)) : m_double->raw_from_shown(number);
+    }
+    double spin_minimum() const { return m_spin->property("minimum").toDouble(); }
+    double spin_maximum() const { return m_spin->property("maximum").toDouble(); }
+
+    // A chip value, set as the register pages set it: the signal flag off.
+    void set_chip(quint32 raw_value, double dsp_number)
+    {
+        if (m_dsp) {
+            m_dsp->set_signal_enabled(false);
+            m_dsp->setValue(dsp_number);
+            m_dsp->set_signal_enabled(true);
+            m_known_number = m_dsp->value();
+            return;
+        }
+        CQvValueControl *control = m_int ? static_cast<CQvValueControl *>(m_int)
+                                   : m_slider ? static_cast<CQvValueControl *>(m_slider)
+                                              : static_cast<CQvValueControl *>(m_double);
+        control->set_signal_enabled(false);
+        control->set_value(raw_value);
+        control->set_signal_enabled(true);
+        m_known = raw();
+    }
+
+    // The text without the unit.
+    QString number_text() const { return text_before_unit(m_spin->text(), m_walk.unit); }
+
+    // A number as the box shows it.
+    QString number_as_shown(double number) const
+    {
+        const QLocale locale;
+        QString text = m_int ? locale.toString(qint64(number))
+                             : locale.toString(QString::number(number, 'f', decimals()).toDouble() + 0.0, 'f',
+                                               decimals());
+        return text.remove(locale.groupSeparator());
+    }
+
+    // The number of the raw value held, as the box shows it in its range.
+    QString held_as_shown() const
+    {
+        return number_as_shown(qBound(spin_minimum(), shown_from_raw(raw()), spin_maximum()));
+    }
+
+    void check_commit(const QString &action, QStringList &wrong) const
+    {
+        if (m_dsp) {
+            if (m_known_number != m_dsp->value())
+                wrong << QStringLiteral("%1: holds %2, reported %3").arg(action, m_dsp->text()).arg(m_known_number);
+            return;
+        }
+        const quint32 held = raw();
+        if (m_known != held)
+            wrong << QStringLiteral("%1: holds raw %2 (%3), reported %4").arg(action).arg(held).arg(m_spin->text()).arg(
+                m_known);
+        const QString text = number_text();
+        if (outside() == in_range(held))
+            wrong << QStringLiteral("%1: raw %2 outside the range is %3").arg(action).arg(held).arg(
+                outside() ? QStringLiteral("not") : QStringLiteral("flagged"));
+        if (!outside() && text != held_as_shown())
+            wrong << QStringLiteral("%1: raw %2 shows %3, not %4").arg(action).arg(held).arg(text, held_as_shown());
+        if (outside() && m_int && m_walk.forward.isEmpty()) {
+            const qint64 whole = (qint64(held) - qint64(m_walk.start)) * qint64(m_walk.interval) + qint64(m_walk.minimum);
+            if (text != QLocale().toString(whole).remove(QLocale().groupSeparator()))
+                wrong << QStringLiteral("%1: raw %2 outside shows %3").arg(action).arg(held).arg(text);
+        }
+        const QString record = m_int ? m_int->value_text() : m_slider ? QString() : m_double->value_text();
+        if (!m_slider && record != text && !(m_walk.complement && m_int->QSpinBox::value() < 0))
+            wrong << QStringLiteral("%1: records %2, shows %3").arg(action, record, text);
+        if (m_slider && !outside() && m_slider->slider()->value() != int(held))
+            wrong << QStringLiteral("%1: slider at %2 for raw %3").arg(action).arg(m_slider->slider()->value()).arg(held);
+    }
+
+    // After a commit of the field text typed: the value stands for the
+    // number typed (the raw value held when it shows as that number), or is
+    // the nearer grid value; the DSP box holds the nearer grid value.
+    void check_typed(const QString &field, const QString &action, QStringList &wrong) const
+    {
+        const QLocale locale;
+        bool ok = false;
+        const QString number = text_before_unit(field, m_walk.unit);
+        const double n = m_int ? double(read_shown_number<qint32>(number, locale, &ok))
+                               : read_shown_number<double>(number, locale, &ok);
+        if (!ok || n < spin_minimum() || n > spin_maximum())
+            return;
+        if (m_dsp) {
+            const double steps = (n - m_walk.minimum) / m_walk.interval;
+            const double whole = std::trunc(steps);
+            double grid = n;
+            if (steps != whole) {
+                const double lower = m_walk.minimum + whole * m_walk.interval;
+                const double upper = m_walk.minimum + (whole + 1) * m_walk.interval;
+                grid = 2 * n > lower + upper ? upper : lower;
+            }
+            const QString want = number_as_shown(qBound(spin_minimum(), grid, spin_maximum()));
+            if (number_as_shown(m_dsp->value()) != want)
+                wrong << QStringLiteral("%1: holds %2, not %3").arg(action, m_dsp->text(), want);
+            return;
+        }
+        if (held_as_shown() == number_as_shown(n) || (outside() && number_text() == number))
+            return;
+        // Otherwise the nearer of the grid values around it; a tie keeps
+        // either.
+        const quint32 below = raw_from_shown(n);
+        double best = 1e300;
+        QList<quint32> nearest;
+        for (qint64 c = qint64(below) - 1; c <= qint64(below) + 2; ++c) {
+            if (c < 0 || c > 4294967295LL || !in_range(quint32(c)))
+                continue;
+            const double distance = std::fabs(shown_from_raw(quint32(c)) - n);
+            if (distance < best)
+                nearest.clear();
+            if (distance <= best) {
+                best = distance;
+                nearest << quint32(c);
+            }
+        }
+        if (!nearest.isEmpty() && !nearest.contains(raw()))
+            wrong << QStringLiteral("%1: field %2 gives raw %3 (%4)").arg(action, field).arg(raw()).arg(m_spin->text());
+    }
+
+private:
+    void take_report(quint32 value)
+    {
+        m_known = value;
+        ++m_reports;
+    }
+
+    SWalk m_walk;
+    std::unique_ptr<QWidget> m_owner;
+    QAbstractSpinBox *m_spin = nullptr;
+    CQvIntSpinBox *m_int = nullptr;
+    CQvDoubleSpinBox *m_double = nullptr;
+    CQvDoubleSpinSliderBox *m_slider = nullptr;
+    CQvDspDoubleSpinBox *m_dsp = nullptr;
+    QObject m_context;
+    // The raw value (DSP: the number) last reported or given.
+    quint32 m_known = 0;
+    double m_known_number = 0;
+    int m_reports = 0;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(SWalk)
+
+class TestSpinBoxBase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void random_walks_keep_the_raw_value_shown_data();
+    void random_walks_keep_the_raw_value_shown();
+};
+
+void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
+{
+    QTest::addColumn<SWalk>("walk");
+    QTest::addColumn<QString>("locale");
+
+    const QList<QPair<const char *, SWalk>> walks = {
+        {"int, step 5", {EKind::Int, 0, 5, 0, 100, {}, {}, false, {}}},
+        {"int, 32-bit ends", {EKind::Int, 0, 1, -2147483648.0, 2147483647, {}, {}, false, {}}},
+        {"int, step 1000 to the top", {EKind::Int, 0, 1000, 0, 2147483647, {}, {}, false, QStringLiteral("mV")}},
+        {"int, 8-bit complement", {EKind::Int, 0, 1, -128, 127, {}, {}, true, {}}},
+        {"int, falling from start 10", {EKind::Int, 10, -2, 10, -10, {}, {}, false, {}}},
+        {"int, val/2", {EKind::Int, 0, 1, 0, 10, QStringLiteral("val/2"), QStringLiteral("val*2"), false, {}}},
+        {"double, 1/2048", {EKind::Double, 0, 0.00048828125, 0, 2097151.99951171875, {}, {}, false, {}}},
+        {"double, 1/4096 from -8", {EKind::Double, 0, 0.000244140625, -8, 7.999755859375, {}, {}, false, {}}},
+        {"double, 0.1234567", {EKind::Double, 0, 0.1234567, 0, 1000, {}, {}, false, {}}},
+        {"double, 0.4 to 255", {EKind::Double, 0, 0.4, 0, 255, {}, {}, false, {}}},
+        {"double, val/4096", {EKind::Double, 0, 0.01, 0, 1, QStringLiteral("val/4096"), QStringLiteral("val*4096"),
+                              false, {}}},
+        {"slider, 0.1 from 0.05", {EKind::Slider, 0, 0.1, 0.05, 10.05, {}, {}, false, {}}},
+        {"slider, 1/2048 from start 3", {EKind::Slider, 3, 0.00048828125, 0, 1, {}, {}, false, {}}},
+        {"dsp, 0.5 dB", {EKind::Dsp, 0, 0.5, 0, 10, {}, {}, false, QStringLiteral(" dB")}},
+        {"dsp, 1/2048", {EKind::Dsp, 0, 0.00048828125, -1, 1, {}, {}, false, {}}},
+        {"dsp, 0.1234567", {EKind::Dsp, 0, 0.1234567, 0, 100, {}, {}, false, {}}},
+    };
+    // The machine's locale; a decimal comma; a minus sign of its own with
+    // spaces between groups; a point with apostrophes between groups.
+    for (const QString &locale :
+         {QString(), QStringLiteral("de_DE"), QStringLiteral("sv_SE"), QStringLiteral("de_CH")}) {
+        for (const auto &walk : walks) {
+            QTest::addRow("%s, %s", walk.first, locale.isEmpty() ? "system" : qPrintable(locale))
+                << walk.second << locale;
+        }
+    }
+}
+
+void TestSpinBoxBase::random_walks_keep_the_raw_value_shown()
+{
+    QFETCH(SWalk, walk);
+    QFETCH(QString, locale);
+
+    std::unique_ptr<CQvDefaultLocale> in;
+    if (!locale.isEmpty())
+        in = std::make_unique<CQvDefaultLocale>(locale);
+    CQvWalkedBox box(walk);
+    QAbstractSpinBox *spin = box.spin();
+    QRandomGenerator random(qHash(QString::fromLatin1(QTest::currentDataTag())));
+    const QLocale shown_locale;
+
+    auto random_raw = [&]() -> quint32 {
+        if (box.is_dsp())
+            return random.bounded(200u);
+        const quint32 top = box.raw_maximum();
+        switch (random.bounded(5)) {
+        case 0: return walk.start;
+        case 1: return top;
+        case 2: return top + 1 + random.bounded(3u);
+        case 3: return walk.start > 0 ? walk.start - 1 : 4294967295u - random.bounded(3u);
+        default: return walk.start + random.bounded(qMin<quint32>(top - walk.start, 1u << 30) + 1);
+        }
+    };
+    auto random_text = [&]() -> QString {
+        const double lo = box.spin_minimum();
+        const double hi = box.spin_maximum();
+        const int decimals = box.decimals();
+        switch (random.bounded(6)) {
+        case 0:
+            return box.is_dsp() ? box.number_as_shown(walk.minimum + random.bounded(200) * walk.interval)
+                                : box.number_as_shown(box.shown_from_raw(random_raw()));
+        case 1: return shown_locale.toString(lo + random.generateDouble() * (hi - lo), 'f', random.bounded(decimals + 1));
+        // In the C form, and with group separators.
+        case 2: return QString::number(lo + random.generateDouble() * (hi - lo), 'f', random.bounded(decimals + 1));
+        case 3: return shown_locale.toString(lo + random.generateDouble() * (hi - lo), 'f', 0);
+        case 4: return shown_locale.toString(hi + 1 + random.generateDouble() * 100, 'f', decimals);
+        default: return QStringList{QString(), QStringLiteral("-"), QStringLiteral("."), QStringLiteral(",")}.at(
+            random.bounded(4));
+        }
+    };
+
+    QStringList wrong;
+    QStringList done;
+    // Text typed and not committed stays until a commit.
+    bool pending = false;
+    for (int n = 0; n < 300 && wrong.size() < 5; ++n) {
+        const int wrong_before = wrong.size();
+        const QString shown_before = spin->text();
+        const int reports_before = box.reports();
+        QString action;
+        bool commit = true;
+        const int kind = random.bounded(10);
+        if (kind == 0) {
+            const quint32 raw = random_raw();
+            // A DSP value off the grid now and then.
+            box.set_chip(raw, walk.minimum + (raw % 200 + (raw % 3 == 0 ? 0.3 : 0)) * walk.interval);
+            const QString shown = spin->text();
+            const quint32 held = box.is_dsp() ? 0 : box.raw();
+            const double held_number = box.is_dsp() ? box.dsp_value() : 0;
+            const int reports = box.reports();
+            finish_edit(spin, random.bounded(2) == 0);
+            action = QStringLiteral("chip %1 and a commit").arg(raw);
+            if (spin->text() != shown || box.reports() != reports
+                || (box.is_dsp() ? box.dsp_value() != held_number : box.raw() != held))
+                wrong << QStringLiteral("%1: %2 became %3").arg(action, shown, spin->text());
+        } else if (kind <= 3) {
+            const QString typed = random_text();
+            text_field(spin)->selectAll();
+            type_like_a_user(spin, typed);
+            const QString field = text_field(spin)->text();
+            const int finish = random.bounded(3);
+            action = QStringLiteral("'%1' typed").arg(typed);
+            if (finish == 2) {
+                commit = false;
+                pending = true;
+            } else {
+                finish_edit(spin, finish == 1);
+                action += finish == 1 ? QStringLiteral(", focus out") : QStringLiteral(", Return");
+                if (field != shown_before)
+                    box.check_typed(field, action, wrong);
+            }
+        } else if (kind == 4) {
+            empty_text_field(spin);
+            const bool focus_out = random.bounded(2) == 0;
+            finish_edit(spin, focus_out);
+            action = focus_out ? QStringLiteral("emptied, focus out") : QStringLiteral("emptied, Return");
+        } else if (kind == 5) {
+            double_click_text(spin);
+            turn_wheel(spin, random.bounded(2) == 0 ? 1 : -2);
+            double_click_text(spin);
+            action = QStringLiteral("wheel");
+        } else {
+            static const Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
+            QTest::keyClick(spin, keys[random.bounded(4)]);
+            action = QStringLiteral("step key");
+        }
+        // A step the box does not take (at an end) leaves what was typed.
+        if (pending && kind >= 5 && spin->text() == shown_before && box.reports() == reports_before)
+            commit = false;
+        if (commit) {
+            pending = false;
+            box.check_commit(action, wrong);
+        }
+        done << action + QStringLiteral(" -> ") + spin->text();
+        if (wrong.size() > wrong_before)
+            wrong.last() += QStringLiteral(" [") + done.mid(qMax(0, done.size() - 4)).join(QStringLiteral("; ")) + "]";
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+}
+
+QTEST_MAIN(TestSpinBoxBase)
+#include "test_spin_box_base.moc"
