@@ -17,16 +17,16 @@ double curve(double v)
     return 12.0 + 0.02 * v - 3.5e-6 * v * v + 0.3 * std::sin(v / 150.0);
 }
 
-// Fits the degree-5 polynomial to `count` points (x, y) = point(i, count) in a
-// loop; false from `by_sums` marks a run whose sums did not solve it. The
-// counters: one_pass is 1 where the sums of one pass solved the fit,
+// Fits the polynomial of `degree` to `count` points (x, y) = point(i, count)
+// in a loop; false from `by_sums` marks a run whose sums did not solve it.
+// The counters: one_pass is 1 where the sums of one pass solved the fit,
 // factorised 1 where the points were factorised one at a time (neither
-// those sums nor those in a basis fitted to the points did),
-// residual the sum of the squared misses of the fit's values at the
-// points (in extended precision), to be set beside numpy_polyfit.py's on
-// the same set.
-void fit_degree5(benchmark::State &state, int count, const std::function<void(int, int, double *, double *)> &point,
-                 bool *by_sums = nullptr)
+// those sums nor those in a basis fitted to the points did), refused 1
+// where the set was refused, residual the sum of the squared misses of the
+// fit's values at the points (in extended precision), to be set beside
+// numpy_polyfit.py's on the same set.
+void fit_polynomial(benchmark::State &state, int count, const std::function<void(int, int, double *, double *)> &point,
+                    bool *by_sums = nullptr, int degree = 5)
 {
     QList<double> x;
     QList<double> y;
@@ -42,20 +42,25 @@ void fit_degree5(benchmark::State &state, int count, const std::function<void(in
     CQvPolyfitAlgo fit;
     double coefficients[8] = {};
     QString error;
+    bool held = false;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fit.polyfit(x, y, coefficients, 6, error));
+        held = fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error);
+        benchmark::DoNotOptimize(held);
         benchmark::DoNotOptimize(coefficients);
     }
     if (by_sums != nullptr)
         *by_sums = fit.solved_by_sums();
-    const SQvFittedPolynomial fitted = fit.fitted();
     long double residual = 0.0L;
-    for (int i = 0; i < count; ++i) {
-        const long double miss = y.at(i) - fitted.value(x.at(i));
-        residual += miss * miss;
+    if (held) {
+        const SQvFittedPolynomial fitted = fit.fitted();
+        for (int i = 0; i < count; ++i) {
+            const long double miss = y.at(i) - fitted.value(x.at(i));
+            residual += miss * miss;
+        }
     }
     state.counters["one_pass"] = fit.solved_by_sums() ? 1.0 : 0.0;
     state.counters["factorised"] = fit.factorised() ? 1.0 : 0.0;
+    state.counters["refused"] = held ? 0.0 : 1.0;
     state.counters["residual"] = static_cast<double>(residual);
     state.SetItemsProcessed(state.iterations() * count);
 }
@@ -65,7 +70,7 @@ void fit_degree5(benchmark::State &state, int count, const std::function<void(in
 // Least-squares fit at degree 5 over a smooth measured-like curve.
 static void bm_polyfit_degree5(benchmark::State &state)
 {
-    fit_degree5(state, static_cast<int>(state.range(0)), [](int i, int count, double *x, double *y) {
+    fit_polynomial(state, static_cast<int>(state.range(0)), [](int i, int count, double *x, double *y) {
         const double v = 500.0 + 2500.0 * i / count;
         *x = v;
         *y = curve(v);
@@ -78,7 +83,7 @@ BENCHMARK(bm_polyfit_degree5)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchm
 // the scaled x within [-0.5, 0.5].
 static void bm_polyfit_degree5_span_1025(benchmark::State &state, double first)
 {
-    fit_degree5(state, static_cast<int>(state.range(0)), [first](int i, int count, double *x, double *y) {
+    fit_polynomial(state, static_cast<int>(state.range(0)), [first](int i, int count, double *x, double *y) {
         const double v = 1025.0 * i / (count - 1);
         *x = first + v;
         *y = 0.3 * std::sin(v / 150.0);
@@ -91,7 +96,7 @@ BENCHMARK_CAPTURE(bm_polyfit_degree5_span_1025, from_1e9, 1e9)->Arg(1000000)->Un
 // 20 Hz to 20 kHz: half of the points lie in the lowest 3% of the range.
 static void bm_polyfit_degree5_sweep(benchmark::State &state)
 {
-    fit_degree5(state, static_cast<int>(state.range(0)), [](int i, int count, double *x, double *y) {
+    fit_polynomial(state, static_cast<int>(state.range(0)), [](int i, int count, double *x, double *y) {
         *x = 20.0 * std::pow(1000.0, static_cast<double>(i) / (count - 1));
         *y = curve(500.0 + 2500.0 * i / count);
     });
@@ -105,7 +110,7 @@ BENCHMARK(bm_polyfit_degree5_sweep)->Arg(1000000)->Unit(benchmark::kMillisecond)
 static void bm_polyfit_degree5_span(benchmark::State &state)
 {
     const double span = std::ldexp(1.0, static_cast<int>(state.range(0))) + (state.range(1) - 2);
-    fit_degree5(state, 100000, [span](int i, int count, double *x, double *y) {
+    fit_polynomial(state, 100000, [span](int i, int count, double *x, double *y) {
         const double step = static_cast<double>(i) / (count - 1);
         *x = span * step;
         *y = 0.3 * std::sin(1025.0 / 150.0 * step);
@@ -128,7 +133,7 @@ BENCHMARK(bm_polyfit_degree5_span)
 static void bm_polyfit_degree5_log_spaced(benchmark::State &state)
 {
     const double decades = static_cast<double>(state.range(0));
-    fit_degree5(state, 100000, [decades](int i, int count, double *x, double *y) {
+    fit_polynomial(state, 100000, [decades](int i, int count, double *x, double *y) {
         *x = 20.0 * std::pow(10.0, decades * i / (count - 1));
         *y = curve(500.0 + 2500.0 * i / count);
     });
@@ -142,7 +147,7 @@ BENCHMARK(bm_polyfit_degree5_log_spaced)->DenseRange(1, 15)->Iterations(3)->Unit
 static void bm_polyfit_degree5_bunched(benchmark::State &state)
 {
     bool by_sums = false;
-    fit_degree5(
+    fit_polynomial(
         state, static_cast<int>(state.range(0)),
         [](int i, int count, double *x, double *y) {
             const bool last = i + 1 == count;
@@ -162,7 +167,7 @@ BENCHMARK(bm_polyfit_degree5_bunched)->Arg(1000)->Arg(1000000)->Unit(benchmark::
 static void bm_polyfit_degree5_bunched_line(benchmark::State &state, EBunchedShape shape)
 {
     const SBunchedLine line = bunched_line(shape, static_cast<int>(state.range(0)));
-    fit_degree5(state, line.x.size(), [&line](int i, int, double *x, double *y) {
+    fit_polynomial(state, line.x.size(), [&line](int i, int, double *x, double *y) {
         *x = line.x.at(i);
         *y = line.y.at(i);
     });
@@ -177,5 +182,37 @@ BENCHMARK_CAPTURE(bm_polyfit_degree5_bunched_line, narrow_clusters, EBunchedShap
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bm_polyfit_degree5_bunched_line, tight_and_one, EBunchedShape::tight_and_one)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// A cluster of points from x = 0 over `width` and one at `far`, the curve's
+// values in point order, at `degree`: the farther that point, the steeper
+// the least squares. Over 0..10 it is fitted in a basis of the points with
+// the far point at 1e6 and too steep to hold, and refused, at 1e7 and 1e9
+// (at degree 4 too); so is a cluster within 1e-7 and one point at 1. A
+// refusal takes about as long as a fit of its size.
+static void bm_polyfit_cluster_and_far(benchmark::State &state, double width, double far, int degree)
+{
+    fit_polynomial(
+        state, static_cast<int>(state.range(0)),
+        [width, far](int i, int count, double *x, double *y) {
+            *x = i + 1 == count ? far : width * i / (count - 1);
+            *y = curve(500.0 + 2500.0 * i / count);
+        },
+        nullptr, degree);
+}
+BENCHMARK_CAPTURE(bm_polyfit_cluster_and_far, far_1e6, 10.0, 1e6, 5)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_cluster_and_far, far_1e7, 10.0, 1e7, 5)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_cluster_and_far, far_1e9, 10.0, 1e9, 5)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_cluster_and_far, far_1e9_degree4, 10.0, 1e9, 4)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_cluster_and_far, within_1e_7_far_1, 1e-7, 1.0, 5)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);

@@ -7,7 +7,8 @@
 // log line, the range's first and last index, the fit in its centred form
 // (centre, scale and coefficients as hex floats) and its values at the
 // points as the tool computes them, and how the fit was solved ("sums",
-// "basis" or "factorised", from a fit of the same points beside the page).
+// "basis" or "factorised", from a fit of the same points beside the page)
+// or refused ("refused", or "refused after factorising" the points).
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,6 +85,9 @@ QJsonObject generate(bool reverse, int degree, const QList<double> &xs, const QL
         out[QStringLiteral("route")] = probe.solved_by_sums() ? QStringLiteral("sums")
                                        : probe.factorised()   ? QStringLiteral("factorised")
                                                               : QStringLiteral("basis");
+    } else {
+        out[QStringLiteral("route")] =
+            probe.factorised() ? QStringLiteral("refused after factorising") : QStringLiteral("refused");
     }
     if (!formula->m_fit_lst.isEmpty()) {
         const SQvFittedPolynomial fit = formula->m_fit_lst.first();

@@ -5,7 +5,9 @@ Builds point sets of 2 to 7 points (or large ones), x spread, far from 0,
 clustered at one end, log-spaced or repeated, spans from 1e-300 to 1e300,
 every degree, with and without Reverse (and with --kinds places, measured in
 one to three narrow places with a few far points, repeated and neighbouring
-x values); runs them through the fitting page (the driver
+x values; with --kinds steep, a cluster and one to three points 1e4 to 1e9
+of its width from it; with --edge, a grid of such sets at the edge of what
+the fit can hold); runs them through the fitting page (the driver
 qv_fit_attack_driver, built with the tests in build/tools) and checks in
 exact rational arithmetic:
 
@@ -23,12 +25,17 @@ exact rational arithmetic:
           compiler (gcc and clang by default)
   code    the compiled function called with the float nearest each x, against
           the fit and the comment above the function, and the log's warning
+  compare with --compare, the same sets through another build's driver:
+          every set fitted by one and refused by the other, or fitted
+          otherwise (values, formula, route)
 
 Only the Python standard library is needed. A finding is printed with its
 set, as a reproducer; a first line counts how the fits were solved (from the
 sums of one pass, in a basis fitted to the points, or factorised point by
-point). Example:
+point) or refused (with or without factorising the points). Examples:
   tools/fit_attack/fit_attack.py build/tools/qv_fit_attack_driver --count 500
+  tools/fit_attack/fit_attack.py build/tools/qv_fit_attack_driver --count 0 --edge 10,1000 \
+      --compare ../old/build/tools/qv_fit_attack_driver
 """
 import argparse
 import json
@@ -44,7 +51,7 @@ from fractions import Fraction
 
 KINDS = ["uniform", "far", "veryfar", "cluster", "log", "span", "dup"]
 # Asked for by --kinds only, so that the default sets of a seed stay as they were.
-MORE_KINDS = ["places"]
+MORE_KINDS = ["places", "steep"]
 
 COMMENT = re.compile(r"/\* In float arithmetic this function misses the fitted values by up to (\S+) "
                      r"\(range (\d+), at ([xy])(\d+) = (\S+)\)\. \*/")
@@ -110,6 +117,15 @@ def make_x(rng, n, kind):
         if rng.random() < 0.2:  # x values a unit of the last place apart
             xs = [math.nextafter(v, math.inf) if rng.random() < 0.2 else v for v in xs]
         xs = sorted(xs)
+    elif kind == "steep":  # a cluster and one to three points far from it: the farther, the steeper the fit
+        width = magnitude(rng, -6, 4)
+        low = rng.choice([0.0, magnitude(rng, -3, 6) * rng.choice([-1, 1])])
+        far = rng.randint(1, max(1, min(3, n - 2)))
+        xs = [low + width * i / max(1, n - far - 1) for i in range(n - far)]
+        xs += [low + width * 10.0 ** rng.uniform(4, 9) * rng.choice([-1, 1]) for _ in range(far)]
+        if rng.random() < 0.3:  # repeated x values
+            xs = [xs[i - i % 2] for i in range(len(xs))]
+        xs = sorted(xs)
     elif kind == "dup":
         base = make_x(rng, max(1, n // 2), rng.choice(["uniform", "far", "log"]))
         xs = sorted(rng.choice(base) for _ in range(n))
@@ -145,6 +161,39 @@ def make_y(rng, xs, degree):
         decimals = rng.randint(0, 9)
         ys = [float(f"{v:.{decimals}f}") for v in ys]
     return ys
+
+
+def measured_curve(n):
+    """A measured-like curve in point order, whatever the x values."""
+    values = []
+    for i in range(n):
+        u = 500.0 + 2500.0 * i / n
+        values.append(12.0 + 0.02 * u - 3.5e-6 * u * u + 0.3 * math.sin(u / 150.0))
+    return values
+
+
+def edge_sets(rng, sizes):
+    """Sets at the edge of what the fit can hold: for each size, a cluster
+    (x 0..10, 1..1.0001, -10..0, or 0..10 with each x repeated) and one point
+    1e4 to 1e9 of its width from it, by factors of 10^0.5, at every degree;
+    the values a measured-like curve in point order, or as make_y makes
+    them."""
+    sets = []
+    for n in sizes:
+        for shape in ("wide", "tight", "negative", "repeated"):
+            low, width = {"tight": (1.0, 1e-4), "negative": (-10.0, 10.0)}.get(shape, (0.0, 10.0))
+            cluster = [low + width * i / max(1, n - 2) for i in range(n - 1)]
+            if shape == "repeated":
+                cluster = [cluster[i - i % 2] for i in range(n - 1)]
+            for step in range(11):
+                distance = width * 10.0 ** (4 + step / 2)
+                xs = [low - distance] + cluster if shape == "negative" else cluster + [low + width + distance]
+                for degree in range(1, 6):
+                    for values in ("curve", "random"):
+                        ys = measured_curve(n) if values == "curve" else make_y(rng, xs, degree)
+                        sets.append({"kind": "edge %s %s" % (shape, values), "degree": degree, "x": xs, "y": ys,
+                                     "reverse": False})
+    return sets
 
 
 def make_set(rng, kinds, points):
@@ -491,6 +540,10 @@ def main():
     parser.add_argument("--compilers", default="gcc,clang")
     parser.add_argument("--sets", help="a JSON file of further sets: a list of {name, degree, reverse, x, y}; "
                         "each is reported by name")
+    parser.add_argument("--edge", help="sizes (comma-separated) of the grid of sets at the edge of what the fit "
+                        "can hold (see edge_sets)")
+    parser.add_argument("--compare", help="another build's qv_fit_attack_driver: the sets through it too, and "
+                        "every set it fits or refuses otherwise reported")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
@@ -505,6 +558,8 @@ def main():
     sets += [make_set(rng, kinds, 0) for _ in range(args.count)]
     sets += [make_set(rng, kinds, rng.randint(1000, 3000)) for _ in range(args.large)]
     sets += [make_set(rng, kinds, args.points) for _ in range(args.huge)]
+    if args.edge:
+        sets += edge_sets(rng, [int(v) for v in args.edge.split(",")])
     outs = run_driver(args.driver, sets)
     compilers = args.compilers.split(",")
     findings = []
@@ -527,6 +582,18 @@ def main():
                         findings.append(("compile", sets[i], str(e)[:600]))
         for i, (s, o) in enumerate(zip(sets, outs)):
             check(s, o, compiled.get(i), lambda kind, message, s=s: findings.append((kind, s, message)))
+    if args.compare:
+        alike = {True: 0, False: 0}
+        for s, o, other in zip(sets, outs, run_driver(args.compare, sets)):
+            fitted, other_fitted = "basis" in o, "basis" in other
+            if fitted != other_fitted:
+                findings.append(("compare", s, "%s here, %s by %s" % ("fitted" if fitted else "refused",
+                                 "fitted" if other_fitted else "refused", args.compare)))
+                continue
+            alike[fitted] += 1
+            if fitted and any(o.get(key) != other.get(key) for key in ("values", "formula", "route")):
+                findings.append(("compare", s, "fitted otherwise by %s: route %s, there %s" % (
+                    args.compare, o.get("route"), other.get("route"))))
 
     counts = {}
     for kind, _, _ in findings:
@@ -535,6 +602,9 @@ def main():
     for o in outs:
         routes[o.get("route", "refused")] = routes.get(o.get("route", "refused"), 0) + 1
     print("solved by: %s" % ", ".join("%s %d" % item for item in sorted(routes.items())))
+    if args.compare:
+        print("by %s too: %d fitted, %d refused (fits compared by their values, formula and route)"
+              % (args.compare, alike[True], alike[False]))
     print("%d sets, %d refused, %d text warnings, %d code comments, %d functions that return NaN at an infinite "
           "float argument; findings: %s"
           % (len(sets), sum(1 for s in sets if s.get("refused")), sum(1 for s in sets if s.get("text warning")),

@@ -13,10 +13,20 @@ namespace {
 using DD = SQvDoubleDouble;
 constexpr int k_max = CQvPolyfitAlgo::k_max_unknowns;
 
+// What a fit may be held with, against the reference (the span of the
+// values, scaled by the power of two that takes them below 1): the fit
+// from the factorisation where its values miss the least-squares values by
+// no more than k_factorised_miss of it, and any fit only where its terms
+// reach no more than k_steepest of it over the points (its values are
+// carried to about 2^-100 of that size: a fit steeper than that does not
+// give them to 2^-30 of the reference).
+constexpr double k_factorised_miss = 0x1p-32;
+constexpr double k_steepest = 0x1p70;
+
 // v times 2^e, rounded as std::ldexp rounds it (a product with a power of
 // two is exact or rounded once alike), without its call where 2^e is a
 // normal double: the factorisations scale every entry.
-DD times_power_of_two(const DD &v, int e)
+inline DD times_power_of_two(const DD &v, int e)
 {
     if (e < -1022 || e > 1023)
         return DD(std::ldexp(v.hi, e), std::ldexp(v.lo, e));
@@ -333,6 +343,7 @@ struct SPointBasis
     double inverse[k_max] = {};   // f_k
     bool newton = false;          // the Newton basis: b = 0, f_k = 2^exponent[k]
     int exponent[k_max] = {};
+    int point[k_max] = {};        // in the Newton basis: the point (index of x) whose t is a_k
     double largest[k_max] = {};   // of |q_k| at the points
     // A bound on the rounding of q_k at a point in double-double: 2^-100
     // of the largest value there of the same recurrence over the sizes of
@@ -463,6 +474,7 @@ bool SPointBasis::find_newton(const QList<double> &x, const SQvFittedPolynomial 
     for (int k = 0; k < n; ++k) {
         double most = -1.0;
         double node = 0.0;
+        int node_point = 0;
         for (int i = 0; i < count; ++i) {
             const double t = t_of(x.at(i));
             double product = k == 0 ? std::fabs(t) : 1.0;
@@ -471,9 +483,11 @@ bool SPointBasis::find_newton(const QList<double> &x, const SQvFittedPolynomial 
             if (product > most) {
                 most = product;
                 node = t;
+                node_point = i;
             }
         }
         centre[k] = node;
+        point[k] = node_point;
         if (k > 0) {
             // Points so close that the product falls below the normal
             // doubles are not for this basis.
@@ -659,6 +673,55 @@ void gather_residual_sums(const QList<double> &x, const QList<double> &y, const 
         });
 }
 
+// Whether every polynomial in t of n terms whose value at t[i], for n of
+// the points far apart from one another (Leja points of the data), lies
+// within near[i] of that of `solution` (its coefficients of the powers of
+// t, coefficient j known to within known[j]) has terms that reach beyond
+// `limit` over |t| <= reach (as size_over_points() adds them). Such a
+// polynomial differs from the solution by the sum over the points of its
+// change there times their Lagrange polynomials: its coefficient of t^j
+// by at most the sum of near[i] times that coefficient of Lagrange
+// polynomial i, which is at most that of the product of (t + |t[m]|) over
+// the other points divided by the product of their distances.
+bool all_beyond(int n, const DD *t, const double *near, const DD *solution, const double *known, double reach,
+                long double limit)
+{
+    long double moved[k_max] = {};  // the most coefficient j may move
+    for (int i = 0; i < n; ++i) {
+        long double product[k_max] = {1.0L};
+        long double distance = 1.0L;
+        int degree = 0;
+        for (int m = 0; m < n; ++m) {
+            if (m == i)
+                continue;
+            const long double apart = std::fabs((t[i] - t[m]).hi);
+            if (!(apart > 0.0L))
+                return false;
+            distance *= apart;
+            ++degree;
+            for (int j = degree; j >= 0; --j)
+                product[j] = (j > 0 ? product[j - 1] : 0.0L) + std::fabs(t[m].hi) * product[j];
+        }
+        for (int j = 0; j < n; ++j)
+            moved[j] += near[i] * product[j] / distance;
+    }
+    long double least = 0.0L;  // the size such a polynomial reaches at least
+    long double reach_power = 1.0L;
+    for (int j = 0; j < n; ++j) {
+        least += std::max(0.0L, std::fabs(solution[j].hi) - known[j] - moved[j]) * reach_power;
+        reach_power *= reach;
+    }
+    return least > limit;
+}
+
+// What a fit in a point basis found.
+enum class EBasisFit
+{
+    fitted,     // the fit
+    factorise,  // no fit: the factorisation decides
+    refuse,     // a least squares so steep that no fit near it can be held
+};
+
 // The fit from the sums of one pass in a point basis, where those in the
 // powers of t are not enough. Its bound takes the sums' error (2^-96 of
 // the sums of |terms|, as for the moments) and the rounding of the basis
@@ -671,9 +734,11 @@ void gather_residual_sums(const QList<double> &x, const QList<double> &y, const 
 // measured as the factorisation measures them: the least squares of their
 // residuals in the basis is what they miss the least-squares values by,
 // and a fit that misses by more than `tolerance` is corrected by it, the
-// better of the two taken. False where the best, with what the measure may
-// be off by, misses by more than `tolerance` (the factorisation then
-// decides), or the basis or its sums fail; `fit` is then left as it was.
+// better of the two taken. `factorise` where the best, with what the
+// measure may be off by, misses by more than `tolerance`, or the basis or
+// its sums fail; `refuse` where the least squares is too steep for any
+// fit near it to be held (against `reference`, as the fit is judged);
+// `fit` is then left as it was.
 // Coefficients in the basis that move no value by more than a sixteenth of
 // `tolerance` in all are left out: where the points bunch, the basis
 // polynomials are scaled up by as much as the points are close, and the
@@ -684,8 +749,9 @@ void gather_residual_sums(const QList<double> &x, const QList<double> &y, const 
 // x = 5e-324 .. 7e113 got terms near 2^-50 that cancel at the points,
 // until the fit's smallest terms were taken for its rounding residue and
 // left out, and its values missed by 2^-55.
-bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
-                          const SPointBasis &basis, SQvFittedPolynomial *fit, double reach, double tolerance)
+EBasisFit solve_by_point_basis(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
+                               const SPointBasis &basis, SQvFittedPolynomial *fit, double reach, double tolerance,
+                               double reference)
 {
     const int n = fit->terms;
     // A basis whose recurrence loses more than 60 of its bits at the
@@ -693,7 +759,7 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
     // not made.
     for (int k = 0; k < n; ++k) {
         if (!(basis.rounding[k] <= 0x1p-40 * basis.largest[k]))
-            return false;
+            return EBasisFit::factorise;
     }
     SBasisSums sums;
     with_unknowns(n, [&](auto unknowns) {
@@ -701,7 +767,7 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
     });
     DD lower[k_max][k_max];
     if (!factor_symmetric(n, [&](int i, int j) { return sums.gram[SBasisSums::at(j, i, n)]; }, lower))
-        return false;
+        return EBasisFit::factorise;
     DD solution[k_max];
     solve_factored(lower, n, sums.weighted, solution);
 
@@ -771,7 +837,7 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
     // that the basis is rounding there (t values that only their low
     // parts tell apart), they are not, and the solution is no fit.
     if (!(inverse_norm * matrix_error <= 0x1p-20))
-        return false;
+        return EBasisFit::factorise;
     double left_out = 0.0;
     for (int k = n - 1; k >= 1; --k) {
         const double moves = std::fabs(solution[k].hi) * (basis.largest[k] + basis.rounding[k]);
@@ -781,16 +847,64 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
         }
     }
     SQvFittedPolynomial solved = *fit;
-    double bound = left_out + to_powers(solution, solved.basis);
+    double basis_miss = left_out;  // of the solution in the basis, at the points
     for (int j = 0; j < n; ++j)
-        bound += coefficient_error[j] * (basis.largest[j] + basis.rounding[j]);
+        basis_miss += coefficient_error[j] * (basis.largest[j] + basis.rounding[j]);
+    const double bound = basis_miss + to_powers(solution, solved.basis);
     for (int j = 0; j < n; ++j) {
         if (!std::isfinite(solved.basis[j].hi))
-            return false;
+            return EBasisFit::factorise;
+    }
+    // A least squares so steep that no fit near it could be held is
+    // refused here, not after the factorisation (some ten times slower)
+    // has found it too steep: a cluster of 100,000 points over x 0..10 and
+    // one point at 1e7 took 0.7 s to be refused, where the same with that
+    // point at 1e6 was fitted in 0.06 s. A fit is held only where its
+    // terms reach no more than k_steepest of the reference over the points
+    // and, from the factorisation, its miss as that measures it (the
+    // least squares of its residuals, at the points) is within
+    // k_factorised_miss of it. Its residuals are computed to 2^-100 of its
+    // size; their least squares moves by as much at a point times the sum
+    // over the points of the size of the kernel of the least squares
+    // there, at most the root of the count times the point's leverage
+    // (q^T G^-1 q, at most 1). At n points far apart such a fit lies
+    // within twice that of the least squares, and of this solution, which
+    // lies within basis_miss of it. Where every polynomial that near is
+    // steeper than k_steepest of the reference (by more than the rounding
+    // of a size taken in double), none is held.
+    const long double steepest = (1.0L + 0x1p-40L) * k_steepest * reference;
+    SPointBasis leja;
+    if (n > 1 && size_over_points(solved.basis, n, reach) > steepest
+        && (basis.newton || leja.find_newton(x, *fit, n))) {
+        const SPointBasis &nodes = basis.newton ? basis : leja;
+        double first = 1.0;
+        double second = 1.0;
+        fit->inverse_scale(&first, &second);
+        DD t[k_max];
+        double near[k_max];
+        for (int i = 0; i < n; ++i) {
+            t[i] = fit->t_of(x.at(nodes.point[i]), first, second);
+            DD q[k_max];
+            with_unknowns(n, [&](auto unknowns) { basis.values<decltype(unknowns)::value>(t[i], q); });
+            DD weight[k_max];
+            solve_factored(lower, n, q, weight);
+            double leverage = 0.0;
+            for (int k = 0; k < n; ++k)
+                leverage += weight[k].hi * q[k].hi;
+            const double kernel = std::sqrt(count * std::min(1.0, 2.0 * std::fabs(leverage)));
+            near[i] = 2.0 * (k_factorised_miss * reference + kernel * 0x1p-100 * k_steepest * reference + basis_miss);
+        }
+        double known[k_max] = {};  // the rounding of the coefficients of t^j
+        for (int j = 0; j < n; ++j) {
+            for (int k = j; k < n; ++k)
+                known[j] += 0x1p-100 * std::fabs(solution[k].hi) * size[k][j];
+        }
+        if (all_beyond(n, t, near, solved.basis, known, reach, steepest))
+            return EBasisFit::refuse;
     }
     if (std::isfinite(bound) && bound <= tolerance) {
         *fit = solved;
-        return true;
+        return EBasisFit::fitted;
     }
     // A measure in the basis is one of the least squares in the space of
     // the polynomials only to the basis's rounding at the points, relative
@@ -801,7 +915,7 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
     const double perturbation = std::sqrt(count * basis_rounding * inverse_norm);
     const double uncertainty = perturbation * 2.0 * std::sqrt(sums.squares_y);
     if (!(uncertainty <= 0x1p-4 * tolerance))
-        return false;
+        return EBasisFit::factorise;
 
     // The rounding of the sums of the residuals (2^-96 of those of their
     // sizes, each at most twice the values) through the inverse of the
@@ -861,22 +975,25 @@ bool solve_by_point_basis(const QList<double> &x, const QList<double> &y, const 
     const double carried =
         std::max(tolerance, std::min(0x1p-106 * size_over_points(solved.basis, n, reach), 0x1p28 * tolerance));
     if (!(miss + uncertainty <= carried))
-        return false;
+        return EBasisFit::factorise;
     *fit = solved;
-    return true;
+    return EBasisFit::fitted;
 }
 
 // The fit in the points' orthogonal polynomials, or where their
 // recurrence does not carry it, in the Newton basis on Leja points.
-bool solve_by_point_bases(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
-                          SQvFittedPolynomial *fit, double reach, double tolerance)
+EBasisFit solve_by_point_bases(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
+                               SQvFittedPolynomial *fit, double reach, double tolerance, double reference)
 {
     SPointBasis basis;
-    if (basis.find_orthogonal(x, *fit, fit->terms)
-        && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance))
-        return true;
-    return basis.find_newton(x, *fit, fit->terms)
-           && solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance);
+    if (basis.find_orthogonal(x, *fit, fit->terms)) {
+        const EBasisFit found = solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance, reference);
+        if (found != EBasisFit::factorise)
+            return found;
+    }
+    if (!basis.find_newton(x, *fit, fit->terms))
+        return EBasisFit::factorise;
+    return solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance, reference);
 }
 
 // Least squares by Givens rotations of the rows [a_0 .. a_(n-1), b], one
@@ -1120,7 +1237,7 @@ bool solve_by_rotations(const QList<double> &x, const QList<double> &y, const SY
             miss = corrected_miss;
         }
     }
-    if (!(miss <= 0x1p-32 * reference)) {
+    if (!(miss <= k_factorised_miss * reference)) {
         SQvFittedPolynomial fresh = *fit;
         for (int k = 0; k < n; ++k)
             fresh.basis[k] = DD();
@@ -1137,7 +1254,7 @@ bool solve_by_rotations(const QList<double> &x, const QList<double> &y, const SY
             }
         }
     }
-    return miss <= 0x1p-32 * reference;
+    return miss <= k_factorised_miss * reference;
 }
 
 }  // namespace
@@ -1214,11 +1331,12 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     const auto too_steep = [&](SQvFittedPolynomial *p) {
         const double size = size_over_points(p->basis, unknowns, t_reach);
         p->extended_enough = size <= 16.0 * y_scale(largest_y);
-        return !(0x1p-100 * size <= 0x1p-30 * reference);
+        return !(size <= k_steepest * reference);
     };
     m_by_sums = true;
     m_factorised = false;
     bool rotations_held = false;
+    bool beyond_holding = false;  // the least squares is too steep for any fit near it
     const SQvFittedPolynomial unsolved = fitted;
     const auto factorise = [&] {
         m_factorised = true;
@@ -1232,13 +1350,17 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         // pass do, unless the x values bunch so that their powers are
         // nearly alike; then the sums of a pass in the points' own
         // orthogonal polynomials do, and where they do not either, the
-        // points themselves are factorised.
+        // points themselves are factorised, unless those sums show the
+        // least squares too steep for any fit near it to be held.
         const double tolerance = 0x1p-70 * y_scale(largest_y);
         SMoments moments;
         gather_moments(unknowns, x, y, y_scale, fitted, &moments);
         if (!solve_by_sums(moments, unknowns, static_cast<double>(x.size()), t_reach, tolerance, fitted.basis)) {
             m_by_sums = false;
-            if (!solve_by_point_bases(x, y, y_scale, &fitted, t_reach, tolerance))
+            const EBasisFit found = solve_by_point_bases(x, y, y_scale, &fitted, t_reach, tolerance, reference);
+            beyond_holding = found == EBasisFit::refuse;
+            steep = steep || beyond_holding;
+            if (found == EBasisFit::factorise)
                 factorise();
         }
         if (!m_factorised)
@@ -1284,7 +1406,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
                && std::isfinite(power_value(result, unknowns, high));
     };
     bool held = !steep && expanded(&fitted);
-    if (!held && !m_by_sums && !m_factorised) {
+    if (!held && !m_by_sums && !m_factorised && !beyond_holding) {
         // The least-squares fit from the point basis cannot be held: the
         // factorisation, with its own ways out, decides as before.
         factorise();

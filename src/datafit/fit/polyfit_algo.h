@@ -29,14 +29,19 @@
 // them). Where those do not hold either, a pass solves the problem by an
 // orthogonal factorisation of the points themselves (Givens rotations, one
 // point at a time, some ten times slower), which needs no more than the
-// square root of the powers' condition. That solution is then checked against the least squares in a Newton basis on Leja points
-// of the data, which stays well conditioned however the x values bunch
-// (x = 1e39, 1e163 and 3e287 give t values 1e-124 apart, which the powers
-// of t lose in 106 bits), and corrected by it where it misses, or replaced
-// by the least squares of the values in that basis where the powers of t
-// lost the solution altogether. The polynomial in t is the fit (fitted());
-// its expansion into powers of x is exact (exact decimals), as far from
-// x = 0 its terms are large and cancel.
+// square root of the powers' condition. That solution is then checked
+// against the least squares in a Newton basis on Leja points of the data,
+// which stays well conditioned however the x values bunch (x = 1e39, 1e163
+// and 3e287 give t values 1e-124 apart, which the powers of t lose in 106
+// bits), and corrected by it where it misses, or replaced by the least
+// squares of the values in that basis where the powers of t lost the
+// solution altogether. Where the sums in a basis fitted to the points show
+// the least squares so steep that no fit near it could be held (every
+// polynomial whose values at the points lie as near it as one from the
+// factorisation must has terms too large to carry them), the set is
+// refused without that factorisation, in about the time of a fit. The
+// polynomial in t is the fit (fitted()); its expansion into powers of x is
+// exact (exact decimals), as far from x = 0 its terms are large and cancel.
 //
 // Coefficients are counted from 1 as the callers use them: coefficient k
 // belongs to x^(k - 1).
@@ -79,7 +84,7 @@ public:
     bool solved_by_sums() const { return m_by_sums; }
     // true when the points were factorised one at a time, the slow way
     // (neither those sums nor those in a basis fitted to the points were
-    // enough).
+    // enough), also for a refused set.
     bool factorised() const { return m_factorised; }
 
 private:

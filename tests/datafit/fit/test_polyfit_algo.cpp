@@ -30,6 +30,8 @@ private slots:
     void spread_sets_are_fitted_in_one_pass();
     void bunched_lines_are_not_factorised_data();
     void bunched_lines_are_not_factorised();
+    void sets_too_steep_to_hold_are_refused_unfactorised_data();
+    void sets_too_steep_to_hold_are_refused_unfactorised();
 };
 
 using Coefficients = QList<double>;
@@ -322,6 +324,56 @@ void TestPolyfitAlgo::bunched_lines_are_not_factorised()
     QVERIFY(fit.polyfit(line.x, line.y, coefficients, 6, error));
     QVERIFY(!fit.solved_by_sums());
     QVERIFY(!fit.factorised());
+}
+
+void TestPolyfitAlgo::sets_too_steep_to_hold_are_refused_unfactorised_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("width");  // of the cluster, from x = 0
+    QTest::addColumn<double>("far");    // the x of the last point
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<bool>("held");
+
+    QTest::newRow("0..10 and 1e6, degree 5") << 100000 << 10.0 << 1e6 << 5 << true;
+    QTest::newRow("0..10 and 1e7, degree 5") << 100000 << 10.0 << 1e7 << 5 << false;
+    QTest::newRow("0..10 and 1e9, degree 5") << 100000 << 10.0 << 1e9 << 5 << false;
+    QTest::newRow("0..10 and 1e9, degree 4") << 100000 << 10.0 << 1e9 << 4 << false;
+    QTest::newRow("0..10 and 1e9, degree 3") << 100000 << 10.0 << 1e9 << 3 << true;
+    QTest::newRow("1,000,000 points within 1e-7 and 1") << 1000000 << 1e-7 << 1.0 << 5 << false;
+}
+
+// A cluster of points and one far from it, y a measured-like curve in
+// point order: the farther that point, the steeper the least squares, until
+// no fit can carry its values and the set is refused. The sums in a basis
+// of the points show that, and the points are not factorised one at a
+// time to find it (some ten times slower than a fit of the same size: 0.7
+// s against 0.06 s at 100,000 points, 35 s at 1,000,000).
+void TestPolyfitAlgo::sets_too_steep_to_hold_are_refused_unfactorised()
+{
+    QFETCH(int, count);
+    QFETCH(double, width);
+    QFETCH(double, far);
+    QFETCH(int, degree);
+    QFETCH(bool, held);
+
+    QList<double> x;
+    QList<double> y;
+    x.reserve(count);
+    y.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        x << (i + 1 == count ? far : width * i / (count - 1));
+        const double u = 500.0 + 2500.0 * i / count;
+        y << 12.0 + 0.02 * u - 3.5e-6 * u * u + 0.3 * std::sin(u / 150.0);
+    }
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {5, 5, 5, 5, 5, 5, 5, 5};
+    QString error;
+    QCOMPARE(fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error), held);
+    QVERIFY(!fit.factorised());
+    if (held)
+        return;
+    QCOMPARE(error, QStringLiteral("Input data is error."));
+    QCOMPARE(coefficients[1], 5.0);
 }
 
 QTEST_GUILESS_MAIN(TestPolyfitAlgo)
