@@ -565,15 +565,13 @@ void CQvBootLoaderMoudle::bin_to_header(const QString &source)
         emit m_sig_print_log(QStringLiteral("The input name of the source bin file is empty!"), k_orange);
         return;
     }
+    // The header holds the very bytes that were checked: a second read
+    // could meet another file under the name.
     CQvBinFile bin;
     QVariantMap param = app_bin_load_param(source, m_chip_model);
-    if (!bin.load_bin(param)) {
-        emit m_sig_print_log(QStringLiteral("[Error]: Failed to load bin file "), k_red);
-        return;
-    }
     QByteArray bytes;
-    if (!bin.read_file(source, bytes)) {
-        emit m_sig_print_log(bin.message, k_red);
+    if (!bin.read_file(source, bytes) || !bin.load_bin_data(bytes, param)) {
+        emit m_sig_print_log(QStringLiteral("[Error]: Failed to load bin file "), k_red);
         return;
     }
     save_app_header(QStringLiteral("bin"), bytes);

@@ -1,10 +1,10 @@
 #include "comm/firmware_image.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "core/file_check.h"
 #include "core/path_util.h"
+#include "core/regular_file.h"
 
 namespace {
 
@@ -52,14 +52,14 @@ QString CQvFirmwareImage::check_file(const QString &path, const QString &md5, SQ
     const QString local = qv_local_path(path);
     if (!QFileInfo(local).isFile())
         return QStringLiteral("The firmware upgrade file is missing in ") + path + QLatin1Char('.');
-    if (!md5.isEmpty() && !check_file_md5(local, md5))
+    // Read once: the digest is that of the very bytes that are sent.
+    QByteArray bytes;
+    if (qv_read_regular_file(local, g_file_read_max_bytes, &bytes) != EQvFileRead::Read)
         return k_does_not_match;
-    QFile file(local);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!md5.isEmpty() && get_bytes_md5(bytes) != md5)
         return k_does_not_match;
-    const QByteArray bytes = file.readAll();
     SQvFirmwareImage split_image;
-    if (file.error() != QFileDevice::NoError || !split(bytes, &split_image))
+    if (!split(bytes, &split_image))
         return k_does_not_match;
     if (image != nullptr)
         *image = split_image;

@@ -509,16 +509,14 @@ bool CQvChipLaunch::export_bin_to_header(const QString &header_path, const QStri
 {
     const QPair<quint32, quint32> widths = register_bar_widths();
     QVariantMap param = bin_load_param(bin_path, widths.first, widths.second);
-    if (!bin_file.load_bin(param)) {
+    // The header holds the very bytes that were checked: a second read
+    // could meet another file under the name.
+    QByteArray bytes;
+    if (!bin_file.read_file(bin_path, bytes) || !bin_file.load_bin_data(bytes, param)) {
         error = QStringLiteral("Load bin file failed!");
         return false;
     }
-    QByteArray bytes;
-    QList<int> values;
-    if (bin_file.read_file(bin_path, bytes))
-        values = byte_array_to_list(bytes);
-    else
-        error = bin_file.message;
+    const QList<int> values = byte_array_to_list(bytes);
 
     delete header_exporter;
     header_exporter = new CQvBinHeaderExport(QString(), app_name, quint8(widths.first), quint8(widths.second));

@@ -3,6 +3,8 @@
 #include "core/convert.h"
 #include "core/file_check.h"
 #include "core/global_function.h"
+#include "core/path_util.h"
+#include "core/regular_file.h"
 #include "core/xml_operate.h"
 #include "registers/moudle_block.h"
 
@@ -104,15 +106,18 @@ void CQvModuleGenerator::load_layout(const QString &path, const QString &digest)
     // generator goes.
     forget_controls();
 
+    // Read once: the digest is that of the very bytes that are parsed.
+    QByteArray bytes;
     m_xml = std::make_unique<CQvXmlOperate>(path);
-    if (!m_xml->load_xml()) {
+    if (qv_read_regular_file(qv_local_path(path), g_text_file_max_bytes, &bytes) != EQvFileRead::Read
+        || !m_xml->load_bytes(bytes)) {
         m_load_error =
             QStringLiteral("Failed to parse the layout configuration file in \"%0\": illegal format.").arg(path);
         log(m_load_error);
         m_xml.reset();
         return;
     }
-    if (!digest.isEmpty() && !check_file_md5(path, digest)) {
+    if (!digest.isEmpty() && get_bytes_md5(bytes) != digest) {
         m_load_error =
             QStringLiteral("Failed to parse the layout configuration file in %0: checksum mismatch.").arg(path);
         log(m_load_error);

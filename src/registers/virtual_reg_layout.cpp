@@ -2,6 +2,8 @@
 
 #include "core/file_check.h"
 #include "core/global_function.h"
+#include "core/path_util.h"
+#include "core/regular_file.h"
 #include "core/xml_operate.h"
 #include "registers/virtual_reg.h"
 #include "registers/virtual_reg_field.h"
@@ -139,13 +141,16 @@ bool CQvVirtualRegLayout::load_virtual_reg_cfg(const QStringList &paths, const Q
 bool CQvVirtualRegLayout::check_virtual_reg_file(CQvXmlOperate &xml, const QString &path,
                                                  const QMap<QString, QString> &digests)
 {
+    // Read once: the bytes parsed are those whose digest was compared.
+    QByteArray bytes;
+    const bool read = qv_read_regular_file(qv_local_path(path), g_text_file_max_bytes, &bytes) == EQvFileRead::Read;
     const auto expected = digests.constFind(path);
-    if (expected != digests.constEnd() && !check_file_md5(path, expected.value())) {
+    if (expected != digests.constEnd() && (!read || get_bytes_md5(bytes) != expected.value())) {
         log(QStringLiteral("Failed to parse the virtual register configuration file in \"%1\": checksum mismatch.")
                 .arg(path));
         return false;
     }
-    if (!xml.load_xml()) {
+    if (!read || !xml.load_bytes(bytes)) {
         log(QStringLiteral("Failed to parse the virtual register configuration file in \"%1\": illegal format.")
                 .arg(path));
         return false;

@@ -11,6 +11,7 @@
 #include "binfiles/formats/soc_app_bin.h"
 #include "core/regular_file.h"
 #include "support/idle_pipe.h"
+#include "support/open_watch.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace {
 
@@ -99,7 +102,8 @@ QByteArray file_bytes(const QString &path)
 }
 
 // The SoC application bin that the container itself writes for the image.
-QByteArray app_bin_bytes(const QByteArray &image, quint32 start, const QString &version, quint32 dev_addr = 0x34)
+QByteArray app_bin_bytes(const QByteArray &image, quint32 start, const QString &version, quint32 dev_addr = 0x34,
+                         const QString &chip = QStringLiteral("QVM32"))
 {
     CQvBinFile bin;
     CQvSocAppBin app;
@@ -108,7 +112,7 @@ QByteArray app_bin_bytes(const QByteArray &image, quint32 start, const QString &
                             image))
         return QByteArray();
     QByteArray item;
-    bin.build_bin("0.1.0", "QVM32", {{g_bin_type_soc_app, values}}, item);
+    bin.build_bin("0.1.0", chip, {{g_bin_type_soc_app, values}}, item);
     return item;
 }
 
@@ -176,6 +180,7 @@ private slots:
     void transform_failures();
     void sources_that_are_no_file_data();
     void sources_that_are_no_file();
+    void a_bin_replaced_while_transformed();
     void empty_sources_data();
     void empty_sources();
     void hex_images_data();
@@ -846,6 +851,50 @@ void TestBootLoaderFiles::sources_that_are_no_file()
     QVERIFY(bench.drain());
     QVERIFY(board_writes(bench.board, k_fkey).isEmpty());
     QVERIFY(board_writes(bench.board, k_fcmd).isEmpty());
+}
+
+// Another program puts another chip's bin in the source's place just as
+// the transform opens it (a build that writes its output anew): the header
+// is made of the container that was checked as this chip's, or of none.
+void TestBootLoaderFiles::a_bin_replaced_while_transformed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath() + "/in";
+    QVERIFY(QDir().mkpath(folder));
+    const QString source = folder + "/app_v1.0.0.bin";
+    const QString other = folder + "/other.bin";
+    const QString target = dir.filePath("out.h");
+    const QByteArray checked = app_bin_bytes(pattern_bytes(40, 5), 0x1000, "1.0.0");
+    const QByteArray foreign = app_bin_bytes(pattern_bytes(40, 9), 0x1000, "1.0.0", 0x34, "OTHER");
+    QVERIFY(!checked.isEmpty() && !foreign.isEmpty());
+    QVERIFY(!write_file(source, checked).isEmpty());
+    QVERIFY(!write_file(other, foreign).isEmpty());
+    SBootBench bench;
+    CTestBootPage *page = bench.make_page();
+    QVERIFY(page->select_file("cmb_transform_files", "btn_transform_file", source));
+    SQvSeamScript seam;
+    seam.answers = {target};
+    seam.install();
+    QSignalSpy spy(page, &CQvBootLoaderMoudle::m_sig_print_log);
+    bool acted = false;
+    {
+        CQvOpenWatch watch(
+            folder, [&](const QString &opened) { return opened == source; },
+            [&] { std::rename(QFile::encodeName(other).constData(), QFile::encodeName(source).constData()); });
+        if (!watch.ok())
+            QSKIP("no fanotify permission events here");
+        page->m_buttons.value("btn_transform_file")->click();
+        acted = watch.acted();
+    }
+    QVERIFY(acted);
+    const QList<QPair<QString, QString>> lines = pane_log(spy);
+    QVERIFY(!lines.isEmpty());
+    if (!QFile::exists(target)) {
+        QCOMPARE(lines.constLast().second, QString("red"));
+        return;
+    }
+    QCOMPARE(file_bytes(target), header_text(target, checked));
 }
 
 void TestBootLoaderFiles::empty_sources_data()

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 
 #include "comm/firmware_image.h"
+#include "support/open_watch.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -126,6 +129,40 @@ private slots:
             QCOMPARE(image.image, QByteArray());
             QCOMPARE(image.checksum, 0u);
         }
+    }
+
+    // Another firmware takes the file's name just as its digest is taken
+    // (an update of the program's folder): the image handed on is the one
+    // whose digest was checked, or none.
+    void a_file_replaced_after_its_digest()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString canonical = QFileInfo(folder.path()).canonicalFilePath();
+        const QString path = canonical + "/fw.bin";
+        const QString other = canonical + "/other.bin";
+        const QByteArray checked = firmware_file(pattern(100), 0xCAFE);
+        QVERIFY(write_file(path, checked));
+        QVERIFY(write_file(other, firmware_file(QByteArray(100, 'x'), 0xBAD)));
+        SQvFirmwareImage image;
+        QString reason = "not checked";
+        bool acted = false;
+        {
+            CQvOpenWatch watch(
+                canonical, [&](const QString &opened) { return opened == path; },
+                [&] { std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()); });
+            if (!watch.ok())
+                QSKIP("no fanotify permission events here");
+            reason = CQvFirmwareImage::check_file(path, md5_of(checked), &image);
+            acted = watch.acted();
+        }
+        QVERIFY(acted);
+        if (!reason.isEmpty()) {
+            QCOMPARE(image.image, QByteArray());
+            return;
+        }
+        QCOMPARE(image.image, pattern(100));
+        QCOMPARE(image.checksum, 0xCAFEu);
     }
 
     void a_table_path_in_windows_form()

@@ -4,7 +4,10 @@
 
 #include "binfiles/formats/bin_bytes.h"
 #include "binfiles/formats/bin_header_export.h"
+#include "support/open_watch.h"
 #include "support/seam_script.h"
+
+#include <cstdio>
 
 class CTestConversionTools : public QObject
 {
@@ -18,6 +21,7 @@ private slots:
     void text_without_data_lines_gives_empty_container();
     void bin_to_header_data();
     void bin_to_header();
+    void bin_replaced_while_converted();
 
 private:
     bool convert_text(CQvChipConfigFixture &fixture, const QByteArray &text, const QString &bin);
@@ -207,6 +211,57 @@ void CTestConversionTools::bin_to_header()
     const QByteArray written = CQvChipConfigFixture::read(header);
     QCOMPARE(written, expected);
     QVERIFY(written.contains("0x1234") && written.contains("0xCAFEBABE"));
+}
+
+// Another program puts another chip's bin in the file's place just as the
+// conversion opens it (a build that writes its output anew): the header is
+// made of the bytes that were checked as this chip's, or of none.
+void CTestConversionTools::bin_replaced_while_converted()
+{
+    CQvChipConfigFixture fixture;
+    CTestAudioLaunch *launch = fixture.start();
+    QVERIFY(launch);
+    QVERIFY(fixture.show_wide());
+    const QString folder = fixture.path(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString bin = QFileInfo(folder).canonicalFilePath() + QStringLiteral("/regs.bin");
+    const QString other = QFileInfo(folder).canonicalFilePath() + QStringLiteral("/other.bin");
+    const QString header = fixture.path(QStringLiteral("regs.h"));
+    const QList<pair_addr_data> pairs{qMakePair(0x10u, 5u)};
+    const QList<pair_addr_data> others{qMakePair(0x1234u, 0xDEADBEEFu)};
+    QString error;
+    QVERIFY2(launch->save_regs_to_bin(bin, error, &pairs), qPrintable(error));
+    const QByteArray checked = CQvChipConfigFixture::read(bin);
+    launch->app_name = QStringLiteral("OTHER");
+    QVERIFY2(launch->save_regs_to_bin(other, error, &others), qPrintable(error));
+    launch->app_name = QStringLiteral("AMPLAB");
+
+    SQvSeamScript seam;
+    seam.answers = {bin, header};
+    seam.install();
+    bool acted = false;
+    {
+        CQvOpenWatch watch(
+            folder, [&](const QString &opened) { return opened == bin; },
+            [&] { std::rename(QFile::encodeName(other).constData(), QFile::encodeName(bin).constData()); });
+        if (!watch.ok())
+            QSKIP("no fanotify permission events here");
+        launch->menu_bin_to_h_on_clicked(QVariant());
+        acted = watch.acted();
+    }
+    QVERIFY(acted);
+    const QString log = fixture.base.log.lines().join(QLatin1Char('\n'));
+    if (!QFileInfo::exists(header)) {
+        QVERIFY2(!fixture.base.log.has(QStringLiteral("0 Convert file successfully: %1.").arg(header)),
+                 qPrintable(log));
+        return;
+    }
+    CQvBinHeaderExport exporter(QString(), QStringLiteral("AMPLAB"), 2, 4);
+    QByteArray expected;
+    QVERIFY(exporter.build_header_text(0, header, checked, expected));
+    const QByteArray written = CQvChipConfigFixture::read(header);
+    QVERIFY2(!written.contains("0xDEADBEEF"), qPrintable(log));
+    QCOMPARE(written, expected);
 }
 
 QTEST_MAIN(CTestConversionTools)

@@ -20,7 +20,10 @@
 
 #include <memory>
 
+#include "support/open_watch.h"
 #include "support/test_paths.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -79,6 +82,7 @@ private slots:
     void fixture_builds_its_blocks();
     void digest_and_format_data();
     void digest_and_format();
+    void file_replaced_between_its_reads();
     void titles_and_blocks_data();
     void titles_and_blocks();
     void control_reading_data();
@@ -189,6 +193,42 @@ void CQvModuleGeneratorTest::digest_and_format()
     CQvModuleGenerator quiet(nullptr, path, expected, nullptr);
     QCOMPARE(quiet.is_loaded(), loaded);
     QCOMPARE(log.take(), QStringList());
+}
+
+// The layout file changes under its name while it is loaded (another file
+// takes the name as it is opened): the blocks come from the bytes whose
+// digest was checked, or none do.
+void CQvModuleGeneratorTest::file_replaced_between_its_reads()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString canonical = QFileInfo(dir.path()).canonicalFilePath();
+    const QString path = canonical + "/layout.xml";
+    const QString shipped = canonical + "/shipped.xml";
+    const QByteArray good = wrap("<Block><Title>T</Title><Ctl name=\"a\" type=\"check\"/></Block>").toUtf8();
+    const QByteArray changed = wrap("<Block><Title>T</Title><Ctl name=\"a\" type=\"check\"/></Block>"
+                                    "<Block><Title>X</Title><Ctl name=\"x\" type=\"check\"/></Block>")
+                                   .toUtf8();
+    for (const auto &file : {qMakePair(path, changed), qMakePair(shipped, good)}) {
+        QFile out(file.first);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.second) == file.second.size());
+    }
+    const QString digest = get_file_md5(shipped);
+    CQvLogRecorder log;
+    std::unique_ptr<CQvModuleGenerator> generator;
+    bool acted = false;
+    {
+        CQvOpenWatch watch(
+            canonical, [&](const QString &opened) { return opened == path; },
+            [&] { std::rename(QFile::encodeName(shipped).constData(), QFile::encodeName(path).constData()); });
+        if (!watch.ok())
+            QSKIP("no fanotify permission events here");
+        generator = std::make_unique<CQvModuleGenerator>(nullptr, path, digest, log.global());
+        acted = watch.acted();
+    }
+    QVERIFY(acted);
+    QVERIFY2(!generator->is_loaded() || generator->get_blocks().size() == 1,
+             qPrintable(QStringList(generator->get_blocks().keys()).join(',')));
 }
 
 void CQvModuleGeneratorTest::titles_and_blocks_data()

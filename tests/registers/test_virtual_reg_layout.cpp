@@ -16,7 +16,10 @@
 
 #include <memory>
 
+#include "support/open_watch.h"
 #include "support/test_paths.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -79,6 +82,7 @@ private slots:
     void fixture_is_linked_and_paged();
     void digests_and_formats_data();
     void digests_and_formats();
+    void file_replaced_between_its_reads();
     void several_files_data();
     void several_files();
     void failing_later_file_keeps_the_earlier_lists();
@@ -216,6 +220,39 @@ void CQvVirtualRegLayoutTest::digests_and_formats()
     // A failing path is optional.
     CQvVirtualRegLayout again(nullptr, false, false, 3, log.global());
     QCOMPARE(again.load_virtual_reg_cfg({path}, digests, nullptr), result);
+}
+
+// Another file takes the configuration's name just as its digest is taken:
+// the registers come from the bytes whose digest was checked, or none do.
+void CQvVirtualRegLayoutTest::file_replaced_between_its_reads()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString canonical = QFileInfo(dir.path()).canonicalFilePath();
+    const QString path = canonical + "/virtual.xml";
+    const QString changed = canonical + "/changed.xml";
+    const QByteArray good = small_file("R", "F").toUtf8();
+    for (const auto &file : {qMakePair(path, good), qMakePair(changed, small_file("X", "F").toUtf8())}) {
+        QFile out(file.first);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.second) == file.second.size());
+    }
+    const QMap<QString, QString> digests{{path, get_file_md5(path)}};
+    CQvLogRecorder log;
+    CQvVirtualRegLayout layout(nullptr, false, false, 3, log.global());
+    bool loaded = false;
+    bool acted = false;
+    {
+        CQvOpenWatch watch(
+            canonical, [&](const QString &opened) { return opened == path; },
+            [&] { std::rename(QFile::encodeName(changed).constData(), QFile::encodeName(path).constData()); });
+        if (!watch.ok())
+            QSKIP("no fanotify permission events here");
+        loaded = layout.load_virtual_reg_cfg({path}, digests, nullptr);
+        acted = watch.acted();
+    }
+    QVERIFY(acted);
+    if (loaded)
+        QCOMPARE(names_of(layout.get_registers()), QStringList{"R"});
 }
 
 void CQvVirtualRegLayoutTest::several_files_data()
