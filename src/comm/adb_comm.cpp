@@ -271,8 +271,10 @@ QString CQvAdbComm::run_adb(const QStringList &arguments, int wait_ms, bool *ok)
 void CQvAdbComm::open_shell()
 {
     close_shell();
-    // A new shell owes no marker of the last one.
+    // A new shell owes no marker of the last one, and starts in its first
+    // folder.
     m_owed_markers.clear();
+    m_shell_moved = false;
     m_shell = new QProcess;
     if (!m_adb_dir.isEmpty())
         m_shell->setWorkingDirectory(m_adb_dir);
@@ -571,6 +573,8 @@ bool CQvAdbComm::enter_access_folder()
     // Register commands name the node by itself: the shell must be in its
     // folder before the path counts.
     int status = -1;
+    // A change that comes after its wait still moves the shell.
+    m_shell_moved = true;
     send_shell(QStringLiteral("cd ") + quoted(m_access_path), true, &status);
     if (status == 0)
         return true;
@@ -583,8 +587,10 @@ bool CQvAdbComm::setup_access_path()
     if (!m_matched || !shell_running())
         return false;
     m_setup_ran = true;
-    // The shell starts again in its first folder.
-    if (!m_access_path.isEmpty()) {
+    // The shell starts again in its first folder, once it was asked to
+    // leave it (a path found before, a change that came late, a log-out
+    // that kept the shell).
+    if (m_shell_moved) {
         close_shell();
         open_shell();
     }

@@ -262,6 +262,10 @@ private:
     bool m_lost = false;
     // The access path set-up ran during the current settings.
     bool m_setup_ran = false;
+    // The shell was asked to change into a device folder (whether it has
+    // yet or not): it is no longer in its first folder, from which the
+    // driver folder is named.
+    bool m_shell_moved = false;
     // Shell commands written so far: the number in each end marker.
     quint64 m_commands_sent = 0;
     // End markers of commands whose wait ended before the marker came,
