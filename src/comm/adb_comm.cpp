@@ -862,7 +862,7 @@ bool CQvAdbComm::devices(QStringList *serials)
     return !serials->isEmpty();
 }
 
-void CQvAdbComm::match_device(const QString &serial)
+bool CQvAdbComm::match_device(const QString &serial)
 {
     if (!shell_running())
         open_shell();
@@ -873,8 +873,12 @@ void CQvAdbComm::match_device(const QString &serial)
     run_adb({QStringLiteral("shell"), QStringLiteral("getprop"), QStringLiteral("ro.product.cpu.abi")},
             k_short_wait_ms);
     setup_access_path();
+    // Gone while its folders were looked for: its loss is the last word.
+    if (m_lost)
+        return false;
     log(QStringLiteral("Matched to adb device: %1.").arg(serial), EQvLogType::Info, false);
     answer_plug(true);
+    return true;
 }
 
 bool CQvAdbComm::check_device()
@@ -1055,10 +1059,8 @@ bool CQvAdbComm::do_enter_wired_mode()
     QStringList serials;
     if (!devices(&serials))
         return false;
-    if (serials.size() == 1) {
-        match_device(serials.first());
-        return true;
-    }
+    if (serials.size() == 1)
+        return match_device(serials.first());
     log(QStringLiteral("Cannot support more then one adb device."), EQvLogType::Error, false);
     return false;
 }

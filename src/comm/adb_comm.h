@@ -215,7 +215,9 @@ private:
     bool enter_access_folder();
 
     bool devices(QStringList *serials);
-    void match_device(const QString &serial);
+    // Matches the one device listed and looks for its node; false when the
+    // device was lost meanwhile (its loss is then answered).
+    bool match_device(const QString &serial);
     bool check_device();
     bool do_log_in();
     bool do_log_out(bool forced);
