@@ -434,6 +434,11 @@ void CQvAdbComm::clear_device_state()
     m_adb_mode.store(0);
     m_device.clear();
     m_matched = false;
+    forget_access_path();
+}
+
+void CQvAdbComm::forget_access_path()
+{
     m_driver_path.clear();
     m_access_path.clear();
     m_chip_dirs.clear();
@@ -507,6 +512,8 @@ bool CQvAdbComm::set_drv_dir(const QString &value)
     m_drv_dir = value;
     if (!value.isEmpty() && (m_chip_dir.isEmpty() || setup_access_path()))
         return true;
+    // No driver folder leaves no way to the node of the one before.
+    forget_access_path();
     log(line.arg(value), EQvLogType::Error, true);
     return false;
 }
@@ -594,8 +601,9 @@ bool CQvAdbComm::setup_access_path()
         close_shell();
         open_shell();
     }
-    // The path counts once it is found again.
-    m_access_path.clear();
+    // The path counts once it is found again; so do the chip folder and
+    // its device folders, from which a device folder setting makes one.
+    forget_access_path();
     if (m_drv_dir.isEmpty() || m_chip_dir.isEmpty())
         return false;
     // Each listing is waited for to its end: one that came late, cut short,
@@ -605,7 +613,6 @@ bool CQvAdbComm::setup_access_path()
     if (status != 0 || !drivers.contains(m_chip_dir))
         return false;
     m_driver_path = m_drv_dir + QLatin1Char('/') + m_chip_dir;
-    m_chip_dirs.clear();
     const QString folders = send_shell(QStringLiteral("ls ") + quoted(m_driver_path), true, &status);
     if (status != 0)
         return false;
@@ -895,9 +902,7 @@ bool CQvAdbComm::check_device()
         // The one device left may be the cable's as well as the Wi-Fi's.
         m_adb_mode.store(CQvAdbOutput::is_wireless_serial(m_device) ? 1 : 0);
         m_matched = false;
-        m_driver_path.clear();
-        m_access_path.clear();
-        m_chip_dirs.clear();
+        forget_access_path();
         close_shell();
         log(QStringLiteral("Lost adb device."), EQvLogType::Info, false);
         open_shell();

@@ -195,6 +195,9 @@ private:
     QString send_shell(const QString &command, bool wait, int *status = nullptr);
     void lost_device();
     void clear_device_state();
+    // Forgets the chip folder's path, its device folders and the access
+    // path made of them.
+    void forget_access_path();
     void answer_plug(bool found);
     void answer(int result);
     void log(const QString &text, EQvLogType type, bool display, bool force = false);
