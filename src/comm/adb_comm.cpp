@@ -271,8 +271,10 @@ QString CQvAdbComm::run_adb(const QStringList &arguments, int wait_ms, bool *ok)
 void CQvAdbComm::open_shell()
 {
     close_shell();
-    // A new shell owes no marker of the last one.
+    // A new shell owes no marker of the last one, and starts in its first
+    // folder.
     m_owed_markers.clear();
+    m_shell_moved = false;
     m_shell = new QProcess;
     if (!m_adb_dir.isEmpty())
         m_shell->setWorkingDirectory(m_adb_dir);
@@ -432,6 +434,11 @@ void CQvAdbComm::clear_device_state()
     m_adb_mode.store(0);
     m_device.clear();
     m_matched = false;
+    forget_access_path();
+}
+
+void CQvAdbComm::forget_access_path()
+{
     m_driver_path.clear();
     m_access_path.clear();
     m_chip_dirs.clear();
@@ -505,6 +512,8 @@ bool CQvAdbComm::set_drv_dir(const QString &value)
     m_drv_dir = value;
     if (!value.isEmpty() && (m_chip_dir.isEmpty() || setup_access_path()))
         return true;
+    // No driver folder leaves no way to the node of the one before.
+    forget_access_path();
     log(line.arg(value), EQvLogType::Error, true);
     return false;
 }
@@ -571,6 +580,8 @@ bool CQvAdbComm::enter_access_folder()
     // Register commands name the node by itself: the shell must be in its
     // folder before the path counts.
     int status = -1;
+    // A change that comes after its wait still moves the shell.
+    m_shell_moved = true;
     send_shell(QStringLiteral("cd ") + quoted(m_access_path), true, &status);
     if (status == 0)
         return true;
@@ -583,13 +594,16 @@ bool CQvAdbComm::setup_access_path()
     if (!m_matched || !shell_running())
         return false;
     m_setup_ran = true;
-    // The shell starts again in its first folder.
-    if (!m_access_path.isEmpty()) {
+    // The shell starts again in its first folder, once it was asked to
+    // leave it (a path found before, a change that came late, a log-out
+    // that kept the shell).
+    if (m_shell_moved) {
         close_shell();
         open_shell();
     }
-    // The path counts once it is found again.
-    m_access_path.clear();
+    // The path counts once it is found again; so do the chip folder and
+    // its device folders, from which a device folder setting makes one.
+    forget_access_path();
     if (m_drv_dir.isEmpty() || m_chip_dir.isEmpty())
         return false;
     // Each listing is waited for to its end: one that came late, cut short,
@@ -599,7 +613,6 @@ bool CQvAdbComm::setup_access_path()
     if (status != 0 || !drivers.contains(m_chip_dir))
         return false;
     m_driver_path = m_drv_dir + QLatin1Char('/') + m_chip_dir;
-    m_chip_dirs.clear();
     const QString folders = send_shell(QStringLiteral("ls ") + quoted(m_driver_path), true, &status);
     if (status != 0)
         return false;
@@ -856,7 +869,7 @@ bool CQvAdbComm::devices(QStringList *serials)
     return !serials->isEmpty();
 }
 
-void CQvAdbComm::match_device(const QString &serial)
+bool CQvAdbComm::match_device(const QString &serial)
 {
     if (!shell_running())
         open_shell();
@@ -867,8 +880,12 @@ void CQvAdbComm::match_device(const QString &serial)
     run_adb({QStringLiteral("shell"), QStringLiteral("getprop"), QStringLiteral("ro.product.cpu.abi")},
             k_short_wait_ms);
     setup_access_path();
+    // Gone while its folders were looked for: its loss is the last word.
+    if (m_lost)
+        return false;
     log(QStringLiteral("Matched to adb device: %1.").arg(serial), EQvLogType::Info, false);
     answer_plug(true);
+    return true;
 }
 
 bool CQvAdbComm::check_device()
@@ -885,9 +902,7 @@ bool CQvAdbComm::check_device()
         // The one device left may be the cable's as well as the Wi-Fi's.
         m_adb_mode.store(CQvAdbOutput::is_wireless_serial(m_device) ? 1 : 0);
         m_matched = false;
-        m_driver_path.clear();
-        m_access_path.clear();
-        m_chip_dirs.clear();
+        forget_access_path();
         close_shell();
         log(QStringLiteral("Lost adb device."), EQvLogType::Info, false);
         open_shell();
@@ -1049,10 +1064,8 @@ bool CQvAdbComm::do_enter_wired_mode()
     QStringList serials;
     if (!devices(&serials))
         return false;
-    if (serials.size() == 1) {
-        match_device(serials.first());
-        return true;
-    }
+    if (serials.size() == 1)
+        return match_device(serials.first());
     log(QStringLiteral("Cannot support more then one adb device."), EQvLogType::Error, false);
     return false;
 }

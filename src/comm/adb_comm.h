@@ -195,6 +195,9 @@ private:
     QString send_shell(const QString &command, bool wait, int *status = nullptr);
     void lost_device();
     void clear_device_state();
+    // Forgets the chip folder's path, its device folders and the access
+    // path made of them.
+    void forget_access_path();
     void answer_plug(bool found);
     void answer(int result);
     void log(const QString &text, EQvLogType type, bool display, bool force = false);
@@ -215,7 +218,9 @@ private:
     bool enter_access_folder();
 
     bool devices(QStringList *serials);
-    void match_device(const QString &serial);
+    // Matches the one device listed and looks for its node; false when the
+    // device was lost meanwhile (its loss is then answered).
+    bool match_device(const QString &serial);
     bool check_device();
     bool do_log_in();
     bool do_log_out(bool forced);
@@ -262,6 +267,10 @@ private:
     bool m_lost = false;
     // The access path set-up ran during the current settings.
     bool m_setup_ran = false;
+    // The shell was asked to change into a device folder (whether it has
+    // yet or not): it is no longer in its first folder, from which the
+    // driver folder is named.
+    bool m_shell_moved = false;
     // Shell commands written so far: the number in each end marker.
     quint64 m_commands_sent = 0;
     // End markers of commands whose wait ended before the marker came,

@@ -774,6 +774,111 @@ private slots:
         QCOMPARE(adb->access_path(), QStringLiteral("sys/bus/i2c/drivers/emptychip/3-0011"));
     }
 
+    // Register commands name the node by itself, so the shell's folder
+    // counts: a shell left in a device folder (by a log-out that kept it,
+    // or by a change of folder that came after its wait) must not keep the
+    // next search from finding the node.
+    void a_shell_left_in_a_device_folder_still_finds_the_node_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the link switched away and back (forced log-out, log-in)") << "log out";
+        QTest::newRow("the change into the device folder came 6.5 s late, the chip folder set again") << "late cd";
+    }
+
+    void a_shell_left_in_a_device_folder_still_finds_the_node()
+    {
+        QFETCH(QString, how);
+        device->set_registers(0x10, QByteArray::fromHex("5a"));
+        auto adb = link();
+        if (how == "log out") {
+            QVERIFY(adb->log_in());
+            QCOMPARE(adb->access_path(), k_folder);
+            adb->disconnect_adb();
+            QVERIFY(adb->log_out(true));
+            QVERIFY(adb->log_in());
+        } else {
+            device->set_option(QStringLiteral("slow_shell"), QStringLiteral("cd"));
+            device->set_option(QStringLiteral("slow_shell_ms"), QStringLiteral("6500"));
+            QVERIFY(adb->log_in());
+            QVERIFY(adb->access_path().isEmpty());
+            device->set_option(QStringLiteral("slow_shell"), QString());
+            // The late change of folder is done once the shell takes the
+            // next line (its end marker).
+            QVERIFY(qv_wait_until(
+                [&] {
+                    const QStringList lines = device->record();
+                    return !lines.isEmpty() && lines.last().startsWith(QLatin1String("$ echo qv_cmd_end_"))
+                           && lines.at(lines.size() - 2).startsWith(QLatin1String("$ cd "));
+                },
+                15000));
+            QVERIFY(set(adb.get(), {{"chip_dir", k_chip}}));
+        }
+        QCOMPARE(adb->access_path(), k_folder);
+        const quint8 address = 0x10;
+        const SQvAdbRxParam *rx = adb->read_regs(1, 1, 1, &address, 500);
+        QCOMPARE(rx->message, QStringLiteral("Read regs OK"));
+        QCOMPARE(rx_bytes(rx), QByteArray::fromHex("5a"));
+    }
+
+    // A device that goes away while the link looks for its folders (at
+    // log-in) is not reported found: the link's last word on it is lost.
+    void a_device_lost_while_its_folders_are_listed_is_not_found()
+    {
+        device->set_option(QStringLiteral("slow_shell"), QStringLiteral("ls '%1'").arg(k_drivers));
+        device->set_option(QStringLiteral("slow_shell_ms"), QStringLiteral("3000"));
+        auto adb = link();
+        SQvAnswerLog answers;
+        answers.watch(adb.get());
+        std::thread caller([&] { adb->log_in(); });
+        const bool listing = qv_wait_without_events(
+            [&] { return device->shell_lines().contains(QStringLiteral("ls '%1'").arg(k_drivers)); }, 15000);
+        device->set_devices({});
+        const bool killed = listing && device->kill_shell();
+        caller.join();
+        QVERIFY(listing);
+        QVERIFY(killed);
+        QVERIFY(!adb->matched());
+        QVERIFY(!answers.answers.isEmpty());
+        QCOMPARE(answers.answers.last().message, QStringLiteral("Adb device lost"));
+        QCOMPARE(answers.answers.last().ok, quint8(0));
+    }
+
+    // A folder setting cleared, or one that names no folder, leaves no
+    // access path, however often it is made, and a device folder chosen
+    // then finds none either: no request goes to the node of the folders
+    // before.
+    void a_folder_that_leaves_no_node_leaves_no_access_path_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("driver folder cleared") << "drv_dir"
+                                               << "";
+        QTest::newRow("chip folder cleared") << "chip_dir"
+                                             << "";
+        QTest::newRow("chip folder not there") << "chip_dir"
+                                               << "nochip";
+    }
+
+    void a_folder_that_leaves_no_node_leaves_no_access_path()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        QCOMPARE(adb->access_path(), k_folder);
+        const quint8 address = 0x10;
+        for (int time = 1; time <= 2; ++time) {
+            const QByteArray step = QByteArray::number(time);
+            QVERIFY2(!set(adb.get(), {{key, value}}), step.constData());
+            QCOMPARE(adb->access_path(), QString());
+            QVERIFY2(!set(adb.get(), {{"dev_addr", "2-0034"}}), step.constData());
+            QCOMPARE(adb->access_path(), QString());
+            device->clear_record();
+            QCOMPARE(adb->read_regs(1, 1, 1, &address, 500)->message, QStringLiteral("Invalid access path"));
+            QVERIFY(device->shell_lines().filter(QStringLiteral("qvrw")).isEmpty());
+        }
+    }
+
     void unsafe_names_data()
     {
         QTest::addColumn<QString>("key");
