@@ -292,14 +292,17 @@ void CQvDataInput::init_table()
 void CQvDataInput::init_wait_box()
 {
     m_wait_box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tip"), k_opening_text, QMessageBox::NoButton,
-                                 this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+                                 this);
     // The box only tells that a file is read; it blocks nothing and takes no
     // focus. A message box is modal to the whole program, which dropped the
     // window system's close of the window, its menus and its keys while a
     // file was read; and a box with the focus takes the keys of the
-    // window's menus (Ctrl+Q).
+    // window's menus (Ctrl+Q). A message box given a modality takes the
+    // flags of an ordinary dialog again (a frame, and buttons to minimise
+    // or close it): its own flags come after the modality.
     m_wait_box->setWindowModality(Qt::NonModal);
-    m_wait_box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    m_wait_box->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                               | Qt::WindowDoesNotAcceptFocus);
     m_wait_box->setAttribute(Qt::WA_ShowWithoutActivating);
 }
 

@@ -7,6 +7,7 @@
 #include <QtConcurrent>
 #include <QThreadPool>
 #include <QLineEdit>
+#include <QWindow>
 #include <QtTest>
 
 #include <new>
@@ -57,6 +58,7 @@ private slots:
     void import_replaces_table_data();
     void import_replaces_table();
     void every_import_tells_its_stages();
+    void the_wait_box_is_a_frameless_tip_above_the_window();
     void failed_import_changes_nothing_data();
     void failed_import_changes_nothing();
     void empty_file_closes_box_silently();
@@ -322,6 +324,41 @@ void TestDataImport::every_import_tells_its_stages()
     const QString opening = QStringLiteral("Opening file, please wait...");
     const QString processing = QStringLiteral("Processing data, please wait...");
     QCOMPARE(said, (QStringList{opening, processing, opening, processing}));
+}
+
+// While a file is read the wait box is a tip without a frame above the
+// window, as it always was: the window manager gives it no title bar, and
+// no buttons to minimise (which took the whole window off the screen),
+// maximise or close it; it stays above the window, takes no focus and
+// blocks nothing. A message box given a modality takes the flags of an
+// ordinary dialog again, which once made it a framed dialog like any other.
+void TestDataImport::the_wait_box_is_a_frameless_tip_above_the_window()
+{
+    const QString path = write_file(QStringLiteral("rows.txt"), "1:2\n2:4\n");
+    auto *box = m_page->findChild<QMessageBox *>();
+    QVERIFY(box != nullptr);
+    bool shown = false;
+    Qt::WindowFlags flags;
+    Qt::WindowModality modality = Qt::ApplicationModal;
+    connect(m_page, &CQvDataInput::sig_show_box, m_context, [&](bool show) {
+        if (!show || !box->isVisible() || box->windowHandle() == nullptr)
+            return;
+        shown = true;
+        flags = box->windowHandle()->flags();  // what the window system is asked for
+        modality = box->windowHandle()->modality();
+    });
+    answer_dialog(path);
+    click_import();
+    wait_for_end();
+    QVERIFY(shown);
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    for (const Qt::WindowType flag :
+         {Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowDoesNotAcceptFocus}) {
+        QVERIFY2(flags.testFlag(flag), qPrintable(QStringLiteral("flags 0x%1 lack 0x%2")
+                                                      .arg(static_cast<int>(flags), 0, 16)
+                                                      .arg(static_cast<int>(flag), 0, 16)));
+    }
+    QCOMPARE(modality, Qt::NonModal);
 }
 
 void TestDataImport::failed_import_changes_nothing_data()

@@ -37,8 +37,10 @@
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <QWheelEvent>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -97,6 +99,8 @@ private slots:
     void clear_after_added_column_rebuilds_pens_and_series();
     void legend_names_stay_whole_after_generate();
     void right_click_restores_both_axes();
+    void wheel_and_right_click_follow_the_values_data();
+    void wheel_and_right_click_follow_the_values();
     void wide_table_imports_and_goes();
     void typed_text_in_a_range_is_no_point();
     void calculated_values_keep_the_digits_the_data_show();
@@ -119,6 +123,8 @@ private:
     // Two ranges on Y0 sharing the point (500, 4.42), then Generate.
     void generate_two_ranges();
     void mark(const QString &edit_name);
+    // A right click in the middle of the plot (the chart's axes go home).
+    void right_click_on_plot();
     // Clicks Generate; waits until the generation, its calculated values and
     // their lines on the chart are done.
     void generate();
@@ -216,6 +222,16 @@ void TestK58340MainWidget::mark(const QString &edit_name)
     QVERIFY2(target, qPrintable(edit_name));
     QTest::mouseClick(target, Qt::LeftButton);
     QCOMPARE(m_page->fitting_page()->get_focused_edit(), target);
+}
+
+void TestK58340MainWidget::right_click_on_plot()
+{
+    CQvChart *chart = m_page->chart_view();
+    const QPoint centre = chart->chart()->plotArea().center().toPoint();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart->viewport(), &release);
 }
 
 QStringList TestK58340MainWidget::series_names() const
@@ -1149,16 +1165,90 @@ void TestK58340MainWidget::right_click_restores_both_axes()
     CQvChart *chart = m_page->chart_view();
     chart->x_axis()->setRange(300, 400);
     chart->y_axis()->setRange(2, 3);
-    const QPoint centre = chart->chart()->plotArea().center().toPoint();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(chart->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(chart->viewport(), &release);
+    right_click_on_plot();
     QCOMPARE(chart->x_axis()->min(), 200.0);
     QCOMPARE(chart->x_axis()->max(), 900.0);
     // The data's y span 1.86 .. 9.66 and 5 % of it on either side.
     QVERIFY(qAbs(chart->y_axis()->min() - (1.86 - 0.39)) < 1e-9);
     QVERIFY(qAbs(chart->y_axis()->max() - (9.66 + 0.39)) < 1e-9);
+}
+
+void TestK58340MainWidget::wheel_and_right_click_follow_the_values_data()
+{
+    // The table ("X|Y0" rows) and what the engineer does over the plot.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("action");
+    QStringList ordinary;
+    QStringList stamps;
+    QStringList millionths;
+    for (int i = 0; i < 20; ++i) {
+        ordinary << QStringLiteral("%1|%2").arg(i).arg(i * 0.5);
+        stamps << QStringLiteral("%1|%2").arg(i).arg(1700000000000.0 + i, 0, 'f', 0);
+        millionths << QStringLiteral("%1|%2").arg(i).arg(1e-6 + i * 1e-7, 0, 'f', 7);
+    }
+    const QList<QPair<const char *, QStringList>> tables = {
+        {"ordinary values", ordinary},
+        {"y time stamps in milliseconds", stamps},
+        {"y a millionth apart", millionths},
+    };
+    for (const auto &table : tables) {
+        for (const char *action : {"wheel in", "wheel out", "right click"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(table.first, action))) << table.second << action;
+    }
+}
+
+// A turn of the wheel over the plot zooms the values in or out around the
+// cursor, and a right click brings back the axes of the values, whatever
+// their size: the zoom was dropped without a word for values beyond 2^31
+// (time stamps) and for spans under 1e-5, and a right click drew values a millionth apart
+// as a flat line on -5 .. 5, which no turn of the wheel could zoom in again.
+void TestK58340MainWidget::wheel_and_right_click_follow_the_values()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, action);
+    load_rows(rows);
+    CQvChart *chart = m_page->chart_view();
+    const QValueAxis *y = chart->y_axis();
+    QList<double> values;
+    for (const QPointF &point : m_page->shown_lines().value(0))
+        values << point.y();
+    QCOMPARE(values.size(), rows.size());
+    const auto [least, most] = std::minmax_element(values.cbegin(), values.cend());
+    const double lowest = *least;
+    const double highest = *most;
+    const double min = y->min();
+    const double max = y->max();
+    const QPoint centre = chart->chart()->plotArea().center().toPoint();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    if (action == QLatin1String("right click")) {
+        // Zoomed in first, then home.
+        chart->y_axis()->setRange(min + (max - min) / 4, max - (max - min) / 4);
+        right_click_on_plot();
+        // Every value inside, on a span of the values' own size (5 % on
+        // either side).
+        QVERIFY2(y->min() <= lowest && highest <= y->max() && y->max() - y->min() <= 1.2 * (highest - lowest),
+                 qPrintable(QStringLiteral("y %1 .. %2 for values %3 .. %4")
+                                .arg(y->min(), 0, 'g', 17)
+                                .arg(y->max(), 0, 'g', 17)
+                                .arg(lowest, 0, 'g', 17)
+                                .arg(highest, 0, 'g', 17)));
+        return;
+    }
+    const bool in = action == QLatin1String("wheel in");
+    QWheelEvent wheel(centre, chart->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, in ? 120 : -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(chart->viewport(), &wheel);
+    // A third less, or half as much again, around the cursor.
+    const double expected = (max - min) * (in ? 2.0 / 3.0 : 1.5);
+    const double span = y->max() - y->min();
+    QVERIFY2(qAbs(span - expected) <= 1e-6 * expected
+                 && (in ? min <= y->min() && y->max() <= max : y->min() <= min && max <= y->max()),
+             qPrintable(QStringLiteral("y %1 .. %2 after %3 .. %4")
+                            .arg(y->min(), 0, 'g', 17)
+                            .arg(y->max(), 0, 'g', 17)
+                            .arg(min, 0, 'g', 17)
+                            .arg(max, 0, 'g', 17)));
 }
 
 // A text file of 20,000 Y columns: the table and the line choice take every
@@ -1493,11 +1583,7 @@ void TestK58340MainWidget::every_point_is_drawn_inside_the_axes()
     }
     if (way == QLatin1String("right click")) {
         chart->y_axis()->setRange(chart->y_axis()->min() - 1, chart->y_axis()->max() + 1);
-        const QPoint centre = chart->chart()->plotArea().center().toPoint();
-        QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(chart->viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, centre, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(chart->viewport(), &release);
+        right_click_on_plot();
     }
 
     const QValueAxis *x = chart->x_axis();
