@@ -2,21 +2,22 @@
 
 #include "core/file_check.h"
 #include "core/path_util.h"
+#include "core/regular_file.h"
 #include "core/xml_operate.h"
 
 #include <QDebug>
-#include <QFile>
 
 CQvXmlOperate *load_checked_layout(const QString &path, const QString &digest)
 {
     const QString local = qv_local_path(path);
-    QFile file(local);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << QStringLiteral("open %1 failed!").arg(path);
+    // Only a regular file, read whole without waiting: a pipe in its place
+    // would hold the window in open(2).
+    QByteArray bytes;
+    SQvFileReadFailure failure;
+    if (qv_read_regular_file(local, g_text_file_max_bytes, &bytes, &failure) != EQvFileRead::Read) {
+        qDebug().noquote() << qv_file_read_text(path, failure, QStringLiteral("open %1 failed!").arg(path));
         return nullptr;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     return load_checked_layout_bytes(bytes, digest, local);
 }
 

@@ -5,6 +5,7 @@
 #include "widgets/bar_builder.h"
 
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+
+#include "support/idle_pipe.h"
 
 namespace {
 
@@ -88,6 +91,8 @@ private slots:
     void window_without_control_map_gets_unbound_actions();
     void unusable_layout_builds_nothing_data();
     void unusable_layout_builds_nothing();
+    void layout_that_is_no_regular_file_data();
+    void layout_that_is_no_regular_file();
     void view_entries_show_and_hide_tool_bars();
     void view_entries_need_a_menu_titled_view();
     void shortcuts_switch_together();
@@ -273,6 +278,50 @@ void TestBarBuilder::unusable_layout_builds_nothing()
     QVERIFY(window.findChildren<QAction *>().isEmpty());
     QVERIFY(!bars.set_action_enabled(QStringLiteral("Open"), false));
     bars.build(&window);
+    QVERIFY(menu_titles(&window).isEmpty());
+}
+
+void TestBarBuilder::layout_that_is_no_regular_file_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("with_digest");  // else as in debug mode, without one
+    for (const char *kind : {"named pipe", "link to a named pipe", "folder", "device"}) {
+        QTest::addRow("%s", kind) << kind << false;
+        QTest::addRow("%s, with the layout's digest", kind) << kind << true;
+    }
+}
+
+// The layout files are named in the program's table: a name that stands
+// for a pipe nobody writes, a folder or a device is refused at once and
+// builds nothing; the window is never held in open(2). A reader that
+// waits for the pipe is let go once the bound is out.
+void TestBarBuilder::layout_that_is_no_regular_file()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, with_digest);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("pipe.xml"));
+    CQvIdlePipe idle(pipe, 10000);
+    QVERIFY(idle.made());
+    QString path = dir.filePath(QStringLiteral("layout.xml"));
+    if (kind == QLatin1String("named pipe"))
+        path = pipe;
+    else if (kind == QLatin1String("link to a named pipe"))
+        QVERIFY(QFile::link(pipe, path));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("layout.xml")));
+    else
+        path = QStringLiteral("/dev/null");
+    const QString digest = with_digest ? get_file_md5(fixture(QStringLiteral("bar_layout.xml"))) : QString();
+    CQvTestHostWindow window(k_host_slots);
+    QElapsedTimer timer;
+    timer.start();
+    CQvBarLayout bars(&window, path, digest);
+    const qint64 took = timer.elapsed();
+    idle.done();
+    QVERIFY2(took < 5000, qPrintable(QStringLiteral("waited %1 ms").arg(took)));
+    QVERIFY(!bars.is_loaded());
     QVERIFY(menu_titles(&window).isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "datafit/fit/import_limits.h"
 #include "datafit/fit/number_text.h"
 #include "datafit/fit/sheet_reader.h"
+#include "core/regular_file.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -197,8 +198,11 @@ bool CQvDataFileReader::is_number_cell(const QString &text)
 
 SQvImportOutcome CQvDataFileReader::read_txt_file(const QString &path, const QFutureInterfaceBase *stop)
 {
+    // Only a regular file, opened without waiting: a name that became a
+    // pipe would hold this thread in its open, and a device gives bytes
+    // without end.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!qv_open_regular_file(file))
         return failure(QStringLiteral("Open the file %0 error").arg(path));
     if (file.size() > SQvImportLimits::max_text_bytes)
         return too_many_bytes(path);

@@ -3,6 +3,7 @@
 
 #include "datafit/fit/import_limits.h"
 #include "datafit/fit/xls_reader.h"
+#include "core/regular_file.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -712,7 +713,7 @@ bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QStrin
     if (failure != nullptr)
         *failure = EFailure::Workbook;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!qv_open_regular_file(file)) {
         *error_text = QStringLiteral("cannot open the file");
         return false;
     }

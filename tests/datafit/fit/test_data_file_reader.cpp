@@ -15,7 +15,10 @@
 #include <cstring>
 #include <limits>
 
+#include "support/idle_pipe.h"
 #include "support/test_paths.h"
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -78,6 +81,8 @@ private slots:
     void text_file();
     void text_file_lines();
     void missing_text_file();
+    void no_regular_file_data();
+    void no_regular_file();
     void record_pattern_data();
     void record_pattern();
 
@@ -235,6 +240,52 @@ void TestDataFileReader::missing_text_file()
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.message, QStringLiteral("Open the file %0 error").arg(path));
     QCOMPARE(outcome.level, 2);
+}
+
+void TestDataFileReader::no_regular_file_data()
+{
+    QTest::addColumn<QString>("reader");  // "txt" or "sheet"
+    QTest::addColumn<QString>("kind");
+    for (const char *reader : {"txt", "sheet"}) {
+        for (const char *kind : {"named pipe", "link to a named pipe", "device", "folder"})
+            QTest::addRow("%s, %s", reader, kind) << reader << kind;
+    }
+}
+
+// The readers themselves take only a regular file, at once: a name that
+// became a pipe after the page looked at it would hold the import's
+// thread in open(2), and the page's close waits for that thread. A reader
+// that waits for the pipe is let go once the bound is out.
+void TestDataFileReader::no_regular_file()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ending = reader == QLatin1String("txt") ? QStringLiteral(".txt") : QStringLiteral(".xlsx");
+    const QString pipe = dir.filePath(QStringLiteral("pipe") + ending);
+    CQvIdlePipe idle(pipe, 10000);
+    QVERIFY(idle.made());
+    QString path = dir.filePath(QStringLiteral("named") + ending);
+    if (kind == QLatin1String("named pipe"))
+        path = pipe;
+    else if (kind == QLatin1String("link to a named pipe"))
+        QVERIFY(QFile::link(pipe, path));
+    else if (kind == QLatin1String("device"))
+        path = QStringLiteral("/dev/zero");
+    else
+        QVERIFY(QDir(dir.path()).mkdir(QFileInfo(path).fileName()));
+    QElapsedTimer timer;
+    timer.start();
+    const SQvImportOutcome outcome = reader == QLatin1String("txt") ? CQvDataFileReader::read_txt_file(path)
+                                                                    : CQvDataFileReader::read_sheet_file(path);
+    const qint64 took = timer.elapsed();
+    idle.done();
+    QVERIFY2(took < 5000, qPrintable(QStringLiteral("waited %1 ms").arg(took)));
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.level, 2);
+    QCOMPARE(outcome.message, reader == QLatin1String("txt") ? QStringLiteral("Open the file %0 error").arg(path)
+                                                             : QStringLiteral("Failed to get active workbook"));
 }
 
 void TestDataFileReader::record_pattern_data()
