@@ -357,13 +357,22 @@ CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool o
         }
         return place;
     }
-    // A report that is a whole answer by itself, after part of a frame:
-    // that part was a broken frame (its length or check word hit), which
-    // shows nothing of whose it is; the report is the next answer. (The
-    // further reports of a frame are no frames of their own.)
-    if (m_owed_held + QV_USB_REPORT_DATA_BYTES > QV_USB_FRAME_BYTES
-        || (m_owed_held > 0 && meter(report, QV_USB_REPORT_DATA_BYTES) == EQvReplyShape::Complete
-            && judged_whole(report, own_sent)))
+    // A report that is a whole answer by itself, after part of a frame it
+    // does not complete into an answer a judge takes: that part was a
+    // broken frame (its length or check word hit), which shows nothing of
+    // whose it is; the report is the next answer. A report that completes
+    // the part held into such an answer is that answer's rest, whatever
+    // its bytes look like (register data).
+    bool restart = m_owed_held + QV_USB_REPORT_DATA_BYTES > QV_USB_FRAME_BYTES;
+    if (!restart && m_owed_held > 0 && meter(report, QV_USB_REPORT_DATA_BYTES) == EQvReplyShape::Complete
+        && judged_whole(report, QV_USB_REPORT_DATA_BYTES, own_sent)) {
+        quint8 joined[QV_USB_FRAME_BYTES];
+        std::memcpy(joined, m_owed_frame, static_cast<size_t>(m_owed_held));
+        std::memcpy(joined + m_owed_held, report, QV_USB_REPORT_DATA_BYTES);
+        const int count = m_owed_held + QV_USB_REPORT_DATA_BYTES;
+        restart = meter(joined, count) != EQvReplyShape::Complete || !judged_whole(joined, count, own_sent);
+    }
+    if (restart)
         m_owed_held = 0;
     std::memcpy(m_owed_frame + m_owed_held, report, QV_USB_REPORT_DATA_BYTES);
     m_owed_held += QV_USB_REPORT_DATA_BYTES;
@@ -379,9 +388,9 @@ CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool o
     return EOwedPlace::Incomplete;
 }
 
-bool CQvUsbComm::judged_whole(const quint8 *report, bool own_sent) const
+bool CQvUsbComm::judged_whole(const quint8 *bytes, int count, bool own_sent) const
 {
-    auto takes = [report](const QvReplyJudge &judge) { return judge && judge(report, QV_USB_REPORT_DATA_BYTES); };
+    auto takes = [bytes, count](const QvReplyJudge &judge) { return judge && judge(bytes, count); };
     if (std::any_of(m_owed.begin(), m_owed.end(), [&takes](const SOwedAnswer &owed) { return takes(owed.judge); }))
         return true;
     return own_sent && m_reply_judge_maker && takes(m_reply_judge_maker());
