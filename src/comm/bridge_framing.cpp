@@ -550,15 +550,22 @@ void CQvBridgeFraming::complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterSta
 {
     const SQvUsbHidRxParam *rx = usb->rx_param();
     while (reply_shape(state.ui_protocol, rx->data, rx->length) == EQvReplyShape::Incomplete && usb->receive_more()) {
-        // A report that is a whole reply by itself, after part of a frame:
-        // that part was a broken frame (its length or check word hit),
-        // which shows nothing; the report is the reply. (The further
-        // reports of a frame are no frames of their own.)
+        // The report completes the frame held, which can be read: it is
+        // that frame's rest, whatever its bytes look like (register data).
+        const bool whole = reply_shape(state.ui_protocol, rx->data, rx->length) == EQvReplyShape::Complete;
+        if (whole && reply_is_readable(rx, state.ui_protocol))
+            break;
+        // A report that is a whole reply by itself, after part of a frame
+        // it does not complete into one that can be read, or that may be
+        // the request's own answer: that part was a broken frame (its
+        // length or check word hit), which shows nothing; the report is
+        // the reply. A frame not yet whole may still be read whole: a
+        // report in it that cannot be the request's answer is its data.
         SQvUsbHidRxParam last;
         last.length = QV_USB_REPORT_DATA_BYTES;
         std::memcpy(last.data, rx->data + rx->length - QV_USB_REPORT_DATA_BYTES, QV_USB_REPORT_DATA_BYTES);
         if (reply_shape(state.ui_protocol, last.data, last.length) == EQvReplyShape::Complete
-            && reply_is_readable(&last, state.ui_protocol))
+            && reply_is_readable(&last, state.ui_protocol) && (whole || !reply_is_foreign(&last, state, m_in_hand)))
             usb->keep_last_report();
     }
 }

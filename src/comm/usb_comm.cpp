@@ -357,31 +357,66 @@ CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool o
         }
         return place;
     }
-    // A report that is a whole answer by itself, after part of a frame:
-    // that part was a broken frame (its length or check word hit), which
-    // shows nothing of whose it is; the report is the next answer. (The
-    // further reports of a frame are no frames of their own.)
+    // A report that is by itself a whole answer the oldest owed request's
+    // judge takes, after part of a frame: that part was no start of that
+    // answer (one whose judge takes a single report is no longer than
+    // one), but a broken frame (its length or check word hit) that shows
+    // nothing; the report is the answer. Any other look of a report is
+    // judged with the whole frame (place_whole_owed_frame).
+    const QvReplyJudge &oldest_judge = m_owed.front().judge;
     if (m_owed_held + QV_USB_REPORT_DATA_BYTES > QV_USB_FRAME_BYTES
-        || (m_owed_held > 0 && meter(report, QV_USB_REPORT_DATA_BYTES) == EQvReplyShape::Complete
-            && judged_whole(report, own_sent)))
+        || (m_owed_held > 0 && m_owed_unrecorded == 0 && oldest_judge
+            && meter(report, QV_USB_REPORT_DATA_BYTES) == EQvReplyShape::Complete
+            && oldest_judge(report, QV_USB_REPORT_DATA_BYTES)))
         m_owed_held = 0;
     std::memcpy(m_owed_frame + m_owed_held, report, QV_USB_REPORT_DATA_BYTES);
     m_owed_held += QV_USB_REPORT_DATA_BYTES;
     switch (meter(m_owed_frame, m_owed_held)) {
-    case EQvReplyShape::Complete: return place_owed_answer(own_sent);
+    case EQvReplyShape::Complete: return place_whole_owed_frame(own_sent);
     // No start of the owed answer (the rest of an earlier one, filler):
     // dropped, and the answer is still to come.
     case EQvReplyShape::NoFrame: m_owed_held = 0; return EOwedPlace::Incomplete;
     case EQvReplyShape::Incomplete:
         // A frame that fills the answer is as long as one can be.
-        return m_owed_held >= QV_USB_FRAME_BYTES ? place_owed_answer(own_sent) : EOwedPlace::Incomplete;
+        return m_owed_held >= QV_USB_FRAME_BYTES ? place_whole_owed_frame(own_sent) : EOwedPlace::Incomplete;
     }
     return EOwedPlace::Incomplete;
 }
 
-bool CQvUsbComm::judged_whole(const quint8 *report, bool own_sent) const
+CQvUsbComm::EOwedPlace CQvUsbComm::place_whole_owed_frame(bool own_sent)
 {
-    auto takes = [report](const QvReplyJudge &judge) { return judge && judge(report, QV_USB_REPORT_DATA_BYTES); };
+    // A frame of several reports that no judge takes, with a later report
+    // that is a whole answer by itself a judge takes: the frame was broken
+    // (its length or check word hit) and shows nothing of whose it is; that
+    // report is the next answer, and the reports after it follow it. Only
+    // the whole frame tells: the further reports of a frame are its rest,
+    // whatever their bytes look like (register data).
+    if (m_owed_held > QV_USB_REPORT_DATA_BYTES && !judged_whole(m_owed_frame, m_owed_held, own_sent)) {
+        for (int at = QV_USB_REPORT_DATA_BYTES; at < m_owed_held; at += QV_USB_REPORT_DATA_BYTES) {
+            const quint8 *candidate = m_owed_frame + at;
+            if (m_owed.front().meter(candidate, QV_USB_REPORT_DATA_BYTES) != EQvReplyShape::Complete
+                || !judged_whole(candidate, QV_USB_REPORT_DATA_BYTES, own_sent))
+                continue;
+            const QByteArray after(reinterpret_cast<const char *>(candidate), m_owed_held - at);
+            std::memcpy(m_owed_frame, after.constData(), QV_USB_REPORT_DATA_BYTES);
+            m_owed_held = QV_USB_REPORT_DATA_BYTES;
+            EOwedPlace place = place_owed_answer(own_sent);
+            for (int r = QV_USB_REPORT_DATA_BYTES; r < after.size() && place != EOwedPlace::Own && answer_owed();
+                 r += QV_USB_REPORT_DATA_BYTES) {
+                const EOwedPlace next =
+                    take_owed_report(reinterpret_cast<const quint8 *>(after.constData()) + r, own_sent);
+                if (next == EOwedPlace::Own || next == EOwedPlace::Owed || place == EOwedPlace::Nobody)
+                    place = next;
+            }
+            return place;
+        }
+    }
+    return place_owed_answer(own_sent);
+}
+
+bool CQvUsbComm::judged_whole(const quint8 *bytes, int count, bool own_sent) const
+{
+    auto takes = [bytes, count](const QvReplyJudge &judge) { return judge && judge(bytes, count); };
     if (std::any_of(m_owed.begin(), m_owed.end(), [&takes](const SOwedAnswer &owed) { return takes(owed.judge); }))
         return true;
     return own_sent && m_reply_judge_maker && takes(m_reply_judge_maker());

@@ -258,9 +258,13 @@ private:
     EOwedPlace take_owed_report(const quint8 *report, bool own_sent);
     // The whole answer held (m_owed_frame) placed as take_owed_report says.
     EOwedPlace place_owed_answer(bool own_sent);
+    // The frame held, whole or as long as one can be, placed: from the
+    // first later report that is a whole answer by itself when no judge
+    // takes the frame (a broken one), else whole.
+    EOwedPlace place_whole_owed_frame(bool own_sent);
     // A judge of an owed answer, or of the exchange in hand (own_sent: its
-    // frame went out), takes the report as a whole answer.
-    bool judged_whole(const quint8 *report, bool own_sent) const;
+    // frame went out), takes the bytes as a whole answer.
+    bool judged_whole(const quint8 *bytes, int count, bool own_sent) const;
     // A wait for owed answers ended on its bound with answers owed: the
     // probe when the board has sent anything since the oldest owed request
     // went out, else the board is silent.

@@ -1749,6 +1749,74 @@ private slots:
         QCOMPARE(board->requests().size(), owed ? 2 : 1);
     }
 
+    // Thirty or sixty registers read at once: the reply takes two or three
+    // reports, and the second starts with register data (byte 51 of it in the library's
+    // format, byte 38 in the built-in one). There the data hold bytes that
+    // make a whole frame by themselves: in the library's format a register
+    // 0x5100 before zeros (51 00 00 00 00 00); in the built-in one a write
+    // acknowledgement stored in the chip's memory. They are register data:
+    // the read has its data, whether it is read as its own answer or comes
+    // late while a write to an absent device waits for its own answer,
+    // which then fails (the board refuses it, or in the library's format
+    // does not answer it) rather than take the read's data for its answer.
+    void register_data_that_looks_like_a_frame_is_kept_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<bool>("late");
+        QTest::addColumn<int>("count");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            for (const int count : {30, 60}) {
+                const QString format =
+                    QStringLiteral("%1, %2 registers").arg(release == 0x2001 ? "library" : "built-in").arg(count);
+                QTest::newRow(qPrintable(format + ", the read's own answer")) << release << false << count;
+                QTest::newRow(qPrintable(format + ", the read's late answer while a write waits"))
+                    << release << true << count;
+            }
+        }
+    }
+
+    void register_data_that_looks_like_a_frame_is_kept()
+    {
+        QFETCH(quint16, release);
+        QFETCH(bool, late);
+        QFETCH(int, count);
+        const bool in_library = release == 0x2001;
+        const quint8 ui = in_library ? 4 : 3;
+        auto usb = launcher_link(release);
+        const QString read = QStringLiteral("read 34/10*%1").arg(count);
+        // From the second report's first byte (in the library's format
+        // from the low byte of the register before).
+        const int at = in_library ? 50 : 38;
+        const QByteArray look_alike =
+            in_library ? hex("00") + library_frame(0x00, 0x00, QByteArray()) : builtin_frame(0x10, 0x12, QByteArray());
+        QByteArray data;
+        for (int i = 0; i < 2 * count; ++i)
+            data.append(static_cast<char>(0x80 + i));
+        data.replace(at, look_alike.size(), look_alike);
+        Words words;
+        for (int i = 0; i < count; ++i) {
+            const quint32 value = static_cast<quint8>(data.at(2 * i)) | (static_cast<quint8>(data.at(2 * i + 1)) << 8);
+            board->set_register_value(0x34, 0x10 + quint32(i), value);
+            words << value;
+        }
+        SQvCommRxParam answer;
+        if (!late) {
+            QVERIFY2(request(usb.get(), ui, read, 3000, &answer), qPrintable(answer.message));
+            QCOMPARE(answer_words(answer), words);
+            return;
+        }
+        // The read's answer comes 2.5 s after it: after the write's wait
+        // for it (twice the write's 1 s), within the write's own second.
+        board->set_device_absent(0x38, true);
+        board->delay_next_answer(2500);
+        QVERIFY(!request(usb.get(), ui, read, 50, &answer));
+        const bool written = request(usb.get(), ui, "write 38/40", 1000, &answer);
+        QVERIFY2(!written, qPrintable(QStringLiteral("the write to an absent device succeeded: %1").arg(answer.message)));
+        // Then each request has its own answer again.
+        QVERIFY2(request(usb.get(), ui, "read 34/40", 3000, &answer), qPrintable(answer.message));
+        QCOMPARE(answer_words(answer), Words{board->register_value(0x34, 0x40)});
+    }
+
     // A bridge firmware download against a boot loader whose every answer
     // comes after the time-out, each step tried as often as the queue tries
     // it: no step passes on another step's late answer, so the download
