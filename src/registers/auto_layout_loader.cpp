@@ -6,6 +6,7 @@
 #include "core/file_check.h"
 #include "core/global_function.h"
 #include "core/path_util.h"
+#include "core/regular_file.h"
 #include "core/xml_tree.h"
 #include "registers/attribute_reader.h"
 #include "registers/chip_fld_block.h"
@@ -14,7 +15,6 @@
 #include "registers/chip_register.h"
 #include "registers/reg_request_builder.h"
 
-#include <QFile>
 #include <QFuture>
 #include <QSet>
 #include <QThread>
@@ -64,15 +64,11 @@ QString address_text(quint64 address, int bits)
     return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(2 * ((bits + 7) / 8), '0');
 }
 
-// The file's bytes; false when it cannot be read.
+// The file's bytes; false when it cannot be read whole (no regular file,
+// too large, cut while read).
 bool read_file(const QString &path, QByteArray &bytes)
 {
-    QFile file(qv_local_path(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    bytes = file.readAll();
-    return true;
+    return qv_read_regular_file(qv_local_path(path), g_text_file_max_bytes, &bytes) == EQvFileRead::Read;
 }
 
 // One register configuration file read and parsed: its bytes and the tree

@@ -8,12 +8,15 @@
 #include "widgets/label.h"
 #include "widgets/tab.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/idle_pipe.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -331,21 +334,44 @@ private slots:
 
     void unreadable_files_data()
     {
-        QTest::addColumn<bool>("exists");
-        QTest::newRow("not XML") << true;
-        QTest::newRow("missing") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not XML") << "not XML";
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("named pipe nobody writes") << "pipe";
+        QTest::newRow("link to a named pipe") << "link to pipe";
+        QTest::newRow("folder") << "folder";
     }
 
+    // A file that is no regular file is refused at once, as one that cannot
+    // be read: a named pipe held the load in open(2) until someone wrote.
     void unreadable_files()
     {
-        QFETCH(bool, exists);
+        QFETCH(QString, kind);
         CQvLayoutRig rig;
         QString path = rig.folder.path() + QStringLiteral("/missing.xml");
-        if (exists) {
+        std::unique_ptr<CQvIdlePipe> pipe;
+        if (kind == QLatin1String("not XML")) {
             path = rig.write(QStringLiteral("bad.xml"), QStringLiteral("<Chip><BasicCfg>"));
+        } else if (kind.contains(QLatin1String("pipe"))) {
+            const QString fifo = rig.folder.path() + QStringLiteral("/pipe.xml");
+            pipe = std::make_unique<CQvIdlePipe>(fifo, 10000);
+            QVERIFY(pipe->made());
+            path = fifo;
+            if (kind.startsWith(QLatin1String("link"))) {
+                path = rig.folder.path() + QStringLiteral("/link.xml");
+                QVERIFY(QFile::link(fifo, path));
+            }
+        } else if (kind == QLatin1String("folder")) {
+            path = rig.folder.path() + QStringLiteral("/folder.xml");
+            QVERIFY(QDir().mkpath(path));
         }
         QSignalSpy progress(rig.layout.get(), &CQvAutoLayout::m_emit_progress);
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(!rig.load({path}));
+        QVERIFY2(clock.elapsed() < 5000, "the load waited for the file");
+        if (pipe)
+            pipe->done();
         QCOMPARE(rig.message, path);
         QVERIFY(rig.log.take().contains(
             QStringLiteral("2|1|Failed to parse the register configuration file in \"%1\": illegal format.")
