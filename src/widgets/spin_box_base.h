@@ -172,9 +172,13 @@ public:
     void set_style_sheet(const QString &style_sheet) { this->setStyleSheet(style_sheet); }
     void set_enabled(bool enabled) { this->setEnabled(enabled); }
 
+    // A number typed and not committed yet is taken first, as a commit
+    // takes it (snapped to the grid), and the step goes on from it.
     void stepBy(int steps) override
     {
         commit([this, steps] {
+            commit_typed_text();
+            snap_typed_number();
             leave_outside();
             take_raw(step_raw_value(m_raw_value, steps, m_start, m_raw_maximum));
         });
@@ -182,17 +186,19 @@ public:
 
     // The step buttons and keys follow the raw value, not the shown number:
     // where the decimals cannot tell neighbours apart, raw 1 shows the
-    // minimum too and still steps down.
+    // minimum too and still steps down. A number typed and not committed
+    // yet steps from the raw value it stands for.
     typename QtBox::StepEnabled stepEnabled() const override
     {
         if (this->isReadOnly() || this->wrapping()) {
             return QtBox::stepEnabled();
         }
+        const quint32 from = m_record.value;
         typename QtBox::StepEnabled enabled = QtBox::StepNone;
-        if (m_raw_value < m_raw_maximum) {
+        if (from < m_raw_maximum) {
             enabled |= QtBox::StepUpEnabled;
         }
-        if (m_raw_value > m_start) {
+        if (from > m_start) {
             enabled |= QtBox::StepDownEnabled;
         }
         return enabled;

@@ -262,6 +262,8 @@ class TestSpinBoxBase : public QObject
 private slots:
     void random_walks_keep_the_raw_value_shown_data();
     void random_walks_keep_the_raw_value_shown();
+    void a_step_goes_on_from_the_number_typed_data();
+    void a_step_goes_on_from_the_number_typed();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -289,9 +291,10 @@ void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
         {"dsp, 0.1234567", {EKind::Dsp, 0, 0.1234567, 0, 100, {}, {}, false, {}}},
     };
     // The machine's locale; a decimal comma; a minus sign of its own with
-    // spaces between groups; a point with apostrophes between groups.
-    for (const QString &locale :
-         {QString(), QStringLiteral("de_DE"), QStringLiteral("sv_SE"), QStringLiteral("de_CH")}) {
+    // spaces between groups; a point with apostrophes between groups; a
+    // comma with narrow no-break spaces between groups; digits of their own.
+    for (const QString &locale : {QString(), QStringLiteral("de_DE"), QStringLiteral("sv_SE"), QStringLiteral("de_CH"),
+                                  QStringLiteral("fr_FR"), QStringLiteral("ar_EG")}) {
         for (const auto &walk : walks) {
             QTest::addRow("%s, %s", walk.first, locale.isEmpty() ? "system" : qPrintable(locale))
                 << walk.second << locale;
@@ -408,6 +411,88 @@ void TestSpinBoxBase::random_walks_keep_the_raw_value_shown()
         if (wrong.size() > wrong_before)
             wrong.last() += QStringLiteral(" [") + done.mid(qMax(0, done.size() - 4)).join(QStringLiteral("; ")) + "]";
     }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+}
+
+enum class EStep { Up, Down, PageUp, PageDown, Wheel };
+
+Q_DECLARE_METATYPE(EStep)
+
+void TestSpinBoxBase::a_step_goes_on_from_the_number_typed_data()
+{
+    QTest::addColumn<SWalk>("walk");
+    QTest::addColumn<quint32>("held");
+    // The number typed in the locale's form (no text: an emptied field).
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<EStep>("step");
+    QTest::addColumn<quint32>("raw");
+
+    const SWalk int_5{EKind::Int, 0, 5, 0, 100, {}, {}, false, {}};
+    const SWalk int_1000{EKind::Int, 0, 1000, 0, 2147483647, {}, {}, false, QStringLiteral("mV")};
+    const SWalk int_complement{EKind::Int, 0, 1, -128, 127, {}, {}, true, {}};
+    const SWalk int_32{EKind::Int, 0, 1, -2147483648.0, 2147483647, {}, {}, false, {}};
+    const SWalk half{EKind::Double, 0, 0.5, 0, 100, {}, {}, false, {}};
+    const SWalk step_2048{EKind::Double, 0, 0.00048828125, 0, 2097151.99951171875, {}, {}, false, {}};
+    const SWalk from_minus_8{EKind::Double, 0, 0.000244140625, -8, 7.999755859375, {}, {}, false, {}};
+    const SWalk slider{EKind::Slider, 3, 0.00048828125, 0, 1, {}, {}, false, {}};
+
+    for (const char *locale : {"C", "de_DE", "fr_FR", "ar_EG"}) {
+        const QLocale shown{QString::fromLatin1(locale)};
+        auto number = [&shown](double n, int decimals) {
+            return shown.toString(n, 'f', decimals).remove(shown.groupSeparator());
+        };
+        auto row = [locale](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, locale); };
+        row("int, 50 over 10, Up") << int_5 << 2u << number(50, 0) << EStep::Up << 11u;
+        row("int, held at the top, 50, Up") << int_5 << 20u << number(50, 0) << EStep::Up << 11u;
+        row("int, 20000 over 5000000, Page Down") << int_1000 << 5000000u << number(20000, 0) << EStep::PageDown << 10u;
+        row("int, -5 over 0, Up") << int_complement << 128u << number(-5, 0) << EStep::Up << 124u;
+        row("int, 32-bit minimum typed, Up") << int_32 << 2147483648u << number(-2147483648.0, 0) << EStep::Up << 1u;
+        row("int, 47 snaps to 45, Down") << int_5 << 2u << number(47, 0) << EStep::Down << 8u;
+        row("int, emptied, Up") << int_5 << 2u << QString() << EStep::Up << 3u;
+        row("double, 30.2 snaps to 30, Down") << half << 10u << number(30.2, 1) << EStep::Down << 59u;
+        row("double, 20 by the wheel") << half << 10u << number(20, 1) << EStep::Wheel << 41u;
+        row("double, 1000.000488281, Up")
+            << step_2048 << 2048000u << number(1000.000488281, 9) << EStep::Up << 2048002u;
+        row("double, -7.99975586 over 0, Page Up")
+            << from_minus_8 << 32768u << number(-7.999755859375, 9) << EStep::PageUp << 11u;
+        row("slider, 0.5 over its start, Down") << slider << 3u << number(0.5, 9) << EStep::Down << 1023u;
+    }
+}
+
+// A number typed and not committed, then a step (key, Page key, wheel):
+// the step goes on from the typed number as a commit takes it, and the
+// raw value stepped to is the one shown and reported.
+void TestSpinBoxBase::a_step_goes_on_from_the_number_typed()
+{
+    QFETCH(SWalk, walk);
+    QFETCH(quint32, held);
+    QFETCH(QString, typed);
+    QFETCH(EStep, step);
+    QFETCH(quint32, raw);
+
+    const CQvDefaultLocale in(QString::fromLatin1(QTest::currentDataTag()).section(QStringLiteral(", "), -1));
+    CQvWalkedBox box(walk);
+    QAbstractSpinBox *spin = box.spin();
+    box.set_chip(held, 0);
+    text_field(spin)->selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(text_field(spin), Qt::Key_Delete);
+    else
+        type_like_a_user(spin, typed);
+    switch (step) {
+    case EStep::Up: QTest::keyClick(spin, Qt::Key_Up); break;
+    case EStep::Down: QTest::keyClick(spin, Qt::Key_Down); break;
+    case EStep::PageUp: QTest::keyClick(spin, Qt::Key_PageUp); break;
+    case EStep::PageDown: QTest::keyClick(spin, Qt::Key_PageDown); break;
+    case EStep::Wheel:
+        double_click_text(spin);
+        turn_wheel(spin, 1);
+        double_click_text(spin);
+        break;
+    }
+    QCOMPARE(box.raw(), raw);
+    QStringList wrong;
+    box.check_commit(QStringLiteral("step"), wrong);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
 }
 
