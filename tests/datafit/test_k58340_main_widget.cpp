@@ -1462,7 +1462,8 @@ void TestK58340MainWidget::axis_labels_tell_ticks_apart_data()
     QTest::addColumn<QString>("y_format");
     QTest::newRow("ordinary data keep one decimal") << Lines{{{200, 1.86}, {900, 9.66}}} << "%.1f";
     QTest::newRow("y in 0 .. 0.002") << Lines{{{0, 0}, {1, 0.0005}, {2, 0.002}}} << "%.4f";
-    QTest::newRow("x close together") << Lines{{{1234567, 1}, {1234567.2, 2}}} << "%.1f";
+    // (y 1 .. 2: "1.2" at 1.25 would name no grid line.)
+    QTest::newRow("x close together") << Lines{{{1234567, 1}, {1234567.2, 2}}} << "%.2f";
     QTest::newRow("x time stamps in milliseconds") << Lines{{{1.7e12, 0}, {1.7e12 + 19000, 19}}} << "%.1f";
     QTest::newRow("y from 1e-14 to 1e40") << Lines{{{0, 1e40}, {19, 1e40}}, {{0, 1e-14}, {19, 3e-14}}} << "%.1e";
 }
