@@ -109,6 +109,8 @@ private slots:
     void large_values_show_in_full();
     void axis_labels_tell_ticks_apart_data();
     void axis_labels_tell_ticks_apart();
+    void axis_labels_name_their_grid_lines_data();
+    void axis_labels_name_their_grid_lines();
     void every_point_is_drawn_inside_the_axes_data();
     void every_point_is_drawn_inside_the_axes();
     void actions_during_import_and_generate_leave_chart_and_table_agreeing_data();
@@ -1460,7 +1462,8 @@ void TestK58340MainWidget::axis_labels_tell_ticks_apart_data()
     QTest::addColumn<QString>("y_format");
     QTest::newRow("ordinary data keep one decimal") << Lines{{{200, 1.86}, {900, 9.66}}} << "%.1f";
     QTest::newRow("y in 0 .. 0.002") << Lines{{{0, 0}, {1, 0.0005}, {2, 0.002}}} << "%.4f";
-    QTest::newRow("x close together") << Lines{{{1234567, 1}, {1234567.2, 2}}} << "%.1f";
+    // (y 1 .. 2: "1.2" at 1.25 would name no grid line.)
+    QTest::newRow("x close together") << Lines{{{1234567, 1}, {1234567.2, 2}}} << "%.2f";
     QTest::newRow("x time stamps in milliseconds") << Lines{{{1.7e12, 0}, {1.7e12 + 19000, 19}}} << "%.1f";
     QTest::newRow("y from 1e-14 to 1e40") << Lines{{{0, 1e40}, {19, 1e40}}, {{0, 1e-14}, {19, 3e-14}}} << "%.1e";
 }
@@ -1510,6 +1513,50 @@ void TestK58340MainWidget::axis_labels_tell_ticks_apart()
         chart->y_axis()->setRange(chart->y_axis()->min(), chart->y_axis()->min() + y_span / 10);
         const double x_span = chart->x_axis()->max() - chart->x_axis()->min();
         chart->x_axis()->setRange(chart->x_axis()->min(), chart->x_axis()->min() + x_span / 10);
+    }
+}
+
+void TestK58340MainWidget::axis_labels_name_their_grid_lines_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QStringList flat;
+    QStringList ordinary;
+    for (int i = 0; i < 20; ++i) {
+        flat << QStringLiteral("%1|5").arg(i);
+        ordinary << QStringLiteral("%1|%2").arg(200 + 35 * i).arg(1.86 + 0.41 * i);
+    }
+    QTest::newRow("one row") << QStringList{"3|7"};
+    QTest::newRow("flat line") << flat;
+    QTest::newRow("0 .. 1") << QStringList{"0|0", "1|1"};
+    QTest::newRow("ordinary data") << ordinary;
+    QTest::newRow("x time stamps") << QStringList{"1700000000000|0", "1700000019000|19"};
+}
+
+// Each tick label names the value of its grid line (rounded by no more than
+// a twentieth of the step between two lines): a single row drew its x axis
+// as "2.7 2.9 3.0 3.1 3.3" on evenly spaced lines at 2.7, 2.85, 3, 3.15 and
+// 3.3, a flat line its y axis as "4.5 4.8 5.0 5.2 5.5".
+void TestK58340MainWidget::axis_labels_name_their_grid_lines()
+{
+    QFETCH(QStringList, rows);
+    load_rows(rows);
+    CQvChart *chart = m_page->chart_view();
+    for (int zoom = 0; zoom < 2; ++zoom) {
+        for (const QValueAxis *axis : {chart->x_axis(), chart->y_axis()}) {
+            const int ticks = axis->tickCount();
+            const double step = (axis->max() - axis->min()) / (ticks - 1);
+            QStringList wrong;
+            for (int i = 0; i < ticks; ++i) {
+                const double value = axis->min() + i * (axis->max() - axis->min()) / (ticks - 1);
+                const QString label = QString::asprintf(axis->labelFormat().toLatin1().constData(), value);
+                if (qAbs(label.toDouble() - value) > step / 20)
+                    wrong << QStringLiteral("%1 at %2").arg(label).arg(value, 0, 'g', 17);
+            }
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
+        }
+        // Zoomed in tenfold, the labels still name their lines.
+        for (QValueAxis *axis : {chart->x_axis(), chart->y_axis()})
+            axis->setRange(axis->min(), axis->min() + (axis->max() - axis->min()) / 10);
     }
 }
 

@@ -16,22 +16,27 @@ double tick_value(double min, double max, int ticks, int i)
 }
 
 // The fewest digits after the point (from 1) with which `conversion` ('f'
-// or 'e') writes every tick apart from its neighbours; 0 when none do.
+// or 'e') writes every tick apart from its neighbours and near its own
+// value: rounded by at most a twentieth of the step between two ticks (on
+// 2.7 .. 3.3 one decimal wrote "2.9" at 2.85 and "3.1" at 3.15, lines
+// the same distance from "3.0" as "2.7" and "3.3"). 0 when none do.
 int fewest_digits(double min, double max, int ticks, char conversion)
 {
     // A double has at most 1074 decimals, and 17 significant digits tell
     // any two apart: beyond them no text differs more.
     const int most = conversion == 'f' ? 1074 : 17;
     const char *form = conversion == 'f' ? "%.*f" : "%.*e";
+    const double off_most = (max - min) / (ticks - 1) / 20;
     for (int digits = 1; digits <= most; ++digits) {
-        QString last;
-        bool distinct = true;
-        for (int i = 0; i < ticks && distinct; ++i) {
-            const QString label = QString::asprintf(form, digits, tick_value(min, max, ticks, i));
-            distinct = i == 0 || label != last;
+        QByteArray last;
+        bool fits = true;
+        for (int i = 0; i < ticks && fits; ++i) {
+            const double value = tick_value(min, max, ticks, i);
+            const QByteArray label = QString::asprintf(form, digits, value).toLatin1();
+            fits = (i == 0 || label != last) && std::fabs(label.toDouble() - value) <= off_most;
             last = label;
         }
-        if (distinct)
+        if (fits)
             return digits;
     }
     return 0;

@@ -6,9 +6,10 @@
 
 // The printf format of the tick labels of a value axis from `min` to `max`
 // with `ticks` evenly spaced ticks, both ends included: "%.1f" where one
-// decimal tells every tick from its neighbours, else "%.<n>f" with the
-// fewest decimals n that do (0 .. 0.002 with 5 ticks: "%.4f", not five
-// labels "0.0"); or, where that writes labels longer than 16 characters,
+// decimal tells every tick from its neighbours and names each within a
+// twentieth of the step between two, else "%.<n>f" with the fewest
+// decimals n that do (0 .. 0.002 with 5 ticks: "%.4f", not five labels
+// "0.0"; 4.5 .. 5.5: "%.2f", not "4.8" at 4.75); or, where that writes labels longer than 16 characters,
 // "%.<n>e" with the fewest digits that do, when that writes them shorter
 // (values near 1e300 or 1e-14, whose fixed form has hundreds or tens of
 // digits). "%.1f" for an empty or reversed range.
