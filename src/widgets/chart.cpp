@@ -150,6 +150,19 @@ bool fuzzy_equal(double a, double b)
     return std::fabs(a - b) < 0.00001;
 }
 
+// The least span between lo and hi that an axis can still draw: the chart
+// draws nothing over a span within about 1e-12 of the values' size.
+double drawable_span(double lo, double hi)
+{
+    return 1e-12 * std::max({1.0, std::fabs(lo), std::fabs(hi)});
+}
+
+// Values that an axis cannot tell apart: a flat line.
+bool is_flat(double lo, double hi)
+{
+    return hi - lo <= drawable_span(lo, hi);
+}
+
 QString checked_label_format(const QString &format)
 {
     static const QString fallback = QStringLiteral("%g");
@@ -726,7 +739,9 @@ void CQvChart::update_home_range()
     }
     if (!any)
         return;
-    const double pad = fuzzy_equal(lo, hi) ? 5.0 : 0.0;
+    // Only a flat line gets room around it; values however close together
+    // keep an axis of their own size.
+    const double pad = is_flat(lo, hi) ? 5.0 : 0.0;
     const double span = hi - lo;
     const double margin = span > 100 ? std::trunc(span * 0.05) : span * 0.05;
     m_y_home_min = lo - margin - pad;
@@ -910,8 +925,13 @@ void CQvChart::zoom_horizontal(const QPointF &centre, double factor)
 
 void CQvChart::zoom_vertical(const QPointF &centre, double factor)
 {
-    constexpr double lowest = std::numeric_limits<qint32>::min();
-    constexpr double highest = std::numeric_limits<qint32>::max();
+    // A zoom stays within the 32-bit values, unless the values shown lie
+    // beyond them: then no 32-bit limit could hold them.
+    constexpr double int_lowest = std::numeric_limits<qint32>::min();
+    constexpr double int_highest = std::numeric_limits<qint32>::max();
+    const bool beyond = m_y_home_min < int_lowest || m_y_home_max > int_highest;
+    const double lowest = beyond ? -std::numeric_limits<double>::max() : int_lowest;
+    const double highest = beyond ? std::numeric_limits<double>::max() : int_highest;
     const double c = centre.y();
     double lo = c - (c - m_y_axis->min()) * factor;
     double hi = c + (m_y_axis->max() - c) * factor;
@@ -925,9 +945,14 @@ void CQvChart::zoom_vertical(const QPointF &centre, double factor)
         if (hi > m_y_cfg.max)
             hi = m_y_cfg.max;
     }
-    if (std::fabs(hi - lo) > 0.00001)
+    // The smallest span a zoom in reaches: 0.00001, or for values closer
+    // together than that the same part of their own span; never so small
+    // that the axis could no longer be drawn.
+    const double home_span = m_y_home_max - m_y_home_min;
+    const double smallest = std::max(std::min(0.00001, home_span * 0.00001), drawable_span(lo, hi));
+    if (hi - lo > smallest)
         m_y_axis->setRange(lo, hi);
-    if (lo == lowest && hi == highest)
+    if (!beyond && lo == lowest && hi == highest)
         CQvDialogSeam::information(this, QStringLiteral("Tips"), QStringLiteral("The chart has been maximized."),
                                    QMessageBox::Ok);
 }

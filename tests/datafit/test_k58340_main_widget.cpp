@@ -1244,7 +1244,10 @@ void TestK58340MainWidget::wheel_and_right_click_follow_the_values()
     // A third less, or half as much again, around the cursor.
     const double expected = (max - min) * (in ? 2.0 / 3.0 : 1.5);
     const double span = y->max() - y->min();
-    QVERIFY2(qAbs(span - expected) <= 1e-6 * expected
+    // Within the rounding of the bounds themselves (time stamps keep about
+    // four decimals).
+    const double rounding = 1e-14 * std::max(qAbs(min), qAbs(max));
+    QVERIFY2(qAbs(span - expected) <= 1e-6 * expected + rounding
                  && (in ? min <= y->min() && y->max() <= max : y->min() <= min && max <= y->max()),
              qPrintable(QStringLiteral("y %1 .. %2 after %3 .. %4")
                             .arg(y->min(), 0, 'g', 17)
