@@ -216,3 +216,63 @@ BENCHMARK_CAPTURE(bm_polyfit_cluster_and_far, far_1e9_degree4, 10.0, 1e9, 4)
 BENCHMARK_CAPTURE(bm_polyfit_cluster_and_far, within_1e_7_far_1, 1e-7, 1.0, 5)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
+
+// Sets still refused only after the points were factorised (refused 1,
+// factorised 1), each beside a fit of its size above: the cluster over
+// 0..10 and
+// - one point at 1e17, where the cluster's t values differ in their low
+//   parts alone and no basis of the points is found;
+// - one point on each side (-1.58e8 and 3.16e8), the curve's values;
+// - one point at 5.6e8 on a line through the cluster's values, which carry
+//   a noise of +-0.48: a fit may miss the least-squares values by 2^-32 of
+//   the span (here 0.007), so fits less steep than the least squares might
+//   be held, and only the factorisation tells (such sets with the point
+//   farther, where the least squares is steeper still, are fitted);
+// - one point at 1e4, the curve's values times 2^984, whose expansion into
+//   powers of x leaves the double range.
+enum class EFarShape
+{
+    far_1e17,
+    both_sides,
+    noisy_line,
+    huge_values,
+};
+static void bm_polyfit_refused_after_factorising(benchmark::State &state, EFarShape shape)
+{
+    fit_polynomial(
+        state, static_cast<int>(state.range(0)),
+        [shape](int i, int count, double *x, double *y) {
+            const bool last = i + 1 == count;
+            *x = 10.0 * i / (count - 1);
+            *y = curve(500.0 + 2500.0 * i / count);
+            switch (shape) {
+            case EFarShape::far_1e17:
+                *x = last ? 1e17 : *x;
+                break;
+            case EFarShape::both_sides:
+                *x = last ? 316227776.0168379 : i + 2 == count ? -158113883.00841895 : 10.0 * i / (count - 3);
+                break;
+            case EFarShape::noisy_line:
+                *x = last ? 5.6485422018070877e8 : *x;
+                *y = 1.0 + 0.05 * *x + (last ? 0.0 : 0.96 * ((i * 7919) % 1009 / 1009.0 - 0.5));
+                break;
+            case EFarShape::huge_values:
+                *x = last ? 1e4 : *x;
+                *y = std::ldexp(*y, 984);
+                break;
+            }
+        },
+        nullptr, 5);
+}
+BENCHMARK_CAPTURE(bm_polyfit_refused_after_factorising, far_1e17, EFarShape::far_1e17)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_refused_after_factorising, both_sides, EFarShape::both_sides)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_refused_after_factorising, noisy_line, EFarShape::noisy_line)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_refused_after_factorising, huge_values, EFarShape::huge_values)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);

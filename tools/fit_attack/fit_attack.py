@@ -7,7 +7,7 @@ every degree, with and without Reverse (and with --kinds places, measured in
 one to three narrow places with a few far points, repeated and neighbouring
 x values; with --kinds steep, a cluster and one to three points 1e4 to 1e9
 of its width from it; with --edge, a grid of such sets at the edge of what
-the fit can hold); runs them through the fitting page (the driver
+the fit can hold, 1e2 to 1e12 of the cluster's width); runs them through the fitting page (the driver
 qv_fit_attack_driver, built with the tests in build/tools) and checks in
 exact rational arithmetic:
 
@@ -174,23 +174,42 @@ def measured_curve(n):
 
 def edge_sets(rng, sizes):
     """Sets at the edge of what the fit can hold: for each size, a cluster
-    (x 0..10, 1..1.0001, -10..0, or 0..10 with each x repeated) and one point
-    1e4 to 1e9 of its width from it, by factors of 10^0.5, at every degree;
-    the values a measured-like curve in point order, or as make_y makes
-    them."""
+    (x 0..10, 1..1.0001, -10..0, 0..10 with each x repeated, integers from
+    0, or time stamps 1.7e12 + 1000 i) and one point 1e2 to 1e12 of its
+    width from it, by factors of 10^0.5 (with "two far", one point on each
+    side, at half and all of that distance), at every degree; the values a
+    measured-like curve in point order, as make_y makes them, or a line in
+    x with noise (the far point's value on the line, so that a fit may miss
+    the cluster's by more than its noise: the factorisation decides)."""
     sets = []
     for n in sizes:
-        for shape in ("wide", "tight", "negative", "repeated"):
-            low, width = {"tight": (1.0, 1e-4), "negative": (-10.0, 10.0)}.get(shape, (0.0, 10.0))
-            cluster = [low + width * i / max(1, n - 2) for i in range(n - 1)]
+        for shape in ("wide", "tight", "negative", "repeated", "integer", "stamp", "two far"):
+            low, width = {"tight": (1.0, 1e-4), "negative": (-10.0, 10.0), "integer": (0.0, float(max(1, n - 2))),
+                          "stamp": (1.7e12, 1000.0 * max(1, n - 2))}.get(shape, (0.0, 10.0))
+            whole = shape in ("integer", "stamp")
+            size = n - 2 if shape == "two far" else n - 1
+            cluster = [low + width * i / max(1, size - 1) for i in range(size)]
+            if whole:
+                cluster = [float(round(v)) for v in cluster]
             if shape == "repeated":
-                cluster = [cluster[i - i % 2] for i in range(n - 1)]
-            for step in range(11):
-                distance = width * 10.0 ** (4 + step / 2)
-                xs = [low - distance] + cluster if shape == "negative" else cluster + [low + width + distance]
+                cluster = [cluster[i - i % 2] for i in range(size)]
+            for step in range(21):
+                distance = width * 10.0 ** (2 + step / 2)
+                far = float(round(low + width + distance)) if whole else low + width + distance
+                if shape == "negative":
+                    xs = [low - distance] + cluster
+                elif shape == "two far":
+                    xs = [low - 0.5 * distance] + cluster + [far]
+                else:
+                    xs = cluster + [far]
                 for degree in range(1, 6):
-                    for values in ("curve", "random"):
-                        ys = measured_curve(n) if values == "curve" else make_y(rng, xs, degree)
+                    for values in ("curve", "random", "noisy line"):
+                        if values == "curve":
+                            ys = measured_curve(n)
+                        elif values == "random":
+                            ys = make_y(rng, xs, degree)
+                        else:
+                            ys = [1.0 + 0.5 * (x - low) / width + rng.uniform(-0.5, 0.5) for x in xs]
                         sets.append({"kind": "edge %s %s" % (shape, values), "degree": degree, "x": xs, "y": ys,
                                      "reverse": False})
     return sets

@@ -32,6 +32,8 @@ private slots:
     void bunched_lines_are_not_factorised();
     void sets_too_steep_to_hold_are_refused_unfactorised_data();
     void sets_too_steep_to_hold_are_refused_unfactorised();
+    void steep_least_squares_with_a_fit_near_it_is_fitted_data();
+    void steep_least_squares_with_a_fit_near_it_is_fitted();
 };
 
 using Coefficients = QList<double>;
@@ -374,6 +376,47 @@ void TestPolyfitAlgo::sets_too_steep_to_hold_are_refused_unfactorised()
         return;
     QCOMPARE(error, QStringLiteral("Input data is error."));
     QCOMPARE(coefficients[1], 5.0);
+}
+
+void TestPolyfitAlgo::steep_least_squares_with_a_fit_near_it_is_fitted_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("far");  // the x of the last point
+    QTest::addColumn<int>("degree");
+
+    QTest::newRow("100 points and 1e11, degree 5") << 100 << 1e11 << 5;
+    QTest::newRow("1000 points and 1e11, degree 5") << 1000 << 1e11 << 5;
+    QTest::newRow("1000 points and 1e13, degree 5") << 1000 << 1e13 << 5;
+    QTest::newRow("1000 points and 3.16e12, degree 4") << 1000 << 3.1622776601683795e12 << 4;
+}
+
+// A cluster over x 0..10 whose values carry a noise of +-0.48 about a line,
+// and one point far away on that line: the span of the values is that of
+// the line, and a fit may miss the least-squares values by 2^-32 of it
+// (about 1 to 100 here). The least squares itself is up to 1e15 times
+// steeper than a fit may be, but fits near it are not, and the
+// factorisation holds one: such a set is fitted, not refused by the sums.
+void TestPolyfitAlgo::steep_least_squares_with_a_fit_near_it_is_fitted()
+{
+    QFETCH(int, count);
+    QFETCH(double, far);
+    QFETCH(int, degree);
+
+    QList<double> x;
+    QList<double> y;
+    for (int i = 0; i + 1 < count; ++i) {
+        x << 10.0 * i / (count - 2);
+        y << 1.0 + 0.05 * x.last() + 0.96 * ((i * 7919) % 1009 / 1009.0 - 0.5);
+    }
+    x << far;
+    y << 1.0 + 0.05 * far;
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {};
+    QString error;
+    QVERIFY2(fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error), qPrintable(error));
+    // The fit gives the far point's value, far beyond the noise.
+    const SQvFittedPolynomial fitted = fit.fitted();
+    QVERIFY(std::fabs(fitted.value(far) - y.last()) <= 1e-6 * y.last());
 }
 
 QTEST_GUILESS_MAIN(TestPolyfitAlgo)
