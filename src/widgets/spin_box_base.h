@@ -177,8 +177,12 @@ public:
     void stepBy(int steps) override
     {
         commit([this, steps] {
-            commit_typed_text();
-            snap_typed_number();
+            // A field that shows the number of the raw value held has
+            // nothing to commit.
+            if (m_outside || !stands_for(m_raw_value, QtBox::value()) || m_line_edit->text() != shown_text()) {
+                commit_typed_text();
+                snap_typed_number();
+            }
             leave_outside();
             take_raw(step_raw_value(m_raw_value, steps, m_start, m_raw_maximum));
         });
