@@ -302,6 +302,45 @@ private slots:
         QCOMPARE(low->get_last_value(), 0x3u);
     }
 
+    // Three writes of LOW (register C, bits 0..3) on a slow board, each
+    // asked for before the one before it was answered, by Block Write or by
+    // Single Write of what the page shows: each waits for the answer of the
+    // one before it, and one drain waits for them all, also for the last,
+    // which the answer of the second wakes after the queue was seen idle.
+    void writes_behind_writes_reach_the_chip_in_one_drain_data()
+    {
+        QTest::addColumn<bool>("block");
+        QTest::newRow("Block Write") << true;
+        QTest::newRow("Single Write") << false;
+    }
+
+    void writes_behind_writes_reach_the_chip_in_one_drain()
+    {
+        QFETCH(bool, block);
+        load_maps();
+        page(QStringLiteral("DSP"));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        rig->board()->set_register_value(k_dev, 0x105, 0x00);
+        QVERIFY(rig->single_read(c));
+        rig->board()->set_latency(20);
+
+        for (quint32 value : {1u, 2u, 3u}) {
+            low->get_value_control()->set_value(value);
+            if (block) {
+                QVERIFY(rig->layout()->write_fields({low}, true));
+            } else {
+                c->write_on_clicked(false);
+            }
+        }
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x03u);
+        QCOMPARE(c->get_value(), 0x03u);
+        QCOMPARE(c->get_last_value(), 0x03u);
+        QCOMPARE(low->get_last_value(), 0x3u);
+    }
+
     void refused_block_write_commits_nothing()
     {
         load_maps();
