@@ -534,7 +534,8 @@ void CQvChipRegister::take_read_value(quint32 v, quint64 job)
     if (changing) {
         count_changing_reads();
     }
-    commit_answer(fit_value(v), read.touched);
+    const quint32 kept = read.kind == ERead::background ? read.touched | page_changes : read.touched;
+    commit_answer(fit_value(v), kept);
     if (changing) {
         notify_waiting();
     }

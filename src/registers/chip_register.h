@@ -166,7 +166,11 @@ public:
         // The same, for a read of what a job that may have changed the
         // register left (a Reset's read-back): until its answer, no write
         // is built on the register.
-        after_change
+        after_change,
+        // A reading the engineer did not ask of the register (the reading
+        // loop's): the page keeps every change of its own the chip has not
+        // taken, as it keeps those made since the read was asked for.
+        background
     };
 
     // The newest value sent and not committed, else the last committed.
@@ -249,6 +253,11 @@ public:
     // commit shows the chip's value: the page holds no change of its own
     // from here on, also for the writes still on their way.
     void refresh_fields(bool update_last);
+    // Displays and fields show the value, and the fields commit their share
+    // of the last committed value; nothing else is committed: what the page
+    // holds becomes the chip's only by the answer of a write that carried
+    // it. For a register whose displays stood still (the reading loop).
+    void show_values() { show_on_page(true); }
     void set_fields_refreshable(bool flag);
     // Turns the value signals of every listed field's control on or off.
     void set_fields_emit_flag(bool flag);

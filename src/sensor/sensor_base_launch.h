@@ -515,8 +515,9 @@ public:
     // nothing is written.
     bool showing_chip_values() const;
     int chip_values_shown = 0;
-    // The registers' boxes and fields show the values they hold, which the
-    // chip answered: after a graph loop that kept the pages still.
+    // The registers' boxes and fields show the values they hold: what the
+    // chip answered, with the engineer's changes it has not taken still
+    // shown as changes. After a graph loop that kept the pages still.
     void show_register_values(const QList<CQvChipRegister *> &registers);
     // Linkage sources being applied (a table that leads back to one of
     // them is not applied again inside).

@@ -407,7 +407,7 @@ void CQvSensorBaseLaunch::refresh_regs()
         lifecycle.reading = 0;
         reading_histories.clear();
         reading_refused();
-    });
+    }, CQvChipRegister::ERead::background);
 }
 
 void CQvSensorBaseLaunch::reading_refused()
@@ -497,8 +497,8 @@ void CQvSensorBaseLaunch::restore_graph_flags()
     graph_groups.restore_flags(CQvSensorGraphGroups::unique_registers(registers));
     switched_regs.clear();
     // The boxes and fields of the registers the loop read stood still
-    // meanwhile: they show the values read (those a Write sends) from now
-    // on. Once per loop: later, what they show may be the user's edit.
+    // meanwhile: they show the values read, and the edits made meanwhile
+    // as changes (what a Write sends), from now on. Once per loop.
     if (!read.isEmpty())
         show_register_values(read + graph_groups.split_regs);
 }

@@ -464,7 +464,7 @@ void CQvSensorBaseLaunch::show_register_values(const QList<CQvChipRegister *> &r
 {
     ++chip_values_shown;
     for (CQvChipRegister *reg : CQvSensorGraphGroups::unique_registers(registers))
-        reg->refresh_fields(true);
+        reg->show_values();
     --chip_values_shown;
 }
 

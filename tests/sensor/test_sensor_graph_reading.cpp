@@ -409,6 +409,55 @@ private slots:
         QCOMPARE(cap1->get_last_value(), 7u);
     }
 
+    // CAP1_CH0 (CH0_CFG bits 0..3) set to 9 on its control while the loop
+    // reads CH0_CFG (board 0x0123), no instant write: the edit stays a
+    // change of the page through the readings after it, and at Stop, as the
+    // control shows it. The bar's Write, while the loop runs, sends it; only
+    // the answer of that write makes it the chip's.
+    void an_edit_during_the_loop_stays_a_change_until_written_data()
+    {
+        QTest::addColumn<int>("latency");
+        QTest::addColumn<int>("readings");  // waited for after the edit
+        QTest::addColumn<bool>("write");
+        for (int latency : {0, 30}) {
+            QTest::addRow("edit, Stop, latency %d", latency) << latency << 0 << false;
+            QTest::addRow("edit, readings, Stop, latency %d", latency) << latency << 2 << false;
+            QTest::addRow("edit, readings, bar Write, Stop, latency %d", latency) << latency << 2 << true;
+        }
+    }
+
+    void an_edit_during_the_loop_stays_a_change_until_written()
+    {
+        QFETCH(int, latency);
+        QFETCH(int, readings);
+        QFETCH(bool, write);
+        CQvSensorRefFixture fixture;
+        SLoopOnCh0 loop;
+        QVERIFY(loop.start(fixture, 0x0123, latency));
+        auto [launch, ch0, cap1] = loop;
+        cap1->set_instant_write(false);
+
+        cap1->get_value_control()->set_value(9);
+        const int seen = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= seen + readings; }));
+        QCOMPARE(ch0->get_value(), 0x0129u);
+        if (write) {
+            launch->auto_layout->get_register_bar()->click_write();
+            QVERIFY(fixture.wait([&] { return ch0->get_last_value() == 0x0129u; }));
+        }
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        const quint32 chip = write ? 0x0129u : 0x0123u;
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), chip);
+        QCOMPARE(ch0->get_value(), 0x0129u);
+        QCOMPARE(ch0->get_last_value(), chip);
+        QCOMPARE(text_to_value(ch0->get_value_box()->text()), 0x0129u);
+        QCOMPARE(cap1->get_value(), 9u);
+        QCOMPARE(cap1->get_last_value(), chip & 0xFu);
+        QCOMPARE(cap1->get_value_control()->value(), 9u);
+    }
+
     void a_clear_during_a_job_clears_at_its_end()
     {
         CQvSensorRefFixture fixture;
