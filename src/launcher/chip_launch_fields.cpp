@@ -62,10 +62,16 @@ void CQvChipLaunch::write_field(CQvChipRegField *field, SQvControlSignal *value)
     SQvCommQueueParam *job = make_job(steps, true);
     // The controls already show the values being written.
     job->mute_field_signals = true;
-    // Writes built before the chip took these start from them.
-    if (auto_layout)
-        auto_layout->record_writes(job);
-    emit m_start_comm(job, true);
+    // In its turn on its registers, with what the page holds when it goes
+    // out: a write before it on the way, or a Reset that reads the chip
+    // back, has answered by then.
+    if (!auto_layout) {
+        emit m_start_comm(job, true);
+        return;
+    }
+    auto_layout->send_in_turn(
+        job, this, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); }, CQvChipRegister::ERead::plain,
+        true);
 }
 
 SQvCommQueueParam *CQvChipLaunch::make_job(const QList<SQvCommStep> &steps, bool synchronise)
@@ -102,8 +108,8 @@ bool CQvChipLaunch::build_field_write_job(const QList<CQvChipRegField *> &fields
     if (fields.isEmpty() || !comm)
         return false;
     // Each step builds on what the chip holds of its register once the
-    // steps before it in this job are written; a job built while earlier
-    // writes to its registers are on their way waits until they ended
+    // steps before it in this job are written; the job goes out in its
+    // turn on its registers, once what may change them answered
     // (CQvFieldWriteJob::send). With synchronisation a register's
     // committed value stays until the chip took the step (the
     // synchronisation commits it): a job that is refused or fails leaves

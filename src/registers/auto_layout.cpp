@@ -339,8 +339,9 @@ void CQvAutoLayout::post_single(CQvChipRegister *reg, bool write)
     // The layout hears of the job's end: what the chip did not take or
     // answer is forgotten then.
     job->owner_guard = job_owner;
-    record_writes(job);
-    post(job);
+    // A write sends what the page holds when it goes out.
+    send_in_turn(
+        job, this, [this](SQvCommQueueParam *ready) { post(ready); }, CQvChipRegister::ERead::plain, write);
 }
 
 void CQvAutoLayout::read_on_clicked(bool checked)
@@ -388,14 +389,14 @@ bool CQvAutoLayout::write_fields(const QList<CQvChipRegField *> &fields, bool sy
     return true;
 }
 
-void CQvAutoLayout::record_writes(SQvCommQueueParam *job) const
+void CQvAutoLayout::send_in_turn(SQvCommQueueParam *job, QObject *context, const CQvOrderedJob::FPost &post,
+                                 CQvChipRegister::ERead reads, bool page_values) const
 {
     if (job == nullptr) {
         return;
     }
-    CQvRegisterWrites writes;
-    writes.add_steps(job->steps, quint8(addr_step), register_lookup());
-    writes.attach(job, job->owner_guard);
+    const std::shared_ptr<CQvJobOwner> guard = job->owner_guard;
+    CQvOrderedJob::send_steps(job, guard, context, quint8(addr_step), register_lookup(), reads, page_values, post);
 }
 
 CQvRegisterWrites::FLookup CQvAutoLayout::register_lookup() const

@@ -5,6 +5,7 @@
 #include "comm/reg_sync_target.h"
 #include "registers/auto_layout_data.h"
 #include "registers/reg_block.h"
+#include "registers/ordered_job.h"
 #include "registers/register_writes.h"
 
 #include <QHash>
@@ -136,13 +137,15 @@ public:
     // committed here. False for no field.
     bool write_fields(const QList<CQvChipRegField *> &fields, bool synchronise);
 
-    // Records the register writes and reads of a job that leaves now (see
-    // CQvRegisterWrites): each write step's values, and each read step,
-    // go to the registers it names, or to the registers at its addresses
-    // (the address step apart), as the synchronisation will find them. The job's owner_guard hears of
-    // its end; without one nothing stays recorded. Call it once the job's
-    // steps and guard are set, just before the job is posted.
-    void record_writes(SQvCommQueueParam *job) const;
+    // Hands a job whose steps and owner_guard are set to post in its turn
+    // on the registers its steps reach (CQvOrderedJob::send_steps; the
+    // address step apart for steps that name no registers): its writes and
+    // reads are recorded when it goes out (CQvRegisterWrites), the write
+    // steps that name their registers with the page's values then when
+    // page_values. The job's owner_guard hears of its end; without one
+    // nothing stays recorded. A job that waits goes with context.
+    void send_in_turn(SQvCommQueueParam *job, QObject *context, const CQvOrderedJob::FPost &post,
+                      CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false) const;
     // The register at a bus address, as the synchronisation finds it
     // (none is made here); valid while the layout lives.
     CQvRegisterWrites::FLookup register_lookup() const;

@@ -435,23 +435,26 @@ bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits, quint
     return first;
 }
 
-void CQvChipRegister::add_waiting_write(const QObject *write, std::function<void()> wake)
+void CQvChipRegister::add_waiting_job(const QObject *job, bool built_on_value, std::function<void()> wake)
 {
-    waiting_writes.append({write, std::move(wake), 0});
+    waiting_jobs.append({job, built_on_value, std::move(wake), 0});
 }
 
-bool CQvChipRegister::is_next_waiting(const QObject *write) const
+bool CQvChipRegister::may_go(const QObject *job) const
 {
-    return sent_values.isEmpty() && !waiting_writes.isEmpty() && waiting_writes.first().write == write;
+    if (waiting_jobs.isEmpty() || waiting_jobs.first().job != job) {
+        return false;
+    }
+    return !waiting_jobs.first().built_on_value || !is_changing();
 }
 
-quint32 CQvChipRegister::take_waiting_write(const QObject *write)
+quint32 CQvChipRegister::take_waiting_job(const QObject *job)
 {
     quint32 touched = 0;
-    for (int i = 0; i < waiting_writes.size(); ++i) {
-        if (waiting_writes.at(i).write == write) {
-            touched = waiting_writes.at(i).touched;
-            waiting_writes.remove(i);
+    for (int i = 0; i < waiting_jobs.size(); ++i) {
+        if (waiting_jobs.at(i).job == job) {
+            touched = waiting_jobs.at(i).touched;
+            waiting_jobs.remove(i);
             break;
         }
     }
@@ -461,16 +464,25 @@ quint32 CQvChipRegister::take_waiting_write(const QObject *write)
 
 void CQvChipRegister::notify_waiting() const
 {
-    if (sent_values.isEmpty() && !waiting_writes.isEmpty() && waiting_writes.first().wake) {
-        waiting_writes.first().wake();
+    if (!waiting_jobs.isEmpty() && may_go(waiting_jobs.first().job) && waiting_jobs.first().wake) {
+        waiting_jobs.first().wake();
     }
 }
 
-bool CQvChipRegister::add_pending_read(quint64 job)
+bool CQvChipRegister::add_pending_read(quint64 job, quint32 touched, ERead kind)
 {
     const bool first = pending_reads.isEmpty() || pending_reads.last().job != job;
-    pending_reads.append({job, 0});
+    pending_reads.append({job, fit_value(touched), kind});
+    if (kind == ERead::after_change) {
+        ++changing_reads;
+    }
     return first;
+}
+
+void CQvChipRegister::count_changing_reads()
+{
+    changing_reads = int(std::count_if(pending_reads.cbegin(), pending_reads.cend(),
+                                       [](const SPendingRead &read) { return read.kind == ERead::after_change; }));
 }
 
 void CQvChipRegister::note_page_change(quint32 bits)
@@ -483,7 +495,7 @@ void CQvChipRegister::note_page_change(quint32 bits)
     for (SPendingRead &read : pending_reads) {
         read.touched |= changed;
     }
-    for (SWaitingWrite &waiting : waiting_writes) {
+    for (SWaitingJob &waiting : waiting_jobs) {
         waiting.touched |= changed;
     }
 }
@@ -501,7 +513,7 @@ void CQvChipRegister::commit_answer(quint32 taken, quint32 kept)
     for (SPendingRead &later : pending_reads) {
         later.touched &= kept;
     }
-    for (SWaitingWrite &waiting : waiting_writes) {
+    for (SWaitingJob &waiting : waiting_jobs) {
         waiting.touched &= kept;
     }
     set_value(shown, true);
@@ -518,7 +530,15 @@ void CQvChipRegister::take_read_value(quint32 v, quint64 job)
         refresh_fields(true);
         return;
     }
-    commit_answer(fit_value(v), read.touched);
+    const bool changing = changing_reads > 0;
+    if (changing) {
+        count_changing_reads();
+    }
+    const quint32 kept = read.kind == ERead::background ? read.touched | page_changes : read.touched;
+    commit_answer(fit_value(v), kept);
+    if (changing) {
+        notify_waiting();
+    }
 }
 
 void CQvChipRegister::take_written_value(quint32 v, quint64 job)
@@ -541,6 +561,7 @@ void CQvChipRegister::forget_sent_values(quint64 job)
     const auto of_job = [job](const auto &entry) { return entry.job == job; };
     sent_values.erase(std::remove_if(sent_values.begin(), sent_values.end(), of_job), sent_values.end());
     pending_reads.erase(std::remove_if(pending_reads.begin(), pending_reads.end(), of_job), pending_reads.end());
+    count_changing_reads();
     notify_waiting();
 }
 
@@ -617,7 +638,7 @@ void CQvChipRegister::refresh_fields(bool update_last)
         for (SPendingRead &read : pending_reads) {
             read.touched = 0;
         }
-        for (SWaitingWrite &waiting : waiting_writes) {
+        for (SWaitingJob &waiting : waiting_jobs) {
             waiting.touched = 0;
         }
     }
@@ -632,6 +653,11 @@ void CQvChipRegister::show_new_value(bool committed)
             value_history.removeFirst();
         }
     }
+    show_on_page(committed);
+}
+
+void CQvChipRegister::show_on_page(bool committed)
+{
     if (!refreshable) {
         return;
     }

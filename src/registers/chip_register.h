@@ -145,21 +145,43 @@ public:
     // 32 and more, keeps every bit).
     quint32 fit_value(quint32 v) const;
 
-    // Values that write jobs sent to the register and the chip has not yet
-    // committed, oldest first, each with the number of its job (see
-    // CQvRegisterWrites, which every path that sends a register write goes
-    // through). They are not what the chip holds before it took them: a
-    // field write waits until none is on its way (writes_settled) and
-    // starts from the committed value, or from its own job's earlier steps.
+    // Every job that writes the register or reads it back goes out in the
+    // order the engineer acted (CQvOrderedJob): the register keeps, oldest
+    // first, the jobs that wait for their turn on it, the values that jobs
+    // sent to it and the chip has not yet answered, and its reads on their
+    // way, each under the number of its job (see CQvRegisterWrites, which
+    // every path that sends a register write or read goes through).
+    //
+    // A value sent is not what the chip holds before the chip took it, nor
+    // is the page's value while a job that may have changed the register
+    // (a Reset that reads the chip back, a sequence's write) has not
+    // answered: a write built on what the register holds waits until
+    // nothing that may change it is on its way (may_send_now).
+
+    // The kinds of read a job sends.
+    enum class ERead {
+        // Its answer commits what the chip holds; the page keeps what the
+        // engineer changed since the read was asked for.
+        plain,
+        // The same, for a read of what a job that may have changed the
+        // register left (a Reset's read-back): until its answer, no write
+        // is built on the register.
+        after_change,
+        // A reading the engineer did not ask of the register (the reading
+        // loop's): the page keeps every change of its own the chip has not
+        // taken, as it keeps those made since the read was asked for.
+        background
+    };
+
     // The newest value sent and not committed, else the last committed.
     quint32 get_sent_value() const;
     // Job sends v; bits: the bits it means to change (a field's segment;
     // every bit for a whole-register write). The changes of the page's own
     // that it holds outside bits (an edit not written, a write that
     // failed) are kept with it: v does not carry them. touched: bits the
-    // engineer changed before, while the job waited to be built
-    // (CQvHeldFieldWrite). True for the job's first value here (a job's
-    // values are added while it is built, one job after another).
+    // engineer changed before, while the job waited to be built. True for
+    // the job's first value here (a job's values are added while it is
+    // built, one job after another).
     bool add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0);
     // The engineer changed these bits of the page: a load, a control, a
     // field, a typed value. Recorded as it happens: the page keeps them,
@@ -171,7 +193,7 @@ public:
     // has not taken.
     quint32 get_page_changes() const { return page_changes; }
     // The chip took a write of v by the job numbered job (the step's
-    // write_record; the queue runs the jobs in the order they were sent):
+    // register_record; the queue runs the jobs in the order they were sent):
     // v is committed (last value, history, fields' last values), and what
     // the job sent up to it and every value sent before it are settled.
     // The page takes v except where the engineer changed it since the write
@@ -180,34 +202,39 @@ public:
     // differs from v. A write whose job recorded nothing here is taken
     // whole, as a read is. Fields and boxes show the result.
     void take_written_value(quint32 v, quint64 job);
-    // Job reads the register; true for the job's first read here.
-    bool add_pending_read(quint64 job);
+    // Job reads the register (touched: bits the engineer changed while the
+    // job waited to be sent); true for the job's first read here.
+    bool add_pending_read(quint64 job, quint32 touched = 0, ERead kind = ERead::plain);
     // The chip answered a read of the job numbered job with v (the step's
     // register_record): v is committed, and the page takes it except where
-    // the engineer changed it since the read was sent; there it keeps what
-    // it shows, shown as changed where that differs from v. A read whose
-    // job recorded nothing here is taken whole.
+    // the engineer changed it since the read was asked for; there it keeps
+    // what it shows, shown as changed where that differs from v. A read
+    // whose job recorded nothing here is taken whole.
     void take_read_value(quint32 v, quint64 job);
     // The job is gone: what it sent and the chip did not take never
     // reaches the chip, and what it read and the chip did not answer
     // changes nothing.
     void forget_sent_values(quint64 job);
 
-    // Field writes that wait to be built (CQvHeldFieldWrite), oldest first:
-    // a write built while another one is on its way to the register would
-    // start from a value the chip may never take. Each records the bits
-    // the engineer changes while it waits.
-    // Nothing is on its way to the register and no field write waits for
-    // it: a write built now starts from what the chip holds.
-    bool writes_settled() const { return sent_values.isEmpty() && waiting_writes.isEmpty(); }
-    // wake: called when the write is the oldest waiting and nothing is on
-    // its way any more (it may then be built); until it is taken off.
-    void add_waiting_write(const QObject *write, std::function<void()> wake);
-    // The write is the oldest waiting and nothing is on its way.
-    bool is_next_waiting(const QObject *write) const;
-    // Takes the write off the list: the bits the engineer changed while it
-    // waited.
-    quint32 take_waiting_write(const QObject *write);
+    // Something on its way may change the register: a write not answered,
+    // or a read of what a change left.
+    bool is_changing() const { return !sent_values.isEmpty() || changing_reads > 0; }
+    // A job that reads or writes the register may be built and sent now: no
+    // job waits for its turn on it, and, for a write built on what the
+    // register holds (built_on_value), nothing on its way may change it.
+    bool may_send_now(bool built_on_value) const
+    {
+        return waiting_jobs.isEmpty() && (!built_on_value || !is_changing());
+    }
+    // A job waits for its turn (CQvHeldJob), after the jobs waiting before
+    // it; built_on_value as for may_send_now. wake: called when it is the
+    // oldest waiting and may go, until it is taken off.
+    void add_waiting_job(const QObject *job, bool built_on_value, std::function<void()> wake);
+    // The job is the oldest waiting and may go.
+    bool may_go(const QObject *job) const;
+    // Takes the job off the list: the bits the engineer changed while it
+    // waited. The next one is woken when it may go.
+    quint32 take_waiting_job(const QObject *job);
 
     // The len bits of value from bit start. Lengths of 32 and more take all
     // bits, starts of 32 and more give 0. A segment that runs past bits
@@ -226,6 +253,11 @@ public:
     // commit shows the chip's value: the page holds no change of its own
     // from here on, also for the writes still on their way.
     void refresh_fields(bool update_last);
+    // Displays and fields show the value, and the fields commit their share
+    // of the last committed value; nothing else is committed: what the page
+    // holds becomes the chip's only by the answer of a write that carried
+    // it. For a register whose displays stood still (the reading loop).
+    void show_values() { show_on_page(true); }
     void set_fields_refreshable(bool flag);
     // Turns the value signals of every listed field's control on or off.
     void set_fields_emit_flag(bool flag);
@@ -292,6 +324,8 @@ private:
     // History, displays and fields after value (and, with committed,
     // last_value) changed; the fields commit their share of last_value.
     void show_new_value(bool committed);
+    // Displays and fields alone.
+    void show_on_page(bool committed);
     // The chip holds taken; the page keeps the bits of kept and shows taken
     // in the others, and only kept remains a change of the engineer's.
     void commit_answer(quint32 taken, quint32 kept);
@@ -364,17 +398,22 @@ private:
     struct SPendingRead
     {
         quint64 job = 0;
-        quint32 touched = 0;  // bits the engineer changed since the read was sent
+        quint32 touched = 0;  // bits the engineer changed since the read was asked for
+        ERead kind = ERead::plain;
     };
     QVector<SPendingRead> pending_reads;
-    struct SWaitingWrite
+    // Reads on their way of the kind after_change.
+    int changing_reads = 0;
+    void count_changing_reads();
+    struct SWaitingJob
     {
-        const QObject *write = nullptr;
+        const QObject *job = nullptr;
+        bool built_on_value = false;
         std::function<void()> wake;
         quint32 touched = 0;  // bits the engineer changed while it waited
     };
-    QVector<SWaitingWrite> waiting_writes;
-    // Wakes the oldest waiting write when it may be built.
+    QVector<SWaitingJob> waiting_jobs;
+    // Wakes the oldest waiting job when it may go.
     void notify_waiting() const;
     // Bits the engineer changed on the page that the chip has not taken.
     quint32 page_changes = 0;

@@ -2,7 +2,6 @@
 
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
-#include "registers/held_field_write.h"
 
 CQvFieldWriteJob::CQvFieldWriteJob(bool synchronise) : m_synchronise(synchronise) { }
 
@@ -32,18 +31,7 @@ QList<CQvChipRegister *> CQvFieldWriteJob::registers() const
     return list;
 }
 
-bool CQvFieldWriteJob::must_wait() const
-{
-    for (const SPart &part : m_parts) {
-        if (!part.reg.isNull() && !part.reg->writes_settled()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void CQvFieldWriteJob::attach(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard,
-                              const QHash<CQvChipRegister *, quint32> &touched)
+void CQvFieldWriteJob::build(SQvCommQueueParam *job, CQvRegisterWrites &writes)
 {
     if (job == nullptr) {
         return;
@@ -56,13 +44,12 @@ void CQvFieldWriteJob::attach(SQvCommQueueParam *job, const std::shared_ptr<CQvJ
         }
         CQvChipRegField *field = part.field.data();
         add_step(reg, field->put_into_register(part.segment, reg->get_sent_value(), part.value),
-                 field->register_bits(part.segment), touched.value(reg, 0));
+                 field->register_bits(part.segment), writes);
     }
     job->steps = m_steps;
-    m_writes.attach(job, guard);
 }
 
-void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value, quint32 bits, quint32 touched)
+void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value, quint32 bits, CQvRegisterWrites &writes)
 {
     SQvCommStep step;
     step.kind = QV_STEP_WRITE_REGS;
@@ -78,7 +65,7 @@ void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value, quint32 bit
     // bus address.
     step.registers.append(reg);
     m_steps.append(step);
-    m_writes.add(reg, value, bits, touched);
+    writes.add(reg, value, bits, writes.waited(reg));
     if (!m_synchronise) {
         reg->set_last_value(value);
     }
@@ -87,14 +74,13 @@ void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value, quint32 bit
 void CQvFieldWriteJob::send(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
                             const FPost &post)
 {
-    if (job == nullptr || !post) {
-        delete job;
-        return;
+    CQvOrderedJob order;
+    for (const SPart &part : qAsConst(m_parts)) {
+        order.add_built(part.reg.data());
     }
-    if (!must_wait()) {
-        attach(job, guard);
-        post(job);
-        return;
-    }
-    new CQvHeldFieldWrite(context, *this, job, guard, post);
+    // The job builds on what the registers hold when it goes out.
+    CQvFieldWriteJob parts = *this;
+    order.send(
+        job, guard, context,
+        [parts](SQvCommQueueParam *ready, CQvRegisterWrites &writes) mutable { parts.build(ready, writes); }, post);
 }

@@ -2,9 +2,9 @@
 #define QV_REGISTERS_FIELD_WRITE_JOB_H
 
 #include "comm/comm_types.h"
+#include "registers/ordered_job.h"
 #include "registers/register_writes.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QtGlobal>
@@ -25,27 +25,21 @@ class QObject;
 // change, and only they are what the step means to change
 // (CQvRegisterWrites records the values sent).
 //
-// A value another job sends is not the chip's before the chip took it: a
-// field write whose registers have writes on their way, or field writes
-// waiting for them, waits until they ended (taken or gone) and is built
-// then (send, CQvHeldFieldWrite), so that it changes only its fields' bits
-// of what the chip holds, whether the jobs before it succeed or fail.
+// The job goes out in its turn on its registers (CQvOrderedJob): once the
+// jobs before it went out and what may change its registers (a write, a
+// Reset's read-back) answered, so that it changes only its fields' bits of
+// what the chip holds, whether the jobs before it succeed or fail.
 //
 // With synchronise the registers' committed values move only when the chip
 // took a step (the synchronisation commits it); without it they are
 // committed as the steps are built. Either way each register knows the
-// values sent to it until the chip committed them or the job is gone:
-// attach hands the job a guard that, once the queue freed the job, has the
-// registers forget what the job sent and the chip did not take. The guard
-// goes through the job's owner, on whose thread the queue reports the job's
-// steps and end, so that the registers forget only after the records of the
-// steps the chip took were applied.
+// values sent to it until the chip committed them or the job is gone.
 //
 // GUI thread only.
 class CQvFieldWriteJob
 {
 public:
-    using FPost = std::function<void(SQvCommQueueParam *job)>;
+    using FPost = CQvOrderedJob::FPost;
 
     explicit CQvFieldWriteJob(bool synchronise);
 
@@ -56,30 +50,23 @@ public:
     bool is_empty() const { return m_parts.isEmpty(); }
     // The registers the job writes, each once (null once gone).
     QList<CQvChipRegister *> registers() const;
-    // A write on its way to one of its registers, or a field write waiting
-    // for one: built now, the job would start from what the chip may never
-    // take.
-    bool must_wait() const;
 
-    // Builds the steps and gives them to the job, with, when they send
-    // anything, the guard that ends the registers' knowledge of them.
-    // guard: the job owner's (the job's handlers run on that object's
-    // thread). touched: per register, the bits the engineer changed while
-    // the job waited.
-    void attach(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard,
-                const QHash<CQvChipRegister *, quint32> &touched = {});
-    // The steps attach built.
+    // Builds the steps on what the registers hold now and gives them to
+    // the job, naming them in writes (with the bits the engineer changed on
+    // each register while the job waited, writes.waited).
+    void build(SQvCommQueueParam *job, CQvRegisterWrites &writes);
+    // The steps build made.
     const QList<SQvCommStep> &steps() const { return m_steps; }
 
-    // Attaches the job and hands it to post at once when nothing is on its
-    // way to its registers; otherwise the job (owned from here on) waits,
-    // as a child of context, and is attached and posted once they ended
-    // (or dropped with context).
+    // Builds and hands the job to post in its turn on its registers
+    // (CQvOrderedJob::send): at once, or, while it waits, as a child of
+    // context. guard: the job owner's (the job's handlers run on that
+    // object's thread).
     void send(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
               const FPost &post);
 
 private:
-    void add_step(CQvChipRegister *reg, quint32 value, quint32 bits, quint32 touched);
+    void add_step(CQvChipRegister *reg, quint32 value, quint32 bits, CQvRegisterWrites &writes);
 
     // One register segment of a field, and the field's value when added.
     struct SPart
@@ -93,7 +80,6 @@ private:
     bool m_synchronise;
     QList<SPart> m_parts;
     QList<SQvCommStep> m_steps;
-    CQvRegisterWrites m_writes;
 };
 
 #endif

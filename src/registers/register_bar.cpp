@@ -5,6 +5,7 @@
 #include "core/global_function.h"
 #include "registers/chip_register.h"
 #include "registers/lazy_page.h"
+#include "registers/ordered_job.h"
 #include "registers/reg_request_builder.h"
 #include "widgets/label.h"
 #include "widgets/line_edit.h"
@@ -643,10 +644,11 @@ void CQvRegisterBar::post(QPushButton *button, const QList<SQvCommStep> &steps)
     job->error_handler = &CQvRegisterBar::bar_error_handler;
     job->end_handler = &CQvRegisterBar::bar_end_handler;
     job->sync_regs = true;
-    CQvRegisterWrites writes;
-    writes.add_steps(job->steps, quint8(addr_step), register_lookup);
-    writes.attach(job, job_owner);
-    emit m_start_comm(job, true);
+    // In its turn on its registers; a Write sends the values the page holds
+    // when it goes out.
+    const bool write = button == btn_write;
+    CQvOrderedJob::send_steps(job, job_owner, this, quint8(addr_step), register_lookup, CQvChipRegister::ERead::plain,
+                              write, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); });
 }
 
 bool CQvRegisterBar::bar_end_handler(void *owner, SQvCommRxParam *answer)

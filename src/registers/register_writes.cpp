@@ -37,14 +37,30 @@ void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, quint
     }
 }
 
-void CQvRegisterWrites::add_read(CQvChipRegister *reg)
+void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind)
 {
-    if (reg != nullptr && reg->add_pending_read(m_job)) {
+    if (reg != nullptr && reg->add_pending_read(m_job, waited(reg), kind)) {
         m_registers.append(reg);
     }
 }
 
-void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup)
+void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup,
+                                  CQvChipRegister::ERead reads, bool page_values)
+{
+    visit_steps(steps, stride, lookup, [&](const SQvCommStep &step, CQvChipRegister *reg, int k) {
+        if (step.kind != QV_STEP_WRITE_REGS) {
+            add_read(reg, reads);
+            return;
+        }
+        // A page's value carries every change made until it was taken; a
+        // word of the job's own leaves the changes made while it waited.
+        const bool from_page = page_values && !step.registers.isEmpty();
+        add(reg, step.data.at(k), 0xFFFFFFFFu, from_page ? 0 : waited(reg));
+    });
+}
+
+void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup,
+                                    const FVisit &visit)
 {
     for (const SQvCommStep &step : steps) {
         const bool write = step.kind == QV_STEP_WRITE_REGS;
@@ -53,18 +69,11 @@ void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride
         }
         // A write pairs its registers with its data words, a read with the
         // answer's words, one per register.
-        const auto take = [&](CQvChipRegister *reg, int k) {
-            if (write) {
-                add(reg, step.data.at(k));
-            } else {
-                add_read(reg);
-            }
-        };
         const int words = write ? step.data.size() : INT_MAX;
         if (!step.registers.isEmpty()) {
             const int n = qMin(step.registers.size(), words);
             for (int k = 0; k < n; ++k) {
-                take(step.registers.at(k), k);
+                visit(step, step.registers.at(k), k);
             }
             continue;
         }
@@ -73,7 +82,7 @@ void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride
         }
         const int n = int(qMin<quint32>(step.count & 0xFFFFu, quint32(words)));
         for (int k = 0; k < n; ++k) {
-            take(lookup(step.address + quint32(k) * stride), k);
+            visit(step, lookup(step.address + quint32(k) * stride), k);
         }
     }
 }

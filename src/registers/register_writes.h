@@ -2,7 +2,9 @@
 #define QV_REGISTERS_REGISTER_WRITES_H
 
 #include "comm/comm_types.h"
+#include "registers/chip_register.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QVector>
@@ -11,22 +13,23 @@
 #include <functional>
 #include <memory>
 
-class CQvChipRegister;
 class CQvJobOwner;
 
-// The register writes of one job, as every path that sends a register
-// write names them before the job leaves: Single Write, the register bar's
-// Write, Write All and its prefix form, the launcher's instant writes, field
-// and Block Write jobs (CQvFieldWriteJob), the sensor launcher's sequences,
-// commands and the chip's initial steps. Each value goes to its register's list of
-// values sent (CQvChipRegister::add_sent_value), under the job's number,
-// with the bits the job means to change; a field write built while it is
-// on its way waits for it (CQvFieldWriteJob). A Reset to defaults records
-// the defaults the chip holds once it ended well, which the registers take
-// only then. A read of the job is recorded too: until its answer, what the
-// engineer changes on the page stands through it. The job's register steps
-// carry its number (SQvCommStep::register_record), and the chip's answer to
-// one of them settles what it sent or read (the synchronisation,
+// The register writes and reads of one job, as every path that sends one
+// names them when the job is built: Single Read and Single Write, the
+// register bar's Read, Write, Read All, Write All and their prefix forms,
+// the launchers' instant writes, field and Block Write jobs
+// (CQvFieldWriteJob), the sensor launcher's sequences (Connect, Reset with
+// its read-back), commands, readings and the chip's initial steps. Each
+// value goes to its register's list of values sent
+// (CQvChipRegister::add_sent_value), under the job's number, with the bits
+// the job means to change; each read to its list of reads on their way, of
+// its kind. A Reset to defaults records the defaults the chip holds once it
+// ended well, which the registers take only then. Until the chip answered,
+// what may change a register holds back the writes built on it
+// (CQvOrderedJob). The job's register steps carry its number
+// (SQvCommStep::register_record), and the chip's answer to one of them
+// settles what it sent or read (the synchronisation,
 // CQvChipRegister::take_written_value and take_read_value); once the queue
 // freed the job, what the chip did not take or answer is forgotten.
 //
@@ -47,17 +50,33 @@ public:
     quint64 job() const { return m_job; }
     bool is_empty() const { return m_registers.isEmpty(); }
 
+    // The bits the engineer changed on each register while the job waited
+    // for its turn (CQvHeldJob): they stand through the answers of what the
+    // job reads, and of the values it sends that it did not take from the
+    // page.
+    void set_waited(const QHash<CQvChipRegister *, quint32> &touched) { m_waited = touched; }
+    quint32 waited(CQvChipRegister *reg) const { return m_waited.isEmpty() ? 0 : m_waited.value(reg, 0); }
+
     // The job sends v to the register; bits: those it means to change;
     // touched: those the engineer changed while the job waited to be built.
     void add(CQvChipRegister *reg, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0);
     // The job reads the register.
-    void add_read(CQvChipRegister *reg);
-    // Every write step of the list, whole registers, and every read step:
-    // value k of the step's data (or read k) to register k of its register
-    // list, or, for a step without one, to the register that lookup finds
-    // at address + k * stride (the first count addresses), as the
-    // synchronisation pairs them.
-    void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup);
+    void add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind = CQvChipRegister::ERead::plain);
+    // Every write step of the list, whole registers, and every read step
+    // (of the kind reads): value k of the step's data (or read k) to
+    // register k of its register list, or, for a step without one, to the
+    // register that lookup finds at address + k * stride (the first count
+    // addresses), as the synchronisation pairs them. page_values: the
+    // words of the write steps that name their registers are the page's
+    // values when the job was built, which carry what the engineer changed
+    // until then; every other word is the job's own.
+    void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup,
+                   CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false);
+    // Calls visit(step, register, k) for register k of every write and read
+    // step, paired as add_steps pairs them (a null register where lookup
+    // finds none).
+    using FVisit = std::function<void(const SQvCommStep &step, CQvChipRegister *reg, int k)>;
+    static void visit_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup, const FVisit &visit);
 
     // Numbers the job's register steps and hands the job a guard that,
     // once the queue freed the job, has the registers forget what the job
@@ -70,6 +89,7 @@ public:
 private:
     quint64 m_job;
     QVector<QPointer<CQvChipRegister>> m_registers;
+    QHash<CQvChipRegister *, quint32> m_waited;
 };
 
 #endif

@@ -2,6 +2,7 @@
 #define QV_SENSOR_SENSOR_BASE_LAUNCH_H
 
 #include "launcher/chip_launch.h"
+#include "registers/chip_register.h"
 #include "sensor/sensor_channel_links.h"
 #include "sensor/sensor_chip_record.h"
 #include "sensor/sensor_control_command.h"
@@ -374,6 +375,9 @@ public:
     // communication thread, one question at a time.
     void check_dropped_reading();
     bool drop_check_posted = false;
+    // The reading held waits for its turn on its registers (a write before
+    // it waits to go out): the queue has not been handed it yet.
+    bool reading_waits = false;
     struct SHistoryCopy
     {
         QPointer<CQvChipRegister> reg;
@@ -479,9 +483,14 @@ public:
     // cannot carry refuses the sequence: no step, the reason logged and
     // *refused set.
     QList<SQvCommStep> sequence_steps(const QString &tag, bool *refused = nullptr);
-    // Hands a job of the launcher to the queue: whether the queue took it,
-    // decided at once from the queue's state (no thread waits for another).
-    bool hand_job_to_queue(SQvCommQueueParam *job);
+    // Hands a job of the launcher to the queue in its turn on the registers
+    // its steps reach (CQvOrderedJob; its reads of the kind reads): at once
+    // when no job waits before it there, else once those went out. then:
+    // whether the queue took it, decided when the job is handed over from
+    // the queue's state (no thread waits for another); called before this
+    // returns for a job that need not wait (one that reaches no register).
+    void hand_job_to_queue(SQvCommQueueParam *job, const std::function<void(bool taken)> &then,
+                           CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain);
     // The registers of the register bar take their defaults, which the
     // chip holds after the Reset to defaults that recorded them under
     // reset (whatever reset_to_defaults says now). 0: none recorded; with
@@ -506,8 +515,9 @@ public:
     // nothing is written.
     bool showing_chip_values() const;
     int chip_values_shown = 0;
-    // The registers' boxes and fields show the values they hold, which the
-    // chip answered: after a graph loop that kept the pages still.
+    // The registers' boxes and fields show the values they hold: what the
+    // chip answered, with the engineer's changes it has not taken still
+    // shown as changes. After a graph loop that kept the pages still.
     void show_register_values(const QList<CQvChipRegister *> &registers);
     // Linkage sources being applied (a table that leads back to one of
     // them is not applied again inside).

@@ -307,8 +307,11 @@ bool CQvSensorBaseLaunch::post_global_command(SQvCommQueueParam *job)
     job->no_status = true;
     // The command goes over the launcher's link like every reading.
     job->adapter_params = adapter_params;
-    // Whether the queue took it, decided at once.
-    return hand_job_to_queue(job);
+    // Whether the queue took it, decided at once: the command reaches no
+    // register, so it is handed over at once.
+    bool taken = false;
+    hand_job_to_queue(job, [&taken](bool accepted) { taken = accepted; });
+    return taken;
 }
 
 void CQvSensorBaseLaunch::refresh_regs()
@@ -316,9 +319,11 @@ void CQvSensorBaseLaunch::refresh_regs()
     if (comm == nullptr)
         return;
     // One reading at a time: the end of the one the queue holds starts the
-    // next. One the queue dropped unreported is found by asking its thread.
+    // next. One the queue dropped unreported is found by asking its thread;
+    // one that waits for its turn is handed over later.
     if (lifecycle.reading != 0) {
-        check_dropped_reading();
+        if (!reading_waits)
+            check_dropped_reading();
         return;
     }
     reading_histories.clear();
@@ -379,14 +384,30 @@ void CQvSensorBaseLaunch::refresh_regs()
     job->by_signal = 1;
     job->owner = this;
     job->adapter_params = adapter_params;
-    keep_reading_histories(registers);
-    // Whether the queue took it, decided at once.
-    if (hand_job_to_queue(job)) {
-        lifecycle.reading = reading_tag;
-        return;
-    }
-    reading_histories.clear();
-    reading_refused();
+    // The loop's reading, also while it waits for its turn behind a write
+    // on its registers.
+    lifecycle.reading = reading_tag;
+    reading_waits = true;
+    QList<QPointer<CQvChipRegister>> kept;
+    for (CQvChipRegister *reg : registers)
+        kept << reg;
+    hand_job_to_queue(job, [this, kept](bool taken) {
+        reading_waits = false;
+        if (taken) {
+            // What the histories held before it, before any answer of
+            // it reached them (they come by queued calls).
+            QList<CQvChipRegister *> live;
+            for (const QPointer<CQvChipRegister> &reg : kept) {
+                if (!reg.isNull())
+                    live << reg.data();
+            }
+            keep_reading_histories(live);
+            return;
+        }
+        lifecycle.reading = 0;
+        reading_histories.clear();
+        reading_refused();
+    }, CQvChipRegister::ERead::background);
 }
 
 void CQvSensorBaseLaunch::reading_refused()
@@ -420,7 +441,7 @@ void CQvSensorBaseLaunch::check_dropped_reading()
                 this,
                 [this, tag, idle]() {
                     drop_check_posted = false;
-                    if (!idle || lifecycle.reading != tag)
+                    if (!idle || lifecycle.reading != tag || reading_waits)
                         return;
                     lifecycle.reading = 0;
                     reading_histories.clear();
@@ -476,8 +497,8 @@ void CQvSensorBaseLaunch::restore_graph_flags()
     graph_groups.restore_flags(CQvSensorGraphGroups::unique_registers(registers));
     switched_regs.clear();
     // The boxes and fields of the registers the loop read stood still
-    // meanwhile: they show the values read (those a Write sends) from now
-    // on. Once per loop: later, what they show may be the user's edit.
+    // meanwhile: they show the values read, and the edits made meanwhile
+    // as changes (what a Write sends), from now on. Once per loop.
     if (!read.isEmpty())
         show_register_values(read + graph_groups.split_regs);
 }

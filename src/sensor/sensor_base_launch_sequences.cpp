@@ -13,7 +13,7 @@
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "registers/dialog.h"
-#include "registers/field_write_job.h"
+#include "registers/ordered_job.h"
 #include "registers/register_bar.h"
 #include "registers/register_writes.h"
 #include "sensor/linked_number_text.h"
@@ -152,19 +152,29 @@ QList<SQvCommStep> CQvSensorBaseLaunch::sequence_steps(const QString &tag, bool 
     return steps;
 }
 
-bool CQvSensorBaseLaunch::hand_job_to_queue(SQvCommQueueParam *job)
+void CQvSensorBaseLaunch::hand_job_to_queue(SQvCommQueueParam *job, const std::function<void(bool)> &then,
+                                            CQvChipRegister::ERead reads)
 {
     if (comm == nullptr) {
         delete job;
-        return false;
+        if (then)
+            then(false);
+        return;
     }
     job->owner = this;
     job->owner_guard = job_owner;
-    // Its register writes are on their way until the job is gone.
-    if (auto_layout != nullptr)
-        auto_layout->record_writes(job);
     // The queue's state decides at once, in this thread.
-    return comm->start_comm(job, true);
+    const auto hand = [this, then](SQvCommQueueParam *ready) {
+        const bool taken = comm->start_comm(ready, true);
+        if (then)
+            then(taken);
+    };
+    // Its register writes and reads are on their way until the job is
+    // gone.
+    if (auto_layout != nullptr)
+        auto_layout->send_in_turn(job, this, hand, reads);
+    else
+        hand(job);
 }
 
 bool CQvSensorBaseLaunch::ended_job_stands(bool command)
@@ -211,12 +221,20 @@ void CQvSensorBaseLaunch::connect_handler(bool connect)
         job->end_handler = &standing_handler<&CQvSensorBaseLaunch::sensor_base_connect_end_handler>;
         job->steps = steps;
     }
-    if (job == nullptr || !hand_job_to_queue(job)) {
+    const auto refused_connect = [this]() {
         if (switch_connect != nullptr)
             switch_connect->set_on(false);
         if (lbl_mode_status != nullptr)
             lbl_mode_status->clear();
+    };
+    if (job == nullptr) {
+        refused_connect();
+        return;
     }
+    hand_job_to_queue(job, [refused_connect](bool taken) {
+        if (!taken)
+            refused_connect();
+    });
 }
 
 void CQvSensorBaseLaunch::reset_handler()
@@ -246,26 +264,47 @@ void CQvSensorBaseLaunch::reset_handler()
     job->steps = steps;
     if (!reset_to_defaults)
         job->steps += reads;
-    quint64 defaults = 0;
-    if (auto_layout != nullptr) {
-        // What the sequence writes, and with reset_to_defaults the defaults
-        // the chip holds once the job ended well, are on their way until
-        // then: a field write built meanwhile waits for the job's end and
-        // builds on what the chip took. The registers take the defaults
-        // at a good end (restore_default_regs), keeping what the engineer
-        // changed meanwhile.
-        CQvRegisterWrites writes;
-        writes.add_steps(job->steps, quint8(reg_addr_step), auto_layout->register_lookup());
-        if (reset_to_defaults && bar != nullptr) {
-            for (CQvChipRegister *reg : bar->get_all_regs())
-                writes.add(reg, reg != nullptr ? reg->get_default() : 0);
-        }
-        writes.attach(job, job->owner_guard);
-        if (reset_to_defaults && !writes.is_empty())
-            defaults = writes.job();
+    if (auto_layout == nullptr) {
+        record_reset(job, 0);
+        emit m_start_comm(job, true);
+        return;
     }
-    record_reset(job, defaults);
-    emit m_start_comm(job, true);
+    // In its turn on every register it writes, reads back or resets. What
+    // the sequence writes, what the read-back reads and, with
+    // reset_to_defaults, the defaults the chip holds once the job ended well
+    // may change the registers until the chip answered: a write built on a
+    // register waits for that, and builds on what the chip holds then. The
+    // registers take the defaults at a good end (restore_default_regs),
+    // keeping what the engineer changed since the Reset was asked for.
+    const quint8 stride = quint8(reg_addr_step);
+    const CQvRegisterWrites::FLookup lookup = auto_layout->register_lookup();
+    QList<QPointer<CQvChipRegister>> defaults;
+    CQvOrderedJob order;
+    order.add_steps(job->steps, stride, lookup, false);
+    if (reset_to_defaults && bar != nullptr) {
+        for (CQvChipRegister *reg : bar->get_all_regs()) {
+            order.add_turn(reg);
+            defaults << reg;
+        }
+    }
+    const int sequence = steps.size();
+    auto defaults_job = std::make_shared<quint64>(0);
+    order.send(
+        job, job_owner, this,
+        [stride, lookup, sequence, defaults, defaults_job](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
+            writes.add_steps(ready->steps.mid(0, sequence), stride, lookup);
+            writes.add_steps(ready->steps.mid(sequence), stride, lookup, CQvChipRegister::ERead::after_change);
+            for (const QPointer<CQvChipRegister> &reg : defaults) {
+                if (!reg.isNull())
+                    writes.add(reg.data(), reg->get_default(), 0xFFFFFFFFu, writes.waited(reg.data()));
+            }
+            if (!defaults.isEmpty() && !writes.is_empty())
+                *defaults_job = writes.job();
+        },
+        [this, defaults_job](SQvCommQueueParam *ready) {
+            record_reset(ready, *defaults_job);
+            emit m_start_comm(ready, true);
+        });
 }
 
 void CQvSensorBaseLaunch::record_reset(SQvCommQueueParam *job, quint64 defaults)
@@ -425,7 +464,7 @@ void CQvSensorBaseLaunch::show_register_values(const QList<CQvChipRegister *> &r
 {
     ++chip_values_shown;
     for (CQvChipRegister *reg : CQvSensorGraphGroups::unique_registers(registers))
-        reg->refresh_fields(true);
+        reg->show_values();
     --chip_values_shown;
 }
 
@@ -433,21 +472,6 @@ void CQvSensorBaseLaunch::write_field(CQvChipRegField *field, SQvControlSignal *
 {
     if (chip_values_shown > 0)
         return;
-    // A write on its way to the field's registers (a Reset to defaults, a
-    // command) is not what the chip holds before the chip took it: the
-    // field's bits go once it ended, on what the chip holds then.
-    if (field != nullptr && field->is_instant_write() && value != nullptr && started && comm != nullptr
-        && comm->is_link_established() && auto_layout != nullptr && !auto_layout->is_synchronizing()) {
-        CQvFieldWriteJob writes(true);
-        writes.add_field(field);
-        if (writes.must_wait()) {
-            SQvCommQueueParam *job = make_job({}, true);
-            // The controls already show the values being written.
-            job->mute_field_signals = true;
-            writes.send(job, job_owner, this, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); });
-            return;
-        }
-    }
     CQvChipLaunch::write_field(field, value);
 }
 
@@ -499,9 +523,11 @@ bool CQvSensorBaseLaunch::run_loading_process(const SQvSensorChipRecord &record)
         job->owner_guard = job_owner;
         job->adapter_params = adapter_params;
         job->steps = record.initial_steps;
+        const auto post = [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); };
         if (auto_layout != nullptr)
-            auto_layout->record_writes(job);
-        emit m_start_comm(job, true);
+            auto_layout->send_in_turn(job, this, post);
+        else
+            post(job);
     }
     return ok;
 }
@@ -545,14 +571,17 @@ void CQvSensorBaseLaunch::run_control_command(const QString &text, bool from_but
     job->error_handler = &mode_error;
     job->end_handler = &mode_end;
     const QString name = command->name;
-    // Only a job the queue took has an end to wait for.
-    if (hand_job_to_queue(job)) {
-        pending_commands.append(name);
-    } else if (!from_button) {
-        // The chip stays in the mode it was in: so does the combo box, as
-        // after a failed job (restoring it runs no command).
-        set_work_mode_combo(current_mode);
-    }
+    hand_job_to_queue(job, [this, name, from_button](bool taken) {
+        // Only a job the queue took has an end to wait for; they end in the
+        // order they were handed over.
+        if (taken) {
+            pending_commands.append(name);
+        } else if (!from_button) {
+            // The chip stays in the mode it was in: so does the combo box,
+            // as after a failed job (restoring it runs no command).
+            set_work_mode_combo(current_mode);
+        }
+    });
 }
 
 void CQvSensorBaseLaunch::control_button_on_clicked(QVariant)

@@ -34,9 +34,12 @@ public:
             [this](SQvCommQueueParam *job, bool start) { take(job, start); }, Qt::DirectConnection);
     }
 
+    // Kept as a queue that has run the job leaves it: without the guard
+    // through which the registers hear that it is gone.
     void take(SQvCommQueueParam *job, bool start)
     {
         jobs.append(*job);
+        jobs.last().owner_guard.reset();
         starts.append(start);
         delete job;
     }

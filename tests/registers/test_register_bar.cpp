@@ -406,9 +406,13 @@ private slots:
 
         bar->get_write_all_button()->click();
         QCOMPARE(rig.addresses(bar->get_write_steps()), (QList<quint32>{0x05, 0x10}));
+        // The job is gone: what it sent no longer holds back the writes
+        // after it.
+        QCoreApplication::sendPostedEvents();
         // Write builds the current module's steps again.
         bar->click_write();
         QCOMPARE(rig.addresses(rig.catcher.jobs.last().steps), QList<quint32>{0x10});
+        QCoreApplication::sendPostedEvents();
 
         bar->set_read_all_skip_list({0x05});
         bar->read_request(true);

@@ -17,16 +17,35 @@
 #include "widgets/line_edit.h"
 #include "widgets/value_control.h"
 
+#include <QElapsedTimer>
 #include <QPalette>
 #include <QPushButton>
 #include <QTest>
 
 #include "support/test_paths.h"
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 constexpr int k_wait_ms = 10000;
 constexpr quint16 k_dev = CQvChipPagesRig::k_dev_addr;
+
+// Queued calls on context's thread, one posting the next, for 300 ms of
+// run; the last one calls then.
+void hop_then(QObject *context, const std::shared_ptr<QElapsedTimer> &run, const std::function<void()> &then)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [context, run, then]() {
+            if (run->elapsed() < 300)
+                hop_then(context, run, then);
+            else
+                then();
+        },
+        Qt::QueuedConnection);
+}
 
 }  // namespace
 
@@ -300,6 +319,71 @@ private slots:
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
         QCOMPARE(c->get_last_value(), 0x53u);
         QCOMPARE(low->get_last_value(), 0x3u);
+    }
+
+    // Three writes of LOW (register C, bits 0..3) on a slow board, each
+    // asked for before the one before it was answered, by Block Write or by
+    // Single Write of what the page shows: each waits for the answer of the
+    // one before it, and one drain waits for them all, also for the last,
+    // which the answer of the second wakes after the queue was seen idle.
+    void writes_behind_writes_reach_the_chip_in_one_drain_data()
+    {
+        QTest::addColumn<bool>("block");
+        QTest::newRow("Block Write") << true;
+        QTest::newRow("Single Write") << false;
+    }
+
+    void writes_behind_writes_reach_the_chip_in_one_drain()
+    {
+        QFETCH(bool, block);
+        load_maps();
+        page(QStringLiteral("DSP"));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        rig->board()->set_register_value(k_dev, 0x105, 0x00);
+        QVERIFY(rig->single_read(c));
+        rig->board()->set_latency(20);
+
+        for (quint32 value : {1u, 2u, 3u}) {
+            low->get_value_control()->set_value(value);
+            if (block) {
+                QVERIFY(rig->layout()->write_fields({low}, true));
+            } else {
+                c->write_on_clicked(false);
+            }
+        }
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x03u);
+        QCOMPARE(c->get_value(), 0x03u);
+        QCOMPARE(c->get_last_value(), 0x03u);
+        QCOMPARE(low->get_last_value(), 0x3u);
+    }
+
+    // A write woken on this thread by a queued call after the queue fell
+    // idle, as a write held for an answer is, behind a run of queued calls
+    // that lasts many of the drain's rounds: the drain waits for it too.
+    void a_drain_waits_for_a_write_woken_after_the_queue_fell_idle()
+    {
+        load_maps();
+        page(QStringLiteral("DSP"));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        rig->board()->set_register_value(k_dev, 0x105, 0x00);
+        QVERIFY(rig->single_read(c));
+
+        auto run = std::make_shared<QElapsedTimer>();
+        run->start();
+        hop_then(this, run, [c = QPointer<CQvChipRegister>(c), low = QPointer<CQvChipRegField>(low)]() {
+            if (c.isNull() || low.isNull())
+                return;
+            low->get_value_control()->set_value(6);
+            c->write_on_clicked(false);
+        });
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x06u);
+        QCOMPARE(c->get_last_value(), 0x06u);
     }
 
     void refused_block_write_commits_nothing()

@@ -242,6 +242,33 @@ void fill_pages(CGraphLaunch *launch)
     }
 }
 
+// The loop running on a linked board whose CH0_CFG holds value and whose
+// answers come latency ms late, every page filled, two readings done; with
+// CH0_CFG and its field CAP1_CH0 (bits 0..3). False when a step failed.
+struct SLoopOnCh0
+{
+    CGraphLaunch *launch = nullptr;
+    CQvChipRegister *ch0 = nullptr;
+    CQvChipRegField *cap1 = nullptr;
+
+    bool start(CQvSensorRefFixture &fixture, quint32 value, int latency)
+    {
+        launch = start_linked(fixture);
+        if (launch == nullptr)
+            return false;
+        fill_pages(launch);
+        ch0 = reg_at(launch, 0x10);
+        cap1 = launch->auto_layout->get_flds_by_name({QStringLiteral("CAP1_CH0")}).value(QStringLiteral("CAP1_CH0"));
+        if (ch0 == nullptr || cap1 == nullptr || cap1->get_value_control() == nullptr
+            || ch0->get_value_edit() == nullptr)
+            return false;
+        fixture.board()->set_register_value(k_dev, 0x10, value);
+        fixture.board()->set_latency(latency);
+        launch->update_graph_regs(true);
+        return fixture.wait([this] { return launch->readings >= 2; });
+    }
+};
+
 }  // namespace
 
 class TestSensorGraphReading : public QObject
@@ -348,6 +375,87 @@ private slots:
         QCOMPARE(cap1->get_last_value(), 5u);
         if (cap1->get_value_control() != nullptr)
             QCOMPARE(cap1->get_value_control()->value(), 5u);
+    }
+
+    // Two field jobs of CAP1_CH0 (CH0_CFG bits 0..3) while the loop reads
+    // CH0_CFG on a slow board: the second waits for the first one's answer,
+    // and the loop's next reading waits for its turn behind it. The board
+    // hears both writes with no reading between them, and the page shows
+    // what the chip holds.
+    void a_reading_behind_a_waiting_write_goes_after_it()
+    {
+        CQvSensorRefFixture fixture;
+        SLoopOnCh0 loop;
+        QVERIFY(loop.start(fixture, 0x0120, 30));
+        auto [launch, ch0, cap1] = loop;
+
+        fixture.board()->clear_history();
+        for (quint32 value : {5u, 7u}) {
+            cap1->set_value(value);
+            QVERIFY(launch->build_field_write_job({cap1}, true, true, nullptr, nullptr));
+        }
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x10).count(QStringLiteral("R")) >= 2; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        const QStringList seen = fixture.requests_at(0x10);
+        const int first = seen.indexOf(QStringLiteral("W125"));
+        const int second = seen.indexOf(QStringLiteral("W127"));
+        QVERIFY2(first >= 0 && second == first + 1, qPrintable(seen.join(QLatin1Char(' '))));
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0127u);
+        QCOMPARE(ch0->get_value(), 0x0127u);
+        QCOMPARE(ch0->get_last_value(), 0x0127u);
+        QCOMPARE(cap1->get_value(), 7u);
+        QCOMPARE(cap1->get_last_value(), 7u);
+    }
+
+    // CAP1_CH0 (CH0_CFG bits 0..3) set to 9 on its control while the loop
+    // reads CH0_CFG (board 0x0123), no instant write: the edit stays a
+    // change of the page through the readings after it, and at Stop, as the
+    // control shows it. The bar's Write, while the loop runs, sends it; only
+    // the answer of that write makes it the chip's.
+    void an_edit_during_the_loop_stays_a_change_until_written_data()
+    {
+        QTest::addColumn<int>("latency");
+        QTest::addColumn<int>("readings");  // waited for after the edit
+        QTest::addColumn<bool>("write");
+        for (int latency : {0, 30}) {
+            QTest::addRow("edit, Stop, latency %d", latency) << latency << 0 << false;
+            QTest::addRow("edit, readings, Stop, latency %d", latency) << latency << 2 << false;
+            QTest::addRow("edit, readings, bar Write, Stop, latency %d", latency) << latency << 2 << true;
+        }
+    }
+
+    void an_edit_during_the_loop_stays_a_change_until_written()
+    {
+        QFETCH(int, latency);
+        QFETCH(int, readings);
+        QFETCH(bool, write);
+        CQvSensorRefFixture fixture;
+        SLoopOnCh0 loop;
+        QVERIFY(loop.start(fixture, 0x0123, latency));
+        auto [launch, ch0, cap1] = loop;
+        cap1->set_instant_write(false);
+
+        cap1->get_value_control()->set_value(9);
+        const int seen = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= seen + readings; }));
+        QCOMPARE(ch0->get_value(), 0x0129u);
+        if (write) {
+            launch->auto_layout->get_register_bar()->click_write();
+            QVERIFY(fixture.wait([&] { return ch0->get_last_value() == 0x0129u; }));
+        }
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        const quint32 chip = write ? 0x0129u : 0x0123u;
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), chip);
+        QCOMPARE(ch0->get_value(), 0x0129u);
+        QCOMPARE(ch0->get_last_value(), chip);
+        QCOMPARE(text_to_value(ch0->get_value_box()->text()), 0x0129u);
+        QCOMPARE(cap1->get_value(), 9u);
+        QCOMPARE(cap1->get_last_value(), chip & 0xFu);
+        QCOMPARE(cap1->get_value_control()->value(), 9u);
     }
 
     void a_clear_during_a_job_clears_at_its_end()

@@ -62,21 +62,49 @@ bool refuse_answer(void *, SQvCommRxParam *)
 // QSR301's sensor configuration with a Reset that writes CTRL (0x01), then
 // SLD0_TH0 (0x03) its default 0x6864, as a chip that goes back to its
 // defaults (the simulated board keeps what it is sent). A refused Reset
-// fails at its first step: the chip keeps what it held.
-bool write_reset_sequence(CQvSensorRefFixture &fixture, CQvSensorBaseLaunch *launch, bool refused)
+// fails at its first step: the chip keeps what it held. Without
+// writes_th0 the Reset writes CTRL alone.
+bool write_reset_sequence(CQvSensorRefFixture &fixture, CQvSensorBaseLaunch *launch, bool refused,
+                          bool writes_th0 = true)
 {
     launch->rx_handlers.insert(QStringLiteral("refuse"), &refuse_answer);
     QFile file(fixture.work_path() + QStringLiteral("/Config/qsr301/qsr301_sensor_cfg.xml"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
+    const QString th0 = writes_th0 ? QStringLiteral("<Item comm_type=\"WRITE_REGS\" init_position=\"0x03\" "
+                                                    "offset_num=\"1\" comm_data_lst=\"0x6864\" delay=\"0\"/>")
+                                   : QString();
     const QString text =
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><Reset>"
                        "<Item comm_type=\"WRITE_REGS\" init_position=\"0x01\" offset_num=\"1\" "
-                       "comm_data_lst=\"0x20\" delay=\"0\" rx_handler=\"%1\"/>"
-                       "<Item comm_type=\"WRITE_REGS\" init_position=\"0x03\" offset_num=\"1\" "
-                       "comm_data_lst=\"0x6864\" delay=\"0\"/></Reset></SensorCfg>\n")
-            .arg(refused ? QStringLiteral("refuse") : QString());
+                       "comm_data_lst=\"0x20\" delay=\"0\" rx_handler=\"%1\"/>%2</Reset></SensorCfg>\n")
+            .arg(refused ? QStringLiteral("refuse") : QString(), th0);
     return file.write(text.toUtf8()) > 0;
+}
+
+// A command of one write step: words from a register of one-byte address
+// (16-bit data) on.
+SQvSensorControlCommand write_command(const QString &name, quint32 address, const QList<quint32> &words)
+{
+    SQvSensorControlCommand command;
+    command.name = name;
+    SQvCommStep write;
+    write.kind = QV_STEP_WRITE_REGS;
+    write.addr_bytes = 1;
+    write.data_bytes = 2;
+    write.address = address;
+    write.count = quint32(words.size());
+    write.data = words;
+    command.steps = {write};
+    return command;
+}
+
+// The engineer types a value into the register's value box.
+void type_value(CQvChipRegister *reg, quint32 value)
+{
+    SQvControlSignal typed;
+    typed.value = value;
+    reg->refresh_field(&typed);
 }
 
 // QSR301 connected with the Reset above (refused or not), SLD0_TH0
@@ -90,10 +118,10 @@ struct SThresholdRig
     CQvChipRegField *touch = nullptr;
     CQvChipRegField *click = nullptr;
 
-    bool start(CQvSensorRefFixture &fixture, bool reset_refused, quint32 value)
+    bool start(CQvSensorRefFixture &fixture, bool reset_refused, quint32 value, bool reset_writes_th0 = true)
     {
         launch = connected_launch(fixture, QStringLiteral("qsr301_sensor_cfg.xml"));
-        if (launch == nullptr || !write_reset_sequence(fixture, launch, reset_refused))
+        if (launch == nullptr || !write_reset_sequence(fixture, launch, reset_refused, reset_writes_th0))
             return false;
         th0 = reg_at(launch, 0x03);
         const QMap<QString, CQvChipRegField *> fields = launch->auto_layout->get_flds_by_name(
@@ -398,17 +426,8 @@ private slots:
         CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
         QVERIFY(launch != nullptr);
         QVERIFY(build_pages(launch));
-        SQvSensorControlCommand sleep;
+        SQvSensorControlCommand sleep = write_command(QStringLiteral("Sleep"), 0x01, {0x33});
         sleep.control_name = QStringLiteral("cmb_work_mode");
-        sleep.name = QStringLiteral("Sleep");
-        SQvCommStep write;
-        write.kind = QV_STEP_WRITE_REGS;
-        write.addr_bytes = 1;
-        write.data_bytes = 2;
-        write.address = 0x01;
-        write.count = 1;
-        write.data = {0x33};
-        sleep.steps = {write};
         launch->control_commands = {sleep};
         // The file is read again at every Connect.
         QFile file(fixture.work_path() + QStringLiteral("/Config/qsr301/qsr301_sensor_cfg.xml"));
@@ -447,6 +466,198 @@ private slots:
         QCOMPARE(ctrl->get_value(), 0x01B3u);
         QCOMPARE(ctrl->get_last_value(), 0x01B3u);
         QCOMPARE(scan->get_value(), 3u);
+    }
+
+    // SLD0_TH0 at 0x1357 (default 0x6864) on a slow board. The engineer
+    // sets TOUCH_TH_X_SLD0_R (bits 0..7) to 0x11 and writes it, then to 0x22
+    // and writes it again (instant writes, Block Writes or field jobs): the
+    // second write waits for the first one's answer. What the engineer does
+    // next on the register goes out after it, and each write is built when
+    // it goes out: a value typed into the register's box (0x4433) and sent by
+    // Single Write or the bar's Write, a file that loads 0x03,0x4433 and the
+    // bar's Write, a command that writes 0x4433, a Reset to defaults (whose
+    // sequence writes 0x6864), a read. When the board takes none of the first
+    // write's tries, the second builds on 0x1357.
+    void a_job_behind_a_waiting_write_goes_after_it_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("first_lost");
+        QTest::addColumn<quint32>("chip");
+        QTest::addColumn<QStringList>("requests");  // at 0x03
+        const QStringList writers{QStringLiteral("instant write"), QStringLiteral("Block Write"),
+                                  QStringLiteral("field job")};
+        const QList<std::tuple<QString, quint32, QString>> thens{
+            {QStringLiteral("typed, Single Write"), 0x4433u, QStringLiteral("W4433")},
+            {QStringLiteral("typed, bar Write"), 0x4433u, QStringLiteral("W4433")},
+            {QStringLiteral("file loaded, bar Write"), 0x4433u, QStringLiteral("W4433")},
+            {QStringLiteral("command"), 0x4433u, QStringLiteral("W4433")},
+            {QStringLiteral("Reset to defaults"), 0x6864u, QStringLiteral("W6864")},
+            {QStringLiteral("Single Read"), 0x1322u, QStringLiteral("R")},
+            {QStringLiteral("bar Read"), 0x1322u, QStringLiteral("R")}};
+        for (const QString &writer : writers) {
+            for (const auto &[then, chip, last] : thens) {
+                // An instant write sends what the page holds when it goes
+                // out: the value typed or loaded meanwhile, which the
+                // field's control, following it, writes once more.
+                const bool page_moved =
+                    writer == QLatin1String("instant write")
+                    && (then.startsWith(QLatin1String("typed")) || then.startsWith(QLatin1String("file")));
+                QTest::addRow("%s, then %s", qPrintable(writer), qPrintable(then))
+                    << writer << then << false << chip
+                    << (page_moved ? QStringList{"W1311", "W4433", "W4433", last}
+                                   : QStringList{"W1311", "W1322", last});
+            }
+        }
+        QTest::newRow("first write lost, then typed, Single Write")
+            << QStringLiteral("field job") << QStringLiteral("typed, Single Write") << true << 0x4433u
+            << QStringList{"W1322", "W4433"};
+        QTest::newRow("first write lost, then Reset to defaults")
+            << QStringLiteral("instant write") << QStringLiteral("Reset to defaults") << true << 0x6864u
+            << QStringList{"W1322", "W6864"};
+        QTest::newRow("first write lost, then Single Read")
+            << QStringLiteral("Block Write") << QStringLiteral("Single Read") << true << 0x1322u
+            << QStringList{"W1322", "R"};
+    }
+
+    void a_job_behind_a_waiting_write_goes_after_it()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, then);
+        QFETCH(bool, first_lost);
+        QFETCH(quint32, chip);
+        QFETCH(QStringList, requests);
+        CQvSensorRefFixture fixture;
+        SThresholdRig rig;
+        QVERIFY(rig.start(fixture, false, 0x1357));
+        auto [launch, th0, touch, click] = rig;
+        CQvSimBridgeBoard *board = fixture.board();
+        CQvRegisterBar *bar = launch->auto_layout->get_register_bar();
+        const QString path = fixture.work_path() + QStringLiteral("/load.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("0x03,0x4433\n");
+        file.close();
+        launch->control_commands = {write_command(QStringLiteral("Thresholds"), 0x03, {0x4433})};
+        QPushButton button(QStringLiteral("Thresholds"));
+        QObject::connect(&button, &QPushButton::clicked, launch,
+                         [launch = launch]() { launch->control_button_on_clicked(QVariant()); });
+        board->clear_history();
+        board->set_latency(60);
+
+        touch->set_instant_write(writer == QLatin1String("instant write"));
+        const auto write_touch = [&](quint32 value) {
+            touch->get_value_control()->set_value(value);
+            if (writer == QLatin1String("Block Write"))
+                QVERIFY(launch->auto_layout->write_fields({touch}, true));
+            else if (writer == QLatin1String("field job"))
+                QVERIFY(launch->build_field_write_job({touch}, true, true, nullptr, nullptr));
+        };
+        // Every try of the first write (one report each) is lost.
+        if (first_lost)
+            board->fail_writes(4);
+        write_touch(0x11);
+        write_touch(0x22);
+        if (then.startsWith(QLatin1String("typed")))
+            type_value(th0, 0x4433);
+        if (then == QLatin1String("typed, Single Write")) {
+            th0->write_on_clicked(false);
+        } else if (then == QLatin1String("typed, bar Write")) {
+            bar->click_write();
+        } else if (then == QLatin1String("file loaded, bar Write")) {
+            QString error;
+            QVERIFY2(launch->load_file(path, error), qPrintable(error));
+            bar->click_write();
+        } else if (then == QLatin1String("command")) {
+            button.click();
+        } else if (then == QLatin1String("Reset to defaults")) {
+            launch->reset_to_defaults = true;
+            launch->reset_handler();
+        } else if (then == QLatin1String("Single Read")) {
+            th0->read_on_clicked(false);
+        } else {
+            bar->click_read();
+        }
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(fixture.requests_at(0x03), requests);
+        QCOMPARE(board->register_value(k_dev, 0x03), chip);
+        QCOMPARE(th0->get_value(), chip);
+        QCOMPARE(th0->get_last_value(), chip);
+        QCOMPARE(touch->get_value(), chip & 0xFFu);
+        QCOMPARE(touch->get_last_value(), chip & 0xFFu);
+        QCOMPARE(touch->get_value_control()->value(), chip & 0xFFu);
+        QCOMPARE(click->get_value(), chip >> 8);
+        QCOMPARE(click->get_last_value(), chip >> 8);
+    }
+
+    // A Reset that reads the chip back (Reset to defaults off) writes CTRL
+    // (0x01) and then reads every register. The chip's reset took SLD0_TH0
+    // to its default 0x6864 while the page still shows 0x1357, committed.
+    // TOUCH_TH_X_SLD0_R set to 0x22 and written while the Reset runs
+    // (instant write, field job, Block Write, Single Write, the bar's
+    // Write): the write is built once the read-back of SLD0_TH0 answered,
+    // on what it read, 0x6822; the bar's Write sends CTRL as read back too.
+    // When the Reset fails before it read anything back, the write builds
+    // on what the chip held: 0x1322.
+    void a_write_during_a_reset_builds_on_what_it_reads_back_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("reset_fails");
+        for (const QString &writer :
+             {QStringLiteral("instant write"), QStringLiteral("field job"), QStringLiteral("Block Write"),
+              QStringLiteral("Single Write"), QStringLiteral("bar Write")}) {
+            QTest::addRow("%s, Reset done", qPrintable(writer)) << writer << false;
+            QTest::addRow("%s, Reset failed", qPrintable(writer)) << writer << true;
+        }
+    }
+
+    void a_write_during_a_reset_builds_on_what_it_reads_back()
+    {
+        QFETCH(QString, writer);
+        QFETCH(bool, reset_fails);
+        const quint32 chip = reset_fails ? 0x1322u : 0x6822u;
+        CQvSensorRefFixture fixture;
+        SThresholdRig rig;
+        QVERIFY(rig.start(fixture, reset_fails, 0x1357, false));
+        auto [launch, th0, touch, click] = rig;
+        CQvSimBridgeBoard *board = fixture.board();
+        CQvChipRegister *ctrl = reg_at(launch, 0x01);
+        QVERIFY(ctrl != nullptr);
+        if (!reset_fails)
+            board->set_register_value(k_dev, 0x03, 0x6864);
+        board->clear_history();
+        board->set_latency(40);
+
+        launch->reset_to_defaults = false;
+        launch->reset_handler();
+        touch->set_instant_write(writer == QLatin1String("instant write"));
+        touch->get_value_control()->set_value(0x22);
+        if (writer == QLatin1String("field job"))
+            QVERIFY(launch->build_field_write_job({touch}, true, true, nullptr, nullptr));
+        else if (writer == QLatin1String("Block Write"))
+            QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        else if (writer == QLatin1String("Single Write"))
+            th0->write_on_clicked(false);
+        else if (writer == QLatin1String("bar Write"))
+            launch->auto_layout->get_register_bar()->click_write();
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QVERIFY(fixture.log.has(reset_fails ? QStringLiteral("2 Failed to reset.")
+                                            : QStringLiteral("0 Reseted successfully.")));
+        QCOMPARE(board->register_value(k_dev, 0x03), chip);
+        QCOMPARE(th0->get_value(), chip);
+        QCOMPARE(th0->get_last_value(), chip);
+        QCOMPARE(touch->get_value(), 0x22u);
+        QCOMPARE(touch->get_last_value(), 0x22u);
+        QCOMPARE(click->get_value(), chip >> 8);
+        QCOMPARE(click->get_last_value(), chip >> 8);
+        QCOMPARE(click->get_value_control()->value(), chip >> 8);
+        if (!reset_fails) {
+            QCOMPARE(board->register_value(k_dev, 0x01), 0x20u);
+            QCOMPARE(ctrl->get_value(), 0x20u);
+            QCOMPARE(ctrl->get_last_value(), 0x20u);
+        }
     }
 };
 

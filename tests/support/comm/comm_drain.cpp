@@ -1,6 +1,7 @@
 #include "support/comm/comm_drain.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -44,6 +45,34 @@ void deliver_posted_events()
     QCoreApplication::processEvents();
 }
 
+// Counts the queued calls this thread runs while it is installed: the ends,
+// records and answers of other threads, and the work this thread queued
+// for itself on the way.
+class CQueuedCalls : public QObject
+{
+public:
+    CQueuedCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CQueuedCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int take()
+    {
+        const int seen = m_count;
+        m_count = 0;
+        return seen;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++m_count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int m_count = 0;
+};
+
 }  // namespace
 
 bool qv_drain_comm(CQvCommOperate *comm, int timeout_ms)
@@ -51,8 +80,10 @@ bool qv_drain_comm(CQvCommOperate *comm, int timeout_ms)
     if (comm == nullptr)
         return false;
     const QDeadlineTimer deadline(timeout_ms);
-    int idle_rounds = 0;
-    while (idle_rounds < 2) {
+    CQueuedCalls calls;
+    int quiet_rounds = 0;
+    while (quiet_rounds < 2) {
+        calls.take();
         auto idle = std::make_shared<std::atomic<bool>>(false);
         if (!run_in_thread_of(
                 comm, [] {}, deadline))
@@ -65,8 +96,8 @@ bool qv_drain_comm(CQvCommOperate *comm, int timeout_ms)
                 comm, [comm, idle] { idle->store(comm->is_idle()); }, deadline))
             return false;
         deliver_posted_events();
-        idle_rounds = idle->load() ? idle_rounds + 1 : 0;
-        if (idle_rounds < 2 && deadline.hasExpired())
+        quiet_rounds = idle->load() && calls.take() == 0 ? quiet_rounds + 1 : 0;
+        if (quiet_rounds < 2 && deadline.hasExpired())
             return false;
     }
     return true;

@@ -19,15 +19,19 @@ class QObject;
 // again, which notes whether the queue is idle (the queue is first in,
 // first out: idle means every job taken before has ended); then the events
 // posted to this thread so far are delivered (ends, status, synchronisation
-// signals, a page's reaction to them). The drain ends after two idle rounds
-// in a row, so a job a page posts while its ends are delivered is waited
-// for too. Nothing is posted as a job: the log, the probes and the board see
-// nothing of a drain.
+// signals, a page's reaction to them). A round is quiet when the queue was
+// idle and this thread ran no queued call during it: no end, record or
+// answer came, and nothing that waited here for one (a write held until
+// the writes before it were answered, woken by a queued call) went on and
+// posted a job. The drain ends after two quiet rounds in a row, so every
+// job a page posts on the way, at once or once what it waited for came
+// back, is waited for too. Nothing is posted as a job: the log, the probes
+// and the board see nothing of a drain.
 //
 // False when the time ran out: a job still runs (a page that reads again
 // and again keeps the queue busy: stop it first, or wait for a condition
 // with qv_wait_until), or a thread does not come back. Call from the
-// thread that made the object.
+// application's main thread, which made the object.
 bool qv_drain_comm(CQvCommOperate *comm, int timeout_ms = 15000);
 
 // The same for one object of another thread (an adapter without a queue):

@@ -118,6 +118,33 @@ public:
         return wait([this] { return m_launch->comm->is_link_established() && m_launch->comm->is_idle(); }, timeout_ms);
     }
 
+    // The register requests the board took that reach the register of a
+    // one-byte address (16-bit data), oldest first: "R" for a read, "W" and
+    // the value written (upper-case hexadecimal) for a write.
+    QStringList requests_at(quint8 address) const
+    {
+        QStringList found;
+        for (const SQvSimBridgeRequest &request : m_board.requests()) {
+            const QByteArray &p = request.payload;
+            if (request.boot || request.command != 0x10 || (request.sub_command != 0x01 && request.sub_command != 0x11)
+                || p.size() < 7 || quint8(p.at(2)) != 1)
+                continue;
+            const int count = quint8(p.at(4)) | (quint8(p.at(5)) << 8);
+            const int first = quint8(p.at(6));
+            if (address < first || address >= first + count)
+                continue;
+            if (request.sub_command == 0x01) {
+                found << QStringLiteral("R");
+                continue;
+            }
+            const int at = 10 + 2 * (address - first);
+            const quint32 value =
+                p.size() >= at + 2 ? quint32(quint8(p.at(at))) | (quint32(quint8(p.at(at + 1))) << 8) : 0;
+            found << QStringLiteral("W") + QString::number(value, 16).toUpper();
+        }
+        return found;
+    }
+
     // Runs the event loop until the condition holds; false after the time.
     template <typename F>
     static bool wait(F condition, int timeout_ms = 15000)

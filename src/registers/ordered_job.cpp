@@ -1,0 +1,88 @@
+#include "registers/ordered_job.h"
+
+#include "registers/chip_register.h"
+#include "registers/held_job.h"
+
+void CQvOrderedJob::add(CQvChipRegister *reg, bool built_on_value)
+{
+    if (reg != nullptr) {
+        m_needs.append({reg, built_on_value});
+    }
+}
+
+void CQvOrderedJob::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const CQvRegisterWrites::FLookup &lookup,
+                              bool built_on_value)
+{
+    CQvRegisterWrites::visit_steps(
+        steps, stride, lookup, [this, built_on_value](const SQvCommStep &step, CQvChipRegister *reg, int) {
+            add(reg, built_on_value && step.kind == QV_STEP_WRITE_REGS && !step.registers.isEmpty());
+        });
+}
+
+bool CQvOrderedJob::must_wait() const
+{
+    for (const SNeed &need : m_needs) {
+        if (!need.reg->may_send_now(need.built_on_value)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CQvOrderedJob::send(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
+                         const FBuild &build, const FPost &post) const
+{
+    if (job == nullptr || !post) {
+        delete job;
+        return;
+    }
+    if (!must_wait()) {
+        CQvRegisterWrites writes;
+        if (build) {
+            build(job, writes);
+        }
+        writes.attach(job, guard);
+        post(job);
+        return;
+    }
+    new CQvHeldJob(context, m_needs, job, guard, build, post);
+}
+
+void CQvOrderedJob::send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
+                               quint8 stride, const CQvRegisterWrites::FLookup &lookup, CQvChipRegister::ERead reads,
+                               bool page_values, const FPost &post)
+{
+    if (job == nullptr) {
+        return;
+    }
+    CQvOrderedJob order;
+    order.add_steps(job->steps, stride, lookup, page_values);
+    order.send(
+        job, guard, context,
+        [stride, lookup, reads, page_values](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
+            if (page_values) {
+                take_page_values(ready->steps);
+            }
+            writes.add_steps(ready->steps, stride, lookup, reads, page_values);
+        },
+        post);
+}
+
+void CQvOrderedJob::take_page_values(QList<SQvCommStep> &steps)
+{
+    for (int i = 0; i < steps.size(); ++i) {
+        const SQvCommStep &step = steps.at(i);
+        if (step.kind != QV_STEP_WRITE_REGS || step.registers.isEmpty()) {
+            continue;
+        }
+        const int n = qMin(step.registers.size(), step.data.size());
+        for (int k = 0; k < n; ++k) {
+            const CQvChipRegister *reg = step.registers.at(k);
+            // Touched only where the page moved on: a job that goes out at
+            // once keeps its list shared.
+            if (reg != nullptr && step.data.at(k) != reg->get_value()) {
+                steps[i].data[k] = reg->get_value();
+            }
+        }
+    }
+}

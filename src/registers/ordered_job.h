@@ -1,0 +1,91 @@
+#ifndef QV_REGISTERS_ORDERED_JOB_H
+#define QV_REGISTERS_ORDERED_JOB_H
+
+#include "comm/comm_types.h"
+#include "registers/chip_register.h"
+#include "registers/register_writes.h"
+
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class CQvJobOwner;
+class QObject;
+
+// One communication job on the chip's registers, sent in the order the
+// engineer acted. Every path that writes a register or reads it back goes
+// through it: Single Read and Single Write, the register bar, field and
+// Block Write jobs, the launchers' instant writes, and the sensor
+// launcher's Reset with its read-back, Connect, commands, readings and
+// initial steps.
+//
+// Each register has one order of the jobs on it. A job goes out (is built
+// and handed to its poster) when no job waits for its turn before it on any
+// of its registers; a job that builds a write on what a register holds (the
+// page's value, or the chip's with a field's bits) also waits until
+// everything on its way that may change that register answered (a write, a
+// Reset's read-back: CQvChipRegister::may_send_now). Until then the job
+// waits (CQvHeldJob) and is built when it goes out, on what the chip holds
+// then and the engineer's changes not yet sent. Reads and writes of words
+// fixed in advance only keep their turn.
+//
+// GUI thread only.
+class CQvOrderedJob
+{
+public:
+    // Fills the job's steps when it goes out, naming in writes what they
+    // send and read (CQvRegisterWrites), which the job then carries.
+    using FBuild = std::function<void(SQvCommQueueParam *job, CQvRegisterWrites &writes)>;
+    using FPost = std::function<void(SQvCommQueueParam *job)>;
+
+    // The job reads the register, or writes it a word of its own: it keeps
+    // its turn.
+    void add_turn(CQvChipRegister *reg) { add(reg, false); }
+    // The job writes the register a value built on what it holds.
+    void add_built(CQvChipRegister *reg) { add(reg, true); }
+    // The registers of the steps, as the synchronisation pairs them
+    // (CQvRegisterWrites::add_steps): the write steps that name their
+    // registers are built on their values when built_on_value, the rest
+    // keep their turn.
+    void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const CQvRegisterWrites::FLookup &lookup,
+                   bool built_on_value);
+
+    // A job before it waits, or something that may change a register it
+    // builds on is on its way.
+    bool must_wait() const;
+
+    // Builds the job, gives it the guard that ends the registers' knowledge
+    // of it once the queue freed it (guard: the job owner's, on whose
+    // thread the queue reports the job's steps and end) and hands it to
+    // post, at once when it need not wait; otherwise the job (owned from
+    // here on) waits, as a child of context, and goes out in its turn (or
+    // is dropped with context). A job whose build gives no step, once it
+    // waited (its registers went), is dropped.
+    void send(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context, const FBuild &build,
+              const FPost &post) const;
+
+    // A job whose steps are set, sent in its turn on the registers they
+    // reach (add_steps): when it goes out, the write steps that name their
+    // registers take the page's values again when page_values (the values
+    // a Write sends are those the page holds then), and its reads are of
+    // the kind reads. The rest as send.
+    static void send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
+                           quint8 stride, const CQvRegisterWrites::FLookup &lookup, CQvChipRegister::ERead reads,
+                           bool page_values, const FPost &post);
+    // The page's values into the write steps that name their registers.
+    static void take_page_values(QList<SQvCommStep> &steps);
+
+    struct SNeed
+    {
+        CQvChipRegister *reg = nullptr;
+        bool built_on_value = false;
+    };
+
+private:
+    void add(CQvChipRegister *reg, bool built_on_value);
+
+    QVector<SNeed> m_needs;
+};
+
+#endif
