@@ -1826,6 +1826,32 @@ private slots:
         QCOMPARE(answer_words(answer), Words{board->register_value(0x34, 0x40)});
     }
 
+    // The same flipped late read reply while a write to a present device
+    // is owed behind it too (its answer delayed with the read's), and a
+    // write to an absent device waits: the data that look like a write's
+    // answer are no answer of the owed write, so the owed write's real
+    // answer, which follows, is not the waiting write's either.
+    void a_broken_late_frame_shifts_no_answer_onto_a_later_write()
+    {
+        auto usb = launcher_link(0x1000);
+        QByteArray data;
+        for (int i = 0; i < 120; ++i)
+            data.append(static_cast<char>(0x80 + i));
+        const QByteArray look_alike = builtin_frame(0x10, 0x12, QByteArray());
+        data.replace(38, look_alike.size(), look_alike);
+        for (int i = 0; i < 60; ++i)
+            board->set_register_value(0x34, 0x10 + quint32(i),
+                                      quint8(data.at(2 * i)) | (quint32(quint8(data.at(2 * i + 1))) << 8));
+        board->set_device_absent(0x38, true);
+        board->delay_next_answer(2500);
+        board->fault_next_answer_to(0x10, 0x01, EQvSimAnswerFault::FlippedByte);
+        SQvCommRxParam answer;
+        QVERIFY(!request(usb.get(), 3, "read 34/10*60", 50, &answer));
+        QVERIFY(!request(usb.get(), 3, "write 34/41", 50, &answer));
+        const bool written = request(usb.get(), 3, "write 38/40", 4000, &answer);
+        QVERIFY2(!written, qPrintable(QStringLiteral("the write to an absent device succeeded: %1").arg(answer.message)));
+    }
+
     // A bridge firmware download against a boot loader whose every answer
     // comes after the time-out, each step tried as often as the queue tries
     // it: no step passes on another step's late answer, so the download
