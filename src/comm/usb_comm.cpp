@@ -386,32 +386,55 @@ CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool o
 CQvUsbComm::EOwedPlace CQvUsbComm::place_whole_owed_frame(bool own_sent)
 {
     // A frame of several reports that no judge takes, with a later report
-    // that is a whole answer by itself a judge takes: the frame was broken
-    // (its length or check word hit) and shows nothing of whose it is; that
-    // report is the next answer, and the reports after it follow it. Only
-    // the whole frame tells: the further reports of a frame are its rest,
-    // whatever their bytes look like (register data).
+    // that is a whole answer by itself an owed request's judge takes: the
+    // frame was broken (its length or check word hit) and shows nothing of
+    // whose it is; that report is the next answer, and the reports after it
+    // follow it. Only the whole frame tells: the further reports of a frame
+    // are its rest, whatever their bytes look like (register data). A report
+    // inside such a frame may as well be its data: only the oldest owed
+    // answer or a probe's, which no other answer can be taken for, is read
+    // there. Taken as a later request's answer, it would end the records
+    // before it, and their real answers that follow would land on the
+    // requests after them (a write acknowledged by another's answer).
     if (m_owed_held > QV_USB_REPORT_DATA_BYTES && !judged_whole(m_owed_frame, m_owed_held, own_sent)) {
         for (int at = QV_USB_REPORT_DATA_BYTES; at < m_owed_held; at += QV_USB_REPORT_DATA_BYTES) {
             const quint8 *candidate = m_owed_frame + at;
             if (m_owed.front().meter(candidate, QV_USB_REPORT_DATA_BYTES) != EQvReplyShape::Complete
-                || !judged_whole(candidate, QV_USB_REPORT_DATA_BYTES, own_sent))
+                || !taken_inside_broken_frame(candidate))
                 continue;
             const QByteArray after(reinterpret_cast<const char *>(candidate), m_owed_held - at);
             std::memcpy(m_owed_frame, after.constData(), QV_USB_REPORT_DATA_BYTES);
             m_owed_held = QV_USB_REPORT_DATA_BYTES;
-            EOwedPlace place = place_owed_answer(own_sent);
-            for (int r = QV_USB_REPORT_DATA_BYTES; r < after.size() && place != EOwedPlace::Own && answer_owed();
-                 r += QV_USB_REPORT_DATA_BYTES) {
+            EOwedPlace place = place_owed_answer(false);
+            int r = QV_USB_REPORT_DATA_BYTES;
+            for (; r < after.size() && place != EOwedPlace::Own && answer_owed(); r += QV_USB_REPORT_DATA_BYTES) {
                 const EOwedPlace next =
                     take_owed_report(reinterpret_cast<const quint8 *>(after.constData()) + r, own_sent);
                 if (next == EOwedPlace::Own || next == EOwedPlace::Owed || place == EOwedPlace::Nobody)
                     place = next;
             }
+            if (own_sent && place != EOwedPlace::Own && !answer_owed() && r < after.size()) {
+                // Nothing owed any more: the reports left start the
+                // exchange's own reply, as its reading would have brought
+                // them.
+                m_rx_param.length = static_cast<quint16>(after.size() - r);
+                std::memcpy(m_rx_param.data, after.constData() + r, m_rx_param.length);
+                return EOwedPlace::Own;
+            }
             return place;
         }
     }
     return place_owed_answer(own_sent);
+}
+
+bool CQvUsbComm::taken_inside_broken_frame(const quint8 *report) const
+{
+    const int count = QV_USB_REPORT_DATA_BYTES;
+    if (m_owed_unrecorded == 0 && m_owed.front().judge && m_owed.front().judge(report, count))
+        return true;
+    return std::any_of(m_owed.begin(), m_owed.end(), [report, count](const SOwedAnswer &owed) {
+        return owed.probe && owed.judge && owed.judge(report, count);
+    });
 }
 
 bool CQvUsbComm::judged_whole(const quint8 *bytes, int count, bool own_sent) const

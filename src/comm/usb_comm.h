@@ -265,6 +265,9 @@ private:
     // A judge of an owed answer, or of the exchange in hand (own_sent: its
     // frame went out), takes the bytes as a whole answer.
     bool judged_whole(const quint8 *bytes, int count, bool own_sent) const;
+    // A report inside a frame no judge takes is an answer by itself: the
+    // oldest owed request's judge or a probe's takes it.
+    bool taken_inside_broken_frame(const quint8 *report) const;
     // A wait for owed answers ended on its bound with answers owed: the
     // probe when the board has sent anything since the oldest owed request
     // went out, else the board is silent.

@@ -1759,18 +1759,24 @@ private slots:
     // late while a write to an absent device waits for its own answer,
     // which then fails (the board refuses it, or in the library's format
     // does not answer it) rather than take the read's data for its answer.
+    // So too when the late answer comes with a byte flipped (its check word
+    // no longer fits): a frame nobody can read is nobody's answer, and the
+    // data inside it are no answer either.
     void register_data_that_looks_like_a_frame_is_kept_data()
     {
         QTest::addColumn<quint16>("release");
         QTest::addColumn<bool>("late");
         QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("flipped");
         for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
             for (const int count : {30, 60}) {
                 const QString format =
                     QStringLiteral("%1, %2 registers").arg(release == 0x2001 ? "library" : "built-in").arg(count);
-                QTest::newRow(qPrintable(format + ", the read's own answer")) << release << false << count;
+                QTest::newRow(qPrintable(format + ", the read's own answer")) << release << false << count << false;
                 QTest::newRow(qPrintable(format + ", the read's late answer while a write waits"))
-                    << release << true << count;
+                    << release << true << count << false;
+                QTest::newRow(qPrintable(format + ", the read's late answer flipped while a write waits"))
+                    << release << true << count << true;
             }
         }
     }
@@ -1780,6 +1786,7 @@ private slots:
         QFETCH(quint16, release);
         QFETCH(bool, late);
         QFETCH(int, count);
+        QFETCH(bool, flipped);
         const bool in_library = release == 0x2001;
         const quint8 ui = in_library ? 4 : 3;
         auto usb = launcher_link(release);
@@ -1809,12 +1816,40 @@ private slots:
         // for it (twice the write's 1 s), within the write's own second.
         board->set_device_absent(0x38, true);
         board->delay_next_answer(2500);
+        if (flipped)
+            board->fault_next_answer_to(0x10, in_library ? 0x22 : 0x01, EQvSimAnswerFault::FlippedByte);
         QVERIFY(!request(usb.get(), ui, read, 50, &answer));
         const bool written = request(usb.get(), ui, "write 38/40", 1000, &answer);
         QVERIFY2(!written, qPrintable(QStringLiteral("the write to an absent device succeeded: %1").arg(answer.message)));
         // Then each request has its own answer again.
         QVERIFY2(request(usb.get(), ui, "read 34/40", 3000, &answer), qPrintable(answer.message));
         QCOMPARE(answer_words(answer), Words{board->register_value(0x34, 0x40)});
+    }
+
+    // The same flipped late read reply while a write to a present device
+    // is owed behind it too (its answer delayed with the read's), and a
+    // write to an absent device waits: the data that look like a write's
+    // answer are no answer of the owed write, so the owed write's real
+    // answer, which follows, is not the waiting write's either.
+    void a_broken_late_frame_shifts_no_answer_onto_a_later_write()
+    {
+        auto usb = launcher_link(0x1000);
+        QByteArray data;
+        for (int i = 0; i < 120; ++i)
+            data.append(static_cast<char>(0x80 + i));
+        const QByteArray look_alike = builtin_frame(0x10, 0x12, QByteArray());
+        data.replace(38, look_alike.size(), look_alike);
+        for (int i = 0; i < 60; ++i)
+            board->set_register_value(0x34, 0x10 + quint32(i),
+                                      quint8(data.at(2 * i)) | (quint32(quint8(data.at(2 * i + 1))) << 8));
+        board->set_device_absent(0x38, true);
+        board->delay_next_answer(2500);
+        board->fault_next_answer_to(0x10, 0x01, EQvSimAnswerFault::FlippedByte);
+        SQvCommRxParam answer;
+        QVERIFY(!request(usb.get(), 3, "read 34/10*60", 50, &answer));
+        QVERIFY(!request(usb.get(), 3, "write 34/41", 50, &answer));
+        const bool written = request(usb.get(), 3, "write 38/40", 4000, &answer);
+        QVERIFY2(!written, qPrintable(QStringLiteral("the write to an absent device succeeded: %1").arg(answer.message)));
     }
 
     // A bridge firmware download against a boot loader whose every answer
