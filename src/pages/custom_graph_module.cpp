@@ -1,6 +1,7 @@
 #include "pages/custom_graph_module.h"
 
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "core/convert.h"
 #include "core/global_consts.h"
 #include "core/global_function.h"
@@ -139,6 +140,7 @@ CQvCustomGraphModule::CQvCustomGraphModule(quint8 addr_bytes, quint8 data_bytes,
       m_locked_second(locked_second),
       m_shared(std::make_shared<SRecordShared>())
 {
+    m_job_owner = CQvJobOwner::create(this);
     if (m_comm != nullptr) {
         // The queue takes the job in its own thread. A job it refuses ends
         // nothing, so the refusal comes back here with the job's loop tag and
@@ -480,7 +482,17 @@ void CQvCustomGraphModule::refresh_regs()
     const quintptr tag = next_reading_tag();
     m_readings.insert(tag, reading);
     job->user = reinterpret_cast<void *>(tag);
-    emit m_start_comm(job, true);
+    if (m_layout == nullptr) {
+        emit m_start_comm(job, true);
+        return;
+    }
+    // In its turn on the registers it reads. Its answers show what the
+    // chip holds and keep every change of the page the chip has not taken:
+    // an edit stays a change until a write carries it.
+    job->owner_guard = m_job_owner;
+    m_layout->send_in_turn(
+        job, this, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); },
+        CQvChipRegister::ERead::background);
 }
 
 void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCommRxParam *, void *user)

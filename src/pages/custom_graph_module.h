@@ -21,6 +21,7 @@ class CQvChipRegister;
 class CQvCommOperate;
 class CQvDataGraphModule;
 class CQvGlobalFunction;
+class CQvJobOwner;
 class CQvLineEdit;
 class CQvRegisterBar;
 class QLabel;
@@ -176,6 +177,9 @@ private:
     QMap<QString, quint16> m_adapter_params;
     CQvCommOperate *m_comm;
     CQvAutoLayout *m_layout;
+    // The page as its readings name it: their reads stay known to the
+    // registers until the queue is done with them.
+    std::shared_ptr<CQvJobOwner> m_job_owner;
     CQvGlobalFunction *m_global;
     CQvRegisterBar *m_register_bar;
     QPointer<QWidget> m_locked_first;

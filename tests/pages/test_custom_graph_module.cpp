@@ -34,6 +34,7 @@
 #include "widgets/dialog_seam.h"
 #include "widgets/int_spin_box.h"
 #include "widgets/line_edit.h"
+#include "widgets/value_control.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -666,6 +667,53 @@ private slots:
         QCOMPARE(ctrl->get_value(), 0x1235u);
         QCOMPARE(text_to_value(ctrl->get_value_box()->text()), 0x1235u);
         QCOMPARE(ctrl->get_fields().first()->get_value(), 1u);
+    }
+
+    // EN (CTRL bit 0) set on its control while the loop reads CTRL (board
+    // 0x1234), no write: the answers after the edit do not undo it, nor
+    // make it the chip's. Stop leaves it a change of the page, the tab
+    // left too, and the register's Single Write sends it.
+    void an_edit_during_the_loop_stays_a_change_until_written_data()
+    {
+        QTest::addColumn<bool>("leave_tab");
+        QTest::addColumn<bool>("write");
+        QTest::newRow("edit, readings, Stop") << false << false;
+        QTest::newRow("edit, readings, Stop, tab left") << true << false;
+        QTest::newRow("edit, readings, Stop, Single Write") << false << true;
+    }
+
+    void an_edit_during_the_loop_stays_a_change_until_written()
+    {
+        QFETCH(bool, leave_tab);
+        QFETCH(bool, write);
+        make_page();
+        rig->build_pages();
+        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
+        QVERIFY(ctrl != nullptr && !ctrl->get_fields().isEmpty());
+        CQvChipRegField *en = ctrl->get_fields().first();
+        QVERIFY(en->get_value_control() != nullptr);
+        board()->set_register_value(k_dev, 0x40, 0x1234);
+        set_rows({0x40});
+        click_start();
+        QVERIFY(qv_wait_until([&] { return ctrl->get_value_history()->size() >= 2; }, k_wait_ms));
+
+        en->get_value_control()->set_value(1);
+        const int seen = ctrl->get_value_history()->size();
+        QVERIFY(qv_wait_until([&] { return ctrl->get_value_history()->size() >= seen + 2; }, k_wait_ms));
+        CHECKED_STEP(stop());
+        if (leave_tab)
+            page->tab_on_left();
+        if (write)
+            QVERIFY(rig->single_write(ctrl));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+
+        const quint32 chip = write ? 0x1235u : 0x1234u;
+        QCOMPARE(board()->register_value(k_dev, 0x40), chip);
+        QCOMPARE(ctrl->get_value(), 0x1235u);
+        QCOMPARE(ctrl->get_last_value(), chip);
+        QCOMPARE(en->get_value(), 1u);
+        QCOMPARE(en->get_last_value(), chip & 1u);
+        QCOMPARE(en->get_value_control()->value(), 1u);
     }
 
     void clear_while_reading_empties_the_histories_at_the_next_answer()

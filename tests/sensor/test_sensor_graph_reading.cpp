@@ -458,6 +458,90 @@ private slots:
         QCOMPARE(cap1->get_value_control()->value(), 9u);
     }
 
+    // CAP1_CH0 (CH0_CFG bits 0..3) with instant write set to 9, then 5, on
+    // its control while the loop reads CH0_CFG (board 0x0123), Stop at once
+    // or after readings, on a quick and a slow board: the chip takes 0x0125,
+    // and the register, its committed value, its box and the field agree.
+    void an_instant_write_during_the_loop_lands_whole_data()
+    {
+        QTest::addColumn<int>("latency");
+        QTest::addColumn<int>("readings");  // waited for after the edits
+        for (int latency : {0, 30}) {
+            QTest::addRow("edits, Stop, latency %d", latency) << latency << 0;
+            QTest::addRow("edits, readings, Stop, latency %d", latency) << latency << 2;
+        }
+    }
+
+    void an_instant_write_during_the_loop_lands_whole()
+    {
+        QFETCH(int, latency);
+        QFETCH(int, readings);
+        CQvSensorRefFixture fixture;
+        SLoopOnCh0 loop;
+        QVERIFY(loop.start(fixture, 0x0123, latency));
+        auto [launch, ch0, cap1] = loop;
+        cap1->set_instant_write(true);
+
+        cap1->get_value_control()->set_value(9);
+        cap1->get_value_control()->set_value(5);
+        const int seen = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= seen + readings; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0125u);
+        QCOMPARE(ch0->get_value(), 0x0125u);
+        QCOMPARE(ch0->get_last_value(), 0x0125u);
+        QCOMPARE(text_to_value(ch0->get_value_box()->text()), 0x0125u);
+        QCOMPARE(cap1->get_value(), 5u);
+        QCOMPARE(cap1->get_last_value(), 5u);
+        QCOMPARE(cap1->get_value_control()->value(), 5u);
+    }
+
+    // CAP1_CH0 set to 9 on its control (no instant write) while the loop
+    // reads CH0_CFG (board 0x0123); the board is unplugged during a reading,
+    // which ends the loop, plugged back, and the loop started again and
+    // stopped: the edit is still a change of the page, and the bar's Write
+    // sends it.
+    void an_edit_outlives_an_unplug_in_the_loop()
+    {
+        CQvSensorRefFixture fixture;
+        SLoopOnCh0 loop;
+        QVERIFY(loop.start(fixture, 0x0123, 0));
+        auto [launch, ch0, cap1] = loop;
+        cap1->set_instant_write(false);
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->set_refreshing(true);
+
+        cap1->get_value_control()->set_value(9);
+        fixture.board()->unplug_on_next_request();
+        QVERIFY(fixture.wait([&] { return !fixture.board()->is_plugged(); }));
+        emit launch->plug_detect->m_device_plug(false);
+        QVERIFY(fixture.wait([&] { return launch->comm->is_device_absent() && launch->comm->is_idle(); }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(!launch->refresh_running);
+        QCOMPARE(ch0->get_value(), 0x0129u);
+        QCOMPARE(cap1->get_value_control()->value(), 9u);
+
+        fixture.board()->plug();
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        const int seen = launch->readings;
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return launch->readings >= seen + 2; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(ch0->get_value(), 0x0129u);
+        QCOMPARE(ch0->get_last_value(), 0x0123u);
+        QCOMPARE(cap1->get_value_control()->value(), 9u);
+
+        launch->auto_layout->get_register_bar()->click_write();
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0129u);
+        QCOMPARE(ch0->get_last_value(), 0x0129u);
+        QCOMPARE(cap1->get_last_value(), 9u);
+    }
+
     void a_clear_during_a_job_clears_at_its_end()
     {
         CQvSensorRefFixture fixture;
