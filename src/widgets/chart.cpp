@@ -947,10 +947,12 @@ void CQvChart::zoom_vertical(const QPointF &centre, double factor)
     }
     // The smallest span a zoom in reaches: 0.00001, or for values closer
     // together than that the same part of their own span; never so small
-    // that the axis could no longer be drawn.
+    // that the axis could no longer be drawn. A zoom out stops short of a
+    // span no double holds (values near the largest doubles): the chart
+    // would draw every point on one line.
     const double home_span = m_y_home_max - m_y_home_min;
     const double smallest = std::max(std::min(0.00001, home_span * 0.00001), drawable_span(lo, hi));
-    if (hi - lo > smallest)
+    if (hi - lo > smallest && std::isfinite(hi - lo))
         m_y_axis->setRange(lo, hi);
     if (!beyond && lo == lowest && hi == highest)
         CQvDialogSeam::information(this, QStringLiteral("Tips"), QStringLiteral("The chart has been maximized."),

@@ -191,13 +191,14 @@ public:
     // The step buttons and keys follow the raw value, not the shown number:
     // where the decimals cannot tell neighbours apart, raw 1 shows the
     // minimum too and still steps down. A number typed and not committed
-    // yet steps from the raw value it stands for.
+    // yet steps from the grid value a commit snaps it to (4 on a grid of
+    // 5 from 0 steps down from 5).
     typename QtBox::StepEnabled stepEnabled() const override
     {
         if (this->isReadOnly() || this->wrapping()) {
             return QtBox::stepEnabled();
         }
-        const quint32 from = m_record.value;
+        const quint32 from = snapped_record();
         typename QtBox::StepEnabled enabled = QtBox::StepNone;
         if (from < m_raw_maximum) {
             enabled |= QtBox::StepUpEnabled;
@@ -445,16 +446,29 @@ protected:
             m_raw_value = raw_of_number(QtBox::value());
             return;
         }
-        // A number the box shows for a raw value stands for it, even where
-        // its rounding lies as near the next grid value.
-        if (stands_for(raw, typed)) {
-            take_raw(raw);
-            return;
+        take_raw(nearer_grid_raw(raw, typed));
+    }
+
+    // The grid value a number stands for, from raw, the one below it (or
+    // at it): raw where the box shows the number for it, even where its
+    // rounding lies as near the next grid value, else the nearer of raw
+    // and the next one (above the raw maximum there is none).
+    quint32 nearer_grid_raw(quint32 raw, Number number) const
+    {
+        if (stands_for(raw, number) || raw >= m_raw_maximum) {
+            return raw;
         }
-        // Above the raw maximum there is no grid value: the last one stays.
-        const Number below = shown_from_raw(raw);
-        const Number above = raw < m_raw_maximum ? shown_from_raw(raw + 1) : below;
-        take_raw(upper_grid_value_is_nearer(typed, below, above) ? raw + 1 : raw);
+        return upper_grid_value_is_nearer(number, shown_from_raw(raw), shown_from_raw(raw + 1)) ? raw + 1 : raw;
+    }
+
+    // The raw value a step goes on from: the record, or for a number typed
+    // between two grid values the one a commit snaps it to.
+    quint32 snapped_record() const
+    {
+        if (m_outside || !in_raw_range(m_record.value)) {
+            return m_record.value;
+        }
+        return nearer_grid_raw(m_record.value, QtBox::value());
     }
 
     // Shows raw, a value outside start ... raw maximum: the record takes it

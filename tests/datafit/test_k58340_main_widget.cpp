@@ -101,6 +101,8 @@ private slots:
     void right_click_restores_both_axes();
     void wheel_and_right_click_follow_the_values_data();
     void wheel_and_right_click_follow_the_values();
+    void wheel_out_keeps_a_finite_axis_data();
+    void wheel_out_keeps_a_finite_axis();
     void wide_table_imports_and_goes();
     void typed_text_in_a_range_is_no_point();
     void calculated_values_keep_the_digits_the_data_show();
@@ -1254,6 +1256,45 @@ void TestK58340MainWidget::wheel_and_right_click_follow_the_values()
                             .arg(y->max(), 0, 'g', 17)
                             .arg(min, 0, 'g', 17)
                             .arg(max, 0, 'g', 17)));
+}
+
+void TestK58340MainWidget::wheel_out_keeps_a_finite_axis_data()
+{
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("step");
+    QTest::newRow("y up to 1e308") << 1e307 << 5e306;
+    QTest::newRow("y down to -1e308") << -1e307 << -5e306;
+}
+
+// Turns of the wheel out over values far beyond 32 bits: the axis grows
+// toward the largest values a double holds, never to a span no double
+// holds (every point then drawn on the bottom line), and the values stay
+// on it.
+void TestK58340MainWidget::wheel_out_keeps_a_finite_axis()
+{
+    QFETCH(double, first);
+    QFETCH(double, step);
+    QStringList rows;
+    for (int i = 0; i < 20; ++i)
+        rows << QStringLiteral("%1|%2").arg(i).arg(first + i * step, 0, 'g', 17);
+    load_rows(rows);
+    CQvChart *chart = m_page->chart_view();
+    const QValueAxis *y = chart->y_axis();
+    const double lowest = std::min(first, first + 19 * step);
+    const double highest = std::max(first, first + 19 * step);
+    const QPoint centre = chart->chart()->plotArea().center().toPoint();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    for (int turn = 0; turn < 12; ++turn) {
+        QWheelEvent wheel(centre, chart->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(chart->viewport(), &wheel);
+        QVERIFY2(std::isfinite(y->max() - y->min()) && y->min() <= lowest && highest <= y->max(),
+                 qPrintable(QStringLiteral("turn %1: y %2 .. %3")
+                                .arg(turn)
+                                .arg(y->min(), 0, 'g', 17)
+                                .arg(y->max(), 0, 'g', 17)));
+    }
 }
 
 // A text file of 20,000 Y columns: the table and the line choice take every

@@ -414,7 +414,7 @@ void TestSpinBoxBase::random_walks_keep_the_raw_value_shown()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
 }
 
-enum class EStep { Up, Down, PageUp, PageDown, Wheel };
+enum class EStep { Up, Down, PageUp, PageDown, Wheel, WheelDown };
 
 Q_DECLARE_METATYPE(EStep)
 
@@ -456,6 +456,11 @@ void TestSpinBoxBase::a_step_goes_on_from_the_number_typed_data()
         row("double, -7.99975586 over 0, Page Up")
             << from_minus_8 << 32768u << number(-7.999755859375, 9) << EStep::PageUp << 11u;
         row("slider, 0.5 over its start, Down") << slider << 3u << number(0.5, 9) << EStep::Down << 1023u;
+        // A number typed next to the first grid value snaps to the second
+        // one: the step down goes on from there, it is not refused.
+        row("int, 4 snaps to 5 over the top, Down") << int_5 << 20u << number(4, 0) << EStep::Down << 0u;
+        row("int, 4 snaps to 5 by the wheel down") << int_5 << 20u << number(4, 0) << EStep::WheelDown << 0u;
+        row("double, 0.4 snaps to 0.5, Page Down") << half << 10u << number(0.4, 1) << EStep::PageDown << 0u;
     }
 }
 
@@ -485,8 +490,9 @@ void TestSpinBoxBase::a_step_goes_on_from_the_number_typed()
     case EStep::PageUp: QTest::keyClick(spin, Qt::Key_PageUp); break;
     case EStep::PageDown: QTest::keyClick(spin, Qt::Key_PageDown); break;
     case EStep::Wheel:
+    case EStep::WheelDown:
         double_click_text(spin);
-        turn_wheel(spin, 1);
+        turn_wheel(spin, step == EStep::Wheel ? 1 : -1);
         double_click_text(spin);
         break;
     }
