@@ -473,7 +473,7 @@ bool CQvChipRegister::add_pending_read(quint64 job, quint32 touched, ERead kind)
 {
     const bool first = pending_reads.isEmpty() || pending_reads.last().job != job;
     pending_reads.append({job, fit_value(touched), kind});
-    if (kind == ERead::after_change) {
+    if (kind != ERead::background) {
         ++changing_reads;
     }
     return first;
@@ -482,7 +482,7 @@ bool CQvChipRegister::add_pending_read(quint64 job, quint32 touched, ERead kind)
 void CQvChipRegister::count_changing_reads()
 {
     changing_reads = int(std::count_if(pending_reads.cbegin(), pending_reads.cend(),
-                                       [](const SPendingRead &read) { return read.kind == ERead::after_change; }));
+                                       [](const SPendingRead &read) { return read.kind != ERead::background; }));
 }
 
 void CQvChipRegister::note_page_change(quint32 bits)

@@ -161,7 +161,9 @@ public:
     // The kinds of read a job sends.
     enum class ERead {
         // Its answer commits what the chip holds; the page keeps what the
-        // engineer changed since the read was asked for.
+        // engineer changed since the read was asked for. Until its answer
+        // no write is built on the register: the chip may hold what the
+        // page has not heard of (a script statement's write).
         plain,
         // The same, for a read of what a job that may have changed the
         // register left (a Reset's read-back): until its answer, no write
@@ -217,7 +219,7 @@ public:
     void forget_sent_values(quint64 job);
 
     // Something on its way may change the register: a write not answered,
-    // or a read of what a change left.
+    // or a read (other than the reading loop's) not answered.
     bool is_changing() const { return !sent_values.isEmpty() || changing_reads > 0; }
     // A job that reads or writes the register may be built and sent now: no
     // job waits for its turn on it, and, for a write built on what the
@@ -402,7 +404,8 @@ private:
         ERead kind = ERead::plain;
     };
     QVector<SPendingRead> pending_reads;
-    // Reads on their way of the kind after_change.
+    // Reads on their way that hold the writes built on the register: all
+    // but the reading loop's (background).
     int changing_reads = 0;
     void count_changing_reads();
     struct SWaitingJob

@@ -66,6 +66,8 @@ private slots:
         CQvChipRegister *c = rig.reg(QStringLiteral("C"));
         c->set_value(0x5A, false);
         c->read_on_clicked(false);
+        // The read is gone: it no longer holds back the write after it.
+        QCoreApplication::sendPostedEvents();
         c->write_on_clicked(false);
         QCOMPARE(rig.catcher.jobs.size(), 2);
         QCOMPARE(rig.catcher.starts, (QList<bool>{true, true}));

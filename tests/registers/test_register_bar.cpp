@@ -403,6 +403,8 @@ private slots:
         // The saved module steps come back without a rebuild.
         bar->restore_module_requests();
         QCOMPARE(rig.addresses(bar->get_read_steps()), QList<quint32>{0x10});
+        // The read is gone: it no longer holds back the writes after it.
+        QCoreApplication::sendPostedEvents();
 
         bar->get_write_all_button()->click();
         QCOMPARE(rig.addresses(bar->get_write_steps()), (QList<quint32>{0x05, 0x10}));
@@ -417,6 +419,7 @@ private slots:
         bar->set_read_all_skip_list({0x05});
         bar->read_request(true);
         QCOMPARE(rig.addresses(rig.catcher.jobs.last().steps), QList<quint32>{0x10});
+        QCoreApplication::sendPostedEvents();
         bar->write_request(true);
         QCOMPARE(rig.catcher.jobs.last().steps.first().kind, QV_STEP_WRITE_REGS);
         QCOMPARE(rig.addresses(rig.catcher.jobs.last().steps), (QList<quint32>{0x05, 0x10}));
@@ -433,6 +436,7 @@ private slots:
         bar->set_read_skip_list({2});
         bar->click_read();
         QCOMPARE(rig.addresses(rig.catcher.jobs.last().steps), (QList<quint32>{1, 3}));
+        QCoreApplication::sendPostedEvents();
         bar->set_write_skip_list({1});
         bar->click_write();
         QCOMPARE(rig.addresses(rig.catcher.jobs.last().steps), QList<quint32>{2});

@@ -386,6 +386,81 @@ private slots:
         QCOMPARE(c->get_last_value(), 0x06u);
     }
 
+    // Two jobs on register C (LOW bits 0..3, HIGH 4..6, GAIN 7) on a slow
+    // board, the second asked for while the first is on its way. The page
+    // last read C as 0x00; the chip has since been set to 0x80 behind the
+    // page's back (a script statement's write, which no register hears of).
+    // Each action ends as the engineer meant it on what the chip holds when
+    // the action goes out: a read shows the chip, a field write changes only
+    // its field's bits of what the chip holds (a read on its way tells what
+    // that is), a Write sends what the page shows.
+    void two_jobs_on_a_register_end_at_the_last_action_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<quint32>("chip");
+        QTest::addColumn<quint32>("shown");  // value and last value of C
+        QTest::newRow("Single Read, then Block Write") << "read" << "block" << 0x83u << 0x83u;
+        QTest::newRow("bar Read, then Block Write") << "bar read" << "block" << 0x83u << 0x83u;
+        QTest::newRow("Read All, then Block Write") << "read all" << "block" << 0x83u << 0x83u;
+        QTest::newRow("Single Read, then Single Write") << "read" << "single" << 0x83u << 0x83u;
+        QTest::newRow("bar Read, then bar Write") << "bar read" << "bar write" << 0x83u << 0x83u;
+        QTest::newRow("Block Write, then Single Read") << "block" << "read" << 0x03u << 0x03u;
+        QTest::newRow("Single Write, then bar Read") << "single" << "bar read" << 0x03u << 0x03u;
+        QTest::newRow("Block Write, then Block Write") << "block" << "block" << 0x05u << 0x05u;
+        QTest::newRow("Single Write, then Block Write") << "single" << "block" << 0x05u << 0x05u;
+        QTest::newRow("Block Write, then Single Write") << "block" << "single" << 0x05u << 0x05u;
+        QTest::newRow("bar Write, then Block Write") << "bar write" << "block" << 0x05u << 0x05u;
+        QTest::newRow("Block Write, then Write All") << "block" << "write all" << 0x05u << 0x05u;
+    }
+
+    void two_jobs_on_a_register_end_at_the_last_action()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(quint32, chip);
+        QFETCH(quint32, shown);
+        load_maps();
+        page(QStringLiteral("DSP"));
+        QVERIFY(rig->layout()->switch_module(rig->layout()->get_shown_modules().indexOf(QStringLiteral("DSP"))));
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        rig->board()->set_register_value(k_dev, 0x105, 0x00);
+        QVERIFY(rig->single_read(c));
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        rig->board()->set_latency(20);
+
+        // Writes set LOW first: 3 for the first action, 5 for the second.
+        const auto act = [&](const QString &action, quint32 value) {
+            if (action == QLatin1String("read")) {
+                c->read_on_clicked(false);
+            } else if (action == QLatin1String("bar read")) {
+                bar->click_read();
+            } else if (action == QLatin1String("read all")) {
+                bar->get_read_all_button()->click();
+            } else {
+                low->get_value_control()->set_value(value);
+                if (action == QLatin1String("block"))
+                    QVERIFY(rig->layout()->write_fields({low}, true));
+                else if (action == QLatin1String("single"))
+                    c->write_on_clicked(false);
+                else if (action == QLatin1String("bar write"))
+                    bar->click_write();
+                else
+                    bar->get_write_all_button()->click();
+            }
+        };
+        act(first, 3);
+        act(second, first.contains(QLatin1String("read")) ? 3 : 5);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), chip);
+        QCOMPARE(c->get_value(), shown);
+        QCOMPARE(c->get_last_value(), shown);
+        QCOMPARE(low->get_value_control()->value(), shown & 0xFu);
+    }
+
     void refused_block_write_commits_nothing()
     {
         load_maps();
