@@ -141,8 +141,6 @@ bool CQvUartComm::open_comm()
     m_port = CQvSerialPortIo::create();
     m_answers_owed = 0;
     m_rest_owed = false;
-    m_next_unsure = false;
-    m_own_may_follow = false;
     if (m_port_name.isEmpty() || m_global == nullptr) {
         debug_failed("open_comm");
         return false;
@@ -280,16 +278,15 @@ bool CQvUartComm::drop_earlier_output()
     // more of them may still wait in the system's and the device's buffers,
     // beyond what clearing the port reaches.
     const bool stray = m_port->input_waiting();
-    if (m_answers_owed == 0 && !m_own_may_follow && !m_rest_owed && !stray)
+    if (m_answers_owed == 0 && !m_rest_owed && !stray)
         return true;
     const qint64 until = stray ? qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms) : m_owed_until;
-    // An owed answer may begin until the bound (so may the own answer of a
-    // request answered unsure): what comes before it is dropped, a late
-    // answer in any number of pieces, and the request goes out once the
-    // device is quiet for the gap at the bound or later. A rest, or what
-    // the device sent unasked, ends at the first quiet gap. A quiet gap
-    // begun before the bound is waited for to its end; bytes that come
-    // once the bound has passed end the drop.
+    // An owed answer may begin until the bound: what comes before it is
+    // dropped, a late answer in any number of pieces, and the request goes
+    // out once the device is quiet for the gap at the bound or later. A
+    // rest, or what the device sent unasked, ends at the first quiet gap. A
+    // quiet gap begun before the bound is waited for to its end; bytes that
+    // come once the bound has passed end the drop.
     quint8 quiet = 0;
     bool answering = false;
     int heard = 0;
@@ -299,10 +296,14 @@ bool CQvUartComm::drop_earlier_output()
         if (quiet >= k_gap_polls) {
             if (answering) {
                 answering = false;
-                ++heard;
-                m_rest_owed = false;
+                // The first piece after an answer that was cut may be its
+                // rest: it pays for no answer owed.
+                if (m_rest_owed)
+                    m_rest_owed = false;
+                else
+                    ++heard;
             }
-            done = (m_answers_owed == 0 && !m_own_may_follow) || m_port->clock_ms() >= until;
+            done = m_answers_owed == 0 || m_port->clock_ms() >= until;
             if (done)
                 break;
         } else if (answering && quiet == 0 && m_port->clock_ms() >= until) {
@@ -327,16 +328,12 @@ bool CQvUartComm::drop_earlier_output()
         }
     }
     m_rest_owed = false;
-    for (int i = 0; i < qMin(heard, m_answers_owed + (m_own_may_follow ? 1 : 0)); ++i)
+    for (int i = 0; i < qMin(heard, m_answers_owed); ++i)
         log(k_dropped_late_text, 1);
-    // An answer owed and not heard is lost, or held back by the device
-    // until it sends the next: the next answer may hold it. The own answer
-    // of an unsure request, heard or not, is done with: the device was
-    // heard after that request.
-    if (heard < m_answers_owed)
-        m_next_unsure = true;
-    m_answers_owed = 0;
-    m_own_may_follow = false;
+    // An answer owed and not heard is lost, or held back by the device, as
+    // late as it likes: it stays owed, and every answer heard while one is
+    // owed may be it.
+    m_answers_owed = qMax(0, m_answers_owed - heard);
     return true;
 }
 
@@ -423,13 +420,11 @@ bool CQvUartComm::recieve_data()
                            "kept."),
             1);
     set_result(k_comm_ok);
-    if (m_next_unsure) {
-        // The device is heard again; what it sent may hold the answer it
-        // held back, and this request's own may still follow: it is
-        // waited for, as a late answer is, before the next request, whose
-        // answer is then the device's own again.
-        m_next_unsure = false;
-        m_own_may_follow = true;
+    if (m_answers_owed > 0) {
+        // An earlier request's answer may still have been owed: what the
+        // device sent may be it (it pays for the oldest owed), and this
+        // request's own is owed in its place; it is waited for, as a late
+        // answer is, before the next request.
         m_owed_until = m_port->clock_ms() + k_late_answer_ms;
         answer->unsure = true;
         log(unsure_text, 1);

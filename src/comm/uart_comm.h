@@ -55,13 +55,15 @@ struct SQvUartRxParam
 // the next request goes out only once the device has been quiet until
 // 300 ms after the time-out (and for 50 ms), and what comes meanwhile is
 // the late answer, dropped with a warning. An answer that has not begun by
-// then counts as lost, and the device is heard again at once: but a device
-// may also have held it back (until the next line came, say), so the next
-// answer heard is returned unsure (ok false, unsure set, its bytes in the
-// record, unsure_text as its message), never as that request's. That
-// request's own answer may then still come late, and is waited for in the
-// same way (not heard, it leaves nothing unsure); the answer after it is
-// the device's own again. A request whose answer was cut (its
+// then may be lost, or held back by the device for any time (until the
+// next line came, say): the device is heard again at once, but the answer
+// stays owed. Every answer heard while an answer is owed is returned unsure
+// (ok false, unsure set, its bytes in the record, unsure_text as its
+// message), never as its request's: it pays for the oldest answer owed, and
+// its request's own is owed in its place and waited for in the same way.
+// Only once the answers heard have made up for every one owed (late ones
+// dropped before a request) is an answer its request's own again; a port
+// opened again owes nothing. A request whose answer was cut (its
 // rest may follow) and what the device sent while nobody asked are dropped
 // the same way, until the device is quiet for 50 ms, a quiet that must
 // begin within 300 ms; a device that is still sending then fails the
@@ -130,12 +132,13 @@ private:
     // more of it came or not (it may have come before the buffer was
     // cleared).
     void owe_rest();
-    // Before a request: drops what the device sends. With answers owed (or
-    // the own answer of an unsure one), until the device has been quiet for
-    // the gap at the owed time or later; an owed answer not heard by then
-    // counts as lost, and the next answer is unsure. With only a rest owed, or bytes waiting (the device
-    // spoke while nobody asked), until the device has been quiet for the
-    // gap; a quiet begun at the latest at the owed time or 300 ms from now.
+    // Before a request: drops what the device sends. With answers owed,
+    // until the device has been quiet for the gap at the owed time or later;
+    // each answer heard meanwhile pays for one owed, and an owed answer not
+    // heard by then stays owed (the next answer is unsure). With only a rest
+    // owed, or bytes waiting (the device spoke while nobody asked), until the
+    // device has been quiet for the gap; a quiet begun at the latest at the
+    // owed time or 300 ms from now.
     // False when the device was still sending at the bound (what it sends
     // stays owed).
     bool drop_earlier_output();
@@ -145,18 +148,14 @@ private:
     quint8 m_poll_count = 0;
     quint8 m_idle_limit = 0;
     quint8 m_gap_limit = 0;
-    // Answers of earlier requests not heard yet: one for each request left
-    // unanswered since the device was last heard.
+    // Answers of earlier requests that may still come: one for each
+    // request left unanswered or answered unsure, less one for each answer
+    // heard since (a late answer dropped, an unsure one). Only an answer
+    // heard while none is owed is its request's own.
     int m_answers_owed = 0;
     // The rest of the last answer may still be on its way (owe_rest).
     bool m_rest_owed = false;
     qint64 m_owed_until = 0;  // on the port's clock
-    // An owed answer was given up unheard: the next answer heard may hold
-    // it, and is returned unsure.
-    bool m_next_unsure = false;
-    // The last answer was unsure: it may have been an earlier request's,
-    // and the request's own may still come, until the owed time.
-    bool m_own_may_follow = false;
     QString m_port_name;
     qint32 m_result = 2;
     QRegularExpression m_name_pattern;

@@ -14,7 +14,11 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <mutex>
 #include <thread>
+#include <vector>
+#include <vector>
 
 #include "comm/qt_serial_port_io.h"
 #include "comm/uart_comm.h"
@@ -582,8 +586,9 @@ private slots:
     // time-out and the link's wait before the next request; it answers the
     // first request only once the second has gone out, and never the
     // second. That answer is not the second request's: it comes unsure,
-    // with the bytes the device sent. The third request hears the device's
-    // own answer again. The port opened again owes nothing.
+    // with the bytes the device sent. The second's own answer is still owed
+    // (the device may send it at any time): the third answer is unsure too.
+    // The port opened again owes nothing.
     void an_answer_owed_past_any_wait_is_not_the_next_requests()
     {
         CQvPtyPair pair;
@@ -610,6 +615,7 @@ private slots:
         const QString second_message = rx->message;
         rx = uart->send_data_with_return(request("c", 255).get());
         const bool third_ok = rx->ok;
+        const bool third_unsure = rx->unsure;
         const QByteArray third = answer_bytes(rx);
         const bool reopened = uart->open_comm();
         rx = uart->send_data_with_return(request("d", 255).get());
@@ -619,7 +625,8 @@ private slots:
         QVERIFY(second_unsure);
         QCOMPARE(second, QByteArray("first\r\n"));
         QCOMPARE(second_message, CQvUartComm::unsure_text);
-        QVERIFY(third_ok);
+        QVERIFY(!third_ok);
+        QVERIFY(third_unsure);
         QCOMPARE(third, QByteArray("third\r\n"));
         QVERIFY(reopened);
         QVERIFY(rx->ok);
@@ -631,9 +638,11 @@ private slots:
         QTest::addColumn<QString>("device");  // what the device does with line a
         QTest::addColumn<QStringList>("outcomes");
         const QString timed_out = QStringLiteral("a: failed: Communication receive timeout");
-        QTest::newRow("lost") << "lost" << QStringList{timed_out, "b: unsure: re:b", "c: ok: re:c"};
+        // Line a's answer may still come: no later answer is taken as its
+        // line's own.
+        QTest::newRow("lost") << "lost" << QStringList{timed_out, "b: unsure: re:b", "c: unsure: re:c"};
         QTest::newRow("held back, then sent with the next answer")
-            << "held" << QStringList{timed_out, "b: unsure: re:a re:b", "c: ok: re:c"};
+            << "held" << QStringList{timed_out, "b: unsure: re:a re:b", "c: unsure: re:c"};
         QTest::newRow("late, after its time") << "late" << QStringList{timed_out, "b: ok: re:b", "c: ok: re:c"};
         QTest::newRow("late, in two parts 80 ms apart")
             << "late in two parts" << QStringList{timed_out, "b: ok: re:b", "c: ok: re:c"};
@@ -642,8 +651,9 @@ private slots:
     // The device answers every line at once, "re:" and the line, but for
     // line a: that answer it loses, holds back until the next line comes,
     // or sends once the link has given up on it. A late answer is dropped
-    // before the next line goes out; one that never came leaves the next
-    // answer unsure (never taken as line b's); line c has its own answer.
+    // before the next line goes out, and line b has its own answer; one that
+    // never came leaves the answers after it unsure (never taken as their
+    // lines' own).
     void a_lost_or_late_answer_is_left_behind()
     {
         QFETCH(QString, device);
@@ -705,6 +715,76 @@ private slots:
         if (late_by > 200 || log->records().filter(QStringLiteral("Communication receive timeout")).size() > 1)
             return;
         QCOMPARE(seen, outcomes);
+    }
+
+    void a_device_that_answers_every_line_late_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QList<int>>("delays");  // of each line's answer, from its line
+        QTest::newRow("700 ms, wait 255 ms") << 255 << QList<int>{700, 700, 700, 700, 700, 700};
+        QTest::newRow("600 to 800 ms, wait 255 ms") << 255 << QList<int>{600, 800, 650, 750, 700, 600};
+        QTest::newRow("600 to 800 ms, wait 100 ms") << 100 << QList<int>{800, 600, 700, 650, 800, 750};
+        QTest::newRow("600 to 800 ms, wait 50 ms") << 50 << QList<int>{650, 700, 800, 600, 750, 700};
+    }
+
+    // The device answers every line, each 600 to 800 ms after it: later
+    // than the line's wait and the link's wait for a late answer. No line
+    // can be shown with its own answer, and none is shown ok with another
+    // line's (a line may also go unsent, the device still answering).
+    void a_device_that_answers_every_line_late()
+    {
+        QFETCH(int, timeout);
+        QFETCH(QList<int>, delays);
+        const QList<QByteArray> names{"a", "b", "c", "d", "e", "f"};
+        prepare = [&](CScriptedPort *port) {
+            for (int i = 0; i < names.size(); ++i)
+                port->answers << QList<CScriptedPort::SBurst>{{delays.at(i), "re:" + names.at(i) + "\r\n"}};
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList taken_as_good;
+        for (const QByteArray &name : names) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
+            if (rx->ok)
+                taken_as_good << QString::fromLatin1(name + ": ok " + answer_bytes(rx).trimmed());
+        }
+        QCOMPARE(taken_as_good, QStringList());
+    }
+
+    // The same device on a pseudo-terminal pair: 700 ms after each line.
+    void a_device_that_answers_every_line_late_on_a_pty_pair()
+    {
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        const QList<QByteArray> names{"a", "b", "c", "d", "e"};
+        std::mutex writing;
+        std::vector<std::thread> answers;
+        QList<QByteArray> arrived;
+        std::thread device([&]() {
+            for (int i = 0; i < names.size(); ++i) {
+                const QByteArray line = pair.device_read_until("\r\n", 10000);
+                arrived << line;
+                if (line.isEmpty())
+                    return;
+                answers.emplace_back([&pair, &writing, line]() {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                    const std::lock_guard<std::mutex> hold(writing);
+                    pair.device_write("re:" + line);
+                });
+            }
+        });
+        QStringList taken_as_good;
+        for (const QByteArray &name : names) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            if (rx->ok)
+                taken_as_good << QString::fromLatin1(name + ": ok " + answer_bytes(rx).trimmed());
+        }
+        device.join();
+        for (std::thread &answer : answers)
+            answer.join();
+        QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n", "d\r\n", "e\r\n"}));
+        QCOMPARE(taken_as_good, QStringList());
     }
 
     void a_pulled_cable_is_a_lost_port()
@@ -1020,8 +1100,8 @@ private slots:
     // On the link's own clock: a request that timed out may still be
     // answered until 300 ms after its time. The next request drops what
     // comes until then and goes out once the device has been quiet for the
-    // gap there; an answer that has not begun by then leaves the next
-    // answer heard unsure. The one after that is the request's own.
+    // gap there; an answer that has not begun by then stays owed, and
+    // leaves every answer heard after it unsure.
     void an_owed_answer_is_waited_for_until_its_bound()
     {
         QFETCH(QList<CScriptedPort::SBurst>, first);
@@ -1049,18 +1129,15 @@ private slots:
         // Answered at 20 ms and quiet for the gap, or timed out after 200.
         QCOMPARE(scripted->clock_ms(), qint64(second_sent_at + (second.isEmpty() ? 200 : 70)));
         rx = uart->send_data_with_return(request("c", 255).get());
-        if (second.isEmpty()) {
-            // The third request waits in turn; its answer is the first heard.
-            QVERIFY(!rx->ok);
-            QVERIFY(rx->unsure);
-            QCOMPARE(answer_bytes(rx), QByteArray("third\r\n"));
-            rx = uart->send_data_with_return(request("d", 255).get());
-            QVERIFY(rx->ok);
-            QCOMPARE(answer_bytes(rx), QByteArray("fourth\r\n"));
-        } else {
-            QVERIFY(rx->ok);
-            QCOMPARE(answer_bytes(rx), QByteArray("third\r\n"));
-        }
+        // An answer heard while one is owed is unsure; the one that was
+        // dropped late has made up for the first request's.
+        const bool owed = !second_answer.startsWith("ok");
+        QCOMPARE(rx->ok, !owed);
+        QCOMPARE(rx->unsure, owed);
+        QCOMPARE(answer_bytes(rx), QByteArray("third\r\n"));
+        rx = uart->send_data_with_return(request("d", 255).get());
+        QCOMPARE(rx->ok, !owed);
+        QCOMPARE(answer_bytes(rx), QByteArray("fourth\r\n"));
     }
 
     // A device that does not fall quiet after a request it answered too
