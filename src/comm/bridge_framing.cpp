@@ -49,8 +49,8 @@ quint32 fixed_question_of(quint8 ui_protocol, quint8 command, quint8 sub_command
 }
 
 // Register payload heads of the two formats.
-constexpr int k_builtin_head = 10;
-constexpr int k_library_head = 16;
+constexpr int k_builtin_head = CQvBridgeFraming::builtin_register_head;
+constexpr int k_library_head = CQvBridgeFraming::library_register_head;
 // Bytes of the address field in both formats.
 constexpr int k_address_field = 4;
 // The SoC result code: byte 18 of a reply's payload, which in a received

@@ -93,6 +93,10 @@ class CQvBridgeFraming
 public:
     // The width of a SoC data word in bytes (little endian).
     static constexpr int soc_word_bytes = 4;
+    // Bytes of the register head in front of the data (payload offsets
+    // above): built-in frames, frame library.
+    static constexpr int builtin_register_head = 10;
+    static constexpr int library_register_head = 16;
 
     // None of the pointers is owned. A null global skips logging; a null
     // codec leaves its requests without a packer (they fail, the answer

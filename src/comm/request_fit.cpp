@@ -1,9 +1,14 @@
 #include "comm/request_fit.h"
 
+#include "comm/bridge_framing.h"
+#include "comm/global_codec.h"
+#include "comm/protocol_library.h"
+
 namespace {
 
 constexpr int k_adb = 2;
 constexpr quint64 k_adb_buffer_bytes = QV_ADB_DATA_BYTES;
+constexpr int k_ui_library = 4;
 
 bool adb_request_fits(const SQvRegBaseParam &request)
 {
@@ -42,4 +47,23 @@ bool CQvRequestFit::fits(int comm_type, const SQvCommStep &step)
     if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS && step.kind != QV_STEP_READ_LIST)
         return true;
     return fits(comm_type, SQvRegBaseParam(step));
+}
+
+quint32 CQvRequestFit::most_registers(int comm_type, int ui_protocol, int data_bytes)
+{
+    if (data_bytes <= 0)
+        return 0;
+    quint64 most = max_registers;
+    if (comm_type == k_adb) {
+        most = qMin<quint64>(most, k_adb_buffer_bytes / quint64(data_bytes));
+        most = qMin<quint64>(most, quint64(QV_RX_DATA_WORDS));
+    } else {
+        // The payload of one frame carries the head and the data, a write's
+        // request and a read's reply alike.
+        const int payload = ui_protocol == k_ui_library
+                                ? CQvProtocolLibrary::max_frame_bytes - CQvBridgeFraming::library_register_head
+                                : CQvGlobalCodec::max_payload - CQvBridgeFraming::builtin_register_head;
+        most = qMin<quint64>(most, quint64(payload / data_bytes));
+    }
+    return quint32(most);
 }

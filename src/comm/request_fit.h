@@ -23,6 +23,13 @@ public:
     // A step as the queue sends it: register steps (reads, writes, list
     // reads) as their request; the other kinds carry no registers.
     static bool fits(int comm_type, const SQvCommStep &step);
+    // The most registers of data_bytes bytes that one read or write of a
+    // run of registers may carry on the link, both ways: on the adb link as
+    // fits says; over the USB bridge, what one frame of 256 bytes holds
+    // with the register head (ui_protocol 3, the built-in frames: 115 of 2
+    // bytes; 4, the frame library: at most what its frame holds beside the
+    // library's head, 120 of 2 bytes). 0 for a width of 0.
+    static quint32 most_registers(int comm_type, int ui_protocol, int data_bytes);
 };
 
 #endif

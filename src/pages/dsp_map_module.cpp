@@ -19,6 +19,7 @@
 
 #include "comm/comm_operate.h"
 #include "comm/job_owner.h"
+#include "comm/request_fit.h"
 #include "core/convert.h"
 #include "core/global_function.h"
 #include "core/regular_file.h"
@@ -188,6 +189,8 @@ void CQvDspMapModule::read_settings()
             // A transfer advances by one burst per request: at least 1 word.
             m_write_burst = qMax<quint32>(m_comm_params.value(write_key), 1u);
             m_read_burst = qMax<quint32>(m_comm_params.value(read_key), 1u);
+            m_write_burst_key = write_key;
+            m_read_burst_key = read_key;
         }
     }
     const QString addr_reg = QStringLiteral("addr_reg_addr");
@@ -483,8 +486,9 @@ bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, F
     const QString write_value = QStringLiteral("write_value");
     const QString check_value2 = QStringLiteral("check_value2");
     const QString start_key = QStringLiteral("start_addr");
-    if (check && m_reg_map.contains(write_value) && m_reg_map.contains(check_value2)
-        && m_memory_map.contains(start_key)) {
+    const bool checking = check && m_reg_map.contains(write_value) && m_reg_map.contains(check_value2)
+                          && m_memory_map.contains(start_key);
+    if (checking) {
         SQvDspAccess access;
         access.address = m_addr_reg;
         access.data = {m_reg_map.value(write_value)};
@@ -525,6 +529,8 @@ bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, F
     if (m_comm == nullptr && !isSignalConnected(QMetaMethod::fromSignal(&CQvDspMapModule::m_start_comm)))
         return false;
     m_end_handler = end_handler;
+    m_sram_checking = checking;
+    m_sram_checks_passed = 0;
     if (m_comm != nullptr) {
         m_busy = true;
         update_test_buttons();
@@ -537,7 +543,8 @@ bool CQvDspMapModule::write_words(quint32 count, quint32 start, const QList<quin
                                   bool check)
 {
     if (count == 0 || m_busy
-        || !words_fit_address_register(qMin<quint32>(count, quint32(words.size())), start, QStringLiteral("Write")))
+        || !words_fit_address_register(qMin<quint32>(count, quint32(words.size())), start, QStringLiteral("Write"))
+        || !burst_fits_link(true))
         return false;
     const auto records = [&](const FRecordVisit &visit) {
         SQvDspAccess::for_each_access(true, count, start, words, m_write_burst, m_addr_reg, m_data_reg, nullptr, visit);
@@ -570,9 +577,29 @@ bool CQvDspMapModule::words_fit_address_register(quint32 count, quint32 start, c
     return false;
 }
 
+bool CQvDspMapModule::burst_fits_link(bool write) const
+{
+    const quint32 burst = write ? m_write_burst : m_read_burst;
+    if (m_comm == nullptr || burst <= 1)
+        return true;
+    const int ui_protocol = m_adapter_params != nullptr ? m_adapter_params->value(QStringLiteral("ui_protocol"), 3) : 3;
+    const quint32 most = CQvRequestFit::most_registers(m_comm->get_comm_type(), ui_protocol, m_data_bytes);
+    if (burst <= most)
+        return true;
+    log(QStringLiteral("%1 dsp memory error: the setting %2 asks for bursts of %3 words, more than the %4 words of %5 "
+                       "bytes that one request carries on this link; nothing was sent.")
+            .arg(write ? QStringLiteral("Write") : QStringLiteral("Read"), write ? m_write_burst_key : m_read_burst_key)
+            .arg(burst)
+            .arg(most)
+            .arg(m_data_bytes),
+        EQvLogType::Error);
+    return false;
+}
+
 bool CQvDspMapModule::read_words(quint32 count, quint32 start, FQvCommHandler end_handler)
 {
-    if (count == 0 || m_busy || !words_fit_address_register(count, start, QStringLiteral("Read")))
+    if (count == 0 || m_busy || !words_fit_address_register(count, start, QStringLiteral("Read"))
+        || !burst_fits_link(false))
         return false;
     const auto records = [&](const FRecordVisit &visit) {
         SQvDspAccess::for_each_access(false, count, start, QList<quint32>(), m_read_burst, m_addr_reg, m_data_reg,
@@ -598,6 +625,7 @@ bool CQvDspMapModule::job_end_handler(void *owner, SQvCommRxParam *answer)
     if (!page)
         return false;
     const FQvCommHandler handler = page->m_end_handler;
+    page->report_sram_check();
     const bool result = handler != nullptr ? handler(owner, answer) : true;
     page->post_job_over();
     return result;
@@ -630,10 +658,28 @@ bool CQvDspMapModule::dsp_map_error_handler(void *owner, SQvCommRxParam *)
     auto *page = static_cast<CQvDspMapModule *>(owner);
     if (!page)
         return false;
+    page->report_sram_check();
+    page->m_read_words.clear();
+    // A failed Read shows no words: the fields would hold an earlier read's.
+    if (page->m_end_handler == &CQvDspMapModule::dsp_map_save_data_to_display)
+        emit page->m_refresh_test_read_edit(false);
     page->log(QStringLiteral("Failed communication operation"), EQvLogType::Error);
     emit page->sig_dsp_rw_result(false);
     page->post_job_over();
     return true;
+}
+
+void CQvDspMapModule::report_sram_check()
+{
+    // Once for the job, at its end: a check read may be sent again (its
+    // value read wrong, its answer lost) before it passes or the job fails.
+    if (!m_sram_checking)
+        return;
+    m_sram_checking = false;
+    const bool passed = m_sram_checks_passed == 3;
+    if (!passed)
+        log(QStringLiteral("Failed to check dsp sram."), EQvLogType::Error);
+    emit sig_sram_check_end(passed);
 }
 
 bool CQvDspMapModule::report_end(void *owner, FRefreshSignal refresh, bool report_result)
@@ -682,15 +728,15 @@ bool CQvDspMapModule::dsp_map_read_data(void *owner, SQvCommRxParam *answer)
 
 bool CQvDspMapModule::dsp_map_sram_value1_check_handler(void *owner, SQvCommRxParam *answer)
 {
-    return check_sram(owner, answer, QStringLiteral("check_value1"));
+    return check_sram(owner, answer, QStringLiteral("check_value1"), 1);
 }
 
 bool CQvDspMapModule::dsp_map_sram_value2_check_handler(void *owner, SQvCommRxParam *answer)
 {
-    return check_sram(owner, answer, QStringLiteral("check_value2"));
+    return check_sram(owner, answer, QStringLiteral("check_value2"), 2);
 }
 
-bool CQvDspMapModule::check_sram(void *owner, SQvCommRxParam *answer, const QString &expected_key)
+bool CQvDspMapModule::check_sram(void *owner, SQvCommRxParam *answer, const QString &expected_key, int check_bit)
 {
     auto *page = static_cast<CQvDspMapModule *>(owner);
     if (!page || answer == nullptr)
@@ -698,11 +744,10 @@ bool CQvDspMapModule::check_sram(void *owner, SQvCommRxParam *answer, const QStr
     const auto expected = page->m_reg_map.constFind(expected_key);
     if (expected == page->m_reg_map.constEnd())
         return false;
-    if (check_value_of(answer) == expected.value())
-        return true;
-    page->log(QStringLiteral("Failed to check dsp sram."), EQvLogType::Error);
-    emit page->sig_sram_check_end(false);
-    return false;
+    if (check_value_of(answer) != expected.value())
+        return false;  // told at the job's end
+    page->m_sram_checks_passed |= check_bit;
+    return true;
 }
 
 bool CQvDspMapModule::dsp_map_save_data_to_file(void *owner, SQvCommRxParam *)
@@ -712,7 +757,9 @@ bool CQvDspMapModule::dsp_map_save_data_to_file(void *owner, SQvCommRxParam *)
         return false;
     if (page->m_out_paths.isEmpty() || page->m_read_words.isEmpty())
         return false;
-    bool written = false;
+    // Done only when every file asked for is written.
+    int asked = 0;
+    bool written = true;
     for (const QString &path : qAsConst(page->m_out_paths)) {
         QString failure;
         if (CQvDspMemoryFile::is_csv_name(path)) {
@@ -724,12 +771,14 @@ bool CQvDspMapModule::dsp_map_save_data_to_file(void *owner, SQvCommRxParam *)
         } else {
             continue;
         }
-        if (failure.isEmpty())
-            written = true;
-        else
+        ++asked;
+        if (!failure.isEmpty()) {
+            written = false;
             page->log(failure, EQvLogType::Error);
+        }
     }
     page->m_read_words.clear();
+    written = written && asked > 0;
     if (written)
         page->log(k_success, EQvLogType::Info);
     return written;
@@ -739,8 +788,13 @@ bool CQvDspMapModule::dsp_map_save_data_to_file(void *owner, SQvCommRxParam *)
 
 bool CQvDspMapModule::dsp_map_save_data_to_display_refresh_interface(bool ok)
 {
-    if (!ok)
+    if (!ok) {
+        for (const QString &name : qAsConst(m_read_edit_names)) {
+            if (QLineEdit *edit = m_test_widgets.value(name))
+                edit->clear();
+        }
         return false;
+    }
     if (m_read_words.isEmpty() || m_read_words.size() != 2 * m_read_edit_names.size())
         return false;
     for (int i = 0; i < m_read_edit_names.size(); ++i) {

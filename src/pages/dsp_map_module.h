@@ -134,6 +134,8 @@ signals:
     void m_refresh_test_read_edit(bool ok = true);
     void m_refresh_map_configuration(bool ok = true);
     void m_refresh_dsp_write_reg(bool ok = true);
+    // Once for a job with the SRAM check steps, at its end: whether both
+    // check reads passed.
     void sig_sram_check_end(bool ok);
     void sig_dsp_rw_result(bool ok);
     void sig_test_save_cfg(QVariant value);
@@ -180,7 +182,15 @@ private:
     static bool job_end_handler(void *owner, SQvCommRxParam *answer);
     // An SRAM check read: the value read against the register map's value
     // under expected_key.
-    static bool check_sram(void *owner, SQvCommRxParam *answer, const QString &expected_key);
+    // A passed read sets check_bit in the checks passed; a failed one is
+    // told once, at the job's end.
+    static bool check_sram(void *owner, SQvCommRxParam *answer, const QString &expected_key, int check_bit);
+    // At the end of a job with SRAM check steps: sig_sram_check_end once,
+    // with the log line of a failed check.
+    void report_sram_check();
+    // Whether the burst setting of a write or read fits one request of the
+    // link; logs the setting's name when it does not.
+    bool burst_fits_link(bool write) const;
     // A dump of count words from start into the files the dialog gives.
     bool dump_to_file(const QString &title, quint32 start, quint32 count);
     // The code and data RAM dumps, whose size and start the panel's edits
@@ -221,6 +231,9 @@ private:
     QFont m_font;
     quint32 m_write_burst = 1;
     quint32 m_read_burst = 1;
+    // The settings the bursts come from (empty: none).
+    QString m_write_burst_key;
+    QString m_read_burst_key;
     quint32 m_addr_reg = 0;
     quint32 m_data_reg = 0;
     quint8 m_addr_bytes = 1;
@@ -246,6 +259,10 @@ private:
     // One job at a time.
     bool m_busy = false;
     FQvCommHandler m_end_handler = nullptr;
+    // The running job holds the SRAM check steps; the checks that passed
+    // (1: the first read, 2: the second), set by the answer checks.
+    bool m_sram_checking = false;
+    int m_sram_checks_passed = 0;
     QList<QPushButton *> m_test_buttons;
 };
 

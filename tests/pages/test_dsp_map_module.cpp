@@ -473,7 +473,7 @@ private slots:
         QFETCH(quint16, first_value);
         QFETCH(QvAccesses, expected);
         QFETCH(bool, ok);
-        QFETCH(int, failures);
+        QFETCH(QString, report);  // of the check: "passed", "failed" or none
         QvKeyMap regs = port_regs();
         for (auto it = reg_map.constBegin(); it != reg_map.constEnd(); ++it)
             regs.insert(it.key(), it.value());
@@ -488,8 +488,12 @@ private slots:
         QCOMPARE(describe(board()->dsp_accesses()), describe(expected));
         QTRY_COMPARE(results.size(), 1);
         QCOMPARE(results.first().first().toBool(), ok);
-        QCOMPARE(sram.size(), failures);
-        QCOMPARE(int(log->records().count("2|1|Failed to check dsp sram.")), failures);
+        // Once for the job, however often a check read was sent.
+        QList<bool> reported;
+        for (const QList<QVariant> &signal : qAsConst(sram))
+            reported << signal.first().toBool();
+        QCOMPARE(reported, report.isEmpty() ? QList<bool>() : QList<bool>{report == "passed"});
+        QCOMPARE(int(log->records().count("2|1|Failed to check dsp sram.")), report == "failed" ? 1 : 0);
         QCOMPARE(logged("2|1|Failed communication operation"), !ok);
         QCOMPARE(board()->dsp_word(0x8200), quint16(ok ? 0xAA : 0));
     }
@@ -500,12 +504,12 @@ private slots:
         QTest::addColumn<quint16>("first_value");
         QTest::addColumn<QvAccesses>("expected");
         QTest::addColumn<bool>("ok");
-        QTest::addColumn<int>("failures");
+        QTest::addColumn<QString>("report");
         const QvKeyMap checks{{"write_value", 0x9000}, {"check_value1", 0xABCD}, {"check_value2", 0x1357}};
         const QvAccesses check_steps{at(0x9000),        reads(0x9000, 1), at(0x8080),
                                      writes(0x8080, 1), at(0x9B00),       reads(0x9B00, 1)};
         const QvAccesses data{at(0x8200), writes(0x8200, 2)};
-        QTest::newRow("good") << checks << quint16(0xABCD) << check_steps + data << true << 0;
+        QTest::newRow("good") << checks << quint16(0xABCD) << check_steps + data << true << "passed";
         QvKeyMap own_cfg = checks;
         own_cfg.insert("cfg_addr", 0x9C00);
         own_cfg.insert("check_value2", 0x2468);
@@ -513,19 +517,20 @@ private slots:
                                       << QvAccesses{at(0x9000),        reads(0x9000, 1), at(0x8080),
                                                     writes(0x8080, 1), at(0x9C00),       reads(0x9C00, 1)}
                                              + data
-                                      << true << 0;
+                                      << true << "passed";
         // The first check read is sent four times, each after its address
         // write (the read moves the pointer on), then the job fails.
         const QvAccesses first_read_four_times{at(0x9000), reads(0x9000, 1), at(0x9000), reads(0x9000, 1),
                                                at(0x9000), reads(0x9000, 1), at(0x9000), reads(0x9000, 1)};
-        QTest::newRow("wrong value") << checks << quint16(0x0BAD) << first_read_four_times << false << 4;
+        QTest::newRow("wrong value") << checks << quint16(0x0BAD) << first_read_four_times << false << "failed";
         QvKeyMap no_write_value = checks;
         no_write_value.remove("write_value");
-        QTest::newRow("no write_value: data alone") << no_write_value << quint16(0) << data << true << 0;
+        QTest::newRow("no write_value: data alone") << no_write_value << quint16(0) << data << true << "";
         QvKeyMap no_value1 = checks;
         no_value1.remove("check_value1");
-        // Without check_value1 the first check read fails without a message.
-        QTest::newRow("no check_value1") << no_value1 << quint16(0xABCD) << first_read_four_times << false << 0;
+        // Without check_value1 the first check read cannot pass.
+        QTest::newRow("no check_value1") << no_value1 << quint16(0xABCD) << first_read_four_times << false
+                                         << "failed";
     }
 
     void sram_check_needs_start_addr()
@@ -681,6 +686,88 @@ private slots:
         QVERIFY(page->received_words().isEmpty());
         QVERIFY(logged("0|1|Successfully refresh dsp map test read edit interface."));
         QCOMPARE(board()->dsp_accesses().first(), at(0x8100));
+    }
+
+    void a_failed_read_shows_no_earlier_words()
+    {
+        make_page();
+        QList<quint16> memory;
+        for (int i = 0; i < 24; ++i)
+            memory << quint16(0x0100 * i + i);
+        fill_memory(0x8100, memory);
+        edit_of(page.get(), "edit_test_addr")->setText("8100");
+        button_of(page.get(), "test_read")->click();
+        wait_free();
+        QTRY_COMPARE(edit_of(page.get(), "edit_test_read_data_11")->text(), QString("17171616"));
+        board()->set_device_absent(CQvChipPagesRig::k_dev_addr, true);
+        button_of(page.get(), "test_read")->click();
+        wait_free();
+        QTRY_VERIFY(logged("2|1|Failed communication operation"));
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(edit_of(page.get(), QStringLiteral("edit_test_read_data_%1").arg(i))->text(), QString());
+        QVERIFY(page->received_words().isEmpty());
+    }
+
+    void a_burst_setting_one_request_cannot_carry_data()
+    {
+        QTest::addColumn<QvKeyMap>("params");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("record");  // the refusal, or none
+        const auto params = [](quint32 write, quint32 read, quint32 data_bytes) {
+            QvKeyMap map = iic_params(write);
+            map.insert("iic_read_data_num", read);
+            map.insert("data_size_byte", data_bytes);
+            return map;
+        };
+        const QString refused = QStringLiteral("2|1|%1 dsp memory error: the setting %2 asks for bursts of %3 words, "
+                                               "more than the %4 words of %5 bytes that one request carries on this "
+                                               "link; nothing was sent.");
+        QTest::newRow("read, 116 words of 2 bytes")
+            << params(4, 116, 2) << "test_read" << refused.arg("Read", "iic_read_data_num").arg(116).arg(115).arg(2);
+        QTest::newRow("read, 115 words of 2 bytes") << params(4, 115, 2) << "test_read" << "";
+        QTest::newRow("fill, 116 words of 2 bytes")
+            << params(116, 4, 2) << "test_write_all_ram"
+            << refused.arg("Write", "iic_write_data_num").arg(116).arg(115).arg(2);
+        QTest::newRow("fill, 115 words of 2 bytes") << params(115, 4, 2) << "test_write_all_ram" << "";
+        QTest::newRow("dump, 200 words of 2 bytes")
+            << params(4, 200, 2) << "test_read_all_rom" << refused.arg("Read", "iic_read_data_num").arg(200).arg(115).arg(2);
+        QTest::newRow("read, 58 words of 4 bytes")
+            << params(4, 58, 4) << "test_read" << refused.arg("Read", "iic_read_data_num").arg(58).arg(57).arg(4);
+    }
+
+    // A burst setting larger than one frame of the link holds would fail
+    // every transfer with the link's own words: the transfer is refused at
+    // once, with the setting's name.
+    void a_burst_setting_one_request_cannot_carry()
+    {
+        QFETCH(QvKeyMap, params);
+        QFETCH(QString, button);
+        QFETCH(QString, record);
+        make_page(params, QvKeyMap{{"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x80FF},
+                                   {"rom_end_addr", 0xFF}});
+        QList<quint16> memory;
+        for (int i = 0; i < 0x100; ++i)
+            memory << quint16(0x1111 * (i % 15));
+        fill_memory(0x8000, memory);
+        fill_memory(0, memory);
+        edit_of(page.get(), "edit_test_addr")->setText("8000");
+        edit_of(page.get(), "edit_test_write_ram_data")->setText("5A5A");
+        seam->answers << QStringList{path("rom.bin")};
+        QSignalSpy results(page.get(), &CQvDspMapModule::sig_dsp_rw_result);
+        button_of(page.get(), button)->click();
+        wait_free();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY2(!logged("2|1|Failed communication operation"), qPrintable(log->records().join('\n')));
+        if (!record.isEmpty()) {
+            QVERIFY2(logged(record), qPrintable(log->records().join('\n')));
+            QVERIFY2(board()->dsp_accesses().isEmpty(), qPrintable(describe(board()->dsp_accesses())));
+            return;
+        }
+        QVERIFY(!board()->dsp_accesses().isEmpty());
+        if (button == "test_read")
+            QTRY_COMPARE(edit_of(page.get(), "edit_test_read_data_0")->text(), hex8(0x11110000));
+        if (button == "test_write_all_ram")
+            QCOMPARE(board()->dsp_word(0x80FF), quint16(0x5A5A));
     }
 
     void test_read_of_another_count()
@@ -995,6 +1082,35 @@ private slots:
                                                       "edit_test_read_data_ram_size", "1"}
                                        << past.arg(1).arg("1FFFF");
         QTest::newRow("test read") << "test_read" << QStringList{"edit_test_addr", "FFF0"} << past.arg(24).arg("FFF0");
+    }
+
+    void a_dump_to_two_files_is_done_when_both_are_written_data()
+    {
+        QTest::addColumn<QString>("taken");  // the file whose name a folder holds, or none
+        QTest::newRow("both written") << "";
+        QTest::newRow("the bin file's name taken by a folder") << "rom.bin";
+        QTest::newRow("the csv file's name taken by a folder") << "rom.csv";
+    }
+
+    // A dump to "bin&csv" is done only when both files are written.
+    void a_dump_to_two_files_is_done_when_both_are_written()
+    {
+        QFETCH(QString, taken);
+        make_page();
+        fill_memory(0, {0x1234, 0xABCD, 0x0005});
+        if (!taken.isEmpty())
+            QVERIFY(QDir(dir->path()).mkdir(taken));
+        seam->answers << QStringList{path("rom.bin&csv"), "data files (*.bin&csv)"};
+        button_of(page.get(), "test_read_all_rom")->click();
+        wait_free();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        const QStringList errors = log->records().filter(QStringLiteral("2|1|")).filter(dir->path());
+        QCOMPARE(logged("0|1|Successfully communication operation."), taken.isEmpty());
+        QCOMPARE(errors.size(), taken.isEmpty() ? 0 : 1);
+        for (const QString &file : {QStringLiteral("rom.bin"), QStringLiteral("rom.csv")}) {
+            if (file != taken)
+                QCOMPARE(file_bytes(path(file)).isEmpty(), false);
+        }
     }
 
     void dump_writer_failures()
