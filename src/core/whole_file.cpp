@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QList>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -14,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -133,12 +135,102 @@ QByteArray temporary_name(const QByteArray &name)
     return temporary;
 }
 
+// The names of the open file's extended attributes (none where its file
+// system keeps none). False with *error when they cannot be listed.
+bool attribute_names(int fd, QList<QByteArray> *names, int *error)
+{
+    names->clear();
+    for (int tries = 0; tries < 8; ++tries) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0 && (errno == ENOTSUP || errno == ENOSYS))
+            return true;
+        if (size <= 0) {
+            *error = size < 0 ? errno : 0;
+            return size == 0;
+        }
+        QByteArray list(int(size), '\0');
+        const ssize_t got = ::flistxattr(fd, list.data(), size_t(list.size()));
+        if (got < 0 && errno == ERANGE)
+            continue;  // it grew meanwhile
+        if (got < 0) {
+            *error = errno;
+            return false;
+        }
+        list.truncate(int(got));
+        for (const QByteArray &attribute : list.split('\0')) {
+            if (!attribute.isEmpty())
+                names->append(attribute);
+        }
+        return true;
+    }
+    *error = ERANGE;
+    return false;
+}
+
+// The value of the open file's attribute; false with *error when it cannot
+// be read (ENODATA: the file has none of that name).
+bool attribute_value(int fd, const QByteArray &name, QByteArray *value, int *error)
+{
+    for (int tries = 0; tries < 8; ++tries) {
+        const ssize_t size = ::fgetxattr(fd, name.constData(), nullptr, 0);
+        if (size < 0) {
+            *error = errno;
+            return false;
+        }
+        value->resize(int(size));
+        const ssize_t got = size == 0 ? 0 : ::fgetxattr(fd, name.constData(), value->data(), size_t(size));
+        if (got < 0 && errno == ERANGE)
+            continue;
+        if (got < 0) {
+            *error = errno;
+            return false;
+        }
+        value->truncate(int(got));
+        return true;
+    }
+    *error = ERANGE;
+    return false;
+}
+
+// Gives the new file (to) exactly the extended attributes of the old one
+// (from): its POSIX access list among them. What the new file took from its
+// folder (a default access list) and the old one has not goes. False with
+// *error when one cannot be set or removed.
+bool copy_attributes(int from, int to, int *error)
+{
+    QList<QByteArray> wanted;
+    QList<QByteArray> present;
+    if (!attribute_names(from, &wanted, error) || !attribute_names(to, &present, error))
+        return false;
+    for (const QByteArray &name : qAsConst(present)) {
+        if (!wanted.contains(name) && ::fremovexattr(to, name.constData()) != 0 && errno != ENODATA) {
+            *error = errno;
+            return false;
+        }
+    }
+    for (const QByteArray &name : qAsConst(wanted)) {
+        QByteArray value;
+        if (!attribute_value(from, name, &value, error))
+            return false;
+        QByteArray now;
+        int ignored = 0;
+        if (present.contains(name) && attribute_value(to, name, &now, &ignored) && now == value)
+            continue;  // given already (a label the system sets, say)
+        if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) != 0) {
+            *error = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
 // Writes a new file beside name and puts it in name's place. old: the file
-// there now (null when there is none); its owner, group and mode go to the
-// new file. *replaceable is false when the file cannot be replaced this way
-// (the folder may not be changed, the owner not kept, no room for a second
-// copy): nothing has changed then.
-SOutcome write_and_replace(const QByteArray &name, const struct stat *old, const QByteArray &bytes,
+// there now (null when there is none), open as old_fd; its owner, group,
+// extended attributes (its access list among them) and mode go to the new
+// file. *replaceable is false when the file cannot be replaced this way
+// (the folder may not be changed, the owner or an attribute not kept, no
+// room for a second copy): nothing has changed then.
+SOutcome write_and_replace(const QByteArray &name, const struct stat *old, int old_fd, const QByteArray &bytes,
                            bool *replaceable)
 {
     *replaceable = true;
@@ -163,11 +255,21 @@ SOutcome write_and_replace(const QByteArray &name, const struct stat *old, const
         return failed(result, error);
     };
     if (old != nullptr) {
+        // The owner first (a change of owner drops some attributes), the
+        // mode last (it settles the access list's mask).
         const bool same_owner = old->st_uid == ::geteuid() && old->st_gid == ::getegid();
-        if ((!same_owner && ::fchown(fd, old->st_uid, old->st_gid) != 0)
-            || ::fchmod(fd, old->st_mode & 07777) != 0) {
+        int error = 0;
+        bool kept = same_owner || ::fchown(fd, old->st_uid, old->st_gid) == 0;
+        if (!kept)
+            error = errno;
+        kept = kept && copy_attributes(old_fd, fd, &error);
+        if (kept && ::fchmod(fd, old->st_mode & 07777) != 0) {
+            kept = false;
+            error = errno;
+        }
+        if (!kept) {
             *replaceable = false;
-            return drop(Result::CannotReplace, errno);
+            return drop(Result::CannotReplace, error);
         }
     }
     int error = 0;
@@ -306,15 +408,17 @@ bool lock_for_writing(int fd, qint64 *waited_ms, int *error)
 // (a pipe put there meanwhile is told by its status). A lease that another
 // program holds on the file makes the open fail at once while the holder
 // is asked to let go: it is tried again for the time a lock is waited for
-// (*waited_ms gets the time waited), then refused as a lock (EWOULDBLOCK).
+// (*waited_ms, the time the save has waited before, grows by the wait),
+// then refused as a lock (EWOULDBLOCK).
 int open_for_writing(const QByteArray &name, qint64 *waited_ms, int *error)
 {
     QElapsedTimer waited;
     waited.start();
+    const qint64 before = *waited_ms;
     unsigned long pause_ms = 1;
     for (;;) {
         const int fd = open_file(name, O_WRONLY | O_NONBLOCK);
-        *waited_ms = waited.elapsed();
+        *waited_ms = before + waited.elapsed();
         if (fd >= 0)
             return fd;
         *error = errno;
@@ -325,15 +429,13 @@ int open_for_writing(const QByteArray &name, qint64 *waited_ms, int *error)
     }
 }
 
-// Writes the bytes over the open file, which must still be the file that
-// the name stands for: one that lost its name (moved away or deleted, a
-// folder or another file in its place) would take the bytes where nobody
-// sees them.
-SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes, qint64 *waited_ms)
+// Writes the bytes over the open file, locked for writing, which must still
+// be the file that the name stands for: one that lost its name (moved away
+// or deleted, a folder or another file in its place) would take the bytes
+// where nobody sees them.
+SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
 {
     int error = 0;
-    if (!lock_for_writing(fd, waited_ms, &error))
-        return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
     struct stat now
     {
     };
@@ -380,7 +482,7 @@ SOutcome save(const QString &path, const QByteArray &bytes)
         if (errno != ENOENT)
             return failed(Result::CannotReplace, errno);
         bool replaceable = true;
-        return write_and_replace(name, nullptr, bytes, &replaceable);
+        return write_and_replace(name, nullptr, -1, bytes, &replaceable);
     }
     if (!S_ISREG(old.st_mode))
         return failed(Result::CannotReplace, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
@@ -388,25 +490,46 @@ SOutcome save(const QString &path, const QByteArray &bytes)
     // Only a file this user may write is saved; the file stays open for a
     // save in place. What was opened is what the name stood for when it was
     // looked at (a regular file): its owner, mode and names count.
-    // A lease and a lock share one bounded wait.
+    // A lease and a lock share one bounded wait. Every save takes the file
+    // for itself first, whichever way it writes: a replacing copy would
+    // leave another program's lock, and that program's later writes, on a
+    // file without a name.
     qint64 waited_ms = 0;
-    const int fd = open_for_writing(name, &waited_ms, &error);
-    if (fd < 0)
-        return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
-    const bool known = ::fstat(fd, &old) == 0;
-    if (!known || !S_ISREG(old.st_mode)) {
-        const int failure = known ? EINVAL : errno;
+    for (int tries = 0;; ++tries) {
+        const int fd = open_for_writing(name, &waited_ms, &error);
+        if (fd < 0)
+            return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
+        const bool known = ::fstat(fd, &old) == 0;
+        if (!known || !S_ISREG(old.st_mode)) {
+            const int failure = known ? EINVAL : errno;
+            close_file(fd);
+            return failed(Result::CannotReplace, failure);
+        }
+        if (!lock_for_writing(fd, &waited_ms, &error)) {
+            close_file(fd);
+            return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
+        }
+        // Another saver may have put a new file in the name's place while
+        // this one waited: that file is the one to take in turn (within the
+        // same wait). A save in place tells a lost name itself.
+        struct stat named
+        {
+        };
+        const bool replaced = ::stat(name.constData(), &named) == 0 && S_ISREG(named.st_mode)
+                              && SQvFileIdentity::of(named) != SQvFileIdentity::of(old);
+        if (replaced && old.st_nlink <= 1 && tries < 100 && waited_ms < k_lock_wait_ms) {
+            close_file(fd);
+            continue;
+        }
+        SOutcome outcome;
+        bool replaceable = old.st_nlink == 1 && !replaced;
+        if (replaceable)
+            outcome = write_and_replace(name, &old, fd, bytes, &replaceable);
+        if (!replaceable)
+            outcome = write_in_place(name, fd, bytes);
         close_file(fd);
-        return failed(Result::CannotReplace, failure);
+        return outcome;
     }
-    SOutcome outcome;
-    bool replaceable = old.st_nlink == 1;
-    if (replaceable)
-        outcome = write_and_replace(name, &old, bytes, &replaceable);
-    if (!replaceable)
-        outcome = write_in_place(name, fd, bytes, &waited_ms);
-    close_file(fd);
-    return outcome;
 }
 
 }  // namespace

@@ -8,16 +8,18 @@
 
 // Files that are written whole (configuration texts, containers, generated
 // sources): the file at path becomes exactly bytes, or keeps the bytes it
-// had. A save changes the file's bytes and nothing else: its owner, group
-// and mode stay, every hard-linked name sees the new bytes, and a symbolic
-// link stays a link whose target gets the bytes.
+// had. A save changes the file's bytes and nothing else: its owner, group,
+// mode and extended attributes (its POSIX access list among them) stay,
+// every hard-linked name sees the new bytes, and a symbolic link stays a
+// link whose target gets the bytes.
 //
 // A file that does not exist yet, or that has one name and whose owner,
-// group and mode a new file can take, is written to a new file beside it
-// that then takes its place: a crash in the middle leaves the old file. A
-// file that cannot be replaced so (a folder the user may not change, more
-// than one name, another user's file that this user may write, a disk
-// without room for a second copy) is written in place, after the room for
+// group, mode and extended attributes a new file can take, is written to a
+// new file beside it that then takes its place: a crash in the middle
+// leaves the old file. A file that cannot be replaced so (a folder the user
+// may not change, more than one name, another user's file that this user
+// may write, an attribute the user may not set, a disk without room for a
+// second copy) is written in place, after the room for
 // what it grows by has been made sure of: a full disk keeps
 // the old bytes then too, as far as the file system allows. Two programs
 // that save one file at once leave one of the two files whole.
@@ -28,10 +30,11 @@
 // A save in place writes only while the name still stands for the file it
 // opened: a file that lost its name meanwhile (moved away or deleted, a
 // folder or another file in its place, also after a replacing copy could
-// not take the name) is not written (CannotReplace). A save waits for a
-// lock that another program keeps on the file (flock, or a record lock of
-// any part of it, fcntl) or a lease it holds (fcntl F_SETLEASE, broken by
-// an open for writing) a few seconds at most in all, then refuses
+// not take the name) is not written (CannotReplace). Every save of a file
+// that exists, in place or by a new file, waits for a lock that another
+// program keeps on the file (flock, or a record lock of any part of it,
+// fcntl, also of an open file) or a lease it holds (fcntl F_SETLEASE,
+// broken by an open for writing) 5 seconds at most in all, then refuses
 // (CannotWrite, EWOULDBLOCK). A write past the process's file-size
 // limit fails (CannotWrite, EFBIG); it does not end the program.
 

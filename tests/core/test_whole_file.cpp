@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "core/whole_file.h"
@@ -56,6 +58,8 @@ private slots:
     void a_file_size_limit_ends_no_save();
     void a_lock_another_program_keeps_data();
     void a_lock_another_program_keeps();
+    void a_save_keeps_the_file_s_attributes_data();
+    void a_save_keeps_the_file_s_attributes();
     void a_lease_another_program_holds_data();
     void a_lease_another_program_holds();
     void a_name_taken_during_the_save_data();
@@ -133,6 +137,48 @@ bool give_to_player(const QString &path)
 {
     return ::geteuid() != 0 || ::lchown(QFile::encodeName(path).constData(), k_other, k_other) == 0;
 }
+
+// The extended attributes of the file at path, by name (empty where it
+// has none or they cannot be read).
+QMap<QByteArray, QByteArray> attributes_of(const QString &path)
+{
+    QMap<QByteArray, QByteArray> attributes;
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray list(65536, '\0');
+    const ssize_t size = ::listxattr(name.constData(), list.data(), size_t(list.size()));
+    if (size <= 0)
+        return attributes;
+    list.truncate(int(size));
+    for (const QByteArray &attribute : list.split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t got = ::getxattr(name.constData(), attribute.constData(), value.data(), size_t(value.size()));
+        value.truncate(int(qMax<ssize_t>(got, 0)));
+        attributes.insert(attribute, value);
+    }
+    return attributes;
+}
+
+// A POSIX access list as the system keeps it in an attribute: version 2,
+// then entries of a tag, the permissions and an id.
+QByteArray access_list_bytes(const QList<std::array<quint32, 3>> &entries)
+{
+    QByteArray bytes;
+    const auto put_le = [&bytes](quint32 value, int width) {
+        for (int i = 0; i < width; ++i)
+            bytes += char((value >> (8 * i)) & 0xFF);
+    };
+    put_le(2, 4);
+    for (const auto &entry : entries) {
+        put_le(entry[0], 2);
+        put_le(entry[1], 2);
+        put_le(entry[2], 4);
+    }
+    return bytes;
+}
+
+constexpr quint32 k_no_id = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -487,25 +533,35 @@ void CTestWholeFile::a_lock_another_program_keeps_data()
 {
     QTest::addColumn<QString>("kind");  // of the lock: flock, a record lock, a lock of an open file
     QTest::addColumn<bool>("let_go");
-    QTest::newRow("kept for the whole wait") << "flock" << false;
-    QTest::newRow("let go while the save waits") << "flock" << true;
-    QTest::newRow("a record lock kept for the whole wait") << "record" << false;
-    QTest::newRow("a lock of an open file kept for the whole wait") << "open file" << false;
-    QTest::newRow("a lock of an open file let go while the save waits") << "open file" << true;
+    QTest::addColumn<bool>("linked");  // a second name: saved in place, else by a new file
+    QTest::newRow("kept for the whole wait") << "flock" << false << true;
+    QTest::newRow("let go while the save waits") << "flock" << true << true;
+    QTest::newRow("a record lock kept for the whole wait") << "record" << false << true;
+    QTest::newRow("a lock of an open file kept for the whole wait") << "open file" << false << true;
+    QTest::newRow("a lock of an open file let go while the save waits") << "open file" << true << true;
+    QTest::newRow("one name, kept for the whole wait") << "flock" << false << false;
+    QTest::newRow("one name, let go while the save waits") << "flock" << true << false;
+    QTest::newRow("one name, a record lock kept for the whole wait") << "record" << false << false;
+    QTest::newRow("one name, a lock of an open file kept for the whole wait") << "open file" << false << false;
 }
 
-// A save in place meets a shared lock that another program keeps on the
-// file: it waits a bounded time, then refuses with a word on the lock and
-// leaves the file as it was; a lock let go meanwhile lets it save.
+// A save, in place or by a new file, meets a shared lock that another
+// program keeps on the file: it waits a bounded time, then refuses with a
+// word on the lock and leaves the file as it was; a lock let go meanwhile
+// lets it save.
 void CTestWholeFile::a_lock_another_program_keeps()
 {
     QFETCH(QString, kind);
     QFETCH(bool, let_go);
+    QFETCH(bool, linked);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     const QByteArray earlier("an earlier file");
     QVERIFY(put(path, earlier));
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.bin")).constData()), 0);
+    const struct stat before = status_of(path);
+    if (linked)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.bin")).constData()),
+                 0);
     // Another open file of the file: its lock is not the saver's. A record
     // lock of this process stands for another program's: locks of open
     // files, as the saver's would be, meet it all the same.
@@ -553,8 +609,69 @@ void CTestWholeFile::a_lock_another_program_keeps()
     QCOMPARE(error, EWOULDBLOCK);
     QVERIFY2(took >= 1000, qPrintable(QString::number(took)));
     QCOMPARE(read(path), earlier);
+    // The lock holder's file is still the one the name stands for.
+    QCOMPARE(status_of(path).st_ino, before.st_ino);
     QCOMPARE(qv_whole_file_write_text(QStringLiteral("out.bin"), error),
              QStringLiteral("Cannot write out.bin: another program keeps the file locked."));
+}
+
+void CTestWholeFile::a_save_keeps_the_file_s_attributes_data()
+{
+    QTest::addColumn<bool>("linked");       // a second name: saved in place, else by a new file
+    QTest::addColumn<bool>("access_list");  // the file has one
+    QTest::addColumn<bool>("folder_list");  // its folder gives new files one
+    QTest::newRow("one name") << false << true << false;
+    QTest::newRow("two names") << true << true << false;
+    QTest::newRow("one name, no access list in a folder that gives one") << false << false << true;
+    QTest::newRow("one name, its own access list in a folder that gives another") << false << true << true;
+}
+
+// A save keeps the file's extended attributes and its access list, and
+// gives it none it did not have, whichever way it writes.
+void CTestWholeFile::a_save_keeps_the_file_s_attributes()
+{
+    QFETCH(bool, linked);
+    QFETCH(bool, access_list);
+    QFETCH(bool, folder_list);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    QVERIFY(put(path, QByteArray("an earlier file")));
+    const QByteArray name = QFile::encodeName(path);
+    if (::setxattr(name.constData(), "user.origin", "bench 7", 7, 0) != 0) {
+        if (errno == ENOTSUP)
+            QSKIP("The temporary folder's file system keeps no user attributes.");
+        QFAIL(qPrintable(qt_error_string(errno)));
+    }
+    // The owner may read and write, the user 65534 read, the owner's group
+    // read; the mask lets group entries read and write.
+    const QByteArray own = access_list_bytes({{0x01, 6, k_no_id},
+                                        {0x02, 4, 65534},
+                                        {0x04, 4, k_no_id},
+                                        {0x10, 6, k_no_id},
+                                        {0x20, 0, k_no_id}});
+    if (access_list
+        && ::setxattr(name.constData(), "system.posix_acl_access", own.constData(), size_t(own.size()), 0) != 0)
+        QSKIP("The temporary folder's file system keeps no access lists.");
+    if (linked)
+        QCOMPARE(::link(name.constData(), QFile::encodeName(dir.filePath("link.bin")).constData()), 0);
+    if (folder_list) {
+        const QByteArray given = access_list_bytes({{0x01, 7, k_no_id},
+                                              {0x04, 5, k_no_id},
+                                              {0x08, 7, 65534},
+                                              {0x10, 7, k_no_id},
+                                              {0x20, 5, k_no_id}});
+        QCOMPARE(::setxattr(QFile::encodeName(dir.path()).constData(), "system.posix_acl_default", given.constData(),
+                            size_t(given.size()), 0),
+                 0);
+    }
+    const QMap<QByteArray, QByteArray> before = attributes_of(path);
+    const mode_t mode = status_of(path).st_mode;
+    QCOMPARE(before.contains("system.posix_acl_access"), access_list);
+
+    QCOMPARE(qv_write_whole_file(path, bytes_of(100)), EQvWholeFileResult::Saved);
+    QCOMPARE(read(path), bytes_of(100));
+    QCOMPARE(attributes_of(path), before);
+    QCOMPARE(status_of(path).st_mode, mode);
 }
 
 void CTestWholeFile::a_lease_another_program_holds_data()
