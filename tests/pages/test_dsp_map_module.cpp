@@ -671,8 +671,18 @@ private slots:
 
     // ------------------------------------------------------------ test panel
 
+    void test_read_data()
+    {
+        QTest::addColumn<bool>("then_failed");  // a second Read fails
+        QTest::newRow("read") << false;
+        QTest::newRow("read, then a read that fails") << true;
+    }
+
+    // A Read shows the 24 words read as 12 values; a Read that fails shows
+    // none (the fields would hold the earlier read's).
     void test_read()
     {
+        QFETCH(bool, then_failed);
         make_page();
         QList<quint16> memory;
         for (int i = 0; i < 24; ++i)
@@ -686,19 +696,8 @@ private slots:
         QVERIFY(page->received_words().isEmpty());
         QVERIFY(logged("0|1|Successfully refresh dsp map test read edit interface."));
         QCOMPARE(board()->dsp_accesses().first(), at(0x8100));
-    }
-
-    void a_failed_read_shows_no_earlier_words()
-    {
-        make_page();
-        QList<quint16> memory;
-        for (int i = 0; i < 24; ++i)
-            memory << quint16(0x0100 * i + i);
-        fill_memory(0x8100, memory);
-        edit_of(page.get(), "edit_test_addr")->setText("8100");
-        button_of(page.get(), "test_read")->click();
-        wait_free();
-        QTRY_COMPARE(edit_of(page.get(), "edit_test_read_data_11")->text(), QString("17171616"));
+        if (!then_failed)
+            return;
         board()->set_device_absent(CQvChipPagesRig::k_dev_addr, true);
         button_of(page.get(), "test_read")->click();
         wait_free();
