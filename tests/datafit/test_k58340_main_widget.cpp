@@ -60,6 +60,8 @@ const QList<QList<double>> sample_rows = {
 
 // The points of the lines that the chart draws more than a pixel away from
 // where its axes put their values (each axis's ends at the plot's edges).
+// A line drawn reduced (far more points than pixel columns) draws some of
+// its points, in their order.
 QStringList drawn_off_their_axes(const CQvChart *chart, const Lines &lines)
 {
     QStringList off;
@@ -67,25 +69,37 @@ QStringList drawn_off_their_axes(const CQvChart *chart, const Lines &lines)
     const QValueAxis *y = chart->y_axis();
     const QRectF plot = chart->chart()->plotArea();
     const QList<QLineSeries *> series = chart->series_list();
+    const auto meant = [&](const QPointF &value) {
+        return QPointF(plot.left() + (value.x() - x->min()) / (x->max() - x->min()) * plot.width(),
+                       plot.bottom() - (value.y() - y->min()) / (y->max() - y->min()) * plot.height());
+    };
+    const auto near = [](const QPointF &a, const QPointF &b) {
+        return qAbs(a.x() - b.x()) <= 1 && qAbs(a.y() - b.y()) <= 1;
+    };
     for (int i = 0; i < lines.size() && i < series.size(); ++i) {
         const QVector<QPointF> drawn = series.at(i)->pointsVector();
-        if (drawn.size() != lines.at(i).size()) {
-            off << QStringLiteral("line %1 drawn with %2 of %3 points").arg(i).arg(drawn.size()).arg(lines.at(i).size());
+        const QList<QPointF> &line = lines.at(i);
+        if (drawn.isEmpty() != line.isEmpty() || drawn.size() > line.size()) {
+            off << QStringLiteral("line %1 drawn with %2 of %3 points").arg(i).arg(drawn.size()).arg(line.size());
             continue;
         }
-        for (int k = 0; k < drawn.size(); ++k) {
+        const bool every = drawn.size() == line.size();
+        int j = 0;
+        for (int k = 0; k < drawn.size() && off.size() < 3; ++k) {
             const QPointF at = chart->chart()->mapToPosition(drawn.at(k), series.at(i));
-            const QPointF value = lines.at(i).at(k);
-            const QPointF meant(plot.left() + (value.x() - x->min()) / (x->max() - x->min()) * plot.width(),
-                                plot.bottom() - (value.y() - y->min()) / (y->max() - y->min()) * plot.height());
-            if (!(qAbs(at.x() - meant.x()) <= 1 && qAbs(at.y() - meant.y()) <= 1) && off.size() < 3) {
+            if (every)
+                j = k;
+            else
+                while (j < line.size() - 1 && !near(at, meant(line.at(j))))
+                    ++j;
+            if (!near(at, meant(line.at(j)))) {
                 off << QStringLiteral("(%1, %2) at (%3, %4), not (%5, %6)")
-                           .arg(value.x(), 0, 'g', 17)
-                           .arg(value.y(), 0, 'g', 17)
+                           .arg(line.at(j).x(), 0, 'g', 17)
+                           .arg(line.at(j).y(), 0, 'g', 17)
                            .arg(at.x())
                            .arg(at.y())
-                           .arg(meant.x())
-                           .arg(meant.y());
+                           .arg(meant(line.at(j)).x())
+                           .arg(meant(line.at(j)).y());
             }
         }
     }
@@ -1701,7 +1715,8 @@ void TestK58340MainWidget::every_range_is_drawn_as_its_labels_say_data()
 {
     // The table drawn before ("X|Y0" rows, or none), the table, and what the
     // engineer does over the plot, step by step: "wheel in", "wheel out"
-    // (plain or "ctrl+"), "drag down", "right click".
+    // (plain or "ctrl+"), "drag down", "right click", or "narrow" (the
+    // window made narrow).
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("actions");
@@ -1728,6 +1743,7 @@ void TestK58340MainWidget::every_range_is_drawn_as_its_labels_say_data()
     const QStringList none;
     const QStringList zoom_in = {"wheel in", "wheel in", "wheel in"};
     QTest::newRow("time stamps to the microsecond after 0 .. 49") << counts << stamps << QStringList();
+    QTest::newRow("time stamps to the microsecond, in a narrow window") << counts << stamps << QStringList{"narrow"};
     QTest::newRow("time stamps to the microsecond, ctrl+wheel")
         << counts << stamps << QStringList{"ctrl+wheel in", "ctrl+wheel in", "ctrl+wheel out", "right click"};
     QTest::newRow("farads") << none << farads << QStringList();
@@ -1791,7 +1807,9 @@ void TestK58340MainWidget::every_range_is_drawn_as_its_labels_say()
     QCoreApplication::sendEvent(chart, &enter);
     for (const QString &action : qAsConst(actions)) {
         const double y_before = chart->y_axis()->max() - chart->y_axis()->min();
-        if (action == QLatin1String("right click")) {
+        if (action == QLatin1String("narrow")) {
+            m_page->resize(560, 639);
+        } else if (action == QLatin1String("right click")) {
             right_click_on_plot();
         } else if (action == QLatin1String("drag down")) {
             QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
