@@ -561,7 +561,7 @@ void CQvChart::watch_axes()
     for (QValueAxis *axis : {m_x_axis, m_y_axis}) {
         if (axis)
             connect(axis, &QValueAxis::rangeChanged, this,
-                    [this, axis](qreal min, qreal max) { keep_drawable(axis, min, max); }, Qt::UniqueConnection);
+                    [this, axis](qreal min, qreal max) { keep_drawable(axis, min, max); });
     }
     if (m_x_axis)
         connect(m_x_axis, &QValueAxis::rangeChanged, this, &CQvChart::redraw_reduced, Qt::UniqueConnection);

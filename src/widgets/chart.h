@@ -145,7 +145,8 @@ public:
     // Value list i becomes the curve of series i over the x range, the
     // newest (last) value at the largest x position.
     void plot_values(const QList<QList<double>> &value_lists);
-    // Replaces points, re-adds the series and re-creates the axes.
+    // Replaces points, re-adds the series and sets both axes to span the
+    // points.
     void rebuild_points(const QList<QList<QPointF>> &point_lists);
 
     // Every point last given to series index (also where it is drawn
