@@ -15,6 +15,11 @@ CQvChartCallout::CQvChartCallout(QChart *chart) : QGraphicsItem(chart), m_chart(
 
 CQvChartCallout::~CQvChartCallout() = default;
 
+void CQvChartCallout::set_position_of(PositionOf position_of)
+{
+    m_position_of = std::move(position_of);
+}
+
 void CQvChartCallout::set_text(const QString &text)
 {
     m_text = text;
@@ -41,7 +46,7 @@ QPointF CQvChartCallout::placed_position() const
     // Beside the anchor, 10 pixels right and 50 up; where the box would
     // leave the chart, on the other side of the anchor (left of it, or
     // below it), and at last pushed inside, so that the text shows whole.
-    const QPointF anchor = m_chart->mapToPosition(m_anchor);
+    const QPointF anchor = (m_position_of ? m_position_of(m_anchor) : m_chart->mapToPosition(m_anchor));
     const QRectF room = m_chart->rect();
     QPointF position = anchor + QPointF(10, -50);
     if (position.x() + m_rect.right() > room.right())
@@ -81,7 +86,7 @@ QRectF CQvChartCallout::box_rect() const
 
 QPointF CQvChartCallout::anchor_in_item() const
 {
-    return mapFromParent(m_chart->mapToPosition(m_anchor));
+    return mapFromParent((m_position_of ? m_position_of(m_anchor) : m_chart->mapToPosition(m_anchor)));
 }
 
 QRectF CQvChartCallout::boundingRect() const

@@ -33,6 +33,10 @@ public:
     void set_text(const QString &text);
     // Stores the anchor; call update_geometry afterwards.
     void set_anchor(const QPointF &point);
+    // Where a value is drawn on the chart: the chart's own mapping unless
+    // set (a chart that draws its series in units of its own).
+    using PositionOf = std::function<QPointF(const QPointF &value)>;
+    void set_position_of(PositionOf position_of);
     // Places the box at the anchor's chart position plus (10, -50), or,
     // where the box would not show whole there, on the other side of the
     // anchor (left of it at the chart's right edge, below it at the top),
@@ -77,6 +81,7 @@ private:
     QtCharts::QChart *m_chart = nullptr;
     QPointF m_press_pos;  // the item's position at the last press
     ClickHandler m_click_handler;
+    PositionOf m_position_of;
 };
 
 #endif

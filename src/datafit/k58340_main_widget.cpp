@@ -351,8 +351,9 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
     }
 
     // The axes run from the smallest to the largest x and y of all points
-    // (the ends of both collections sorted), widened where they are too
-    // close together to draw a point on (a flat line, a single point).
+    // (the ends of both collections sorted); the chart widens them where
+    // they are too close together to draw a point on (a flat line, a single
+    // point).
     bool empty = true;
     double x_min = 0;
     double x_max = 0;
@@ -381,8 +382,6 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
         names = QStringList{QStringLiteral("Y0"), QStringLiteral("Y1")};
         calculated_view = false;
     } else {
-        drawable_axis_range(x_min, x_max, &x_min, &x_max);
-        drawable_axis_range(y_min, y_max, &y_min, &y_max);
         m_chart->set_x_axis(axis_cfg(x_min, x_max, x_title));
         m_chart->set_y_axis(axis_cfg(y_min, y_max, y_title));
     }
@@ -439,14 +438,10 @@ void CQvK58340MainWidget::fit_axes()
     for (QValueAxis *axis : {m_chart->x_axis(), m_chart->y_axis()}) {
         if (axis == nullptr)
             continue;
-        double min = 0;
-        double max = 0;
-        drawable_axis_range(axis->min(), axis->max(), &min, &max);
-        if (min != axis->min() || max != axis->max())
-            axis->setRange(min, max);  // comes back here with a drawable range
-        min = axis->min();
-        max = axis->max();
-        int ticks = k_most_ticks;
+        // The chart keeps every range drawable and finite.
+        const double min = axis->min();
+        const double max = axis->max();
+        int ticks = finite_tick_count(min, max, k_most_ticks);
         QString format = tick_label_format(min, max, ticks);
         // The labels of the horizontal axis stand side by side, each in its
         // tick's share of the plot's width, and the chart cuts a longer one
@@ -589,9 +584,10 @@ void CQvK58340MainWidget::end_follow_up()
 
 void CQvK58340MainWidget::slot_select_point(const QPointF &point)
 {
+    // The series report points in the units the chart draws them in.
     auto *series = qobject_cast<QXYSeries *>(sender());
     if (series)
-        select_point(series, point);
+        select_point(series, m_chart->value_of_drawn(point));
 }
 
 void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
@@ -611,7 +607,7 @@ void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
         // data point under the cursor is what was meant.
         QXYSeries *data_series = nullptr;
         QPointF data_point;
-        if (find_data_point_at(m_chart->chart()->mapToPosition(point, series), &data_series, &data_point)) {
+        if (find_data_point_at(m_chart->position_of(point), &data_series, &data_point)) {
             select_point(data_series, data_point);
             return;
         }
@@ -660,7 +656,7 @@ bool CQvK58340MainWidget::find_data_point_at(const QPointF &chart_position, QXYS
         if (m_pens.at(i).style() == Qt::DashLine)
             continue;
         for (const QPointF &candidate : m_shown_lines.at(i)) {
-            const QPointF offset = m_chart->chart()->mapToPosition(candidate, all.at(i)) - chart_position;
+            const QPointF offset = m_chart->position_of(candidate) - chart_position;
             const double distance = QPointF::dotProduct(offset, offset);
             if (distance <= best) {
                 best = distance;
@@ -717,6 +713,7 @@ void CQvK58340MainWidget::slot_show_chart_tooltip(const QString &name, const QSt
         }
     }
     m_callout = new CQvChartCallout(m_chart->chart());
+    m_callout->set_position_of([chart = m_chart](const QPointF &value) { return chart->position_of(value); });
     m_callout->set_click_handler([this](const QPointF &position) { pick_at(position); });
     m_callouts.append(m_callout);
     m_callout->set_text(text);

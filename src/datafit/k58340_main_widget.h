@@ -86,9 +86,9 @@ private:
     void init_connections();
     void update_chart(const QList<QList<QPointF>> &all_lines, bool calculated_view);
     // Whenever a range changes (a drawing, a zoom, a pan, the home range of
-    // a right click): keeps both axes at a range the chart can draw points
-    // on (drawable_axis_range) and gives them the tick label format that
-    // tells their ticks apart.
+    // a right click): gives both axes as many ticks as their labels have
+    // room for and can name (finite_tick_count) and the tick label format
+    // that tells their ticks apart.
     void fit_axes();
     void remove_stale_callouts(const QList<QList<QPointF>> &lines);
     // The data point (of a solid data line) nearest to a chart position,

@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QtCharts/QChart>
@@ -150,17 +149,108 @@ bool fuzzy_equal(double a, double b)
     return std::fabs(a - b) < 0.00001;
 }
 
-// The least span between lo and hi that an axis can still draw: the chart
-// draws nothing over a span within about 1e-12 of the values' size.
-double drawable_span(double lo, double hi)
+namespace {
+
+constexpr double k_largest = std::numeric_limits<double>::max();
+
+// A value well apart from v (not within the chart's 1e-12 of it, nor of
+// v's distance from 0 when added to 1), below it where the doubles leave
+// room, else nearer 0; never above 0 (above_apart mirrors it).
+double below_apart(double v)
 {
-    return 1e-12 * std::max({1.0, std::fabs(lo), std::fabs(hi)});
+    const double step = std::max(std::fabs(v), 1.0);
+    return v - step >= -k_largest ? v - step : v / 2;
 }
 
-// Values that an axis cannot tell apart: a flat line.
+double above_apart(double v)
+{
+    return -below_apart(-v);
+}
+
+// The chart takes `wanted` for an axis end that stands at `old`: it keeps
+// an end within 1e-12 of the old one, compared as given and, for ends at
+// 0, each added to 1.
+bool takes_end(double old, double wanted)
+{
+    return old == wanted || (!qFuzzyCompare(old, wanted) && !qFuzzyCompare(1 + old, 1 + wanted));
+}
+
+// Sets axis to min .. max so that the plot draws on these very ends: a
+// range whose ends the chart would take as unchanged goes through one apart
+// from both first.
+void set_axis_range(QValueAxis *axis, double min, double max)
+{
+    if (axis->min() == min && axis->max() == max)
+        return;
+    if (!takes_end(axis->min(), min) || !takes_end(axis->max(), max))
+        axis->setRange(below_apart(min), above_apart(max));
+    axis->setRange(min, max);
+}
+
+// The binary exponent of the units a series draws in over min .. max:
+// 0 (the values themselves) unless the span is too small for the chart's
+// absolute compare; a scale once taken is kept while it draws the span
+// within a millionth to a million units.
+int drawing_scale(double min, double max, int scale)
+{
+    constexpr double k_least_units = 1.0 / (1 << 20);
+    constexpr double k_most_units = 1 << 20;
+    const double span = max - min;
+    const double units = std::ldexp(span, scale);
+    if (scale != 0 && units >= k_least_units && units <= k_most_units)
+        return scale;
+    return span >= k_least_units || !(span > 0) ? 0 : -std::ilogb(span);
+}
+
+}  // namespace
+
+double drawable_span(double lo, double hi)
+{
+    // Below this span the pixels per unit of a plot overflow a double.
+    constexpr double k_least_span = 1e-280;
+    constexpr double k_least_part = 4e-12;
+    return std::max(k_least_span, k_least_part * std::max(std::fabs(lo), std::fabs(hi)));
+}
+
 bool is_flat(double lo, double hi)
 {
-    return hi - lo <= drawable_span(lo, hi);
+    return hi - lo <= drawable_span(lo, hi) / 1000;
+}
+
+void drawable_range(double lo, double hi, double *min, double *max)
+{
+    if (std::isnan(lo))
+        lo = std::isnan(hi) ? 0 : hi;
+    if (std::isnan(hi))
+        hi = lo;
+    if (lo > hi)
+        std::swap(lo, hi);
+    lo = std::max(lo, -k_largest);
+    hi = std::min(hi, k_largest);
+    if (!std::isfinite(hi - lo)) {
+        const double centre = lo / 2 + hi / 2;
+        lo = centre - k_largest / 2;
+        hi = centre + k_largest / 2;
+    }
+    *min = lo;
+    *max = hi;
+    if (hi - lo >= drawable_span(lo, hi))
+        return;
+    const double centre = lo / 2 + hi / 2;
+    const auto widen = [&](double half) {
+        *min = std::min(lo, std::max(centre - half, -k_largest));
+        *max = std::max(hi, std::min(centre + half, k_largest));
+        return *max - *min >= drawable_span(*min, *max);
+    };
+    if (!widen(is_flat(lo, hi) ? std::fabs(centre) / 10 : drawable_span(lo, hi)))
+        widen(1);
+}
+
+int finite_tick_count(double min, double max, int ticks)
+{
+    while (ticks > 2 && !std::isfinite(min + (ticks - 1) * (max - min)))
+        --ticks;
+    return ticks;
 }
 
 QString checked_label_format(const QString &format)
@@ -374,7 +464,7 @@ void CQvChart::store(const QString &name, const QStringList &series_names, bool 
 
     m_x_home_min = m_x_home_max = m_y_home_min = m_y_home_max = 0;
     m_dragging = false;
-    m_ctrl_held = false;
+    m_passing = false;
     m_zoomed = false;
     m_paused = false;
     m_mouse_inside = false;
@@ -388,14 +478,18 @@ void CQvChart::store(const QString &name, const QStringList &series_names, bool 
 
 void CQvChart::build()
 {
+    m_x_scale = 0;
+    m_y_scale = 0;
+    m_x_drawing_axis = new QValueAxis;
+    m_y_drawing_axis = new QValueAxis;
     m_x_axis = new QValueAxis;
     apply_axis_cfg(m_x_axis, m_x_cfg);
-    m_x_home_min = m_x_cfg.min;
-    m_x_home_max = m_x_cfg.max;
+    m_x_home_min = m_x_axis->min();
+    m_x_home_max = m_x_axis->max();
     m_y_axis = new QValueAxis;
     apply_axis_cfg(m_y_axis, m_y_cfg);
-    m_y_home_min = m_y_cfg.min;
-    m_y_home_max = m_y_cfg.max;
+    m_y_home_min = m_y_axis->min();
+    m_y_home_max = m_y_axis->max();
 
     m_chart = new QChart;
     m_chart->setAnimationOptions(QChart::NoAnimation);
@@ -403,6 +497,10 @@ void CQvChart::build()
     m_chart->setBackgroundVisible(false);
     m_chart->addAxis(m_x_axis, Qt::AlignBottom);
     m_chart->addAxis(m_y_axis, Qt::AlignLeft);
+    for (QValueAxis *drawing : {m_x_drawing_axis, m_y_drawing_axis}) {
+        m_chart->addAxis(drawing, drawing == m_x_drawing_axis ? Qt::AlignBottom : Qt::AlignLeft);
+        drawing->setVisible(false);
+    }
     set_title(m_name);
     m_x_axis->setGridLineVisible(m_x_cfg.grid_visible);
     m_y_axis->setGridLineVisible(m_y_cfg.grid_visible);
@@ -440,8 +538,8 @@ void CQvChart::create_series()
         series->setPointsVisible(m_points_visible);
         m_series.append(series);
         m_chart->addSeries(series);
-        series->attachAxis(m_x_axis);
-        series->attachAxis(m_y_axis);
+        series->attachAxis(m_x_drawing_axis);
+        series->attachAxis(m_y_drawing_axis);
     }
     m_points = QVector<QVector<QPointF>>(m_series.size());
     m_reduced = QVector<bool>(m_series.size(), false);
@@ -451,7 +549,7 @@ void CQvChart::apply_axis_cfg(QValueAxis *axis, const SQvChartAxisCfg &cfg)
 {
     axis->setTitleFont(title_font());
     axis->setLabelsFont(labels_font());
-    axis->setRange(cfg.min, cfg.max);
+    show_range(axis, cfg.min, cfg.max);
     axis->setLabelFormat(cfg.label_format);
     axis->setTitleText(cfg.title);
     axis->setMinorTickCount(cfg.minor_ticks);
@@ -460,6 +558,11 @@ void CQvChart::apply_axis_cfg(QValueAxis *axis, const SQvChartAxisCfg &cfg)
 
 void CQvChart::watch_axes()
 {
+    for (QValueAxis *axis : {m_x_axis, m_y_axis}) {
+        if (axis)
+            connect(axis, &QValueAxis::rangeChanged, this,
+                    [this, axis](qreal min, qreal max) { keep_drawable(axis, min, max); });
+    }
     if (m_x_axis)
         connect(m_x_axis, &QValueAxis::rangeChanged, this, &CQvChart::redraw_reduced, Qt::UniqueConnection);
     // With point markers the drawing keeps a point per pixel row as well.
@@ -516,8 +619,8 @@ void CQvChart::set_x_axis(const SQvChartAxisCfg &cfg)
     if (!m_x_axis)
         return;
     apply_axis_cfg(m_x_axis, cfg);
-    m_x_home_min = cfg.min;
-    m_x_home_max = cfg.max;
+    m_x_home_min = m_x_axis->min();
+    m_x_home_max = m_x_axis->max();
 }
 
 void CQvChart::set_y_axis(const SQvChartAxisCfg &cfg)
@@ -525,8 +628,8 @@ void CQvChart::set_y_axis(const SQvChartAxisCfg &cfg)
     if (!m_y_axis)
         return;
     apply_axis_cfg(m_y_axis, cfg);
-    m_y_home_min = cfg.min;
-    m_y_home_max = cfg.max;
+    m_y_home_min = m_y_axis->min();
+    m_y_home_max = m_y_axis->max();
 }
 
 void CQvChart::set_series_names(const QStringList &names)
@@ -668,16 +771,21 @@ void CQvChart::draw_series(int index)
     const QVector<QPointF> &points = m_points.at(index);
     const int columns = pixel_columns();
     const bool reduce = m_x_axis && columns > 0 && points.size() > k_reduce_points_per_column * columns;
+    QVector<QPointF> shown;
     if (!reduce)
-        m_series.at(index)->replace(points);
+        shown = points;
     else if (!m_points_visible)
-        m_series.at(index)->replace(reduce_points_per_column(points, m_x_axis->min(), m_x_axis->max(), columns));
+        shown = reduce_points_per_column(points, m_x_axis->min(), m_x_axis->max(), columns);
     else if (m_y_axis)
-        m_series.at(index)->replace(reduce_points_per_pixel(points, m_x_axis->min(), m_x_axis->max(), columns,
-                                                            m_y_axis->min(), m_y_axis->max(), pixel_rows()));
+        shown = reduce_points_per_pixel(points, m_x_axis->min(), m_x_axis->max(), columns, m_y_axis->min(),
+                                        m_y_axis->max(), pixel_rows());
     else
-        m_series.at(index)->replace(
-            reduce_points_per_pixel(points, m_x_axis->min(), m_x_axis->max(), columns, 0, 0, 0));
+        shown = reduce_points_per_pixel(points, m_x_axis->min(), m_x_axis->max(), columns, 0, 0, 0);
+    if (m_x_scale != 0 || m_y_scale != 0) {
+        for (QPointF &point : shown)
+            point = drawn(point);
+    }
+    m_series.at(index)->replace(shown);
     m_reduced[index] = reduce;
 }
 
@@ -690,7 +798,10 @@ void CQvChart::redraw_reduced_rows()
 void CQvChart::redraw_reduced()
 {
     // Columns or the visible x range changed: only series that are or may
-    // become reduced need new drawing data.
+    // become reduced need new drawing data (not for a range an axis only
+    // passes through).
+    if (m_passing)
+        return;
     const int columns = pixel_columns();
     for (int i = 0; i < m_series.size(); ++i) {
         if (m_reduced.at(i) || (columns > 0 && m_points.at(i).size() > k_reduce_points_per_column * columns))
@@ -744,14 +855,15 @@ void CQvChart::update_home_range()
     const double pad = is_flat(lo, hi) ? 5.0 : 0.0;
     const double span = hi - lo;
     const double margin = span > 100 ? std::trunc(span * 0.05) : span * 0.05;
-    m_y_home_min = lo - margin - pad;
-    m_y_home_max = hi + margin + pad;
+    double home_min = lo - margin - pad;
+    double home_max = hi + margin + pad;
     if (m_y_cfg.limit_range) {
-        if (m_y_home_min < m_y_cfg.min)
-            m_y_home_min = m_y_cfg.min;
-        if (m_y_home_max > m_y_cfg.max)
-            m_y_home_max = m_y_cfg.max;
+        if (home_min < m_y_cfg.min)
+            home_min = m_y_cfg.min;
+        if (home_max > m_y_cfg.max)
+            home_max = m_y_cfg.max;
     }
+    drawable_range(home_min, home_max, &m_y_home_min, &m_y_home_max);
     // The horizontal home range stays the one of the record or of the last
     // set_x_axis (the callers set it from their data), so that a reset also
     // undoes a horizontal zoom.
@@ -779,22 +891,30 @@ void CQvChart::compute_statistics(const QVector<QVector<QPointF>> &point_lists)
 
 void CQvChart::recreate_axes()
 {
-    m_chart->createDefaultAxes();
-    const QList<QAbstractAxis *> horizontal = m_chart->axes(Qt::Horizontal);
-    const QList<QAbstractAxis *> vertical = m_chart->axes(Qt::Vertical);
-    m_x_axis = horizontal.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(horizontal.first());
-    m_y_axis = vertical.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(vertical.first());
-    const QPair<QValueAxis *, const SQvChartAxisCfg *> axes[2] = {{m_x_axis, &m_x_cfg}, {m_y_axis, &m_y_cfg}};
-    for (const auto &entry : axes) {
-        if (!entry.first)
-            continue;
-        entry.first->setLabelFormat(entry.second->label_format);
-        entry.first->setTitleText(entry.second->title);
-        entry.first->setGridLineVisible(entry.second->grid_visible);
-        entry.first->setMinorTickCount(entry.second->minor_ticks);
-        entry.first->setLabelsVisible(entry.second->labels_visible);
+    // Re-added series draw on the hidden axes again; the shown axes span
+    // their points.
+    bool any = false;
+    QRectF extent;
+    for (int i = 0; i < m_series.size(); ++i) {
+        QLineSeries *series = m_series.at(i);
+        if (!series->attachedAxes().contains(m_x_drawing_axis))
+            series->attachAxis(m_x_drawing_axis);
+        if (!series->attachedAxes().contains(m_y_drawing_axis))
+            series->attachAxis(m_y_drawing_axis);
+        for (const QPointF &p : m_points.at(i)) {
+            if (!any)
+                extent = QRectF(p, p);
+            extent.setLeft(std::min(extent.left(), p.x()));
+            extent.setRight(std::max(extent.right(), p.x()));
+            extent.setTop(std::min(extent.top(), p.y()));
+            extent.setBottom(std::max(extent.bottom(), p.y()));
+            any = true;
+        }
     }
-    watch_axes();
+    if (any) {
+        show_range(m_x_axis, extent.left(), extent.right());
+        show_range(m_y_axis, extent.top(), extent.bottom());
+    }
     redraw_reduced();
 }
 
@@ -915,12 +1035,87 @@ QPointF CQvChart::value_at(const QPointF &view_pos) const
     return QPointF(x, y);
 }
 
+void CQvChart::show_range(QValueAxis *axis, double lo, double hi)
+{
+    double min = 0;
+    double max = 0;
+    drawable_range(lo, hi, &min, &max);
+    m_passing = true;
+    set_axis_range(axis, min, max);
+    m_passing = false;
+    const int ticks = finite_tick_count(min, max, axis->tickCount());
+    if (ticks != axis->tickCount())
+        axis->setTickCount(ticks);
+    follow_range(axis);
+    // What follows the range (the drawing of reduced series, the callers'
+    // labels) sees it once it is taken.
+    emit axis->rangeChanged(min, max);
+}
+
+void CQvChart::keep_drawable(QValueAxis *axis, double min, double max)
+{
+    if (m_passing)
+        return;
+    double lo = 0;
+    double hi = 0;
+    drawable_range(min, max, &lo, &hi);
+    if (lo != axis->min() || hi != axis->max() || finite_tick_count(lo, hi, axis->tickCount()) != axis->tickCount())
+        show_range(axis, lo, hi);
+    else
+        follow_range(axis);
+}
+
+void CQvChart::follow_range(QValueAxis *axis)
+{
+    const bool horizontal = axis == m_x_axis;
+    if (!horizontal && axis != m_y_axis)
+        return;
+    QValueAxis *drawing = horizontal ? m_x_drawing_axis : m_y_drawing_axis;
+    int &scale = horizontal ? m_x_scale : m_y_scale;
+    const int wanted = drawing_scale(axis->min(), axis->max(), scale);
+    set_axis_range(drawing, std::ldexp(axis->min(), wanted), std::ldexp(axis->max(), wanted));
+    if (wanted == scale)
+        return;
+    scale = wanted;
+    for (int i = 0; i < m_series.size(); ++i)
+        draw_series(i);
+}
+
+QPointF CQvChart::drawn(const QPointF &value) const
+{
+    return QPointF(std::ldexp(value.x(), m_x_scale), std::ldexp(value.y(), m_y_scale));
+}
+
+QPointF CQvChart::value_of_drawn(const QPointF &drawn) const
+{
+    return QPointF(std::ldexp(drawn.x(), -m_x_scale), std::ldexp(drawn.y(), -m_y_scale));
+}
+
+QPointF CQvChart::position_of(const QPointF &value) const
+{
+    if (!m_chart || m_series.isEmpty())
+        return QPointF();
+    return m_chart->mapToPosition(drawn(value), m_series.first());
+}
+
+QPair<double, double> CQvChart::zoom_axis(QValueAxis *axis, double c, double factor, double lowest, double highest,
+                                          double home_span)
+{
+    const double lo = std::max(c - (c - axis->min()) * factor, lowest);
+    const double hi = std::min(c + (axis->max() - c) * factor, highest);
+    // The smallest span a zoom in reaches: 0.00001, or for values closer
+    // together than that the same part of their own span; never so small
+    // that the axis could no longer be drawn. A zoom out stops short of a
+    // span no double holds (values near the largest doubles).
+    const double smallest = std::max(std::min(0.00001, home_span * 0.00001), drawable_span(lo, hi));
+    if (hi - lo > smallest && std::isfinite(hi - lo))
+        show_range(axis, lo, hi);
+    return {lo, hi};
+}
+
 void CQvChart::zoom_horizontal(const QPointF &centre, double factor)
 {
-    const double c = centre.x();
-    const double min = m_x_axis->min();
-    const double max = m_x_axis->max();
-    m_x_axis->setRange(c - (c - min) * factor, c + (max - c) * factor);
+    zoom_axis(m_x_axis, centre.x(), factor, -k_largest, k_largest, m_x_home_max - m_x_home_min);
 }
 
 void CQvChart::zoom_vertical(const QPointF &centre, double factor)
@@ -930,33 +1125,27 @@ void CQvChart::zoom_vertical(const QPointF &centre, double factor)
     constexpr double int_lowest = std::numeric_limits<qint32>::min();
     constexpr double int_highest = std::numeric_limits<qint32>::max();
     const bool beyond = m_y_home_min < int_lowest || m_y_home_max > int_highest;
-    const double lowest = beyond ? -std::numeric_limits<double>::max() : int_lowest;
-    const double highest = beyond ? std::numeric_limits<double>::max() : int_highest;
-    const double c = centre.y();
-    double lo = c - (c - m_y_axis->min()) * factor;
-    double hi = c + (m_y_axis->max() - c) * factor;
-    if (lo < lowest)
-        lo = lowest;
-    if (hi > highest)
-        hi = highest;
+    double lowest = beyond ? -k_largest : int_lowest;
+    double highest = beyond ? k_largest : int_highest;
     if (m_y_cfg.limit_range) {
-        if (lo < m_y_cfg.min)
-            lo = m_y_cfg.min;
-        if (hi > m_y_cfg.max)
-            hi = m_y_cfg.max;
+        lowest = std::max(lowest, m_y_cfg.min);
+        highest = std::min(highest, m_y_cfg.max);
     }
-    // The smallest span a zoom in reaches: 0.00001, or for values closer
-    // together than that the same part of their own span; never so small
-    // that the axis could no longer be drawn. A zoom out stops short of a
-    // span no double holds (values near the largest doubles): the chart
-    // would draw every point on one line.
-    const double home_span = m_y_home_max - m_y_home_min;
-    const double smallest = std::max(std::min(0.00001, home_span * 0.00001), drawable_span(lo, hi));
-    if (hi - lo > smallest && std::isfinite(hi - lo))
-        m_y_axis->setRange(lo, hi);
-    if (!beyond && lo == lowest && hi == highest)
+    const QPair<double, double> asked =
+        zoom_axis(m_y_axis, centre.y(), factor, lowest, highest, m_y_home_max - m_y_home_min);
+    if (!beyond && asked.first == int_lowest && asked.second == int_highest)
         CQvDialogSeam::information(this, QStringLiteral("Tips"), QStringLiteral("The chart has been maximized."),
                                    QMessageBox::Ok);
+}
+
+void CQvChart::pan_axis(QValueAxis *axis, double share)
+{
+    const double min = axis->min();
+    const double max = axis->max();
+    double shift = share * (max - min);
+    shift = shift > 0 ? std::min(shift, k_largest - max) : std::max(shift, -k_largest - min);
+    if (shift != 0)
+        show_range(axis, min + shift, max + shift);
 }
 
 void CQvChart::reset_zoom()
@@ -965,9 +1154,9 @@ void CQvChart::reset_zoom()
     emit_zoom(0);
     update_home_range();
     if (m_x_axis)
-        m_x_axis->setRange(m_x_home_min, m_x_home_max);
+        show_range(m_x_axis, m_x_home_min, m_x_home_max);
     if (m_y_axis)
-        m_y_axis->setRange(m_y_home_min, m_y_home_max);
+        show_range(m_y_axis, m_y_home_min, m_y_home_max);
 }
 
 void CQvChart::show_read_out(const QPointF &view_pos)
@@ -1023,7 +1212,12 @@ void CQvChart::mouseMoveEvent(QMouseEvent *event)
             const int dx = m_last_x - event->pos().x();
             m_last_x = event->pos().x();
             m_last_y = event->pos().y();
-            m_chart->scroll(m_horizontal_pan ? dx : 0, dy);
+            // Dragged down, the range moves up; dragged left, it moves right.
+            const QRectF plot = m_chart->plotArea();
+            if (m_horizontal_pan && dx != 0 && plot.width() > 0)
+                pan_axis(m_x_axis, dx / plot.width());
+            if (dy != 0 && plot.height() > 0)
+                pan_axis(m_y_axis, dy / plot.height());
         }
 
         if (crosshair_enabled && m_vertical_line && m_horizontal_line) {
@@ -1045,26 +1239,13 @@ void CQvChart::wheelEvent(QWheelEvent *event)
         const int delta = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
         const double factor = delta > 0 ? 2.0 / 3.0 : 1.5;
         const QPointF centre = value_at(event->position());
-        if (m_ctrl_held && m_ctrl_horizontal_zoom)
+        // The keys held with the wheel, wherever the focus is.
+        if (event->modifiers().testFlag(Qt::ControlModifier) && m_ctrl_horizontal_zoom)
             zoom_horizontal(centre, factor);
         else
             zoom_vertical(centre, factor);
     }
     QGraphicsView::wheelEvent(event);
-}
-
-void CQvChart::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Control)
-        m_ctrl_held = true;
-    QGraphicsView::keyPressEvent(event);
-}
-
-void CQvChart::keyReleaseEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Control)
-        m_ctrl_held = false;
-    QGraphicsView::keyReleaseEvent(event);
 }
 
 void CQvChart::enterEvent(QEvent *event)

@@ -48,6 +48,25 @@ double deviation_of(const QVector<double> &values);
 // a and b differ by less than 0.00001.
 bool fuzzy_equal(double a, double b);
 
+// The least span of an axis around values from lo to hi that the chart can
+// draw: it counts two ends within 1e-12 of their size one and draws no
+// point between them, so an axis spans at least four times that part of
+// its values' size (and never so little that its pixels per unit overflow).
+double drawable_span(double lo, double hi);
+// Values from lo to hi that spread over less than a thousandth of the
+// least drawable span: an axis cannot tell them apart (a flat line).
+bool is_flat(double lo, double hi);
+// The range an axis takes to show the values from lo to hi: finite (ends
+// beyond the largest doubles stand at them; a span no double holds keeps
+// its middle part), that range itself where the chart can draw it, else
+// the least drawable span around the values, or for a flat line a tenth
+// of its size to either side (5 gives 4.5 .. 5.5; 0 gives -1 .. 1). Holds
+// lo and hi where a finite axis can.
+void drawable_range(double lo, double hi, double *min, double *max);
+// The most ticks, from 2 up to `ticks`, whose values min + i * (max - min)
+// / (ticks - 1) the chart's labels can name: their sums stay finite.
+int finite_tick_count(double min, double max, int ticks);
+
 // The label format as the read-out may fill it with one double: exactly one
 // floating-point conversion (flags, width, precision, at most an 'l'
 // modifier), any number of "%%"; anything else gives "%g".
@@ -110,8 +129,8 @@ public:
     int series_count() const;
 
     // Apply the record to the axis (fonts, range, label format, title,
-    // minor ticks, label visibility; not the grid) and make its range the
-    // axis's home range.
+    // minor ticks, label visibility; not the grid) and make its range (as
+    // drawable_range gives it) the axis's home range.
     void set_x_axis(const SQvChartAxisCfg &cfg);
     void set_y_axis(const SQvChartAxisCfg &cfg);
 
@@ -126,7 +145,8 @@ public:
     // Value list i becomes the curve of series i over the x range, the
     // newest (last) value at the largest x position.
     void plot_values(const QList<QList<double>> &value_lists);
-    // Replaces points, re-adds the series and re-creates the axes.
+    // Replaces points, re-adds the series and sets both axes to span the
+    // points.
     void rebuild_points(const QList<QList<QPointF>> &point_lists);
 
     // Every point last given to series index (also where it is drawn
@@ -155,6 +175,23 @@ public:
     bool is_mouse_inside() const;
     void set_wheel_zoom_enabled(bool enabled);
 
+    // Every range either axis takes goes through here (records, home, wheel,
+    // Ctrl+wheel, drag, and ranges set on the axis from outside): the axis
+    // shows drawable_range(lo, hi), with no more ticks than
+    // finite_tick_count leaves, and the plot draws its points on the very
+    // ends its labels name. The chart takes an end within 1e-12 of the old
+    // one as unchanged (and an axis keeps such an end while the plot moves
+    // to the new one): such a range goes through one apart from both first.
+    void show_range(QtCharts::QValueAxis *axis, double lo, double hi);
+
+    // The chart position where a value is drawn, and the value of a point
+    // as a series reports it (QXYSeries::clicked). The series draw on
+    // hidden axes of their own that follow the shown ones: in units scaled
+    // by a power of two where a span is too small for the chart's own
+    // compare (it draws nothing on a span of 1e-12 or less).
+    QPointF position_of(const QPointF &value) const;
+    QPointF value_of_drawn(const QPointF &drawn) const;
+
     // Red cross-hair lines follow the cursor while true; false after
     // construction and reinit.
     bool crosshair_enabled = false;
@@ -167,8 +204,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -190,6 +225,20 @@ private:
     QPointF value_at(const QPointF &view_pos) const;
     void zoom_horizontal(const QPointF &centre, double factor);
     void zoom_vertical(const QPointF &centre, double factor);
+    // Zooms axis by factor around c, its ends kept within lowest .. highest,
+    // never to a span under the smallest zoom span of its home span nor to
+    // one no double holds; returns the ends asked for.
+    QPair<double, double> zoom_axis(QtCharts::QValueAxis *axis, double c, double factor, double lowest,
+                                    double highest, double home_span);
+    // Moves axis by `share` of its span, its ends kept within the doubles.
+    void pan_axis(QtCharts::QValueAxis *axis, double share);
+    // A range the axis took from outside: made drawable where it is not, or
+    // taken again where the axis kept an old end.
+    void keep_drawable(QtCharts::QValueAxis *axis, double min, double max);
+    // Sets the hidden axis the series draw on to the range of the shown
+    // axis, in its scale; new scales redraw the series.
+    void follow_range(QtCharts::QValueAxis *axis);
+    QPointF drawn(const QPointF &value) const;
     void show_read_out(const QPointF &view_pos);
     // Hands series index its data for drawing: every point, or the
     // per-column reduction where that draws the same with far fewer points.
@@ -202,6 +251,12 @@ private:
     QtCharts::QChart *m_chart = nullptr;
     QtCharts::QValueAxis *m_x_axis = nullptr;
     QtCharts::QValueAxis *m_y_axis = nullptr;
+    // The hidden axes the series draw on, and the binary exponent of their
+    // units' scale.
+    QtCharts::QValueAxis *m_x_drawing_axis = nullptr;
+    QtCharts::QValueAxis *m_y_drawing_axis = nullptr;
+    int m_x_scale = 0;
+    int m_y_scale = 0;
     QList<QtCharts::QLineSeries *> m_series;
     QVector<QVector<QPointF>> m_points;  // every point, per series
     QVector<bool> m_reduced;             // series drawn from a reduction
@@ -222,7 +277,7 @@ private:
     qint32 m_last_x = 0;
     qint32 m_last_y = 0;
     bool m_dragging = false;
-    bool m_ctrl_held = false;
+    bool m_passing = false;  // an axis goes through a range on its way to another
     double m_x_home_min = 0;
     double m_x_home_max = 0;
     double m_y_home_min = 0;

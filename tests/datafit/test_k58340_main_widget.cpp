@@ -58,6 +58,111 @@ const QList<QList<double>> sample_rows = {
     {600, 5.54, 6.3},  {700, 6.79, 6.78}, {800, 8.16, 7.19}, {900, 9.66, 7.55},
 };
 
+// The points of the lines that the chart draws more than a pixel away from
+// where its axes put their values (each axis's ends at the plot's edges).
+// A line drawn reduced (far more points than pixel columns) draws some of
+// its points, in their order.
+QStringList drawn_off_their_axes(const CQvChart *chart, const Lines &lines)
+{
+    QStringList off;
+    const QValueAxis *x = chart->x_axis();
+    const QValueAxis *y = chart->y_axis();
+    const QRectF plot = chart->chart()->plotArea();
+    const QList<QLineSeries *> series = chart->series_list();
+    const auto meant = [&](const QPointF &value) {
+        return QPointF(plot.left() + (value.x() - x->min()) / (x->max() - x->min()) * plot.width(),
+                       plot.bottom() - (value.y() - y->min()) / (y->max() - y->min()) * plot.height());
+    };
+    const auto near = [](const QPointF &a, const QPointF &b) {
+        return qAbs(a.x() - b.x()) <= 1 && qAbs(a.y() - b.y()) <= 1;
+    };
+    for (int i = 0; i < lines.size() && i < series.size(); ++i) {
+        const QVector<QPointF> drawn = series.at(i)->pointsVector();
+        const QList<QPointF> &line = lines.at(i);
+        if (drawn.isEmpty() != line.isEmpty() || drawn.size() > line.size()) {
+            off << QStringLiteral("line %1 drawn with %2 of %3 points").arg(i).arg(drawn.size()).arg(line.size());
+            continue;
+        }
+        const bool every = drawn.size() == line.size();
+        int j = 0;
+        for (int k = 0; k < drawn.size() && off.size() < 3; ++k) {
+            const QPointF at = chart->chart()->mapToPosition(drawn.at(k), series.at(i));
+            if (every)
+                j = k;
+            else
+                while (j < line.size() - 1 && !near(at, meant(line.at(j))))
+                    ++j;
+            if (!near(at, meant(line.at(j)))) {
+                off << QStringLiteral("(%1, %2) at (%3, %4), not (%5, %6)")
+                           .arg(line.at(j).x(), 0, 'g', 17)
+                           .arg(line.at(j).y(), 0, 'g', 17)
+                           .arg(at.x())
+                           .arg(at.y())
+                           .arg(meant(line.at(j)).x())
+                           .arg(meant(line.at(j)).y());
+            }
+        }
+    }
+    return off;
+}
+
+// The tick labels that the chart shows beside (y) or below (x) its plot,
+// from the lowest value up.
+QStringList shown_labels(const CQvChart *chart, Qt::Orientation orientation)
+{
+    const QRectF plot = chart->chart()->plotArea();
+    QList<QPair<double, QString>> found;
+    for (const QGraphicsItem *item : chart->scene()->items()) {
+        const auto *text = qgraphicsitem_cast<const QGraphicsTextItem *>(item);
+        bool number = false;
+        if (text == nullptr || !text->isVisible() || (text->toPlainText().toDouble(&number), !number))
+            continue;  // (also the axis titles)
+        const QRectF box = text->sceneBoundingRect();
+        const bool below = box.top() >= plot.bottom() - 1 && box.top() < plot.bottom() + 30;
+        const bool beside = box.right() <= plot.left() + 1;
+        if (orientation == Qt::Horizontal ? below : beside) {
+            const double along = orientation == Qt::Horizontal ? box.center().x() : -box.center().y();
+            found << qMakePair(along, text->toPlainText());
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList labels;
+    for (const auto &label : qAsConst(found))
+        labels << label.second;
+    return labels;
+}
+
+// What is wrong with an axis and its labels: ends that are not finite, a
+// label that no tick of the axis computes, one that names no grid line
+// (rounded by more than a twentieth of the step between two), or that is
+// long (a short form has at most 17 digits).
+QStringList axis_faults(const CQvChart *chart, Qt::Orientation orientation)
+{
+    const QValueAxis *axis = orientation == Qt::Horizontal ? chart->x_axis() : chart->y_axis();
+    const double min = axis->min();
+    const double max = axis->max();
+    if (!std::isfinite(min) || !std::isfinite(max) || !std::isfinite(max - min) || !(max > min))
+        return {QStringLiteral("axis %1 .. %2").arg(min, 0, 'g', 17).arg(max, 0, 'g', 17)};
+    QStringList faults;
+    const int ticks = axis->tickCount();
+    QStringList meant;
+    for (int i = 0; i < ticks; ++i) {
+        // As the axis computes the value of its tick's label.
+        const double value = min + (i * (max - min) / (ticks - 1));
+        const QString label = QString::asprintf(axis->labelFormat().toLatin1().constData(), value);
+        meant << label;
+        bool number = false;
+        const double named = label.toDouble(&number);
+        if (!number || !std::isfinite(value) || qAbs(named - value) > (max - min) / (ticks - 1) / 20
+            || label.size() > 24)
+            faults << QStringLiteral("\"%1\" at %2").arg(label).arg(value, 0, 'g', 17);
+    }
+    const QStringList shown = shown_labels(chart, orientation);
+    if (shown != meant)
+        faults << QStringLiteral("shows %1 for %2").arg(shown.join(QLatin1Char(' ')), meant.join(QLatin1Char(' ')));
+    return faults;
+}
+
 }  // namespace
 
 class TestK58340MainWidget : public QObject
@@ -113,6 +218,8 @@ private slots:
     void axis_labels_tell_ticks_apart();
     void axis_labels_name_their_grid_lines_data();
     void axis_labels_name_their_grid_lines();
+    void every_range_is_drawn_as_its_labels_say_data();
+    void every_range_is_drawn_as_its_labels_say();
     void every_point_is_drawn_inside_the_axes_data();
     void every_point_is_drawn_inside_the_axes();
     void actions_during_import_and_generate_leave_chart_and_table_agreeing_data();
@@ -1604,6 +1711,146 @@ void TestK58340MainWidget::axis_labels_name_their_grid_lines()
     }
 }
 
+void TestK58340MainWidget::every_range_is_drawn_as_its_labels_say_data()
+{
+    // The table drawn before ("X|Y0" rows, or none), the table, and what the
+    // engineer does over the plot, step by step: "wheel in", "wheel out"
+    // (plain or "ctrl+"), "drag down", "right click", or "narrow" (the
+    // window made narrow).
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("actions");
+    QStringList counts;
+    QStringList stamps;
+    QStringList farads;
+    QStringList millisecond_stamps;
+    QStringList ordinary;
+    QStringList huge_x;
+    QStringList huge_y;
+    QStringList near_largest;
+    for (int i = 0; i < 50; ++i)
+        counts << QStringLiteral("%1|%2").arg(i).arg(i % 7);
+    for (int i = 0; i < 1000; ++i)
+        stamps << QStringLiteral("%1|%2").arg(1700000000.0 + i * 1e-6, 0, 'f', 6).arg(i % 13);
+    for (int i = 0; i < 20; ++i) {
+        farads << QStringLiteral("%1|%2e-15").arg(i).arg(10 + 10 * i);
+        millisecond_stamps << QStringLiteral("%1|%2").arg(i).arg(1700000000000.0 + i, 0, 'f', 0);
+        ordinary << QStringLiteral("%1|%2").arg(200 + 35 * i).arg(1.86 + 0.41 * i);
+        huge_x << QStringLiteral("%1|%2").arg(1e307 + i * 5e306, 0, 'g', 17).arg(i);
+        huge_y << QStringLiteral("%1|%2").arg(i).arg(1e308 + i * 4.1e306, 0, 'g', 17);
+        near_largest << QStringLiteral("%1|%2").arg(i).arg(1.5e308 + i * 1e306, 0, 'g', 17);
+    }
+    const QStringList none;
+    const QStringList zoom_in = {"wheel in", "wheel in", "wheel in"};
+    QTest::newRow("time stamps to the microsecond after 0 .. 49") << counts << stamps << QStringList();
+    QTest::newRow("time stamps to the microsecond, in a narrow window") << counts << stamps << QStringList{"narrow"};
+    QTest::newRow("time stamps to the microsecond, ctrl+wheel")
+        << counts << stamps << QStringList{"ctrl+wheel in", "ctrl+wheel in", "ctrl+wheel out", "right click"};
+    QTest::newRow("farads") << none << farads << QStringList();
+    QTest::newRow("farads, wheel in and right click")
+        << none << farads << QStringList{"wheel in", "wheel in", "wheel in", "wheel in", "right click"};
+    QTest::newRow("y time stamps in milliseconds, wheel in") << none << millisecond_stamps << zoom_in;
+    QTest::newRow("ordinary values, ctrl+wheel in 80 times")
+        << none << ordinary << QStringList(QVector<QString>(80, QStringLiteral("ctrl+wheel in")).toList());
+    QTest::newRow("x up to 1.05e308, ctrl+wheel out")
+        << none << huge_x << QStringList{"ctrl+wheel out", "ctrl+wheel out", "ctrl+wheel out"};
+    QTest::newRow("y up to 1.78e308") << none << huge_y << QStringList();
+    QTest::newRow("y from 1.5e308, drag down")
+        << none << near_largest << QStringList{"drag down", "drag down", "drag down", "drag down"};
+    QTest::newRow("y up to 1.78e308, drag down and right click")
+        << none << huge_y << QStringList{"drag down", "drag down", "right click"};
+}
+
+// Whatever range the chart takes (a table drawn, the wheel, Ctrl+wheel, a
+// drag, a right click), both axes stay finite, every point is drawn where
+// the axes' labels put its values, and every label names its grid line in
+// a short form. Time stamps to the microsecond were drawn under the labels
+// of the table before (0.0 .. 49.0), farads a few femtofarads apart as a
+// flat line on -1 .. 1, zoomed time stamps on the previous step's range,
+// huge values on an axis of "inf" or under labels of 309 digits.
+void TestK58340MainWidget::every_range_is_drawn_as_its_labels_say()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, actions);
+    CQvChart *chart = m_page->chart_view();
+    if (!before.isEmpty())
+        load_rows(before);
+    load_rows(rows);
+    QList<double> ys;
+    for (const QPointF &point : m_page->shown_lines().value(0))
+        ys << point.y();
+    const auto [least, most] = std::minmax_element(ys.cbegin(), ys.cend());
+    const double y_lowest = *least;
+    const double y_values = *most - *least;
+    const auto check = [&](const QString &step) {
+        // The chart lays its labels out in later turns of the event loop.
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+        QStringList faults = drawn_off_their_axes(chart, m_page->shown_lines());
+        faults << axis_faults(chart, Qt::Horizontal) << axis_faults(chart, Qt::Vertical);
+        return faults.isEmpty() ? QString() : step + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
+    };
+    QString fault = check(QStringLiteral("drawn"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // An axis of the values' own size: 10 fF to 200 fF not on -1 .. 1.
+    const double y_span = chart->y_axis()->max() - chart->y_axis()->min();
+    QVERIFY2(y_span <= 1.2 * y_values || y_values < 1e-6 * std::abs(y_lowest),
+             qPrintable(QStringLiteral("y %1 .. %2").arg(chart->y_axis()->min()).arg(chart->y_axis()->max())));
+
+    // No zoom goes below a span of 0.00001, or the same part of the
+    // values' own span where that is smaller.
+    const double x_least = std::min(1e-5, 1e-5 * (chart->x_axis()->max() - chart->x_axis()->min()));
+    const double y_least = std::min(1e-5, 1e-5 * y_span);
+    const QPoint centre = chart->chart()->plotArea().center().toPoint();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    for (const QString &action : qAsConst(actions)) {
+        const double y_before = chart->y_axis()->max() - chart->y_axis()->min();
+        if (action == QLatin1String("narrow")) {
+            m_page->resize(560, 639);
+        } else if (action == QLatin1String("right click")) {
+            right_click_on_plot();
+        } else if (action == QLatin1String("drag down")) {
+            QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(chart->viewport(), &press);
+            QMouseEvent move(QEvent::MouseMove, centre + QPoint(0, 150), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(chart->viewport(), &move);
+            QMouseEvent release(QEvent::MouseButtonRelease, centre + QPoint(0, 150), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QCoreApplication::sendEvent(chart->viewport(), &release);
+        } else {
+            const bool ctrl = action.startsWith(QLatin1String("ctrl+"));
+            const bool in = action.endsWith(QLatin1String(" in"));
+            // Ctrl pressed on the chart, and held with the wheel.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+            if (ctrl)
+                QCoreApplication::sendEvent(chart, &press);
+            QWheelEvent wheel(centre, chart->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, in ? 120 : -120),
+                              Qt::NoButton, ctrl ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(chart->viewport(), &wheel);
+            if (ctrl)
+                QCoreApplication::sendEvent(chart, &release);
+            // The wheel opens values however close together.
+            if (!ctrl && in && y_values > 0 && y_values < 1e-12)
+                QVERIFY2(chart->y_axis()->max() - chart->y_axis()->min() < y_before,
+                         qPrintable(QStringLiteral("%1 stays %2").arg(action).arg(y_before)));
+        }
+        fault = check(action);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY2(chart->x_axis()->max() - chart->x_axis()->min() >= x_least
+                     && chart->y_axis()->max() - chart->y_axis()->min() >= y_least,
+                 qPrintable(QStringLiteral("%1: x %2 .. %3, y %4 .. %5")
+                                .arg(action)
+                                .arg(chart->x_axis()->min(), 0, 'g', 17)
+                                .arg(chart->x_axis()->max(), 0, 'g', 17)
+                                .arg(chart->y_axis()->min(), 0, 'g', 17)
+                                .arg(chart->y_axis()->max(), 0, 'g', 17)));
+    }
+}
+
 void TestK58340MainWidget::every_point_is_drawn_inside_the_axes_data()
 {
     // The table ("X|Y0|Y1" rows), and how its lines reach the chart: typed,
@@ -1682,7 +1929,6 @@ void TestK58340MainWidget::every_point_is_drawn_inside_the_axes()
     const QList<QLineSeries *> series = chart->series_list();
     const Lines lines = m_page->shown_lines();
     QVERIFY(!lines.isEmpty() && series.size() >= lines.size());
-    const QRectF plot = chart->chart()->plotArea();
     for (int i = 0; i < lines.size(); ++i) {
         for (const QPointF &point : lines.at(i)) {
             QVERIFY2(x->min() <= point.x() && point.x() <= x->max() && y->min() <= point.y() && point.y() <= y->max(),
@@ -1694,27 +1940,11 @@ void TestK58340MainWidget::every_point_is_drawn_inside_the_axes()
                                     .arg(y->min(), 0, 'g', 17)
                                     .arg(y->max(), 0, 'g', 17)));
         }
-        // The ends of the axes are the edges of the plot: the chart draws
-        // on these ranges.
-        const QPointF low = chart->chart()->mapToPosition(QPointF(x->min(), y->min()), series.at(i));
-        const QPointF high = chart->chart()->mapToPosition(QPointF(x->max(), y->max()), series.at(i));
-        QVERIFY2(
-            qAbs(low.x() - plot.left()) < 1 && qAbs(high.x() - plot.right()) < 1 && qAbs(low.y() - plot.bottom()) < 1
-                && qAbs(high.y() - plot.top()) < 1,
-            qPrintable(QStringLiteral("axes %1 .. %2, %3 .. %4 at (%5, %6) .. (%7, %8), plot %9 .. %10, %11 .. %12")
-                           .arg(x->min(), 0, 'g', 17)
-                           .arg(x->max(), 0, 'g', 17)
-                           .arg(y->min(), 0, 'g', 17)
-                           .arg(y->max(), 0, 'g', 17)
-                           .arg(low.x())
-                           .arg(low.y())
-                           .arg(high.x())
-                           .arg(high.y())
-                           .arg(plot.left())
-                           .arg(plot.right())
-                           .arg(plot.bottom())
-                           .arg(plot.top())));
     }
+    // The ends of the axes are the edges of the plot: the chart draws on
+    // these ranges.
+    const QStringList off = drawn_off_their_axes(chart, lines);
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
 }
 
 void TestK58340MainWidget::actions_during_import_and_generate_leave_chart_and_table_agreeing_data()

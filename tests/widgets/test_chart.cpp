@@ -53,12 +53,12 @@ QPoint plot_centre(const CQvChart &chart)
     return chart.chart()->plotArea().center().toPoint();
 }
 
-void wheel(CQvChart &chart, int delta, QPoint pos = QPoint(-1, -1))
+void wheel(CQvChart &chart, int delta, QPoint pos = QPoint(-1, -1), Qt::KeyboardModifiers keys = Qt::NoModifier)
 {
     if (pos.x() < 0)
         pos = plot_centre(chart);
-    QWheelEvent event(QPointF(pos), QPointF(chart.mapToGlobal(pos)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(pos), QPointF(chart.mapToGlobal(pos)), QPoint(), QPoint(0, delta), Qt::NoButton, keys,
+                      Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(chart.viewport(), &event);
 }
 
@@ -144,6 +144,8 @@ private slots:
     void wheel_zoom_data();
     void wheel_zoom();
     void wheel_needs_cursor_inside();
+    void ctrl_wheel_follows_the_wheel_s_keys_data();
+    void ctrl_wheel_follows_the_wheel_s_keys();
     void maximized_box();
     void pan();
     void label_format_check_data();
@@ -318,9 +320,7 @@ void TestChart::reset_restores_horizontal_zoom()
     auto chart = make_chart(flags);
     chart->set_points(QVector<QVector<QPointF>>{line({10, 30})});
     chart->set_mouse_inside(true);
-    press_ctrl(*chart, true);
-    wheel(*chart, 120);
-    press_ctrl(*chart, false);
+    wheel(*chart, 120, QPoint(-1, -1), Qt::ControlModifier);
     const auto zoomed_x = range_of(chart->x_axis());
     QVERIFY(zoomed_x.second - zoomed_x.first < 80);
     QCOMPARE(range_of(chart->y_axis()), qMakePair(0.0, 100.0));
@@ -370,9 +370,7 @@ void TestChart::wheel_zoom()
     auto chart = make_chart(flags, {"a"}, axis_cfg(0, 100), axis_cfg(0, 100, "%.1f", limit));
     chart->set_mouse_inside(true);
     QSignalSpy spy(chart.get(), &CQvChart::m_value_changed);
-    if (ctrl)
-        press_ctrl(*chart, true);
-    wheel(*chart, delta);
+    wheel(*chart, delta, QPoint(-1, -1), ctrl ? Qt::ControlModifier : Qt::NoModifier);
     // The centre is the value under the cursor, within a pixel of 50.
     const double tolerance = 100.0 / chart->chart()->plotArea().height() * 1.5;
     QVERIFY2(near(chart->y_axis()->min(), y_low, tolerance), qPrintable(QString::number(chart->y_axis()->min())));
@@ -382,6 +380,39 @@ void TestChart::wheel_zoom()
     QVERIFY(chart->is_zoomed());
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).value<SQvControlSignal *>()->value, 1u);
+}
+
+void TestChart::ctrl_wheel_follows_the_wheel_s_keys_data()
+{
+    // Ctrl pressed on the chart (a key event it receives), and held with
+    // the wheel; the axis the wheel zooms.
+    QTest::addColumn<bool>("key_pressed");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("horizontal");
+    QTest::newRow("held with the wheel, the focus elsewhere") << false << true << true;
+    QTest::newRow("pressed on the chart, released elsewhere") << true << false << false;
+    QTest::newRow("pressed on the chart and held") << true << true << true;
+}
+
+// Ctrl+wheel zooms the horizontal axis by the keys held with the wheel
+// itself: it zoomed whichever axis the chart's own key events last named
+// (y with the focus in another widget; x for every wheel after a Ctrl
+// released away from the chart).
+void TestChart::ctrl_wheel_follows_the_wheel_s_keys()
+{
+    QFETCH(bool, key_pressed);
+    QFETCH(bool, held);
+    QFETCH(bool, horizontal);
+    SFlags flags;
+    flags.ctrl_horizontal_zoom = true;
+    auto chart = make_chart(flags, {"a"});
+    chart->set_mouse_inside(true);
+    if (key_pressed)
+        press_ctrl(*chart, true);
+    wheel(*chart, 120, QPoint(-1, -1), held ? Qt::ControlModifier : Qt::NoModifier);
+    const auto home = qMakePair(0.0, 100.0);
+    QCOMPARE(range_of(chart->x_axis()) != home, horizontal);
+    QCOMPARE(range_of(chart->y_axis()) != home, !horizontal);
 }
 
 void TestChart::wheel_needs_cursor_inside()

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
 // The value of tick i of `ticks` evenly spaced ticks from min to max, as
-// the axis places it.
+// the axis computes it for its label (not finite where i * (max - min)
+// overflows: such ticks name no line).
 double tick_value(double min, double max, int ticks, int i)
 {
     return min + (i * (max - min) / (ticks - 1));
@@ -32,6 +32,8 @@ int fewest_digits(double min, double max, int ticks, char conversion)
         bool fits = true;
         for (int i = 0; i < ticks && fits; ++i) {
             const double value = tick_value(min, max, ticks, i);
+            if (!std::isfinite(value))
+                return 0;
             const QByteArray label = QString::asprintf(form, digits, value).toLatin1();
             fits = (i == 0 || label != last) && std::fabs(label.toDouble() - value) <= off_most;
             last = label;
@@ -79,22 +81,4 @@ QStringList tick_labels(double min, double max, int ticks, const QString &format
     for (int i = 0; i < ticks; ++i)
         labels << QString::asprintf(form.constData(), tick_value(min, max, ticks, i));
     return labels;
-}
-
-void drawable_axis_range(double lo, double hi, double *min, double *max)
-{
-    // Ends this close or closer are one to the chart (the span is null).
-    constexpr double k_null_span = 1e-12;
-    *min = lo;
-    *max = hi;
-    if (hi - lo > k_null_span)
-        return;
-    const double centre = lo / 2 + hi / 2;
-    double half = std::fabs(centre) / 10;
-    if (!(half > k_null_span))
-        half = 1;
-    // Beyond the largest double on one side the values stand at that end.
-    constexpr double k_largest = std::numeric_limits<double>::max();
-    *min = std::min(lo, std::max(centre - half, -k_largest));
-    *max = std::max(hi, std::min(centre + half, k_largest));
 }
