@@ -458,6 +458,77 @@ private slots:
         QCOMPARE(cap1->get_value_control()->value(), 9u);
     }
 
+    // A register configuration file that sets CH0_CFG to 0x777 and the scan
+    // period (CTRL bits 7 and up) to 5 is loaded while the data graph loop
+    // or the custom graph page reads them (board: 0x0123, scan period 3):
+    // the page shows what was loaded, the histories the charts draw hold
+    // only what the chip answered.
+    void a_loaded_file_stays_out_of_the_histories_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::newRow("data graph loop") << false;
+        QTest::newRow("custom graph page") << true;
+    }
+
+    void a_loaded_file_stays_out_of_the_histories()
+    {
+        QFETCH(bool, custom);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
+        launch->custom_graph_wanted = true;
+        QVERIFY(launch->start_log());
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        fill_pages(launch);
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0123);
+        fixture.board()->set_register_value(k_dev, 0x01, 3u << 7);
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        CQvChipRegField *scan = launch->auto_layout->get_flds_by_name({QStringLiteral("SCANPERIOD")})
+                                    .value(QStringLiteral("SCANPERIOD"));
+        QVERIFY(ch0 != nullptr && scan != nullptr);
+        CQvCustomGraphModule *page = launch->custom_graph_page;
+        if (custom) {
+            QVERIFY(page != nullptr);
+            page->get_address_edits().at(0)->set_value(0x10);
+            page->get_panel()->get_start_button()->click();
+            QVERIFY(page->is_refresh_running());
+        } else {
+            launch->data_graph_page->get_shown_charts() = {0, 1};
+            launch->update_graph_regs(true);
+        }
+        QList<quint32> *history = ch0->get_value_history();
+        QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
+
+        const QString path = fixture.work_path() + QStringLiteral("/loaded.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("0x10,0x777\n0x01,0x280\n");
+        file.close();
+        QString error;
+        QVERIFY2(launch->load_regs_from_txt(path, error), qPrintable(error));
+        QCOMPARE(ch0->get_value(), 0x0777u);
+        const int seen = history->size();
+        QVERIFY(fixture.wait([&] { return history->size() >= seen + 2; }));
+        if (custom)
+            page->get_panel()->get_start_button()->click();
+        else
+            launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        for (quint32 value : *history)
+            QCOMPARE(value, 0x0123u);
+        if (!custom) {
+            QVERIFY(!scan->get_value_history()->isEmpty());
+            for (quint32 value : *scan->get_value_history())
+                QCOMPARE(value, 3u);
+        }
+        QCOMPARE(ch0->get_value(), 0x0777u);
+        QCOMPARE(ch0->get_last_value(), 0x0123u);
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0123u);
+    }
+
     // CAP1_CH0 (CH0_CFG bits 0..3) with instant write set to 9, then 5, on
     // its control while the loop reads CH0_CFG (board 0x0123), Stop at once
     // or after readings, on a quick and a slow board: the chip takes 0x0125,
