@@ -124,7 +124,8 @@ public:
     // The chip took the command: a work mode is the mode it holds now
     // (current_mode), shown unless a later work mode is on its way.
     void take_mode(const QString &command);
-    // Loads the document again and gives the element's children.
+    // The element's children in the document as it was loaded and checked
+    // (the file is not read again); empty for a document never loaded.
     QList<QDomElement> reload_child_elements(CQvXmlOperate *document, const QDomElement &element);
 
     // --- chip choice and module loading
