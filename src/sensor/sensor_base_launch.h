@@ -536,7 +536,7 @@ private:
     // The device is gone: the reading loop ends as Stop ends it, and the
     // page shows it stopped.
     void end_refresh_loop();
-    // A reading the queue refused: with the device gone, the loop ends.
+    // A reading the queue refused: the loop ends, whatever the reason.
     void reading_refused();
     void redraw_charts();
     void run_control_command(const QString &text, bool from_button);
