@@ -143,8 +143,7 @@ CQvCustomGraphModule::CQvCustomGraphModule(quint8 addr_bytes, quint8 data_bytes,
     m_job_owner = CQvJobOwner::create(this);
     if (m_comm != nullptr) {
         // The queue takes the job in its own thread. A job it refuses ends
-        // nothing, so the refusal comes back here with the job's loop tag and
-        // whether the link was gone at that moment.
+        // nothing, so the refusal comes back here with the job's tag.
         QPointer<CQvCustomGraphModule> self(this);
         CQvCommOperate *queue = m_comm;
         connect(
@@ -153,12 +152,11 @@ CQvCustomGraphModule::CQvCustomGraphModule(quint8 addr_bytes, quint8 data_bytes,
                 const quintptr tag = job != nullptr ? reinterpret_cast<quintptr>(job->user) : 0;
                 if (queue->start_comm(job, start))
                     return;
-                const bool unlinked = queue->is_device_absent() || !queue->is_link_established();
                 QMetaObject::invokeMethod(
                     qApp,
-                    [self, tag, unlinked]() {
+                    [self, tag]() {
                         if (self != nullptr)
-                            self->reading_refused(tag, unlinked);
+                            self->reading_refused(tag);
                     },
                     Qt::QueuedConnection);
             },
@@ -468,8 +466,9 @@ void CQvCustomGraphModule::refresh_regs()
         job->steps = m_register_bar->build_read_steps(unique_registers());
     }
     if (!isSignalConnected(QMetaMethod::fromSignal(&CQvCustomGraphModule::m_start_comm))) {
-        // Nobody takes the job.
+        // Nobody takes the job: nothing will be read.
         delete job;
+        end_loop();
         return;
     }
     // The reading's tag comes back with the answer.
@@ -526,27 +525,29 @@ void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCo
         // A reading that failed because the device is gone ends the loop
         // whole; other failures read again.
         if (!ok && m_comm != nullptr && m_comm->is_device_absent()) {
-            end_loop_unplugged();
+            end_loop();
         } else {
             refresh_regs();
         }
     }
 }
 
-void CQvCustomGraphModule::reading_refused(quintptr tag, bool unlinked)
+void CQvCustomGraphModule::reading_refused(quintptr tag)
 {
-    // Refused for want of a link no end will come to go on from. A job
-    // refused for other reasons (no steps) leaves the loop marked running.
+    // Whatever the queue refused it for (no link, the chip disconnected or
+    // not yet connected again after the board was out, no steps), no end
+    // will come to go on from: the loop ends rather than stay marked
+    // running while it reads nothing.
     const auto found = m_readings.constFind(tag);
     const bool current = found != m_readings.constEnd() && found->loop == m_loop_tag;
     m_readings.remove(tag);
     release_left_registers();
-    if (unlinked && m_refresh_running && current) {
-        end_loop_unplugged();
+    if (m_refresh_running && current) {
+        end_loop();
     }
 }
 
-void CQvCustomGraphModule::end_loop_unplugged()
+void CQvCustomGraphModule::end_loop()
 {
     // The panel's Start goes back to its start state, and its Stop signal
     // ends the loop as the user's Stop does.

@@ -138,12 +138,12 @@ private:
     void build_address_rows();
     // Marks the loop off; from_signal unlocks the address rows too.
     void stop_loop(bool from_signal);
-    // The queue refused the reading with the tag; unlinked: the device or
-    // the link was gone then.
-    void reading_refused(quintptr tag, bool unlinked);
-    // The device is gone: the loop ends as Stop ends it, and the panel shows
-    // it stopped.
-    void end_loop_unplugged();
+    // The queue refused the reading with the tag (no link, no device, the
+    // chip not connected): no end will come to go on from.
+    void reading_refused(quintptr tag);
+    // The loop cannot go on (the device gone, a reading refused): it ends
+    // as Stop ends it, and the panel shows it stopped.
+    void end_loop();
     void set_register_flags(bool storable, bool row_display, bool refreshable);
     // Empties the rows' value histories and the chart.
     void clear_histories();

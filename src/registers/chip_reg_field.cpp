@@ -386,9 +386,9 @@ void CQvChipRegField::slot_ctrl_on_changed(SQvControlSignal *signal)
     emit m_fld_changed(this, signal);
 }
 
-void CQvChipRegField::refresh_from_register(quint32 address)
+void CQvChipRegField::refresh_from_register(quint32 address, bool committed)
 {
-    if (storable && history_capacity != 0) {
+    if (committed && storable && history_capacity != 0) {
         // One value per complete read: when the last register that exists
         // was distributed.
         const CQvChipRegister *last = nullptr;
@@ -396,7 +396,7 @@ void CQvChipRegField::refresh_from_register(quint32 address)
             last = it->data();
         }
         if (registers.size() == 1 || (last != nullptr && address == last->get_addr())) {
-            value_history.append(value);
+            value_history.append(last_value);
             while (value_history.size() > history_capacity) {
                 value_history.removeFirst();
             }

@@ -159,8 +159,10 @@ public:
     // is not 0 becomes the value; then the value is committed.
     void settle_values();
     // History, label and control after a register distributed its value
-    // into the field; address is that register's addr.
-    void refresh_from_register(quint32 address);
+    // into the field; address is that register's addr. The history takes
+    // only what the chip answered: the value committed, when the register
+    // committed one (committed).
+    void refresh_from_register(quint32 address, bool committed);
     // Text colour (black: committed, red: changed) and tooltip of the label.
     void update_value_label();
     // The label text: the name without the part it shares with the first

@@ -622,7 +622,7 @@ void CQvChipRegister::update_fields(bool update_last)
             // been answered.
             field->set_last_value(field->take_from_registers(field->get_last_value(), true));
         }
-        field->refresh_from_register(addr);
+        field->refresh_from_register(addr, update_last);
     }
 }
 
@@ -647,8 +647,10 @@ void CQvChipRegister::refresh_fields(bool update_last)
 
 void CQvChipRegister::show_new_value(bool committed)
 {
-    if (storable && history_capacity != 0) {
-        value_history.append(committed ? last_value : value);
+    // The history holds what the chip answered, never a value of the
+    // page's (a loaded file, an edit).
+    if (committed && storable && history_capacity != 0) {
+        value_history.append(last_value);
         while (value_history.size() > history_capacity) {
             value_history.removeFirst();
         }

@@ -323,8 +323,9 @@ private:
     // notes what it would show.
     bool value_box_unseen() const;
     void show_pending_value_box() const;
-    // History, displays and fields after value (and, with committed,
-    // last_value) changed; the fields commit their share of last_value.
+    // Displays and fields after value (and, with committed, last_value)
+    // changed; the fields commit their share of last_value. Only a commit
+    // adds to the histories (the chip's answer).
     void show_new_value(bool committed);
     // Displays and fields alone.
     void show_on_page(bool committed);

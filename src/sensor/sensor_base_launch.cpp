@@ -9,6 +9,7 @@
 #include "core/global_function.h"
 #include "core/global_names.h"
 #include "core/path_util.h"
+#include "core/regular_file.h"
 #include "core/xml_operate.h"
 #include "launcher/launcher_consts.h"
 #include "pages/custom_graph_module.h"
@@ -404,16 +405,26 @@ bool CQvSensorBaseLaunch::load_register_config(const QString &name)
 
     const QString failed = QStringLiteral("Failed to parse the register configuration file in ");
     const QString local = qv_local_path(path);
-    if (!QFile::exists(local)) {
+    // Read once: the bytes whose digest was checked are the ones parsed and
+    // kept, for every Connect and Reset after.
+    QByteArray bytes;
+    SQvFileReadFailure failure;
+    const EQvFileRead read = qv_read_regular_file(local, g_text_file_max_bytes, &bytes, &failure);
+    if (read == EQvFileRead::Missing) {
         log_line(failed + QStringLiteral("%1: File is not exist!").arg(path), EQvLogType::Error);
         return false;
     }
-    if (!check_file_md5(local, digest)) {
+    if (read != EQvFileRead::Read) {
+        log_line(failed + qv_file_read_text(path, failure, QStringLiteral("%1: cannot be opened.").arg(path)),
+                 EQvLogType::Error);
+        return false;
+    }
+    if (get_bytes_md5(bytes) != digest) {
         log_line(failed + QStringLiteral("%1: checksum mismatch.").arg(path), EQvLogType::Error);
         return false;
     }
     auto *document = new CQvXmlOperate(local);
-    if (!document->load_xml()) {
+    if (!document->load_bytes(bytes)) {
         delete document;
         log_line(failed + QStringLiteral("\"%1\": illegal format.").arg(path), EQvLogType::Error);
         return false;
@@ -424,7 +435,7 @@ bool CQvSensorBaseLaunch::load_register_config(const QString &name)
 
 QList<QDomElement> CQvSensorBaseLaunch::reload_child_elements(CQvXmlOperate *document, const QDomElement &element)
 {
-    if (!document || !document->load_xml())
+    if (!document || document->get_root().isNull())
         return {};
     return document->get_child_elements(element);
 }

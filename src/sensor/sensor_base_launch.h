@@ -124,7 +124,8 @@ public:
     // The chip took the command: a work mode is the mode it holds now
     // (current_mode), shown unless a later work mode is on its way.
     void take_mode(const QString &command);
-    // Loads the document again and gives the element's children.
+    // The element's children in the document as it was loaded and checked
+    // (the file is not read again); empty for a document never loaded.
     QList<QDomElement> reload_child_elements(CQvXmlOperate *document, const QDomElement &element);
 
     // --- chip choice and module loading
@@ -535,7 +536,7 @@ private:
     // The device is gone: the reading loop ends as Stop ends it, and the
     // page shows it stopped.
     void end_refresh_loop();
-    // A reading the queue refused: with the device gone, the loop ends.
+    // A reading the queue refused: the loop ends, whatever the reason.
     void reading_refused();
     void redraw_charts();
     void run_control_command(const QString &text, bool from_button);

@@ -412,8 +412,11 @@ void CQvSensorBaseLaunch::refresh_regs()
 
 void CQvSensorBaseLaunch::reading_refused()
 {
-    // Refused because the device is gone: no end will come to go on from.
-    if (comm != nullptr && comm->is_device_absent() && refresh_running) {
+    // Refused, whatever for (the device gone, the chip disconnected or not
+    // connected again after the board was out, no link): no end will come
+    // to go on from, and the loop ends as Stop ends it rather than stay
+    // marked running while it reads nothing.
+    if (refresh_running) {
         end_refresh_loop();
         restore_graph_flags();
     }

@@ -202,10 +202,12 @@ void CQvSensorBaseLaunch::connect_handler(bool connect)
             comm->set_chip_connected(false);
         return;
     }
-    if (comm == nullptr || sensor_config == nullptr)
+    if (comm == nullptr)
         return;
-    bool refused = false;
-    const QList<SQvCommStep> steps = sequence_steps(QStringLiteral("Connect"), &refused);
+    bool refused = sensor_config == nullptr;
+    if (refused)
+        log_line(QStringLiteral("Failed to connect: no register configuration file is loaded."), EQvLogType::Error);
+    const QList<SQvCommStep> steps = refused ? QList<SQvCommStep>() : sequence_steps(QStringLiteral("Connect"), &refused);
     SQvCommQueueParam *job = nullptr;
     if (!refused) {
         job = new SQvCommQueueParam;
@@ -245,8 +247,12 @@ void CQvSensorBaseLaunch::reset_handler()
     CQvRegisterBar *bar = auto_layout != nullptr ? auto_layout->get_register_bar() : nullptr;
     if (bar != nullptr)
         reads = bar->build_read_steps(auto_layout->get_registers());
-    if (comm == nullptr || sensor_config == nullptr)
+    if (comm == nullptr)
         return;
+    if (sensor_config == nullptr) {
+        log_line(QStringLiteral("Failed to reset: no register configuration file is loaded."), EQvLogType::Error);
+        return;
+    }
     bool refused = false;
     const QList<SQvCommStep> steps = sequence_steps(QStringLiteral("Reset"), &refused);
     if (refused)

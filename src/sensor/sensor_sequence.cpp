@@ -47,7 +47,7 @@ const QMap<QString, qint32> &CQvSensorSequence::keyword_map()
 QList<QDomElement> CQvSensorSequence::get_sequence_elements(CQvXmlOperate *file, const QString &tag)
 {
     QList<QDomElement> elements;
-    if (file == nullptr || !file->load_xml())
+    if (file == nullptr || file->get_root().isNull())
         return elements;
     const QList<QDomElement> tops = file->get_elements_by_tag(tag);
     for (const QDomElement &top : tops)

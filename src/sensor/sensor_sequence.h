@@ -54,9 +54,11 @@ public:
     // kinds, and the numbering of the adapter parameters). Built once.
     static const QMap<QString, qint32> &keyword_map();
 
-    // Reloads the file; the child nodes of every top-level element with the
-    // tag, in document order (a node that is no element, a comment, comes
-    // as a null element). Empty when the file does not load.
+    // The child nodes of every top-level element with the tag in the
+    // document as it was loaded, in document order (a node that is no
+    // element, a comment, comes as a null element). The file is not read
+    // again: what was loaded (and checked) is what the chip gets. Empty for
+    // a document that was never loaded.
     static QList<QDomElement> get_sequence_elements(CQvXmlOperate *file, const QString &tag);
 
     // One step from one element; false when the element has fewer data

@@ -531,10 +531,16 @@ private slots:
         nibble.field->set_storable(true);
         for (quint32 v : {0x10u, 0x20u, 0x30u}) {
             nibble.reg->set_value(v, false);
-            nibble.reg->refresh_fields(false);
+            nibble.reg->refresh_fields(true);
         }
         QCOMPARE(*nibble.field->get_value_history(), (QList<quint32>{1, 2, 3}));
-        QCOMPARE(nibble.field->get_last_value(), 0u);
+        QCOMPARE(nibble.field->get_last_value(), 3u);
+        // A value the page shows without the chip's answer (a loaded file)
+        // is no reading.
+        nibble.reg->set_value(0x40, false);
+        nibble.reg->refresh_fields(false);
+        QCOMPARE(nibble.field->get_value(), 4u);
+        QCOMPARE(*nibble.field->get_value_history(), (QList<quint32>{1, 2, 3}));
     }
 
     void parent_form_is_kept_once()

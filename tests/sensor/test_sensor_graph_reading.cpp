@@ -458,6 +458,77 @@ private slots:
         QCOMPARE(cap1->get_value_control()->value(), 9u);
     }
 
+    // A register configuration file that sets CH0_CFG to 0x777 and the scan
+    // period (CTRL bits 7 and up) to 5 is loaded while the data graph loop
+    // or the custom graph page reads them (board: 0x0123, scan period 3):
+    // the page shows what was loaded, the histories the charts draw hold
+    // only what the chip answered.
+    void a_loaded_file_stays_out_of_the_histories_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::newRow("data graph loop") << false;
+        QTest::newRow("custom graph page") << true;
+    }
+
+    void a_loaded_file_stays_out_of_the_histories()
+    {
+        QFETCH(bool, custom);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
+        launch->custom_graph_wanted = true;
+        QVERIFY(launch->start_log());
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        fill_pages(launch);
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0123);
+        fixture.board()->set_register_value(k_dev, 0x01, 3u << 7);
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        CQvChipRegField *scan = launch->auto_layout->get_flds_by_name({QStringLiteral("SCANPERIOD")})
+                                    .value(QStringLiteral("SCANPERIOD"));
+        QVERIFY(ch0 != nullptr && scan != nullptr);
+        CQvCustomGraphModule *page = launch->custom_graph_page;
+        if (custom) {
+            QVERIFY(page != nullptr);
+            page->get_address_edits().at(0)->set_value(0x10);
+            page->get_panel()->get_start_button()->click();
+            QVERIFY(page->is_refresh_running());
+        } else {
+            launch->data_graph_page->get_shown_charts() = {0, 1};
+            launch->update_graph_regs(true);
+        }
+        QList<quint32> *history = ch0->get_value_history();
+        QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
+
+        const QString path = fixture.work_path() + QStringLiteral("/loaded.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("0x10,0x777\n0x01,0x280\n");
+        file.close();
+        QString error;
+        QVERIFY2(launch->load_regs_from_txt(path, error), qPrintable(error));
+        QCOMPARE(ch0->get_value(), 0x0777u);
+        const int seen = history->size();
+        QVERIFY(fixture.wait([&] { return history->size() >= seen + 2; }));
+        if (custom)
+            page->get_panel()->get_start_button()->click();
+        else
+            launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        for (quint32 value : *history)
+            QCOMPARE(value, 0x0123u);
+        if (!custom) {
+            QVERIFY(!scan->get_value_history()->isEmpty());
+            for (quint32 value : *scan->get_value_history())
+                QCOMPARE(value, 3u);
+        }
+        QCOMPARE(ch0->get_value(), 0x0777u);
+        QCOMPARE(ch0->get_last_value(), 0x0123u);
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0123u);
+    }
+
     // CAP1_CH0 (CH0_CFG bits 0..3) with instant write set to 9, then 5, on
     // its control while the loop reads CH0_CFG (board 0x0123), Stop at once
     // or after readings, on a quick and a slow board: the chip takes 0x0125,
@@ -656,6 +727,96 @@ private slots:
         QVERIFY(fixture.wait([&] { return launch->readings >= readings + 2; }));
         QCOMPARE(reg_at(launch, 0x10)->get_value_history()->last(), 0x4321u);
         page->get_start_button()->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+    }
+
+    // The data graph loop or the custom graph page reads CH0_CFG; the chip
+    // goes away under it: a Disconnect, or the board out and back before
+    // the page heard of it (the chip not connected again). The loop does
+    // not stay marked running while it reads nothing: it ends as Stop ends
+    // it (Start shown, the locked buttons free, the register's flags back);
+    // once the chip is connected, one click on Start reads again.
+    void a_loop_the_chip_went_from_ends_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<bool>("unplug");
+        QTest::newRow("data graph loop, Disconnect") << false << false;
+        QTest::newRow("data graph loop, board out and back") << false << true;
+        QTest::newRow("custom graph page, Disconnect") << true << false;
+        QTest::newRow("custom graph page, board out and back") << true << true;
+    }
+
+    void a_loop_the_chip_went_from_ends()
+    {
+        QFETCH(bool, custom);
+        QFETCH(bool, unplug);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
+        launch->custom_graph_wanted = true;
+        QVERIFY(launch->start_log());
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        QVERIFY(ch0 != nullptr);
+        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
+        QVERIFY(custom_page != nullptr);
+        CQvDataGraphModule *panel = custom ? custom_page->get_panel() : launch->data_graph_page.data();
+        if (custom)
+            custom_page->get_address_edits().at(0)->set_value(0x10);
+        else
+            launch->data_graph_page->get_shown_charts() = {0, 1};
+        const auto running = [&] { return custom ? custom_page->is_refresh_running() : launch->refresh_running; };
+        QList<quint32> *history = ch0->get_value_history();
+        panel->get_start_button()->click();
+        QVERIFY(running());
+        QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
+        QVERIFY(!launch->btn_reset->isEnabled());
+
+        if (unplug) {
+            fixture.board()->unplug_on_next_request();
+            QVERIFY(fixture.wait([&] { return !fixture.board()->is_plugged(); }));
+            fixture.board()->plug();
+            emit launch->plug_detect->m_device_plug(false);
+            QVERIFY(fixture.link(30000));
+        } else {
+            launch->switch_connect->set_on(true);
+            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+            QVERIFY(!launch->comm->is_chip_connected());
+        }
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(qv_drain_comm(launch->comm));
+        fixture.board()->set_register_value(k_dev, 0x10, 0x4321);
+        const auto reads_again = [&] {
+            return fixture.wait([&] { return !history->isEmpty() && history->last() == 0x4321u; });
+        };
+
+        if (launch->comm->is_chip_connected()) {
+            // The link came back with the chip: the loop reads again, or it
+            // ended.
+            QCOMPARE(panel->is_refreshing(), running());
+            if (running()) {
+                QVERIFY(reads_again());
+                panel->get_start_button()->click();
+                QVERIFY(qv_drain_comm(launch->comm));
+                return;
+            }
+        }
+        QVERIFY(!running());
+        QVERIFY(!panel->is_refreshing());
+        QCOMPARE(panel->get_start_button()->text(), QStringLiteral("Start"));
+        QVERIFY(launch->btn_reset->isEnabled());
+        if (custom)
+            QVERIFY(panel->get_extra_box()->isEnabled());
+        else
+            QVERIFY(ch0->is_refreshable() && ch0->row_display && !ch0->is_storable());
+
+        launch->comm->set_chip_connected(true);
+        panel->get_start_button()->click();
+        QVERIFY(running());
+        QVERIFY(reads_again());
+        panel->get_start_button()->click();
         QVERIFY(qv_drain_comm(launch->comm));
     }
 
@@ -1238,7 +1399,7 @@ private slots:
     void a_stop_after_a_disconnect_gives_the_flags_back_data()
     {
         QTest::addColumn<bool>("tab_left");
-        QTest::newRow("Stop") << false;
+        QTest::newRow("page kept") << false;
         QTest::newRow("graph tab left") << true;
     }
 
@@ -1257,17 +1418,16 @@ private slots:
         page->get_start_button()->click();
         QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
 
-        // Connected: the switch shows Disconnect.
+        // Connected: the switch shows Disconnect. The loop that can read no
+        // more ends as Stop ends it; leaving the tab then changes nothing.
         launch->switch_connect->set_on(true);
         QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
         QVERIFY(!launch->comm->is_chip_connected());
         QVERIFY(qv_drain_comm(launch->comm));
-        QVERIFY(page->is_refreshing());
+        QVERIFY(!page->is_refreshing());
         if (tab_left) {
             launch->central_tabs->setCurrentIndex(0);
             launch->tab_changed_handler(0);
-        } else {
-            page->get_start_button()->click();
         }
         QVERIFY(!launch->refresh_running);
         QVERIFY(qv_drain_comm(launch->comm));

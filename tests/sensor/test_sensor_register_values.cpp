@@ -68,9 +68,6 @@ bool write_reset_sequence(CQvSensorRefFixture &fixture, CQvSensorBaseLaunch *lau
                           bool writes_th0 = true)
 {
     launch->rx_handlers.insert(QStringLiteral("refuse"), &refuse_answer);
-    QFile file(fixture.work_path() + QStringLiteral("/Config/qsr301/qsr301_sensor_cfg.xml"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     const QString th0 = writes_th0 ? QStringLiteral("<Item comm_type=\"WRITE_REGS\" init_position=\"0x03\" "
                                                     "offset_num=\"1\" comm_data_lst=\"0x6864\" delay=\"0\"/>")
                                    : QString();
@@ -79,7 +76,7 @@ bool write_reset_sequence(CQvSensorRefFixture &fixture, CQvSensorBaseLaunch *lau
                        "<Item comm_type=\"WRITE_REGS\" init_position=\"0x01\" offset_num=\"1\" "
                        "comm_data_lst=\"0x20\" delay=\"0\" rx_handler=\"%1\"/>%2</Reset></SensorCfg>\n")
             .arg(refused ? QStringLiteral("refuse") : QString(), th0);
-    return file.write(text.toUtf8()) > 0;
+    return fixture.load_register_config_text(text.toUtf8());
 }
 
 // A command of one write step: words from a register of one-byte address
@@ -429,14 +426,12 @@ private slots:
         SQvSensorControlCommand sleep = write_command(QStringLiteral("Sleep"), 0x01, {0x33});
         sleep.control_name = QStringLiteral("cmb_work_mode");
         launch->control_commands = {sleep};
-        // The file is read again at every Connect.
-        QFile file(fixture.work_path() + QStringLiteral("/Config/qsr301/qsr301_sensor_cfg.xml"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><Connect>"
-                   "<Item comm_type=\"READ_REGS\" init_position=\"0x00\" offset_num=\"1\" delay=\"0\"/>"
-                   "<Item comm_type=\"WRITE_REGS\" init_position=\"0x01\" offset_num=\"1\" comm_data_lst=\"0x33\" "
-                   "delay=\"0\"/></Connect></SensorCfg>\n");
-        file.close();
+        // A Connect sequence that writes CTRL.
+        QVERIFY(fixture.load_register_config_text(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><Connect>"
+            "<Item comm_type=\"READ_REGS\" init_position=\"0x00\" offset_num=\"1\" delay=\"0\"/>"
+            "<Item comm_type=\"WRITE_REGS\" init_position=\"0x01\" offset_num=\"1\" comm_data_lst=\"0x33\" "
+            "delay=\"0\"/></Connect></SensorCfg>\n"));
         fixture.board()->set_register_value(k_dev, 0x01, 0x0000);
         CQvChipRegister *ctrl = reg_at(launch, 0x01);
         QVERIFY(ctrl != nullptr);

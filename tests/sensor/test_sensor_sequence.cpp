@@ -192,6 +192,7 @@ private slots:
 )");
         QVERIFY(!path.isEmpty());
         CQvXmlOperate file(path);
+        QVERIFY(file.load_xml());
         const QList<QDomElement> connect = CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Connect"));
         // Both top-level elements, joined; the comment is an element of its
         // own (null); nested and deeper "Connect" elements are not read.
@@ -220,21 +221,24 @@ private slots:
         QVERIFY(CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Missing")).isEmpty());
     }
 
-    void the_file_is_read_again_at_every_call()
+    void the_file_is_read_once()
     {
         QTemporaryDir folder;
         const QString path =
             write_file(folder, QStringLiteral("cfg.xml"), "<S><Connect><Step init_position=\"1\"/></Connect></S>");
         CQvXmlOperate file(path);
+        // A document never loaded has no sequences.
+        QVERIFY(CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Connect")).isEmpty());
+        QVERIFY(file.load_xml());
         QCOMPARE(CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Connect")).size(), 1);
+        // The file changed or gone after the load: the sequences loaded.
         write_file(folder, QStringLiteral("cfg.xml"),
                    "<S><Connect><Step init_position=\"1\"/><Step init_position=\"2\"/></Connect></S>");
-        QCOMPARE(CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Connect")).size(), 2);
-        // A file that no longer loads gives no elements, not the old ones.
+        QCOMPARE(CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Connect")).size(), 1);
         write_file(folder, QStringLiteral("cfg.xml"), "<S><Connect>");
-        QVERIFY(CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Connect")).isEmpty());
+        QCOMPARE(CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Connect")).size(), 1);
         QFile::remove(path);
-        QVERIFY(CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Connect")).isEmpty());
+        QCOMPARE(CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Connect")).size(), 1);
         QVERIFY(CQvSensorSequence::get_sequence_elements(nullptr, QStringLiteral("Connect")).isEmpty());
     }
 
@@ -247,6 +251,7 @@ private slots:
         QString enciphered;
         cipher_text(true, text, enciphered);
         CQvXmlOperate file(write_file(folder, QStringLiteral("cfg.xml"), enciphered.toLatin1()));
+        QVERIFY(file.load_xml());
         const QList<SQvCommStep> steps = CQvSensorSequence::build_steps(
             CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Connect")), {});
         QCOMPARE(steps.size(), 1);
@@ -330,6 +335,7 @@ private slots:
                         .toUtf8();
         text += "</Connect></S>";
         CQvXmlOperate file(write_file(folder, QStringLiteral("cfg.xml"), text));
+        QVERIFY(file.load_xml());
         const QList<SQvCommStep> steps = CQvSensorSequence::build_steps(
             CQvSensorSequence::get_sequence_elements(&file, QStringLiteral("Connect")), {});
         QCOMPARE(steps.size(), 300);

@@ -327,6 +327,80 @@ private slots:
             QCOMPARE(reg->get_value(), reg->get_default());
     }
 
+    // The register configuration file is rewritten (its Connect and Reset
+    // write 0x55 to CTRL, 0x01) or removed after it was loaded and checked:
+    // Connect and Reset send the sequences that were checked (Connect reads
+    // the identity, 0x00; Reset writes 0x20 to CTRL), never the file's
+    // bytes of now.
+    void sequences_are_the_ones_checked_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("Reset, file rewritten") << true << false;
+        QTest::newRow("Reset, file removed") << true << true;
+        QTest::newRow("Connect, file rewritten") << false << false;
+        QTest::newRow("Connect, file removed") << false << true;
+    }
+
+    void sequences_are_the_ones_checked()
+    {
+        QFETCH(bool, reset);
+        QFETCH(bool, removed);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start_linked<CSequenceLaunch>(k_register_config);
+        QVERIFY(launch != nullptr);
+        const QString path = fixture.work_path() + QStringLiteral("/Config/qsr301/qsr301_sensor_cfg.xml");
+        if (removed) {
+            QVERIFY(QFile::remove(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const QByteArray write =
+                "<Item comm_type=\"WRITE_REGS\" init_position=\"0x01\" offset_num=\"1\" comm_data_lst=\"0x55\" "
+                "delay=\"0\"/>";
+            file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><Connect>" + write
+                       + "</Connect><Reset>" + write + "</Reset></SensorCfg>\n");
+            file.close();
+        }
+        const int requests = fixture.board()->requests().size();
+        if (reset) {
+            launch->comm->set_chip_connected(true);
+            launch->reset_handler();
+        } else {
+            launch->switch_connect->set_on(true);
+            launch->connect_handler(true);
+        }
+        const QString done = reset ? QStringLiteral("0 Reseted successfully.") : QStringLiteral("0 Connected successfully.");
+        QVERIFY2(fixture.wait([&] { return fixture.log.has(done); }), qPrintable(fixture.log.lines().join('\n')));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(fixture.board()->requests().size() > requests);
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x01), reset ? 0x20u : 0u);
+        if (!reset)
+            QVERIFY(fixture.requests_at(0x00).contains(QStringLiteral("R")));
+    }
+
+    // Without a register configuration file loaded, there is no sequence to
+    // send: Connect and Reset fail and say why.
+    void no_sequences_fail_connect_and_reset()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start_linked<CSequenceLaunch>();
+        QVERIFY(launch != nullptr);
+        QVERIFY(launch->sensor_config == nullptr);
+        launch->comm->set_chip_connected(true);
+        launch->reset_handler();
+        QVERIFY(fixture.log.has(QStringLiteral("2 Failed to reset: no register configuration file is loaded.")));
+        launch->comm->set_chip_connected(false);
+        launch->switch_connect->set_on(true);
+        launch->connect_handler(true);
+        QVERIFY(fixture.log.has(QStringLiteral("2 Failed to connect: no register configuration file is loaded.")));
+        QVERIFY(!launch->switch_connect->is_on());
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(!launch->comm->is_chip_connected());
+        QVERIFY(!fixture.log.has(QStringLiteral("0 Reseted successfully.")));
+        QVERIFY(!fixture.log.has(QStringLiteral("0 Connected successfully.")));
+    }
+
     void loading_process_data()
     {
         QTest::addColumn<QList<quint32>>("weights");
@@ -756,13 +830,11 @@ private slots:
         if (addr_bytes != 0)
             launch->reg_addr_bytes = quint8(addr_bytes);
         launch->comm->set_chip_connected(tag == QLatin1String("Reset"));
-        // The file is read again at every click.
-        QFile file(fixture.work_path() + QStringLiteral("/Config/qsr301/qsr301_sensor_cfg.xml"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><%1>%2</%1></SensorCfg>\n")
-                       .arg(tag, items)
-                       .toUtf8());
-        file.close();
+        // The file with these sequences, loaded and checked as the chip's.
+        QVERIFY(fixture.load_register_config_text(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><%1>%2</%1></SensorCfg>\n")
+                .arg(tag, items)
+                .toUtf8()));
         launch->switch_connect->set_on(true);
         const int requests = fixture.board()->requests().size();
         if (tag == QLatin1String("Reset"))

@@ -24,6 +24,7 @@
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -107,6 +108,21 @@ public:
         if (launch == nullptr || (!register_config.isEmpty() && !launch->load_register_config(register_config)))
             return nullptr;
         return link() ? launch : nullptr;
+    }
+
+    // QSR301's register configuration file rewritten to text, with its
+    // digest in the launcher's table, and loaded (the launcher uses the
+    // bytes it loaded and checked); false when a step failed.
+    bool load_register_config_text(const QByteArray &text)
+    {
+        const QString path = QStringLiteral("Config/qsr301/qsr301_sensor_cfg.xml");
+        QFile file(m_work.filePath(path));
+        if (m_launch == nullptr || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(text) != text.size())
+            return false;
+        file.close();
+        m_launch->file_digests.insert(path, QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+        return m_launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml"));
     }
 
     // The board plugged in, its device event read by the launcher's plug
