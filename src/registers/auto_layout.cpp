@@ -409,8 +409,12 @@ CQvRegisterWrites::FLookup CQvAutoLayout::register_lookup() const
 void CQvAutoLayout::index_registers(const QList<CQvChipRegister *> &list)
 {
     for (CQvChipRegister *reg : list) {
-        if (!by_bus_addr.contains(reg->get_bus_addr())) {
+        CQvChipRegister *first = by_bus_addr.value(reg->get_bus_addr(), nullptr);
+        if (first == nullptr) {
             by_bus_addr.insert(reg->get_bus_addr(), reg);
+        } else {
+            // One chip register, however many objects name it.
+            first->share_address(reg);
         }
     }
 }
@@ -522,12 +526,15 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
     }
     const QList<quint32> values = step_values(record);
     ++synchronizing;
-    if (!record.emit_field_signals) {
+    const auto emit_field_signals = [&targets](bool flag) {
         for (CQvChipRegister *reg : qAsConst(targets)) {
             if (reg != nullptr) {
-                reg->set_fields_emit_flag(false);
+                reg->for_each_at_address([flag](CQvChipRegister *at) { at->set_fields_emit_flag(flag); });
             }
         }
+    };
+    if (!record.emit_field_signals) {
+        emit_field_signals(false);
     }
     const int n = qMin(targets.size(), values.size());
     for (int k = 0; k < n; ++k) {
@@ -535,21 +542,20 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         if (reg == nullptr) {
             continue;
         }
+        // The answer is the chip register's: every object that names it
+        // takes it.
+        const quint32 v = values.at(k);
         if (step.kind == QV_STEP_WRITE_REGS) {
             // The chip took this value: later writes no longer build on
             // what was sent before it, and the page keeps its own changes.
-            reg->take_written_value(values.at(k), step.register_record);
+            reg->for_each_at_address([&](CQvChipRegister *at) { at->take_written_value(v, step.register_record); });
             continue;
         }
         // The page keeps what the engineer changed since the read was sent.
-        reg->take_read_value(values.at(k), step.register_record);
+        reg->for_each_at_address([&](CQvChipRegister *at) { at->take_read_value(v, step.register_record); });
     }
     if (!record.emit_field_signals) {
-        for (CQvChipRegister *reg : qAsConst(targets)) {
-            if (reg != nullptr) {
-                reg->set_fields_emit_flag(true);
-            }
-        }
+        emit_field_signals(true);
     }
     --synchronizing;
 }
