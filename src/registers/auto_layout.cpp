@@ -399,6 +399,21 @@ void CQvAutoLayout::send_in_turn(SQvCommQueueParam *job, QObject *context, const
     CQvOrderedJob::send_steps(job, guard, context, quint8(addr_step), register_lookup(), reads, page_values, post);
 }
 
+void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post)
+{
+    if (job == nullptr) {
+        return;
+    }
+    // A job for another device on the link reaches none of these registers.
+    const QString device = QStringLiteral("dev_addr");
+    if (adapter_params != nullptr && adapter_params->contains(device) && job->adapter_params.contains(device)
+        && adapter_params->value(device) != job->adapter_params.value(device)) {
+        post(job);
+        return;
+    }
+    send_in_turn(job, context, post);
+}
+
 CQvRegisterWrites::FLookup CQvAutoLayout::register_lookup() const
 {
     return [this](quint32 address) { return by_bus_addr.value(address, nullptr); };
