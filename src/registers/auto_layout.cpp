@@ -411,7 +411,20 @@ void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, cons
         post(job);
         return;
     }
-    send_in_turn(job, context, post);
+    const std::shared_ptr<CQvJobOwner> owner = job->owner_guard;
+    if (owner == nullptr) {
+        send_in_turn(job, context, post);
+        return;
+    }
+    // The registers forget what the job sent once it was freed, on this
+    // layout's thread, also when its requester (a statement) went first.
+    // The job stays its requester's in every other respect.
+    job->owner_guard = job_owner;
+    send_in_turn(job, context, [owner, post](SQvCommQueueParam *ready) {
+        const std::shared_ptr<CQvJobOwner> records = ready->owner_guard;
+        ready->owner_guard = std::shared_ptr<CQvJobOwner>(owner.get(), [owner, records](CQvJobOwner *) {});
+        post(ready);
+    });
 }
 
 CQvRegisterWrites::FLookup CQvAutoLayout::register_lookup() const

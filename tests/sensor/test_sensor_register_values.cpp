@@ -598,7 +598,9 @@ private slots:
     // sent by Single Write or the bar's Write; then a script run on the
     // launcher's queue, as the quick-setting page's Run runs it, writes
     // 0x5566 or reads SLD0_TH0. The script's job takes its turn behind the
-    // jobs clicked before it.
+    // jobs clicked before it. A script that goes while its write is on the
+    // board holds back no later write: a Block Write of 0x22 goes out after
+    // it, built on what the page holds.
     void a_script_statement_goes_after_the_jobs_before_it_data()
     {
         QTest::addColumn<QString>("then");
@@ -620,6 +622,8 @@ private slots:
         QTest::newRow("Block Write, script read") << QStringLiteral("Block Write") << read << 0x1322u
                                                   << QStringList{"W1311", "W1322", "R"}
                                                   << QStringLiteral("Read: 0x03=0x1322 (Equal)");
+        QTest::newRow("script write, script gone, Block Write")
+            << QStringLiteral("gone") << write << 0x1322u << QStringList{"W5566", "W1322"} << QString();
     }
 
     void a_script_statement_goes_after_the_jobs_before_it()
@@ -637,11 +641,29 @@ private slots:
         CQvSimBridgeBoard *board = fixture.board();
         QTextEdit view;
         QvAdapterParams params = launch->adapter_params;
-        CQvInterpreter interpreter(nullptr, launch->comm, 1, 2, 1, &params, &view);
+        auto interpreter = std::make_unique<CQvInterpreter>(nullptr, launch->comm, 1, 2, 1, &params, &view);
         board->clear_history();
         board->set_latency(80);
+        const auto run = [&]() {
+            QString error;
+            QVERIFY2(interpreter->parse_script(script, &error), qPrintable(error));
+            interpreter->set_stop_flag(false);
+            QVERIFY(interpreter->run_script());
+        };
 
         touch->set_instant_write(false);
+        if (then == QLatin1String("gone")) {
+            run();
+            QVERIFY(fixture.wait([&] { return !fixture.requests_at(0x03).isEmpty(); }));
+            interpreter.reset();
+            touch->get_value_control()->set_value(0x22);
+            QVERIFY(launch->auto_layout->write_fields({touch}, true));
+            QVERIFY(qv_drain_comm(launch->comm));
+            QCOMPARE(fixture.requests_at(0x03), requests);
+            QCOMPARE(board->register_value(k_dev, 0x03), chip);
+            QCOMPARE(th0->get_last_value(), chip);
+            return;
+        }
         touch->get_value_control()->set_value(0x11);
         QVERIFY(launch->auto_layout->write_fields({touch}, true));
         if (then == QLatin1String("Block Write")) {
@@ -654,11 +676,8 @@ private slots:
             else
                 launch->auto_layout->get_register_bar()->click_write();
         }
-        QString error;
-        QVERIFY2(interpreter.parse_script(script, &error), qPrintable(error));
-        interpreter.set_stop_flag(false);
-        QVERIFY(interpreter.run_script());
-        QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
+        run();
+        QVERIFY(fixture.wait([&] { return !interpreter->is_running(); }));
         QVERIFY(qv_drain_comm(launch->comm));
 
         QCOMPARE(fixture.requests_at(0x03), requests);
