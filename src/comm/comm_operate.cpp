@@ -1,5 +1,7 @@
 #include "comm/comm_operate.h"
 
+#include "comm/job_order.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -937,6 +939,12 @@ bool CQvCommOperate::set_auto_layout(CQvRegSyncTarget *layout)
     m_layout = layout;
     m_layout_object = dynamic_cast<QObject *>(layout);
     return true;
+}
+
+CQvJobOrder *CQvCommOperate::job_order()
+{
+    QMutexLocker locker(&m_layout_lock);
+    return m_layout_object.isNull() ? nullptr : dynamic_cast<CQvJobOrder *>(m_layout);
 }
 
 bool CQvCommOperate::take_sync_record(SQvRegSyncRecord *record)

@@ -19,6 +19,7 @@
 class QThread;
 class QTimer;
 class CQvCommAdapter;
+class CQvJobOrder;
 class CQvRegSyncTarget;
 struct SQvFirmwareImage;
 
@@ -185,6 +186,10 @@ public:
     // The object that writes answers into the registers (null: none). The
     // target must be a QObject; records go to it in its thread. True.
     bool set_auto_layout(CQvRegSyncTarget *layout);
+    // The order of the jobs on the chip's registers that the target keeps
+    // (CQvJobOrder), for requesters that cannot see the registers; null
+    // without a target, or when it keeps none. GUI thread (the target's).
+    CQvJobOrder *job_order();
     // The oldest synchronisation record into *record; false (record
     // untouched) when there is none. Any thread.
     bool take_sync_record(SQvRegSyncRecord *record);

@@ -399,6 +399,34 @@ void CQvAutoLayout::send_in_turn(SQvCommQueueParam *job, QObject *context, const
     CQvOrderedJob::send_steps(job, guard, context, quint8(addr_step), register_lookup(), reads, page_values, post);
 }
 
+void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post)
+{
+    if (job == nullptr) {
+        return;
+    }
+    // A job for another device on the link reaches none of these registers.
+    const QString device = QStringLiteral("dev_addr");
+    if (adapter_params != nullptr && adapter_params->contains(device) && job->adapter_params.contains(device)
+        && adapter_params->value(device) != job->adapter_params.value(device)) {
+        post(job);
+        return;
+    }
+    const std::shared_ptr<CQvJobOwner> owner = job->owner_guard;
+    if (owner == nullptr) {
+        send_in_turn(job, context, post);
+        return;
+    }
+    // The registers forget what the job sent once it was freed, on this
+    // layout's thread, also when its requester (a statement) went first.
+    // The job stays its requester's in every other respect.
+    job->owner_guard = job_owner;
+    send_in_turn(job, context, [owner, post](SQvCommQueueParam *ready) {
+        const std::shared_ptr<CQvJobOwner> records = ready->owner_guard;
+        ready->owner_guard = std::shared_ptr<CQvJobOwner>(owner.get(), [owner, records](CQvJobOwner *) {});
+        post(ready);
+    });
+}
+
 CQvRegisterWrites::FLookup CQvAutoLayout::register_lookup() const
 {
     return [this](quint32 address) { return by_bus_addr.value(address, nullptr); };
@@ -409,8 +437,12 @@ CQvRegisterWrites::FLookup CQvAutoLayout::register_lookup() const
 void CQvAutoLayout::index_registers(const QList<CQvChipRegister *> &list)
 {
     for (CQvChipRegister *reg : list) {
-        if (!by_bus_addr.contains(reg->get_bus_addr())) {
+        CQvChipRegister *first = by_bus_addr.value(reg->get_bus_addr(), nullptr);
+        if (first == nullptr) {
             by_bus_addr.insert(reg->get_bus_addr(), reg);
+        } else {
+            // One chip register, however many objects name it.
+            first->share_address(reg);
         }
     }
 }
@@ -522,12 +554,15 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
     }
     const QList<quint32> values = step_values(record);
     ++synchronizing;
-    if (!record.emit_field_signals) {
+    const auto emit_field_signals = [&targets](bool flag) {
         for (CQvChipRegister *reg : qAsConst(targets)) {
             if (reg != nullptr) {
-                reg->set_fields_emit_flag(false);
+                reg->for_each_at_address([flag](CQvChipRegister *at) { at->set_fields_emit_flag(flag); });
             }
         }
+    };
+    if (!record.emit_field_signals) {
+        emit_field_signals(false);
     }
     const int n = qMin(targets.size(), values.size());
     for (int k = 0; k < n; ++k) {
@@ -535,21 +570,20 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         if (reg == nullptr) {
             continue;
         }
+        // The answer is the chip register's: every object that names it
+        // takes it.
+        const quint32 v = values.at(k);
         if (step.kind == QV_STEP_WRITE_REGS) {
             // The chip took this value: later writes no longer build on
             // what was sent before it, and the page keeps its own changes.
-            reg->take_written_value(values.at(k), step.register_record);
+            reg->for_each_at_address([&](CQvChipRegister *at) { at->take_written_value(v, step.register_record); });
             continue;
         }
         // The page keeps what the engineer changed since the read was sent.
-        reg->take_read_value(values.at(k), step.register_record);
+        reg->for_each_at_address([&](CQvChipRegister *at) { at->take_read_value(v, step.register_record); });
     }
     if (!record.emit_field_signals) {
-        for (CQvChipRegister *reg : qAsConst(targets)) {
-            if (reg != nullptr) {
-                reg->set_fields_emit_flag(true);
-            }
-        }
+        emit_field_signals(true);
     }
     --synchronizing;
 }

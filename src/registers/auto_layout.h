@@ -2,6 +2,7 @@
 #define QV_REGISTERS_AUTO_LAYOUT_H
 
 #include "comm/comm_types.h"
+#include "comm/job_order.h"
 #include "comm/reg_sync_target.h"
 #include "registers/auto_layout_data.h"
 #include "registers/reg_block.h"
@@ -47,7 +48,7 @@ class CQvXmlTree;
 // steps to synchronize_registers (its register synchronisation target). Everything the layout makes lives until it is
 // destroyed, also what the launcher placed in its window (unless the window
 // went first).
-class CQvAutoLayout : public QObject, public CQvRegSyncTarget
+class CQvAutoLayout : public QObject, public CQvRegSyncTarget, public CQvJobOrder
 {
     Q_OBJECT
 
@@ -146,6 +147,10 @@ public:
     // nothing stays recorded. A job that waits goes with context.
     void send_in_turn(SQvCommQueueParam *job, QObject *context, const CQvOrderedJob::FPost &post,
                       CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false) const;
+    // A job built where the registers cannot be seen (a script statement,
+    // the quick-setting page): in its turn on the registers its steps
+    // reach, its words its own, its reads plain.
+    void send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post) override;
     // The register at a bus address, as the synchronisation finds it
     // (none is made here); valid while the layout lives.
     CQvRegisterWrites::FLookup register_lookup() const;

@@ -435,6 +435,23 @@ bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits, quint
     return first;
 }
 
+void CQvChipRegister::share_address(CQvChipRegister *other)
+{
+    if (other == nullptr || other == this || same_address.contains(other)) {
+        return;
+    }
+    // Each of the group learns of the newcomer, and it of each of them.
+    const QVector<QPointer<CQvChipRegister>> members = same_address;
+    same_address.append(other);
+    other->same_address.append(this);
+    for (const QPointer<CQvChipRegister> &member : members) {
+        if (!member.isNull() && member != other && !other->same_address.contains(member)) {
+            member->same_address.append(other);
+            other->same_address.append(member);
+        }
+    }
+}
+
 void CQvChipRegister::add_waiting_job(const QObject *job, bool built_on_value, std::function<void()> wake)
 {
     waiting_jobs.append({job, built_on_value, std::move(wake), 0});

@@ -158,6 +158,25 @@ public:
     // answered: a write built on what the register holds waits until
     // nothing that may change it is on its way (may_send_now).
 
+    // Register objects that name one chip register (two modules, or one
+    // module twice, at one bus address of the chip) keep one order: every
+    // job on one of them takes its place on each (CQvOrderedJob), what it
+    // sends or reads is recorded on each (CQvRegisterWrites), and the
+    // chip's answer reaches each (the synchronisation), whichever of them
+    // the job named. The layout that holds them links them.
+    void share_address(CQvChipRegister *other);
+    // Calls visit for this register, then for every other at its address.
+    template <class FVisit>
+    void for_each_at_address(const FVisit &visit)
+    {
+        visit(this);
+        for (const QPointer<CQvChipRegister> &other : same_address) {
+            if (!other.isNull()) {
+                visit(other.data());
+            }
+        }
+    }
+
     // The kinds of read a job sends.
     enum class ERead {
         // Its answer commits what the chip holds; the page keeps what the
@@ -421,6 +440,8 @@ private:
     void notify_waiting() const;
     // Bits the engineer changed on the page that the chip has not taken.
     quint32 page_changes = 0;
+    // The other register objects at this one's chip address.
+    QVector<QPointer<CQvChipRegister>> same_address;
     CQvGlobalFunction *global_function = nullptr;
     QPointer<CQvLabel> name_label;
 };

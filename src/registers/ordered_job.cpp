@@ -6,7 +6,9 @@
 void CQvOrderedJob::add(CQvChipRegister *reg, bool built_on_value)
 {
     if (reg != nullptr) {
-        m_needs.append({reg, built_on_value});
+        // A place in the order of the chip register, whichever object
+        // names it.
+        reg->for_each_at_address([this, built_on_value](CQvChipRegister *at) { m_needs.append({at, built_on_value}); });
     }
 }
 

@@ -16,11 +16,14 @@ class QObject;
 // One communication job on the chip's registers, sent in the order the
 // engineer acted. Every path that writes a register or reads it back goes
 // through it: Single Read and Single Write, the register bar, field and
-// Block Write jobs, the launchers' instant writes, and the sensor
-// launcher's Reset with its read-back, Connect, commands, readings and
-// initial steps.
+// Block Write jobs, the launchers' instant writes, the sensor launcher's
+// Reset with its read-back, Connect, commands, readings (range and list
+// reads) and initial steps, and, through CQvJobOrder, the script
+// statements of both languages and the quick-setting page's Read, Write
+// and Run.
 //
-// Each register has one order of the jobs on it. A job goes out (is built
+// Each chip register has one order of the jobs on it, kept by every
+// register object that names it (CQvChipRegister::share_address). A job goes out (is built
 // and handed to its poster) when no job waits for its turn before it on any
 // of its registers; a job that builds a write on what a register holds (the
 // page's value, or the chip's with a field's bits) also waits until

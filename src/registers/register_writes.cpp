@@ -1,6 +1,7 @@
 #include "registers/register_writes.h"
 
 #include "comm/job_owner.h"
+#include "comm/reg_sync_target.h"
 #include "registers/chip_register.h"
 
 #include <atomic>
@@ -32,16 +33,26 @@ void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, quint
     if (reg == nullptr) {
         return;
     }
-    if (reg->add_sent_value(m_job, v, bits, touched)) {
-        m_registers.append(reg);
-    }
+    // Every object that names the chip register records the value on its
+    // way; one the job did not build on keeps every change of its page.
+    reg->for_each_at_address([&](CQvChipRegister *at) {
+        const quint32 kept = at == reg ? touched : at->get_page_changes() | waited(at);
+        if (at->add_sent_value(m_job, v, bits, kept)) {
+            m_registers.append(at);
+        }
+    });
 }
 
 void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind)
 {
-    if (reg != nullptr && reg->add_pending_read(m_job, waited(reg), kind)) {
-        m_registers.append(reg);
+    if (reg == nullptr) {
+        return;
     }
+    reg->for_each_at_address([&](CQvChipRegister *at) {
+        if (at->add_pending_read(m_job, waited(at), kind)) {
+            m_registers.append(at);
+        }
+    });
 }
 
 void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup,
@@ -64,7 +75,7 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
 {
     for (const SQvCommStep &step : steps) {
         const bool write = step.kind == QV_STEP_WRITE_REGS;
-        if (!write && step.kind != QV_STEP_READ_REGS) {
+        if (!write && step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_READ_LIST) {
             continue;
         }
         // A write pairs its registers with its data words, a read with the
@@ -78,6 +89,14 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
             continue;
         }
         if (!lookup) {
+            continue;
+        }
+        if (step.kind == QV_STEP_READ_LIST) {
+            // Its runs one after another, as the answer's words come.
+            const QList<quint32> addresses = CQvRegSyncTarget::step_addresses(step, stride);
+            for (int k = 0; k < addresses.size(); ++k) {
+                visit(step, lookup(addresses.at(k)), k);
+            }
             continue;
         }
         const int n = int(qMin<quint32>(step.count & 0xFFFFu, quint32(words)));
@@ -99,7 +118,7 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
     }
     // Each answer names the writes and reads it settles.
     for (SQvCommStep &step : job->steps) {
-        if (step.kind == QV_STEP_WRITE_REGS || step.kind == QV_STEP_READ_REGS) {
+        if (CQvRegSyncTarget::writes_registers(step.kind)) {
             step.register_record = m_job;
         }
     }

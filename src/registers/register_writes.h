@@ -33,9 +33,14 @@ class CQvJobOwner;
 // CQvChipRegister::take_written_value and take_read_value); once the queue
 // freed the job, what the chip did not take or answer is forgotten.
 //
-// Script statements and the quick-setting page write registers too, but
-// their jobs carry no synchronisation: their writes never reach a register
-// of the pages, on their way or after, and they name nothing here.
+// Script statements of both languages and the quick-setting page's Read,
+// Write and Run take their turn too (CQvJobOrder): their words are their
+// own, and as their jobs carry no synchronisation, what they send or read
+// only holds back the writes built on the registers until their job ended.
+//
+// Register objects that name one chip register (CQvChipRegister::
+// share_address) record each value and read, whichever of them the job
+// named or the step's address reached first.
 //
 // GUI thread only.
 class CQvRegisterWrites
@@ -62,11 +67,12 @@ public:
     void add(CQvChipRegister *reg, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0);
     // The job reads the register.
     void add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind = CQvChipRegister::ERead::plain);
-    // Every write step of the list, whole registers, and every read step
-    // (of the kind reads): value k of the step's data (or read k) to
-    // register k of its register list, or, for a step without one, to the
-    // register that lookup finds at address + k * stride (the first count
-    // addresses), as the synchronisation pairs them. page_values: the
+    // Every write step of the list, whole registers, and every read step,
+    // range or list read (of the kind reads): value k of the step's data
+    // (or read k) to register k of its register list, or, for a step
+    // without one, to the register that lookup finds at address + k *
+    // stride (the first count addresses; a list read's runs one after
+    // another), as the synchronisation pairs them. page_values: the
     // words of the write steps that name their registers are the page's
     // values when the job was built, which carry what the engineer changed
     // until then; every other word is the job's own.

@@ -10,6 +10,7 @@
 #include "scripts/quick_access.h"
 #include "scripts/quick_setting_items.h"
 #include "scripts/register_lines.h"
+#include "scripts/script_comm.h"
 #include "scripts/script_log.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/line_edit.h"
@@ -179,7 +180,8 @@ void CQvQuickSetting::btn_on_clicked(bool checked)
         return;
     }
     m_access_jobs.insert(static_cast<SAccessLines *>(job->user));
-    emit m_start_comm(job, true);
+    // In its turn on the chip registers it reaches, as the pages' jobs.
+    qv_script_send_in_order(m_comm, job, this, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); });
 }
 
 bool quick_setting_check_answer(void *owner, SQvCommRxParam *answer)

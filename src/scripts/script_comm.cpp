@@ -28,6 +28,17 @@ QString qv_script_job_refusal(QObject *comm, const SQvCommQueueParam &job)
     return QString();
 }
 
+void qv_script_send_in_order(QObject *comm, SQvCommQueueParam *job, QObject *context, const CQvJobOrder::FPost &post)
+{
+    auto *queue = qobject_cast<CQvCommOperate *>(comm);
+    CQvJobOrder *order = queue != nullptr ? queue->job_order() : nullptr;
+    if (order == nullptr) {
+        post(job);
+        return;
+    }
+    order->send_in_order(job, context, post);
+}
+
 bool qv_script_can_ask_idle(QObject *comm)
 {
     return qobject_cast<CQvCommOperate *>(comm) != nullptr;

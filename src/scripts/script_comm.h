@@ -3,6 +3,7 @@
 
 #include "comm/comm_operate.h"
 #include "comm/comm_types.h"
+#include "comm/job_order.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -24,6 +25,14 @@
 // take it. Called on the statement's thread; reads the queue's thread-safe
 // state.
 QString qv_script_job_refusal(QObject *comm, const SQvCommQueueParam &job);
+
+// Hands the job to post in its turn on the chip registers its steps reach,
+// in the order the queue's register model keeps for them
+// (CQvCommOperate::job_order): at once when no job waits before it there,
+// else when its turn comes (a waiting job goes unsent with context). A
+// queue without a register model, or another object, takes it at once.
+// Called on the GUI thread.
+void qv_script_send_in_order(QObject *comm, SQvCommQueueParam *job, QObject *context, const CQvJobOrder::FPost &post);
 
 // Whether the object is a communication queue whose idle state can be asked.
 bool qv_script_can_ask_idle(QObject *comm);

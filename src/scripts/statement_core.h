@@ -127,23 +127,17 @@ protected:
     }
 
     // Posts the job to the communication object, which owns it from then on,
-    // and waits for its answer. A job the queue would refuse now (no link, no
-    // chip connection) is not posted, as it would never be answered: the
-    // statement ends as after a failed answer carrying the queue's reason.
+    // and waits for its answer. The job takes its turn on the chip registers
+    // it reaches, after the jobs of the pages and scripts before it there
+    // (qv_script_send_in_order). A job the queue would refuse when it goes
+    // out (no link, no chip connection) is not posted, as it would never be
+    // answered: the statement ends as after a failed answer carrying the
+    // queue's reason.
     void post_job(SQvCommQueueParam *job)
     {
-        const QString refusal = qv_script_job_refusal(m_comm, *job);
-        if (!refusal.isEmpty()) {
-            delete job;
-            SQvCommRxParam answer;
-            answer.ok = false;
-            answer.message = refusal;
-            self()->on_comm_result(false, &answer);
-            return;
-        }
         m_waiting = true;
         m_job = qv_script_next_job_serial();
-        emit self()->m_start_comm(job, true);
+        qv_script_send_in_order(m_comm, job, self(), [this](SQvCommQueueParam *ready) { go_out(ready); });
     }
 
     // Takes an answer of the own requester kind (the slot comm_on_finished
@@ -243,6 +237,21 @@ protected:
 private:
     Derived *self() { return static_cast<Derived *>(this); }
     const Derived *self() const { return static_cast<const Derived *>(this); }
+
+    // The job's turn came: to the queue, unless it would refuse it.
+    void go_out(SQvCommQueueParam *job)
+    {
+        const QString refusal = qv_script_job_refusal(m_comm, *job);
+        if (!refusal.isEmpty()) {
+            delete job;
+            SQvCommRxParam answer;
+            answer.ok = false;
+            answer.message = refusal;
+            take_own_answer(false, &answer);
+            return;
+        }
+        emit self()->m_start_comm(job, true);
+    }
 
     static bool job_over(void *owner, bool ok, SQvCommRxParam *answer)
     {

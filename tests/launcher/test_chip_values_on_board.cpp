@@ -610,7 +610,8 @@ void TestChipValuesOnBoard::a_write_cut_by_an_unplug_leaves_its_change_standing(
 
 // SHADOW_EQ (module SHADOW) sits at the bus address of NARROW's EQ_MID
 // (0x05). A write of its field SHADOW_VAL, instant, by a field job or by
-// Block Write, commits into SHADOW_EQ and leaves EQ_MID alone.
+// Block Write, commits into SHADOW_EQ; EQ_MID names the same chip register
+// and shows what it now holds, committed, as well.
 void TestChipValuesOnBoard::a_field_write_reaches_its_own_register_at_a_shared_address_data()
 {
     QTest::addColumn<QString>("path");
@@ -651,8 +652,8 @@ void TestChipValuesOnBoard::a_field_write_reaches_its_own_register_at_a_shared_a
     QCOMPARE(shadow->get_value(), 0x44u);
     QCOMPARE(shadow->get_last_value(), 0x44u);
     QCOMPARE(field->get_last_value(), 0x44u);
-    QCOMPARE(eq_mid->get_value(), 0x21u);
-    QCOMPARE(eq_mid->get_last_value(), 0x21u);
+    QCOMPARE(eq_mid->get_value(), 0x44u);
+    QCOMPARE(eq_mid->get_last_value(), 0x44u);
 }
 
 // PAIR at 0xA0 on the chip, 0x00 on the page. A read of it is on its way

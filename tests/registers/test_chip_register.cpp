@@ -1,4 +1,7 @@
+#include "comm/job_owner.h"
 #include "register_rig.h"
+#include "registers/ordered_job.h"
+#include "registers/register_writes.h"
 #include "support/program_style.h"
 #include "widgets/label.h"
 #include "widgets/line_edit.h"
@@ -776,6 +779,62 @@ private slots:
         // A field that goes by itself leaves its register's list.
         delete other;
         QVERIFY(high->get_fields().isEmpty());
+    }
+
+    // The reading loop reads A (0x10, committed 0x11, edited to 0x5A on the
+    // page and not written) and B (0x11) by a range read or by a list read:
+    // either takes its turn behind a job waiting on A, and its answer (A
+    // 0x00 on the chip) commits the chip's value while the page keeps the
+    // edit.
+    void every_read_kind_takes_its_turn_and_keeps_unwritten_edits_data()
+    {
+        QTest::addColumn<quint32>("kind");
+        QTest::newRow("range read") << QV_STEP_READ_REGS;
+        QTest::newRow("list read") << QV_STEP_READ_LIST;
+    }
+
+    void every_read_kind_takes_its_turn_and_keeps_unwritten_edits()
+    {
+        QFETCH(quint32, kind);
+        CQvRegisterRig rig;
+        CQvChipRegister *a = rig.make_register(QStringLiteral("A"), 0x10);
+        CQvChipRegister *b = rig.make_register(QStringLiteral("B"), 0x11);
+        a->set_value(0x11, false);
+        a->refresh_fields(true);
+        a->set_value(0x5A, false);
+        a->note_page_change();
+        const CQvRegisterWrites::FLookup lookup = [a, b](quint32 address) {
+            return address == 0x10 ? a : address == 0x11 ? b : nullptr;
+        };
+        SQvCommStep step;
+        step.kind = kind;
+        if (kind == QV_STEP_READ_LIST) {
+            step.entry_count = 2;
+            step.entries = {{1, 0x10}, {1, 0x11}};
+        } else {
+            step.address = 0x10;
+            step.count = 2;
+        }
+
+        QObject waiting;
+        a->add_waiting_job(&waiting, false, {});
+        CQvOrderedJob order;
+        order.add_steps({step}, 1, lookup, false);
+        QVERIFY(order.must_wait());
+        a->take_waiting_job(&waiting);
+        QVERIFY(!order.must_wait());
+
+        SQvCommQueueParam job;
+        job.steps = {step};
+        CQvRegisterWrites writes;
+        writes.add_steps(job.steps, 1, lookup, CQvChipRegister::ERead::background);
+        QObject owner;
+        writes.attach(&job, CQvJobOwner::create(&owner));
+        QCOMPARE(job.steps.first().register_record, writes.job());
+        a->take_read_value(0x00, writes.job());
+        QCOMPARE(a->get_last_value(), 0x00u);
+        QCOMPARE(a->get_value(), 0x5Au);
+        QCOMPARE(a->get_page_changes(), 0xFFu);
     }
 
     void a_page_may_go_first()

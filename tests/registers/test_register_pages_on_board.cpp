@@ -2,6 +2,7 @@
 // communication queue, adapter and USB link, with a launcher's part played
 // by the rig in tests/support.
 #include "comm/comm_operate.h"
+#include "comm/job_owner.h"
 #include "log_recorder.h"
 #include "registers/auto_layout.h"
 #include "registers/chip_fld_block.h"
@@ -45,6 +46,32 @@ void hop_then(QObject *context, const std::shared_ptr<QElapsedTimer> &run, const
                 then();
         },
         Qt::QueuedConnection);
+}
+
+// The register requests the board took that reach a register of one data
+// byte: "R" for a read, "W" and the value written (upper-case hexadecimal).
+QStringList requests_at(const CQvSimBridgeBoard &board, quint32 address)
+{
+    QStringList found;
+    for (const SQvSimBridgeRequest &request : board.requests()) {
+        const QByteArray &p = request.payload;
+        if (request.boot || request.command != 0x10 || (request.sub_command != 0x01 && request.sub_command != 0x11)
+            || p.size() < 10)
+            continue;
+        const quint32 count = quint8(p.at(4)) | (quint32(quint8(p.at(5))) << 8);
+        quint32 first = 0;
+        for (int k = 0; k < 4; ++k)
+            first |= quint32(quint8(p.at(6 + k))) << (8 * k);
+        if (address < first || address >= first + count)
+            continue;
+        if (request.sub_command == 0x01) {
+            found << QStringLiteral("R");
+            continue;
+        }
+        const int at = 10 + int(address - first);
+        found << QStringLiteral("W") + QString::number(p.size() > at ? quint8(p.at(at)) : 0, 16).toUpper();
+    }
+    return found;
 }
 
 }  // namespace
@@ -260,6 +287,119 @@ private slots:
         QCOMPARE(high->get_last_value(), 0x5u);
         if (first == QLatin1String("prefix"))
             QCOMPARE(rig->board()->register_value(k_dev, 0x30), 0x11u);
+    }
+
+    // C and M name one chip register, 0x105 (C in module DSP and M in
+    // module MIX, or both in one module), which holds 0x80 on a slow board. Jobs on either take one order and see
+    // what is on its way to the other: LOW (C bits 0..3) written as 1 and
+    // then 2 (the second waits for the first), then 0x77 typed into M and
+    // Single Write goes last; LOW = 2 written while M's Single Write (0x77)
+    // or Single Read is on its way builds on what it sends or reads. Both
+    // objects end at what the chip holds, committed.
+    void registers_at_one_address_keep_one_order_data()
+    {
+        QTest::addColumn<QStringList>("maps");
+        QTest::addColumn<QString>("sequence");
+        QTest::addColumn<quint32>("chip");
+        QTest::addColumn<QStringList>("requests");
+        const QList<std::pair<const char *, QStringList>> maps{
+            {"two modules", {QStringLiteral("pair_dsp.xml"), QStringLiteral("mix_shared.xml")}},
+            {"one module", {QStringLiteral("twice_shared.xml")}}};
+        for (const auto &[name, files] : maps) {
+            QTest::addRow("%s, held field write, then Single Write of M", name)
+                << files << QStringLiteral("held") << 0x77u << QStringList{"W81", "W82", "W77"};
+            QTest::addRow("%s, field write during Single Write of M", name)
+                << files << QStringLiteral("write") << 0x72u << QStringList{"W77", "W72"};
+            QTest::addRow("%s, field write during Single Read of M", name)
+                << files << QStringLiteral("read") << 0x82u << QStringList{"R", "W82"};
+            QTest::addRow("%s, field write during a job's write of 0x77 at the address", name)
+                << files << QStringLiteral("address write") << 0x72u << QStringList{"W77", "W72"};
+            QTest::addRow("%s, field write during a job's read at the address", name)
+                << files << QStringLiteral("address read") << 0x82u << QStringList{"R", "W82"};
+        }
+    }
+
+    void registers_at_one_address_keep_one_order()
+    {
+        QFETCH(QStringList, maps);
+        QFETCH(QString, sequence);
+        QFETCH(quint32, chip);
+        QFETCH(QStringList, requests);
+        QStringList paths;
+        for (const QString &map : maps)
+            paths << qv_test_data_dir() + QLatin1Char('/') + map;
+        QVERIFY(rig->link_and_load(paths));
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegister *m = rig->reg(QStringLiteral("M"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        QVERIFY(c != nullptr && m != nullptr && low != nullptr && c != m);
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        QVERIFY(rig->single_read(c));
+        QVERIFY(rig->single_read(m));
+        QCOMPARE(c->get_last_value(), 0x80u);
+        QCOMPARE(m->get_last_value(), 0x80u);
+        rig->board()->clear_history();
+        rig->board()->set_latency(20);
+        const auto write_low = [&](quint32 value) {
+            low->get_value_control()->set_value(value);
+            QVERIFY(rig->layout()->write_fields({low}, true));
+        };
+        const auto single_write_m = [&]() {
+            SQvControlSignal typed;
+            typed.value = 0x77;
+            m->refresh_field(&typed);
+            m->write_on_clicked(false);
+        };
+        // A job whose step names no register, as the launchers' sequences
+        // and commands send them.
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        const auto address_job = [&](bool write) {
+            auto *job = new SQvCommQueueParam;
+            job->parent = QV_PARENT_LAUNCHER;
+            job->by_signal = 1;
+            job->sync_regs = true;
+            job->owner_guard = guard;
+            job->adapter_params = rig->adapter_params;
+            SQvCommStep step;
+            step.kind = write ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS;
+            step.addr_bytes = 2;
+            step.data_bytes = 1;
+            step.count = 1;
+            step.address = 0x105;
+            if (write)
+                step.data = {0x77};
+            job->steps << step;
+            rig->layout()->send_in_turn(job, &owner, [this](SQvCommQueueParam *ready) {
+                QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                          Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+            });
+        };
+        if (sequence.startsWith(QLatin1String("address"))) {
+            address_job(sequence == QLatin1String("address write"));
+            write_low(2);
+        } else if (sequence == QLatin1String("held")) {
+            write_low(1);
+            write_low(2);
+            single_write_m();
+        } else {
+            if (sequence == QLatin1String("write"))
+                single_write_m();
+            else
+                m->read_on_clicked(false);
+            write_low(2);
+        }
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(requests_at(*rig->board(), 0x105), requests);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), chip);
+        for (CQvChipRegister *reg : {c, m}) {
+            QCOMPARE(reg->get_value(), chip);
+            QCOMPARE(reg->get_last_value(), chip);
+        }
+        QCOMPARE(low->get_value(), chip & 0xFu);
+        QCOMPARE(low->get_last_value(), chip & 0xFu);
     }
 
     // The same Single Write of LOW = 3, but the chip did not take it: the

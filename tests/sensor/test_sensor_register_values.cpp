@@ -8,6 +8,7 @@
 #include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
+#include "scripts/interpreter.h"
 #include "support/comm/comm_drain.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "widgets/label.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QPalette>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -584,6 +586,98 @@ private slots:
         QCOMPARE(touch->get_value_control()->value(), chip & 0xFFu);
         QCOMPARE(click->get_value(), chip >> 8);
         QCOMPARE(click->get_last_value(), chip >> 8);
+    }
+
+    // The same slow board and first write of TOUCH_TH_X_SLD0_R (0x11), then
+    // a second write (0x22, a Block Write that waits) or 0x4433 typed and
+    // sent by Single Write or the bar's Write; then a script run on the
+    // launcher's queue, as the quick-setting page's Run runs it, writes
+    // 0x5566 or reads SLD0_TH0. The script's job takes its turn behind the
+    // jobs clicked before it. A script that goes while its write is on the
+    // board holds back no later write: a Block Write of 0x22 goes out after
+    // it, built on what the page holds.
+    void a_script_statement_goes_after_the_jobs_before_it_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<quint32>("chip");
+        QTest::addColumn<QStringList>("requests");  // at 0x03
+        QTest::addColumn<QString>("line");
+        const QString write = QStringLiteral("write_regs_0x03_1_0x5566");
+        const QString read = QStringLiteral("read_regs_0x03_1_0x1322");
+        QTest::newRow("Block Write, script write") << QStringLiteral("Block Write") << write << 0x5566u
+                                                   << QStringList{"W1311", "W1322", "W5566"}
+                                                   << QStringLiteral("Write: 0x03=0x5566");
+        QTest::newRow("typed, Single Write, script write") << QStringLiteral("typed, Single Write") << write
+                                                           << 0x5566u << QStringList{"W1311", "W4433", "W5566"}
+                                                           << QStringLiteral("Write: 0x03=0x5566");
+        QTest::newRow("typed, bar Write, script write") << QStringLiteral("typed, bar Write") << write << 0x5566u
+                                                        << QStringList{"W1311", "W4433", "W5566"}
+                                                        << QStringLiteral("Write: 0x03=0x5566");
+        QTest::newRow("Block Write, script read") << QStringLiteral("Block Write") << read << 0x1322u
+                                                  << QStringList{"W1311", "W1322", "R"}
+                                                  << QStringLiteral("Read: 0x03=0x1322 (Equal)");
+        QTest::newRow("script write, script gone, Block Write")
+            << QStringLiteral("gone") << write << 0x1322u << QStringList{"W5566", "W1322"} << QString();
+    }
+
+    void a_script_statement_goes_after_the_jobs_before_it()
+    {
+        QFETCH(QString, then);
+        QFETCH(QString, script);
+        QFETCH(quint32, chip);
+        QFETCH(QStringList, requests);
+        QFETCH(QString, line);
+        CQvSensorRefFixture fixture;
+        SThresholdRig rig;
+        QVERIFY(rig.start(fixture, false, 0x1357));
+        auto [launch, th0, touch, click] = rig;
+        Q_UNUSED(click);
+        CQvSimBridgeBoard *board = fixture.board();
+        QTextEdit view;
+        QvAdapterParams params = launch->adapter_params;
+        auto interpreter = std::make_unique<CQvInterpreter>(nullptr, launch->comm, 1, 2, 1, &params, &view);
+        board->clear_history();
+        board->set_latency(80);
+        const auto run = [&]() {
+            QString error;
+            QVERIFY2(interpreter->parse_script(script, &error), qPrintable(error));
+            interpreter->set_stop_flag(false);
+            QVERIFY(interpreter->run_script());
+        };
+
+        touch->set_instant_write(false);
+        if (then == QLatin1String("gone")) {
+            run();
+            QVERIFY(fixture.wait([&] { return !fixture.requests_at(0x03).isEmpty(); }));
+            interpreter.reset();
+            touch->get_value_control()->set_value(0x22);
+            QVERIFY(launch->auto_layout->write_fields({touch}, true));
+            QVERIFY(qv_drain_comm(launch->comm));
+            QCOMPARE(fixture.requests_at(0x03), requests);
+            QCOMPARE(board->register_value(k_dev, 0x03), chip);
+            QCOMPARE(th0->get_last_value(), chip);
+            return;
+        }
+        touch->get_value_control()->set_value(0x11);
+        QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        if (then == QLatin1String("Block Write")) {
+            touch->get_value_control()->set_value(0x22);
+            QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        } else {
+            type_value(th0, 0x4433);
+            if (then == QLatin1String("typed, Single Write"))
+                th0->write_on_clicked(false);
+            else
+                launch->auto_layout->get_register_bar()->click_write();
+        }
+        run();
+        QVERIFY(fixture.wait([&] { return !interpreter->is_running(); }));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(fixture.requests_at(0x03), requests);
+        QCOMPARE(board->register_value(k_dev, 0x03), chip);
+        QVERIFY2(view.toPlainText().contains(line), qPrintable(view.toPlainText()));
     }
 
     // A Reset that reads the chip back (Reset to defaults off) writes CTRL

@@ -1,0 +1,3 @@
+#include "comm/job_order.h"
+
+CQvJobOrder::~CQvJobOrder() = default;
