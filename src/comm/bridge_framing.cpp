@@ -548,26 +548,11 @@ EQvReplyShape CQvBridgeFraming::reply_shape(quint8 ui_protocol, const quint8 *by
 
 void CQvBridgeFraming::complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterState &state)
 {
+    // The reports after a frame's first are its rest until it is whole,
+    // whatever their bytes look like (register data): the whole frame is
+    // judged, and none of its reports is anybody's answer by itself.
     const SQvUsbHidRxParam *rx = usb->rx_param();
-    while (reply_shape(state.ui_protocol, rx->data, rx->length) == EQvReplyShape::Incomplete && usb->receive_more()) {
-        // The report completes the frame held, which can be read: it is
-        // that frame's rest, whatever its bytes look like (register data).
-        const bool whole = reply_shape(state.ui_protocol, rx->data, rx->length) == EQvReplyShape::Complete;
-        if (whole && reply_is_readable(rx, state.ui_protocol))
-            break;
-        // A report that is a whole reply by itself, after part of a frame
-        // it does not complete into one that can be read, or that may be
-        // the request's own answer: that part was a broken frame (its
-        // length or check word hit), which shows nothing; the report is
-        // the reply. A frame not yet whole may still be read whole: a
-        // report in it that cannot be the request's answer is its data.
-        SQvUsbHidRxParam last;
-        last.length = QV_USB_REPORT_DATA_BYTES;
-        std::memcpy(last.data, rx->data + rx->length - QV_USB_REPORT_DATA_BYTES, QV_USB_REPORT_DATA_BYTES);
-        if (reply_shape(state.ui_protocol, last.data, last.length) == EQvReplyShape::Complete
-            && reply_is_readable(&last, state.ui_protocol) && (whole || !reply_is_foreign(&last, state, m_in_hand)))
-            usb->keep_last_report();
-    }
+    while (reply_shape(state.ui_protocol, rx->data, rx->length) == EQvReplyShape::Incomplete && usb->receive_more()) { }
 }
 
 bool CQvBridgeFraming::reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,
