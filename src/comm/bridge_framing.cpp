@@ -527,8 +527,18 @@ EQvReplyShape CQvBridgeFraming::reply_shape(quint8 ui_protocol, const quint8 *by
             return EQvReplyShape::Incomplete;
         const int total =
             (bytes[k_builtin_length_byte] | (bytes[k_builtin_length_byte + 1] << 8)) + k_builtin_length_offset;
-        // A frame the answer cannot hold is not read on: it fails unpacking.
-        return total > received && total <= QV_USB_FRAME_BYTES ? EQvReplyShape::Incomplete : EQvReplyShape::Complete;
+        if (total > received && total <= QV_USB_FRAME_BYTES)
+            return EQvReplyShape::Incomplete;
+        // A frame whose head or check word does not fit (or that claims
+        // more than an answer holds) shows nothing of its length either:
+        // the reports after it may be its rest, so it is held as long as a
+        // frame can be, as the library's frames are. One that fits fails
+        // unpacking, or is read.
+        const bool fits = total <= received && m_global_codec != nullptr
+                          && m_global_codec->check_frame_header(bytes, static_cast<quint16>(received))
+                          && m_global_codec->check_crc(bytes + k_builtin_length_offset,
+                                                       static_cast<quint16>(total - k_builtin_length_offset));
+        return fits || received >= QV_USB_FRAME_BYTES ? EQvReplyShape::Complete : EQvReplyShape::Incomplete;
     }
     if (ui_protocol == k_ui_library && m_protocol_library != nullptr) {
         SQvLibraryFrame frame;

@@ -1066,8 +1066,7 @@ private slots:
         for (int i = 0; i < 10 && own_in_a_row < 3; ++i) {
             const quint32 address = 0x40 + quint32(i % 2);
             SQvCommRxParam answer;
-            const bool ok =
-                request(usb, ui, QStringLiteral("read 34/%1").arg(address, 0, 16), 1000, &answer);
+            const bool ok = request(usb, ui, QStringLiteral("read 34/%1").arg(address, 0, 16), 300, &answer);
             const Words words = answer_words(answer);
             *outcomes << (ok ? QStringLiteral("ok %1").arg(words.value(0), 0, 16) : answer.message);
             if (ok && words != Words{board->register_value(0x34, address)})
@@ -1763,7 +1762,7 @@ private slots:
             // Ready once the request went out: not a report left waiting.
             board->send_unasked_frame(0x20, 0x01, hex("aabb"), 50);
         }
-        if (request(usb.get(), ui, "read 34/41", 3000, &answer))
+        if (request(usb.get(), ui, "read 34/41", 1000, &answer))
             QCOMPARE(answer_words(answer), Words{0x2222});
         QStringList outcomes;
         QVERIFY2(back_in_step(usb.get(), ui, &outcomes), qPrintable(outcomes.join("; ")));
@@ -1901,9 +1900,10 @@ private slots:
     }
 
     // One request's answer is lost, and the reply of a long read that
-    // follows it comes late, whole or with a flipped byte, while a third
-    // request waits. The read's register data hold frames by themselves,
-    // copied from the board's own answers: at the start of its second
+    // follows it comes late, whole, with a flipped byte or with a length
+    // that claims half of it, while a third request waits. The read's
+    // register data hold frames by themselves, copied from the board's
+    // own answers: at the start of its second
     // report the lost request's answer, of its third the waiting request's
     // (a write acknowledged where the waiting write's device is absent, a
     // read reply of 0xBEEF where the register holds 0x2222, a SoC reply of
@@ -1913,14 +1913,17 @@ private slots:
     {
         QTest::addColumn<quint16>("release");
         QTest::addColumn<QString>("waiting");
-        QTest::addColumn<bool>("flipped");
+        QTest::addColumn<QString>("fault");  // of the late reply
         for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
             for (const char *waiting : {"write 38/40", "read 34/41", "soc 20000000"}) {
-                for (const bool flipped : {false, true})
+                QStringList faults{"whole", "flipped"};
+                // The built-in frame's length claims two reports of four.
+                if (release == 0x1000)
+                    faults << "length cut";
+                for (const QString &fault : faults)
                     QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
-                                                 .arg(release == 0x2001 ? "library" : "built-in", waiting,
-                                                      flipped ? "flipped" : "whole")))
-                        << release << QString(waiting) << flipped;
+                                                 .arg(release == 0x2001 ? "library" : "built-in", waiting, fault)))
+                        << release << QString(waiting) << fault;
             }
         }
     }
@@ -1929,7 +1932,7 @@ private slots:
     {
         QFETCH(quint16, release);
         QFETCH(QString, waiting);
-        QFETCH(bool, flipped);
+        QFETCH(QString, fault);
         const bool in_library = release == 0x2001;
         const quint8 ui = in_library ? 4 : 3;
         const quint8 read_sub = in_library ? 0x22 : 0x01;
@@ -1963,8 +1966,10 @@ private slots:
         // Long after the read's 50 ms and the waiting request's frame,
         // within the waiting request's 2 s.
         board->delay_next_answer(600);
-        if (flipped)
+        if (fault == "flipped")
             board->fault_next_answer_to(0x10, read_sub, EQvSimAnswerFault::FlippedByte);
+        else if (fault == "length cut")
+            board->corrupt_next_answer(4, 0x80);  // 220 after the length field: 92
         QVERIFY(!request(usb.get(), ui, "read 36/100*100", 50, &answer));
         const bool ok = request(usb.get(), ui, waiting, 2000, &answer);
         if (waiting.startsWith("write"))
