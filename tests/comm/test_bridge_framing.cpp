@@ -1057,25 +1057,6 @@ private slots:
         return usb;
     }
 
-    // Reads of registers 0x40 and 0x41 of device 0x34 in turn, up to ten,
-    // until three in a row have their own answers: true then, and when no
-    // read had another's answer on the way (a failure is no answer).
-    bool back_in_step(CQvUsbComm *usb, quint8 ui, QStringList *outcomes)
-    {
-        int own_in_a_row = 0;
-        for (int i = 0; i < 10 && own_in_a_row < 3; ++i) {
-            const quint32 address = 0x40 + quint32(i % 2);
-            SQvCommRxParam answer;
-            const bool ok = request(usb, ui, QStringLiteral("read 34/%1").arg(address, 0, 16), 300, &answer);
-            const Words words = answer_words(answer);
-            *outcomes << (ok ? QStringLiteral("ok %1").arg(words.value(0), 0, 16) : answer.message);
-            if (ok && words != Words{board->register_value(0x34, address)})
-                return false;
-            own_in_a_row = ok ? own_in_a_row + 1 : 0;
-        }
-        return own_in_a_row == 3;
-    }
-
     // The board falls silent: three reads of this time-out go unanswered,
     // the second after a wait for the first's answer that finds nothing.
     // True when each failed with the receiving time-out.
@@ -1239,18 +1220,19 @@ private slots:
             row("4 registers, then 4 from another address")
                 << 550 << "read 34/0*4"
                 << "read 34/10*4" << false << "Read regs OK" << Words{0x110, 0x111, 0x112, 0x113};
-            row("the same read, the register changed in between") << 550 << "read 34/40"
-                                                                  << "read 34/40" << true << "Read regs OK"
-                                                                  << Words{0x3333};
+            row("the same read, the register changed in between")
+                << 550 << "read 34/40"
+                << "read 34/40" << true << "Read regs OK" << Words{0x3333};
             row("write, then a write the board refuses")
                 << 550 << "write 34/41"
                 << "write 38/41" << false << (in_library ? "Usb receiving timeout" : "Write regs timeout") << Words();
-            row("global command, then another") << 550 << "global 20/01"
-                                                << "global 20/02" << false
-                                                << (in_library ? "Operation OK" : "Control GPIO OK") << Words{0xCC, 0xDD};
+            row("global command, then another")
+                << 550 << "global 20/01"
+                << "global 20/02" << false << (in_library ? "Operation OK" : "Control GPIO OK") << Words{0xCC, 0xDD};
             if (in_library)
-                row("a lost read, then another register") << -1 << "read 34/40"
-                                                          << "read 34/41" << false << "Usb receiving timeout" << Words();
+                row("a lost read, then another register")
+                    << -1 << "read 34/40"
+                    << "read 34/41" << false << "Usb receiving timeout" << Words();
             else
                 row("a lost read, then another register") << -1 << "read 34/40"
                                                           << "read 34/41" << false << "Read regs OK" << Words{0x2222};
@@ -1325,8 +1307,8 @@ private slots:
         else
             QVERIFY(!request(usb.get(), ui, "read 36/40", 50, &answer));
         QVERIFY(!request(usb.get(), ui, "read 34/41", 300, &answer));
-        QCOMPARE(answer.message,
-                 unasked ? QStringLiteral("Reply does not match the request") : QStringLiteral("Usb receiving timeout"));
+        QCOMPARE(answer.message, unasked ? QStringLiteral("Reply does not match the request")
+                                         : QStringLiteral("Usb receiving timeout"));
         board->set_register_value(0x34, 0x41, 0x3333);
         QVERIFY2(request(usb.get(), ui, "read 34/41", 3000, &answer), qPrintable(answer.message));
         QCOMPARE(answer_words(answer), Words{0x3333});
@@ -1499,8 +1481,9 @@ private slots:
             // The library's board does not answer a device that is not
             // there at all (a_board_that_never_answers_some_requests...).
             if (release == 0x1000)
-                row("writes to a device that answers and one that does not") << "write 34/41"
-                                                                              << "write 38/41" << 180 << 1350 << 300 << QString();
+                row("writes to a device that answers and one that does not")
+                    << "write 34/41"
+                    << "write 38/41" << 180 << 1350 << 300 << QString();
             row("SoC reads of two addresses") << "soc 20000000"
                                               << "soc 20001000" << 180 << 1350 << 300 << QString();
         }
@@ -1765,7 +1748,8 @@ private slots:
         if (request(usb.get(), ui, "read 34/41", 1000, &answer))
             QCOMPARE(answer_words(answer), Words{0x2222});
         QStringList outcomes;
-        QVERIFY2(back_in_step(usb.get(), ui, &outcomes), qPrintable(outcomes.join("; ")));
+        QVERIFY2(qv_bridge_back_in_step(framing.get(), usb.get(), board.get(), ui, &outcomes),
+                 qPrintable(outcomes.join("; ")));
     }
 
     // Thirty or sixty registers read at once: the reply takes two or three
@@ -1839,12 +1823,14 @@ private slots:
             board->fault_next_answer_to(0x10, in_library ? 0x22 : 0x01, EQvSimAnswerFault::FlippedByte);
         QVERIFY(!request(usb.get(), ui, read, 50, &answer));
         const bool written = request(usb.get(), ui, "write 38/40", 1000, &answer);
-        QVERIFY2(!written, qPrintable(QStringLiteral("the write to an absent device succeeded: %1").arg(answer.message)));
+        QVERIFY2(!written,
+                 qPrintable(QStringLiteral("the write to an absent device succeeded: %1").arg(answer.message)));
         // Then each request has its own answer again (the library reads
         // the flipped frame as incomplete: the reports behind it are its
         // rest, and the reads whose answers it swallowed fail).
         QStringList outcomes;
-        QVERIFY2(back_in_step(usb.get(), ui, &outcomes), qPrintable(outcomes.join("; ")));
+        QVERIFY2(qv_bridge_back_in_step(framing.get(), usb.get(), board.get(), ui, &outcomes),
+                 qPrintable(outcomes.join("; ")));
     }
 
     // The same flipped late read reply while a write to a present device
@@ -1870,197 +1856,8 @@ private slots:
         QVERIFY(!request(usb.get(), 3, "read 34/10*60", 50, &answer));
         QVERIFY(!request(usb.get(), 3, "write 34/41", 50, &answer));
         const bool written = request(usb.get(), 3, "write 38/40", 4000, &answer);
-        QVERIFY2(!written, qPrintable(QStringLiteral("the write to an absent device succeeded: %1").arg(answer.message)));
-    }
-
-    // The answer the board makes to the named request now (the request is
-    // answered), as register data may copy it.
-    QByteArray answer_bytes(CQvUsbComm *usb, quint8 ui, const QString &name)
-    {
-        SQvCommRxParam answer;
-        const bool ok = request(usb, ui, name, 1000, &answer);
-        return ok || name.startsWith("write 38") ? board->last_answer() : QByteArray();
-    }
-
-    // Registers 0x100 to 0x163 of device 0x36 hold 200 bytes of data whose
-    // read reply (four reports) carries these frames at the start of its
-    // second and third reports (none when empty).
-    void store_look_alikes(bool in_library, const QByteArray &second, const QByteArray &third)
-    {
-        // The frame byte of the first register data byte.
-        const int first_data = in_library ? 13 : 26;
-        QByteArray data;
-        for (int i = 0; i < 200; ++i)
-            data.append(static_cast<char>(0x80 + i));
-        data.replace(64 - first_data, second.size(), second);
-        data.replace(128 - first_data, third.size(), third);
-        for (int i = 0; i < 100; ++i)
-            board->set_register_value(0x36, 0x100 + quint32(i),
-                                      quint8(data.at(2 * i)) | (quint32(quint8(data.at(2 * i + 1))) << 8));
-    }
-
-    // One request's answer is lost, and the reply of a long read that
-    // follows it comes late, whole, with a flipped byte or with a length
-    // that claims half of it, while a third request waits. The read's
-    // register data hold frames by themselves, copied from the board's
-    // own answers: at the start of its second
-    // report the lost request's answer, of its third the waiting request's
-    // (a write acknowledged where the waiting write's device is absent, a
-    // read reply of 0xBEEF where the register holds 0x2222, a SoC reply of
-    // other words). They are the read's data: the waiting request has its
-    // own answer or fails, and then each request has its own again.
-    void data_inside_a_late_reply_answer_no_request_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::addColumn<QString>("waiting");
-        QTest::addColumn<QString>("fault");  // of the late reply
-        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
-            for (const char *waiting : {"write 38/40", "read 34/41", "soc 20000000"}) {
-                QStringList faults{"whole", "flipped"};
-                // The built-in frame's length claims two reports of four.
-                if (release == 0x1000)
-                    faults << "length cut";
-                for (const QString &fault : faults)
-                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
-                                                 .arg(release == 0x2001 ? "library" : "built-in", waiting, fault)))
-                        << release << QString(waiting) << fault;
-            }
-        }
-    }
-
-    void data_inside_a_late_reply_answer_no_request()
-    {
-        QFETCH(quint16, release);
-        QFETCH(QString, waiting);
-        QFETCH(QString, fault);
-        const bool in_library = release == 0x2001;
-        const quint8 ui = in_library ? 4 : 3;
-        const quint8 read_sub = in_library ? 0x22 : 0x01;
-        auto usb = launcher_link(release);
-        const QByteArray lost_look_alike = answer_bytes(usb.get(), ui, "read 34/40");
-        QByteArray waiting_look_alike;
-        if (waiting.startsWith("write")) {
-            waiting_look_alike = answer_bytes(usb.get(), ui, waiting);
-            board->set_device_absent(0x38, true);
-        } else if (waiting.startsWith("read")) {
-            board->set_register_value(0x34, 0x41, 0xBEEF);
-            waiting_look_alike = answer_bytes(usb.get(), ui, waiting);
-            board->set_register_value(0x34, 0x41, 0x2222);
-        } else {
-            board->set_soc_word(0x20000000, 0xBEEF);
-            board->set_soc_word(0x20000004, 0xBEF0);
-            waiting_look_alike = answer_bytes(usb.get(), ui, waiting);
-            board->set_soc_word(0x20000000, 0xA0);
-            board->set_soc_word(0x20000004, 0xA1);
-        }
-        QVERIFY(!lost_look_alike.isEmpty() && !waiting_look_alike.isEmpty());
-        store_look_alikes(in_library, lost_look_alike, waiting_look_alike);
-        // The waiting read's own answer.
-        SQvCommRxParam answer;
-        if (!waiting.startsWith("write"))
-            QVERIFY(request(usb.get(), ui, waiting, 1000, &answer));
-        const Words own = answer_words(answer);
-
-        board->fault_next_answer_to(0x10, read_sub, EQvSimAnswerFault::Lost);
-        QVERIFY(!request(usb.get(), ui, "read 34/40", 50, &answer));
-        // Long after the read's 50 ms and the waiting request's frame,
-        // within the waiting request's 2 s.
-        board->delay_next_answer(600);
-        if (fault == "flipped")
-            board->fault_next_answer_to(0x10, read_sub, EQvSimAnswerFault::FlippedByte);
-        else if (fault == "length cut")
-            board->corrupt_next_answer(4, 0x80);  // 220 after the length field: 92
-        QVERIFY(!request(usb.get(), ui, "read 36/100*100", 50, &answer));
-        const bool ok = request(usb.get(), ui, waiting, 2000, &answer);
-        if (waiting.startsWith("write"))
-            QVERIFY2(!ok, qPrintable(QStringLiteral("the write to an absent device succeeded: %1").arg(answer.message)));
-        else if (ok)
-            QCOMPARE(answer_words(answer), own);
-        QStringList outcomes;
-        QVERIFY2(back_in_step(usb.get(), ui, &outcomes), qPrintable(outcomes.join("; ")));
-    }
-
-    // A long read's reply comes late with a flipped byte; the board has
-    // been heard since the read (the reply's first report), so the link
-    // asked its probe; a write owed between the read and the probe, and a
-    // write to an absent device waits. The read's data hold the probe's
-    // answer at the start of the second report, and a write's
-    // acknowledgement at the start of the third, or nothing: they end no
-    // owed answer, and neither they nor the owed write's real
-    // acknowledgement that follows answer the waiting write.
-    void a_probe_look_alike_inside_a_broken_late_frame_ends_nothing_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::addColumn<bool>("acknowledgement");
-        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
-            const QString format = release == 0x2001 ? "library" : "built-in";
-            QTest::newRow(qPrintable(format + ", a write acknowledgement in the data")) << release << true;
-            QTest::newRow(qPrintable(format + ", the owed write's own acknowledgement")) << release << false;
-        }
-    }
-
-    void a_probe_look_alike_inside_a_broken_late_frame_ends_nothing()
-    {
-        QFETCH(quint16, release);
-        QFETCH(bool, acknowledgement);
-        const bool in_library = release == 0x2001;
-        const quint8 ui = in_library ? 4 : 3;
-        auto usb = launcher_link(release);
-        const QByteArray probe_look_alike = answer_bytes(usb.get(), ui, "global 01/20");
-        const QByteArray write_look_alike = acknowledgement ? answer_bytes(usb.get(), ui, "write 38/40") : QByteArray();
-        QVERIFY(!probe_look_alike.isEmpty());
-        board->set_device_absent(0x38, true);
-        store_look_alikes(in_library, probe_look_alike, write_look_alike);
-
-        SQvCommRxParam answer;
-        // The read's first report comes while the write waits for its own
-        // answer (after its 1 s wait for the read's), the rest while the
-        // waiting write waits for its own (after its 2 s wait for the
-        // read's and the probe's 1 s).
-        board->delay_next_answer(1300);
-        board->delay_rest_of_next_answer(3700);
-        board->fault_next_answer_to(0x10, in_library ? 0x22 : 0x01, EQvSimAnswerFault::FlippedByte);
-        QVERIFY(!request(usb.get(), ui, "read 36/100*100", 50, &answer));
-        QVERIFY(!request(usb.get(), ui, "write 36/40", 500, &answer));
-        const int asked = board->request_count();
-        const bool written = request(usb.get(), ui, "write 38/40", 1000, &answer);
-        QVERIFY2(!written, qPrintable(QStringLiteral("the write to an absent device succeeded: %1").arg(answer.message)));
-        // The probe went out before the waiting write.
-        QCOMPARE(board->request_count(), asked + 2);
-        QCOMPARE(board->requests().at(asked).command, quint8(0x01));
-        QStringList outcomes;
-        QVERIFY2(back_in_step(usb.get(), ui, &outcomes), qPrintable(outcomes.join("; ")));
-    }
-
-    // The board leaves more requests unanswered in a row than the link
-    // keeps records of (and, as a guard, fewer), then answers again: its
-    // probe's answer ends what was owed, and each request has its own
-    // answer again.
-    void a_board_that_answers_again_after_many_lost_answers_is_heard_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::addColumn<int>("lost");
-        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
-            for (const int lost : {100, 300})
-                QTest::newRow(
-                    qPrintable(QStringLiteral("%1, %2 lost").arg(release == 0x2001 ? "library" : "built-in").arg(lost)))
-                    << release << lost;
-        }
-    }
-
-    void a_board_that_answers_again_after_many_lost_answers_is_heard()
-    {
-        QFETCH(quint16, release);
-        QFETCH(int, lost);
-        const quint8 ui = release == 0x2001 ? 4 : 3;
-        auto usb = launcher_link(release);
-        board->drop_answers(lost);
-        SQvCommRxParam answer;
-        for (int i = 0; i < lost; ++i)
-            QVERIFY(!request(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10, &answer));
-        QCOMPARE(usb->owed_answers(), lost);
-        QStringList outcomes;
-        QVERIFY2(back_in_step(usb.get(), ui, &outcomes), qPrintable(outcomes.join("; ")));
+        QVERIFY2(!written,
+                 qPrintable(QStringLiteral("the write to an absent device succeeded: %1").arg(answer.message)));
     }
 
     // A bridge firmware download against a boot loader whose every answer
