@@ -527,8 +527,18 @@ EQvReplyShape CQvBridgeFraming::reply_shape(quint8 ui_protocol, const quint8 *by
             return EQvReplyShape::Incomplete;
         const int total =
             (bytes[k_builtin_length_byte] | (bytes[k_builtin_length_byte + 1] << 8)) + k_builtin_length_offset;
-        // A frame the answer cannot hold is not read on: it fails unpacking.
-        return total > received && total <= QV_USB_FRAME_BYTES ? EQvReplyShape::Incomplete : EQvReplyShape::Complete;
+        if (total > received && total <= QV_USB_FRAME_BYTES)
+            return EQvReplyShape::Incomplete;
+        // A frame whose head or check word does not fit (or that claims
+        // more than an answer holds) shows nothing of its length either:
+        // the reports after it may be its rest, so it is held as long as a
+        // frame can be, as the library's frames are. One that fits fails
+        // unpacking, or is read.
+        const bool fits = total <= received && m_global_codec != nullptr
+                          && m_global_codec->check_frame_header(bytes, static_cast<quint16>(received))
+                          && m_global_codec->check_crc(bytes + k_builtin_length_offset,
+                                                       static_cast<quint16>(total - k_builtin_length_offset));
+        return fits || received >= QV_USB_FRAME_BYTES ? EQvReplyShape::Complete : EQvReplyShape::Incomplete;
     }
     if (ui_protocol == k_ui_library && m_protocol_library != nullptr) {
         SQvLibraryFrame frame;
@@ -548,26 +558,11 @@ EQvReplyShape CQvBridgeFraming::reply_shape(quint8 ui_protocol, const quint8 *by
 
 void CQvBridgeFraming::complete_frame(CQvUsbComm *usb, const SQvBridgeAdapterState &state)
 {
+    // The reports after a frame's first are its rest until it is whole,
+    // whatever their bytes look like (register data): the whole frame is
+    // judged, and none of its reports is anybody's answer by itself.
     const SQvUsbHidRxParam *rx = usb->rx_param();
-    while (reply_shape(state.ui_protocol, rx->data, rx->length) == EQvReplyShape::Incomplete && usb->receive_more()) {
-        // The report completes the frame held, which can be read: it is
-        // that frame's rest, whatever its bytes look like (register data).
-        const bool whole = reply_shape(state.ui_protocol, rx->data, rx->length) == EQvReplyShape::Complete;
-        if (whole && reply_is_readable(rx, state.ui_protocol))
-            break;
-        // A report that is a whole reply by itself, after part of a frame
-        // it does not complete into one that can be read, or that may be
-        // the request's own answer: that part was a broken frame (its
-        // length or check word hit), which shows nothing; the report is
-        // the reply. A frame not yet whole may still be read whole: a
-        // report in it that cannot be the request's answer is its data.
-        SQvUsbHidRxParam last;
-        last.length = QV_USB_REPORT_DATA_BYTES;
-        std::memcpy(last.data, rx->data + rx->length - QV_USB_REPORT_DATA_BYTES, QV_USB_REPORT_DATA_BYTES);
-        if (reply_shape(state.ui_protocol, last.data, last.length) == EQvReplyShape::Complete
-            && reply_is_readable(&last, state.ui_protocol) && (whole || !reply_is_foreign(&last, state, m_in_hand)))
-            usb->keep_last_report();
-    }
+    while (reply_shape(state.ui_protocol, rx->data, rx->length) == EQvReplyShape::Incomplete && usb->receive_more()) { }
 }
 
 bool CQvBridgeFraming::reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeAdapterState &state,

@@ -141,9 +141,11 @@ public:
     // How much of a reply frame of this ui_protocol the received bytes
     // hold. Built-in frames: a start 5A 5A and the length in bytes 4-5;
     // the frame library's: as its unpacking tells ("Protocol not match":
-    // no frame); boot replies are one report. A frame longer than the
-    // answer can hold, and anything that cannot be judged, counts as
-    // whole: unpacking refuses it.
+    // no frame); boot replies are one report. A frame whose length cannot
+    // be trusted (a built-in frame whose head or check word does not fit,
+    // or that claims more than an answer holds; a library frame its
+    // unpacking finds incomplete) is whole only as long as a frame can be;
+    // anything that cannot be judged counts as whole: unpacking refuses it.
     EQvReplyShape reply_shape(quint8 ui_protocol, const quint8 *bytes, int count);
     // What the reply to the request packed last must show.
     const SQvBridgeExpectedReply &expected_reply() const { return m_expected; }

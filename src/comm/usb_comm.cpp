@@ -68,6 +68,7 @@ void CQvUsbComm::close_device()
     // said nothing yet.
     m_owed.clear();
     m_owed_unrecorded = 0;
+    m_unrecorded_probe_like = false;
     m_owed_held = 0;
     m_silent = false;
 }
@@ -280,10 +281,12 @@ void CQvUsbComm::drop_answer_rest()
 }
 
 void CQvUsbComm::add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge,
-                          quint32 question)
+                          quint32 question, bool probe_like)
 {
     if (m_owed.size() >= k_owed_records_limit) {
-        // The oldest record goes, its answer stays counted.
+        // The oldest record goes, its answer stays counted, and whether
+        // it may be taken for a probe's.
+        m_unrecorded_probe_like = m_unrecorded_probe_like || m_owed.front().probe_like;
         m_owed.pop_front();
         ++m_owed_unrecorded;
     }
@@ -295,6 +298,7 @@ void CQvUsbComm::add_owed(quint64 request, quint16 timeout, const QDeadlineTimer
     owed.meter = m_reply_meter;
     owed.judge = std::move(judge);
     owed.question = question;
+    owed.probe_like = probe_like;
     m_owed.push_back(std::move(owed));
 }
 
@@ -303,8 +307,18 @@ void CQvUsbComm::owe_answer(bool rest_of_answer)
     // The held reports start the answer only when it is the oldest owed:
     // one behind others has nothing of it here.
     const bool oldest = !answer_owed();
-    add_owed(m_exchange_request, m_timeout, m_deadline, m_reply_judge_maker ? m_reply_judge_maker() : QvReplyJudge(),
-             exchange_question());
+    QvReplyJudge judge = m_reply_judge_maker ? m_reply_judge_maker() : QvReplyJudge();
+    const quint32 question = exchange_question();
+    // An answer a probe's judge may take: one of the probe's question, one
+    // any judge takes, or one of an exchange that has no probe (its answer
+    // could be taken for the probe's).
+    bool probe_like = question != 0 || !judge || !m_probe_maker;
+    if (!probe_like) {
+        const SQvUsbProbe probe = m_probe_maker();
+        probe_like = probe.tx == nullptr;
+        delete probe.tx;
+    }
+    add_owed(m_exchange_request, m_timeout, m_deadline, std::move(judge), question, probe_like);
     if (oldest) {
         m_owed_held = rest_of_answer ? qMin<int>(m_rx_param.length, QV_USB_FRAME_BYTES) : 0;
         std::memcpy(m_owed_frame, m_rx_param.data, static_cast<size_t>(m_owed_held));
@@ -331,9 +345,10 @@ quint64 CQvUsbComm::oldest_owed_request() const
 void CQvUsbComm::end_oldest_owed()
 {
     m_owed_held = 0;
-    if (m_owed_unrecorded > 0)
-        --m_owed_unrecorded;
-    else if (!m_owed.empty())
+    if (m_owed_unrecorded > 0) {
+        if (--m_owed_unrecorded == 0)
+            m_unrecorded_probe_like = false;
+    } else if (!m_owed.empty())
         m_owed.pop_front();
 }
 
@@ -357,92 +372,23 @@ CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool o
         }
         return place;
     }
-    // A report that is by itself a whole answer the oldest owed request's
-    // judge takes, after part of a frame: that part was no start of that
-    // answer (one whose judge takes a single report is no longer than
-    // one), but a broken frame (its length or check word hit) that shows
-    // nothing; the report is the answer. Any other look of a report is
-    // judged with the whole frame (place_whole_owed_frame).
-    const QvReplyJudge &oldest_judge = m_owed.front().judge;
-    if (m_owed_held + QV_USB_REPORT_DATA_BYTES > QV_USB_FRAME_BYTES
-        || (m_owed_held > 0 && m_owed_unrecorded == 0 && oldest_judge
-            && meter(report, QV_USB_REPORT_DATA_BYTES) == EQvReplyShape::Complete
-            && oldest_judge(report, QV_USB_REPORT_DATA_BYTES)))
+    // A report is the start of a frame or a part of the frame held: the
+    // reports after a frame's first are its rest until it is whole, whatever
+    // their bytes look like (register data that look like an answer).
+    if (m_owed_held + QV_USB_REPORT_DATA_BYTES > QV_USB_FRAME_BYTES)
         m_owed_held = 0;
     std::memcpy(m_owed_frame + m_owed_held, report, QV_USB_REPORT_DATA_BYTES);
     m_owed_held += QV_USB_REPORT_DATA_BYTES;
     switch (meter(m_owed_frame, m_owed_held)) {
-    case EQvReplyShape::Complete: return place_whole_owed_frame(own_sent);
+    case EQvReplyShape::Complete: return place_owed_answer(own_sent);
     // No start of the owed answer (the rest of an earlier one, filler):
     // dropped, and the answer is still to come.
     case EQvReplyShape::NoFrame: m_owed_held = 0; return EOwedPlace::Incomplete;
     case EQvReplyShape::Incomplete:
         // A frame that fills the answer is as long as one can be.
-        return m_owed_held >= QV_USB_FRAME_BYTES ? place_whole_owed_frame(own_sent) : EOwedPlace::Incomplete;
+        return m_owed_held >= QV_USB_FRAME_BYTES ? place_owed_answer(own_sent) : EOwedPlace::Incomplete;
     }
     return EOwedPlace::Incomplete;
-}
-
-CQvUsbComm::EOwedPlace CQvUsbComm::place_whole_owed_frame(bool own_sent)
-{
-    // A frame of several reports that no judge takes, with a later report
-    // that is a whole answer by itself an owed request's judge takes: the
-    // frame was broken (its length or check word hit) and shows nothing of
-    // whose it is; that report is the next answer, and the reports after it
-    // follow it. Only the whole frame tells: the further reports of a frame
-    // are its rest, whatever their bytes look like (register data). A report
-    // inside such a frame may as well be its data: only the oldest owed
-    // answer or a probe's, which no other answer can be taken for, is read
-    // there. Taken as a later request's answer, it would end the records
-    // before it, and their real answers that follow would land on the
-    // requests after them (a write acknowledged by another's answer).
-    if (m_owed_held > QV_USB_REPORT_DATA_BYTES && !judged_whole(m_owed_frame, m_owed_held, own_sent)) {
-        for (int at = QV_USB_REPORT_DATA_BYTES; at < m_owed_held; at += QV_USB_REPORT_DATA_BYTES) {
-            const quint8 *candidate = m_owed_frame + at;
-            if (m_owed.front().meter(candidate, QV_USB_REPORT_DATA_BYTES) != EQvReplyShape::Complete
-                || !taken_inside_broken_frame(candidate))
-                continue;
-            const QByteArray after(reinterpret_cast<const char *>(candidate), m_owed_held - at);
-            std::memcpy(m_owed_frame, after.constData(), QV_USB_REPORT_DATA_BYTES);
-            m_owed_held = QV_USB_REPORT_DATA_BYTES;
-            EOwedPlace place = place_owed_answer(false);
-            int r = QV_USB_REPORT_DATA_BYTES;
-            for (; r < after.size() && place != EOwedPlace::Own && answer_owed(); r += QV_USB_REPORT_DATA_BYTES) {
-                const EOwedPlace next =
-                    take_owed_report(reinterpret_cast<const quint8 *>(after.constData()) + r, own_sent);
-                if (next == EOwedPlace::Own || next == EOwedPlace::Owed || place == EOwedPlace::Nobody)
-                    place = next;
-            }
-            if (own_sent && place != EOwedPlace::Own && !answer_owed() && r < after.size()) {
-                // Nothing owed any more: the reports left start the
-                // exchange's own reply, as its reading would have brought
-                // them.
-                m_rx_param.length = static_cast<quint16>(after.size() - r);
-                std::memcpy(m_rx_param.data, after.constData() + r, m_rx_param.length);
-                return EOwedPlace::Own;
-            }
-            return place;
-        }
-    }
-    return place_owed_answer(own_sent);
-}
-
-bool CQvUsbComm::taken_inside_broken_frame(const quint8 *report) const
-{
-    const int count = QV_USB_REPORT_DATA_BYTES;
-    if (m_owed_unrecorded == 0 && m_owed.front().judge && m_owed.front().judge(report, count))
-        return true;
-    return std::any_of(m_owed.begin(), m_owed.end(), [report, count](const SOwedAnswer &owed) {
-        return owed.probe && owed.judge && owed.judge(report, count);
-    });
-}
-
-bool CQvUsbComm::judged_whole(const quint8 *bytes, int count, bool own_sent) const
-{
-    auto takes = [bytes, count](const QvReplyJudge &judge) { return judge && judge(bytes, count); };
-    if (std::any_of(m_owed.begin(), m_owed.end(), [&takes](const SOwedAnswer &owed) { return takes(owed.judge); }))
-        return true;
-    return own_sent && m_reply_judge_maker && takes(m_reply_judge_maker());
 }
 
 bool CQvUsbComm::answers_exchange_question(size_t taker, const std::function<bool(const QvReplyJudge &)> &takes) const
@@ -465,11 +411,19 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
     auto takes = [this, held](const QvReplyJudge &judge) { return !judge || judge(m_owed_frame, held); };
     // The oldest owed answer comes first, unless what the answer shows says
     // it is another's (records let go when the list was full show nothing).
+    // The records let go take anything but a probe's answer, when none of
+    // them may be taken for one: a probe's judge places such an answer past
+    // them (a board that lost more answers than the records hold is heard
+    // again by its probe).
+    const bool past_unrecorded = m_owed_unrecorded > 0 && !m_unrecorded_probe_like
+                                 && std::any_of(m_owed.begin(), m_owed.end(), [&takes](const SOwedAnswer &owed) {
+                                        return owed.probe && owed.judge && takes(owed.judge);
+                                    });
     size_t taker = m_owed.size();
-    if (m_owed_unrecorded > 0 || takes(m_owed.front().judge)) {
+    if ((m_owed_unrecorded > 0 && !past_unrecorded) || (m_owed_unrecorded == 0 && takes(m_owed.front().judge))) {
         taker = 0;
     } else {
-        for (size_t i = 1; i < m_owed.size() && taker == m_owed.size(); ++i) {
+        for (size_t i = past_unrecorded ? 0 : 1; i < m_owed.size() && taker == m_owed.size(); ++i) {
             if (takes(m_owed[i].judge))
                 taker = i;
         }
@@ -478,6 +432,10 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
         const bool serves = own_sent && m_owed_unrecorded == 0 && answers_exchange_question(taker, takes);
         // The board answers in order: the answer of a later request means
         // the answers before it are lost.
+        if (past_unrecorded) {
+            m_owed_unrecorded = 0;
+            m_unrecorded_probe_like = false;
+        }
         for (size_t lost = 0; lost <= taker; ++lost)
             end_oldest_owed();
         if (!serves)
@@ -534,7 +492,7 @@ void CQvUsbComm::probe_board(int timeout_ms)
         return;
     const quint16 timeout = static_cast<quint16>(qBound(0, timeout_ms, int(std::numeric_limits<quint16>::max())));
     const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
-    add_owed(++m_requests_sent, timeout, deadline, std::move(probe.judge), probe.question);
+    add_owed(++m_requests_sent, timeout, deadline, std::move(probe.judge), probe.question, true);
     m_owed.back().probe = true;
     // The answers owed come first, then the probe's, which ends every
     // record before it (the answers still owed then are lost) and its own.
@@ -639,15 +597,6 @@ bool CQvUsbComm::receive_more()
     }
     m_result = RECEIVED;
     return true;
-}
-
-void CQvUsbComm::keep_last_report()
-{
-    if (m_rx_param.length <= QV_USB_REPORT_DATA_BYTES)
-        return;
-    std::memmove(m_rx_param.data, m_rx_param.data + m_rx_param.length - QV_USB_REPORT_DATA_BYTES,
-                 QV_USB_REPORT_DATA_BYTES);
-    m_rx_param.length = QV_USB_REPORT_DATA_BYTES;
 }
 
 void CQvUsbComm::owe_exchange_answer()

@@ -95,9 +95,10 @@ public:
     // reports of it that came before it was given up count: its rest
     // completes it), and reports that start no frame are dropped while the
     // wait goes on; without one, its further reports are dropped as they
-    // follow its first. A report that is a whole answer by itself ends
-    // the part of a frame held before it: that part was a broken frame.
-    // Answers still owed when the frame has gone out
+    // follow its first. A report is the start of a frame or a part of the
+    // frame held: no report inside a frame (register data that look like
+    // an answer) is taken as anybody's answer; a whole frame that no judge
+    // takes (another's, or broken) ends no record. Answers still owed when the frame has gone out
     // come before the exchange's own and are dropped as they come, within
     // the exchange's time-out; when they take all of it, the exchange has
     // no answer (code 5) and its own is owed behind them.
@@ -142,9 +143,6 @@ public:
     // board is open or no report comes in time; in that last case the rest
     // is owed, after the reports held.
     bool receive_more();
-    // Drops the reports the answer held before its last one (part of a
-    // frame that never completed).
-    void keep_last_report();
     // The answer taken by the last exchange shows nothing of whose it is
     // (a frame its codec cannot read): the exchange fails on it, and its
     // own answer is owed, as after a time-out (once).
@@ -258,16 +256,6 @@ private:
     EOwedPlace take_owed_report(const quint8 *report, bool own_sent);
     // The whole answer held (m_owed_frame) placed as take_owed_report says.
     EOwedPlace place_owed_answer(bool own_sent);
-    // The frame held, whole or as long as one can be, placed: from the
-    // first later report that is a whole answer by itself when no judge
-    // takes the frame (a broken one), else whole.
-    EOwedPlace place_whole_owed_frame(bool own_sent);
-    // A judge of an owed answer, or of the exchange in hand (own_sent: its
-    // frame went out), takes the bytes as a whole answer.
-    bool judged_whole(const quint8 *bytes, int count, bool own_sent) const;
-    // A report inside a frame no judge takes is an answer by itself: the
-    // oldest owed request's judge or a probe's takes it.
-    bool taken_inside_broken_frame(const quint8 *report) const;
     // A wait for owed answers ended on its bound with answers owed: the
     // probe when the board has sent anything since the oldest owed request
     // went out, else the board is silent.
@@ -278,7 +266,7 @@ private:
     void probe_board(int timeout_ms);
     // Records a request whose answer the link owes, after the others.
     void add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge,
-                  quint32 question);
+                  quint32 question, bool probe_like);
     // The question of fixed information the exchange in hand asks (0: none).
     quint32 exchange_question() const { return m_question_teller ? m_question_teller() : 0; }
     // The whole answer held, which the judges placed on the owed record at
@@ -334,6 +322,7 @@ private:
         QvReplyJudge judge;       // what its answer may be (empty: anything)
         quint32 question = 0;     // the question of fixed information it asks (0: none)
         bool probe = false;       // the link's probe
+        bool probe_like = false;  // a probe's judge may take its answer
     };
     // Frames written since the link was made, counted when each went out.
     quint64 m_requests_sent = 0;
@@ -348,6 +337,8 @@ private:
     // Answers owed in front of m_owed's first whose records were let go
     // when the list was full: they are measured and numbered as that first.
     int m_owed_unrecorded = 0;
+    // One of them may be taken for a probe's answer.
+    bool m_unrecorded_probe_like = false;
     // What came of the oldest owed answer: its first m_owed_held bytes
     // (whole reports).
     quint8 m_owed_frame[QV_USB_FRAME_BYTES] = {};

@@ -853,7 +853,12 @@ private slots:
             outcome = run(question);
             QVERIFY2(outcome == "failed" || outcome == own.value(question), qPrintable(outcomes.join("; ")));
         }
-        QVERIFY2(outcome == own.value(question), qPrintable(outcomes.join("; ")));
+        // A frame with a flipped byte shows nothing of its length (its
+        // check word does not fit): the reports behind it are its rest as
+        // far as a frame can reach, so the tries whose answers it
+        // swallowed fail.
+        if (!(!boot && fault_of_question == EQvSimAnswerFault::FlippedByte && whose == "its own first try"))
+            QVERIFY2(outcome == own.value(question), qPrintable(outcomes.join("; ")));
 
         // Back in step.
         int own_in_a_row = 0;

@@ -87,6 +87,24 @@ QString qv_bridge_outcome(CQvBridgeFraming *framing, CQvUsbComm *usb, quint8 ui,
     return outcome;
 }
 
+bool qv_bridge_back_in_step(CQvBridgeFraming *framing, CQvUsbComm *usb, CQvSimBridgeBoard *board, quint8 ui,
+                            QStringList *outcomes)
+{
+    int own_in_a_row = 0;
+    for (int i = 0; i < 10 && own_in_a_row < 3; ++i) {
+        const quint32 address = 0x40 + quint32(i % 2);
+        QString message;
+        const QString outcome =
+            qv_bridge_outcome(framing, usb, ui, QStringLiteral("read 34/%1").arg(address, 0, 16), 300, &message);
+        const bool ok = outcome != QStringLiteral("failed");
+        *outcomes << (ok ? outcome : message);
+        if (ok && outcome != QStringLiteral("ok %1").arg(board->register_value(0x34, address), 0, 16))
+            return false;
+        own_in_a_row = ok ? own_in_a_row + 1 : 0;
+    }
+    return own_in_a_row == 3;
+}
+
 SQvSocAdapterParam qv_bridge_soc_param(quint16 timeout)
 {
     SQvSocAdapterParam param;

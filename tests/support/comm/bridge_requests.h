@@ -2,6 +2,7 @@
 #define QV_TESTS_SUPPORT_COMM_BRIDGE_REQUESTS_H
 
 #include <QString>
+#include <QStringList>
 
 #include "comm/comm_types.h"
 
@@ -29,6 +30,13 @@ bool qv_bridge_request(CQvBridgeFraming *framing, CQvUsbComm *usb, quint8 ui, co
 // answer's message into message when given.
 QString qv_bridge_outcome(CQvBridgeFraming *framing, CQvUsbComm *usb, quint8 ui, const QString &name, quint16 timeout,
                           QString *message = nullptr);
+
+// Reads of registers 0x40 and 0x41 of device 0x34 in turn (300 ms each),
+// up to ten, until three in a row have their own answers (the board's
+// values): true then, and false as soon as one has another's. Each
+// outcome goes to outcomes (qv_bridge_outcome, or the failure's message).
+bool qv_bridge_back_in_step(CQvBridgeFraming *framing, CQvUsbComm *usb, CQvSimBridgeBoard *board, quint8 ui,
+                            QStringList *outcomes);
 
 // The SoC parameters of the "soc" requests: word 1, module 2, event 0x11,
 // device 0x34.

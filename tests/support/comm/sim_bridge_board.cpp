@@ -507,6 +507,12 @@ void CQvSimBridgeBoard::split_next_answer(int gap_milliseconds)
     m_next_gap_ms = qMax(0, gap_milliseconds);
 }
 
+void CQvSimBridgeBoard::delay_rest_of_next_answer(int milliseconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_next_rest_delay_ms = qMax(0, milliseconds);
+}
+
 void CQvSimBridgeBoard::drop_answers(int count)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -585,6 +591,12 @@ int CQvSimBridgeBoard::request_count() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests.size();
+}
+
+QByteArray CQvSimBridgeBoard::last_answer() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_last_answer;
 }
 
 int CQvSimBridgeBoard::ready_reports() const
@@ -1157,6 +1169,7 @@ void CQvSimBridgeBoard::send_frame_locked(quint8 command, quint8 sub_command, co
 
 void CQvSimBridgeBoard::queue_answer_locked(QByteArray answer, EAfterAnswer after)
 {
+    m_last_answer = answer;
     if (m_flash_fault_active) {
         switch (m_flash_fault) {
         case EQvSimFlashFault::NoAnswer: return;
@@ -1212,6 +1225,8 @@ void CQvSimBridgeBoard::queue_answer_locked(QByteArray answer, EAfterAnswer afte
     m_next_delay_ms = -1;
     const qint64 gap = m_next_gap_ms;
     m_next_gap_ms = 0;
+    const qint64 rest_delay = m_next_rest_delay_ms;
+    m_next_rest_delay_ms = 0;
     const int reports = qMax(1, (answer.size() + k_report_data - 1) / k_report_data);
     for (int r = 0; r < reports; ++r) {
         SReport report;
@@ -1221,7 +1236,7 @@ void CQvSimBridgeBoard::queue_answer_locked(QByteArray answer, EAfterAnswer afte
         if (r == 0)
             report.after = after;
         m_answers.append(report);
-        ready_at += gap;
+        ready_at += gap + (r == 0 ? rest_delay : 0);
     }
     for (int e = 0; e < m_extra_reports; ++e) {
         SReport report;

@@ -264,6 +264,9 @@ public:
     // The input reports of the next answer (and its extra reports) come
     // this far apart, the first one at its usual time.
     void split_next_answer(int gap_milliseconds);
+    // The input reports of the next answer after its first come this much
+    // after the first, together.
+    void delay_rest_of_next_answer(int milliseconds);
     void drop_answers(int count);
     // XORs byte index of the next answer (counted over its reports' data).
     void corrupt_next_answer(int index, quint8 mask = 0xFF);
@@ -287,6 +290,9 @@ public:
     QList<QByteArray> written_reports() const;
     QList<SQvSimBridgeRequest> requests() const;
     int request_count() const;
+    // The last answer the board made, as it made it (before any fault): the
+    // bytes of a reply to craft register data that look like it.
+    QByteArray last_answer() const;
     // Input reports whose time has come and that nobody has read yet.
     int ready_reports() const;
     // Input reports nobody has read yet, whether their time has come or not.
@@ -421,6 +427,8 @@ private:
     int m_latency_ms = 0;
     int m_next_delay_ms = -1;
     int m_next_gap_ms = 0;
+    int m_next_rest_delay_ms = 0;
+    QByteArray m_last_answer;
     int m_drop_answers = 0;
     int m_corrupt_index = -1;
     quint8 m_corrupt_mask = 0;

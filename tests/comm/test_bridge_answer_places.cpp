@@ -1,0 +1,266 @@
+// Answers the USB bridge link places while other answers are owed, with
+// the simulated bridge board in both frame formats: register data that
+// look like answers (copied from the board's own) inside a late reply,
+// whole or broken, answer no request, nor does a probe's look-alike end
+// what is owed; a board that left more requests unanswered than the link
+// keeps records of is heard again.
+
+#include <QtTest>
+
+#include <memory>
+
+#include "comm/boot_codec.h"
+#include "comm/bridge_framing.h"
+#include "comm/global_codec.h"
+#include "comm/protocol_library.h"
+#include "comm/usb_comm.h"
+#include "support/comm/bridge_requests.h"
+#include "support/comm/log_recorder.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/test_paths.h"
+
+class CQvBridgeAnswerPlacesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvLogRecorder> log;
+    std::unique_ptr<CQvGlobalCodec> global_codec;
+    std::unique_ptr<CQvProtocolLibrary> library;
+    std::unique_ptr<CQvBootCodec> boot_codec;
+    std::unique_ptr<CQvBridgeFraming> framing;
+    std::unique_ptr<CQvSimBridgeBoard> board;
+
+    // The link as the launchers set it up (one report read at a time, and
+    // 1 ms for each further report) to a stocked board of this release
+    // (0x2001 speaks the library's format).
+    std::unique_ptr<CQvUsbComm> launcher_link(quint16 release)
+    {
+        qv_stock_bridge_board(board.get());
+        board->set_application_ids(0x5D17, release == 0x2001 ? 0x1002 : 0x1001, release);
+        auto usb = std::make_unique<CQvUsbComm>(nullptr, log->global(), 64, 1);
+        usb->detect_plug(true);
+        return usb;
+    }
+
+    QString outcome(CQvUsbComm *usb, quint8 ui, const QString &name, quint16 timeout)
+    {
+        return qv_bridge_outcome(framing.get(), usb, ui, name, timeout);
+    }
+
+    // Each request has its own answer again (see qv_bridge_back_in_step).
+    bool back_in_step(CQvUsbComm *usb, quint8 ui)
+    {
+        QStringList outcomes;
+        const bool in_step = qv_bridge_back_in_step(framing.get(), usb, board.get(), ui, &outcomes);
+        if (!in_step)
+            qWarning("%s", qPrintable(outcomes.join("; ")));
+        return in_step;
+    }
+
+    // The answer the board makes to the named request now (the request is
+    // answered), as register data may copy it.
+    QByteArray answer_bytes(CQvUsbComm *usb, quint8 ui, const QString &name)
+    {
+        const bool ok = outcome(usb, ui, name, 1000) != "failed";
+        return ok || name.startsWith("write 38") ? board->last_answer() : QByteArray();
+    }
+
+    // Registers 0x100 to 0x163 of device 0x36 hold 200 bytes of data whose
+    // read reply (four reports) carries these frames at the start of its
+    // second and third reports (none when empty).
+    void store_look_alikes(bool in_library, const QByteArray &second, const QByteArray &third)
+    {
+        // The frame byte of the first register data byte.
+        const int first_data = in_library ? 13 : 26;
+        QByteArray data;
+        for (int i = 0; i < 200; ++i)
+            data.append(static_cast<char>(0x80 + i));
+        data.replace(64 - first_data, second.size(), second);
+        data.replace(128 - first_data, third.size(), third);
+        for (int i = 0; i < 100; ++i)
+            board->set_register_value(0x36, 0x100 + quint32(i),
+                                      quint8(data.at(2 * i)) | (quint32(quint8(data.at(2 * i + 1))) << 8));
+    }
+
+private slots:
+    void initTestCase() { qv_register_comm_meta_types(); }
+
+    void init()
+    {
+        log = std::make_unique<CQvLogRecorder>();
+        global_codec = std::make_unique<CQvGlobalCodec>();
+        library = std::make_unique<CQvProtocolLibrary>();
+        boot_codec = std::make_unique<CQvBootCodec>();
+        framing =
+            std::make_unique<CQvBridgeFraming>(log->global(), global_codec.get(), library.get(), boot_codec.get());
+        board = std::make_unique<CQvSimBridgeBoard>();
+        board->install();
+        QVERIFY(library->set_library_path(qv_test_frames_library()));
+    }
+
+    void cleanup()
+    {
+        framing.reset();
+        library.reset();
+        board.reset();
+        log.reset();
+    }
+
+    // One request's answer is lost, and the reply of a long read that
+    // follows it comes late, whole, with a flipped byte or with a length
+    // that claims half of it, while a third request waits. The read's
+    // register data hold frames by themselves, copied from the board's
+    // own answers: at the start of its second
+    // report the lost request's answer, of its third the waiting request's
+    // (a write acknowledged where the waiting write's device is absent, a
+    // read reply of 0xBEEF where the register holds 0x2222, a SoC reply of
+    // other words). They are the read's data: the waiting request has its
+    // own answer or fails, and then each request has its own again.
+    void data_inside_a_late_reply_answer_no_request_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<QString>("fault");  // of the late reply
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            for (const char *waiting : {"write 38/40", "read 34/41", "soc 20000000"}) {
+                QStringList faults{"whole", "flipped"};
+                // The built-in frame's length claims two reports of four.
+                if (release == 0x1000)
+                    faults << "length cut";
+                for (const QString &fault : faults)
+                    QTest::newRow(qPrintable(
+                        QStringLiteral("%1, %2, %3").arg(release == 0x2001 ? "library" : "built-in", waiting, fault)))
+                        << release << QString(waiting) << fault;
+            }
+        }
+    }
+
+    void data_inside_a_late_reply_answer_no_request()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, waiting);
+        QFETCH(QString, fault);
+        const bool in_library = release == 0x2001;
+        const quint8 ui = in_library ? 4 : 3;
+        const quint8 read_sub = in_library ? 0x22 : 0x01;
+        auto usb = launcher_link(release);
+        const QByteArray lost_look_alike = answer_bytes(usb.get(), ui, "read 34/40");
+        QByteArray waiting_look_alike;
+        if (waiting.startsWith("write")) {
+            waiting_look_alike = answer_bytes(usb.get(), ui, waiting);
+            board->set_device_absent(0x38, true);
+        } else if (waiting.startsWith("read")) {
+            board->set_register_value(0x34, 0x41, 0xBEEF);
+            waiting_look_alike = answer_bytes(usb.get(), ui, waiting);
+            board->set_register_value(0x34, 0x41, 0x2222);
+        } else {
+            board->set_soc_word(0x20000000, 0xBEEF);
+            board->set_soc_word(0x20000004, 0xBEF0);
+            waiting_look_alike = answer_bytes(usb.get(), ui, waiting);
+            board->set_soc_word(0x20000000, 0xA0);
+            board->set_soc_word(0x20000004, 0xA1);
+        }
+        QVERIFY(!lost_look_alike.isEmpty() && !waiting_look_alike.isEmpty());
+        store_look_alikes(in_library, lost_look_alike, waiting_look_alike);
+        // The waiting request's own outcome.
+        const QString own = waiting.startsWith("write") ? QString("failed") : outcome(usb.get(), ui, waiting, 1000);
+        QVERIFY(own != "failed" || waiting.startsWith("write"));
+
+        board->fault_next_answer_to(0x10, read_sub, EQvSimAnswerFault::Lost);
+        QCOMPARE(outcome(usb.get(), ui, "read 34/40", 50), QStringLiteral("failed"));
+        // Long after the read's 50 ms and the waiting request's frame,
+        // within the waiting request's 2 s.
+        board->delay_next_answer(600);
+        if (fault == "flipped")
+            board->fault_next_answer_to(0x10, read_sub, EQvSimAnswerFault::FlippedByte);
+        else if (fault == "length cut")
+            board->corrupt_next_answer(4, 0x80);  // 220 after the length field: 92
+        QCOMPARE(outcome(usb.get(), ui, "read 36/100*100", 50), QStringLiteral("failed"));
+        // Its own answer, or none.
+        const QString waited = outcome(usb.get(), ui, waiting, 2000);
+        QVERIFY2(waited == "failed" || waited == own, qPrintable(waited));
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
+
+    // A long read's reply comes late with a flipped byte; the board has
+    // been heard since the read (the reply's first report), so the link
+    // asked its probe; a write owed between the read and the probe, and a
+    // write to an absent device waits. The read's data hold the probe's
+    // answer at the start of the second report, and a write's
+    // acknowledgement at the start of the third, or nothing: they end no
+    // owed answer, and neither they nor the owed write's real
+    // acknowledgement that follows answer the waiting write.
+    void a_probe_look_alike_inside_a_broken_late_frame_ends_nothing_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<bool>("acknowledgement");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            QTest::newRow(qPrintable(format + ", a write acknowledgement in the data")) << release << true;
+            QTest::newRow(qPrintable(format + ", the owed write's own acknowledgement")) << release << false;
+        }
+    }
+
+    void a_probe_look_alike_inside_a_broken_late_frame_ends_nothing()
+    {
+        QFETCH(quint16, release);
+        QFETCH(bool, acknowledgement);
+        const bool in_library = release == 0x2001;
+        const quint8 ui = in_library ? 4 : 3;
+        auto usb = launcher_link(release);
+        const QByteArray probe_look_alike = answer_bytes(usb.get(), ui, "global 01/20");
+        const QByteArray write_look_alike = acknowledgement ? answer_bytes(usb.get(), ui, "write 38/40") : QByteArray();
+        QVERIFY(!probe_look_alike.isEmpty());
+        board->set_device_absent(0x38, true);
+        store_look_alikes(in_library, probe_look_alike, write_look_alike);
+
+        // The read's first report comes while the write waits for its own
+        // answer (after its 1 s wait for the read's), the rest while the
+        // waiting write waits for its own (after its 2 s wait for the
+        // read's and the probe's 1 s).
+        board->delay_next_answer(1300);
+        board->delay_rest_of_next_answer(3700);
+        board->fault_next_answer_to(0x10, in_library ? 0x22 : 0x01, EQvSimAnswerFault::FlippedByte);
+        QCOMPARE(outcome(usb.get(), ui, "read 36/100*100", 50), QStringLiteral("failed"));
+        QCOMPARE(outcome(usb.get(), ui, "write 36/40", 500), QStringLiteral("failed"));
+        const int asked = board->request_count();
+        QCOMPARE(outcome(usb.get(), ui, "write 38/40", 1000), QStringLiteral("failed"));
+        // The probe went out before the waiting write.
+        QCOMPARE(board->request_count(), asked + 2);
+        QCOMPARE(board->requests().at(asked).command, quint8(0x01));
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
+
+    // The board leaves more requests unanswered in a row than the link
+    // keeps records of (and, as a guard, fewer), then answers again: its
+    // probe's answer ends what was owed, and each request has its own
+    // answer again.
+    void a_board_that_answers_again_after_many_lost_answers_is_heard_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<int>("lost");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            for (const int lost : {100, 300})
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2 lost").arg(release == 0x2001 ? "library" : "built-in").arg(lost)))
+                    << release << lost;
+        }
+    }
+
+    void a_board_that_answers_again_after_many_lost_answers_is_heard()
+    {
+        QFETCH(quint16, release);
+        QFETCH(int, lost);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->drop_answers(lost);
+        for (int i = 0; i < lost; ++i)
+            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10), QStringLiteral("failed"));
+        QCOMPARE(usb->owed_answers(), lost);
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
+};
+
+QTEST_GUILESS_MAIN(CQvBridgeAnswerPlacesTest)
+#include "test_bridge_answer_places.moc"
