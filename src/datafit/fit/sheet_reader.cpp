@@ -29,6 +29,8 @@ constexpr qint32 k_max_rows = 1048576;
 constexpr qint32 k_max_columns = 16384;
 
 constexpr int k_read_chunk = 64 * 1024;
+// Bytes of an .xls file read between two looks at the stop flag.
+constexpr qint64 k_file_piece = 8 * 1024 * 1024;
 
 // XML tokens read between two looks at the stop flag.
 constexpr quint32 k_tokens_per_look = 4096;
@@ -717,20 +719,47 @@ bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QStrin
         *error_text = QStringLiteral("cannot open the file");
         return false;
     }
-    const QByteArray magic = file.peek(8);
-    if (magic.startsWith("PK\x03\x04"))
-        return read_xlsx(&file, sheet, error_text, failure, stop);
-    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-        // Read whole: the compound file is reached at any offset.
-        if (file.size() > SQvImportLimits::max_xls_bytes) {
+    // Read whole, and from one file: a file cut, grown or written while it
+    // is read gives no table.
+    const auto not_whole = [&](const SQvFileReadFailure &read) {
+        EFailure stage = EFailure::NotWhole;
+        if (read.result == EQvFileRead::Stopped) {
+            stage = EFailure::Stopped;
+            *error_text = QStringLiteral("stopped");
+        } else if (read.result == EQvFileRead::TooLarge) {
+            stage = EFailure::TooManyBytes;
             *error_text = QStringLiteral("file too large");
-            if (failure != nullptr)
-                *failure = EFailure::TooManyBytes;
-            return false;
+        } else {
+            *error_text = qv_file_read_text(path, read, QStringLiteral("cannot read the file"));
         }
-        const QByteArray bytes = file.read(SQvImportLimits::max_xls_bytes + 1);
-        return CQvXlsReader::read_first_sheet(bytes, sheet, error_text, failure, stop);
-    }
-    *error_text = QStringLiteral("not a spreadsheet file");
-    return false;
+        if (failure != nullptr)
+            *failure = stage;
+        *sheet = SSheet();
+        return false;
+    };
+    bool ok = false;
+    SQvFileReadFailure xls_read;  // of an .xls file, read whole
+    const auto read_sheet = [&] {
+        const QByteArray magic = file.peek(8);
+        if (magic.startsWith("PK\x03\x04")) {
+            // The archive is read where its directory points.
+            ok = read_xlsx(&file, sheet, error_text, failure, stop);
+        } else if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+            // Read whole: the compound file is reached at any offset.
+            QByteArray bytes;
+            if (qv_read_open_file_in_pieces(
+                    file, SQvImportLimits::max_xls_bytes, k_file_piece, [stop] { return qv_import_stopped(stop); },
+                    &bytes, &xls_read)
+                == EQvFileRead::Read)
+                ok = CQvXlsReader::read_first_sheet(bytes, sheet, error_text, failure, stop);
+        } else {
+            *error_text = QStringLiteral("not a spreadsheet file");
+        }
+    };
+    SQvFileReadFailure read;
+    if (qv_read_open_file_by(file, read_sheet, &read) != EQvFileRead::Read)
+        return not_whole(read);
+    if (xls_read.result != EQvFileRead::Read)
+        return not_whole(xls_read);
+    return ok;
 }
