@@ -34,6 +34,8 @@ constexpr qint64 k_file_piece = 8 * 1024 * 1024;
 
 // XML tokens read between two looks at the stop flag.
 constexpr quint32 k_tokens_per_look = 4096;
+// Bytes of an unpacked part looked through between two looks at it.
+constexpr qint64 k_run_look = 4 * 1024 * 1024;
 
 enum class EPart { read, missing, broken, too_large };
 
@@ -78,12 +80,19 @@ EPart read_part(QuaZip *zip, const QString &name, QByteArray *bytes, const QFutu
 
 // True when no run of the text between two "<" is longer than the limit:
 // then no token the XML reader builds (a text, a tag with its attributes)
-// can be longer either.
-bool xml_runs_bounded(const QByteArray &xml)
+// can be longer either. False too once the read is given up (`stop`,
+// looked at every k_run_look bytes).
+bool xml_runs_bounded(const QByteArray &xml, const QFutureInterfaceBase *stop)
 {
     const char *p = xml.constData();
     const char *const end = p + xml.size();
+    const char *look = p;
     while (p < end) {
+        if (p >= look) {
+            if (qv_import_stopped(stop))
+                return false;
+            look = p + k_run_look;
+        }
         const void *found = std::memchr(p, '<', static_cast<size_t>(end - p));
         const char *next = found ? static_cast<const char *>(found) : end;
         if (next - p > SQvImportLimits::max_xml_run)
@@ -103,7 +112,7 @@ bool load_xml_part(QuaZip *zip, const QString &name, QByteArray *bytes, bool *mi
     *missing = state == EPart::missing;
     if (too_large != nullptr)
         *too_large = state == EPart::too_large;
-    return state == EPart::read && xml_runs_bounded(*bytes);
+    return state == EPart::read && xml_runs_bounded(*bytes, stop);
 }
 
 // Resolves a relationship target of the workbook to an archive path.
@@ -127,9 +136,19 @@ QString resolve_target(const QString &target)
 // k_tokens_per_look tokens, of whatever kind (elements of any name, their
 // ends, texts, comments): a sheet may hold tens of millions of elements
 // that are no value. A read given up ends as an error of the reader.
+//
+// The reader takes the part from a device over its bytes, which it decodes
+// a block at a time as it goes: given the bytes at once, it decodes them
+// all before its first token (seconds for a part of a few hundred MB, with
+// no look at the stop flag).
 struct SPartXml
 {
-    SPartXml(const QByteArray &bytes, const QFutureInterfaceBase *stop_flag) : xml(bytes), stop(stop_flag) { }
+    SPartXml(const QByteArray &bytes, const QFutureInterfaceBase *stop_flag) : stop(stop_flag)
+    {
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        xml.setDevice(&buffer);
+    }
 
     bool going() const { return !xml.atEnd() && !xml.hasError(); }
 
@@ -142,6 +161,7 @@ struct SPartXml
         return xml.readNext();
     }
 
+    QBuffer buffer;
     QXmlStreamReader xml;
     const QFutureInterfaceBase *stop;
     quint32 tokens = 0;
