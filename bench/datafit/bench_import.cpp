@@ -12,12 +12,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFutureInterface>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <ctime>
 
@@ -116,6 +120,59 @@ void BM_import_xlsx(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_import_xlsx)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A worksheet of many elements that are no cells with a value (40,000,000
+// empty elements; 10,000,000 cells without a value), its read given up a
+// fifth of the way through (the window closed): "stop_to_end_ms" is how long
+// the read goes on after the stop, at every stage of it (unpacking, the
+// look through the part, decoding and reading its XML).
+QString sheet_without_values(int count, bool cells)
+{
+    const QString path = bench_dir().filePath(QStringLiteral("no_values_%1_%2.xlsx").arg(count).arg(cells));
+    if (!QFile::exists(path)) {
+        SXlsxFixture fixture;
+        fixture.sheet_data = (cells ? QByteArray("<row><c s=\"1\"/></row>") : QByteArray("<x/>")).repeated(count);
+        fixture.write(path);
+    }
+    return path;
+}
+
+void BM_sheet_read_given_up(benchmark::State &state)
+{
+    const QString path = sheet_without_values(static_cast<int>(state.range(0)), state.range(1) != 0);
+    QElapsedTimer whole;
+    whole.start();
+    CQvDataFileReader::read_sheet_file(path);
+    const qint64 read_ns = whole.nsecsElapsed();
+    double worst_ms = 0;
+    for (auto _ : state) {
+        QFutureInterface<bool> stop;
+        stop.reportStarted();
+        QElapsedTimer clock;
+        std::atomic<qint64> stopped_at{-1};
+        std::thread closer([&] {
+            while (clock.nsecsElapsed() < read_ns / 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stop.cancel();
+            stopped_at = clock.nsecsElapsed();
+        });
+        clock.start();
+        const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_file(path, &stop);
+        const qint64 ended = clock.nsecsElapsed();
+        closer.join();
+        benchmark::DoNotOptimize(outcome.ok);
+        worst_ms = std::max(worst_ms, static_cast<double>(ended - stopped_at) / 1e6);
+    }
+    state.counters["read_ms"] = static_cast<double>(read_ns) / 1e6;
+    state.counters["stop_to_end_ms"] = worst_ms;
+}
+BENCHMARK(BM_sheet_read_given_up)
+    ->ArgNames({"elements", "cells"})
+    ->Args({40000000, 0})
+    ->Args({10000000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Minor page faults of the calling thread so far.
 long thread_faults()

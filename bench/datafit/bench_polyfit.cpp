@@ -276,3 +276,51 @@ BENCHMARK_CAPTURE(bm_polyfit_refused_after_factorising, noisy_line, EFarShape::n
 BENCHMARK_CAPTURE(bm_polyfit_refused_after_factorising, huge_values, EFarShape::huge_values)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
+
+// A noisy line over a cluster (+-0.48 about 1 + 0.05 x) and one point on
+// the line 1e8 cluster widths away, degree 5, with x as a measurement gives
+// it: floats over 0..10, integers 0..count-1, time stamps to the millisecond
+// from 1.7e9. Each is refused; a fit of the same size above
+// (cluster_and_far/far_1e6) is the measure of its time.
+enum class EXKind {
+    floats,
+    integers,
+    stamps,
+};
+static void bm_polyfit_noisy_line_far(benchmark::State &state, EXKind kind)
+{
+    fit_polynomial(
+        state, static_cast<int>(state.range(0)),
+        [kind](int i, int count, double *x, double *y) {
+            const double width = kind == EXKind::floats     ? 10.0
+                                 : kind == EXKind::integers ? count - 2.0
+                                                            : 0.001 * (count - 2);
+            const double start = kind == EXKind::stamps ? 1.7e9 : 0.0;
+            const double u = kind == EXKind::floats ? 10.0 * i / (count - 2) : kind == EXKind::integers ? i : 0.001 * i;
+            *x = i + 1 == count ? start + 1e8 * width : start + u;
+            *y = 1.0 + 0.05 * (*x - start) + (i + 1 == count ? 0.0 : 0.96 * ((i * 7919) % 1009 / 1009.0 - 0.5));
+        },
+        nullptr, 5);
+}
+BENCHMARK_CAPTURE(bm_polyfit_noisy_line_far, floats, EXKind::floats)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_noisy_line_far, integers, EXKind::integers)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_noisy_line_far, stamps, EXKind::stamps)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A log of time stamps one second apart from 1.7e9, the curve's values, one
+// stamp of which reads 0 (a clock not yet set) or, beside it, lies 1e6 s
+// early; degree 5.
+static void bm_polyfit_stamp_log(benchmark::State &state, double odd_stamp)
+{
+    fit_polynomial(
+        state, static_cast<int>(state.range(0)),
+        [odd_stamp](int i, int count, double *x, double *y) {
+            *x = i == count / 2 ? (odd_stamp < 0.0 ? 1.7e9 + odd_stamp : odd_stamp) : 1.7e9 + i;
+            *y = curve(500.0 + 2500.0 * i / count);
+        },
+        nullptr, 5);
+}
+BENCHMARK_CAPTURE(bm_polyfit_stamp_log, one_stamp_0, 0.0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_polyfit_stamp_log, one_stamp_1e6_early, -1e6)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);

@@ -20,16 +20,21 @@ QString get_file_md5(const QString &path)
     // that grows meanwhile does not keep the loop going.
     qint64 expected = file.size();
     QCryptographicHash hash(QCryptographicHash::Md5);
-    QByteArray chunk;
-    while (expected > 0) {
-        chunk = file.read(qMin(k_md5_chunk, expected));
-        if (chunk.isEmpty())
-            break;
-        hash.addData(chunk);
-        expected -= chunk.size();
-    }
-    // A file cut or grown meanwhile was not read whole: its digest is none.
-    if (expected != 0 || file.error() != QFileDevice::NoError || !file.read(1).isEmpty())
+    bool whole = false;
+    const auto read = [&] {
+        QByteArray chunk;
+        while (expected > 0) {
+            chunk = file.read(qMin(k_md5_chunk, expected));
+            if (chunk.isEmpty())
+                break;
+            hash.addData(chunk);
+            expected -= chunk.size();
+        }
+        whole = expected == 0 && file.error() == QFileDevice::NoError && file.read(1).isEmpty();
+    };
+    // A file cut, grown or written meanwhile was not read whole: its digest
+    // is none.
+    if (qv_read_open_file_by(file, read) != EQvFileRead::Read || !whole)
         return QString();
     file.close();
     return QString::fromLatin1(hash.result().toHex());

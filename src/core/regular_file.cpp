@@ -63,12 +63,27 @@ EQvFileRead open_regular(const QByteArray &name, int *fd, struct stat *status, S
     return EQvFileRead::Read;
 }
 
+// How a whole read takes its pieces: at most `piece` bytes each, and with a
+// look at `stopped` (when set) before each.
+struct SPieces
+{
+    qint64 piece = k_read_piece;
+    const std::function<bool()> *stopped = nullptr;
+
+    bool stop() const { return stopped != nullptr && *stopped && (*stopped)(); }
+};
+
 // Reads into bytes from offset `done` until the file ends or bytes is
-// full; false with *error on a failed read.
-bool read_into(int fd, QByteArray &bytes, qint64 &done, int *error)
+// full; false with *error on a failed read, or with *stop when the reader
+// gave the read up.
+bool read_into(int fd, QByteArray &bytes, qint64 &done, int *error, const SPieces &pieces, bool *stop)
 {
     while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(qMin(bytes.size() - done, k_read_piece)));
+        if (pieces.stop()) {
+            *stop = true;
+            return false;
+        }
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(qMin(bytes.size() - done, pieces.piece)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -87,9 +102,29 @@ bool same_time(const struct timespec &a, const struct timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByteArray *bytes,
-                           SQvFileReadFailure &failure)
+// Whether the open file is still the one whose status was `start`, of the
+// same size and not written since (also in place, at the same size):
+// what was read of it then belongs to one file.
+EQvFileRead unchanged_since(int fd, const struct stat &start, SQvFileReadFailure &failure)
 {
+    struct stat end
+    {
+    };
+    if (::fstat(fd, &end) != 0)
+        return failed(failure, EQvFileRead::NotWhole, errno);
+    if (end.st_dev != start.st_dev || end.st_ino != start.st_ino || end.st_size != start.st_size
+        || !same_time(end.st_mtim, start.st_mtim))
+        return failed(failure, EQvFileRead::NotWhole);
+    return EQvFileRead::Read;
+}
+
+EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByteArray *bytes,
+                           SQvFileReadFailure &failure, const SPieces &pieces = SPieces())
+{
+    bool stop = false;
+    const auto not_read = [&](int error) {
+        return stop ? failed(failure, EQvFileRead::Stopped) : failed(failure, EQvFileRead::NotWhole, error);
+    };
     const auto too_large = [&](qint64 size) {
         failure.size = size;
         failure.limit = limit;
@@ -103,8 +138,8 @@ EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByte
     if (start.st_size > 0) {
         // As large as the file says; one more byte read tells the end.
         read = QByteArray(int(start.st_size), Qt::Uninitialized);
-        if (!read_into(fd, read, done, &error))
-            return failed(failure, EQvFileRead::NotWhole, error);
+        if (!read_into(fd, read, done, &error, pieces, &stop))
+            return not_read(error);
         if (done < read.size())
             return failed(failure, EQvFileRead::NotWhole);  // cut meanwhile
         char more = 0;
@@ -122,8 +157,8 @@ EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByte
                 return too_large(done);
             read.resize(int(room));
             const qint64 before = done;
-            if (!read_into(fd, read, done, &error))
-                return failed(failure, EQvFileRead::NotWhole, error);
+            if (!read_into(fd, read, done, &error, pieces, &stop))
+                return not_read(error);
             if (done > limit)
                 return too_large(done);
             if (done < read.size() || done == before)
@@ -133,13 +168,9 @@ EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByte
     }
     // A file written meanwhile (also in place, at the same size) was not
     // read as one file.
-    struct stat end
-    {
-    };
-    if (::fstat(fd, &end) != 0)
-        return failed(failure, EQvFileRead::NotWhole, errno);
-    const bool told_size = start.st_size > 0 || end.st_size > 0;
-    if (end.st_size != start.st_size || (told_size && end.st_size != done) || !same_time(end.st_mtim, start.st_mtim))
+    if (unchanged_since(fd, start, failure) != EQvFileRead::Read)
+        return EQvFileRead::NotWhole;
+    if (start.st_size > 0 && start.st_size != done)
         return failed(failure, EQvFileRead::NotWhole);
     *bytes = std::move(read);
     return EQvFileRead::Read;
@@ -180,7 +211,11 @@ QString qv_file_read_text(const QString &path, const SQvFileReadFailure &failure
     }
 }
 
-EQvFileRead qv_read_open_file(QFile &file, qint64 limit, QByteArray *bytes, SQvFileReadFailure *failure)
+namespace {
+
+// The read of a file qv_open_regular_file opened, from its start.
+EQvFileRead read_opened(QFile &file, qint64 limit, QByteArray *bytes, SQvFileReadFailure *failure,
+                        const SPieces &pieces)
 {
     SQvFileReadFailure ignored;
     SQvFileReadFailure &told = failure != nullptr ? *failure : ignored;
@@ -193,7 +228,45 @@ EQvFileRead qv_read_open_file(QFile &file, qint64 limit, QByteArray *bytes, SQvF
         return failed(told, EQvFileRead::NotRegular);
     if (::lseek(fd, 0, SEEK_SET) != 0)
         return failed(told, EQvFileRead::NotWhole, errno);
-    return read_open_file(fd, status, qBound<qint64>(0, limit, g_file_read_max_bytes), bytes, told);
+    return read_open_file(fd, status, qBound<qint64>(0, limit, g_file_read_max_bytes), bytes, told, pieces);
+}
+
+}  // namespace
+
+EQvFileRead qv_read_open_file(QFile &file, qint64 limit, QByteArray *bytes, SQvFileReadFailure *failure)
+{
+    return read_opened(file, limit, bytes, failure, SPieces());
+}
+
+EQvFileRead qv_read_open_file_in_pieces(QFile &file, qint64 limit, qint64 piece, const std::function<bool()> &stopped,
+                                        QByteArray *bytes, SQvFileReadFailure *failure)
+{
+    SPieces pieces;
+    pieces.piece = qBound<qint64>(1, piece, k_read_piece);
+    pieces.stopped = &stopped;
+    return read_opened(file, limit, bytes, failure, pieces);
+}
+
+EQvFileRead qv_read_open_file_by(QFile &file, const std::function<void()> &read, SQvFileReadFailure *failure)
+{
+    SQvFileReadFailure ignored;
+    SQvFileReadFailure &told = failure != nullptr ? *failure : ignored;
+    told = SQvFileReadFailure();
+    // A descriptor of its own: the reader may close the file (a library
+    // closes the device it was given).
+    const int fd = file.handle() < 0 ? -1 : ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    struct stat start
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &start) != 0 || !S_ISREG(start.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return failed(told, EQvFileRead::NotRegular);
+    }
+    read();
+    const EQvFileRead result = unchanged_since(fd, start, told);
+    ::close(fd);
+    return result;
 }
 
 bool qv_open_regular_file(QFile &file, SQvFileReadFailure *failure)

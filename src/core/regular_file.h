@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class QFile;
 
 // The one way in for a file that the engineer names: a file picked in a
@@ -29,6 +31,8 @@ enum class EQvFileRead {
     // The file was not read whole: it was cut or grew while it was read,
     // or a read failed.
     NotWhole,
+    // The reader gave the read up between two pieces: nothing is kept.
+    Stopped,
 };
 
 // What a read that failed met.
@@ -72,5 +76,19 @@ bool qv_open_regular_file(QFile &file, SQvFileReadFailure *failure = nullptr);
 // qv_read_regular_file does: for a reader that also asks the open file
 // something (which file it is).
 EQvFileRead qv_read_open_file(QFile &file, qint64 limit, QByteArray *bytes, SQvFileReadFailure *failure = nullptr);
+
+// The same read in pieces of at most `piece` bytes, with a look at
+// `stopped` before each: for a reader that a stop must reach while a large
+// file is read. Stopped, with *bytes left as it was, when it says so.
+EQvFileRead qv_read_open_file_in_pieces(QFile &file, qint64 limit, qint64 piece, const std::function<bool()> &stopped,
+                                        QByteArray *bytes, SQvFileReadFailure *failure = nullptr);
+
+// For a reader that takes a file qv_open_regular_file opened in its own
+// way, in pieces (seeking in it, through a library): runs `read`, then
+// checks that the file is still the one it was when `read` began, whole:
+// the same file, of the same size, not written meanwhile. Read when it is;
+// NotWhole otherwise, and whatever `read` made of the bytes is not to be
+// used. A failed read is the reader's own to report.
+EQvFileRead qv_read_open_file_by(QFile &file, const std::function<void()> &read, SQvFileReadFailure *failure = nullptr);
 
 #endif

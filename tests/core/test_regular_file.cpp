@@ -179,10 +179,15 @@ private slots:
 
     void changed_while_read_data()
     {
+        QTest::addColumn<QString>("reader");
         QTest::addColumn<QString>("change");
-        QTest::newRow("cut") << "cut";
-        QTest::newRow("grown") << "grown";
-        QTest::newRow("written over at its size") << "written over";
+        // Whole at once, in pieces with a stop to look at, and in the
+        // reader's own pieces through the open file.
+        for (const char *reader : {"whole", "in pieces", "own pieces"}) {
+            QTest::addRow("%s, cut", reader) << reader << "cut";
+            QTest::addRow("%s, grown", reader) << reader << "grown";
+            QTest::addRow("%s, written over at its size", reader) << reader << "written over";
+        }
     }
 
     // Another program changes the file just as the reader takes its bytes:
@@ -190,6 +195,7 @@ private slots:
     // handing on a part of one.
     void changed_while_read()
     {
+        QFETCH(QString, reader);
         QFETCH(QString, change);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("image.hex"));
@@ -216,7 +222,20 @@ private slots:
                 FAN_ACCESS_PERM);
             if (!watch.ok())
                 QSKIP("no fanotify access permission events here");
-            result = qv_read_regular_file(path, 1 << 20, &bytes, &failure);
+            QFile file(path);
+            if (reader == QLatin1String("whole")) {
+                result = qv_read_regular_file(path, 1 << 20, &bytes, &failure);
+            } else if (!qv_open_regular_file(file)) {
+                QFAIL("not opened");
+            } else if (reader == QLatin1String("in pieces")) {
+                result = qv_read_open_file_in_pieces(
+                    file, 1 << 20, 4096, [] { return false; }, &bytes, &failure);
+            } else {
+                QByteArray read;
+                result = qv_read_open_file_by(file, [&] { read = file.readAll(); }, &failure);
+                if (result == EQvFileRead::Read)
+                    bytes = read;
+            }
             acted = watch.acted();
         }
         QVERIFY(acted);
@@ -224,6 +243,29 @@ private slots:
         QCOMPARE(bytes, QByteArray("untouched"));
         QCOMPARE(qv_file_read_text(path, failure, QString()),
                  QStringLiteral("File %1 changed while it was read: it was not read whole.").arg(path));
+    }
+
+    // A read in pieces ends before the next piece once its reader gives it
+    // up, and keeps nothing.
+    void a_read_in_pieces_given_up()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.txt"));
+        QVERIFY(put(path, QByteArray(100000, 'a')));
+        QFile file(path);
+        QVERIFY(qv_open_regular_file(file));
+        int looks = 0;
+        QByteArray bytes("untouched");
+        SQvFileReadFailure failure;
+        QCOMPARE(qv_read_open_file_in_pieces(
+                     file, 1 << 20, 4096, [&] { return ++looks > 3; }, &bytes, &failure),
+                 EQvFileRead::Stopped);
+        QCOMPARE(looks, 4);
+        QCOMPARE(bytes, QByteArray("untouched"));
+        QCOMPARE(qv_read_open_file_in_pieces(
+                     file, 1 << 20, 4096, [] { return false; }, &bytes, &failure),
+                 EQvFileRead::Read);
+        QCOMPARE(bytes, QByteArray(100000, 'a'));
     }
 
     // A file of the system's own tells no size: it is read to its end.

@@ -264,13 +264,13 @@ void TestFormulaWidget::no_ranges_still_reach_the_code_page()
     QCOMPARE(m_code_spy->count(), 1);
 }
 
-// Points whose polynomial leaves the double range at the points
-// themselves (x^3 beyond 1e308) fit to no numbers: the page reports a
-// failure, never a formula that computes "inf" or "nan".
+// Points whose fit has coefficients beyond the double range (x^3 of the
+// points below 1e-308) fit to no numbers: the page reports a failure,
+// never a formula with "inf" or "nan" in it.
 void TestFormulaWidget::fit_without_finite_coefficients_fails()
 {
-    m_page->slot_set_formula_data(Lines{{{1e103, 1}, {2e103, 2}, {3e103, 5}, {4e103, 7}}});
-    set_range(0, {1e103, 1}, {4e103, 7}, 3);
+    m_page->slot_set_formula_data(Lines{{{1e-103, 1}, {2e-103, 2}, {3e-103, 5}, {4e-103, 7}}});
+    set_range(0, {1e-103, 1}, {4e-103, 7}, 3);
     generate();
     QVERIFY(!logs().contains(QStringLiteral("Generated formula successfuly.")));
     QVERIFY(logs().contains(QStringLiteral("Input data is error.")));

@@ -1,6 +1,7 @@
 #include "datafit/fit/compound_file.h"
 
 #include "datafit/fit/byte_reader.h"
+#include "datafit/fit/import_limits.h"
 
 #include <QBitArray>
 #include <QtEndian>
@@ -21,14 +22,18 @@ constexpr quint32 k_max_regular_sector = 0xFFFFFFFA;
 constexpr quint32 k_end_of_chain = 0xFFFFFFFE;
 constexpr quint32 k_no_stream = 0xFFFFFFFF;
 
+// Units of a chain followed between two looks at the stop flag.
+constexpr quint32 k_units_per_look = 8192;
+
 constexpr quint8 k_type_stream = 2;
 constexpr quint8 k_type_root = 5;
 
 }  // namespace
 
-bool CQvCompoundFile::open(const QByteArray &bytes, QString *error_text)
+bool CQvCompoundFile::open(const QByteArray &bytes, QString *error_text, const QFutureInterfaceBase *stop)
 {
     *this = CQvCompoundFile();
+    m_stop = stop;
     m_bytes = bytes;
     if (m_bytes.size() < k_header_size || !m_bytes.startsWith(QByteArray::fromRawData(k_signature, 8))) {
         *error_text = QStringLiteral("not a compound file");
@@ -120,8 +125,11 @@ bool CQvCompoundFile::read_chain(const QVector<quint32> &table, const QByteArray
     out->reserve(static_cast<int>(size));
     QBitArray seen(static_cast<int>(units));
     quint32 current = start;
+    quint32 visited = 0;
     while (static_cast<quint64>(out->size()) < size) {
         if (current >= units || seen.testBit(static_cast<int>(current)))
+            return false;
+        if (visited++ % k_units_per_look == 0 && qv_import_stopped(m_stop))
             return false;
         seen.setBit(static_cast<int>(current));
         const qint64 offset = static_cast<qint64>(current) * unit;

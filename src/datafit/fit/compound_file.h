@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+class QFutureInterfaceBase;
+
 // A compound file (the container of .xls workbooks: a small file system of
 // fixed-size sectors chained through an allocation table, with a directory
 // of named streams) read from its bytes. Every sector number, chain, size
@@ -16,8 +18,10 @@ class CQvCompoundFile
 {
 public:
     // Reads the header, the allocation tables and the directory. False with
-    // a reason when the bytes are no readable compound file.
-    bool open(const QByteArray &bytes, QString *error_text);
+    // a reason when the bytes are no readable compound file. Its reads look
+    // at `stop` (see qv_import_stopped) as they go through the sectors, and
+    // fail once the read is given up.
+    bool open(const QByteArray &bytes, QString *error_text, const QFutureInterfaceBase *stop = nullptr);
 
     // The stream of that name among the root storage's direct children
     // (the name compared without regard to case). False with a reason when
@@ -52,6 +56,7 @@ private:
     QVector<quint32> m_mini_fat;
     QByteArray m_mini_stream;
     QVector<SEntry> m_entries;
+    const QFutureInterfaceBase *m_stop = nullptr;
 };
 
 #endif

@@ -177,6 +177,18 @@ SQvImportOutcome too_many_bytes(const QString &path)
                        .arg(SQvImportLimits::max_text_bytes / (1024 * 1024)));
 }
 
+// A data file that was not read: a read given up ends without a message,
+// a file beyond the bound names it, and one that could not be opened or
+// was not read whole says so.
+SQvImportOutcome file_failure(const QString &path, const SQvFileReadFailure &read, const QString &cannot_open)
+{
+    switch (read.result) {
+    case EQvFileRead::Stopped: return SQvImportOutcome();
+    case EQvFileRead::TooLarge: return too_many_bytes(path);
+    default: return failure(qv_file_read_text(path, read, cannot_open));
+    }
+}
+
 }  // namespace
 
 bool CQvDataFileReader::is_record_line(const QString &line)
@@ -202,24 +214,17 @@ SQvImportOutcome CQvDataFileReader::read_txt_file(const QString &path, const QFu
     // pipe would hold this thread in its open, and a device gives bytes
     // without end.
     QFile file(path);
-    if (!qv_open_regular_file(file))
-        return failure(QStringLiteral("Open the file %0 error").arg(path));
-    if (file.size() > SQvImportLimits::max_text_bytes)
-        return too_many_bytes(path);
-    // Read in pieces to its end, so that a stop need not wait for the whole
-    // file (a pipe, or a file that grows meanwhile, has no size to go by).
+    const QString cannot_open = QStringLiteral("Open the file %0 error").arg(path);
+    SQvFileReadFailure read_failure;
+    if (!qv_open_regular_file(file, &read_failure))
+        return file_failure(path, read_failure, cannot_open);
+    // Whole, in pieces, so that a stop need not wait for the whole file.
     QByteArray content;
-    content.reserve(static_cast<int>(file.size()));
-    for (;;) {
-        if (qv_import_stopped(stop))
-            return SQvImportOutcome();
-        const QByteArray piece = file.read(k_read_piece);
-        if (piece.isEmpty())
-            break;
-        if (content.size() + qint64(piece.size()) > SQvImportLimits::max_text_bytes)
-            return too_many_bytes(path);
-        content += piece;
-    }
+    qv_read_open_file_in_pieces(
+        file, SQvImportLimits::max_text_bytes, k_read_piece, [stop] { return qv_import_stopped(stop); }, &content,
+        &read_failure);
+    if (read_failure.result != EQvFileRead::Read)
+        return file_failure(path, read_failure, cannot_open);
     return read_txt_data(content, path, stop);
 }
 
@@ -347,10 +352,12 @@ SQvImportOutcome sheet_outcome(const CQvSheetReader::SSheet &sheet, const QStrin
 
 namespace {
 
-// The message of a spreadsheet that could not be read, by where it stopped.
-SQvImportOutcome sheet_failure(CQvSheetReader::EFailure stage, const QString &path)
+// The message of a spreadsheet that could not be read, by where it stopped
+// (a file not read whole says so in the reader's reason).
+SQvImportOutcome sheet_failure(CQvSheetReader::EFailure stage, const QString &path, const QString &reason)
 {
     switch (stage) {
+    case CQvSheetReader::EFailure::NotWhole: return failure(reason);
     case CQvSheetReader::EFailure::FirstSheet: return failure(QStringLiteral("Failed to get the first worksheet"));
     case CQvSheetReader::EFailure::Content:
         return failure(QStringLiteral("Failed to obtain the content of the entire worksheet"));
@@ -370,7 +377,7 @@ SQvImportOutcome CQvDataFileReader::read_sheet_file(const QString &path, const Q
     QString reason;
     CQvSheetReader::EFailure stage = CQvSheetReader::EFailure::Workbook;
     if (!CQvSheetReader::read_first_sheet(path, &sheet, &reason, &stage, stop))
-        return sheet_failure(stage, path);
+        return sheet_failure(stage, path, reason);
     return sheet_outcome(sheet, path, stop);
 }
 
@@ -381,6 +388,6 @@ SQvImportOutcome CQvDataFileReader::read_sheet_data(const QByteArray &content, c
     QString reason;
     CQvSheetReader::EFailure stage = CQvSheetReader::EFailure::Workbook;
     if (!CQvSheetReader::read_first_sheet_bytes(content, &sheet, &reason, &stage, stop))
-        return sheet_failure(stage, path);
+        return sheet_failure(stage, path, reason);
     return sheet_outcome(sheet, path, stop);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -41,18 +42,28 @@ bool all_finite(const QList<double> &values)
     return std::all_of(values.cbegin(), values.cend(), [](double v) { return std::isfinite(v); });
 }
 
-// The double polynomial (coefficient k of x^(k - 1), from 1), its zero
-// terms left out as the formula text leaves them out.
-double power_value(const double *coefficients, int n, double x)
+// Whether the double polynomial (coefficient k of x^(k - 1), from 1) has
+// a double for each term and for its value at x, its zero terms left out
+// as the formula text leaves them out. Powers, terms and sum are taken in
+// extended range: far from x = 0, x^5 leaves the double range where the
+// term, the coefficient times it, does not.
+bool value_is_double(const double *coefficients, int n, double x)
 {
-    double sum = 0.0;
-    double power = 1.0;
+    const auto is_double = [](long double v) {
+        return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<double>::max();
+    };
+    long double sum = 0.0L;
+    long double power = 1.0L;
     for (int k = 1; k <= n; ++k) {
-        if (coefficients[k] != 0.0)
-            sum += coefficients[k] * power;
+        if (coefficients[k] != 0.0) {
+            const long double term = static_cast<long double>(coefficients[k]) * power;
+            if (!is_double(term))
+                return false;
+            sum += term;
+        }
         power *= x;
     }
-    return sum;
+    return is_double(sum);
 }
 
 // Number of different values among the first ones, counted up to `limit`
@@ -1402,8 +1413,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         }
         const bool finite =
             std::all_of(result + 1, result + unknowns + 1, [](double c) { return std::isfinite(c); });
-        return finite && std::isfinite(power_value(result, unknowns, low))
-               && std::isfinite(power_value(result, unknowns, high));
+        return finite && value_is_double(result, unknowns, low) && value_is_double(result, unknowns, high);
     };
     bool held = !steep && expanded(&fitted);
     if (!held && !m_by_sums && !m_factorised && !beyond_holding) {

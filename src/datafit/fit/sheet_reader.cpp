@@ -29,9 +29,13 @@ constexpr qint32 k_max_rows = 1048576;
 constexpr qint32 k_max_columns = 16384;
 
 constexpr int k_read_chunk = 64 * 1024;
+// Bytes of an .xls file read between two looks at the stop flag.
+constexpr qint64 k_file_piece = 8 * 1024 * 1024;
 
 // XML tokens read between two looks at the stop flag.
 constexpr quint32 k_tokens_per_look = 4096;
+// Bytes of an unpacked part looked through between two looks at it.
+constexpr qint64 k_run_look = 4 * 1024 * 1024;
 
 enum class EPart { read, missing, broken, too_large };
 
@@ -76,12 +80,19 @@ EPart read_part(QuaZip *zip, const QString &name, QByteArray *bytes, const QFutu
 
 // True when no run of the text between two "<" is longer than the limit:
 // then no token the XML reader builds (a text, a tag with its attributes)
-// can be longer either.
-bool xml_runs_bounded(const QByteArray &xml)
+// can be longer either. False too once the read is given up (`stop`,
+// looked at every k_run_look bytes).
+bool xml_runs_bounded(const QByteArray &xml, const QFutureInterfaceBase *stop)
 {
     const char *p = xml.constData();
     const char *const end = p + xml.size();
+    const char *look = p;
     while (p < end) {
+        if (p >= look) {
+            if (qv_import_stopped(stop))
+                return false;
+            look = p + k_run_look;
+        }
         const void *found = std::memchr(p, '<', static_cast<size_t>(end - p));
         const char *next = found ? static_cast<const char *>(found) : end;
         if (next - p > SQvImportLimits::max_xml_run)
@@ -101,7 +112,7 @@ bool load_xml_part(QuaZip *zip, const QString &name, QByteArray *bytes, bool *mi
     *missing = state == EPart::missing;
     if (too_large != nullptr)
         *too_large = state == EPart::too_large;
-    return state == EPart::read && xml_runs_bounded(*bytes);
+    return state == EPart::read && xml_runs_bounded(*bytes, stop);
 }
 
 // Resolves a relationship target of the workbook to an archive path.
@@ -125,9 +136,19 @@ QString resolve_target(const QString &target)
 // k_tokens_per_look tokens, of whatever kind (elements of any name, their
 // ends, texts, comments): a sheet may hold tens of millions of elements
 // that are no value. A read given up ends as an error of the reader.
+//
+// The reader takes the part from a device over its bytes, which it decodes
+// a block at a time as it goes: given the bytes at once, it decodes them
+// all before its first token (seconds for a part of a few hundred MB, with
+// no look at the stop flag).
 struct SPartXml
 {
-    SPartXml(const QByteArray &bytes, const QFutureInterfaceBase *stop_flag) : xml(bytes), stop(stop_flag) { }
+    SPartXml(const QByteArray &bytes, const QFutureInterfaceBase *stop_flag) : stop(stop_flag)
+    {
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        xml.setDevice(&buffer);
+    }
 
     bool going() const { return !xml.atEnd() && !xml.hasError(); }
 
@@ -140,6 +161,7 @@ struct SPartXml
         return xml.readNext();
     }
 
+    QBuffer buffer;
     QXmlStreamReader xml;
     const QFutureInterfaceBase *stop;
     quint32 tokens = 0;
@@ -717,20 +739,47 @@ bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QStrin
         *error_text = QStringLiteral("cannot open the file");
         return false;
     }
-    const QByteArray magic = file.peek(8);
-    if (magic.startsWith("PK\x03\x04"))
-        return read_xlsx(&file, sheet, error_text, failure, stop);
-    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-        // Read whole: the compound file is reached at any offset.
-        if (file.size() > SQvImportLimits::max_xls_bytes) {
+    // Read whole, and from one file: a file cut, grown or written while it
+    // is read gives no table.
+    const auto not_whole = [&](const SQvFileReadFailure &read) {
+        EFailure stage = EFailure::NotWhole;
+        if (read.result == EQvFileRead::Stopped) {
+            stage = EFailure::Stopped;
+            *error_text = QStringLiteral("stopped");
+        } else if (read.result == EQvFileRead::TooLarge) {
+            stage = EFailure::TooManyBytes;
             *error_text = QStringLiteral("file too large");
-            if (failure != nullptr)
-                *failure = EFailure::TooManyBytes;
-            return false;
+        } else {
+            *error_text = qv_file_read_text(path, read, QStringLiteral("cannot read the file"));
         }
-        const QByteArray bytes = file.read(SQvImportLimits::max_xls_bytes + 1);
-        return CQvXlsReader::read_first_sheet(bytes, sheet, error_text, failure, stop);
-    }
-    *error_text = QStringLiteral("not a spreadsheet file");
-    return false;
+        if (failure != nullptr)
+            *failure = stage;
+        *sheet = SSheet();
+        return false;
+    };
+    bool ok = false;
+    SQvFileReadFailure xls_read;  // of an .xls file, read whole
+    const auto read_sheet = [&] {
+        const QByteArray magic = file.peek(8);
+        if (magic.startsWith("PK\x03\x04")) {
+            // The archive is read where its directory points.
+            ok = read_xlsx(&file, sheet, error_text, failure, stop);
+        } else if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+            // Read whole: the compound file is reached at any offset.
+            QByteArray bytes;
+            if (qv_read_open_file_in_pieces(
+                    file, SQvImportLimits::max_xls_bytes, k_file_piece, [stop] { return qv_import_stopped(stop); },
+                    &bytes, &xls_read)
+                == EQvFileRead::Read)
+                ok = CQvXlsReader::read_first_sheet(bytes, sheet, error_text, failure, stop);
+        } else {
+            *error_text = QStringLiteral("not a spreadsheet file");
+        }
+    };
+    SQvFileReadFailure read;
+    if (qv_read_open_file_by(file, read_sheet, &read) != EQvFileRead::Read)
+        return not_whole(read);
+    if (xls_read.result != EQvFileRead::Read)
+        return not_whole(xls_read);
+    return ok;
 }

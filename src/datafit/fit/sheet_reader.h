@@ -44,8 +44,10 @@ public:
     // be read (damaged); or the table is beyond the bounds of
     // import_limits.h: more values than an import takes, or more bytes than
     // it reads (an .xls file, an .xlsx worksheet or its texts unpacked); or
-    // the import was given up meanwhile (`stop`, see qv_import_stopped).
-    enum class EFailure { Workbook, FirstSheet, Content, TooManyValues, TooManyBytes, Stopped };
+    // the import was given up meanwhile (`stop`, see qv_import_stopped); or
+    // the file was not read whole (cut, grown or written while it was read,
+    // or a read failed: the reason is the message that says so).
+    enum class EFailure { Workbook, FirstSheet, Content, TooManyValues, TooManyBytes, Stopped, NotWhole };
 
     // How a number format shows its number: as itself, or as a date, a time
     // of day or both.

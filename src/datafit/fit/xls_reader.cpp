@@ -681,13 +681,15 @@ bool CQvXlsReader::read_first_sheet(const QByteArray &bytes, CQvSheetReader::SSh
         return false;
     }
     CQvCompoundFile file;
-    if (!file.open(bytes, error_text))
-        return false;
     QByteArray stream;
     QString reason;
-    if (!file.read_stream(QStringLiteral("Workbook"), &stream, &reason)
-        && !file.read_stream(QStringLiteral("Book"), &stream, error_text))
+    if (!file.open(bytes, error_text, stop)
+        || (!file.read_stream(QStringLiteral("Workbook"), &stream, &reason)
+            && !file.read_stream(QStringLiteral("Book"), &stream, error_text))) {
+        if (qv_import_stopped(stop) && failure != nullptr)
+            *failure = EFailure::Stopped;
         return false;
+    }
     CParser parser(stream, sheet, error_text, stop);
     const bool ok = parser.run();
     if (!ok) {

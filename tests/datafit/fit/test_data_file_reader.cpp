@@ -16,7 +16,11 @@
 #include <limits>
 
 #include "support/idle_pipe.h"
+#include "support/open_watch.h"
 #include "support/test_paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 
@@ -81,6 +85,8 @@ private slots:
     void text_file();
     void text_file_lines();
     void missing_text_file();
+    void a_file_changed_while_read_is_refused_data();
+    void a_file_changed_while_read_is_refused();
     void no_regular_file_data();
     void no_regular_file();
     void record_pattern_data();
@@ -675,6 +681,87 @@ void TestDataFileReader::table_beyond_the_bounds()
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.message, message);
     QCOMPARE(outcome.level, 2);
+}
+
+void TestDataFileReader::a_file_changed_while_read_is_refused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<qint64>("at");  // where the file is cut or written over
+
+    QByteArray text;
+    QList<QList<double>> rows;
+    QByteArray records;
+    for (int r = 0; r < 1000; ++r) {
+        text += QByteArray::number(r) + ":1234.5678\n";
+        rows.append({double(r), 1234.5678});
+        records += SXlsFixture::number(static_cast<quint16>(r), 0, r)
+                   + SXlsFixture::number(static_cast<quint16>(r), 1, 1234.5678);
+    }
+    const qint64 inside_a_number = text.indexOf("500:") + 7;  // "500:123|4.5678"
+    QTest::newRow("text cut inside a number") << "cut.txt" << text << "cut" << inside_a_number;
+    QTest::newRow("text grown by part of a row") << "grown.txt" << text << "grown" << qint64(0);
+    QTest::newRow("text written over at its size") << "over.txt" << text << "written over" << inside_a_number;
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows(rows);
+    QTest::newRow("xlsx grown") << "grown.xlsx" << fixture.bytes() << "grown" << qint64(0);
+    QTest::newRow("xls grown") << "grown.xls" << SXlsFixture::file(records) << "grown" << qint64(0);
+}
+
+// Another program cuts, extends or writes the file just as the reader takes
+// its bytes: what the reader gets is no whole file, and the import says so
+// instead of showing a table of what it got (a number cut to its first
+// digits, a row half written).
+void TestDataFileReader::a_file_changed_while_read_is_refused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, change);
+    QFETCH(qint64, at);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    }
+    const bool sheet = !name.endsWith(QLatin1String(".txt"));
+    const auto read = [&] {
+        return sheet ? CQvDataFileReader::read_sheet_file(path) : CQvDataFileReader::read_txt_file(path);
+    };
+    const SQvImportOutcome whole = read();
+    QVERIFY2(whole.ok, qPrintable(whole.message));
+    QCOMPARE(whole.result.row_count, 1000);
+
+    SQvImportOutcome outcome;
+    bool acted = false;
+    {
+        CQvOpenWatch watch(
+            dir.path(), [&](const QString &opened) { return opened == path; },
+            [&] {
+                const QByteArray file_name = QFile::encodeName(path);
+                if (change == QLatin1String("cut")) {
+                    (void)!::truncate(file_name.constData(), off_t(at));
+                    return;
+                }
+                const bool grown = change == QLatin1String("grown");
+                const int fd = ::open(file_name.constData(), O_WRONLY | O_CLOEXEC | (grown ? O_APPEND : 0));
+                if (grown)
+                    (void)!::write(fd, "1000:12", 7);
+                else
+                    (void)!::pwrite(fd, "9", 1, off_t(at));
+                ::close(fd);
+            },
+            FAN_ACCESS_PERM);
+        if (!watch.ok())
+            QSKIP("no fanotify access permission events here");
+        outcome = read();
+        acted = watch.acted();
+    }
+    QVERIFY(acted);
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.message, QStringLiteral("File %1 changed while it was read: it was not read whole.").arg(path));
+    QCOMPARE(outcome.result.row_count, 0);
 }
 
 void TestDataFileReader::a_read_given_up_ends_without_a_table_data()

@@ -26,6 +26,8 @@ private slots:
     void many_points_keep_the_shown_digits();
     void exact_polynomial_gives_exact_formula_text_data();
     void exact_polynomial_gives_exact_formula_text();
+    void exact_polynomial_far_from_zero_is_fitted_data();
+    void exact_polynomial_far_from_zero_is_fitted();
     void spread_sets_are_fitted_in_one_pass_data();
     void spread_sets_are_fitted_in_one_pass();
     void bunched_lines_are_not_factorised_data();
@@ -106,10 +108,6 @@ void TestPolyfitAlgo::refuses_results_that_are_no_numbers_data()
     const double nan = std::numeric_limits<double>::quiet_NaN();
     QTest::newRow("infinite y") << QList<double>{0, 1, 2} << QList<double>{1, inf, 5} << 2;
     QTest::newRow("nan x") << QList<double>{0, nan, 2} << QList<double>{1, 3, 5} << 2;
-    // x^2 of the points is beyond the double range: the formula could not
-    // compute the points it was fitted to.
-    QTest::newRow("polynomial overflows at the points")
-        << QList<double>{0, 1e154, 2e154} << QList<double>{0, 10, 40} << 3;
     QTest::newRow("huge y") << QList<double>{0, 1} << QList<double>{1e308, -1e308} << 2;
 }
 
@@ -227,6 +225,51 @@ void TestPolyfitAlgo::exact_polynomial_gives_exact_formula_text()
     QString error;
     QVERIFY(fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error));
     QCOMPARE(polynomial_text(degree, coefficients, false), text);
+}
+
+void TestPolyfitAlgo::exact_polynomial_far_from_zero_is_fitted_data()
+{
+    QTest::addColumn<double>("first");  // of 17 points evenly apart
+    QTest::addColumn<double>("last");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<double>("coefficient");  // of x^degree, the only term
+
+    // x^degree is beyond the double range there, the term is not.
+    QTest::newRow("degree 5, 1e62 .. 2e62") << 1e62 << 2e62 << 5 << 1e-300;
+    QTest::newRow("degree 5, 1e100 .. 2e100") << 1e100 << 2e100 << 5 << 1e-300;
+    QTest::newRow("degree 3, 1e104 .. 2e104") << 1e104 << 2e104 << 3 << 1e-300;
+    QTest::newRow("degree 3, 1e150 .. 2e150") << 1e150 << 2e150 << 3 << 1e-300;
+    QTest::newRow("degree 2, 1.3e154 .. 2.6e154") << 1.3e154 << 2.6e154 << 2 << 1e-300;
+    QTest::newRow("degree 2, 0 .. 2e154") << 0.0 << 2e154 << 2 << 1e-307;
+    QTest::newRow("degree 2, 1e250 .. 2e250") << 1e250 << 2e250 << 2 << 1e-300;
+}
+
+// Every term of the polynomial is a double at every point, as are its
+// values: the fit is held, whatever x^degree alone is (the fit's points are
+// its values in its own centred form, never a power of x alone).
+void TestPolyfitAlgo::exact_polynomial_far_from_zero_is_fitted()
+{
+    QFETCH(double, first);
+    QFETCH(double, last);
+    QFETCH(int, degree);
+    QFETCH(double, coefficient);
+
+    QList<double> x;
+    QList<double> y;
+    for (int i = 0; i <= 16; ++i) {
+        x << first + (last - first) * (i / 16.0);
+        long double term = coefficient;
+        for (int k = 0; k < degree; ++k)
+            term *= x.last();
+        y << static_cast<double>(term);
+    }
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {};
+    QString error;
+    QVERIFY2(fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error), qPrintable(error));
+    const SQvFittedPolynomial fitted = fit.fitted();
+    for (int i = 0; i < x.size(); ++i)
+        QVERIFY(std::fabs(fitted.value(x.at(i)) - y.at(i)) <= 1e-12 * std::fabs(y.last()));
 }
 
 void TestPolyfitAlgo::spread_sets_are_fitted_in_one_pass_data()
