@@ -87,6 +87,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // A new locale (set on the field or the box that holds it) is the one
+    // the field's numbers are typed in from then on.
+    void changeEvent(QEvent *event) override;
 
 private:
     void store_settings(const QString &name, const QString &unit, quint32 value, qint32 value_type, quint8 bits,

@@ -420,27 +420,6 @@ enum class EStep { Up, Down, PageUp, PageDown, Wheel, WheelDown, Return, Enter, 
 
 Q_DECLARE_METATYPE(EStep)
 
-namespace {
-
-// Text written in the C form ("-700.5", "12a"), in a locale's digits,
-// minus sign and decimal point; other characters stay.
-QString in_locale_form(const QString &c_form, const QLocale &locale)
-{
-    QString text;
-    for (const QChar c : c_form) {
-        if (c.isDigit())
-            text += QChar(locale.zeroDigit().unicode() + c.digitValue());
-        else if (c == QLatin1Char('.'))
-            text += locale.decimalPoint();
-        else if (c == QLatin1Char('-'))
-            text += locale.negativeSign();
-        else
-            text += c;
-    }
-    return text;
-}
-
-}  // namespace
 
 void TestSpinBoxBase::a_step_goes_on_from_the_number_typed_data()
 {
