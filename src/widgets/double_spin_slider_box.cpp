@@ -184,6 +184,12 @@ quint32 CQvDoubleSpinSliderBox::value() const
     return m_record.value;
 }
 
+void CQvDoubleSpinSliderBox::commit_typed()
+{
+    // The slider follows the spin box's commit.
+    m_spin_box->commit_typed();
+}
+
 bool CQvDoubleSpinSliderBox::set_shown_value(double number)
 {
     const double position = std::round((number - m_minimum) / m_interval);

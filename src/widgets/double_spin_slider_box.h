@@ -43,6 +43,7 @@ public:
     void set_signal_enabled(bool enabled) override;
     bool is_signal_enabled() const;
     quint32 value() const override;
+    void commit_typed() override;
 
     // Shows the slider position nearest to a shown number; false when the
     // spin box refuses that position.

@@ -78,6 +78,16 @@ public:
     bool is_signal_enabled() const { return m_signal_enabled; }
     quint32 value() const override { return m_record.value; }
 
+    void commit_typed() override
+    {
+        if (has_typed_text()) {
+            commit([this] {
+                commit_typed_text();
+                snap_typed_number();
+            });
+        }
+    }
+
     // Shows a number of the spin box range and takes the raw value it
     // stands for (raw_of_number); false outside minimum() ... maximum().
     bool set_shown_value(Number number)
@@ -183,7 +193,7 @@ public:
             // A field that shows the number of the raw value held has
             // nothing to commit. What the typed text commits is no report
             // of its own: the step reports where it ends.
-            if (m_outside || !stands_for(m_raw_value, QtBox::value()) || m_line_edit->text() != shown_text()) {
+            if (has_typed_text()) {
                 const QScopedValueRollback<bool> quiet(m_quiet, true);
                 commit_typed_text();
                 snap_typed_number();
@@ -507,6 +517,13 @@ protected:
     // The text field shows textFromValue again (setting the suffix redraws
     // it without a value change).
     void refresh_text() { this->setSuffix(this->suffix()); }
+
+    // Whether the field shows anything but the number of the raw value held
+    // (a number typed, taken by keyboard tracking or not).
+    bool has_typed_text() const
+    {
+        return m_outside || !stands_for(m_raw_value, QtBox::value()) || m_line_edit->text() != shown_text();
+    }
 
     // The text the box shows for the number it holds.
     QString shown_text() const { return this->prefix() + textFromValue(QtBox::value()) + this->suffix(); }

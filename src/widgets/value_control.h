@@ -31,6 +31,10 @@ public:
     virtual void set_signal_enabled(bool enabled) = 0;
     // The raw value held in the record.
     virtual quint32 value() const = 0;
+    // Commits text typed and not committed yet, as Return would, so that
+    // whoever reads the record next reads what the control shows. Controls
+    // without typed text have nothing to commit.
+    virtual void commit_typed() {}
 };
 
 #endif

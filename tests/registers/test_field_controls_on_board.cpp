@@ -3,6 +3,8 @@
 // reports, and a change of the control with what the board then holds.
 #include "comm/comm_operate.h"
 #include "registers/auto_layout.h"
+#include "registers/chip_fld_block.h"
+#include "registers/chip_reg_group.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "support/comm/comm_drain.h"
@@ -15,6 +17,7 @@
 #include "widgets/radio_button.h"
 #include "widgets/radio_group_box.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 #include "support/test_paths.h"
@@ -188,6 +191,53 @@ private slots:
         // In range again, the control follows.
         read(reg_name, inside);
         QCOMPARE(text(), inside_text);
+    }
+
+    void a_write_takes_the_number_typed_as_committed_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<quint32>("written");
+        QTest::addColumn<QString>("shown");
+
+        for (const char *write : {"Block Write", "Single Write"}) {
+            auto row = [write](const char *name) -> QTestData & { return QTest::addRow("%s, %s", write, name); };
+            row("150 beyond the range") << write << "150" << 200u << "100.0";
+            row("-3 beyond the range") << write << "-3" << 0u << "0.0";
+            row("40.3 in the range") << write << "40.3" << 81u << "40.5";
+            row("no number") << write << "12a" << 20u << "10.0";
+        }
+    }
+
+    // A number typed into a box and not committed yet (no Return, the box
+    // keeps the focus), then a write of the field: the write sends what a
+    // commit takes, and the box shows it committed.
+    void a_write_takes_the_number_typed_as_committed()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, typed);
+        QFETCH(quint32, written);
+        QFETCH(QString, shown);
+        load();
+        read(QStringLiteral("M"), 20);
+        auto *box = control<CQvDoubleSpinBox>(QStringLiteral("HALVES"));
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->text(), QStringLiteral("10.0"));
+        box->findChild<QLineEdit *>()->selectAll();
+        QTest::keyClicks(box, typed);
+        if (write == QLatin1String("Block Write")) {
+            CQvChipFldBlock *block = rig->layout()->get_fld_map().value(QStringLiteral("NARROW"))->groups.first()->get_blocks().first();
+            const int applied = rig->applied_records;
+            block->write_on_clicked(false);
+            QTRY_VERIFY_WITH_TIMEOUT(rig->applied_records > applied, k_wait_ms);
+            QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        } else {
+            QVERIFY(rig->single_write(rig->reg(QStringLiteral("M")), k_wait_ms));
+        }
+        QCOMPARE(rig->board()->register_value(k_dev, 0x56), written);
+        QCOMPARE(box->text(), shown);
+        QCOMPARE(box->value(), written);
+        QCOMPARE(rig->reg(QStringLiteral("M"))->get_value(), written);
     }
 };
 
