@@ -78,6 +78,8 @@ public:
     bool is_signal_enabled() const { return m_signal_enabled; }
     quint32 value() const override { return m_record.value; }
 
+    double shown_number() const override { return number_of_raw(m_record.value); }
+
     void commit_typed() override
     {
         if (has_typed_text()) {
@@ -141,6 +143,9 @@ public:
     }
 
     virtual Number shown_from_raw(quint32 raw) const = 0;
+    // The number of a raw value, also where the spin box's own type would
+    // not hold it (outside the range).
+    virtual double number_of_raw(quint32 raw) const { return double(shown_from_raw(raw)); }
     // The raw value below (or at) a number, by the mapping alone.
     virtual quint32 raw_from_shown(Number number) const = 0;
     // Whether the box shows raw's number as it shows number (the double box

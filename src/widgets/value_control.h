@@ -35,6 +35,11 @@ public:
     // whoever reads the record next reads what the control shows. Controls
     // without typed text have nothing to commit.
     virtual void commit_typed() {}
+    // The number the control shows for the raw value it holds: the raw
+    // value itself unless the control shows it scaled. Every reader of the
+    // number a control shows takes it here, not from the Qt widget (a spin
+    // box holds another number behind a raw value shown outside its range).
+    virtual double shown_number() const { return value(); }
 };
 
 #endif
