@@ -11,8 +11,6 @@ void CQvFieldWriteJob::add_field(CQvChipRegField *field)
     if (field == nullptr || field->segment_count() == 0) {
         return;
     }
-    // A number typed and not committed yet is what the page shows.
-    field->commit_control();
     const int count = field->register_count() == 1 ? 1 : qMin(field->register_count(), field->segment_count());
     for (int i = 0; i < count; ++i) {
         CQvChipRegister *reg = field->register_at(i);

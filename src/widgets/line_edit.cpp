@@ -369,6 +369,11 @@ void CQvLineEdit::on_changed(const QString &text)
     }
 }
 
+void CQvLineEdit::commit_typed()
+{
+    on_finished();
+}
+
 void CQvLineEdit::on_finished()
 {
     const QString committed = limit_text(text(), false, true);

@@ -49,6 +49,8 @@ public:
     void set_signal_enabled(bool enabled) override;
     bool is_signal_enabled() const;
     quint32 value() const override;
+    // Text typed and not committed yet is committed as Return commits it.
+    void commit_typed() override;
 
     QString name() const;
     QString unit() const;

@@ -196,16 +196,20 @@ private slots:
     void a_write_takes_the_number_typed_as_committed_data()
     {
         QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<quint32>("held");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<quint32>("written");
         QTest::addColumn<QString>("shown");
 
         for (const char *write : {"Block Write", "Single Write"}) {
             auto row = [write](const char *name) -> QTestData & { return QTest::addRow("%s, %s", write, name); };
-            row("150 beyond the range") << write << "150" << 200u << "100.0";
-            row("-3 beyond the range") << write << "-3" << 0u << "0.0";
-            row("40.3 in the range") << write << "40.3" << 81u << "40.5";
-            row("no number") << write << "12a" << 20u << "10.0";
+            row("150 beyond the range") << write << "HALVES" << "M" << 20u << "150" << 200u << "100.0";
+            row("-3 beyond the range") << write << "HALVES" << "M" << 20u << "-3" << 0u << "0.0";
+            row("40.3 in the range") << write << "HALVES" << "M" << 20u << "40.3" << 81u << "40.5";
+            row("no number") << write << "HALVES" << "M" << 20u << "12a" << 20u << "10.0";
+            row("an edit") << write << "CODE" << "N" << 0x14u << "2A" << 0x2Au << "0x2A";
         }
     }
 
@@ -215,29 +219,34 @@ private slots:
     void a_write_takes_the_number_typed_as_committed()
     {
         QFETCH(QString, write);
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(quint32, held);
         QFETCH(QString, typed);
         QFETCH(quint32, written);
         QFETCH(QString, shown);
         load();
-        read(QStringLiteral("M"), 20);
-        auto *box = control<CQvDoubleSpinBox>(QStringLiteral("HALVES"));
+        read(reg_name, held);
+        QWidget *box = rig->field(field)->get_control();
         QVERIFY(box != nullptr);
-        QCOMPARE(box->text(), QStringLiteral("10.0"));
-        box->findChild<QLineEdit *>()->selectAll();
+        auto *text_field = qobject_cast<QLineEdit *>(box) ? qobject_cast<QLineEdit *>(box) : box->findChild<QLineEdit *>();
+        text_field->selectAll();
         QTest::keyClicks(box, typed);
         if (write == QLatin1String("Block Write")) {
-            CQvChipFldBlock *block = rig->layout()->get_fld_map().value(QStringLiteral("NARROW"))->groups.first()->get_blocks().first();
+            CQvChipFldBlock *block =
+                rig->layout()->get_fld_map().value(QStringLiteral("NARROW"))->groups.first()->get_blocks().first();
             const int applied = rig->applied_records;
             block->write_on_clicked(false);
             QTRY_VERIFY_WITH_TIMEOUT(rig->applied_records > applied, k_wait_ms);
             QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         } else {
-            QVERIFY(rig->single_write(rig->reg(QStringLiteral("M")), k_wait_ms));
+            QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
         }
-        QCOMPARE(rig->board()->register_value(k_dev, 0x56), written);
-        QCOMPARE(box->text(), shown);
-        QCOMPARE(box->value(), written);
-        QCOMPARE(rig->reg(QStringLiteral("M"))->get_value(), written);
+        CQvChipRegister *reg = rig->reg(reg_name);
+        QCOMPARE(rig->board()->register_value(k_dev, reg->get_bus_addr()), written);
+        QCOMPARE(text_field->text(), shown);
+        QCOMPARE(rig->field(field)->get_value_control()->value(), written);
+        QCOMPARE(reg->get_value(), written);
     }
 };
 

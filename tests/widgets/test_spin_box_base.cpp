@@ -420,6 +420,41 @@ enum class EStep { Up, Down, PageUp, PageDown, Wheel, WheelDown, Return, Enter, 
 
 Q_DECLARE_METATYPE(EStep)
 
+namespace {
+
+// Shows held as a chip value, types the text over it (no text: empties the
+// field) and ends the edit with the step or commit; returns how many
+// reports the end made.
+int type_then(CQvWalkedBox &box, quint32 held, const QString &typed, EStep end)
+{
+    QAbstractSpinBox *spin = box.spin();
+    box.set_chip(held, 0);
+    text_field(spin)->selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(text_field(spin), Qt::Key_Delete);
+    else
+        type_like_a_user(spin, typed);
+    const int reports = box.reports();
+    switch (end) {
+    case EStep::Up: QTest::keyClick(spin, Qt::Key_Up); break;
+    case EStep::Down: QTest::keyClick(spin, Qt::Key_Down); break;
+    case EStep::PageUp: QTest::keyClick(spin, Qt::Key_PageUp); break;
+    case EStep::PageDown: QTest::keyClick(spin, Qt::Key_PageDown); break;
+    case EStep::Wheel:
+    case EStep::WheelDown:
+        double_click_text(spin);
+        turn_wheel(spin, end == EStep::Wheel ? 1 : -1);
+        double_click_text(spin);
+        break;
+    case EStep::Return: QTest::keyClick(spin, Qt::Key_Return); break;
+    case EStep::Enter: QTest::keyClick(spin, Qt::Key_Enter, Qt::KeypadModifier); break;
+    case EStep::FocusOut: finish_edit(spin, true); break;
+    }
+    return box.reports() - reports;
+}
+
+}  // namespace
+
 
 void TestSpinBoxBase::a_step_goes_on_from_the_number_typed_data()
 {
@@ -480,26 +515,7 @@ void TestSpinBoxBase::a_step_goes_on_from_the_number_typed()
 
     const CQvDefaultLocale in(QString::fromLatin1(QTest::currentDataTag()).section(QStringLiteral(", "), -1));
     CQvWalkedBox box(walk);
-    QAbstractSpinBox *spin = box.spin();
-    box.set_chip(held, 0);
-    text_field(spin)->selectAll();
-    if (typed.isEmpty())
-        QTest::keyClick(text_field(spin), Qt::Key_Delete);
-    else
-        type_like_a_user(spin, typed);
-    switch (step) {
-    case EStep::Up: QTest::keyClick(spin, Qt::Key_Up); break;
-    case EStep::Down: QTest::keyClick(spin, Qt::Key_Down); break;
-    case EStep::PageUp: QTest::keyClick(spin, Qt::Key_PageUp); break;
-    case EStep::PageDown: QTest::keyClick(spin, Qt::Key_PageDown); break;
-    case EStep::Wheel:
-    case EStep::WheelDown:
-        double_click_text(spin);
-        turn_wheel(spin, step == EStep::Wheel ? 1 : -1);
-        double_click_text(spin);
-        break;
-    default: QFAIL("no step"); break;
-    }
+    type_then(box, held, typed, step);
     QCOMPARE(box.raw(), raw);
     QStringList wrong;
     box.check_commit(QStringLiteral("step"), wrong);
@@ -566,22 +582,9 @@ void TestSpinBoxBase::a_number_typed_beyond_the_range_commits_its_nearer_end()
 
     const CQvDefaultLocale in(QString::fromLatin1(QTest::currentDataTag()).section(QStringLiteral(", "), -1));
     CQvWalkedBox box(walk);
-    QAbstractSpinBox *spin = box.spin();
-    box.set_chip(held, 0);
-    text_field(spin)->selectAll();
-    type_like_a_user(spin, in_locale_form(typed, QLocale()));
-    const int reports = box.reports();
-    switch (finish) {
-    case EStep::Return: QTest::keyClick(spin, Qt::Key_Return); break;
-    case EStep::Enter: QTest::keyClick(spin, Qt::Key_Enter, Qt::KeypadModifier); break;
-    case EStep::FocusOut: finish_edit(spin, true); break;
-    case EStep::Up: QTest::keyClick(spin, Qt::Key_Up); break;
-    case EStep::Down: QTest::keyClick(spin, Qt::Key_Down); break;
-    case EStep::PageDown: QTest::keyClick(spin, Qt::Key_PageDown); break;
-    default: QFAIL("no finish"); break;
-    }
+    const int reports = type_then(box, held, in_locale_form(typed, QLocale()), finish);
     QCOMPARE(box.raw(), raw);
-    QVERIFY2(box.reports() - reports <= 1, "reported more than once");
+    QVERIFY2(reports <= 1, "reported more than once");
     QStringList wrong;
     box.check_commit(QStringLiteral("commit"), wrong);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
