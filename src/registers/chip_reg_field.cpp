@@ -235,6 +235,13 @@ QWidget *CQvChipRegField::get_control() const
     return control.data();
 }
 
+void CQvChipRegField::commit_control() const
+{
+    if (auto *value_control = dynamic_cast<CQvValueControl *>(control.data())) {
+        value_control->commit_typed();
+    }
+}
+
 CQvLabel *CQvChipRegField::get_value_label() const
 {
     return value_label.data();

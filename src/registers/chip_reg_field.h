@@ -106,6 +106,9 @@ public:
     qint32 get_history_capacity() const { return history_capacity; }
 
     QWidget *get_control() const;
+    // The control commits what was typed into it and not committed yet, so
+    // that a write takes the value the control shows.
+    void commit_control() const;
     CQvValueControl *get_value_control() const;
     CQvLabel *get_value_label() const;
     CQvLabel *get_bit_label() const;

@@ -1,5 +1,6 @@
 #include "registers/ordered_job.h"
 
+#include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "registers/held_job.h"
 
@@ -17,7 +18,16 @@ void CQvOrderedJob::add_steps(const QList<SQvCommStep> &steps, quint8 stride, co
 {
     CQvRegisterWrites::visit_steps(
         steps, stride, lookup, [this, built_on_value](const SQvCommStep &step, CQvChipRegister *reg, int) {
-            add(reg, built_on_value && step.kind == QV_STEP_WRITE_REGS && !step.registers.isEmpty());
+            const bool page_write = built_on_value && step.kind == QV_STEP_WRITE_REGS && !step.registers.isEmpty();
+            // A write of the page's values takes a number typed into one of
+            // the register's fields and not committed yet, as the page shows
+            // it (the values are taken when the job goes out).
+            if (page_write && reg != nullptr) {
+                for (const CQvChipRegField *field : reg->get_fields()) {
+                    field->commit_control();
+                }
+            }
+            add(reg, page_write);
         });
 }
 

@@ -117,11 +117,11 @@ void CQvSensorBaseLaunch::update_fld(QMap<QString, quint32> fields)
             } else {
                 // The touch time follows the scan period shown on the
                 // register page.
+                // (the number the control shows for the value it holds, also
+                // one outside the spin box's range).
                 QWidget *control = built_control(auto_layout, scan_period);
-                if (auto *spin = qobject_cast<CQvIntSpinBox *>(control))
-                    value = quint32(spin->QSpinBox::value());
-                else if (auto *edit = qobject_cast<CQvLineEdit *>(control))
-                    value = edit->text().toUInt(nullptr, 10);
+                if (qobject_cast<CQvIntSpinBox *>(control) || qobject_cast<CQvLineEdit *>(control))
+                    value = quint32(qint64(dynamic_cast<CQvValueControl *>(control)->shown_number()));
                 else
                     qDebug() << "Unknown control type(SCANPERIOD).";
             }

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -64,10 +65,34 @@ void CQvDoubleSpinSliderBox::connect_parts()
     connect(m_spin_box, SIGNAL(valueChanged(double)), this, SLOT(set_slider_value(double)));
 }
 
-qint32 CQvDoubleSpinSliderBox::position_of(double number) const
+quint32 CQvDoubleSpinSliderBox::raw_of(double number) const
 {
-    // Nearest position, halves away from zero.
-    return static_cast<qint32>(low_32_bits(std::round((number - m_minimum) / m_interval)));
+    // Nearest raw value, halves away from zero.
+    return low_32_bits(std::round((number - m_minimum) / m_interval));
+}
+
+int CQvDoubleSpinSliderBox::position_of_raw(quint32 raw) const
+{
+    // The last position stands for the raw maximum, also where the scale
+    // does not divide it.
+    if (raw >= m_spin_box->raw_maximum()) {
+        return m_slider_top;
+    }
+    return static_cast<int>(raw / m_scale);
+}
+
+quint32 CQvDoubleSpinSliderBox::raw_at(int position) const
+{
+    if (position >= m_slider_top) {
+        return m_spin_box->raw_maximum();
+    }
+    const qint64 raw = qint64(position) * m_scale;
+    return static_cast<quint32>(qBound<qint64>(m_start, raw, m_spin_box->raw_maximum()));
+}
+
+double CQvDoubleSpinSliderBox::number_at(int position) const
+{
+    return m_minimum + double(raw_at(position)) * m_interval;
 }
 
 qint32 CQvDoubleSpinSliderBox::decimals_from_step(double interval)
@@ -89,20 +114,24 @@ void CQvDoubleSpinSliderBox::rebuild()
     setToolTip(QStringLiteral("[%1, %2]")
                    .arg(QString::number(lowest, 'f', decimals), QString::number(m_maximum, 'f', decimals)));
 
-    const qint32 position = position_of(m_initial_value);
+    const quint32 raw = raw_of(m_initial_value);
 
-    m_spin_box->reconfigure(QString(), QString(), QString(), m_start, m_interval, lowest, m_maximum,
-                            static_cast<quint32>(position), false);
+    m_spin_box->reconfigure(QString(), QString(), QString(), m_start, m_interval, lowest, m_maximum, raw, false);
     m_spin_box->setAlignment(Qt::AlignHCenter);
 
-    m_slider->setMinimum(static_cast<int>(m_start));
-    m_slider->setMaximum(position_of(m_maximum));
-    m_slider->setValue(position);
+    // The slider covers start ... raw maximum; where those do not fit its
+    // int positions, each position stands for m_scale raw values.
+    const quint32 top = m_spin_box->raw_maximum();
+    m_scale = top / quint32(std::numeric_limits<int>::max()) + 1;
+    m_slider_top = static_cast<int>(top / m_scale);
+    m_slider->setMinimum(static_cast<int>(qMin(m_start, top) / m_scale));
+    m_slider->setMaximum(m_slider_top);
+    m_slider->setValue(raw < m_start ? m_slider->minimum() : position_of_raw(raw));
     m_slider->installEventFilter(this);
 
     // The number as the spin box shows it (0.05 with one decimal is 0.1), as
     // every later change of the spin box records it.
-    m_record.value = static_cast<quint32>(position);
+    m_record.value = raw;
     m_record.text = number_text(m_spin_box->is_outside_range() ? m_initial_value : m_spin_box->QDoubleSpinBox::value());
 }
 
@@ -125,7 +154,7 @@ bool CQvDoubleSpinSliderBox::set_value(quint32 value)
         // the record follow without a report, as they would for an equal
         // number, with the number the spin box holds.
         const QSignalBlocker blocker(m_slider);
-        m_slider->setValue(static_cast<int>(value));
+        m_slider->setValue(position_of_raw(value));
         m_record.value = value;
         m_record.text = number_text(m_spin_box->QDoubleSpinBox::value());
     }
@@ -153,6 +182,12 @@ bool CQvDoubleSpinSliderBox::is_signal_enabled() const
 quint32 CQvDoubleSpinSliderBox::value() const
 {
     return m_record.value;
+}
+
+void CQvDoubleSpinSliderBox::commit_typed()
+{
+    // The slider follows the spin box's commit.
+    m_spin_box->commit_typed();
 }
 
 bool CQvDoubleSpinSliderBox::set_shown_value(double number)
@@ -293,7 +328,7 @@ double CQvDoubleSpinSliderBox::initial_value() const
 
 qint32 CQvDoubleSpinSliderBox::initial_raw() const
 {
-    return position_of(m_initial_value);
+    return static_cast<qint32>(raw_of(m_initial_value));
 }
 
 QString CQvDoubleSpinSliderBox::unit() const
@@ -336,13 +371,13 @@ CQvDoubleSpinBox *CQvDoubleSpinSliderBox::spin_box() const
     return m_spin_box;
 }
 
-void CQvDoubleSpinSliderBox::report(qint32 position, double number)
+void CQvDoubleSpinSliderBox::report(quint32 raw, double number)
 {
     // The spin box reports the number it holds again on Return: nothing new.
-    if (m_record.value == static_cast<quint32>(position) && m_record.text == number_text(number)) {
+    if (m_record.value == raw && m_record.text == number_text(number)) {
         return;
     }
-    m_record.value = static_cast<quint32>(position);
+    m_record.value = raw;
     m_record.text = number_text(number);
     if (m_signal_enabled) {
         emit m_value_changed(&m_record);
@@ -351,32 +386,42 @@ void CQvDoubleSpinSliderBox::report(qint32 position, double number)
 
 void CQvDoubleSpinSliderBox::set_doublespinbox_value(int position)
 {
+    // The raw value the position stands for.
+    const quint32 raw = raw_at(position);
     bool taken = false;
     {
         const QSignalBlocker blocker(m_spin_box);
-        taken = m_spin_box->set_value(static_cast<quint32>(position));
+        taken = m_spin_box->set_value(raw);
     }
-    // The number as the spin box shows it, where it took the position.
-    report(position, taken ? m_spin_box->QDoubleSpinBox::value() : position * m_interval + m_minimum);
+    // The number as the spin box shows it, where it took the raw value.
+    report(raw, taken ? m_spin_box->QDoubleSpinBox::value() : double(raw) * m_interval + m_minimum);
 }
 
 void CQvDoubleSpinSliderBox::set_slider_value(double number)
 {
-    // The spin box reported the number it held again while it shows a raw
-    // value outside its range (Return without an edit): that value stays.
+    // While the spin box shows a raw value outside its range, it reports
+    // the number it held behind it: the control's value is that raw value
+    // (Return without an edit keeps it; text that is no number, typed over
+    // it, shows it again), with the slider at its nearer end.
     if (m_spin_box->is_outside_range()) {
+        const quint32 raw = m_spin_box->value();
+        if (m_record.value != raw) {
+            const QSignalBlocker blocker(m_slider);
+            m_slider->setValue(raw < m_start ? m_slider->minimum() : m_slider->maximum());
+            report(raw, m_minimum + double(raw) * m_interval);
+        }
         return;
     }
     // A number the spin box shows for its raw value is that position; its
     // rounding may lie as near the next one (0.15 in steps of 0.1 from 0.05
     // shows as 0.2).
-    const quint32 raw = m_spin_box->value();
-    const qint32 position = m_spin_box->shows_as(raw, number) ? static_cast<qint32>(raw) : position_of(number);
+    const quint32 held = m_spin_box->value();
+    const quint32 raw = m_spin_box->shows_as(held, number) ? held : raw_of(number);
     {
         const QSignalBlocker blocker(m_slider);
-        m_slider->setValue(position);
+        m_slider->setValue(position_of_raw(raw));
     }
-    report(position, number);
+    report(raw, number);
 }
 
 void CQvDoubleSpinSliderBox::keyPressEvent(QKeyEvent *event)

@@ -11,8 +11,10 @@ class CQvDoubleSpinBox;
 class QSlider;
 
 // Value control of a slider and a double spin box kept in step. The raw
-// value is the slider position; the spin box shows
-//     minimum + position * interval.
+// value is the slider position (on a grid of more than 2^31 raw values each
+// position stands for two of them, the last one for the raw maximum); the
+// spin box shows
+//     minimum + raw value * interval.
 // Moving either part moves the other and reports the position and the shown
 // number with m_value_changed. Like the spin box, the slider answers the
 // mouse wheel only while the spin box is in its edit mode. A raw value
@@ -41,6 +43,7 @@ public:
     void set_signal_enabled(bool enabled) override;
     bool is_signal_enabled() const;
     quint32 value() const override;
+    void commit_typed() override;
 
     // Shows the slider position nearest to a shown number; false when the
     // spin box refuses that position.
@@ -78,6 +81,9 @@ public:
     void set_spin_width(int width);
 
     QSlider *slider() const;
+    // The raw value a slider position stands for, and its number.
+    quint32 raw_at(int position) const;
+    double number_at(int position) const;
     CQvDoubleSpinBox *spin_box() const;
 
     // Decimals for the tool tip: the digits after the point of the
@@ -100,8 +106,10 @@ protected:
 private:
     void rebuild();
     void connect_parts();
-    qint32 position_of(double number) const;
-    void report(qint32 position, double number);
+    // The raw value nearest to a number (the low 32 bits of it).
+    quint32 raw_of(double number) const;
+    int position_of_raw(quint32 raw) const;
+    void report(quint32 raw, double number);
 
     bool m_flag = true;
     double m_interval = 0.5;
@@ -109,6 +117,10 @@ private:
     double m_maximum = 10;
     double m_initial_value = 0;
     quint32 m_start = 0;
+    // Raw values per slider position (1 where start ... raw maximum fits the
+    // slider's int positions) and the last position.
+    quint32 m_scale = 1;
+    int m_slider_top = 0;
     QString m_unit;
     QString m_name;
     QSlider *m_slider = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -154,6 +155,9 @@ void CQvDspDoubleSpinBox::commit(Run &&run)
 
 void CQvDspDoubleSpinBox::on_changed(double value)
 {
+    if (m_quiet) {
+        return;
+    }
     m_reported = value;
     if (m_signal_enabled) {
         emit m_value_changed(value);
@@ -224,11 +228,18 @@ void CQvDspDoubleSpinBox::snap_typed_text()
     }
     bool ok = false;
     const double typed = typed_number(m_line_edit->text(), &ok);
-    double grid_value = 0;
-    if (!ok || !grid_value_near(typed, &grid_value)) {
+    // Text that is no number is left to Qt, which shows the value held
+    // again.
+    if (!ok) {
         return;
     }
-    m_line_edit->setText(prefix() + textFromValue(qBound(minimum(), grid_value, maximum())) + suffix());
+    // On the grid or off it, the number is kept in the range.
+    double grid_value = typed;
+    grid_value_near(typed, &grid_value);
+    const QString kept = prefix() + textFromValue(qBound(minimum(), grid_value, maximum())) + suffix();
+    if (kept != m_line_edit->text()) {
+        m_line_edit->setText(kept);
+    }
 }
 
 void CQvDspDoubleSpinBox::wheelEvent(QWheelEvent *event)
@@ -257,7 +268,10 @@ void CQvDspDoubleSpinBox::stepBy(int steps)
     commit([this, steps] {
         // A number typed and not committed yet is taken first, as Qt does,
         // snapped to the grid as a commit takes it.
+        // What it commits is no report of its own: the step reports where
+        // it ends.
         if (cleanText() != textFromValue(value())) {
+            const QScopedValueRollback<bool> quiet(m_quiet, true);
             snap_typed_text();
             interpretText();
         }

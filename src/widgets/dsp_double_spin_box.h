@@ -96,8 +96,8 @@ private:
     // The grid value nearer to typed; false when typed lies on the grid or
     // the box has none (step 0).
     bool grid_value_near(double typed, double *grid_value) const;
-    // Puts the typed number, snapped to the grid and kept in the range,
-    // into the text field before Qt reads it.
+    // Puts the typed number, snapped to the grid and kept in the range (on
+    // the grid or off it), into the text field before Qt reads it.
     void snap_typed_text();
     // Runs a commit; the outermost one ends by reporting the value when it
     // is not the one last reported (or held when the commit began).
@@ -116,6 +116,9 @@ private:
     bool m_signal_enabled = true;
     double m_reported = 0;
     int m_commit_depth = 0;
+    // True while a change of the value is no report of its own (the commit
+    // that holds it reports).
+    bool m_quiet = false;
 };
 
 #endif

@@ -98,16 +98,28 @@ QString CQvIntSpinBox::range_tooltip() const
            + m_unit + g_text_right_bracket;
 }
 
-QString CQvIntSpinBox::outside_text(quint32 raw) const
+double CQvIntSpinBox::number_of_raw(quint32 raw) const
 {
     if (has_formulas()) {
         const double number = std::trunc(calc_formula_whole(m_forward_formula, raw));
-        return std::isfinite(number) ? locale().toString(number, 'f', 0) : QSpinBox::textFromValue(shown_from_raw(raw));
+        return std::isfinite(number) ? number : double(shown_from_raw(raw));
     }
+    return double(whole_number_of(raw));
+}
+
+qint64 CQvIntSpinBox::whole_number_of(quint32 raw) const
+{
     // Held in 64 bits at every size: |raw - start| * |interval| stays below
     // 2^63 - 2^31.
-    const qint64 number = (qint64(raw) - qint64(m_start)) * qint64(m_interval) + qint64(m_minimum);
-    return locale().toString(number);
+    return (qint64(raw) - qint64(m_start)) * qint64(m_interval) + qint64(m_minimum);
+}
+
+QString CQvIntSpinBox::outside_text(quint32 raw) const
+{
+    if (has_formulas()) {
+        return locale().toString(number_of_raw(raw), 'f', 0);
+    }
+    return locale().toString(whole_number_of(raw));
 }
 
 QString CQvIntSpinBox::record_text() const

@@ -26,6 +26,7 @@ public:
     qint32 shown_from_raw(quint32 raw) const override;
     quint32 raw_from_shown(qint32 number) const override;
     bool shows_as(quint32 raw, qint32 number) const override;
+    double number_of_raw(quint32 raw) const override;
     void apply_range() override;
     QString range_tooltip() const;
 
@@ -45,6 +46,9 @@ protected:
     QString record_text() const override;
 
 private:
+    // The number of a raw value without formulas, in 64 bits.
+    qint64 whole_number_of(quint32 raw) const;
+
     qint32 m_bits = 0;
     bool m_complement = false;
 };

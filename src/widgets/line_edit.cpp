@@ -132,6 +132,14 @@ void CQvLineEdit::apply_format()
     set_value(m_initial_value);
 }
 
+void CQvLineEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) {
+        m_validator->setRegExp(QRegExp(pattern_for(m_value_type, m_bits, m_signed, locale()), Qt::CaseSensitive));
+    }
+}
+
 void CQvLineEdit::install_validator()
 {
     m_validator->setRegExp(QRegExp(pattern_for(m_value_type, m_bits, m_signed, locale()), Qt::CaseSensitive));
@@ -359,6 +367,11 @@ void CQvLineEdit::on_changed(const QString &text)
     if (limited != text) {
         setText(limited);
     }
+}
+
+void CQvLineEdit::commit_typed()
+{
+    on_finished();
 }
 
 void CQvLineEdit::on_finished()

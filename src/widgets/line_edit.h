@@ -49,6 +49,8 @@ public:
     void set_signal_enabled(bool enabled) override;
     bool is_signal_enabled() const;
     quint32 value() const override;
+    // Text typed and not committed yet is committed as Return commits it.
+    void commit_typed() override;
 
     QString name() const;
     QString unit() const;
@@ -87,6 +89,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // A new locale (set on the field or the box that holds it) is the one
+    // the field's numbers are typed in from then on.
+    void changeEvent(QEvent *event) override;
 
 private:
     void store_settings(const QString &name, const QString &unit, quint32 value, qint32 value_type, quint8 bits,

@@ -14,6 +14,8 @@
 #include <QScopedValueRollback>
 #include <QString>
 
+#include <type_traits>
+
 class QFocusEvent;
 class QKeyEvent;
 class QWheelEvent;
@@ -26,8 +28,9 @@ class QWheelEvent;
 // record: a raw value the box shows (set, stepped, snapped) is reported as
 // it is, whatever the shown number rounds to, and a typed number stands for
 // the grid value it is the shown form of (see raw_of_number). Typed text is
-// committed on Return and on loss of focus, a finished edit snaps to the
-// nearer grid value, and the mouse wheel works only in the edit mode that a
+// committed on Return and on loss of focus (a number beyond the range as
+// the nearer end of it; text that is no number restores the raw value held
+// before the typing), a finished edit snaps to the nearer grid value, and the mouse wheel works only in the edit mode that a
 // double click on the text switches on (a second double click or Return
 // switches it off). Stepping moves the raw value, never beyond its ends.
 //
@@ -74,6 +77,18 @@ public:
     void set_signal_enabled(bool enabled) override { m_signal_enabled = enabled; }
     bool is_signal_enabled() const { return m_signal_enabled; }
     quint32 value() const override { return m_record.value; }
+
+    double shown_number() const override { return number_of_raw(m_record.value); }
+
+    void commit_typed() override
+    {
+        if (has_typed_text()) {
+            commit([this] {
+                commit_typed_text();
+                snap_typed_number();
+            });
+        }
+    }
 
     // Shows a number of the spin box range and takes the raw value it
     // stands for (raw_of_number); false outside minimum() ... maximum().
@@ -128,6 +143,9 @@ public:
     }
 
     virtual Number shown_from_raw(quint32 raw) const = 0;
+    // The number of a raw value, also where the spin box's own type would
+    // not hold it (outside the range).
+    virtual double number_of_raw(quint32 raw) const { return double(shown_from_raw(raw)); }
     // The raw value below (or at) a number, by the mapping alone.
     virtual quint32 raw_from_shown(Number number) const = 0;
     // Whether the box shows raw's number as it shows number (the double box
@@ -178,8 +196,10 @@ public:
     {
         commit([this, steps] {
             // A field that shows the number of the raw value held has
-            // nothing to commit.
-            if (m_outside || !stands_for(m_raw_value, QtBox::value()) || m_line_edit->text() != shown_text()) {
+            // nothing to commit. What the typed text commits is no report
+            // of its own: the step reports where it ends.
+            if (has_typed_text()) {
+                const QScopedValueRollback<bool> quiet(m_quiet, true);
                 commit_typed_text();
                 snap_typed_number();
             }
@@ -192,13 +212,18 @@ public:
     // where the decimals cannot tell neighbours apart, raw 1 shows the
     // minimum too and still steps down. A number typed and not committed
     // yet steps from the grid value a commit snaps it to (4 on a grid of
-    // 5 from 0 steps down from 5).
+    // 5 from 0 steps down from 5); at an end the step commits it first.
     typename QtBox::StepEnabled stepEnabled() const override
     {
         if (this->isReadOnly() || this->wrapping()) {
             return QtBox::stepEnabled();
         }
         const quint32 from = snapped_record();
+        // At an end, a step still commits the text typed (a number beyond
+        // the range, or no number, commits otherwise than it snaps).
+        if ((from <= m_start || from >= m_raw_maximum) && m_line_edit->text() != shown_text()) {
+            return QtBox::StepUpEnabled | QtBox::StepDownEnabled;
+        }
         typename QtBox::StepEnabled enabled = QtBox::StepNone;
         if (from < m_raw_maximum) {
             enabled |= QtBox::StepUpEnabled;
@@ -336,7 +361,7 @@ protected:
         }
         m_record.text = record_text();
         // Qt reports the number it holds again on Return: nothing new.
-        if (!m_reporting_record && m_record.value == m_reported && m_record.text == m_reported_text) {
+        if (m_quiet || (!m_reporting_record && m_record.value == m_reported && m_record.text == m_reported_text)) {
             return false;
         }
         note_reported();
@@ -498,10 +523,28 @@ protected:
     // it without a value change).
     void refresh_text() { this->setSuffix(this->suffix()); }
 
+    // Whether the field shows anything but the number of the raw value held
+    // (a number typed, taken by keyboard tracking or not).
+    bool has_typed_text() const
+    {
+        return m_outside || !stands_for(m_raw_value, QtBox::value()) || m_line_edit->text() != shown_text();
+    }
+
     // The text the box shows for the number it holds.
     QString shown_text() const { return this->prefix() + textFromValue(QtBox::value()) + this->suffix(); }
 
+    // Takes the text field's text (see take_typed_text); the field then
+    // shows the number committed, also where Qt saw no change of its number
+    // (-0.5 typed in a box from 0, which held 0 from the "-0" typed before).
     void commit_typed_text()
+    {
+        take_typed_text();
+        if (m_line_edit->text() != shown_text()) {
+            refresh_text();
+        }
+    }
+
+    void take_typed_text()
     {
         const QString field = m_line_edit->text();
         // Over a raw value outside the range, a commit without an edit (or
@@ -516,15 +559,22 @@ protected:
             set_shown_value(shown_from_raw(m_raw_value));
             return;
         }
+        // Read wide, so that a whole number beyond 32 bits is a number
+        // beyond the range too.
+        using Wide = typename std::conditional<std::is_integral<Number>::value, qint64, double>::type;
         bool ok = false;
-        const Number number =
-            read_shown_number<Number>(committed_number_text(field, m_unit), this->locale(), &ok);
+        const Wide number = read_shown_number<Wide>(committed_number_text(field, m_unit), this->locale(), &ok);
         if (!ok) {
+            // Text that is no number commits nothing: the raw value held
+            // before the typing shows again (keyboard tracking may have
+            // shown a prefix of the text meanwhile).
+            show_raw_held();
             return;
         }
-        // Over a raw value outside the range, the number the spin box held
-        // behind it is no change to Qt; the commit reports it.
-        set_shown_value(number);
+        // A number beyond the range commits the nearer end of it. Over a
+        // raw value outside the range, the number the spin box held behind
+        // it is no change to Qt; the commit reports it.
+        set_shown_value(Number(qBound(Wide(this->minimum()), number, Wide(this->maximum()))));
     }
 
     void wheelEvent(QWheelEvent *event) override
@@ -577,6 +627,9 @@ protected:
     bool m_showing_own_raw = false;
     // True while the box reports its record as it is (commit).
     bool m_reporting_record = false;
+    // True while a change of the shown number is no report of its own (the
+    // commit that holds it reports).
+    bool m_quiet = false;
     // The record last reported (or held when a commit began).
     quint32 m_reported = 0;
     QString m_reported_text;

@@ -119,6 +119,12 @@ qint32 read_shown_number<qint32>(const QString &text, const QLocale &locale, boo
 }
 
 template <>
+qint64 read_shown_number<qint64>(const QString &text, const QLocale &locale, bool *ok)
+{
+    return read_in_locale<qint64>(text, locale, ok, qOverload<const QString &, bool *>(&QLocale::toLongLong));
+}
+
+template <>
 double read_shown_number<double>(const QString &text, const QLocale &locale, bool *ok)
 {
     bool read_ok = false;

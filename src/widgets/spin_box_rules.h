@@ -62,6 +62,8 @@ Number read_shown_number(const QString &text, const QLocale &locale, bool *ok);
 template <>
 qint32 read_shown_number<qint32>(const QString &text, const QLocale &locale, bool *ok);
 template <>
+qint64 read_shown_number<qint64>(const QString &text, const QLocale &locale, bool *ok);
+template <>
 double read_shown_number<double>(const QString &text, const QLocale &locale, bool *ok);
 
 // Decimals that show a step: the digits after the point of its six-digit

@@ -231,7 +231,7 @@ void CQvToolBar::bind_control(QMainWindow *window, const QString &type, const QM
         // A slider move reaches the spin box with its signals blocked, so the
         // slider reports its own moves, as the number it now stands for.
         bind_to_control_host<int>(window, box->slider(), &QSlider::valueChanged, name, [box](int position) {
-            return QVariant(position * box->interval() + box->minimum());
+            return QVariant(box->number_at(position));
         });
     } else if (auto *switch_button = qobject_cast<CQvSwitchButton *>(control)) {
         bind_to_control_host<bool>(window, switch_button, &CQvSwitchButton::m_clicked, name);

@@ -31,6 +31,15 @@ public:
     virtual void set_signal_enabled(bool enabled) = 0;
     // The raw value held in the record.
     virtual quint32 value() const = 0;
+    // Commits text typed and not committed yet, as Return would, so that
+    // whoever reads the record next reads what the control shows. Controls
+    // without typed text have nothing to commit.
+    virtual void commit_typed() {}
+    // The number the control shows for the raw value it holds: the raw
+    // value itself unless the control shows it scaled. Every reader of the
+    // number a control shows takes it here, not from the Qt widget (a spin
+    // box holds another number behind a raw value shown outside its range).
+    virtual double shown_number() const { return value(); }
 };
 
 #endif

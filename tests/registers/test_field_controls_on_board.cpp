@@ -3,6 +3,8 @@
 // reports, and a change of the control with what the board then holds.
 #include "comm/comm_operate.h"
 #include "registers/auto_layout.h"
+#include "registers/chip_fld_block.h"
+#include "registers/chip_reg_group.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "support/comm/comm_drain.h"
@@ -15,6 +17,7 @@
 #include "widgets/radio_button.h"
 #include "widgets/radio_group_box.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 #include "support/test_paths.h"
@@ -188,6 +191,62 @@ private slots:
         // In range again, the control follows.
         read(reg_name, inside);
         QCOMPARE(text(), inside_text);
+    }
+
+    void a_write_takes_the_number_typed_as_committed_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<quint32>("held");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<quint32>("written");
+        QTest::addColumn<QString>("shown");
+
+        for (const char *write : {"Block Write", "Single Write"}) {
+            auto row = [write](const char *name) -> QTestData & { return QTest::addRow("%s, %s", write, name); };
+            row("150 beyond the range") << write << "HALVES" << "M" << 20u << "150" << 200u << "100.0";
+            row("-3 beyond the range") << write << "HALVES" << "M" << 20u << "-3" << 0u << "0.0";
+            row("40.3 in the range") << write << "HALVES" << "M" << 20u << "40.3" << 81u << "40.5";
+            row("no number") << write << "HALVES" << "M" << 20u << "12a" << 20u << "10.0";
+            row("an edit") << write << "CODE" << "N" << 0x14u << "2A" << 0x2Au << "0x2A";
+        }
+    }
+
+    // A number typed into a box and not committed yet (no Return, the box
+    // keeps the focus), then a write of the field: the write sends what a
+    // commit takes, and the box shows it committed.
+    void a_write_takes_the_number_typed_as_committed()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(quint32, held);
+        QFETCH(QString, typed);
+        QFETCH(quint32, written);
+        QFETCH(QString, shown);
+        load();
+        read(reg_name, held);
+        QWidget *box = rig->field(field)->get_control();
+        QVERIFY(box != nullptr);
+        auto *text_field = qobject_cast<QLineEdit *>(box) ? qobject_cast<QLineEdit *>(box) : box->findChild<QLineEdit *>();
+        text_field->selectAll();
+        QTest::keyClicks(box, typed);
+        if (write == QLatin1String("Block Write")) {
+            CQvChipFldBlock *block =
+                rig->layout()->get_fld_map().value(QStringLiteral("NARROW"))->groups.first()->get_blocks().first();
+            const int applied = rig->applied_records;
+            block->write_on_clicked(false);
+            QTRY_VERIFY_WITH_TIMEOUT(rig->applied_records > applied, k_wait_ms);
+            QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        } else {
+            QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
+        }
+        CQvChipRegister *reg = rig->reg(reg_name);
+        QCOMPARE(rig->board()->register_value(k_dev, reg->get_bus_addr()), written);
+        QCOMPARE(text_field->text(), shown);
+        QCOMPARE(rig->field(field)->get_value_control()->value(), written);
+        QCOMPARE(reg->get_value(), written);
     }
 };
 

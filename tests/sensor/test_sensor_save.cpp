@@ -317,11 +317,16 @@ void TestSensorSave::update_fld_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<quint32>("value");
     QTest::addColumn<quint32>("expected");
-    // SCANPERIOD shows 20 in every row; TOUCH_TIME_PERIOD's default is 7.
-    QTest::newRow("touch time follows the scan period") << "TOUCH_TIME_PERIOD" << 5u << 20u;
-    QTest::newRow("touch time 0 takes the default") << "TOUCH_TIME_PERIOD" << 0u << 7u;
-    QTest::newRow("plain field") << "LONG_PRESS_TH_SLD0" << 33u << 33u;
-    QTest::newRow("plain field 0 takes the default") << "LONG_PRESS_TH_SLD0" << 0u << 107u;
+    // The chip's value that SCANPERIOD shows (0 to 100 in the rows that give
+    // it a maximum of 100); TOUCH_TIME_PERIOD's default is 7.
+    QTest::addColumn<quint32>("scan");
+    QTest::addColumn<bool>("scan_to_100");
+    QTest::newRow("touch time follows the scan period") << "TOUCH_TIME_PERIOD" << 5u << 20u << 20u << false;
+    QTest::newRow("touch time follows a scan period shown outside its range")
+        << "TOUCH_TIME_PERIOD" << 5u << 200u << 200u << true;
+    QTest::newRow("touch time 0 takes the default") << "TOUCH_TIME_PERIOD" << 0u << 7u << 20u << false;
+    QTest::newRow("plain field") << "LONG_PRESS_TH_SLD0" << 33u << 33u << 20u << false;
+    QTest::newRow("plain field 0 takes the default") << "LONG_PRESS_TH_SLD0" << 0u << 107u << 20u << false;
 }
 
 void TestSensorSave::update_fld()
@@ -329,14 +334,20 @@ void TestSensorSave::update_fld()
     QFETCH(QString, name);
     QFETCH(quint32, value);
     QFETCH(quint32, expected);
+    QFETCH(quint32, scan);
+    QFETCH(bool, scan_to_100);
     CQvSensorRefFixture fixture;
     CQvSensorRefLaunch *launch = fixture.start(QStringLiteral("QSR301"));
     QVERIFY(launch && launch->auto_layout);
     CQvChipRegField *scan_field = field_of(launch, QStringLiteral("SCANPERIOD"));
     CQvSensorBaseLaunch::field_form(launch->auto_layout, scan_field);
-    auto *scan = qobject_cast<CQvIntSpinBox *>(scan_field->get_control());
-    QVERIFY(scan);
-    scan->QSpinBox::setValue(20);
+    auto *scan_box = qobject_cast<CQvIntSpinBox *>(scan_field->get_control());
+    QVERIFY(scan_box);
+    if (scan_to_100)
+        scan_box->configure({{QStringLiteral("100"), QStringLiteral("max_val")}});
+    // Shown as a value read from the chip.
+    scan_box->set_value(scan);
+    QCOMPARE(scan_box->text(), QString::number(scan));
     CQvChipRegField *field = field_of(launch, name);
     QVERIFY(field);
     CQvChipRegField *other = field_of(launch, QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0"));

@@ -59,6 +59,24 @@ inline void empty_text_field(QWidget *box)
     QTest::keyClick(text_field(box), Qt::Key_Delete);
 }
 
+// Text written in the C form ("-700.5", "12a"), in a locale's digits,
+// minus sign and decimal point; other characters stay.
+inline QString in_locale_form(const QString &c_form, const QLocale &locale)
+{
+    QString text;
+    for (const QChar c : c_form) {
+        if (c.isDigit())
+            text += QChar(locale.zeroDigit().unicode() + c.digitValue());
+        else if (c == QLatin1Char('.'))
+            text += locale.decimalPoint();
+        else if (c == QLatin1Char('-'))
+            text += locale.negativeSign();
+        else
+            text += c;
+    }
+    return text;
+}
+
 // Types the text and presses Return: the box then shows shown, holds raw
 // and reported raw last, with the text shown.
 template <typename Box>

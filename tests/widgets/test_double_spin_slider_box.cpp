@@ -36,6 +36,8 @@ private slots:
     void layout_kinds();
     void decimals_from_step_data();
     void decimals_from_step();
+    void the_slider_covers_a_grid_of_more_than_2_31_raw_values_data();
+    void the_slider_covers_a_grid_of_more_than_2_31_raw_values();
 };
 
 void TestDoubleSpinSliderBox::tool_bar_box_ranges_data()
@@ -430,6 +432,80 @@ void TestDoubleSpinSliderBox::decimals_from_step()
     QFETCH(double, interval);
     QFETCH(int, decimals);
     QCOMPARE(CQvDoubleSpinSliderBox::decimals_from_step(interval), decimals);
+}
+
+enum class ESliderMove { Home, End, Up, PageDown, Drag, Wheel };
+
+Q_DECLARE_METATYPE(ESliderMove)
+
+void TestDoubleSpinSliderBox::the_slider_covers_a_grid_of_more_than_2_31_raw_values_data()
+{
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("held");
+    QTest::addColumn<ESliderMove>("move");
+    // Drag: the slider position dragged to.
+    QTest::addColumn<int>("to");
+    QTest::addColumn<quint32>("raw");
+
+    // 1/2048 over 32 bits up to raw 3e9, and up to the last 32-bit raw value:
+    // each slider position stands for two raw values.
+    const double to_3e9 = 3e9 / 2048;
+    const double to_top = 2097151.99951171875;
+    QTest::newRow("3e9, End") << to_3e9 << 1000000000u << ESliderMove::End << 0 << 3000000000u;
+    QTest::newRow("3e9, Home") << to_3e9 << 1000000000u << ESliderMove::Home << 0 << 0u;
+    QTest::newRow("3e9, Up") << to_3e9 << 1000000000u << ESliderMove::Up << 0 << 1000000002u;
+    QTest::newRow("3e9, Page Down") << to_3e9 << 1000000000u << ESliderMove::PageDown << 0 << 999999980u;
+    QTest::newRow("3e9, drag") << to_3e9 << 1000000000u << ESliderMove::Drag << 1234567 << 2469134u;
+    QTest::newRow("3e9, wheel") << to_3e9 << 1000000000u << ESliderMove::Wheel << 0 << 1000000006u;
+    QTest::newRow("2^32 - 1, End") << to_top << 7u << ESliderMove::End << 0 << 4294967295u;
+    QTest::newRow("2^32 - 1, drag to the end") << to_top << 7u << ESliderMove::Drag << 2147483647 << 4294967295u;
+    QTest::newRow("2^32 - 1, Up from the top") << to_top << 4294967295u << ESliderMove::Up << 0 << 4294967295u;
+    // A grid that fits the slider: one raw value per position.
+    QTest::newRow("2^31 - 1, End") << 1048575.99951171875 << 7u << ESliderMove::End << 0 << 2147483647u;
+    QTest::newRow("2^31 - 1, Up") << 1048575.99951171875 << 7u << ESliderMove::Up << 0 << 8u;
+}
+
+// A field of 1/2048 over 32 bits has more raw values than the slider has
+// int positions: the slider covers the whole range, scaled, and every
+// key, drag and wheel move reports the raw value its position stands for,
+// shown by the spin box.
+void TestDoubleSpinSliderBox::the_slider_covers_a_grid_of_more_than_2_31_raw_values()
+{
+    QFETCH(double, maximum);
+    QFETCH(quint32, held);
+    QFETCH(ESliderMove, move);
+    QFETCH(int, to);
+    QFETCH(quint32, raw);
+
+    CQvDoubleSpinSliderBox box(0.00048828125, 0, maximum, 0, held, QStringLiteral("SpinSlide"), true, QString(),
+                               nullptr);
+    QCOMPARE(box.value(), held);
+    QSlider *slider = box.slider();
+    QVERIFY(slider->minimum() < slider->maximum());
+    CQvControlRecorder recorder(&box);
+    switch (move) {
+    case ESliderMove::Home: QTest::keyClick(slider, Qt::Key_Home); break;
+    case ESliderMove::End: QTest::keyClick(slider, Qt::Key_End); break;
+    case ESliderMove::Up: QTest::keyClick(slider, Qt::Key_Up); break;
+    case ESliderMove::PageDown: QTest::keyClick(slider, Qt::Key_PageDown); break;
+    case ESliderMove::Drag:
+        slider->setSliderDown(true);
+        slider->setSliderPosition(to);
+        slider->setSliderDown(false);
+        break;
+    case ESliderMove::Wheel:
+        double_click_text(box.spin_box());
+        turn_wheel(slider, 1);
+        break;
+    }
+    QCOMPARE(box.value(), raw);
+    QCOMPARE(box.spin_box()->value(), raw);
+    if (raw != held) {
+        QCOMPARE(recorder.seen.size(), 1);
+        QCOMPARE(recorder.seen.last().first, raw);
+    } else {
+        QVERIFY(recorder.seen.isEmpty());
+    }
 }
 
 QTEST_MAIN(TestDoubleSpinSliderBox)

@@ -51,6 +51,9 @@ private slots:
     void steps_from_off_the_grid_go_to_the_next_grid_value();
     void a_typed_number_snaps_to_the_grid_value_a_step_shows_data();
     void a_typed_number_snaps_to_the_grid_value_a_step_shows();
+    void a_typed_number_is_kept_in_the_range_data();
+    void a_typed_number_is_kept_in_the_range();
+    void typed_numbers_are_read_in_the_locale_shown();
     void numbers_typed_in_the_locale_form_snap_to_the_grid_data();
     void numbers_typed_in_the_locale_form_snap_to_the_grid();
 };
@@ -386,6 +389,83 @@ void TestDspDoubleSpinBox::a_typed_number_snaps_to_the_grid_value_a_step_shows()
     box.setValue(0);
     type_and_return(&box, typed);
     QCOMPARE(box.text(), stepped);
+}
+
+enum class EDspFinish { Return, Enter, FocusOut, Up, Down };
+
+Q_DECLARE_METATYPE(EDspFinish)
+
+void TestDspDoubleSpinBox::a_typed_number_is_kept_in_the_range_data()
+{
+    // In the C form; typed in the locale's.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<EDspFinish>("finish");
+    QTest::addColumn<double>("value");
+
+    for (const char *locale : {"C", "de_DE", "fr_FR", "ar_EG"}) {
+        auto row = [locale](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, locale); };
+        // On the grid and beyond the range.
+        row("12, Return") << "12" << EDspFinish::Return << 10.0;
+        row("10.5, keypad Enter") << "10.5" << EDspFinish::Enter << 10.0;
+        row("-10.5, focus out") << "-10.5" << EDspFinish::FocusOut << -10.0;
+        row("12, Down") << "12" << EDspFinish::Down << 9.5;
+        row("-12, Up") << "-12" << EDspFinish::Up << -9.5;
+        // Off the grid and beyond it.
+        row("12.3, Return") << "12.3" << EDspFinish::Return << 10.0;
+        row("12.3, Down") << "12.3" << EDspFinish::Down << 9.5;
+        // No number: the value held stays.
+        row("a lone minus, Return") << "-" << EDspFinish::Return << 2.0;
+        row("a lone minus, Down") << "-" << EDspFinish::Down << 1.5;
+    }
+}
+
+// -10 to 10 in half steps at 2.0: a number typed beyond the range, on the
+// grid or off it, commits the nearer end of the range, reported once, and
+// a step goes on from there.
+void TestDspDoubleSpinBox::a_typed_number_is_kept_in_the_range()
+{
+    QFETCH(QString, typed);
+    QFETCH(EDspFinish, finish);
+    QFETCH(double, value);
+
+    const CQvDefaultLocale in(QString::fromLatin1(QTest::currentDataTag()).section(QStringLiteral(", "), -1));
+    CQvDspDoubleSpinBox box(nullptr, 0.5, -10, 10, 2, QString(), false);
+    box.show();
+    QSignalSpy reports(&box, &CQvDspDoubleSpinBox::m_value_changed);
+    text_field(&box)->selectAll();
+    type_like_a_user(&box, in_locale_form(typed, QLocale()));
+    switch (finish) {
+    case EDspFinish::Return: QTest::keyClick(&box, Qt::Key_Return); break;
+    case EDspFinish::Enter: QTest::keyClick(&box, Qt::Key_Enter, Qt::KeypadModifier); break;
+    case EDspFinish::FocusOut: finish_edit(&box, true); break;
+    case EDspFinish::Up: QTest::keyClick(&box, Qt::Key_Up); break;
+    case EDspFinish::Down: QTest::keyClick(&box, Qt::Key_Down); break;
+    }
+    QCOMPARE(box.value(), value);
+    QCOMPARE(box.text(), QLocale().toString(value, 'f', 1));
+    if (value == 2.0) {
+        QCOMPARE(reports.count(), 0);
+    } else {
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(reports.last().at(0).toDouble(), value);
+    }
+}
+
+// A box given another locale after it was made shows numbers in it and
+// reads typed numbers in it too.
+void TestDspDoubleSpinBox::typed_numbers_are_read_in_the_locale_shown()
+{
+    const CQvDefaultLocale in(QStringLiteral("C"));
+    CQvDspDoubleSpinBox box(nullptr, 0.1, 0, 20, 2, QString(), false);
+    box.show();
+    box.setLocale(QLocale(QStringLiteral("de_DE")));
+    box.setValue(12.5);
+    QCOMPARE(box.text(), QStringLiteral("12,5"));
+    QSignalSpy reports(&box, &CQvDspDoubleSpinBox::m_value_changed);
+    type_and_return(&box, QStringLiteral("0,7"));
+    QCOMPARE(box.value(), 0.7);
+    QCOMPARE(box.text(), QStringLiteral("0,7"));
+    QCOMPARE(reports.count(), 1);
 }
 
 QTEST_MAIN(TestDspDoubleSpinBox)

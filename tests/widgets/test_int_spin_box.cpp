@@ -188,9 +188,9 @@ void TestIntSpinBox::typed_number_snaps_to_nearer_grid_value_data()
     QTest::newRow("across zero, below") << -8 << 12 << "-1" << -3 << 2 << false;
     QTest::newRow("across zero, below, on focus loss") << -8 << 12 << "-1" << -3 << 2 << true;
     QTest::newRow("across zero, above") << -8 << 12 << "1" << 2 << 7 << false;
-    // A full-width digit is no digit (with the C locale the box refuses it as
-    // it is typed): 4 and a full-width 7 is 4.
-    QTest::newRow("full-width digit refused") << 0 << 100 << QString::fromUtf16(u"4\uFF17") << 5 << 10 << false;
+    // A full-width digit is no digit in the C locale: 4 and a full-width 7
+    // is no number, and the value held before the typing stays.
+    QTest::newRow("full-width digit refused") << 0 << 100 << QString::fromUtf16(u"4\uFF17") << 0 << 5 << false;
 }
 
 void TestIntSpinBox::typed_number_snaps_to_nearer_grid_value()

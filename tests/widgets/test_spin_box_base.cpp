@@ -264,6 +264,8 @@ private slots:
     void random_walks_keep_the_raw_value_shown();
     void a_step_goes_on_from_the_number_typed_data();
     void a_step_goes_on_from_the_number_typed();
+    void a_number_typed_beyond_the_range_commits_its_nearer_end_data();
+    void a_number_typed_beyond_the_range_commits_its_nearer_end();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -414,9 +416,45 @@ void TestSpinBoxBase::random_walks_keep_the_raw_value_shown()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
 }
 
-enum class EStep { Up, Down, PageUp, PageDown, Wheel, WheelDown };
+enum class EStep { Up, Down, PageUp, PageDown, Wheel, WheelDown, Return, Enter, FocusOut };
 
 Q_DECLARE_METATYPE(EStep)
+
+namespace {
+
+// Shows held as a chip value, types the text over it (no text: empties the
+// field) and ends the edit with the step or commit; returns how many
+// reports the end made.
+int type_then(CQvWalkedBox &box, quint32 held, const QString &typed, EStep end)
+{
+    QAbstractSpinBox *spin = box.spin();
+    box.set_chip(held, 0);
+    text_field(spin)->selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(text_field(spin), Qt::Key_Delete);
+    else
+        type_like_a_user(spin, typed);
+    const int reports = box.reports();
+    switch (end) {
+    case EStep::Up: QTest::keyClick(spin, Qt::Key_Up); break;
+    case EStep::Down: QTest::keyClick(spin, Qt::Key_Down); break;
+    case EStep::PageUp: QTest::keyClick(spin, Qt::Key_PageUp); break;
+    case EStep::PageDown: QTest::keyClick(spin, Qt::Key_PageDown); break;
+    case EStep::Wheel:
+    case EStep::WheelDown:
+        double_click_text(spin);
+        turn_wheel(spin, end == EStep::Wheel ? 1 : -1);
+        double_click_text(spin);
+        break;
+    case EStep::Return: QTest::keyClick(spin, Qt::Key_Return); break;
+    case EStep::Enter: QTest::keyClick(spin, Qt::Key_Enter, Qt::KeypadModifier); break;
+    case EStep::FocusOut: finish_edit(spin, true); break;
+    }
+    return box.reports() - reports;
+}
+
+}  // namespace
+
 
 void TestSpinBoxBase::a_step_goes_on_from_the_number_typed_data()
 {
@@ -477,28 +515,78 @@ void TestSpinBoxBase::a_step_goes_on_from_the_number_typed()
 
     const CQvDefaultLocale in(QString::fromLatin1(QTest::currentDataTag()).section(QStringLiteral(", "), -1));
     CQvWalkedBox box(walk);
-    QAbstractSpinBox *spin = box.spin();
-    box.set_chip(held, 0);
-    text_field(spin)->selectAll();
-    if (typed.isEmpty())
-        QTest::keyClick(text_field(spin), Qt::Key_Delete);
-    else
-        type_like_a_user(spin, typed);
-    switch (step) {
-    case EStep::Up: QTest::keyClick(spin, Qt::Key_Up); break;
-    case EStep::Down: QTest::keyClick(spin, Qt::Key_Down); break;
-    case EStep::PageUp: QTest::keyClick(spin, Qt::Key_PageUp); break;
-    case EStep::PageDown: QTest::keyClick(spin, Qt::Key_PageDown); break;
-    case EStep::Wheel:
-    case EStep::WheelDown:
-        double_click_text(spin);
-        turn_wheel(spin, step == EStep::Wheel ? 1 : -1);
-        double_click_text(spin);
-        break;
-    }
+    type_then(box, held, typed, step);
     QCOMPARE(box.raw(), raw);
     QStringList wrong;
     box.check_commit(QStringLiteral("step"), wrong);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+}
+
+void TestSpinBoxBase::a_number_typed_beyond_the_range_commits_its_nearer_end_data()
+{
+    QTest::addColumn<SWalk>("walk");
+    QTest::addColumn<quint32>("held");
+    // In the C form; typed in the locale's.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<EStep>("finish");
+    QTest::addColumn<quint32>("raw");
+
+    const SWalk int_5{EKind::Int, 0, 5, 0, 100, {}, {}, false, {}};
+    const SWalk falling{EKind::Int, 10, -2, 10, -10, {}, {}, false, {}};
+    const SWalk half{EKind::Double, 0, 0.5, 0, 100, {}, {}, false, {}};
+    const SWalk int_mv{EKind::Int, 0, 5, 0, 100, {}, {}, false, QStringLiteral("mV")};
+
+    for (const char *locale : {"C", "de_DE", "fr_FR", "ar_EG"}) {
+        auto row = [locale](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, locale); };
+        // Beyond the range: the nearer end, however the edit ends.
+        row("int 0..100, 150, Return") << int_5 << 2u << "150" << EStep::Return << 20u;
+        row("int 0..100, 150, keypad Enter") << int_5 << 2u << "150" << EStep::Enter << 20u;
+        row("int 0..100, 150, focus out") << int_5 << 2u << "150" << EStep::FocusOut << 20u;
+        row("int 0..100, 150, Down") << int_5 << 2u << "150" << EStep::Down << 19u;
+        row("int 0..100, 150, Up") << int_5 << 2u << "150" << EStep::Up << 20u;
+        row("int 0..100, -50, Return") << int_5 << 2u << "-50" << EStep::Return << 0u;
+        row("int 0..100, 5000000000, Return") << int_5 << 2u << "5000000000" << EStep::Return << 20u;
+        row("int 10..-10, 150, Return") << falling << 12u << "150" << EStep::Return << 10u;
+        row("int 10..-10, -50, focus out") << falling << 12u << "-50" << EStep::FocusOut << 20u;
+        row("double 0..100, 120, Return") << half << 10u << "120" << EStep::Return << 200u;
+        row("double 0..100, 700.5, focus out") << half << 10u << "700.5" << EStep::FocusOut << 200u;
+        row("int 0..100, 150 mV, Return") << int_mv << 2u << "150mV" << EStep::Return << 20u;
+        row("double 0..100, 120, Page Down") << half << 10u << "120" << EStep::PageDown << 190u;
+        row("double 0..100, -0.5, Return") << half << 10u << "-0.5" << EStep::Return << 0u;
+        row("double 0..100, -0.5, Down") << half << 10u << "-0.5" << EStep::Down << 0u;
+        row("double 0..100, -0.5, focus out") << half << 1u << "-0.5" << EStep::FocusOut << 0u;
+        row("double over 125 outside, 150, Return") << half << 250u << "150" << EStep::Return << 200u;
+        // No number: the value held before the typing.
+        row("int, 5'000, Return") << int_5 << 2u << "5'000" << EStep::Return << 2u;
+        row("int, 5e3, keypad Enter") << int_5 << 2u << "5e3" << EStep::Enter << 2u;
+        row("int, 12a, focus out") << int_5 << 2u << "12a" << EStep::FocusOut << 2u;
+        row("int, 12a, Down") << int_5 << 2u << "12a" << EStep::Down << 1u;
+        row("double, 12a, Return") << half << 10u << "12a" << EStep::Return << 10u;
+        row("double, 5'000, Up") << half << 10u << "5'000" << EStep::Up << 11u;
+        row("double over 125 outside, 12a, Return") << half << 250u << "12a" << EStep::Return << 250u;
+    }
+}
+
+// A number typed beyond the range commits the nearer end of the range,
+// shown and reported once; text that is no number commits nothing and shows
+// the value held before the typing again. A step goes on from there. The
+// prefix that keyboard tracking took while the text was typed stays no
+// value.
+void TestSpinBoxBase::a_number_typed_beyond_the_range_commits_its_nearer_end()
+{
+    QFETCH(SWalk, walk);
+    QFETCH(quint32, held);
+    QFETCH(QString, typed);
+    QFETCH(EStep, finish);
+    QFETCH(quint32, raw);
+
+    const CQvDefaultLocale in(QString::fromLatin1(QTest::currentDataTag()).section(QStringLiteral(", "), -1));
+    CQvWalkedBox box(walk);
+    const int reports = type_then(box, held, in_locale_form(typed, QLocale()), finish);
+    QCOMPARE(box.raw(), raw);
+    QVERIFY2(reports <= 1, "reported more than once");
+    QStringList wrong;
+    box.check_commit(QStringLiteral("commit"), wrong);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
 }
 
