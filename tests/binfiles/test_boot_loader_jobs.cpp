@@ -112,6 +112,8 @@ private slots:
     void jobs_that_cannot_run();
     void watchdog_and_late_answers();
     void register_pairs();
+    void pairs_through_a_pointer_register_data();
+    void pairs_through_a_pointer_register();
     void soc_commands_leave_the_map_alone();
     void second_operation_while_one_runs_data();
     void second_operation_while_one_runs();
@@ -697,6 +699,44 @@ void TestBootLoaderJobs::register_pairs()
                       k_wait_ms);
     QCOMPARE(bench.board.register_value(k_flash_device, 0x40030000), 0x11u);
     QCOMPARE(bench.board.register_value(k_flash_device, 0x40030004), 0x22u);
+}
+
+void TestBootLoaderJobs::pairs_through_a_pointer_register_data()
+{
+    QTest::addColumn<int>("delay_ms");
+    QTest::newRow("lost") << -1;
+    // Against the link's time-out of 200 ms.
+    QTest::newRow("late") << 1000;
+}
+
+// A pair file through the chip's DSP port (address register 0x70, data
+// register 0x72, as the chip's settings name them to the queue): each pair
+// is a job of its own, so a data write whose answer is lost or late has no
+// address write before it in its job. It is not sent again alone (the word
+// would land twice and every later word one address on): the update stops
+// there and says so.
+void TestBootLoaderJobs::pairs_through_a_pointer_register()
+{
+    QFETCH(int, delay_ms);
+    SBootBench bench;
+    bench.params["timeout"] = 200;
+    QVERIFY(bench.link());
+    bench.board.set_dsp_port(k_flash_device, 0x70, 0x72);
+    bench.comm->add_pointer_register(0x72, 0x70);
+    CTestBootPage *page = bench.make_page();
+    bench.board.fault_dsp_data_answer(1, delay_ms);
+    QVERIFY(!page->write_pairs({{0x70, 0x8100}, {0x72, 0x1111}, {0x72, 0x2222}, {0x72, 0x3333}}));
+    BOOT_WAIT_VERIFY(page->pane_count("stopped") == 1, k_wait_ms);
+    QVERIFY(bench.drain());
+    QCOMPARE(page->pane_lines(), (QStringList{"1[Write]: Addr = 0x00000070, Data = 0x00008100.",
+                                              "[Error]: Write pairs stopped at addr = 0x00000072."}));
+    QList<quint32> memory;
+    for (quint32 address = 0x8100; address < 0x8104; ++address)
+        memory << bench.board.dsp_word(address);
+    QCOMPARE(memory, (QList<quint32>{0x1111, 0, 0, 0}));
+    QVERIFY(bench.log.records().contains(
+        "2|1|Communication failed: step 1 of 1 may not be sent again without the step it depends on, which its job "
+        "does not hold."));
 }
 
 void TestBootLoaderJobs::soc_commands_leave_the_map_alone()
