@@ -43,6 +43,12 @@ bool CQvPointerRegisters::moves_unset(const SQvCommStep &step, const QvPair &pai
         }
         return false;
     }
+    if (step.kind == QV_STEP_CONTROL_GLOBAL) {
+        // A pass-through access (a reduced script's frame) reaches the
+        // registers it names; what it does to them the queue cannot tell,
+        // so it never counts as setting a pointer.
+        return step.count > 0 && place_in_run(step.address, step.count, stride, pair.first) >= 0;
+    }
     if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS)
         return false;
     const qint64 data = place_in_run(step.address, step.count, stride, pair.first);

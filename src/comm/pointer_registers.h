@@ -16,6 +16,10 @@
 // words go to, or come from, the next addresses): it may be sent again only
 // after the step that sets its pointer.
 //
+// Register reads, writes and list reads reach the registers of their runs;
+// a global command reaches the count registers from address it names (the
+// reduced script's pass-through frames name theirs), others none.
+//
 // The chip's settings name these registers once (add); the communication
 // queue asks resend_start for every failed step of every job, whichever page,
 // script or file built it. The registers are bus addresses of the chip the

@@ -655,6 +655,49 @@ private slots:
             "job does not hold."));
     }
 
+    // The reduced language's frames pass through to the chip: a read or
+    // write frame on the data register 0x72 whose answer is lost is not sent
+    // again alone either (it has no address write before it in its job).
+    // Without the chip's settings naming the register it is, as before.
+    void a_reduced_frame_on_a_pointer_register_is_not_sent_again_alone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("registered");
+        const QString write = "write_regs_0x72_1_0x11";
+        const QString read = "read_regs_0x72_1_0x11";
+        QTest::newRow("write") << write << true;
+        QTest::newRow("read") << read << true;
+        QTest::newRow("write, a plain register") << write << false;
+    }
+
+    void a_reduced_frame_on_a_pointer_register_is_not_sent_again_alone()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, registered);
+        link();
+        if (registered)
+            comm->add_pointer_register(0x72, 0x70);
+        board->set_reply(0x71, 0x61, 0x61, QByteArray::fromHex("0000000011"));
+        board->set_reply(0x71, 0x60, 0x60, QByteArray());
+        board->drop_answers(1);
+        QString error;
+        QVERIFY(reduced->parse_script(text, &error));
+        QVERIFY(reduced->run_script());
+        QVERIFY(wait_end(*reduced));
+        int frames = 0;
+        for (const SQvSimBridgeRequest &request : board->requests())
+            frames += request.command == 0x71 ? 1 : 0;
+        // Sent once, or again (and the link may ask again for an answer owed).
+        QVERIFY2(registered ? frames == 1 : frames > 1, qPrintable(QString::number(frames)));
+        const QStringList seen = lines();
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen.at(1).startsWith(QLatin1String("Error: ")), registered);
+        QCOMPARE(rig->log()->records().contains(
+                     "2|1|Communication failed: step 1 of 1 may not be sent again without the step it depends on, "
+                     "which its job does not hold."),
+                 registered);
+    }
+
     void stop_waits_for_a_loop_of_reads()
     {
         link();
