@@ -665,14 +665,15 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
         return;
     }
     if (m_resend_count < k_resends) {
-        // The one rule for sending a step again: alone, or, for a step that
-        // moves something on the chip with every sending, together with the
-        // steps it depends on, from the first of them.
-        const quint32 back = m_current_job->steps.at(int(m_step_index)).resend_back;
-        if (back <= m_step_index) {
+        // The one rule for sending a step again, whoever built the job:
+        // alone, or, for a step on a chip register that moves a pointer with
+        // every sending, together with the step that sets the pointer and
+        // every step after it.
+        const qint64 start = m_pointer_registers.resend_start(m_current_job->steps, m_step_index, m_addr_stride);
+        if (start >= 0) {
             m_resend_step = m_resend_count == 0 ? m_step_index : qMax(m_resend_step, m_step_index);
             ++m_resend_count;
-            m_step_index -= back;
+            m_step_index = quint32(start);
             schedule(ENext::SendStep);
             return;
         }
@@ -923,6 +924,11 @@ void CQvCommOperate::next_link_generation()
 {
     QMutexLocker locker(&m_generation_lock);
     ++m_link_generation;
+}
+
+void CQvCommOperate::add_pointer_register(quint32 data_register, quint32 address_register)
+{
+    m_pointer_registers.add(data_register, address_register);
 }
 
 void CQvCommOperate::set_chip_connected(bool connected)

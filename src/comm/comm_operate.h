@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "comm/comm_types.h"
+#include "comm/pointer_registers.h"
 #include "comm/regio_relay_api.h"
 #include "core/global_function.h"
 
@@ -56,10 +57,11 @@ struct SQvFirmwareImage;
 // every page talks to the chip. It keeps a first-in, first-out list of
 // jobs, runs them one at a time and step by step through the adapter (which
 // it creates and owns), checks each answer, resends a failed step up to
-// three times (alone, or from the step it depends on when the step may not
-// be sent twice alone: SQvCommStep::resend_back), reports progress, status and the end of each job, keeps
-// register objects in step with the answers, and logs the link in when a
-// device comes (identity check of the bridge's firmware).
+// three times (alone, or, for a step on a register that moves a pointer,
+// from the step that sets the pointer: add_pointer_register), reports
+// progress, status and the end of each job, keeps register objects in step
+// with the answers, and logs the link in when a device comes (identity
+// check of the bridge's firmware).
 //
 // Requesters post jobs with a queued signal connected to start_comm, or
 // call start_comm from their own thread, which decides at once whether the
@@ -181,6 +183,16 @@ public:
     quint32 current_step_index() const { return m_step_index; }
     // The step being sent; null when no job runs.
     const SQvCommStep *current_step() const;
+
+    // --- registers that move a pointer
+    // The chip's settings name a pointer-moving register: every read or
+    // write of data_register moves the pointer a write of address_register
+    // sets. From then on no step of any job that reaches data_register is
+    // sent again alone: after a failed answer its job is sent again from the
+    // step that sets the pointer, or, when the job holds none before it,
+    // fails and says so (CQvPointerRegisters). Any thread; it holds for
+    // every step that fails afterwards.
+    void add_pointer_register(quint32 data_register, quint32 address_register);
 
     // --- register synchronisation
     // The object that writes answers into the registers (null: none). The
@@ -372,6 +384,8 @@ private:
     bool m_queued_mode = false;
     bool m_emit_field_signals = true;
 
+    // The chip registers whose steps are never sent again alone.
+    CQvPointerRegisters m_pointer_registers;
     quint8 m_resend_count = 0;
     // The step whose failed answer the resends counted in m_resend_count are
     // for; the steps a restart sends again before it leave the count.

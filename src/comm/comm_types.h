@@ -115,13 +115,6 @@ struct SQvCommStep
     quint8 addr_bytes = 0;     // register address width in bytes
     quint8 data_bytes = 0;     // register data width in bytes
     quint8 entry_count = 0;    // entries that count (kind 5)
-    // Whether a failed sending may be sent again alone. A step that moves
-    // something on the chip with every sending (a data register that steps
-    // the DSP's word pointer on with each word) may not: its resend starts
-    // again resend_back steps before it, at the step that sets what it
-    // depends on (the address write), and every step from there is sent
-    // again in order. 0: the step is sent again alone.
-    quint8 resend_back = 0;
     quint16 delay = 0;         // milliseconds before each sending
     quint16 boot_command = 0;  // kind 3: 0xE0 to 0xE5
     quint32 count = 0;         // registers (0, 1), SoC words (2), boot length word (3)

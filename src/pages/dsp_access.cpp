@@ -22,7 +22,6 @@ void SQvDspAccess::for_each_access(bool write, quint32 count, quint32 start, con
     SQvDspAccess data;
     data.kind = write ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS;
     data.address = data_reg;
-    data.resend_back = 1;
     if (!write)
         data.check_answer = read_check;
     for (quint64 first = 0; first < total; first += step) {

@@ -20,18 +20,15 @@ struct SQvDspAccess
     quint32 count = 1;        // registers (words) moved
     QList<quint32> data;      // words written
     QList<quint32> expected;  // expected answer words
-    // A data register access moves the DSP's word pointer on with every
-    // word: a failed one is sent again only after the address write before
-    // it (SQvCommStep::resend_back), never alone. 0 for the address writes.
-    quint8 resend_back = 0;
 
     // The records of a transfer of count words from DSP address start, cut
     // into bursts of burst words (at least 1): for each burst a write of the
     // address register with the DSP address of its first word, then a write
     // of the data register with its words (word j of words for address
     // start + j) or a read of the data register with read_check as answer
-    // check. A write moves at most words.size() words. Each data record is
-    // sent again, when it fails, from the address write before it.
+    // check. A write moves at most words.size() words. (Each data record
+    // goes with the address write before it: the queue sends a failed one
+    // again from there, CQvCommOperate::add_pointer_register.)
     static QList<SQvDspAccess> transfer(bool write, quint32 count, quint32 start, const QList<quint32> &words,
                                         quint32 burst, quint32 addr_reg, quint32 data_reg, FQvCommHandler read_check);
     // The same records, handed to visit one by one, in order.

@@ -198,6 +198,10 @@ void CQvDspMapModule::read_settings()
     if (m_reg_map.contains(addr_reg) && m_reg_map.contains(data_reg)) {
         m_addr_reg = m_reg_map.value(addr_reg);
         m_data_reg = m_reg_map.value(data_reg);
+        // The data register moves the DSP's word pointer with every word,
+        // whoever reaches it: the queue never sends a step on it again alone.
+        if (m_comm != nullptr)
+            m_comm->add_pointer_register(m_data_reg, m_addr_reg);
     }
     const QString addr_size = QStringLiteral("addr_size_byte");
     const QString data_size = QStringLiteral("data_size_byte");
@@ -453,7 +457,6 @@ SQvCommStep CQvDspMapModule::step_of(const SQvDspAccess &access) const
     step.address = access.address;
     step.count = access.count;
     step.hold = access.hold;
-    step.resend_back = access.resend_back;
     if (access.check_answer != nullptr)
         step.check_answer = access.check_answer;
     if (!access.data.isEmpty()) {
@@ -498,7 +501,6 @@ bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, F
         SQvDspAccess first_read;
         first_read.kind = QV_STEP_READ_REGS;
         first_read.address = m_data_reg;
-        first_read.resend_back = 1;
         first_read.check_answer = &CQvDspMapModule::dsp_map_sram_value1_check_handler;
         job->steps.append(step_of(first_read));
 
@@ -508,7 +510,6 @@ bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, F
         SQvDspAccess value;
         value.address = m_data_reg;
         value.data = {m_reg_map.value(check_value2)};
-        value.resend_back = 1;
         job->steps.append(step_of(value));
 
         access.data = {m_reg_map.value(QStringLiteral("cfg_addr"), k_default_cfg_addr)};

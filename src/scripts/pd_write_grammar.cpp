@@ -34,7 +34,8 @@ bool CQvPDWriteGrammar::execute()
         m_sent.append(value & 0xFFu);
     m_sent_address = qv_width_value(m_params.address, m_data_bytes);
     const quint16 delay = take_pending_delay(QV_PD_CONTEXT_DELAY);
-    post_job(make_job(QV_PARENT_PD_SCRIPT, frame_step(frame, 0, 0, delay)));
+    // The step names the registers the frame reaches, as a read's does.
+    post_job(make_job(QV_PARENT_PD_SCRIPT, frame_step(frame, quint32(values.size()), m_params.address, delay)));
     return true;
 }
 

@@ -112,6 +112,8 @@ private slots:
     void jobs_that_cannot_run();
     void watchdog_and_late_answers();
     void register_pairs();
+    void pairs_through_a_pointer_register_data();
+    void pairs_through_a_pointer_register();
     void soc_commands_leave_the_map_alone();
     void second_operation_while_one_runs_data();
     void second_operation_while_one_runs();
@@ -697,6 +699,65 @@ void TestBootLoaderJobs::register_pairs()
                       k_wait_ms);
     QCOMPARE(bench.board.register_value(k_flash_device, 0x40030000), 0x11u);
     QCOMPARE(bench.board.register_value(k_flash_device, 0x40030004), 0x22u);
+}
+
+void TestBootLoaderJobs::pairs_through_a_pointer_register_data()
+{
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<int>("delay_ms");
+    QTest::addColumn<QList<quint32>>("memory");
+    QTest::addColumn<QStringList>("pane");
+    const QStringList stopped{"1[Write]: Addr = 0x00000070, Data = 0x00008100.",
+                              "[Error]: Write pairs stopped at addr = 0x00000072."};
+    // Late: against the link's time-out of 200 ms.
+    for (const int delay_ms : {-1, 1000}) {
+        const char *how = delay_ms < 0 ? "lost" : "late";
+        QTest::addRow("pair file, %s", how) << false << delay_ms << QList<quint32>{0x1111, 0, 0, 0} << stopped;
+        QTest::addRow("direct write, %s", how)
+            << true << delay_ms << QList<quint32>{0x1111, 0x2222, 0x3333, 0} << QStringList{"[Error]: Direct write stopped at addr = 0x00000072."};
+    }
+}
+
+// The chip's DSP port on the page's device (address register 0x70, data
+// register 0x72, as the chip's settings name them to the queue). A pair
+// file: each pair is a job of its own, so a data write whose answer is lost
+// or late has no address write before it in its job. A direct write of
+// three words from 0x72: one step without an address write (the pointer at
+// 0x8100). Neither is sent again alone (the words would land twice and every
+// later word one address on): the update stops there and says so.
+void TestBootLoaderJobs::pairs_through_a_pointer_register()
+{
+    QFETCH(bool, direct);
+    QFETCH(int, delay_ms);
+    QFETCH(QList<quint32>, memory);
+    QFETCH(QStringList, pane);
+    SBootBench bench;
+    bench.params["timeout"] = 200;
+    QVERIFY(bench.link());
+    bench.board.set_dsp_port(k_flash_device, 0x70, 0x72);
+    bench.comm->add_pointer_register(0x72, 0x70);
+    CTestBootPage *page = bench.make_page();
+    if (direct) {
+        QVERIFY(!page->write_pairs({{0x70, 0x8100}}));
+        BOOT_WAIT_VERIFY(bench.board.dsp_pointer() == 0x8100 && !page->is_busy(), k_wait_ms);
+        QVERIFY(bench.drain());
+        page->m_log_pane->clear();
+    }
+    bench.board.fault_dsp_data_answer(1, delay_ms);
+    if (direct)
+        QVERIFY(page->write_words_direct(0x72, {0x1111, 0x2222, 0x3333}));
+    else
+        QVERIFY(!page->write_pairs({{0x70, 0x8100}, {0x72, 0x1111}, {0x72, 0x2222}, {0x72, 0x3333}}));
+    BOOT_WAIT_VERIFY(page->pane_lines().size() == pane.size() && !page->is_busy(), k_wait_ms);
+    QVERIFY(bench.drain());
+    QCOMPARE(page->pane_lines(), pane);
+    QList<quint32> words;
+    for (quint32 address = 0x8100; address < 0x8104; ++address)
+        words << bench.board.dsp_word(address);
+    QCOMPARE(words, memory);
+    QVERIFY(bench.log.records().contains(
+        "2|1|Communication failed: step 1 of 1 may not be sent again without the step it depends on, which its job "
+        "does not hold."));
 }
 
 void TestBootLoaderJobs::soc_commands_leave_the_map_alone()

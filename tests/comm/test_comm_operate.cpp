@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QSemaphore>
 #include <QThread>
@@ -334,34 +335,59 @@ private slots:
         QVERIFY(log->global()->log_enabled.load());
     }
 
-    // A step that may not be sent again alone (a read of the DSP's data
-    // register, which steps the word pointer on) is sent again from the step
-    // it depends on, resend_back steps before it, and every step from there
+    // A step on a register that moves a pointer (the DSP's data register,
+    // named to the queue as the chip's settings do) is never sent again
+    // alone, whoever built its job: it is sent again from the latest step
+    // before it that writes its address register, and every step from there
     // again; the three resends are the failing step's, whatever succeeds on
-    // the way. Steps: "W" a write of the plain register 0x10, "A" the address
-    // write, "D<n>" a data read that is sent again n steps back. lost: the
-    // answer of that data access (from 1) is lost; a check of "never" refuses
-    // every data answer.
+    // the way. Without such a step before it the job fails and says so.
+    // Steps: "W" a write of the plain register 0x10, "A" the address write,
+    // "D" a two-word read of the data register, "P" a read of 0x71 and 0x72
+    // (a run that passes the data register), "S" one write of 0x70 to 0x72
+    // (it sets the pointer it then moves; four answers are lost), "L" a list read of 0x72, "B" a
+    // write of 0x60, the address register of a second pointer whose data
+    // register is 0x62, "E" a write of 0x62. registered: the chip's settings
+    // named the pointers. lost: the answer of that data access (from 1) is
+    // lost; a check of "never" refuses every data answer.
     void a_step_is_sent_again_from_the_step_it_depends_on()
     {
         QFETCH(QStringList, steps);
+        QFETCH(bool, registered);
         QFETCH(int, lost);
         QFETCH(bool, never);
         QFETCH(QStringList, sent);
-        QFETCH(bool, ok);
+        QFETCH(QString, outcome);
+        const bool ok = outcome == "done";
         make_comm();
         link();
         board->set_dsp_port(0x34, 0x70, 0x72);
         board->clear_history();
+        if (registered) {
+            comm->add_pointer_register(0x72, 0x70);
+            comm->add_pointer_register(0x62, 0x60);
+        }
         QList<SQvCommStep> job_steps;
         for (const QString &name : steps) {
             if (name == "W") {
                 job_steps << write_step(0x10, {1});
             } else if (name == "A") {
                 job_steps << write_step(0x70, {0x8100});
+            } else if (name == "S") {
+                job_steps << write_step(0x70, {0x8100, 0, 0x5555});
+            } else if (name == "B") {
+                job_steps << write_step(0x60, {0x10});
+            } else if (name == "E") {
+                job_steps << write_step(0x62, {0x20});
+            } else if (name == "L") {
+                SQvCommStep list;
+                list.kind = QV_STEP_READ_LIST;
+                list.addr_bytes = 2;
+                list.data_bytes = 2;
+                list.entry_count = 1;
+                list.entries = {SQvRegListEntry{1, 0x72}};
+                job_steps << list;
             } else {
-                SQvCommStep data = read_step(0x72, 2);
-                data.resend_back = quint8(name.mid(1).toUInt());
+                SQvCommStep data = name == "P" ? read_step(0x71, 2) : read_step(0x72, 2);
                 if (never)
                     data.expected = {0xFFFF, 0xFFFF};
                 job_steps << data;
@@ -369,6 +395,8 @@ private slots:
         }
         if (lost > 0)
             board->fault_dsp_data_answer(lost, -1);
+        if (steps.contains("S"))
+            board->drop_answers(4);
         post(job_of(job_steps, probe.get(), board_params(100)));
         QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
         QStringList requests;
@@ -378,41 +406,63 @@ private slots:
             if (request.command != 0x10 || request.payload.size() < 8)
                 continue;
             const quint32 address = quint8(request.payload.at(6)) | quint32(quint8(request.payload.at(7))) << 8;
-            requests << (address == 0x10 ? "W" : address == 0x70 ? "A" : "D");
+            const QMap<quint32, QString> names{{0x10, "W"}, {0x70, "A"}, {0x71, "P"}, {0x60, "B"}, {0x62, "E"}};
+            requests << names.value(address, "D");
         }
         QCOMPARE(requests.join(" "), sent.join(" "));
         const SQvProbeEnd end = probe->ends().first();
         QCOMPARE(end.ok, ok);
-        if (ok) {
+        if (ok && steps.last() == "D") {
             QCOMPARE(end.answer.len, quint16(2));
             QCOMPARE(end.answer.data[0], 0u);
         }
-        const bool refused = log->records().contains(
-            "2|1|Communication failed: step 1 of 1 may not be sent again without the step it depends on, which its "
-            "job does not hold.");
-        QCOMPARE(refused, steps == QStringList{"D1"});
+        const QRegularExpression refusal(QStringLiteral(
+            "^2\\|1\\|Communication failed: step \\d+ of %1 may not be sent again without the step it depends on, "
+            "which its job does not hold\\.$").arg(steps.size()));
+        bool refused = false;
+        for (const QString &record : log->records())
+            refused = refused || refusal.match(record).hasMatch();
+        QCOMPARE(refused, outcome == "refused");
     }
 
     void a_step_is_sent_again_from_the_step_it_depends_on_data()
     {
         QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("registered");
         QTest::addColumn<int>("lost");
         QTest::addColumn<bool>("never");
         QTest::addColumn<QStringList>("sent");
-        QTest::addColumn<bool>("ok");
+        // done; failed after its resends; refused (may not be sent again).
+        QTest::addColumn<QString>("outcome");
         const QStringList w_a_d{"W", "A", "D"};
-        QTest::newRow("alone") << QStringList{"W", "A", "D0"} << 0 << true
-                               << w_a_d + QStringList{"D", "D", "D"} << false;
+        QTest::newRow("a plain register, alone")
+            << w_a_d << false << 0 << true << w_a_d + QStringList{"D", "D", "D"} << "failed";
         QTest::newRow("after its address write")
-            << QStringList{"W", "A", "D1"} << 1 << false << QStringList{"W", "A", "D", "A", "D"} << true;
-        QTest::newRow("two steps back")
-            << QStringList{"A", "W", "D2"} << 1 << false << QStringList{"A", "W", "D", "A", "W", "D"} << true;
-        QTest::newRow("the second burst")
-            << QStringList{"A", "D1", "A", "D1"} << 2 << false << QStringList{"A", "D", "A", "D", "A", "D"} << true;
+            << w_a_d << true << 1 << false << QStringList{"W", "A", "D", "A", "D"} << "done";
+        QTest::newRow("two steps back") << QStringList{"A", "W", "D"} << true << 1 << false
+                                        << QStringList{"A", "W", "D", "A", "W", "D"} << "done";
+        QTest::newRow("the second burst") << QStringList{"A", "D", "A", "D"} << true << 2 << false
+                                          << QStringList{"A", "D", "A", "D", "A", "D"} << "done";
+        QTest::newRow("after the burst before it in one address write")
+            << QStringList{"A", "D", "D"} << true << 2 << false << QStringList{"A", "D", "D", "A", "D", "D"}
+            << "done";
         QTest::newRow("four sendings, then the job fails")
-            << QStringList{"W", "A", "D1"} << 0 << true << w_a_d + QStringList{"A", "D", "A", "D", "A", "D"} << false;
+            << w_a_d << true << 0 << true << w_a_d + QStringList{"A", "D", "A", "D", "A", "D"} << "failed";
         QTest::newRow("what it depends on is not in the job")
-            << QStringList{"D1"} << 1 << false << QStringList{"D"} << false;
+            << QStringList{"D"} << true << 1 << false << QStringList{"D"} << "refused";
+        QTest::newRow("its address write comes after it")
+            << QStringList{"W", "D", "A"} << true << 1 << false << QStringList{"W", "D"} << "refused";
+        QTest::newRow("a run that passes the data register")
+            << QStringList{"W", "P"} << true << 0 << true << QStringList{"W", "P"} << "refused";
+        QTest::newRow("a list read of the data register")
+            << QStringList{"W", "L"} << true << 0 << false << QStringList{"W"} << "refused";
+        QTest::newRow("a write that sets its own pointer, alone")
+            << QStringList{"S"} << true << 0 << false << QStringList{"A", "A", "A", "A"} << "failed";
+        // The restart passes a step of the second pointer: it goes back to
+        // that pointer's address write too.
+        QTest::newRow("back to the other pointer's address write")
+            << QStringList{"B", "A", "E", "D"} << true << 1 << false
+            << QStringList{"B", "A", "E", "D", "B", "A", "E", "D"} << "done";
     }
 
     // A board that stays plugged and answers nothing: of a failed step's

@@ -1557,6 +1557,64 @@ private slots:
         }
     }
 
+    // The page names its registers to the queue as the chip's: a step on
+    // the data register that another page, a script or a file posts (here a
+    // one-step write or read, with no address write before it in its job)
+    // is not sent again alone after a lost or late answer either; its job
+    // fails and says so. Without a page over the queue the same step is sent
+    // again alone, as on any register.
+    void its_data_register_is_sent_again_alone_by_no_path_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("delay_ms");
+        QTest::addColumn<bool>("with_page");
+        for (const bool write : {true, false}) {
+            for (const int delay_ms : {-1, 1000}) {
+                const QString name = QStringLiteral("%1, %2").arg(write ? "write" : "read", delay_ms < 0 ? "lost" : "late");
+                QTest::newRow(qPrintable(name)) << write << delay_ms << true;
+            }
+        }
+        QTest::newRow("write, lost, no page") << true << -1 << false;
+    }
+
+    void its_data_register_is_sent_again_alone_by_no_path()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, delay_ms);
+        QFETCH(bool, with_page);
+        if (with_page)
+            make_page();
+        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
+        board()->fault_dsp_data_answer(1, delay_ms);
+        auto *job = new SQvCommQueueParam;
+        job->by_signal = 1;
+        job->parent = QV_PARENT_SCRIPT;
+        job->adapter_params = rig->adapter_params;
+        SQvCommStep step;
+        step.kind = write ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS;
+        step.addr_bytes = 1;
+        step.data_bytes = 2;
+        step.address = k_data_reg;
+        step.count = 1;
+        if (write)
+            step.data = {0x1111};
+        job->steps << step;
+        QSignalSpy ends(rig->comm(), &CQvCommOperate::m_comm_finished);
+        QVERIFY(rig->comm()->start_comm(job, true));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, k_wait_ms);
+        QCOMPARE(ends.first().at(0).toBool(), !with_page);
+        QCOMPARE(logged("2|1|Communication failed: step 1 of 1 may not be sent again without the step it depends on, "
+                        "which its job does not hold."),
+                 with_page);
+        int data_accesses = 0;
+        for (const SQvSimDspAccess &access : board()->dsp_accesses())
+            data_accesses += access.kind != 'A' ? 1 : 0;
+        if (with_page)
+            QCOMPARE(data_accesses, 1);
+        else
+            QVERIFY2(data_accesses > 1, qPrintable(QString::number(data_accesses)));
+    }
+
     void load_without_a_file()
     {
         make_page();

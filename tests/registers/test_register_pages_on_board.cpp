@@ -615,6 +615,72 @@ private slots:
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0u);
     }
 
+    // Register C (0x105) is the data register of the chip's DSP port, 0x104
+    // its address register, as the chip's settings name them to the queue.
+    // A Single Write or Read of C, or the bar's Write or Read, is a job without
+    // the address write: when its answer is lost or late it is not sent
+    // again alone (the value would land twice, or the page would show the
+    // next word); the job fails and says so, and nothing is committed.
+    void a_register_that_moves_a_pointer_is_not_sent_again_alone_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("delay_ms");
+        QTest::addColumn<QList<quint32>>("memory");
+        const QList<quint32> written{0x5A, 0x22, 0x23};
+        const QList<quint32> untouched{0x21, 0x22, 0x23};
+        // Late: against the time-out of 200 ms.
+        for (const int delay_ms : {-1, 1000}) {
+            const char *how = delay_ms < 0 ? "lost" : "late";
+            QTest::addRow("Single Write, %s", how) << "Single Write" << delay_ms << written;
+            QTest::addRow("bar Write, %s", how) << "bar Write" << delay_ms << written;
+            QTest::addRow("Single Read, %s", how) << "Single Read" << delay_ms << untouched;
+            QTest::addRow("bar Read, %s", how) << "bar Read" << delay_ms << untouched;
+        }
+    }
+
+    void a_register_that_moves_a_pointer_is_not_sent_again_alone()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, delay_ms);
+        QFETCH(QList<quint32>, memory);
+        load_maps();
+        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
+        CQvSimBridgeBoard *board = rig->board();
+        board->set_dsp_port(k_dev, 0x104, 0x105);
+        rig->comm()->add_pointer_register(0x105, 0x104);
+        for (quint32 address = 0; address < 3; ++address)
+            board->set_dsp_word(address, quint16(0x21 + address));
+        page(QStringLiteral("DSP"));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        board->fault_dsp_data_answer(1, delay_ms);
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        QVERIFY(rig->layout()->switch_module(rig->layout()->get_shown_modules().indexOf(QStringLiteral("DSP"))));
+        if (action.endsWith("Write"))
+            c->set_value(0x5A, false);
+        if (action == "Single Read")
+            c->read_on_clicked(false);
+        else if (action == "Single Write")
+            c->write_on_clicked(false);
+        else if (action == "bar Read")
+            bar->click_read();
+        else
+            bar->click_write();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig->log()->records().contains(
+                "2|1|Communication failed: step 1 of 1 may not be sent again without the step it depends on, which "
+                "its job does not hold."),
+            k_wait_ms);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QList<quint32> words;
+        for (quint32 address = 0; address < 3; ++address)
+            words << board->dsp_word(address);
+        QCOMPARE(words, memory);
+        // Nothing the chip may not hold is committed.
+        QCOMPARE(c->get_last_value(), 0xFFu);
+        if (action.startsWith("bar"))
+            QTRY_COMPARE_WITH_TIMEOUT(rig->bar_results, QList<bool>{false}, k_wait_ms);
+    }
+
     void read_all_from_the_bar()
     {
         load_maps();

@@ -154,8 +154,10 @@ void CQvPDInterpreterTest::write_sends_its_frame()
     QVERIFY(rig.wait_jobs(1));
     const SQvCommStep &step = rig.step(0);
     QCOMPARE(step.kind, QV_STEP_CONTROL_GLOBAL);
-    QCOMPARE(step.count, 0u);
-    QCOMPARE(step.address, 0u);
+    // The step names the registers the frame reaches (the queue's resends
+    // go by them).
+    QCOMPARE(step.count, 2u);
+    QCOMPARE(step.address, 0x20u);
     QCOMPARE(step.global_param.module, quint16(0x71));
     QCOMPARE(step.global_param.event, quint16(0x60));
     QCOMPARE(step.global_param.timeout, quint16(100));

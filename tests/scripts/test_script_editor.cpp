@@ -10,18 +10,22 @@
 #include "scripts/interpreter.h"
 #include "scripts/interpreter_help.h"
 #include "scripts/quick_setting.h"
+#include "scripts/script_log.h"
 #include "scripts/text_highlight.h"
 #include "support/comm/comm_drain.h"
 #include "support/comm/queue_rig.h"
 #include "support/file_size_limit.h"
+#include "widgets/line_edit.h"
 #include "widgets/tab.h"
 #include "widgets/text_edit.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCodec>
@@ -1150,6 +1154,70 @@ private slots:
         QVERIFY(qv_drain_comm(comm));
         QVERIFY(!page->interpreter()->is_running());
         QVERIFY(page->log_view()->toPlainText().isEmpty());
+        QVERIFY(dialogs->asked.isEmpty());
+    }
+
+    // Write or Read with repeat 3 on the chip's DSP data register 0x72
+    // (address register 0x70, as the chip's settings name them to the
+    // queue): the three accesses are one job without the address write, so
+    // one whose answer is lost or late is not sent again alone (a fourth
+    // word would land, or the words shown would come from the next
+    // addresses); the job ends there and says so.
+    void a_repeated_access_on_a_pointer_register_is_not_sent_again_alone_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("delay_ms");
+        QTest::addColumn<QList<quint32>>("memory");
+        QTest::addColumn<QString>("line");
+        const QList<quint32> written{0x1111, 0x1111, 0x8102, 0x8103, 0x8104};
+        const QList<quint32> untouched{0x8100, 0x8101, 0x8102, 0x8103, 0x8104};
+        // Late: against the page's time-out of 200 ms.
+        for (const int delay_ms : {-1, 1000}) {
+            const char *how = delay_ms < 0 ? "lost" : "late";
+            QTest::addRow("Write, %s", how) << "write_reg" << delay_ms << written << "1 Write: 0x72=0x1111";
+            QTest::addRow("Read, %s", how) << "read_reg" << delay_ms << untouched << "1 Read: 0x72=0x8100";
+        }
+    }
+
+    void a_repeated_access_on_a_pointer_register_is_not_sent_again_alone()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, delay_ms);
+        QFETCH(QList<quint32>, memory);
+        QFETCH(QString, line);
+        link(true);
+        for (quint32 address = 0x8100; address < 0x8105; ++address)
+            board->set_dsp_word(address, quint16(address));
+        board->set_dsp_port(1, 0x70, 0x72);
+        comm->add_pointer_register(0x72, 0x70);
+        page->set_reg_data_bytes(2);
+        page->line_edit(QStringLiteral("time_out"))->set_value(200);
+        // The page's own Write of the address register first.
+        page->line_edit(QStringLiteral("reg_addr"))->set_value(0x70);
+        page->line_edit(QStringLiteral("reg_data"))->set_value(0x8100);
+        page->push_button(QStringLiteral("write_reg"))->click();
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QTRY_COMPARE_WITH_TIMEOUT(board->dsp_pointer(), 0x8100u, k_wait_ms);
+        page->log_view()->clear();
+
+        page->line_edit(QStringLiteral("reg_addr"))->set_value(0x72);
+        page->line_edit(QStringLiteral("reg_data"))->set_value(0x1111);
+        page->check_box(QStringLiteral("active_repeat"))->click();
+        page->line_edit(QStringLiteral("repeat"))->set_value(3);
+        board->fault_dsp_data_answer(2, delay_ms);
+        page->push_button(button)->click();
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QTRY_VERIFY_WITH_TIMEOUT(page->log_view()->toPlainText().contains(g_script_end_banner), k_wait_ms);
+        QList<quint32> words;
+        for (quint32 address = 0x8100; address < 0x8105; ++address)
+            words << board->dsp_word(address);
+        QCOMPARE(words, memory);
+        // The first access only: the second failed, the third never went.
+        const QString shown = page->log_view()->toPlainText();
+        QVERIFY2(shown.contains(line) && !shown.contains(QStringLiteral("\n2 ")), qPrintable(shown));
+        QVERIFY(rig->log()->records().contains(
+            "2|1|Communication failed: step 2 of 3 may not be sent again without the step it depends on, which its "
+            "job does not hold."));
         QVERIFY(dialogs->asked.isEmpty());
     }
 

@@ -604,6 +604,100 @@ private slots:
         QCOMPARE(requests_of(*board, 0x10), 0);
     }
 
+    // The chip's DSP port: address register 0x70, data register 0x72, as the
+    // chip's settings name them to the queue. Each statement is a job of its
+    // own, so a data access whose answer is lost or late has no address
+    // write before it in its job: it is not sent again alone (the words
+    // would land twice, or come from the next addresses), the line fails.
+    void a_statement_on_a_pointer_register_is_not_sent_again_alone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("delay_ms");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QList<quint32>>("memory");
+        const QString write = "write_regs_0x70_1_0x8100\nwrite_regs_0x72_3_0x11,0x22,0x33\nprint_never";
+        const QString read = "write_regs_0x70_1_0x8100\nread_regs_0x72_2_0x8100,0x8101\nprint_never";
+        const QList<quint32> written{0x11, 0x22, 0x33, 0x8103, 0x8104, 0x8105};
+        const QList<quint32> untouched{0x8100, 0x8101, 0x8102, 0x8103, 0x8104, 0x8105};
+        for (const int delay_ms : {-1, 1000}) {
+            const char *how = delay_ms < 0 ? "lost" : "late";
+            QTest::addRow("write, %s", how) << write << delay_ms << QStringList{"Write: 0x70=0x8100"} << written;
+            QTest::addRow("read, %s", how) << read << delay_ms << QStringList{"Write: 0x70=0x8100"} << untouched;
+        }
+    }
+
+    void a_statement_on_a_pointer_register_is_not_sent_again_alone()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, delay_ms);
+        QFETCH(QStringList, shown);
+        QFETCH(QList<quint32>, memory);
+        link();
+        board->set_dsp_port(k_device, 0x70, 0x72);
+        comm->add_pointer_register(0x72, 0x70);
+        for (quint32 address = 0x8100; address < 0x8106; ++address)
+            board->set_dsp_word(address, quint16(address));
+        full->set_data_bytes(2);
+        board->fault_dsp_data_answer(1, delay_ms);
+        QVERIFY(run_full(text));
+        const QStringList seen = lines();
+        QCOMPARE(seen.mid(0, 2), QStringList{"Started"} + shown);
+        QCOMPARE(seen.size(), 4);
+        QVERIFY2(seen.at(2).startsWith(QLatin1String("Error: ")), qPrintable(seen.at(2)));
+        QCOMPARE(script_view_colour(*view, 2), QColor(Qt::red));
+        QCOMPARE(seen.at(3), QStringLiteral("Finished"));
+        QList<quint32> words;
+        for (quint32 address = 0x8100; address < 0x8106; ++address)
+            words << board->dsp_word(address);
+        QCOMPARE(words, memory);
+        QVERIFY(rig->log()->records().contains(
+            "2|1|Communication failed: step 1 of 1 may not be sent again without the step it depends on, which its "
+            "job does not hold."));
+    }
+
+    // The reduced language's frames pass through to the chip: a read or
+    // write frame on the data register 0x72 whose answer is lost is not sent
+    // again alone either (it has no address write before it in its job).
+    // Without the chip's settings naming the register it is, as before.
+    void a_reduced_frame_on_a_pointer_register_is_not_sent_again_alone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("registered");
+        const QString write = "write_regs_0x72_1_0x11";
+        const QString read = "read_regs_0x72_1_0x11";
+        QTest::newRow("write") << write << true;
+        QTest::newRow("read") << read << true;
+        QTest::newRow("write, a plain register") << write << false;
+    }
+
+    void a_reduced_frame_on_a_pointer_register_is_not_sent_again_alone()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, registered);
+        link();
+        if (registered)
+            comm->add_pointer_register(0x72, 0x70);
+        board->set_reply(0x71, 0x61, 0x61, QByteArray::fromHex("0000000011"));
+        board->set_reply(0x71, 0x60, 0x60, QByteArray());
+        board->drop_answers(1);
+        QString error;
+        QVERIFY(reduced->parse_script(text, &error));
+        QVERIFY(reduced->run_script());
+        QVERIFY(wait_end(*reduced));
+        int frames = 0;
+        for (const SQvSimBridgeRequest &request : board->requests())
+            frames += request.command == 0x71 ? 1 : 0;
+        // Sent once, or again (and the link may ask again for an answer owed).
+        QVERIFY2(registered ? frames == 1 : frames > 1, qPrintable(QString::number(frames)));
+        const QStringList seen = lines();
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen.at(1).startsWith(QLatin1String("Error: ")), registered);
+        QCOMPARE(rig->log()->records().contains(
+                     "2|1|Communication failed: step 1 of 1 may not be sent again without the step it depends on, "
+                     "which its job does not hold."),
+                 registered);
+    }
+
     void stop_waits_for_a_loop_of_reads()
     {
         link();

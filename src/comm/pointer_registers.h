@@ -1,0 +1,60 @@
+#ifndef QV_COMM_POINTER_REGISTERS_H
+#define QV_COMM_POINTER_REGISTERS_H
+
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QtGlobal>
+
+#include "comm/comm_types.h"
+
+// The chip registers that move a pointer: a memory behind the chip (the
+// DSP's) reached through two registers, where a write of the address
+// register sets a word pointer and every read or write of the data register
+// moves words from the pointer on and steps it on. A step that reaches such
+// a data register does something else when it is sent a second time (the
+// words go to, or come from, the next addresses): it may be sent again only
+// after the step that sets its pointer.
+//
+// Register reads, writes and list reads reach the registers of their runs;
+// a global command reaches the count registers from address it names (the
+// reduced script's pass-through frames name theirs), others none.
+//
+// The chip's settings name these registers once (add); the communication
+// queue asks resend_start for every failed step of every job, whichever page,
+// script or file built it. The registers are bus addresses of the chip the
+// queue talks to, on whatever device a job addresses: the settings name no
+// device, so a step at such an address counts as one on every device.
+// Thread safe.
+class CQvPointerRegisters
+{
+public:
+    // Every access to data_register moves the pointer that a write of
+    // address_register sets. Adding a pair again changes nothing.
+    void add(quint32 data_register, quint32 address_register);
+    bool is_empty() const;
+
+    // The index of the step of steps from which the failed step failed may
+    // be sent again: failed itself when it moves no pointer (or sets the
+    // pointer it moves itself, writing the address register before the data
+    // register); otherwise the latest step before it that writes the address
+    // register, further back while a step in between moves a pointer whose
+    // setting lies further back still. -1 when the job holds no such step
+    // before it: the step may not be sent again. addr_stride: address
+    // distance of consecutive registers in a run (0 counts as 1).
+    qint64 resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride) const;
+
+private:
+    using QvPair = QPair<quint32, quint32>;  // data register, address register
+
+    // Whether the step moves the pointer of the pair without setting it
+    // before (in its own run).
+    static bool moves_unset(const SQvCommStep &step, const QvPair &pair, quint32 stride);
+    // Whether the step writes the address register of the pair.
+    static bool sets(const SQvCommStep &step, const QvPair &pair, quint32 stride);
+
+    mutable QMutex m_lock;
+    QList<QvPair> m_pairs;
+};
+
+#endif
