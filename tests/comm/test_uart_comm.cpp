@@ -166,6 +166,8 @@ std::unique_ptr<SQvUartTxParam> request(const QByteArray &bytes, quint16 timeout
     return tx;
 }
 
+const QList<QByteArray> k_lines{"a", "b", "c", "d", "e", "f"};
+
 QByteArray answer_bytes(const SQvUartRxParam *answer)
 {
     return QByteArray(reinterpret_cast<const char *>(answer->data), answer->len);
@@ -785,6 +787,86 @@ private slots:
             answer.join();
         QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n", "d\r\n", "e\r\n"}));
         QCOMPARE(taken_as_good, QStringList());
+    }
+
+    void no_line_is_taken_with_another_lines_answer_data()
+    {
+        using SBurst = CScriptedPort::SBurst;
+        QTest::addColumn<QList<QList<SBurst>>>("answers");  // the bursts of each line, a to f
+        QList<QList<SBurst>> in_two_parts;
+        for (const QByteArray &name : k_lines)
+            in_two_parts << QList<SBurst>{{700, "re:" + name + "\r\n"}, {780, "OK\r\n"}};
+        QTest::newRow("every answer 700 ms late, in two parts 80 ms apart") << in_two_parts;
+        QList<QList<SBurst>> unasked;
+        for (const QByteArray &name : k_lines)
+            unasked << QList<SBurst>{{700, "re:" + name + "\r\n"}};
+        unasked[0].prepend({400, "ready\r\n"});
+        QTest::newRow("every answer 700 ms late, the device speaks once unasked") << unasked;
+        QList<QList<SBurst>> held;
+        held << QList<SBurst>{{720, "re:a\r\n"}, {400, "ready\r\n"}};
+        for (const QByteArray &name : k_lines.mid(1))
+            held << QList<SBurst>{{100, "re:" + name + "\r\n"}};
+        QTest::newRow("line a answered 720 ms late, the device speaks once unasked") << held;
+    }
+
+    // Whatever the device does with its answers, a line shown ok has its
+    // own answer.
+    void no_line_is_taken_with_another_lines_answer()
+    {
+        QFETCH(QList<QList<CScriptedPort::SBurst>>, answers);
+        prepare = [&](CScriptedPort *port) {
+            for (QList<CScriptedPort::SBurst> line : answers) {
+                std::stable_sort(line.begin(), line.end(), [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; });
+                port->answers << line;
+            }
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList taken_wrongly;
+        for (const QByteArray &name : k_lines) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            if (rx->ok && !answer_bytes(rx).startsWith("re:" + name + "\r\n"))
+                taken_wrongly << QString::fromLatin1(name + ": ok " + answer_bytes(rx).simplified());
+        }
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join(", ")));
+    }
+
+    // On a pseudo-terminal pair: the device answers each line 700 ms after
+    // it, in two parts 80 ms apart ("re:" and the line, then "OK").
+    void an_answer_in_two_parts_is_not_taken_for_another_line_on_a_pty_pair()
+    {
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        std::mutex writing;
+        std::vector<std::thread> answers;
+        std::thread device([&]() {
+            for (int i = 0; i < k_lines.size(); ++i) {
+                const QByteArray line = pair.device_read_until("\r\n", 10000);
+                if (line.isEmpty())
+                    return;
+                answers.emplace_back([&pair, &writing, line]() {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                    {
+                        const std::lock_guard<std::mutex> hold(writing);
+                        pair.device_write("re:" + line);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+                    const std::lock_guard<std::mutex> hold(writing);
+                    pair.device_write("OK\r\n");
+                });
+            }
+        });
+        QStringList taken_wrongly;
+        for (const QByteArray &name : k_lines) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            if (rx->ok && !answer_bytes(rx).startsWith("re:" + name + "\r\n"))
+                taken_wrongly << QString::fromLatin1(name + ": ok " + answer_bytes(rx).simplified());
+        }
+        device.join();
+        for (std::thread &answer : answers)
+            answer.join();
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join(", ")));
     }
 
     void a_pulled_cable_is_a_lost_port()
