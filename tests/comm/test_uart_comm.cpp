@@ -869,6 +869,36 @@ private slots:
         QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join(", ")));
     }
 
+    // Line a is answered 450 ms after it: late, but within the time the
+    // link waits for a late answer before the next line. The port is
+    // opened again in between (the device, on its own end of the cable,
+    // knows nothing of it): line b is not shown ok with line a's answer.
+    void a_late_answer_is_not_taken_after_the_port_is_opened_again()
+    {
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        QList<QByteArray> arrived;
+        std::thread device([&]() {
+            const QByteArray line = pair.device_read_until("\r\n", 5000);
+            arrived << line;
+            std::this_thread::sleep_for(std::chrono::milliseconds(450));
+            pair.device_write("re:" + line);
+            arrived << pair.device_read_until("\r\n", 5000);
+        });
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
+        const bool first_ok = rx->ok;
+        const bool reopened = uart->open_comm();
+        rx = uart->send_data_with_return(request("b", 255).get());
+        const bool second_ok = rx->ok;
+        const QByteArray second = answer_bytes(rx);
+        device.join();
+        QVERIFY(!first_ok);
+        QVERIFY(reopened);
+        QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n"}));
+        QVERIFY2(!(second_ok && second == "re:a\r\n"), "b: ok re:a");
+    }
+
     void a_pulled_cable_is_a_lost_port()
     {
         CQvPtyPair pair;
