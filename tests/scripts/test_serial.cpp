@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -374,6 +375,26 @@ private slots:
                               CQvUartComm::unsure_text, second_answer, QStringLiteral("c"), CQvUartComm::unsure_text,
                               QStringLiteral("re:c")}));
         QCOMPARE(colours(), (QList<QColor>{k_grey, k_red, k_grey, k_red, k_black, k_grey, k_red, k_black}));
+    }
+
+    // The device does not answer line a in its time; while the link still
+    // waits for a late answer it says "ready" unasked, and it sends a's
+    // answer with line b's. Line b is not shown with a's answer as its own.
+    void an_unasked_line_does_not_stand_for_an_answer_owed()
+    {
+        device->set_answer([](const QByteArray &line) {
+            if (line == "a") {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                return QByteArray("ready\r\n");
+            }
+            return (line == "b" ? QByteArray("re:a;") : QByteArray()) + "re:" + line;
+        });
+        send(QStringLiteral("a\nb"));
+        QCOMPARE(device->lines(), (QList<QByteArray>{"a", "b"}));
+        const QStringList lines = shown();
+        const int b = lines.indexOf(QStringLiteral("b"));
+        QVERIFY2(b >= 0 && b + 1 < lines.size(), qPrintable(lines.join(" | ")));
+        QVERIFY2(lines.at(b + 1) == CQvUartComm::unsure_text, qPrintable(lines.join(" | ")));
     }
 
     void open_file()
