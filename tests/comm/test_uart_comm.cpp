@@ -899,6 +899,43 @@ private slots:
         QVERIFY2(!(second_ok && second == "re:a\r\n"), "b: ok re:a");
     }
 
+    void a_device_that_behaves_again_is_heard_again_data()
+    {
+        using SBurst = CScriptedPort::SBurst;
+        QTest::addColumn<QList<QList<SBurst>>>("misbehaving");  // the bursts of the first lines
+        // A wait of 255 ms and the link's 300 ms for a late answer end
+        // 550 ms after the line.
+        QTest::newRow("one answer 10 ms later than the link waits")
+            << QList<QList<SBurst>>{{{560, "re:0\r\n"}}};
+        QTest::newRow("one answer lost") << QList<QList<SBurst>>{{}};
+        QTest::newRow("silent for three lines") << QList<QList<SBurst>>{{}, {}, {}};
+    }
+
+    // After a while of misbehaving the device answers every line at once,
+    // for ten lines: the link takes its answers as their lines' own again
+    // (the port is not opened again).
+    void a_device_that_behaves_again_is_heard_again()
+    {
+        QFETCH(QList<QList<CScriptedPort::SBurst>>, misbehaving);
+        const int count = misbehaving.size() + 10;
+        prepare = [&](CScriptedPort *port) {
+            port->answers = misbehaving;
+            for (int i = misbehaving.size(); i < count; ++i)
+                port->answers << QList<CScriptedPort::SBurst>{{0, "re:" + QByteArray::number(i) + "\r\n"}};
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        bool heard_again = false;
+        for (int i = 0; i < count; ++i) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(QByteArray::number(i), 255).get());
+            seen << QString::number(i) + (rx->ok ? ": ok " : rx->unsure ? ": unsure " : ": failed ")
+                        + QString::fromLatin1(answer_bytes(rx).simplified());
+            heard_again = heard_again || (rx->ok && answer_bytes(rx) == "re:" + QByteArray::number(i) + "\r\n");
+        }
+        QVERIFY2(heard_again, qPrintable(seen.join(", ")));
+    }
+
     void a_pulled_cable_is_a_lost_port()
     {
         CQvPtyPair pair;
