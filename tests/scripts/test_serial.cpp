@@ -349,8 +349,8 @@ private slots:
 
     // The device answers every line at once but line a, whose answer it
     // loses, or sends only with line b's. Line a says it was not answered;
-    // b's answer may hold a's and says so first; so does c's, since a's
-    // answer (or b's) may still come.
+    // b's answer may hold a's and says so first; the link then waits for
+    // b's own answer as late as a's may have come, and c has its own.
     void a_lost_answer_is_told_and_left_behind()
     {
         QFETCH(bool, held);
@@ -372,9 +372,8 @@ private slots:
         QCOMPARE(device->lines(), (QList<QByteArray>{"a", "b", "c"}));
         QCOMPARE(shown(),
                  (QStringList{QStringLiteral("a"), QStringLiteral("Communication receive timeout"), QStringLiteral("b"),
-                              CQvUartComm::unsure_text, second_answer, QStringLiteral("c"), CQvUartComm::unsure_text,
-                              QStringLiteral("re:c")}));
-        QCOMPARE(colours(), (QList<QColor>{k_grey, k_red, k_grey, k_red, k_black, k_grey, k_red, k_black}));
+                              CQvUartComm::unsure_text, second_answer, QStringLiteral("c"), QStringLiteral("re:c")}));
+        QCOMPARE(colours(), (QList<QColor>{k_grey, k_red, k_grey, k_red, k_black, k_grey, k_black}));
     }
 
     // The device does not answer line a in its time; while the link still
