@@ -138,9 +138,12 @@ bool CQvUartComm::open_comm()
         m_port->clear_all();
         m_port->close();
     }
+    // The device at the other end knows nothing of a port opened again:
+    // an answer it owes may still come, as late as before, and what it sent
+    // meanwhile went unseen with the old port's buffers.
+    if (m_owed)
+        m_next_unsure = true;
     m_port = CQvSerialPortIo::create();
-    m_answers_owed = 0;
-    m_rest_owed = false;
     if (m_port_name.isEmpty() || m_global == nullptr) {
         debug_failed("open_comm");
         return false;
@@ -243,7 +246,7 @@ SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request
         // Some of the line may have reached the device, which may answer
         // it: that answer is waited for before the next request.
         if (written > 0)
-            owe_answer();
+            owe_answer(m_port->clock_ms());
         set_result(k_write_failed);
         log(result_text(), 2);
         answer->ok = false;
@@ -259,16 +262,21 @@ SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request
     return answer;
 }
 
-void CQvUartComm::owe_answer()
+void CQvUartComm::owe_answer(qint64 sent_at)
 {
-    ++m_answers_owed;
-    m_owed_until = m_port->clock_ms() + k_late_answer_ms;
+    m_owed = true;
+    m_owed_until = qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms);
+    // Nothing heard of it: the device may send it at any time, and the next
+    // answer heard may hold it, or an earlier one still owed when this
+    // line went out, which was then waited for longer.
+    m_owed_span = (m_next_unsure ? m_owed_span : 0) + m_owed_until - sent_at;
+    m_next_unsure = true;
 }
 
 void CQvUartComm::owe_rest()
 {
     m_rest_owed = true;
-    m_owed_until = m_port->clock_ms() + k_late_answer_ms;
+    m_owed_until = qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms);
 }
 
 bool CQvUartComm::drop_earlier_output()
@@ -278,40 +286,36 @@ bool CQvUartComm::drop_earlier_output()
     // more of them may still wait in the system's and the device's buffers,
     // beyond what clearing the port reaches.
     const bool stray = m_port->input_waiting();
-    if (m_answers_owed == 0 && !m_rest_owed && !stray)
+    if (!m_owed && !m_rest_owed && !stray)
         return true;
     const qint64 until = stray ? qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms) : m_owed_until;
     // An owed answer may begin until the bound: what comes before it is
-    // dropped, a late answer in any number of pieces, and the request goes
-    // out once the device is quiet for the gap at the bound or later. A
-    // rest, or what the device sent unasked, ends at the first quiet gap. A
-    // quiet gap begun before the bound is waited for to its end; bytes that
-    // come once the bound has passed end the drop.
+    // dropped, in any number of pieces, and the request goes out once the
+    // device is quiet for the gap at the bound or later; the answer is then
+    // no longer owed. A rest, or what the device sent unasked, ends at the
+    // first quiet gap. A quiet gap begun before the bound is waited for to
+    // its end; bytes that come once the bound has passed end the drop.
     quint8 quiet = 0;
     bool answering = false;
-    int heard = 0;
+    // Bytes came while an answer was owed: they may be that answer, a piece
+    // of it, or something else the device said (the answer then still to
+    // come).
+    bool heard = m_owed && stray;
     // Nothing came since the port was last read, the gap and more ago.
     bool done = !stray && m_port->clock_ms() >= until;
     while (!done) {
         if (quiet >= k_gap_polls) {
-            if (answering) {
-                answering = false;
-                // The first piece after an answer that was cut may be its
-                // rest: it pays for no answer owed.
-                if (m_rest_owed)
-                    m_rest_owed = false;
-                else
-                    ++heard;
-            }
-            done = m_answers_owed == 0 || m_port->clock_ms() >= until;
+            answering = false;
+            done = !m_owed || m_port->clock_ms() >= until;
             if (done)
                 break;
         } else if (answering && quiet == 0 && m_port->clock_ms() >= until) {
-            // The bound ended with the device still sending: the answers
-            // owed and not ended yet, or the rest of what it sends, stay
-            // owed, for a bound that starts again.
-            m_answers_owed = qMax(0, m_answers_owed - heard);
-            if (m_answers_owed == 0)
+            // The bound ended with the device still sending: the answer
+            // owed, or the rest of what it sends, stays owed, for a bound
+            // that starts again.
+            if (m_owed)
+                m_next_unsure = true;
+            else
                 m_rest_owed = true;
             m_owed_until = m_port->clock_ms() + k_late_answer_ms;
             return false;
@@ -323,17 +327,19 @@ bool CQvUartComm::drop_earlier_output()
             m_port->clear_input();
             quiet = 0;
             answering = true;
+            heard = heard || m_owed;
         } else if (quiet < k_gap_polls) {
             ++quiet;
         }
     }
-    m_rest_owed = false;
-    for (int i = 0; i < qMin(heard, m_answers_owed); ++i)
+    if (heard) {
+        // Whose the bytes were cannot be told: the next answer may hold the
+        // owed one yet.
         log(k_dropped_late_text, 1);
-    // An answer owed and not heard is lost, or held back by the device, as
-    // late as it likes: it stays owed, and every answer heard while one is
-    // owed may be it.
-    m_answers_owed = qMax(0, m_answers_owed - heard);
+        m_next_unsure = true;
+    }
+    m_owed = false;
+    m_rest_owed = false;
     return true;
 }
 
@@ -356,7 +362,9 @@ bool CQvUartComm::recieve_data()
     // The request ends by this time whatever the device does: as late as
     // an answer that begins at the end of the time-out and then falls
     // quiet would end. A device that goes on sending holds it no longer.
-    const qint64 deadline = m_port->clock_ms() + qint64(idle_limit + m_gap_limit) * k_poll_ms;
+    const qint64 sent_at = m_port->clock_ms();
+    const qint64 deadline = sent_at + qint64(idle_limit + m_gap_limit) * k_poll_ms;
+    qint64 began_at = sent_at;
     QByteArray collected;
     bool started = false;
     bool cut_short = false;
@@ -374,6 +382,8 @@ bool CQvUartComm::recieve_data()
             // answer is complete and the rest is dropped with the buffer.
             const int room = k_max_answer_bytes - collected.size();
             const QByteArray bytes = m_port->read(qMin<qint64>(available, room));
+            if (!started)
+                began_at = m_port->clock_ms();
             started = started || !bytes.isEmpty();
             collected.append(bytes);
             m_poll_count = 0;
@@ -392,7 +402,7 @@ bool CQvUartComm::recieve_data()
             if (m_poll_count >= idle_limit) {
                 // The request's answer has not come: it may still come
                 // late, and is waited for before the next request.
-                owe_answer();
+                owe_answer(sent_at);
                 set_result(k_receive_timeout);
                 log(result_text(), 2);
                 return false;
@@ -420,16 +430,26 @@ bool CQvUartComm::recieve_data()
                            "kept."),
             1);
     set_result(k_comm_ok);
-    if (m_answers_owed > 0) {
-        // An earlier request's answer may still have been owed: what the
-        // device sent may be it (it pays for the oldest owed), and this
-        // request's own is owed in its place; it is waited for, as a late
-        // answer is, before the next request.
-        m_owed_until = m_port->clock_ms() + k_late_answer_ms;
+    if (m_next_unsure || m_owed) {
+        // What the device sent may be an earlier request's answer, sent
+        // later than the link waited for it. It would then have been late
+        // by as much as from that request's line to these bytes (the time
+        // the link waited for it, without the time it was idle, and the
+        // time from this line to the bytes): this request's own answer may
+        // come as late, and is waited for until then and 300 ms more
+        // before the next request. Only a next request that went out with
+        // the device quiet all that time has its own answer.
+        const qint64 now = m_port->clock_ms();
+        m_lateness = qMax(m_lateness, began_at - sent_at + m_owed_span);
+        m_owed = true;
+        m_owed_until = qMax(m_owed_until, qMax(now, sent_at + m_lateness) + k_late_answer_ms);
+        m_owed_span = now + k_late_answer_ms - sent_at;
+        m_next_unsure = false;
         answer->unsure = true;
         log(unsure_text, 1);
         return false;
     }
+    m_lateness = 0;
     log(result_text(), 0);
     return true;
 }

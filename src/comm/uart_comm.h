@@ -50,25 +50,28 @@ struct SQvUartRxParam
 // once (the rest is dropped).
 //
 // The link has no framing: answers that come without 50 ms of quiet
-// between them cannot be told apart, so it keeps every request's answer
-// apart by time. A request that timed out may still be answered late:
-// the next request goes out only once the device has been quiet until
-// 300 ms after the time-out (and for 50 ms), and what comes meanwhile is
-// the late answer, dropped with a warning. An answer that has not begun by
-// then may be lost, or held back by the device for any time (until the
-// next line came, say): the device is heard again at once, but the answer
-// stays owed. Every answer heard while an answer is owed is returned unsure
-// (ok false, unsure set, its bytes in the record, unsure_text as its
-// message), never as its request's: it pays for the oldest answer owed, and
-// its request's own is owed in its place and waited for in the same way.
-// Only once the answers heard have made up for every one owed (late ones
-// dropped before a request) is an answer its request's own again; a port
-// opened again owes nothing. A request whose answer was cut (its
-// rest may follow) and what the device sent while nobody asked are dropped
-// the same way, until the device is quiet for 50 ms, a quiet that must
-// begin within 300 ms; a device that is still sending then fails the
-// request unsent (code 4, with a message that says why), and the next
-// request drops again.
+// between them cannot be told apart, nor an answer from a piece of one or
+// from what the device says unasked, so it keeps every request's answer
+// apart by time. A request that timed out (or whose write failed part-way)
+// may still be answered late: its answer is owed, and the next request goes
+// out only once the device has been quiet until 300 ms after the time-out
+// (and for 50 ms); what comes meanwhile is dropped with a warning. The
+// answer is then no longer owed, but whether it came cannot be told: it
+// may have been lost, held back by the device (until the next line came,
+// say), or late past the wait while what came was something else. So the
+// next answer heard is returned unsure (ok false, unsure set, its bytes in
+// the record, unsure_text as its message), never as its request's. Its
+// bytes may be the earlier answer, sent as late as from that line to them:
+// its request's own answer is then owed in its place, waited for as late
+// after its line, and 300 ms more. A request that goes out with the device
+// quiet all that time has its own answer again; bytes heard while an answer
+// is owed leave the next answer unsure as well. A port opened again keeps
+// what is owed (the device knows nothing of it), and the next answer is
+// unsure. A request whose answer was cut (its rest may follow) and what the
+// device sent while nobody asked are dropped too, until the device is quiet
+// for 50 ms, a quiet that must begin within 300 ms; a device that is still
+// sending at a bound fails the request unsent (code 4, with a message that
+// says why), and the next request drops again.
 //
 // Port names: "COM" and a number (any case, kept upper case), this
 // platform's ttyUSB<n>, ttyACM<n> and ttyS<n> (any case), each opened when
@@ -123,24 +126,25 @@ signals:
 
 private:
     void set_result(qint32 code);
-    // The request timed out: its answer may still come, until 300 ms from
-    // now; the next request waits for it (drop_earlier_output).
-    void owe_answer();
+    // The request whose line went out at sent_at timed out (or its write
+    // failed): its answer may still come, until 300 ms from now; the next
+    // request waits for it (drop_earlier_output), and the next answer heard
+    // is unsure.
+    void owe_answer(qint64 sent_at);
     // The answer filled its record (cut short or not), or was still being
     // sent at the request's end: its rest, if any, follows it without a
     // pause. It ends once the device has been quiet for the gap, whether
     // more of it came or not (it may have come before the buffer was
     // cleared).
     void owe_rest();
-    // Before a request: drops what the device sends. With answers owed,
+    // Before a request: drops what the device sends. With an answer owed,
     // until the device has been quiet for the gap at the owed time or later;
-    // each answer heard meanwhile pays for one owed, and an owed answer not
-    // heard by then stays owed (the next answer is unsure). With only a rest
-    // owed, or bytes waiting (the device spoke while nobody asked), until the
-    // device has been quiet for the gap; a quiet begun at the latest at the
-    // owed time or 300 ms from now.
-    // False when the device was still sending at the bound (what it sends
-    // stays owed).
+    // the answer is then no longer owed, and bytes heard meanwhile leave the
+    // next answer unsure. With only a rest owed, or bytes waiting (the
+    // device spoke while nobody asked), until the device has been quiet for
+    // the gap; a quiet begun at the latest at the owed time or 300 ms from
+    // now. False when the device was still sending at the bound (what it
+    // sends stays owed).
     bool drop_earlier_output();
     QString result_text() const;
     void log(const QString &text, int level);
@@ -148,14 +152,21 @@ private:
     quint8 m_poll_count = 0;
     quint8 m_idle_limit = 0;
     quint8 m_gap_limit = 0;
-    // Answers of earlier requests that may still come: one for each
-    // request left unanswered or answered unsure, less one for each answer
-    // heard since (a late answer dropped, an unsure one). Only an answer
-    // heard while none is owed is its request's own.
-    int m_answers_owed = 0;
+    // An earlier request's answer may still come, until m_owed_until; the
+    // next request waits for it.
+    bool m_owed = false;
     // The rest of the last answer may still be on its way (owe_rest).
     bool m_rest_owed = false;
     qint64 m_owed_until = 0;  // on the port's clock
+    // How long after its line the last owed answer was waited for, the
+    // link's idle time not counted; after requests that timed out one after
+    // the other, since the first of them.
+    qint64 m_owed_span = 0;
+    // The next answer heard may hold an earlier request's: it is unsure.
+    bool m_next_unsure = false;
+    // How late the device may answer, as its unsure answers have shown
+    // since it was last heard with an answer of its own.
+    qint64 m_lateness = 0;
     QString m_port_name;
     qint32 m_result = 2;
     QRegularExpression m_name_pattern;

@@ -166,6 +166,8 @@ std::unique_ptr<SQvUartTxParam> request(const QByteArray &bytes, quint16 timeout
     return tx;
 }
 
+const QList<QByteArray> k_lines{"a", "b", "c", "d", "e", "f"};
+
 QByteArray answer_bytes(const SQvUartRxParam *answer)
 {
     return QByteArray(reinterpret_cast<const char *>(answer->data), answer->len);
@@ -586,9 +588,10 @@ private slots:
     // time-out and the link's wait before the next request; it answers the
     // first request only once the second has gone out, and never the
     // second. That answer is not the second request's: it comes unsure,
-    // with the bytes the device sent. The second's own answer is still owed
-    // (the device may send it at any time): the third answer is unsure too.
-    // The port opened again owes nothing.
+    // with the bytes the device sent. The second's own answer is then owed
+    // as late as the first's came; the device stays quiet all that time, and
+    // the third answer is its own, as is the fourth after the port is
+    // opened again.
     void an_answer_owed_past_any_wait_is_not_the_next_requests()
     {
         CQvPtyPair pair;
@@ -625,8 +628,8 @@ private slots:
         QVERIFY(second_unsure);
         QCOMPARE(second, QByteArray("first\r\n"));
         QCOMPARE(second_message, CQvUartComm::unsure_text);
-        QVERIFY(!third_ok);
-        QVERIFY(third_unsure);
+        QVERIFY(third_ok);
+        QVERIFY(!third_unsure);
         QCOMPARE(third, QByteArray("third\r\n"));
         QVERIFY(reopened);
         QVERIFY(rx->ok);
@@ -640,20 +643,23 @@ private slots:
         const QString timed_out = QStringLiteral("a: failed: Communication receive timeout");
         // Line a's answer may still come: no later answer is taken as its
         // line's own.
-        QTest::newRow("lost") << "lost" << QStringList{timed_out, "b: unsure: re:b", "c: unsure: re:c"};
+        QTest::newRow("lost") << "lost" << QStringList{timed_out, "b: unsure: re:b", "c: ok: re:c"};
         QTest::newRow("held back, then sent with the next answer")
-            << "held" << QStringList{timed_out, "b: unsure: re:a re:b", "c: unsure: re:c"};
-        QTest::newRow("late, after its time") << "late" << QStringList{timed_out, "b: ok: re:b", "c: ok: re:c"};
+            << "held" << QStringList{timed_out, "b: unsure: re:a re:b", "c: ok: re:c"};
+        // What came late may have been something else, line a's answer still
+        // to come with b's.
+        QTest::newRow("late, after its time") << "late" << QStringList{timed_out, "b: unsure: re:b", "c: ok: re:c"};
         QTest::newRow("late, in two parts 80 ms apart")
-            << "late in two parts" << QStringList{timed_out, "b: ok: re:b", "c: ok: re:c"};
+            << "late in two parts" << QStringList{timed_out, "b: unsure: re:b", "c: ok: re:c"};
     }
 
     // The device answers every line at once, "re:" and the line, but for
     // line a: that answer it loses, holds back until the next line comes,
     // or sends once the link has given up on it. A late answer is dropped
-    // before the next line goes out, and line b has its own answer; one that
-    // never came leaves the answers after it unsure (never taken as their
-    // lines' own).
+    // before the next line goes out; line b's answer is unsure either way
+    // (the link cannot tell what it heard, or did not hear, from a's
+    // answer), its bytes the device's own. The device then stays quiet as
+    // long as it has shown it may be late: line c has its own answer.
     void a_lost_or_late_answer_is_left_behind()
     {
         QFETCH(QString, device);
@@ -725,6 +731,7 @@ private slots:
         QTest::newRow("600 to 800 ms, wait 255 ms") << 255 << QList<int>{600, 800, 650, 750, 700, 600};
         QTest::newRow("600 to 800 ms, wait 100 ms") << 100 << QList<int>{800, 600, 700, 650, 800, 750};
         QTest::newRow("600 to 800 ms, wait 50 ms") << 50 << QList<int>{650, 700, 800, 600, 750, 700};
+        QTest::newRow("900 to 1200 ms, wait 255 ms") << 255 << QList<int>{1200, 900, 1100, 1000, 1200, 950};
     }
 
     // The device answers every line, each 600 to 800 ms after it: later
@@ -785,6 +792,160 @@ private slots:
             answer.join();
         QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n", "d\r\n", "e\r\n"}));
         QCOMPARE(taken_as_good, QStringList());
+    }
+
+    void no_line_is_taken_with_another_lines_answer_data()
+    {
+        using SBurst = CScriptedPort::SBurst;
+        QTest::addColumn<QList<QList<SBurst>>>("answers");  // the bursts of each line, a to f
+        QList<QList<SBurst>> in_two_parts;
+        for (const QByteArray &name : k_lines)
+            in_two_parts << QList<SBurst>{{700, "re:" + name + "\r\n"}, {780, "OK\r\n"}};
+        QTest::newRow("every answer 700 ms late, in two parts 80 ms apart") << in_two_parts;
+        QList<QList<SBurst>> unasked;
+        for (const QByteArray &name : k_lines)
+            unasked << QList<SBurst>{{700, "re:" + name + "\r\n"}};
+        unasked[0].prepend({400, "ready\r\n"});
+        QTest::newRow("every answer 700 ms late, the device speaks once unasked") << unasked;
+        QList<QList<SBurst>> held;
+        held << QList<SBurst>{{720, "re:a\r\n"}, {400, "ready\r\n"}};
+        for (const QByteArray &name : k_lines.mid(1))
+            held << QList<SBurst>{{100, "re:" + name + "\r\n"}};
+        QTest::newRow("line a answered 720 ms late, the device speaks once unasked") << held;
+        // Quiet for more than the late window between what the device says
+        // unasked and the answer.
+        QList<QList<SBurst>> long_before;
+        for (const QByteArray &name : k_lines)
+            long_before << QList<SBurst>{{700, "re:" + name + "\r\n"}};
+        long_before[0].prepend({270, "ready\r\n"});
+        QTest::newRow("every answer 700 ms late, the device speaks unasked 430 ms before the first") << long_before;
+    }
+
+    // Whatever the device does with its answers, a line shown ok has its
+    // own answer.
+    void no_line_is_taken_with_another_lines_answer()
+    {
+        QFETCH(QList<QList<CScriptedPort::SBurst>>, answers);
+        prepare = [&](CScriptedPort *port) {
+            for (QList<CScriptedPort::SBurst> line : answers) {
+                std::stable_sort(line.begin(), line.end(), [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; });
+                port->answers << line;
+            }
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList taken_wrongly;
+        for (const QByteArray &name : k_lines) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            if (rx->ok && !answer_bytes(rx).startsWith("re:" + name + "\r\n"))
+                taken_wrongly << QString::fromLatin1(name + ": ok " + answer_bytes(rx).simplified());
+        }
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join(", ")));
+    }
+
+    // On a pseudo-terminal pair: the device answers each line 700 ms after
+    // it, in two parts 80 ms apart ("re:" and the line, then "OK").
+    void an_answer_in_two_parts_is_not_taken_for_another_line_on_a_pty_pair()
+    {
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        std::mutex writing;
+        std::vector<std::thread> answers;
+        std::thread device([&]() {
+            for (int i = 0; i < k_lines.size(); ++i) {
+                const QByteArray line = pair.device_read_until("\r\n", 10000);
+                if (line.isEmpty())
+                    return;
+                answers.emplace_back([&pair, &writing, line]() {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                    {
+                        const std::lock_guard<std::mutex> hold(writing);
+                        pair.device_write("re:" + line);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+                    const std::lock_guard<std::mutex> hold(writing);
+                    pair.device_write("OK\r\n");
+                });
+            }
+        });
+        QStringList taken_wrongly;
+        for (const QByteArray &name : k_lines) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            if (rx->ok && !answer_bytes(rx).startsWith("re:" + name + "\r\n"))
+                taken_wrongly << QString::fromLatin1(name + ": ok " + answer_bytes(rx).simplified());
+        }
+        device.join();
+        for (std::thread &answer : answers)
+            answer.join();
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join(", ")));
+    }
+
+    // Line a is answered 450 ms after it: late, but within the time the
+    // link waits for a late answer before the next line. The port is
+    // opened again in between (the device, on its own end of the cable,
+    // knows nothing of it): line b is not shown ok with line a's answer.
+    void a_late_answer_is_not_taken_after_the_port_is_opened_again()
+    {
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        QList<QByteArray> arrived;
+        std::thread device([&]() {
+            const QByteArray line = pair.device_read_until("\r\n", 5000);
+            arrived << line;
+            std::this_thread::sleep_for(std::chrono::milliseconds(450));
+            pair.device_write("re:" + line);
+            arrived << pair.device_read_until("\r\n", 5000);
+        });
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
+        const bool first_ok = rx->ok;
+        const bool reopened = uart->open_comm();
+        rx = uart->send_data_with_return(request("b", 255).get());
+        const bool second_ok = rx->ok;
+        const QByteArray second = answer_bytes(rx);
+        device.join();
+        QVERIFY(!first_ok);
+        QVERIFY(reopened);
+        QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n"}));
+        QVERIFY2(!(second_ok && second == "re:a\r\n"), "b: ok re:a");
+    }
+
+    void a_device_that_behaves_again_is_heard_again_data()
+    {
+        using SBurst = CScriptedPort::SBurst;
+        QTest::addColumn<QList<QList<SBurst>>>("misbehaving");  // the bursts of the first lines
+        // A wait of 255 ms and the link's 300 ms for a late answer end
+        // 550 ms after the line.
+        QTest::newRow("one answer 10 ms later than the link waits")
+            << QList<QList<SBurst>>{{{560, "re:0\r\n"}}};
+        QTest::newRow("one answer lost") << QList<QList<SBurst>>{{}};
+        QTest::newRow("silent for three lines") << QList<QList<SBurst>>{{}, {}, {}};
+    }
+
+    // After a while of misbehaving the device answers every line at once,
+    // for ten lines: the link takes its answers as their lines' own again
+    // (the port is not opened again).
+    void a_device_that_behaves_again_is_heard_again()
+    {
+        QFETCH(QList<QList<CScriptedPort::SBurst>>, misbehaving);
+        const int count = misbehaving.size() + 10;
+        prepare = [&](CScriptedPort *port) {
+            port->answers = misbehaving;
+            for (int i = misbehaving.size(); i < count; ++i)
+                port->answers << QList<CScriptedPort::SBurst>{{0, "re:" + QByteArray::number(i) + "\r\n"}};
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        bool heard_again = false;
+        for (int i = 0; i < count; ++i) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(QByteArray::number(i), 255).get());
+            seen << QString::number(i) + (rx->ok ? ": ok " : rx->unsure ? ": unsure " : ": failed ")
+                        + QString::fromLatin1(answer_bytes(rx).simplified());
+            heard_again = heard_again || (rx->ok && answer_bytes(rx) == "re:" + QByteArray::number(i) + "\r\n");
+        }
+        QVERIFY2(heard_again, qPrintable(seen.join(", ")));
     }
 
     void a_pulled_cable_is_a_lost_port()
@@ -971,7 +1132,8 @@ private slots:
 
     // A line whose write was not seen through may have reached the device,
     // which answers it: that answer is waited for like a late one, and is
-    // not the next line's.
+    // not the next line's (which is unsure: the link cannot tell what it
+    // dropped from that answer).
     void a_line_whose_write_failed_may_still_be_answered()
     {
         prepare = [](CScriptedPort *port) {
@@ -986,10 +1148,11 @@ private slots:
         scripted->failing_flush = false;
         take_log();
         rx = uart->send_data_with_return(request("b", 50).get());
-        QVERIFY(rx->ok);
+        QVERIFY(!rx->ok);
+        QVERIFY(rx->unsure);
         QCOMPARE(answer_bytes(rx), QByteArray("own\r\n"));
         QCOMPARE(take_log(), (QStringList{"1|1|The answer of an earlier request came after its time; it was dropped.",
-                                          "0|1|Uart Communication OK"}));
+                                          "1|1|" + CQvUartComm::unsure_text}));
     }
 
     void a_time_out_keeps_the_earlier_answer_bytes()
@@ -1007,7 +1170,7 @@ private slots:
     void a_late_answer_is_not_the_next_requests_data()
     {
         QTest::addColumn<QList<CScriptedPort::SBurst>>("first");
-        QTest::addColumn<QByteArray>("first_answer");
+        QTest::addColumn<QByteArray>("first_answer");  // empty: timed out
         QTest::newRow("the first times out, answered at 40 ms")
             << QList<CScriptedPort::SBurst>{{40, "late\r\n"}} << QByteArray();
         QTest::newRow("the first times out, answered in two bursts")
@@ -1046,7 +1209,8 @@ private slots:
 
     // A request that timed out (or was cut) is answered after its time, while
     // the next request waits: the late bytes are dropped, and the next
-    // request gets its own answer only.
+    // request gets its own answer only. After a time-out it is unsure: the
+    // link cannot tell whether the bytes it dropped were the answer.
     void a_late_answer_is_not_the_next_requests()
     {
         QFETCH(QList<CScriptedPort::SBurst>, first);
@@ -1059,7 +1223,8 @@ private slots:
         if (rx->ok)
             QCOMPARE(answer_bytes(rx), first_answer);
         rx = uart->send_data_with_return(request("b", 50).get());
-        QVERIFY(rx->ok);
+        QCOMPARE(rx->ok, !first_answer.isEmpty());
+        QCOMPARE(rx->unsure, first_answer.isEmpty());
         QCOMPARE(answer_bytes(rx), QByteArray("own\r\n"));
         QCOMPARE(scripted->written, QByteArray("a\r\nb\r\n"));
     }
@@ -1079,15 +1244,16 @@ private slots:
         const QList<CScriptedPort::SBurst> own{{20, "own\r\n"}};
         // The first request times out at 50 ms: its answer may begin until
         // 350 ms, and the second goes out then.
-        QTest::newRow("late") << QList<CScriptedPort::SBurst>{{200, "late\r\n"}} << own << 350 << "ok: own\r\n"
-                              << QStringList{dropped, ok};
+        // What came may have been something else, the answer still to come.
+        QTest::newRow("late") << QList<CScriptedPort::SBurst>{{200, "late\r\n"}} << own << 350 << "unsure: own\r\n"
+                              << QStringList{dropped, unsure};
         QTest::newRow("late, in two pieces 80 ms apart")
-            << QList<CScriptedPort::SBurst>{{200, "la"}, {280, "te\r\n"}} << own << 350 << "ok: own\r\n"
-            << QStringList{dropped, ok};
+            << QList<CScriptedPort::SBurst>{{200, "la"}, {280, "te\r\n"}} << own << 350 << "unsure: own\r\n"
+            << QStringList{dropped, unsure};
         // Quiet from 340 ms on: the gap begun before the bound is waited for.
         QTest::newRow("late, until just before the bound")
-            << QList<CScriptedPort::SBurst>{{200, "la"}, {340, "te\r\n"}} << own << 390 << "ok: own\r\n"
-            << QStringList{dropped, ok};
+            << QList<CScriptedPort::SBurst>{{200, "la"}, {340, "te\r\n"}} << own << 390 << "unsure: own\r\n"
+            << QStringList{dropped, unsure};
         QTest::newRow("lost") << none << own << 350 << "unsure: own\r\n" << QStringList{unsure};
         QTest::newRow("held back, then sent with the next answer")
             << none << QList<CScriptedPort::SBurst>{{20, "late\r\nown\r\n"}} << 350 << "unsure: late\r\nown\r\n"
@@ -1100,8 +1266,10 @@ private slots:
     // On the link's own clock: a request that timed out may still be
     // answered until 300 ms after its time. The next request drops what
     // comes until then and goes out once the device has been quiet for the
-    // gap there; an answer that has not begun by then stays owed, and
-    // leaves every answer heard after it unsure.
+    // gap there; its answer is unsure (the first's may still come, or be in
+    // it). Its own answer is then waited for as late as the first's may
+    // have come: the device is quiet, and the third answer is its own. A
+    // second request that timed out too leaves the third unsure.
     void an_owed_answer_is_waited_for_until_its_bound()
     {
         QFETCH(QList<CScriptedPort::SBurst>, first);
@@ -1129,14 +1297,12 @@ private slots:
         // Answered at 20 ms and quiet for the gap, or timed out after 200.
         QCOMPARE(scripted->clock_ms(), qint64(second_sent_at + (second.isEmpty() ? 200 : 70)));
         rx = uart->send_data_with_return(request("c", 255).get());
-        // An answer heard while one is owed is unsure; the one that was
-        // dropped late has made up for the first request's.
-        const bool owed = !second_answer.startsWith("ok");
+        const bool owed = second_answer == "failed";
         QCOMPARE(rx->ok, !owed);
         QCOMPARE(rx->unsure, owed);
         QCOMPARE(answer_bytes(rx), QByteArray("third\r\n"));
         rx = uart->send_data_with_return(request("d", 255).get());
-        QCOMPARE(rx->ok, !owed);
+        QVERIFY(rx->ok);
         QCOMPARE(answer_bytes(rx), QByteArray("fourth\r\n"));
     }
 

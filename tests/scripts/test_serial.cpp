@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -348,8 +349,8 @@ private slots:
 
     // The device answers every line at once but line a, whose answer it
     // loses, or sends only with line b's. Line a says it was not answered;
-    // b's answer may hold a's and says so first; so does c's, since a's
-    // answer (or b's) may still come.
+    // b's answer may hold a's and says so first; the link then waits for
+    // b's own answer as late as a's may have come, and c has its own.
     void a_lost_answer_is_told_and_left_behind()
     {
         QFETCH(bool, held);
@@ -371,9 +372,28 @@ private slots:
         QCOMPARE(device->lines(), (QList<QByteArray>{"a", "b", "c"}));
         QCOMPARE(shown(),
                  (QStringList{QStringLiteral("a"), QStringLiteral("Communication receive timeout"), QStringLiteral("b"),
-                              CQvUartComm::unsure_text, second_answer, QStringLiteral("c"), CQvUartComm::unsure_text,
-                              QStringLiteral("re:c")}));
-        QCOMPARE(colours(), (QList<QColor>{k_grey, k_red, k_grey, k_red, k_black, k_grey, k_red, k_black}));
+                              CQvUartComm::unsure_text, second_answer, QStringLiteral("c"), QStringLiteral("re:c")}));
+        QCOMPARE(colours(), (QList<QColor>{k_grey, k_red, k_grey, k_red, k_black, k_grey, k_black}));
+    }
+
+    // The device does not answer line a in its time; while the link still
+    // waits for a late answer it says "ready" unasked, and it sends a's
+    // answer with line b's. Line b is not shown with a's answer as its own.
+    void an_unasked_line_does_not_stand_for_an_answer_owed()
+    {
+        device->set_answer([](const QByteArray &line) {
+            if (line == "a") {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                return QByteArray("ready\r\n");
+            }
+            return (line == "b" ? QByteArray("re:a;") : QByteArray()) + "re:" + line;
+        });
+        send(QStringLiteral("a\nb"));
+        QCOMPARE(device->lines(), (QList<QByteArray>{"a", "b"}));
+        const QStringList lines = shown();
+        const int b = lines.indexOf(QStringLiteral("b"));
+        QVERIFY2(b >= 0 && b + 1 < lines.size(), qPrintable(lines.join(" | ")));
+        QVERIFY2(lines.at(b + 1) == CQvUartComm::unsure_text, qPrintable(lines.join(" | ")));
     }
 
     void open_file()
