@@ -224,6 +224,8 @@ private slots:
     void every_point_is_drawn_inside_the_axes();
     void actions_during_import_and_generate_leave_chart_and_table_agreeing_data();
     void actions_during_import_and_generate_leave_chart_and_table_agreeing();
+    void a_click_on_a_drawn_point_puts_its_values_in_the_edits_data();
+    void a_click_on_a_drawn_point_puts_its_values_in_the_edits();
 
 private:
     void load_sample();
@@ -1759,6 +1761,14 @@ void TestK58340MainWidget::every_range_is_drawn_as_its_labels_say_data()
         << none << near_largest << QStringList{"drag down", "drag down", "drag down", "drag down"};
     QTest::newRow("y up to 1.78e308, drag down and right click")
         << none << huge_y << QStringList{"drag down", "drag down", "right click"};
+    QStringList tiny_y;
+    QStringList tiny_x;
+    for (int i = 0; i < 20; ++i) {
+        tiny_y << QStringLiteral("%1|%2e-300").arg(i).arg(1 + i);
+        tiny_x << QStringLiteral("%1e-300|%2").arg(1 + i).arg(i % 5);
+    }
+    QTest::newRow("y 1e-300 .. 2e-299") << none << tiny_y << QStringList();
+    QTest::newRow("x 1e-300 .. 2e-299") << none << tiny_x << QStringList();
 }
 
 // Whatever range the chart takes (a table drawn, the wheel, Ctrl+wheel, a
@@ -1778,11 +1788,16 @@ void TestK58340MainWidget::every_range_is_drawn_as_its_labels_say()
         load_rows(before);
     load_rows(rows);
     QList<double> ys;
-    for (const QPointF &point : m_page->shown_lines().value(0))
+    QList<double> xs;
+    for (const QPointF &point : m_page->shown_lines().value(0)) {
         ys << point.y();
+        xs << point.x();
+    }
     const auto [least, most] = std::minmax_element(ys.cbegin(), ys.cend());
     const double y_lowest = *least;
     const double y_values = *most - *least;
+    const auto [x_least_value, x_most_value] = std::minmax_element(xs.cbegin(), xs.cend());
+    const double x_values = *x_most_value - *x_least_value;
     const auto check = [&](const QString &step) {
         // The chart lays its labels out in later turns of the event loop.
         for (int turn = 0; turn < 4; ++turn)
@@ -1797,6 +1812,9 @@ void TestK58340MainWidget::every_range_is_drawn_as_its_labels_say()
     const double y_span = chart->y_axis()->max() - chart->y_axis()->min();
     QVERIFY2(y_span <= 1.2 * y_values || y_values < 1e-6 * std::abs(y_lowest),
              qPrintable(QStringLiteral("y %1 .. %2").arg(chart->y_axis()->min()).arg(chart->y_axis()->max())));
+    const double x_span = chart->x_axis()->max() - chart->x_axis()->min();
+    QVERIFY2(x_span <= 1.2 * x_values || x_values < 1e-6 * std::abs(*x_least_value),
+             qPrintable(QStringLiteral("x %1 .. %2").arg(chart->x_axis()->min()).arg(chart->x_axis()->max())));
 
     // No zoom goes below a span of 0.00001, or the same part of the
     // values' own span where that is smaller.
@@ -2085,3 +2103,46 @@ void TestK58340MainWidget::actions_during_import_and_generate_leave_chart_and_ta
 
 QTEST_MAIN(TestK58340MainWidget)
 #include "test_k58340_main_widget.moc"
+
+void TestK58340MainWidget::a_click_on_a_drawn_point_puts_its_values_in_the_edits_data()
+{
+    // The table ("X|Y0" rows), and the row whose drawn point is clicked.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("clicked");
+    QStringList ordinary;
+    QStringList farads;
+    QStringList huge_x;
+    QStringList huge_y;
+    QStringList stamps;
+    for (int i = 0; i < 8; ++i) {
+        ordinary << QStringLiteral("%1|%2").arg(200 + 100 * i).arg(1.86 + 0.41 * i);
+        farads << QStringLiteral("%1|%2e-15").arg(i).arg(10 + 25 * i);
+        huge_x << QStringLiteral("%1e200|%2").arg(1 + i).arg(i % 3);
+        huge_y << QStringLiteral("%1|%2e200").arg(i).arg(1 + i);
+        stamps << QStringLiteral("%1|%2").arg(1700000000.0 + i * 0.25, 0, 'f', 6).arg(i % 3);
+    }
+    QTest::newRow("ordinary values") << ordinary << 5;
+    QTest::newRow("farads (a scaled y axis)") << farads << 5;
+    QTest::newRow("time stamps") << stamps << 5;
+    QTest::newRow("x near 1e200") << huge_x << 5;
+    QTest::newRow("y near 1e200") << huge_y << 5;
+}
+
+// A click on a point where the chart draws it fills the marked edit and its
+// partner with that row's values, at every magnitude.
+void TestK58340MainWidget::a_click_on_a_drawn_point_puts_its_values_in_the_edits()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, clicked);
+    load_rows(rows);
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    mark(QStringLiteral("edit_x1_1"));
+    CQvChart *chart = m_page->chart_view();
+    const QPointF value = m_page->shown_lines().value(0).value(clicked);
+    const QPoint at = chart->mapFromScene(chart->chart()->mapToScene(chart->position_of(value)));
+    QSignalSpy picked(m_page.get(), &CQvK58340MainWidget::sig_set_point);
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.at(0).at(0).toPointF(), value);
+}
