@@ -226,6 +226,8 @@ private slots:
     void actions_during_import_and_generate_leave_chart_and_table_agreeing();
     void a_click_on_a_drawn_point_puts_its_values_in_the_edits_data();
     void a_click_on_a_drawn_point_puts_its_values_in_the_edits();
+    void the_wheel_opens_values_closer_than_their_size_data();
+    void the_wheel_opens_values_closer_than_their_size();
 
 private:
     void load_sample();
@@ -2145,4 +2147,47 @@ void TestK58340MainWidget::a_click_on_a_drawn_point_puts_its_values_in_the_edits
     QTest::mouseClick(chart->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(picked.size(), 1);
     QCOMPARE(picked.at(0).at(0).toPointF(), value);
+}
+
+void TestK58340MainWidget::the_wheel_opens_values_closer_than_their_size_data()
+{
+    // The table ("X|Y0" rows), and whether Ctrl is held with the wheel
+    // (the horizontal axis zooms) or not (the vertical one).
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("ctrl");
+    QStringList x_stamps;
+    QStringList y_stamps;
+    for (int i = 0; i < 1000; ++i) {
+        x_stamps << QStringLiteral("%1|%2").arg(1700000000.0 + i * 1e-6, 0, 'f', 6).arg(i % 13);
+        y_stamps << QStringLiteral("%1|%2").arg(i).arg(1700000000.0 + i * 1e-6, 0, 'f', 6);
+    }
+    QTest::newRow("x time stamps to the microsecond, ctrl+wheel") << x_stamps << true;
+    QTest::newRow("y time stamps to the microsecond, wheel") << y_stamps << false;
+}
+
+// Values that lie closer together than the chart's compare of their size
+// (1 ms of time stamps to the microsecond) can be zoomed in on until they
+// fill the plot: the wheel stops at a span of 0.00001 of theirs, not at
+// an axis many times their own span.
+void TestK58340MainWidget::the_wheel_opens_values_closer_than_their_size()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(bool, ctrl);
+    load_rows(rows);
+    CQvChart *chart = m_page->chart_view();
+    QValueAxis *axis = ctrl ? chart->x_axis() : chart->y_axis();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    const QPoint centre = chart->chart()->plotArea().center().toPoint();
+    for (int step = 0; step < 30; ++step) {
+        QWheelEvent wheel(centre, chart->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          ctrl ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(chart->viewport(), &wheel);
+    }
+    const double values = 999e-6;
+    QVERIFY2(axis->max() - axis->min() <= values,
+             qPrintable(QStringLiteral("%1 .. %2 for values %3 apart")
+                            .arg(axis->min(), 0, 'f', 7)
+                            .arg(axis->max(), 0, 'f', 7)
+                            .arg(values)));
 }
