@@ -1771,6 +1771,15 @@ void TestK58340MainWidget::every_range_is_drawn_as_its_labels_say_data()
     }
     QTest::newRow("y 1e-300 .. 2e-299") << none << tiny_y << QStringList();
     QTest::newRow("x 1e-300 .. 2e-299") << none << tiny_x << QStringList();
+    QStringList both_signs;
+    QStringList x_farads;
+    for (int i = 0; i < 20; ++i) {
+        both_signs << QStringLiteral("%1|%2").arg(i).arg((i % 2 ? 1 : -1) * 1.7e308, 0, 'g', 17);
+        x_farads << QStringLiteral("%1e-15|%2").arg(10 + 10 * i).arg(i % 4);
+    }
+    QTest::newRow("y -1.7e308 and 1.7e308") << none << both_signs << QStringList();
+    QTest::newRow("x farads, narrow, right click") << none << x_farads << QStringList{"narrow", "right click"};
+    QTest::newRow("one row 1e308|-1e308, narrow") << none << QStringList{"1e308|-1e308"} << QStringList{"narrow"};
 }
 
 // Whatever range the chart takes (a table drawn, the wheel, Ctrl+wheel, a
