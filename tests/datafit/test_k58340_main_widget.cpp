@@ -228,6 +228,8 @@ private slots:
     void a_click_on_a_drawn_point_puts_its_values_in_the_edits();
     void the_wheel_opens_values_closer_than_their_size_data();
     void the_wheel_opens_values_closer_than_their_size();
+    void the_window_keeps_room_for_the_chart_data();
+    void the_window_keeps_room_for_the_chart();
 
 private:
     void load_sample();
@@ -2199,4 +2201,33 @@ void TestK58340MainWidget::the_wheel_opens_values_closer_than_their_size()
                             .arg(axis->min(), 0, 'f', 7)
                             .arg(axis->max(), 0, 'f', 7)
                             .arg(values)));
+}
+
+void TestK58340MainWidget::the_window_keeps_room_for_the_chart_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QStringList huge_x;
+    QStringList huge_y;
+    for (int i = 0; i < 8; ++i) {
+        huge_x << QStringLiteral("%1e200|%2").arg(1 + i).arg(i % 3);
+        huge_y << QStringLiteral("%1|-%2e300").arg(i).arg(1 + i);
+    }
+    QTest::newRow("x near 1e200") << huge_x;
+    QTest::newRow("y near -1e300") << huge_y;
+}
+
+// With the Fitting page shown, the window still fits a screen and leaves
+// the chart its share: values at any magnitude do not widen the page by
+// the hundreds of digits of their fixed form.
+void TestK58340MainWidget::the_window_keeps_room_for_the_chart()
+{
+    QFETCH(QStringList, rows);
+    load_rows(rows);
+    m_page->tab_widget()->setCurrentIndex(1);
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    const int least = m_page->minimumSizeHint().width();
+    QVERIFY2(least <= 1400, qPrintable(QStringLiteral("the window needs %1 pixels").arg(least)));
+    QVERIFY2(m_page->chart_view()->width() >= m_page->width() / 3,
+             qPrintable(QStringLiteral("chart %1 of %2 pixels").arg(m_page->chart_view()->width()).arg(m_page->width())));
 }
