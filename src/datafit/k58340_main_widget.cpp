@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <limits>
 
 using namespace QtCharts;
 
@@ -594,14 +596,6 @@ void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
 {
     const QPen pen = series->pen();
 
-    const QValueAxis *x_axis = m_chart->x_axis();
-    const QValueAxis *y_axis = m_chart->y_axis();
-    const double x_range = x_axis->max() - x_axis->min();
-    const double y_range = y_axis->max() - y_axis->min();
-    const double sx = m_chart->width() / (x_range == 0 ? x_range + 1 : x_range);
-    const double sy = m_chart->height() / (y_range == 0 ? y_range + 1 : y_range);
-    const double ratio = (sy == 0) ? sx / (sy + 1) : sx / sy;
-
     if (pen.style() == Qt::DashLine) {
         // A calculated line passes through the data points of its range: a
         // data point under the cursor is what was meant.
@@ -625,20 +619,18 @@ void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
     const int index = std::max(0, static_cast<int>(m_chart->series_list().indexOf(static_cast<QLineSeries *>(series))));
     m_fitting_page->select_point_line(m_calculated_view ? index / 2 : index);
     const QList<QPointF> line = m_shown_lines.value(index);
-    if (line.isEmpty() || ratio == 0)
+    if (line.isEmpty())
         return;
 
+    // Distances on the plot, in drawn pixels: squares of values at any
+    // magnitude (near 1e200) would overflow, those of pixels do not.
+    const QPointF at = m_chart->position_of(point);
     QVector<double> distances;
     distances.reserve(line.size());
     for (const QPointF &candidate : line) {
-        const double dx = point.x() - candidate.x();
-        const double dy = point.y() - candidate.y();
-        double distance = 0;
-        if (ratio >= 1)
-            distance = (dx * ratio) * (dx * ratio) + dy * dy;
-        else
-            distance = dx * dx + (dy / ratio) * (dy / ratio);
-        distances << distance;
+        const QPointF offset = m_chart->position_of(candidate) - at;
+        const double distance = QPointF::dotProduct(offset, offset);
+        distances << (std::isnan(distance) ? std::numeric_limits<double>::infinity() : distance);
     }
     const auto nearest = std::min_element(distances.cbegin(), distances.cend());
     const QPointF picked = line.at(static_cast<int>(nearest - distances.cbegin()));
