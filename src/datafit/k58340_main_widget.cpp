@@ -449,18 +449,31 @@ void CQvK58340MainWidget::fit_axes()
         // tick's share of the plot's width, and the chart cuts a longer one
         // short ("170000000..."): the axis has as many ticks as leave every
         // label its room.
+        // The plot's width follows the labels a little: labels that fill
+        // their room to the last pixel could be cut in the plot they make.
+        constexpr double k_label_room = 0.95;
         const double width = m_chart->chart()->plotArea().width();
         if (axis == m_chart->x_axis() && width > 0) {
             const QFontMetricsF metrics(axis->labelsFont());
             const auto fits = [&]() {
                 for (const QString &label : tick_labels(min, max, ticks, format)) {
-                    if (metrics.horizontalAdvance(label) > width / ticks)
+                    if (metrics.horizontalAdvance(label) > k_label_room * width / ticks)
                         return false;
                 }
                 return true;
             };
-            while (ticks > 2 && !fits())
+            // Fewer ticks, and where the fixed form is still too long, the
+            // short exponent form ("1.0e-14", not "0.0000...").
+            while (!fits()) {
+                const QString short_form = tick_label_format(min, max, ticks, 0);
+                if (short_form != format) {
+                    format = short_form;
+                    continue;
+                }
+                if (ticks == 2)
+                    break;
                 format = tick_label_format(min, max, --ticks);
+            }
         }
         axis->setTickCount(ticks);
         axis->setLabelFormat(format);
