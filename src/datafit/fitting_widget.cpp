@@ -56,6 +56,10 @@ constexpr int k_grid_columns = 9;
 // Room of a point edit, in characters; range rows shown without scrolling
 // at the least, and at the most where the page has room.
 constexpr int k_min_point_chars = 10;
+// At the most as many as the shortest text of any double takes
+// ("-1.2345678901234567e-308"): a longer fixed form (hundreds of digits
+// near 1e200) scrolls in its edit, and the page keeps to a screen.
+constexpr int k_max_point_chars = 24;
 constexpr int k_shown_range_rows = 3;
 constexpr int k_most_range_rows = 8;
 // Points of a line whose texts size the point edits.
@@ -98,14 +102,28 @@ public:
     CQvPointEdit(QWidget *parent, const int *chars)
         : CQvLineEdit(parent, QString(), QString(), 0, 0), m_chars(chars) { }
 
+    // Room for the least digits an edit shows: a page too narrow for the
+    // longest text scrolls it in its edit rather than crowd the chart out.
     QSize minimumSizeHint() const override
+    {
+        return size_for(std::min(*m_chars, k_min_point_chars));
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize hint = CQvLineEdit::sizeHint();
+        return QSize(std::max(hint.width(), size_for(*m_chars).width()), hint.height());
+    }
+
+private:
+    QSize size_for(int chars) const
     {
         // As QLineEdit works out its own size hint, for the digits of the text.
         const QFontMetrics metrics = fontMetrics();
         const QMargins text = textMargins();
         const QMargins contents = contentsMargins();
         constexpr int k_line_edit_margin = 2;  // QLineEdit's own, on either side
-        const int width = metrics.horizontalAdvance(QString(*m_chars, QLatin1Char('0')))
+        const int width = metrics.horizontalAdvance(QString(chars, QLatin1Char('0')))
                           + metrics.horizontalAdvance(QLatin1Char('-')) + 2 * k_line_edit_margin + text.left()
                           + text.right() + contents.left() + contents.right();
         QStyleOptionFrame option;
@@ -118,13 +136,6 @@ public:
         return QSize(size.width(), base.height());
     }
 
-    QSize sizeHint() const override
-    {
-        const QSize hint = CQvLineEdit::sizeHint();
-        return QSize(std::max(hint.width(), minimumSizeHint().width()), hint.height());
-    }
-
-private:
     const int *m_chars;
 };
 
@@ -359,6 +370,7 @@ void CQvFittingWidget::fit_point_edits(const QList<QList<QPointF>> &lines)
             longest = std::max({longest, number_text_length(point.x()), number_text_length(point.y())});
         }
     }
+    longest = std::min(longest, k_max_point_chars);
     if (longest == m_point_edit_chars) {
         return;
     }

@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <limits>
 
 using namespace QtCharts;
 
@@ -447,18 +449,31 @@ void CQvK58340MainWidget::fit_axes()
         // tick's share of the plot's width, and the chart cuts a longer one
         // short ("170000000..."): the axis has as many ticks as leave every
         // label its room.
+        // The plot's width follows the labels a little: labels that fill
+        // their room to the last pixel could be cut in the plot they make.
+        constexpr double k_label_room = 0.95;
         const double width = m_chart->chart()->plotArea().width();
         if (axis == m_chart->x_axis() && width > 0) {
             const QFontMetricsF metrics(axis->labelsFont());
             const auto fits = [&]() {
                 for (const QString &label : tick_labels(min, max, ticks, format)) {
-                    if (metrics.horizontalAdvance(label) > width / ticks)
+                    if (metrics.horizontalAdvance(label) > k_label_room * width / ticks)
                         return false;
                 }
                 return true;
             };
-            while (ticks > 2 && !fits())
+            // Fewer ticks, and where the fixed form is still too long, the
+            // short exponent form ("1.0e-14", not "0.0000...").
+            while (!fits()) {
+                const QString short_form = tick_label_format(min, max, ticks, 0);
+                if (short_form != format) {
+                    format = short_form;
+                    continue;
+                }
+                if (ticks == 2)
+                    break;
                 format = tick_label_format(min, max, --ticks);
+            }
         }
         axis->setTickCount(ticks);
         axis->setLabelFormat(format);
@@ -594,14 +609,6 @@ void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
 {
     const QPen pen = series->pen();
 
-    const QValueAxis *x_axis = m_chart->x_axis();
-    const QValueAxis *y_axis = m_chart->y_axis();
-    const double x_range = x_axis->max() - x_axis->min();
-    const double y_range = y_axis->max() - y_axis->min();
-    const double sx = m_chart->width() / (x_range == 0 ? x_range + 1 : x_range);
-    const double sy = m_chart->height() / (y_range == 0 ? y_range + 1 : y_range);
-    const double ratio = (sy == 0) ? sx / (sy + 1) : sx / sy;
-
     if (pen.style() == Qt::DashLine) {
         // A calculated line passes through the data points of its range: a
         // data point under the cursor is what was meant.
@@ -625,20 +632,18 @@ void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
     const int index = std::max(0, static_cast<int>(m_chart->series_list().indexOf(static_cast<QLineSeries *>(series))));
     m_fitting_page->select_point_line(m_calculated_view ? index / 2 : index);
     const QList<QPointF> line = m_shown_lines.value(index);
-    if (line.isEmpty() || ratio == 0)
+    if (line.isEmpty())
         return;
 
+    // Distances on the plot, in drawn pixels: squares of values at any
+    // magnitude (near 1e200) would overflow, those of pixels do not.
+    const QPointF at = m_chart->position_of(point);
     QVector<double> distances;
     distances.reserve(line.size());
     for (const QPointF &candidate : line) {
-        const double dx = point.x() - candidate.x();
-        const double dy = point.y() - candidate.y();
-        double distance = 0;
-        if (ratio >= 1)
-            distance = (dx * ratio) * (dx * ratio) + dy * dy;
-        else
-            distance = dx * dx + (dy / ratio) * (dy / ratio);
-        distances << distance;
+        const QPointF offset = m_chart->position_of(candidate) - at;
+        const double distance = QPointF::dotProduct(offset, offset);
+        distances << (std::isnan(distance) ? std::numeric_limits<double>::infinity() : distance);
     }
     const auto nearest = std::min_element(distances.cbegin(), distances.cend());
     const QPointF picked = line.at(static_cast<int>(nearest - distances.cbegin()));

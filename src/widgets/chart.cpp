@@ -187,28 +187,51 @@ void set_axis_range(QValueAxis *axis, double min, double max)
     axis->setRange(min, max);
 }
 
-// The binary exponent of the units a series draws in over min .. max:
-// 0 (the values themselves) unless the span is too small for the chart's
-// absolute compare; a scale once taken is kept while it draws the span
-// within a millionth to a million units.
-int drawing_scale(double min, double max, int scale)
+// How a series draws over min .. max: the values themselves where the
+// chart's own compare (it counts ends within 1e-12 of their size as one
+// and draws nothing on a span of 1e-12 or less) leaves the span room, else
+// the values less an offset near them (a double of few digits, so that the
+// difference keeps theirs) in units scaled by a power of two to about the
+// span. A drawing once taken is kept while it draws the span within a
+// millionth to a million units and its ends within a million spans of 0.
+constexpr double k_least_units = 1.0 / (1 << 20);
+constexpr double k_most_units = 1 << 20;
+
+bool draws_apart(double lo, double hi)
 {
-    constexpr double k_least_units = 1.0 / (1 << 20);
-    constexpr double k_most_units = 1 << 20;
+    const double units = hi - lo;
+    return std::isfinite(units) && units >= k_least_units && std::max(std::fabs(lo), std::fabs(hi)) <= k_most_units * units;
+}
+
+CQvChart::SDrawing drawing_of(double min, double max, const CQvChart::SDrawing &kept)
+{
     const double span = max - min;
-    const double units = std::ldexp(span, scale);
-    if (scale != 0 && units >= k_least_units && units <= k_most_units)
-        return scale;
-    return span >= k_least_units || !(span > 0) ? 0 : -std::ilogb(span);
+    if (!(span > 0) || !std::isfinite(span) || draws_apart(min, max))
+        return {};
+    if (kept.offset != 0 || kept.scale != 0) {
+        const double lo = std::ldexp(min - kept.offset, kept.scale);
+        const double hi = std::ldexp(max - kept.offset, kept.scale);
+        if (draws_apart(lo, hi) && hi - lo <= k_most_units)
+            return kept;
+    }
+    const int exponent = std::ilogb(span);
+    double offset = 0;
+    if (std::max(std::fabs(min), std::fabs(max)) > k_most_units * span) {
+        const double centre = min / 2 + max / 2;
+        offset = std::ldexp(std::round(std::ldexp(centre, -exponent)), exponent);
+    }
+    return {offset, -exponent};
 }
 
 }  // namespace
 
 double drawable_span(double lo, double hi)
 {
-    // Below this span the pixels per unit of a plot overflow a double.
-    constexpr double k_least_span = 1e-280;
-    constexpr double k_least_part = 4e-12;
+    // The series draw on axes of their own, shifted and scaled to the span
+    // (drawing_of): a span is drawn down to a few dozen steps of the doubles
+    // at the values' size, and to the least normal double near 0.
+    constexpr double k_least_span = std::numeric_limits<double>::min();
+    constexpr double k_least_part = 1.25e-12;
     return std::max(k_least_span, k_least_part * std::max(std::fabs(lo), std::fabs(hi)));
 }
 
@@ -478,8 +501,8 @@ void CQvChart::store(const QString &name, const QStringList &series_names, bool 
 
 void CQvChart::build()
 {
-    m_x_scale = 0;
-    m_y_scale = 0;
+    m_x_drawing = SDrawing();
+    m_y_drawing = SDrawing();
     m_x_drawing_axis = new QValueAxis;
     m_y_drawing_axis = new QValueAxis;
     m_x_axis = new QValueAxis;
@@ -781,7 +804,7 @@ void CQvChart::draw_series(int index)
                                         m_y_axis->max(), pixel_rows());
     else
         shown = reduce_points_per_pixel(points, m_x_axis->min(), m_x_axis->max(), columns, 0, 0, 0);
-    if (m_x_scale != 0 || m_y_scale != 0) {
+    if (m_x_drawing.scale != 0 || m_y_drawing.scale != 0 || m_x_drawing.offset != 0 || m_y_drawing.offset != 0) {
         for (QPointF &point : shown)
             point = drawn(point);
     }
@@ -1071,24 +1094,27 @@ void CQvChart::follow_range(QValueAxis *axis)
     if (!horizontal && axis != m_y_axis)
         return;
     QValueAxis *drawing = horizontal ? m_x_drawing_axis : m_y_drawing_axis;
-    int &scale = horizontal ? m_x_scale : m_y_scale;
-    const int wanted = drawing_scale(axis->min(), axis->max(), scale);
-    set_axis_range(drawing, std::ldexp(axis->min(), wanted), std::ldexp(axis->max(), wanted));
-    if (wanted == scale)
+    SDrawing &current = horizontal ? m_x_drawing : m_y_drawing;
+    const SDrawing wanted = drawing_of(axis->min(), axis->max(), current);
+    set_axis_range(drawing, std::ldexp(axis->min() - wanted.offset, wanted.scale),
+                   std::ldexp(axis->max() - wanted.offset, wanted.scale));
+    if (wanted.offset == current.offset && wanted.scale == current.scale)
         return;
-    scale = wanted;
+    current = wanted;
     for (int i = 0; i < m_series.size(); ++i)
         draw_series(i);
 }
 
 QPointF CQvChart::drawn(const QPointF &value) const
 {
-    return QPointF(std::ldexp(value.x(), m_x_scale), std::ldexp(value.y(), m_y_scale));
+    return QPointF(std::ldexp(value.x() - m_x_drawing.offset, m_x_drawing.scale),
+                   std::ldexp(value.y() - m_y_drawing.offset, m_y_drawing.scale));
 }
 
 QPointF CQvChart::value_of_drawn(const QPointF &drawn) const
 {
-    return QPointF(std::ldexp(drawn.x(), -m_x_scale), std::ldexp(drawn.y(), -m_y_scale));
+    return QPointF(std::ldexp(drawn.x(), -m_x_drawing.scale) + m_x_drawing.offset,
+                   std::ldexp(drawn.y(), -m_y_drawing.scale) + m_y_drawing.offset);
 }
 
 QPointF CQvChart::position_of(const QPointF &value) const

@@ -48,10 +48,10 @@ double deviation_of(const QVector<double> &values);
 // a and b differ by less than 0.00001.
 bool fuzzy_equal(double a, double b);
 
-// The least span of an axis around values from lo to hi that the chart can
-// draw: it counts two ends within 1e-12 of their size one and draws no
-// point between them, so an axis spans at least four times that part of
-// its values' size (and never so little that its pixels per unit overflow).
+// The least span of an axis around values from lo to hi that the chart
+// draws: a few dozen steps of the doubles at the values' size (1e-14 of
+// it), and near 0 the least normal double; the series draw such spans
+// shifted and scaled on axes of their own.
 double drawable_span(double lo, double hi);
 // Values from lo to hi that spread over less than a thousandth of the
 // least drawable span: an axis cannot tell them apart (a flat line).
@@ -188,9 +188,17 @@ public:
     // as a series reports it (QXYSeries::clicked). The series draw on
     // hidden axes of their own that follow the shown ones: in units scaled
     // by a power of two where a span is too small for the chart's own
-    // compare (it draws nothing on a span of 1e-12 or less).
+    // compare (it draws nothing on a span of 1e-12 or less), less an offset
+    // near the values where they lie far from 0 for their span.
     QPointF position_of(const QPointF &value) const;
     QPointF value_of_drawn(const QPointF &drawn) const;
+
+    // How the series draw a value on an axis: ldexp(value - offset, scale).
+    struct SDrawing
+    {
+        double offset = 0;
+        int scale = 0;
+    };
 
     // Red cross-hair lines follow the cursor while true; false after
     // construction and reinit.
@@ -251,12 +259,11 @@ private:
     QtCharts::QChart *m_chart = nullptr;
     QtCharts::QValueAxis *m_x_axis = nullptr;
     QtCharts::QValueAxis *m_y_axis = nullptr;
-    // The hidden axes the series draw on, and the binary exponent of their
-    // units' scale.
+    // The hidden axes the series draw on, and how they draw.
     QtCharts::QValueAxis *m_x_drawing_axis = nullptr;
     QtCharts::QValueAxis *m_y_drawing_axis = nullptr;
-    int m_x_scale = 0;
-    int m_y_scale = 0;
+    SDrawing m_x_drawing;
+    SDrawing m_y_drawing;
     QList<QtCharts::QLineSeries *> m_series;
     QVector<QVector<QPointF>> m_points;  // every point, per series
     QVector<bool> m_reduced;             // series drawn from a reduction

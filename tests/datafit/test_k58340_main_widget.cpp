@@ -224,6 +224,12 @@ private slots:
     void every_point_is_drawn_inside_the_axes();
     void actions_during_import_and_generate_leave_chart_and_table_agreeing_data();
     void actions_during_import_and_generate_leave_chart_and_table_agreeing();
+    void a_click_on_a_drawn_point_puts_its_values_in_the_edits_data();
+    void a_click_on_a_drawn_point_puts_its_values_in_the_edits();
+    void the_wheel_opens_values_closer_than_their_size_data();
+    void the_wheel_opens_values_closer_than_their_size();
+    void the_window_keeps_room_for_the_chart_data();
+    void the_window_keeps_room_for_the_chart();
 
 private:
     void load_sample();
@@ -1759,6 +1765,20 @@ void TestK58340MainWidget::every_range_is_drawn_as_its_labels_say_data()
         << none << near_largest << QStringList{"drag down", "drag down", "drag down", "drag down"};
     QTest::newRow("y up to 1.78e308, drag down and right click")
         << none << huge_y << QStringList{"drag down", "drag down", "right click"};
+    QStringList tiny_y;
+    QStringList tiny_x;
+    for (int i = 0; i < 20; ++i) {
+        tiny_y << QStringLiteral("%1|%2e-300").arg(i).arg(1 + i);
+        tiny_x << QStringLiteral("%1e-300|%2").arg(1 + i).arg(i % 5);
+    }
+    QTest::newRow("y 1e-300 .. 2e-299") << none << tiny_y << QStringList();
+    QTest::newRow("x 1e-300 .. 2e-299") << none << tiny_x << QStringList();
+    QStringList x_farads;
+    for (int i = 0; i < 20; ++i) {
+        x_farads << QStringLiteral("%1e-15|%2").arg(10 + 10 * i).arg(i % 4);
+    }
+    QTest::newRow("x farads, narrow, right click") << none << x_farads << QStringList{"narrow", "right click"};
+    QTest::newRow("one row 1e308|-1e308, narrow") << none << QStringList{"1e308|-1e308"} << QStringList{"narrow"};
 }
 
 // Whatever range the chart takes (a table drawn, the wheel, Ctrl+wheel, a
@@ -1778,11 +1798,16 @@ void TestK58340MainWidget::every_range_is_drawn_as_its_labels_say()
         load_rows(before);
     load_rows(rows);
     QList<double> ys;
-    for (const QPointF &point : m_page->shown_lines().value(0))
+    QList<double> xs;
+    for (const QPointF &point : m_page->shown_lines().value(0)) {
         ys << point.y();
+        xs << point.x();
+    }
     const auto [least, most] = std::minmax_element(ys.cbegin(), ys.cend());
     const double y_lowest = *least;
     const double y_values = *most - *least;
+    const auto [x_least_value, x_most_value] = std::minmax_element(xs.cbegin(), xs.cend());
+    const double x_values = *x_most_value - *x_least_value;
     const auto check = [&](const QString &step) {
         // The chart lays its labels out in later turns of the event loop.
         for (int turn = 0; turn < 4; ++turn)
@@ -1797,6 +1822,9 @@ void TestK58340MainWidget::every_range_is_drawn_as_its_labels_say()
     const double y_span = chart->y_axis()->max() - chart->y_axis()->min();
     QVERIFY2(y_span <= 1.2 * y_values || y_values < 1e-6 * std::abs(y_lowest),
              qPrintable(QStringLiteral("y %1 .. %2").arg(chart->y_axis()->min()).arg(chart->y_axis()->max())));
+    const double x_span = chart->x_axis()->max() - chart->x_axis()->min();
+    QVERIFY2(x_span <= 1.2 * x_values || x_values < 1e-6 * std::abs(*x_least_value),
+             qPrintable(QStringLiteral("x %1 .. %2").arg(chart->x_axis()->min()).arg(chart->x_axis()->max())));
 
     // No zoom goes below a span of 0.00001, or the same part of the
     // values' own span where that is smaller.
@@ -2085,3 +2113,118 @@ void TestK58340MainWidget::actions_during_import_and_generate_leave_chart_and_ta
 
 QTEST_MAIN(TestK58340MainWidget)
 #include "test_k58340_main_widget.moc"
+
+void TestK58340MainWidget::a_click_on_a_drawn_point_puts_its_values_in_the_edits_data()
+{
+    // The table ("X|Y0" rows), and the row whose drawn point is clicked.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("clicked");
+    QStringList ordinary;
+    QStringList farads;
+    QStringList huge_x;
+    QStringList huge_y;
+    QStringList stamps;
+    for (int i = 0; i < 8; ++i) {
+        ordinary << QStringLiteral("%1|%2").arg(200 + 100 * i).arg(1.86 + 0.41 * i);
+        farads << QStringLiteral("%1|%2e-15").arg(i).arg(10 + 25 * i);
+        huge_x << QStringLiteral("%1e200|%2").arg(1 + i).arg(i % 3);
+        huge_y << QStringLiteral("%1|%2e200").arg(i).arg(1 + i);
+        stamps << QStringLiteral("%1|%2").arg(1700000000.0 + i * 0.25, 0, 'f', 6).arg(i % 3);
+    }
+    QTest::newRow("ordinary values") << ordinary << 5;
+    QTest::newRow("farads (a scaled y axis)") << farads << 5;
+    QTest::newRow("time stamps") << stamps << 5;
+    QTest::newRow("x near 1e200") << huge_x << 5;
+    QTest::newRow("y near 1e200") << huge_y << 5;
+}
+
+// A click on a point where the chart draws it fills the marked edit and its
+// partner with that row's values, at every magnitude.
+void TestK58340MainWidget::a_click_on_a_drawn_point_puts_its_values_in_the_edits()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, clicked);
+    load_rows(rows);
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    mark(QStringLiteral("edit_x1_1"));
+    CQvChart *chart = m_page->chart_view();
+    const QPointF value = m_page->shown_lines().value(0).value(clicked);
+    const QPoint at = chart->mapFromScene(chart->chart()->mapToScene(chart->position_of(value)));
+    QSignalSpy picked(m_page.get(), &CQvK58340MainWidget::sig_set_point);
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.at(0).at(0).toPointF(), value);
+}
+
+void TestK58340MainWidget::the_wheel_opens_values_closer_than_their_size_data()
+{
+    // The table ("X|Y0" rows), and whether Ctrl is held with the wheel
+    // (the horizontal axis zooms) or not (the vertical one).
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("ctrl");
+    QStringList x_stamps;
+    QStringList y_stamps;
+    for (int i = 0; i < 1000; ++i) {
+        x_stamps << QStringLiteral("%1|%2").arg(1700000000.0 + i * 1e-6, 0, 'f', 6).arg(i % 13);
+        y_stamps << QStringLiteral("%1|%2").arg(i).arg(1700000000.0 + i * 1e-6, 0, 'f', 6);
+    }
+    QTest::newRow("x time stamps to the microsecond, ctrl+wheel") << x_stamps << true;
+    QTest::newRow("y time stamps to the microsecond, wheel") << y_stamps << false;
+}
+
+// Values that lie closer together than the chart's compare of their size
+// (1 ms of time stamps to the microsecond) can be zoomed in on down to the
+// narrowest axis the chart still labels (a few times 1e-12 of their size),
+// not left on an axis many times their own span.
+void TestK58340MainWidget::the_wheel_opens_values_closer_than_their_size()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(bool, ctrl);
+    load_rows(rows);
+    CQvChart *chart = m_page->chart_view();
+    QValueAxis *axis = ctrl ? chart->x_axis() : chart->y_axis();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    const QPoint centre = chart->chart()->plotArea().center().toPoint();
+    for (int step = 0; step < 30; ++step) {
+        QWheelEvent wheel(centre, chart->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          ctrl ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(chart->viewport(), &wheel);
+    }
+    const double values = 999e-6;
+    QVERIFY2(axis->max() - axis->min() <= 4 * values,
+             qPrintable(QStringLiteral("%1 .. %2 for values %3 apart")
+                            .arg(axis->min(), 0, 'f', 7)
+                            .arg(axis->max(), 0, 'f', 7)
+                            .arg(values)));
+}
+
+void TestK58340MainWidget::the_window_keeps_room_for_the_chart_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QStringList huge_x;
+    QStringList huge_y;
+    for (int i = 0; i < 8; ++i) {
+        huge_x << QStringLiteral("%1e200|%2").arg(1 + i).arg(i % 3);
+        huge_y << QStringLiteral("%1|-%2e300").arg(i).arg(1 + i);
+    }
+    QTest::newRow("x near 1e200") << huge_x;
+    QTest::newRow("y near -1e300") << huge_y;
+}
+
+// With the Fitting page shown, the window still fits a screen and leaves
+// the chart its share: values at any magnitude do not widen the page by
+// the hundreds of digits of their fixed form.
+void TestK58340MainWidget::the_window_keeps_room_for_the_chart()
+{
+    QFETCH(QStringList, rows);
+    load_rows(rows);
+    m_page->tab_widget()->setCurrentIndex(1);
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    const int least = m_page->minimumSizeHint().width();
+    QVERIFY2(least <= 1400, qPrintable(QStringLiteral("the window needs %1 pixels").arg(least)));
+    QVERIFY2(m_page->chart_view()->width() >= m_page->width() / 3,
+             qPrintable(QStringLiteral("chart %1 of %2 pixels").arg(m_page->chart_view()->width()).arg(m_page->width())));
+}

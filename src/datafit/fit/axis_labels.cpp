@@ -54,18 +54,15 @@ int widest(const QStringList &labels)
 
 }  // namespace
 
-QString tick_label_format(double min, double max, int ticks)
+QString tick_label_format(double min, double max, int ticks, int longest_fixed)
 {
     const QString first = QStringLiteral("%.1f");
     if (!std::isfinite(min) || !std::isfinite(max) || !(max > min) || ticks < 2)
         return first;
     const int decimals = fewest_digits(min, max, ticks, 'f');
     const QString fixed = decimals > 1 ? QStringLiteral("%.%1f").arg(decimals) : first;
-    // Fixed labels as long as a time stamp in milliseconds with its decimal
-    // ("1700000000000.0") read best as they stand.
-    constexpr int k_longest_fixed = 16;
     const int fixed_width = widest(tick_labels(min, max, ticks, fixed));
-    const int digits = fixed_width > k_longest_fixed ? fewest_digits(min, max, ticks, 'e') : 0;
+    const int digits = fixed_width > longest_fixed ? fewest_digits(min, max, ticks, 'e') : 0;
     if (digits > 0) {
         const QString exponent = QStringLiteral("%.%1e").arg(digits);
         if (widest(tick_labels(min, max, ticks, exponent)) < fixed_width)

@@ -9,13 +9,16 @@
 // decimal tells every tick from its neighbours and names each within a
 // twentieth of the step between two, else "%.<n>f" with the fewest
 // decimals n that do (0 .. 0.002 with 5 ticks: "%.4f", not five labels
-// "0.0"; 4.5 .. 5.5: "%.2f", not "4.8" at 4.75); or, where that writes labels longer than 16 characters,
+// "0.0"; 4.5 .. 5.5: "%.2f", not "4.8" at 4.75); or, where that writes
+// labels longer than `longest_fixed` characters (by default 16, as long as
+// a time stamp in milliseconds with its decimal, "1700000000000.0"),
 // "%.<n>e" with the fewest digits that do, when that writes them shorter
 // (values near 1e300 or 1e-14, whose fixed form has hundreds or tens of
 // digits). "%.1f" for an empty or reversed range, and for ticks whose
 // values overflow a double (at most as many ticks as hold finite values,
 // min + (ticks - 1) * (max - min), name their lines).
-QString tick_label_format(double min, double max, int ticks);
+constexpr int k_longest_fixed_label = 16;
+QString tick_label_format(double min, double max, int ticks, int longest_fixed = k_longest_fixed_label);
 
 // The labels of those ticks in a format that tick_label_format gives.
 QStringList tick_labels(double min, double max, int ticks, const QString &format);
