@@ -408,13 +408,25 @@ void CQvChipRegister::log_modification(quint32 from, quint32 to) const
 
 bool CQvChipRegister::set_value(quint32 v, bool log_flag)
 {
+    // A value set from outside with logging is a change of the page (a
+    // field, a loaded file, a typed value): the bits it changes are the
+    // engineer's from now on, whatever job is on its way.
+    const quint32 changed = value ^ fit_value(v);
+    store_value(v, log_flag);
+    if (log_flag && changed != 0) {
+        note_page_change(changed);
+    }
+    return true;
+}
+
+void CQvChipRegister::store_value(quint32 v, bool log_flag)
+{
     const quint32 kept = fit_value(v);
     if (log_flag && global_function != nullptr && global_function->logs_here() && !fields.isEmpty()
         && (debug_mode || !debug)) {
         log_modification(value, kept);
     }
     value = kept;
-    return true;
 }
 
 quint32 CQvChipRegister::fit_value(quint32 v) const
@@ -533,7 +545,7 @@ void CQvChipRegister::commit_answer(quint32 taken, quint32 kept)
     for (SWaitingJob &waiting : waiting_jobs) {
         waiting.touched &= kept;
     }
-    set_value(shown, true);
+    store_value(shown, true);
     last_value = taken;
     show_new_value(true);
 }
@@ -543,7 +555,7 @@ void CQvChipRegister::take_read_value(quint32 v, quint64 job)
     SPendingRead read;
     if (!take_oldest_of(pending_reads, job, &read)) {
         // Nobody recorded the read: the chip's value whole.
-        set_value(v, true);
+        store_value(v, true);
         refresh_fields(true);
         return;
     }
@@ -563,7 +575,7 @@ void CQvChipRegister::take_written_value(quint32 v, quint64 job)
     SSentValue sent;
     if (!take_oldest_of(sent_values, job, &sent)) {
         // Nobody said what it meant to change: the chip's value whole.
-        set_value(v, true);
+        store_value(v, true);
         refresh_fields(true);
         return;
     }

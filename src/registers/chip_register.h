@@ -139,7 +139,11 @@ public:
 
     // Stores v (and may first log the change when log is set). Neither the
     // history, nor the displays, nor the fields change. The register keeps
-    // only the bits it has: bits of v beyond its width are dropped.
+    // only the bits it has: bits of v beyond its width are dropped. With log
+    // set the value is the engineer's: the bits it changes are noted as a
+    // change of the page (note_page_change), so that no job on its way puts
+    // its answer over them. Answers come in through take_read_value and
+    // take_written_value instead.
     bool set_value(quint32 v, bool log);
     // v without the bits beyond the register's width (a width of 0, or of
     // 32 and more, keeps every bit).
@@ -326,6 +330,9 @@ signals:
     void m_write_clicked(bool checked);
 
 private:
+    // Stores v as set_value does, without noting a change of the page (an
+    // answer of the chip).
+    void store_value(quint32 v, bool log);
     void log(const QString &message, qint32 type) const;
     void log_modification(quint32 from, quint32 to) const;
     QString addr_text() const;

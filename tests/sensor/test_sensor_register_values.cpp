@@ -319,6 +319,49 @@ private slots:
         QCOMPARE(click->get_last_value(), chip >> 8);
     }
 
+    // A Reset to defaults is with a slow board when the engineer changes
+    // SLD0_TH0 to 0x676B (its default 0x6864 ^ 0x0F0F) and clicks Single
+    // Write: the Reset's end leaves the edit on the page, and the held
+    // Single Write sends it. The edit reaches the register through its
+    // value (set and shown, not committed) or through a field control.
+    void an_edit_made_after_a_reset_to_defaults_goes_out_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("register value") << QStringLiteral("register");
+        QTest::newRow("field controls") << QStringLiteral("fields");
+    }
+
+    void an_edit_made_after_a_reset_to_defaults_goes_out()
+    {
+        QFETCH(QString, change);
+        CQvSensorRefFixture fixture;
+        SThresholdRig rig;
+        QVERIFY(rig.start(fixture, false, 0x1357, false));
+        auto [launch, th0, touch, click] = rig;
+        CQvSimBridgeBoard *board = fixture.board();
+        board->set_latency(150);
+
+        launch->reset_to_defaults = true;
+        launch->reset_handler();
+        if (change == QLatin1String("register")) {
+            th0->set_value(0x676B, true);
+            th0->refresh_fields(false);
+        } else {
+            touch->get_value_control()->set_value(0x6B);
+            click->get_value_control()->set_value(0x67);
+        }
+        QCOMPARE(th0->get_value(), 0x676Bu);
+        th0->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QVERIFY(fixture.log.has(QStringLiteral("0 Reseted successfully.")));
+        QCOMPARE(board->register_value(k_dev, 0x03), 0x676Bu);
+        QCOMPARE(th0->get_value(), 0x676Bu);
+        QCOMPARE(th0->get_last_value(), 0x676Bu);
+        QCOMPARE(touch->get_value(), 0x6Bu);
+        QCOMPARE(click->get_value(), 0x67u);
+    }
+
     // A Reset to defaults ends well while the engineer changed SLD0_TH0
     // (0x0101 before) after it was sent: TOUCH_TH_X_SLD0_R set to 5, or a
     // configuration file loaded that sets the register to 0x0105. The page
