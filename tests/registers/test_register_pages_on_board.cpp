@@ -464,6 +464,36 @@ private slots:
         }
     }
 
+    // STATUS (read only) and CMD (write only) share the bus address 0x105:
+    // what a read answers is STATUS, what a write sends is CMD. The chip's
+    // status reads 0xA7; after a Single Read of STATUS, GO (CMD bits 4..7)
+    // is written as 5. The field write builds on what CMD was last sent
+    // (its default 0x00), not on the status bits, and CMD shows what it
+    // sent; STATUS keeps what the chip answered.
+    void a_read_only_and_a_write_only_register_at_one_address()
+    {
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/split_shared.xml")}));
+        rig->build_pages();
+        CQvChipRegister *status = rig->reg(QStringLiteral("STATUS"));
+        CQvChipRegister *cmd = rig->reg(QStringLiteral("CMD"));
+        CQvChipRegField *go = rig->field(QStringLiteral("GO"));
+        QVERIFY(status != nullptr && cmd != nullptr && go != nullptr && status != cmd);
+        QVERIFY(status->is_readable() && !status->is_writable());
+        QVERIFY(!cmd->is_readable() && cmd->is_writable());
+        rig->board()->set_register_value(k_dev, 0x105, 0xA7);
+        QVERIFY(rig->single_read(status));
+        QCOMPARE(status->get_last_value(), 0xA7u);
+        rig->board()->clear_history();
+        go->get_value_control()->set_value(5);
+        QVERIFY(rig->layout()->write_fields({go}, true));
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringList{"W50"});
+        QCOMPARE(cmd->get_last_value(), 0x50u);
+        // What CMD was sent is no status the chip answered.
+        QCOMPARE(status->get_last_value(), 0xA7u);
+    }
+
     // The same Single Write of LOW = 3, but the chip did not take it: the
     // queue refused it, or it failed on a silent chip (an unplug or a reset
     // of the queue mid-way: test_chip_values_on_board). HIGH's write then builds on what the chip last
