@@ -415,6 +415,9 @@ void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, cons
         post(job);
         return;
     }
+    // What it writes or reads of these registers is what the chip holds:
+    // the registers take its answers as they take any other.
+    job->sync_regs = true;
     const std::shared_ptr<CQvJobOwner> owner = job->owner_guard;
     if (owner == nullptr) {
         send_in_turn(job, context, post);

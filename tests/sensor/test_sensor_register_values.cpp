@@ -595,7 +595,7 @@ private slots:
     // 0x5566 or reads SLD0_TH0. The script's job takes its turn behind the
     // jobs clicked before it. A script that goes while its write is on the
     // board holds back no later write: a Block Write of 0x22 goes out after
-    // it, built on what the page holds.
+    // it, built on what the chip took of the script's write.
     void a_script_statement_goes_after_the_jobs_before_it_data()
     {
         QTest::addColumn<QString>("then");
@@ -618,7 +618,7 @@ private slots:
                                                   << QStringList{"W1311", "W1322", "R"}
                                                   << QStringLiteral("Read: 0x03=0x1322 (Equal)");
         QTest::newRow("script write, script gone, Block Write")
-            << QStringLiteral("gone") << write << 0x1322u << QStringList{"W5566", "W1322"} << QString();
+            << QStringLiteral("gone") << write << 0x5522u << QStringList{"W5566", "W5522"} << QString();
     }
 
     void a_script_statement_goes_after_the_jobs_before_it()
