@@ -641,9 +641,15 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
     if (guard == nullptr) {
         good = answer_is_good(&m_answer);
     } else if (!guard->run_if_alive([this, &good]() { good = answer_is_good(&m_answer); })) {
-        // Nobody is left to judge the answer.
-        if (generation == m_generation && m_job_running)
+        // Nobody is left to judge the answer. One the queue judges itself
+        // (no check of the requester's) is still what the chip did: the
+        // registers take it, as they do while the requester lives.
+        if (generation == m_generation && m_job_running) {
+            const SQvCommStep &step = m_current_job->steps.at(int(m_step_index));
+            if (m_current_job->sync_regs && step.check_answer == nullptr && answer_is_good(&m_answer))
+                synchronize(m_answer);
             drop_job();
+        }
         return;
     }
     // The answer check may have reset the queue (and so ended this job).

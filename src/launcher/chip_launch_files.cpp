@@ -327,12 +327,14 @@ bool CQvChipLaunch::apply_reg_pairs(const QList<pair_addr_data> &pairs)
         if (!reg)
             continue;
         // What the engineer loaded stands, also where the page showed it
-        // already, through the answers of the writes on their way.
+        // already, through the answers of the writes on their way, and on
+        // every object that names the chip register.
+        const bool moved = reg->get_value() != pair.second;
+        if (moved)
+            reg->set_value(pair.second, true);
         reg->note_page_change();
-        if (reg->get_value() == pair.second)
-            continue;
-        reg->set_value(pair.second, true);
-        reg->refresh_fields(false);
+        if (moved)
+            reg->refresh_fields(false);
     }
     return true;
 }

@@ -415,6 +415,9 @@ void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, cons
         post(job);
         return;
     }
+    // What it writes or reads of these registers is what the chip holds:
+    // the registers take its answers as they take any other.
+    job->sync_regs = true;
     const std::shared_ptr<CQvJobOwner> owner = job->owner_guard;
     if (owner == nullptr) {
         send_in_turn(job, context, post);
@@ -580,11 +583,13 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         if (step.kind == QV_STEP_WRITE_REGS) {
             // The chip took this value: later writes no longer build on
             // what was sent before it, and the page keeps its own changes.
-            reg->for_each_at_address([&](CQvChipRegister *at) { at->take_written_value(v, step.register_record); });
+            reg->for_each_at_address([&](CQvChipRegister *at) { at->take_written_value(v, step.register_record); },
+                                     CQvChipRegister::EAt::write_answer);
             continue;
         }
         // The page keeps what the engineer changed since the read was sent.
-        reg->for_each_at_address([&](CQvChipRegister *at) { at->take_read_value(v, step.register_record); });
+        reg->for_each_at_address([&](CQvChipRegister *at) { at->take_read_value(v, step.register_record); },
+                                 CQvChipRegister::EAt::read_answer);
     }
     if (!record.emit_field_signals) {
         emit_field_signals(true);

@@ -517,6 +517,21 @@ void CQvChipRegister::count_changing_reads()
 void CQvChipRegister::note_page_change(quint32 bits)
 {
     const quint32 changed = fit_value(bits);
+    // One page value per chip register and direction: the others that
+    // name it show the edit and hold it as a change of the engineer's.
+    for_each_at_address(
+        [this, changed](CQvChipRegister *at) {
+            if (at != this) {
+                at->set_value((at->value & ~changed) | (value & changed), false);
+                at->show_on_page(false);
+            }
+            at->mark_page_change(changed);
+        },
+        EAt::page);
+}
+
+void CQvChipRegister::mark_page_change(quint32 changed)
+{
     page_changes |= changed;
     for (SSentValue &sent : sent_values) {
         sent.touched |= changed;

@@ -168,14 +168,40 @@ public:
     // sends or reads is recorded on each (CQvRegisterWrites), and the
     // chip's answer reaches each (the synchronisation), whichever of them
     // the job named. The layout that holds them links them.
+    //
+    // The values are shared only where the objects stand for the same
+    // direction of the address: a read-only and a write-only object at one
+    // address (a status and a command) share the order, but what the chip
+    // answers a read belongs to the readable objects and what it took of a
+    // write to the writable ones; and objects of the same direction share
+    // one page value and one record of the engineer's changes (an edit in
+    // one is an edit of the chip register, note_page_change).
     void share_address(CQvChipRegister *other);
-    // Calls visit for this register, then for every other at its address.
+    // other (at this one's address) shares this one's page value.
+    bool shares_page_with(const CQvChipRegister *other) const { return takes(other, EAt::page); }
+    // Which of the objects at an address a visit reaches.
+    enum class EAt {
+        every,        // the order: every object that names the address
+        read_answer,  // the readable objects: what a read answers
+        write_answer, // the writable objects: what a write sent
+        page          // those of this one's direction: its page value
+    };
+    // Calls visit for this register, then for every other at its address
+    // that at names. An answer no object of its direction takes reaches
+    // this one (named by the job, it is the only taker).
     template <class FVisit>
-    void for_each_at_address(const FVisit &visit)
+    void for_each_at_address(const FVisit &visit, EAt at = EAt::every)
     {
-        visit(this);
+        const bool own = takes(this, at);
+        bool any = own;
         for (const QPointer<CQvChipRegister> &other : same_address) {
-            if (!other.isNull()) {
+            any = any || (!other.isNull() && takes(other.data(), at));
+        }
+        if (own || !any) {
+            visit(this);
+        }
+        for (const QPointer<CQvChipRegister> &other : same_address) {
+            if (!other.isNull() && takes(other.data(), at)) {
                 visit(other.data());
             }
         }
@@ -449,6 +475,23 @@ private:
     quint32 page_changes = 0;
     // The other register objects at this one's chip address.
     QVector<QPointer<CQvChipRegister>> same_address;
+    // reg is one a visit of at reaches from here.
+    bool takes(const CQvChipRegister *reg, EAt at) const
+    {
+        switch (at) {
+        case EAt::read_answer:
+            return reg->readable;
+        case EAt::write_answer:
+            return reg->writable;
+        case EAt::page:
+            return reg->readable == readable && reg->writable == writable;
+        case EAt::every:
+            break;
+        }
+        return true;
+    }
+    // note_page_change on this object alone.
+    void mark_page_change(quint32 changed);
     CQvGlobalFunction *global_function = nullptr;
     QPointer<CQvLabel> name_label;
 };

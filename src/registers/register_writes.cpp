@@ -33,14 +33,17 @@ void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, quint
     if (reg == nullptr) {
         return;
     }
-    // Every object that names the chip register records the value on its
-    // way; one the job did not build on keeps every change of its page.
-    reg->for_each_at_address([&](CQvChipRegister *at) {
-        const quint32 kept = at == reg ? touched : at->get_page_changes() | waited(at);
-        if (at->add_sent_value(m_job, v, bits, kept)) {
-            m_registers.append(at);
-        }
-    });
+    // Every object that a write of the chip register reaches records the
+    // value on its way; one the job did not build on keeps every change of
+    // its page (one that shares its page value shares what it built on).
+    reg->for_each_at_address(
+        [&](CQvChipRegister *at) {
+            const quint32 kept = reg->shares_page_with(at) ? touched : at->get_page_changes() | waited(at);
+            if (at->add_sent_value(m_job, v, bits, kept)) {
+                m_registers.append(at);
+            }
+        },
+        CQvChipRegister::EAt::write_answer);
 }
 
 void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind)
@@ -48,11 +51,13 @@ void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead ki
     if (reg == nullptr) {
         return;
     }
-    reg->for_each_at_address([&](CQvChipRegister *at) {
-        if (at->add_pending_read(m_job, waited(at), kind)) {
-            m_registers.append(at);
-        }
-    });
+    reg->for_each_at_address(
+        [&](CQvChipRegister *at) {
+            if (at->add_pending_read(m_job, waited(at), kind)) {
+                m_registers.append(at);
+            }
+        },
+        CQvChipRegister::EAt::read_answer);
 }
 
 void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup,

@@ -402,6 +402,98 @@ private slots:
         QCOMPARE(low->get_last_value(), chip & 0xFu);
     }
 
+    // C and M name one chip register, 0x105, which holds 0x80. The engineer
+    // changes one of them on the page without writing it (LOW = 0xF on C, or
+    // 0x77 typed into M), then writes both from the bar: Write All (C and M
+    // in two modules) or Write (both in the current module). The chip takes
+    // the change, whichever of the two objects holds it, and both objects
+    // show it, committed.
+    void an_unwritten_change_at_a_shared_address_data()
+    {
+        QTest::addColumn<QStringList>("maps");
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<quint32>("chip");
+        const QStringList two{QStringLiteral("pair_dsp.xml"), QStringLiteral("mix_shared.xml")};
+        const QStringList one{QStringLiteral("twice_shared.xml")};
+        QTest::newRow("two modules, C changed, Write All") << two << QStringLiteral("C") << 0x8Fu;
+        QTest::newRow("two modules, M changed, Write All") << two << QStringLiteral("M") << 0x77u;
+        QTest::newRow("one module, C changed, Write") << one << QStringLiteral("C") << 0x8Fu;
+        QTest::newRow("one module, M changed, Write") << one << QStringLiteral("M") << 0x77u;
+    }
+
+    void an_unwritten_change_at_a_shared_address()
+    {
+        QFETCH(QStringList, maps);
+        QFETCH(QString, changed);
+        QFETCH(quint32, chip);
+        QStringList paths;
+        for (const QString &map : maps)
+            paths << qv_test_data_dir() + QLatin1Char('/') + map;
+        QVERIFY(rig->link_and_load(paths));
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegister *m = rig->reg(QStringLiteral("M"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        QVERIFY(c != nullptr && m != nullptr && low != nullptr && c != m);
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        QVERIFY(rig->single_read(c));
+        QVERIFY(rig->single_read(m));
+        QCOMPARE(m->get_last_value(), 0x80u);
+        rig->board()->clear_history();
+        rig->board()->set_latency(20);
+        CQvChipRegister *edited = changed == QLatin1String("C") ? c : m;
+        if (edited == c) {
+            low->get_value_control()->set_value(0xF);
+        } else {
+            SQvControlSignal typed;
+            typed.value = 0x77;
+            m->refresh_field(&typed);
+        }
+        QCOMPARE(edited->get_value(), chip);
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        if (bar->get_write_all_button() != nullptr)
+            bar->get_write_all_button()->click();
+        else
+            bar->click_write();
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), chip);
+        for (CQvChipRegister *reg : {c, m}) {
+            QCOMPARE(reg->get_value(), chip);
+            QCOMPARE(reg->get_last_value(), chip);
+        }
+    }
+
+    // STATUS (read only) and CMD (write only) share the bus address 0x105:
+    // what a read answers is STATUS, what a write sends is CMD. The chip's
+    // status reads 0xA7; after a Single Read of STATUS, GO (CMD bits 4..7)
+    // is written as 5. The field write builds on what CMD was last sent
+    // (its default 0x00), not on the status bits, and CMD shows what it
+    // sent; STATUS keeps what the chip answered.
+    void a_read_only_and_a_write_only_register_at_one_address()
+    {
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/split_shared.xml")}));
+        rig->build_pages();
+        CQvChipRegister *status = rig->reg(QStringLiteral("STATUS"));
+        CQvChipRegister *cmd = rig->reg(QStringLiteral("CMD"));
+        CQvChipRegField *go = rig->field(QStringLiteral("GO"));
+        QVERIFY(status != nullptr && cmd != nullptr && go != nullptr && status != cmd);
+        QVERIFY(status->is_readable() && !status->is_writable());
+        QVERIFY(!cmd->is_readable() && cmd->is_writable());
+        rig->board()->set_register_value(k_dev, 0x105, 0xA7);
+        QVERIFY(rig->single_read(status));
+        QCOMPARE(status->get_last_value(), 0xA7u);
+        rig->board()->clear_history();
+        go->get_value_control()->set_value(5);
+        QVERIFY(rig->layout()->write_fields({go}, true));
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringList{"W50"});
+        QCOMPARE(cmd->get_last_value(), 0x50u);
+        // What CMD was sent is no status the chip answered.
+        QCOMPARE(status->get_last_value(), 0xA7u);
+    }
+
     // The same Single Write of LOW = 3, but the chip did not take it: the
     // queue refused it, or it failed on a silent chip (an unplug or a reset
     // of the queue mid-way: test_chip_values_on_board). HIGH's write then builds on what the chip last

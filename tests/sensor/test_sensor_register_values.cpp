@@ -638,7 +638,7 @@ private slots:
     // 0x5566 or reads SLD0_TH0. The script's job takes its turn behind the
     // jobs clicked before it. A script that goes while its write is on the
     // board holds back no later write: a Block Write of 0x22 goes out after
-    // it, built on what the page holds.
+    // it, built on what the chip took of the script's write.
     void a_script_statement_goes_after_the_jobs_before_it_data()
     {
         QTest::addColumn<QString>("then");
@@ -661,7 +661,7 @@ private slots:
                                                   << QStringList{"W1311", "W1322", "R"}
                                                   << QStringLiteral("Read: 0x03=0x1322 (Equal)");
         QTest::newRow("script write, script gone, Block Write")
-            << QStringLiteral("gone") << write << 0x1322u << QStringList{"W5566", "W1322"} << QString();
+            << QStringLiteral("gone") << write << 0x5522u << QStringList{"W5566", "W5522"} << QString();
     }
 
     void a_script_statement_goes_after_the_jobs_before_it()
@@ -721,6 +721,51 @@ private slots:
         QCOMPARE(fixture.requests_at(0x03), requests);
         QCOMPARE(board->register_value(k_dev, 0x03), chip);
         QVERIFY2(view.toPlainText().contains(line), qPrintable(view.toPlainText()));
+    }
+
+    // SLD0_TH0 (0x03) holds 0x1357 on the page and the chip. A script on the
+    // launcher's queue writes 0x5566; a Block Write of TOUCH_TH_X_SLD0_R
+    // (bits 0..7) = 0x22 follows, clicked after the script ended or while
+    // its write was on the board. The field write builds on what the chip
+    // took (0x55 above TOUCH), and the page shows what the chip holds.
+    void a_field_write_after_a_script_write_data()
+    {
+        QTest::addColumn<bool>("script_ended");
+        QTest::newRow("clicked after the script ended") << true;
+        QTest::newRow("clicked while the script's write is on the board") << false;
+    }
+
+    void a_field_write_after_a_script_write()
+    {
+        QFETCH(bool, script_ended);
+        CQvSensorRefFixture fixture;
+        SThresholdRig rig;
+        QVERIFY(rig.start(fixture, false, 0x1357));
+        auto [launch, th0, touch, click] = rig;
+        Q_UNUSED(click);
+        CQvSimBridgeBoard *board = fixture.board();
+        QTextEdit view;
+        QvAdapterParams params = launch->adapter_params;
+        CQvInterpreter interpreter(nullptr, launch->comm, 1, 2, 1, &params, &view);
+        board->clear_history();
+        board->set_latency(80);
+        touch->set_instant_write(false);
+        QString error;
+        QVERIFY2(interpreter.parse_script(QStringLiteral("write_regs_0x03_1_0x5566"), &error), qPrintable(error));
+        interpreter.set_stop_flag(false);
+        QVERIFY(interpreter.run_script());
+        if (script_ended)
+            QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
+        else
+            QVERIFY(fixture.wait([&] { return !fixture.requests_at(0x03).isEmpty(); }));
+        touch->get_value_control()->set_value(0x22);
+        QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(fixture.requests_at(0x03), (QStringList{"W5566", "W5522"}));
+        QCOMPARE(board->register_value(k_dev, 0x03), 0x5522u);
+        QCOMPARE(th0->get_last_value(), 0x5522u);
     }
 
     // A Reset that reads the chip back (Reset to defaults off) writes CTRL
