@@ -122,7 +122,10 @@ void CQvDoubleSpinSliderBox::rebuild()
     // The slider covers start ... raw maximum; where those do not fit its
     // int positions, each position stands for m_scale raw values.
     const quint32 top = m_spin_box->raw_maximum();
-    m_scale = top / quint32(std::numeric_limits<int>::max()) + 1;
+    // The fewest raw values per position that fit (1 up to a raw maximum
+    // of 2^31 - 1).
+    const quint64 positions = quint64(std::numeric_limits<int>::max());
+    m_scale = quint32(qMax<quint64>(1, (quint64(top) + positions - 1) / positions));
     m_slider_top = static_cast<int>(top / m_scale);
     m_slider->setMinimum(static_cast<int>(qMin(m_start, top) / m_scale));
     m_slider->setMaximum(m_slider_top);
@@ -182,6 +185,11 @@ bool CQvDoubleSpinSliderBox::is_signal_enabled() const
 quint32 CQvDoubleSpinSliderBox::value() const
 {
     return m_record.value;
+}
+
+double CQvDoubleSpinSliderBox::shown_number() const
+{
+    return m_minimum + double(m_record.value) * m_interval;
 }
 
 void CQvDoubleSpinSliderBox::commit_typed()

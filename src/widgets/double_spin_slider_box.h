@@ -12,7 +12,8 @@ class QSlider;
 
 // Value control of a slider and a double spin box kept in step. The raw
 // value is the slider position (on a grid of more than 2^31 raw values each
-// position stands for two of them, the last one for the raw maximum); the
+// position stands for as few of them as fit the slider's positions, two or
+// three, the last one for the raw maximum); the
 // spin box shows
 //     minimum + raw value * interval.
 // Moving either part moves the other and reports the position and the shown
@@ -43,6 +44,8 @@ public:
     void set_signal_enabled(bool enabled) override;
     bool is_signal_enabled() const;
     quint32 value() const override;
+    // The number of the raw value held, as the spin box shows it.
+    double shown_number() const override;
     void commit_typed() override;
 
     // Shows the slider position nearest to a shown number; false when the

@@ -291,6 +291,14 @@ void CQvDspDoubleSpinBox::stepBy(int steps)
     });
 }
 
+QAbstractSpinBox::StepEnabled CQvDspDoubleSpinBox::stepEnabled() const
+{
+    if (isReadOnly() || wrapping() || m_line_edit->text() == shown_text()) {
+        return QDoubleSpinBox::stepEnabled();
+    }
+    return StepUpEnabled | StepDownEnabled;
+}
+
 void CQvDspDoubleSpinBox::keyPressEvent(QKeyEvent *event)
 {
     if (!is_return_key(event)) {

@@ -74,6 +74,9 @@ protected:
     // rounding on (a loaded 0.000488281 of step 1/2048 would step to
     // 0.000976562, which is not 2/2048 shown).
     void stepBy(int steps) override;
+    // At an end of the range a step still takes a number typed and not
+    // committed yet (see stepBy); Qt would refuse it before stepBy.
+    StepEnabled stepEnabled() const override;
 
 private:
     void init_settings(double step, double minimum, double maximum, double value, const QString &unit,

@@ -376,15 +376,23 @@ void CQvLineEdit::commit_typed()
 
 void CQvLineEdit::on_finished()
 {
+    // Text the field's own pattern takes only as a start of a number
+    // (empty, a lone sign or point) commits nothing: the value held shows
+    // again. A spin box's text field (its number and unit) is the box's to
+    // commit.
+    QString typed = text();
+    int position = cursorPosition();
+    if (typed.isEmpty()
+        || (m_value_type != kSpinNormal && validator() == m_validator
+            && m_validator->validate(typed, position) != QValidator::Acceptable)) {
+        show_unchecked(m_record.text);
+        return;
+    }
     const QString committed = limit_text(text(), false, true);
     if (committed != text()) {
         setText(committed);
     }
     const quint32 raw = parse_text(committed);
-    if (committed.isEmpty()) {
-        show_unchecked(m_record.text);
-        return;
-    }
     if (committed == m_record.text) {
         return;
     }

@@ -120,6 +120,25 @@ public:
     // Whether the box shows a raw value outside its range (set_value).
     bool is_outside_range() const { return m_outside; }
 
+    // The range of the shown number, as the settings "min_val" and
+    // "max_val" give it: the raw range follows, so that the box never holds
+    // a raw value beyond the numbers it shows. As with Qt's own setters, a
+    // raw value held in the old range is kept within the new one (the
+    // nearer end, reported when it changes); one shown outside stays.
+    // These hide QtBox's setters: narrow the box through its own type.
+    void setMinimum(Number minimum) { setRange(minimum, m_maximum); }
+    void setMaximum(Number maximum) { setRange(m_minimum, maximum); }
+    void setRange(Number minimum, Number maximum)
+    {
+        const bool was_inside = !m_outside && in_raw_range(m_raw_value);
+        m_minimum = minimum;
+        m_maximum = maximum;
+        apply_range();
+        if (was_inside && !in_raw_range(m_raw_value)) {
+            commit([this] { show_raw(qBound(m_start, m_raw_value, m_raw_maximum)); });
+        }
+    }
+
     // Settings as (value text, key text) pairs: "start", "single" (interval),
     // "min_val", "max_val" and "unit"; other keys are ignored.
     void configure(const QList<QPair<QString, QString>> &settings)
@@ -309,8 +328,8 @@ protected:
 
     void apply_spin_range(Number step)
     {
-        this->setMinimum(qMin(m_minimum, m_maximum));
-        this->setMaximum(qMax(m_minimum, m_maximum));
+        QtBox::setMinimum(qMin(m_minimum, m_maximum));
+        QtBox::setMaximum(qMax(m_minimum, m_maximum));
         this->setSingleStep(step);
     }
 

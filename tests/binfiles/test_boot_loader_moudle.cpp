@@ -44,6 +44,8 @@ private slots:
     void address_edits_are_aligned();
     void counts_follow_the_address_data();
     void counts_follow_the_address();
+    void a_count_holds_what_its_box_shows_data();
+    void a_count_holds_what_its_box_shows();
     void arithmetic_data();
     void arithmetic();
     void erase_regions_data();
@@ -246,6 +248,46 @@ void TestBootLoaderMoudle::counts_follow_the_address()
     line->set_value(address);
     QCOMPARE(spin->maximum(), maximum);
     QCOMPARE(spin->toolTip(), QString("[1, %1]").arg(maximum));
+}
+
+void TestBootLoaderMoudle::a_count_holds_what_its_box_shows_data()
+{
+    QTest::addColumn<int>("key");
+    // Typed and committed with Return before the key; empty: nothing typed.
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("Up") << int(Qt::Key_Up) << "";
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << "";
+    QTest::newRow("End") << int(Qt::Key_End) << "";
+    QTest::newRow("9 typed, then Up") << int(Qt::Key_Up) << "9";
+}
+
+// From the last sector one sector is left: the count box's maximum is 1.
+// Stepping up at that maximum (or typing more) leaves the box at 1, and
+// the count the erase takes (the box's value) is the 1 it shows, never
+// more sectors past the top of the range.
+void TestBootLoaderMoudle::a_count_holds_what_its_box_shows()
+{
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    SBootBench bench;
+    CTestBootPage *page = bench.make_page();
+    CQvLineEdit *line = page->m_edits.value("txt_erase_addr");
+    CQvIntSpinBox *spin = page->m_spin_boxes.value("spin_erase_num");
+    QVERIFY(line != nullptr && spin != nullptr);
+    line->set_value(4);
+    line->set_value(0x7F80u);
+    QCOMPARE(spin->maximum(), 1);
+    if (!typed.isEmpty()) {
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(spin, typed);
+        QTest::keyClick(spin, Qt::Key_Return);
+    }
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(spin, Qt::Key(key));
+    QCOMPARE(spin->text(), QStringLiteral("1"));
+    QCOMPARE(spin->value(), 1u);
+    QCOMPARE(spin->shown_number(), 1.0);
 }
 
 void TestBootLoaderMoudle::arithmetic_data()

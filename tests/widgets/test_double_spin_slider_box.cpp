@@ -434,7 +434,7 @@ void TestDoubleSpinSliderBox::decimals_from_step()
     QCOMPARE(CQvDoubleSpinSliderBox::decimals_from_step(interval), decimals);
 }
 
-enum class ESliderMove { Home, End, Up, PageDown, Drag, Wheel };
+enum class ESliderMove { Home, End, Up, Down, PageDown, Drag, Wheel };
 
 Q_DECLARE_METATYPE(ESliderMove)
 
@@ -463,6 +463,9 @@ void TestDoubleSpinSliderBox::the_slider_covers_a_grid_of_more_than_2_31_raw_val
     // A grid that fits the slider: one raw value per position.
     QTest::newRow("2^31 - 1, End") << 1048575.99951171875 << 7u << ESliderMove::End << 0 << 2147483647u;
     QTest::newRow("2^31 - 1, Up") << 1048575.99951171875 << 7u << ESliderMove::Up << 0 << 8u;
+    QTest::newRow("2^31 - 1, Down") << 1048575.99951171875 << 7u << ESliderMove::Down << 0 << 6u;
+    QTest::newRow("2^31 - 1, Up from 8") << 1048575.99951171875 << 8u << ESliderMove::Up << 0 << 9u;
+    QTest::newRow("2^31 - 1, drag") << 1048575.99951171875 << 7u << ESliderMove::Drag << 1234567 << 1234567u;
 }
 
 // A field of 1/2048 over 32 bits has more raw values than the slider has
@@ -487,6 +490,7 @@ void TestDoubleSpinSliderBox::the_slider_covers_a_grid_of_more_than_2_31_raw_val
     case ESliderMove::Home: QTest::keyClick(slider, Qt::Key_Home); break;
     case ESliderMove::End: QTest::keyClick(slider, Qt::Key_End); break;
     case ESliderMove::Up: QTest::keyClick(slider, Qt::Key_Up); break;
+    case ESliderMove::Down: QTest::keyClick(slider, Qt::Key_Down); break;
     case ESliderMove::PageDown: QTest::keyClick(slider, Qt::Key_PageDown); break;
     case ESliderMove::Drag:
         slider->setSliderDown(true);

@@ -54,6 +54,8 @@ private slots:
     void a_typed_number_is_kept_in_the_range_data();
     void a_typed_number_is_kept_in_the_range();
     void typed_numbers_are_read_in_the_locale_shown();
+    void a_step_at_an_end_takes_the_number_typed_data();
+    void a_step_at_an_end_takes_the_number_typed();
     void numbers_typed_in_the_locale_form_snap_to_the_grid_data();
     void numbers_typed_in_the_locale_form_snap_to_the_grid();
 };
@@ -465,6 +467,64 @@ void TestDspDoubleSpinBox::typed_numbers_are_read_in_the_locale_shown()
     type_and_return(&box, QStringLiteral("0,7"));
     QCOMPARE(box.value(), 0.7);
     QCOMPARE(box.text(), QStringLiteral("0,7"));
+    QCOMPARE(reports.count(), 1);
+}
+
+enum class EDspStep { Up, PageUp, WheelUp, Down, PageDown, WheelDown };
+
+Q_DECLARE_METATYPE(EDspStep)
+
+void TestDspDoubleSpinBox::a_step_at_an_end_takes_the_number_typed_data()
+{
+    QTest::addColumn<double>("held");
+    // In the C form; typed in the locale's.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<EDspStep>("step");
+    QTest::addColumn<double>("value");
+
+    for (const char *locale : {"C", "de_DE", "fr_FR", "ar_EG"}) {
+        auto row = [locale](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, locale); };
+        row("at 10, 3, Up") << 10.0 << "3" << EDspStep::Up << 3.5;
+        row("at 10, 3, Page Up") << 10.0 << "3" << EDspStep::PageUp << 8.0;
+        row("at 10, 3, wheel up") << 10.0 << "3" << EDspStep::WheelUp << 3.5;
+        row("at -10, 3, Down") << -10.0 << "3" << EDspStep::Down << 2.5;
+        row("at -10, 3, Page Down") << -10.0 << "3" << EDspStep::PageDown << -2.0;
+        row("at -10, 3, wheel down") << -10.0 << "3" << EDspStep::WheelDown << 2.5;
+        row("at 10, -12, Up") << 10.0 << "-12" << EDspStep::Up << -9.5;
+        // Inside the range alike.
+        row("at 2, 3, wheel up") << 2.0 << "3" << EDspStep::WheelUp << 3.5;
+        row("at 2, 3, Down") << 2.0 << "3" << EDspStep::Down << 2.5;
+    }
+}
+
+// -10 to 10 in half steps, held at an end: a number typed and then a step
+// away from the end commits the number and steps on from it, as it does
+// anywhere else in the range.
+void TestDspDoubleSpinBox::a_step_at_an_end_takes_the_number_typed()
+{
+    QFETCH(double, held);
+    QFETCH(QString, typed);
+    QFETCH(EDspStep, step);
+    QFETCH(double, value);
+
+    const CQvDefaultLocale in(QString::fromLatin1(QTest::currentDataTag()).section(QStringLiteral(", "), -1));
+    CQvDspDoubleSpinBox box(nullptr, 0.5, -10, 10, held, QString(), false);
+    box.show();
+    QSignalSpy reports(&box, &CQvDspDoubleSpinBox::m_value_changed);
+    if (step == EDspStep::WheelUp || step == EDspStep::WheelDown)
+        double_click_text(&box);
+    text_field(&box)->selectAll();
+    type_like_a_user(&box, in_locale_form(typed, QLocale()));
+    switch (step) {
+    case EDspStep::Up: QTest::keyClick(&box, Qt::Key_Up); break;
+    case EDspStep::PageUp: QTest::keyClick(&box, Qt::Key_PageUp); break;
+    case EDspStep::WheelUp: turn_wheel(&box, 1); break;
+    case EDspStep::Down: QTest::keyClick(&box, Qt::Key_Down); break;
+    case EDspStep::PageDown: QTest::keyClick(&box, Qt::Key_PageDown); break;
+    case EDspStep::WheelDown: turn_wheel(&box, -1); break;
+    }
+    QCOMPARE(box.value(), value);
+    QCOMPARE(box.text(), QLocale().toString(value, 'f', 1));
     QCOMPARE(reports.count(), 1);
 }
 

@@ -54,6 +54,8 @@ private slots:
     void mouse_signals();
     void reset_format_reports_and_replaces_pattern();
     void shown_text_and_bounds();
+    void a_lone_sign_commits_nothing_data();
+    void a_lone_sign_commits_nothing();
 };
 
 void TestLineEdit::set_value_data()
@@ -402,6 +404,52 @@ void TestLineEdit::shown_text_and_bounds()
     QVERIFY(recorder.seen.isEmpty());
     QVERIFY(edit->set_enabled(false));
     QVERIFY(!edit->isEnabled());
+}
+
+void TestLineEdit::a_lone_sign_commits_nothing_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("is_signed");
+    // 0: a write's commit of typed text, 1: Return, 2: focus out.
+    QTest::addColumn<int>("commit");
+
+    const char *commits[] = {"write", "Return", "focus out"};
+    for (int commit = 0; commit < 3; ++commit) {
+        QTest::addRow("signed decimal, %s", commits[commit]) << int(kDecimal) << true << commit;
+        QTest::addRow("float, %s", commits[commit]) << int(kFloat) << false << commit;
+    }
+}
+
+// A field showing 20, its text replaced by a lone minus sign (a number half
+// typed) and committed (a write takes it, the focus leaves): no number was
+// typed, so the field shows 20 again and nothing is reported, as for an
+// emptied field; not 0.
+void TestLineEdit::a_lone_sign_commits_nothing()
+{
+    QFETCH(int, type);
+    QFETCH(bool, is_signed);
+    QFETCH(int, commit);
+
+    CQvLineEdit edit(nullptr, QStringLiteral("E"), QString(), 20, type, 8, is_signed, false, true, false, 0, 255);
+    const QString shown = edit.text();
+    QSignalSpy reports(&edit, &CQvLineEdit::m_value_changed);
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QTest::keyClicks(&edit, QStringLiteral("-"));
+    QCOMPARE(edit.text(), QStringLiteral("-"));
+    if (commit == 0) {
+        edit.commit_typed();
+    } else if (commit == 1) {
+        QTest::keyClick(&edit, Qt::Key_Return);
+    } else {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(&edit, &out);
+    }
+    QCOMPARE(edit.value(), 20u);
+    QCOMPARE(reports.count(), 0);
+    // Return leaves a text that is no number to be typed on.
+    if (commit != 1)
+        QCOMPARE(edit.text(), shown);
 }
 
 QTEST_MAIN(TestLineEdit)

@@ -266,6 +266,8 @@ private slots:
     void a_step_goes_on_from_the_number_typed();
     void a_number_typed_beyond_the_range_commits_its_nearer_end_data();
     void a_number_typed_beyond_the_range_commits_its_nearer_end();
+    void a_separator_out_of_its_place_makes_no_number_data();
+    void a_separator_out_of_its_place_makes_no_number();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -588,6 +590,48 @@ void TestSpinBoxBase::a_number_typed_beyond_the_range_commits_its_nearer_end()
     QStringList wrong;
     box.check_commit(QStringLiteral("commit"), wrong);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+}
+
+void TestSpinBoxBase::a_separator_out_of_its_place_makes_no_number_data()
+{
+    QTest::addColumn<SWalk>("walk");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<quint32>("held");
+    // As typed, in no locale's form.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<EStep>("finish");
+    QTest::addColumn<quint32>("raw");
+
+    const SWalk int_5{EKind::Int, 0, 5, 0, 100, {}, {}, false, {}};
+    const SWalk half{EKind::Double, 0, 0.5, 0, 100, {}, {}, false, {}};
+    // A decimal mark of another locale is a group separator here, where no
+    // group of three digits follows it: the text is no number, and the
+    // value held before the typing stays (not 1.5 read as 15).
+    QTest::newRow("double, de_DE, 1.5, Return") << half << "de_DE" << 4u << "1.5" << EStep::Return << 4u;
+    QTest::newRow("double, de_DE, 1.5, focus out") << half << "de_DE" << 4u << "1.5" << EStep::FocusOut << 4u;
+    QTest::newRow("double, de_DE, .5, Return") << half << "de_DE" << 4u << ".5" << EStep::Return << 4u;
+    QTest::newRow("double, C, 1,5, Return") << half << "C" << 4u << "1,5" << EStep::Return << 4u;
+    QTest::newRow("double, C, 1,5, Up") << half << "C" << 4u << "1,5" << EStep::Up << 5u;
+    QTest::newRow("int, de_DE, 1.5, Return") << int_5 << "de_DE" << 4u << "1.5" << EStep::Return << 4u;
+    QTest::newRow("int, C, 1,5, Return") << int_5 << "C" << 4u << "1,5" << EStep::Return << 4u;
+    // Separators in their places stay a number beyond the range.
+    QTest::newRow("double, de_DE, 5.000, Return") << half << "de_DE" << 4u << "5.000" << EStep::Return << 200u;
+    QTest::newRow("int, C, 5,000, Return") << int_5 << "C" << 4u << "5,000" << EStep::Return << 20u;
+}
+
+void TestSpinBoxBase::a_separator_out_of_its_place_makes_no_number()
+{
+    QFETCH(SWalk, walk);
+    QFETCH(QString, locale);
+    QFETCH(quint32, held);
+    QFETCH(QString, typed);
+    QFETCH(EStep, finish);
+    QFETCH(quint32, raw);
+
+    const CQvDefaultLocale in(locale);
+    CQvWalkedBox box(walk);
+    type_then(box, held, typed, finish);
+    QCOMPARE(box.raw(), raw);
 }
 
 QTEST_MAIN(TestSpinBoxBase)
