@@ -60,6 +60,8 @@ private slots:
     void a_lock_another_program_keeps();
     void a_save_keeps_the_file_s_attributes_data();
     void a_save_keeps_the_file_s_attributes();
+    void the_lock_holder_s_later_save_lands_in_the_named_file_data();
+    void the_lock_holder_s_later_save_lands_in_the_named_file();
     void a_lease_another_program_holds_data();
     void a_lease_another_program_holds();
     void a_name_taken_during_the_save_data();
@@ -672,6 +674,63 @@ void CTestWholeFile::a_save_keeps_the_file_s_attributes()
     QCOMPARE(read(path), bytes_of(100));
     QCOMPARE(attributes_of(path), before);
     QCOMPARE(status_of(path).st_mode, mode);
+}
+
+void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file_data()
+{
+    QTest::addColumn<QString>("kind");  // of the lock the other program takes to write
+    QTest::newRow("flock") << "flock";
+    QTest::newRow("a record lock") << "record";
+    QTest::newRow("a lock of an open file") << "open file";
+}
+
+// Another program keeps the file open and takes a lock whenever it writes
+// it. A save that met its lock waits for it; the program's next save, made
+// under its lock through the file it keeps open, is the file's content
+// after: it must not go into a file that no name shows any more.
+void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    QVERIFY(put(path, QByteArray("an earlier file")));
+    const int other = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    struct flock whole
+    {
+    };
+    whole.l_whence = SEEK_SET;
+    const int command = kind == QLatin1String("record") ? F_SETLKW : F_OFD_SETLKW;
+    const auto lock = [&](bool take) {
+        if (kind == QLatin1String("flock"))
+            return ::flock(other, take ? LOCK_EX : LOCK_UN) == 0;
+        whole.l_type = take ? F_WRLCK : F_UNLCK;
+        return ::fcntl(other, command, &whole) == 0;
+    };
+    QVERIFY(lock(true));
+
+    std::atomic<bool> done{false};
+    EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
+    std::thread saver([&] {
+        result = qv_write_whole_file(path, bytes_of(100), nullptr);
+        done.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QVERIFY(lock(false));  // let go while the save waits
+    const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
+    saver.join();
+    QVERIFY(ended);
+    QCOMPARE(result, EQvWholeFileResult::Saved);
+    QCOMPARE(read(path), bytes_of(100));
+
+    // The other program's own later save, under its lock.
+    const QByteArray later("the other program's later save");
+    QVERIFY(lock(true));
+    QCOMPARE(::pwrite(other, later.constData(), size_t(later.size()), 0), ssize_t(later.size()));
+    QCOMPARE(::ftruncate(other, later.size()), 0);
+    QVERIFY(lock(false));
+    ::close(other);
+    QCOMPARE(read(path), later);
 }
 
 void CTestWholeFile::a_lease_another_program_holds_data()
