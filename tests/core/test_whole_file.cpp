@@ -746,7 +746,8 @@ void CTestWholeFile::a_lease_another_program_holds_data()
 // Another program holds a lease on the file: the save's opening asks it to
 // let go and fails at once while it holds on. The save waits for it as for
 // a lock, a bounded time, then refuses with the lock's words and leaves the
-// file as it was; a lease let go meanwhile lets it save.
+// file as it was; a lease let go meanwhile lets it save, into the file the
+// holder keeps open.
 void CTestWholeFile::a_lease_another_program_holds()
 {
     QFETCH(bool, two_names);
@@ -755,6 +756,7 @@ void CTestWholeFile::a_lease_another_program_holds()
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     const QByteArray earlier("an earlier file");
     QVERIFY(put(path, earlier));
+    const ino_t held_file = status_of(path).st_ino;
     if (two_names)
         QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.bin")).constData()), 0);
     // The holder tells through `held` that it holds the lease (or 'n' when
@@ -811,6 +813,7 @@ void CTestWholeFile::a_lease_another_program_holds()
     if (let_go) {
         QCOMPARE(result, EQvWholeFileResult::Saved);
         QCOMPARE(read(path), bytes_of(100));
+        QCOMPARE(status_of(path).st_ino, held_file);
         return;
     }
     QCOMPARE(result, EQvWholeFileResult::CannotWrite);
