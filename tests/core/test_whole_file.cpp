@@ -23,6 +23,7 @@
 #include <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -98,6 +99,20 @@ struct stat status_of(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         status.st_mode = 0;
     return status;
+}
+
+// True once the thread tid pauses between tries of the save, which it does
+// only after it met the other program's lock: its current system call is a
+// sleep. The holder lets go then, never after a guessed time.
+bool pauses_for_the_lock(pid_t tid)
+{
+    QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    bool ok = false;
+    const long call = parts.value(0).trimmed().toLong(&ok);
+    return ok && (call == SYS_clock_nanosleep || call == SYS_nanosleep);
 }
 
 // The user a test plays: one that is not root. A root test process runs
@@ -584,12 +599,15 @@ void CTestWholeFile::a_lock_another_program_keeps()
     int error = 0;
     QElapsedTimer timer;
     timer.start();
+    std::atomic<pid_t> saver_id{0};
     std::thread saver([&] {
+        saver_id.store(pid_t(::syscall(SYS_gettid)));
         result = qv_write_whole_file(path, bytes_of(100), &error);
         done.store(true);
     });
     if (let_go) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QVERIFY(qv_wait_without_events([&] { return saver_id.load() != 0 && pauses_for_the_lock(saver_id.load()); },
+                                       20000));
         if (kind == QLatin1String("flock")) {
             ::flock(other, LOCK_UN);
         } else {
@@ -711,11 +729,14 @@ void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file()
 
     std::atomic<bool> done{false};
     EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
+    std::atomic<pid_t> saver_id{0};
     std::thread saver([&] {
+        saver_id.store(pid_t(::syscall(SYS_gettid)));
         result = qv_write_whole_file(path, bytes_of(100), nullptr);
         done.store(true);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QVERIFY(qv_wait_without_events([&] { return saver_id.load() != 0 && pauses_for_the_lock(saver_id.load()); },
+                                   20000));
     QVERIFY(lock(false));  // let go while the save waits
     const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
     saver.join();
