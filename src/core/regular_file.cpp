@@ -104,7 +104,9 @@ bool same_time(const struct timespec &a, const struct timespec &b)
 
 // Whether the open file is still the one whose status was `start`, of the
 // same size and not written since (also in place, at the same size):
-// what was read of it then belongs to one file.
+// what was read of it then belongs to one file. Its change time counts as
+// well as its modification time: a writer may put the latter back, the
+// former only the system sets.
 EQvFileRead unchanged_since(int fd, const struct stat &start, SQvFileReadFailure &failure)
 {
     struct stat end
@@ -113,7 +115,7 @@ EQvFileRead unchanged_since(int fd, const struct stat &start, SQvFileReadFailure
     if (::fstat(fd, &end) != 0)
         return failed(failure, EQvFileRead::NotWhole, errno);
     if (end.st_dev != start.st_dev || end.st_ino != start.st_ino || end.st_size != start.st_size
-        || !same_time(end.st_mtim, start.st_mtim))
+        || !same_time(end.st_mtim, start.st_mtim) || !same_time(end.st_ctim, start.st_ctim))
         return failed(failure, EQvFileRead::NotWhole);
     return EQvFileRead::Read;
 }

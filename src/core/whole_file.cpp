@@ -373,8 +373,8 @@ bool lock_records(int fd)
 // two of them leave one whole file; a lock that another program keeps (a
 // flock or a record lock) is waited for a bounded time only, together with
 // the time the save has waited before (*waited_ms, which grows by this
-// wait; EWOULDBLOCK then).
-bool lock_for_writing(int fd, qint64 *waited_ms, int *error)
+// wait; EWOULDBLOCK then). *met becomes true when a lock held the file.
+bool lock_for_writing(int fd, qint64 *waited_ms, bool *met, int *error)
 {
     QElapsedTimer waited;
     waited.start();
@@ -392,9 +392,15 @@ bool lock_for_writing(int fd, qint64 *waited_ms, int *error)
                 *error = errno;
                 return false;
             }
+            if (!flocked && errno == EWOULDBLOCK)
+                *met = true;
         }
-        if (flocked && lock_records(fd))
-            return true;
+        if (flocked) {
+            if (lock_records(fd))
+                return true;
+            if (errno != EINTR)
+                *met = true;
+        }
         if (waited_out()) {
             *error = EWOULDBLOCK;
             return false;
@@ -409,8 +415,9 @@ bool lock_for_writing(int fd, qint64 *waited_ms, int *error)
 // program holds on the file makes the open fail at once while the holder
 // is asked to let go: it is tried again for the time a lock is waited for
 // (*waited_ms, the time the save has waited before, grows by the wait),
-// then refused as a lock (EWOULDBLOCK).
-int open_for_writing(const QByteArray &name, qint64 *waited_ms, int *error)
+// then refused as a lock (EWOULDBLOCK). *met becomes true when a lease held
+// the file.
+int open_for_writing(const QByteArray &name, qint64 *waited_ms, bool *met, int *error)
 {
     QElapsedTimer waited;
     waited.start();
@@ -424,6 +431,7 @@ int open_for_writing(const QByteArray &name, qint64 *waited_ms, int *error)
         *error = errno;
         if (*error != EWOULDBLOCK || *waited_ms >= k_lock_wait_ms)
             return -1;
+        *met = true;
         QThread::msleep(pause_ms);
         pause_ms = qMin<unsigned long>(pause_ms * 2, 50);
     }
@@ -493,10 +501,14 @@ SOutcome save(const QString &path, const QByteArray &bytes)
     // A lease and a lock share one bounded wait. Every save takes the file
     // for itself first, whichever way it writes: a replacing copy would
     // leave another program's lock, and that program's later writes, on a
-    // file without a name.
+    // file without a name. A file that another program held so (a lock or
+    // a lease met, however briefly) is one that program keeps open to
+    // write it again: it is written in place, so that the program's later
+    // writes land in the file the name shows.
     qint64 waited_ms = 0;
     for (int tries = 0;; ++tries) {
-        const int fd = open_for_writing(name, &waited_ms, &error);
+        bool met = false;
+        const int fd = open_for_writing(name, &waited_ms, &met, &error);
         if (fd < 0)
             return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
         const bool known = ::fstat(fd, &old) == 0;
@@ -505,7 +517,7 @@ SOutcome save(const QString &path, const QByteArray &bytes)
             close_file(fd);
             return failed(Result::CannotReplace, failure);
         }
-        if (!lock_for_writing(fd, &waited_ms, &error)) {
+        if (!lock_for_writing(fd, &waited_ms, &met, &error)) {
             close_file(fd);
             return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
         }
@@ -522,7 +534,7 @@ SOutcome save(const QString &path, const QByteArray &bytes)
             continue;
         }
         SOutcome outcome;
-        bool replaceable = old.st_nlink == 1 && !replaced;
+        bool replaceable = old.st_nlink == 1 && !replaced && !met;
         if (replaceable)
             outcome = write_and_replace(name, &old, fd, bytes, &replaceable);
         if (!replaceable)

@@ -19,8 +19,9 @@
 // leaves the old file. A file that cannot be replaced so (a folder the user
 // may not change, more than one name, another user's file that this user
 // may write, an attribute the user may not set, a disk without room for a
-// second copy) is written in place, after the room for
-// what it grows by has been made sure of: a full disk keeps
+// second copy, a lock or lease of another program that the save met: that
+// program keeps the file open to write it again) is written in place,
+// after the room for what it grows by has been made sure of: a full disk keeps
 // the old bytes then too, as far as the file system allows. Two programs
 // that save one file at once leave one of the two files whole.
 //

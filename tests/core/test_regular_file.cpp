@@ -245,6 +245,71 @@ private slots:
                  QStringLiteral("File %1 changed while it was read: it was not read whole.").arg(path));
     }
 
+    void written_over_with_its_time_put_back_data()
+    {
+        QTest::addColumn<bool>("own_pieces");
+        QTest::newRow("in pieces") << false;
+        QTest::newRow("own pieces") << true;
+    }
+
+    // Another program writes the whole file over at its size between two
+    // pieces of a read, then puts the file's times back as they were (as a
+    // copy that keeps times does): what was read is the start of one file
+    // and the rest of another, and it is no whole file.
+    void written_over_with_its_time_put_back()
+    {
+        QFETCH(bool, own_pieces);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.txt"));
+        QVERIFY(put(path, QByteArray(100000, 'a')));
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        struct stat before
+        {
+        };
+        QCOMPARE(::fstat(writer, &before), 0);
+        int pieces = 0;
+        const auto write_over = [&] {
+            if (++pieces != 2)
+                return;
+            const QByteArray later(100000, 'b');
+            (void)!::pwrite(writer, later.constData(), size_t(later.size()), 0);
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            (void)!::futimens(writer, times);
+        };
+        QFile file(path);
+        QVERIFY(qv_open_regular_file(file));
+        QByteArray bytes("untouched");
+        SQvFileReadFailure failure;
+        EQvFileRead result = EQvFileRead::Read;
+        if (own_pieces) {
+            QByteArray read;
+            result = qv_read_open_file_by(
+                file,
+                [&] {
+                    while (!file.atEnd()) {
+                        write_over();
+                        read += file.read(4096);
+                    }
+                },
+                &failure);
+            if (result == EQvFileRead::Read)
+                bytes = read;
+        } else {
+            result = qv_read_open_file_in_pieces(
+                file, 1 << 20, 4096,
+                [&] {
+                    write_over();
+                    return false;
+                },
+                &bytes, &failure);
+        }
+        ::close(writer);
+        QVERIFY(pieces >= 2);
+        QCOMPARE(result, EQvFileRead::NotWhole);
+        QCOMPARE(bytes, QByteArray("untouched"));
+    }
+
     // A read in pieces ends before the next piece once its reader gives it
     // up, and keeps nothing.
     void a_read_in_pieces_given_up()

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -60,6 +61,8 @@ private slots:
     void a_lock_another_program_keeps();
     void a_save_keeps_the_file_s_attributes_data();
     void a_save_keeps_the_file_s_attributes();
+    void the_lock_holder_s_later_save_lands_in_the_named_file_data();
+    void the_lock_holder_s_later_save_lands_in_the_named_file();
     void a_lease_another_program_holds_data();
     void a_lease_another_program_holds();
     void a_name_taken_during_the_save_data();
@@ -96,6 +99,20 @@ struct stat status_of(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         status.st_mode = 0;
     return status;
+}
+
+// True once the thread tid pauses between tries of the save, which it does
+// only after it met the other program's lock: its current system call is a
+// sleep. The holder lets go then, never after a guessed time.
+bool pauses_for_the_lock(pid_t tid)
+{
+    QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    bool ok = false;
+    const long call = parts.value(0).trimmed().toLong(&ok);
+    return ok && (call == SYS_clock_nanosleep || call == SYS_nanosleep);
 }
 
 // The user a test plays: one that is not root. A root test process runs
@@ -582,12 +599,15 @@ void CTestWholeFile::a_lock_another_program_keeps()
     int error = 0;
     QElapsedTimer timer;
     timer.start();
+    std::atomic<pid_t> saver_id{0};
     std::thread saver([&] {
+        saver_id.store(pid_t(::syscall(SYS_gettid)));
         result = qv_write_whole_file(path, bytes_of(100), &error);
         done.store(true);
     });
     if (let_go) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QVERIFY(qv_wait_without_events([&] { return saver_id.load() != 0 && pauses_for_the_lock(saver_id.load()); },
+                                       20000));
         if (kind == QLatin1String("flock")) {
             ::flock(other, LOCK_UN);
         } else {
@@ -674,6 +694,66 @@ void CTestWholeFile::a_save_keeps_the_file_s_attributes()
     QCOMPARE(status_of(path).st_mode, mode);
 }
 
+void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file_data()
+{
+    QTest::addColumn<QString>("kind");  // of the lock the other program takes to write
+    QTest::newRow("flock") << "flock";
+    QTest::newRow("a record lock") << "record";
+    QTest::newRow("a lock of an open file") << "open file";
+}
+
+// Another program keeps the file open and takes a lock whenever it writes
+// it. A save that met its lock waits for it; the program's next save, made
+// under its lock through the file it keeps open, is the file's content
+// after: it must not go into a file that no name shows any more.
+void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    QVERIFY(put(path, QByteArray("an earlier file")));
+    const int other = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    struct flock whole
+    {
+    };
+    whole.l_whence = SEEK_SET;
+    const int command = kind == QLatin1String("record") ? F_SETLKW : F_OFD_SETLKW;
+    const auto lock = [&](bool take) {
+        if (kind == QLatin1String("flock"))
+            return ::flock(other, take ? LOCK_EX : LOCK_UN) == 0;
+        whole.l_type = take ? F_WRLCK : F_UNLCK;
+        return ::fcntl(other, command, &whole) == 0;
+    };
+    QVERIFY(lock(true));
+
+    std::atomic<bool> done{false};
+    EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
+    std::atomic<pid_t> saver_id{0};
+    std::thread saver([&] {
+        saver_id.store(pid_t(::syscall(SYS_gettid)));
+        result = qv_write_whole_file(path, bytes_of(100), nullptr);
+        done.store(true);
+    });
+    QVERIFY(qv_wait_without_events([&] { return saver_id.load() != 0 && pauses_for_the_lock(saver_id.load()); },
+                                   20000));
+    QVERIFY(lock(false));  // let go while the save waits
+    const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
+    saver.join();
+    QVERIFY(ended);
+    QCOMPARE(result, EQvWholeFileResult::Saved);
+    QCOMPARE(read(path), bytes_of(100));
+
+    // The other program's own later save, under its lock.
+    const QByteArray later("the other program's later save");
+    QVERIFY(lock(true));
+    QCOMPARE(::pwrite(other, later.constData(), size_t(later.size()), 0), ssize_t(later.size()));
+    QCOMPARE(::ftruncate(other, later.size()), 0);
+    QVERIFY(lock(false));
+    ::close(other);
+    QCOMPARE(read(path), later);
+}
+
 void CTestWholeFile::a_lease_another_program_holds_data()
 {
     QTest::addColumn<bool>("two_names");  // saved in place, else by a new copy
@@ -687,7 +767,8 @@ void CTestWholeFile::a_lease_another_program_holds_data()
 // Another program holds a lease on the file: the save's opening asks it to
 // let go and fails at once while it holds on. The save waits for it as for
 // a lock, a bounded time, then refuses with the lock's words and leaves the
-// file as it was; a lease let go meanwhile lets it save.
+// file as it was; a lease let go meanwhile lets it save, into the file the
+// holder keeps open.
 void CTestWholeFile::a_lease_another_program_holds()
 {
     QFETCH(bool, two_names);
@@ -696,6 +777,7 @@ void CTestWholeFile::a_lease_another_program_holds()
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     const QByteArray earlier("an earlier file");
     QVERIFY(put(path, earlier));
+    const ino_t held_file = status_of(path).st_ino;
     if (two_names)
         QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.bin")).constData()), 0);
     // The holder tells through `held` that it holds the lease (or 'n' when
@@ -752,6 +834,7 @@ void CTestWholeFile::a_lease_another_program_holds()
     if (let_go) {
         QCOMPARE(result, EQvWholeFileResult::Saved);
         QCOMPARE(read(path), bytes_of(100));
+        QCOMPARE(status_of(path).st_ino, held_file);
         return;
     }
     QCOMPARE(result, EQvWholeFileResult::CannotWrite);
