@@ -322,6 +322,35 @@ private slots:
         QCOMPARE(usb->owed_answers(), lost);
         QVERIFY(back_in_step(usb.get(), ui));
     }
+
+    // As above, but the first request left unanswered asks the identity
+    // (the probe's question) or another question of its group: its record
+    // is let go with the others, and the board that answers again is
+    // still heard.
+    void a_board_is_heard_after_many_lost_answers_the_first_a_question_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("lost");
+        QTest::newRow("built-in, 01/20 first, 257 lost") << quint16(0x1000) << QString("global 01/20") << 257;
+        QTest::newRow("library, 01/20 first, 300 lost") << quint16(0x2001) << QString("global 01/20") << 300;
+        QTest::newRow("built-in, 01/01 first, 300 lost") << quint16(0x1000) << QString("global 01/01") << 300;
+    }
+
+    void a_board_is_heard_after_many_lost_answers_the_first_a_question()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, first);
+        QFETCH(int, lost);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->drop_answers(lost);
+        QCOMPARE(outcome(usb.get(), ui, first, 10), QStringLiteral("failed"));
+        for (int i = 1; i < lost; ++i)
+            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10), QStringLiteral("failed"));
+        QCOMPARE(usb->owed_answers(), lost);
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
 };
 
 QTEST_GUILESS_MAIN(CQvBridgeAnswerPlacesTest)
