@@ -69,6 +69,8 @@ void CQvUsbComm::close_device()
     m_owed.clear();
     m_owed_unrecorded = 0;
     m_unrecorded_probe_like = false;
+    m_unrecorded_probe_like_bound = QDeadlineTimer();
+    m_out_of_step = false;
     m_owed_held = 0;
     m_silent = false;
 }
@@ -285,8 +287,16 @@ void CQvUsbComm::add_owed(quint64 request, quint16 timeout, const QDeadlineTimer
 {
     if (m_owed.size() >= k_owed_records_limit) {
         // The oldest record goes, its answer stays counted, and whether
-        // it may be taken for a probe's.
-        m_unrecorded_probe_like = m_unrecorded_probe_like || m_owed.front().probe_like;
+        // it may be taken for a probe's until the end of the wait its
+        // answer would have had.
+        const SOwedAnswer &oldest = m_owed.front();
+        if (oldest.probe_like) {
+            QDeadlineTimer bound = oldest.deadline;
+            bound += qint64(k_owed_wait_factor) * oldest.timeout;
+            if (!m_unrecorded_probe_like || m_unrecorded_probe_like_bound < bound)
+                m_unrecorded_probe_like_bound = bound;
+            m_unrecorded_probe_like = true;
+        }
         m_owed.pop_front();
         ++m_owed_unrecorded;
     }
@@ -352,8 +362,41 @@ void CQvUsbComm::end_oldest_owed()
         m_owed.pop_front();
 }
 
+bool CQvUsbComm::regain_step()
+{
+    if (!m_out_of_step)
+        return true;
+    m_owed_held = 0;
+    if (m_handle == nullptr || m_devices == nullptr) {
+        m_out_of_step = false;
+        return true;
+    }
+    // Data cannot fake a quiet line: the reports of one frame follow each
+    // other closely, and after a read time-out without any the next report
+    // starts a frame. Bounded: a board that never stops sending stays out
+    // of step.
+    const int quiet_ms = qMax(qMax<int>(m_timeout, m_next_timeout), 1);
+    quint8 scratch[QV_USB_REPORT_BYTES];
+    for (int r = 0; r < k_dropped_reports_limit; ++r) {
+        const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, quiet_ms);
+        if (count == 0) {
+            m_out_of_step = false;
+            return true;
+        }
+        if (count < 0)
+            return false;
+        heard_board();
+    }
+    return false;
+}
+
 CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool own_sent)
 {
+    // Out of step, a report is no start of any frame: dropped.
+    if (m_out_of_step) {
+        regain_step();
+        return EOwedPlace::Incomplete;
+    }
     if (!answer_owed())
         return EOwedPlace::Nobody;
     // The records let go when the list was full are measured as the first.
@@ -379,16 +422,29 @@ CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool o
         m_owed_held = 0;
     std::memcpy(m_owed_frame + m_owed_held, report, QV_USB_REPORT_DATA_BYTES);
     m_owed_held += QV_USB_REPORT_DATA_BYTES;
+    EOwedPlace place = EOwedPlace::Incomplete;
+    bool length_trusted = true;
     switch (meter(m_owed_frame, m_owed_held)) {
-    case EQvReplyShape::Complete: return place_owed_answer(own_sent);
+    case EQvReplyShape::Complete: place = place_owed_answer(own_sent); break;
     // No start of the owed answer (the rest of an earlier one, filler):
     // dropped, and the answer is still to come.
     case EQvReplyShape::NoFrame: m_owed_held = 0; return EOwedPlace::Incomplete;
     case EQvReplyShape::Incomplete:
-        // A frame that fills the answer is as long as one can be.
-        return m_owed_held >= QV_USB_FRAME_BYTES ? place_owed_answer(own_sent) : EOwedPlace::Incomplete;
+        if (m_owed_held < QV_USB_FRAME_BYTES)
+            return EOwedPlace::Incomplete;
+        // A frame that fills the answer is as long as one can be; whether
+        // it swallowed the start of the next is not known.
+        length_trusted = false;
+        place = place_owed_answer(own_sent);
+        break;
     }
-    return EOwedPlace::Incomplete;
+    // A frame nobody took, or one whose end is not known: where the next
+    // frame starts is not known either.
+    if (place == EOwedPlace::Nobody || !length_trusted) {
+        m_out_of_step = true;
+        regain_step();
+    }
+    return place;
 }
 
 bool CQvUsbComm::answers_exchange_question(size_t taker, const std::function<bool(const QvReplyJudge &)> &takes) const
@@ -490,6 +546,11 @@ void CQvUsbComm::probe_board(int timeout_ms)
     delete probe.tx;
     if (!written)
         return;
+    // The let-go answers that could be taken for the probe's are past the
+    // wait they would have had: none of them is waited for any more, and
+    // the probe's answer may be placed past them.
+    if (m_unrecorded_probe_like && m_unrecorded_probe_like_bound.hasExpired())
+        m_unrecorded_probe_like = false;
     const quint16 timeout = static_cast<quint16>(qBound(0, timeout_ms, int(std::numeric_limits<quint16>::max())));
     const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
     add_owed(++m_requests_sent, timeout, deadline, std::move(probe.judge), probe.question, true);
@@ -719,6 +780,13 @@ bool CQvUsbComm::exchange_frame(SQvUsbHidTxParam *p_tx_param)
     m_timeout = p_tx_param->timeout;
     if (answer_owed())
         settle_owed_answers(m_timeout);
+    if (!regain_step()) {
+        // The board keeps sending where frames cannot be told apart: the
+        // request is not sent, and fails.
+        delete p_tx_param;
+        m_result = RECEIVING_TIMEOUT;
+        return true;
+    }
     // With nothing owed, reports waiting now are no answer of anybody's;
     // with answers owed (a silent board's), they start those.
     if (!answer_owed())

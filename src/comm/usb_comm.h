@@ -275,6 +275,10 @@ private:
     bool answers_exchange_question(size_t taker, const std::function<bool(const QvReplyJudge &)> &takes) const;
     // The oldest owed answer came or is lost: its record ends.
     void end_oldest_owed();
+    // Out of step: drops every report until none has come for the
+    // exchange's time-out (then the next report starts a frame). False
+    // while still out of step.
+    bool regain_step();
     // The answer of a probe is owed: a second one could not be told from
     // it. (It ends with its answer, or as lost with the first later answer
     // that cannot be its own.)
@@ -337,8 +341,14 @@ private:
     // Answers owed in front of m_owed's first whose records were let go
     // when the list was full: they are measured and numbered as that first.
     int m_owed_unrecorded = 0;
-    // One of them may be taken for a probe's answer.
+    // One of them may be taken for a probe's answer, until the end of the
+    // latest wait such an answer would have had (m_unrecorded_probe_like_bound).
     bool m_unrecorded_probe_like = false;
+    QDeadlineTimer m_unrecorded_probe_like_bound;
+    // A frame was dropped that no request took, or held to the longest a
+    // frame can be without a length to trust: where the next frame starts
+    // is not known until the board has been quiet for a read time-out.
+    bool m_out_of_step = false;
     // What came of the oldest owed answer: its first m_owed_held bytes
     // (whole reports).
     quint8 m_owed_frame[QV_USB_FRAME_BYTES] = {};

@@ -232,6 +232,68 @@ private slots:
         QVERIFY(back_in_step(usb.get(), ui));
     }
 
+    // A late reply whose length cannot be trusted (a flipped byte fails a
+    // built-in frame's check word; a length byte hit claims more than the
+    // frame) is held as long as a frame can be and swallows the first
+    // reports of the long read's reply behind it. The reports of that reply
+    // it did not swallow are no start of anybody's answer: their register
+    // data, which hold the waiting request's look-alike, answer no request.
+    void the_tail_of_a_swallowed_reply_answers_no_request_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<int>("length_byte");  // hit in the late reply, -1: a flipped byte instead
+        for (const char *waiting : {"write 38/40", "read 34/41"}) {
+            QTest::newRow(qPrintable(QStringLiteral("built-in, flipped, %1").arg(waiting)))
+                << quint16(0x1000) << QString(waiting) << -1;
+            QTest::newRow(qPrintable(QStringLiteral("built-in, length, %1").arg(waiting)))
+                << quint16(0x1000) << QString(waiting) << 5;
+            QTest::newRow(qPrintable(QStringLiteral("library, length, %1").arg(waiting)))
+                << quint16(0x2001) << QString(waiting) << 3;
+        }
+    }
+
+    void the_tail_of_a_swallowed_reply_answers_no_request()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, waiting);
+        QFETCH(int, length_byte);
+        const bool in_library = release == 0x2001;
+        const quint8 ui = in_library ? 4 : 3;
+        auto usb = launcher_link(release);
+        QByteArray look_alike;
+        if (waiting.startsWith("write")) {
+            look_alike = answer_bytes(usb.get(), ui, waiting);
+            board->set_device_absent(0x38, true);
+        } else {
+            board->set_register_value(0x34, 0x41, 0xBEEF);
+            look_alike = answer_bytes(usb.get(), ui, waiting);
+            board->set_register_value(0x34, 0x41, 0x2222);
+        }
+        QVERIFY(!look_alike.isEmpty());
+        // The look-alike at the start of the third and the fourth report.
+        const int first_data = in_library ? 13 : 26;
+        QByteArray data;
+        for (int i = 0; i < 200; ++i)
+            data.append(static_cast<char>(0x80 + i));
+        data.replace(128 - first_data, look_alike.size(), look_alike);
+        data.replace(192 - first_data, look_alike.size(), look_alike);
+        for (int i = 0; i < 100; ++i)
+            board->set_register_value(0x36, 0x100 + quint32(i),
+                                      quint8(data.at(2 * i)) | (quint32(quint8(data.at(2 * i + 1))) << 8));
+
+        board->delay_next_answer(600);
+        if (length_byte < 0)
+            board->fault_next_answer_to(0x10, 0x01, EQvSimAnswerFault::FlippedByte);
+        else
+            board->corrupt_next_answer(length_byte, 0x80);
+        QCOMPARE(outcome(usb.get(), ui, "read 34/40", 50), QStringLiteral("failed"));
+        QCOMPARE(outcome(usb.get(), ui, "read 36/100*100", 50), QStringLiteral("failed"));
+        const QString waited = outcome(usb.get(), ui, waiting, 2000);
+        QVERIFY2(waited == "failed" || waited == "ok 2222", qPrintable(waited));
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
+
     // The board leaves more requests unanswered in a row than the link
     // keeps records of (and, as a guard, fewer), then answers again: its
     // probe's answer ends what was owed, and each request has its own
@@ -256,6 +318,35 @@ private slots:
         auto usb = launcher_link(release);
         board->drop_answers(lost);
         for (int i = 0; i < lost; ++i)
+            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10), QStringLiteral("failed"));
+        QCOMPARE(usb->owed_answers(), lost);
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
+
+    // As above, but the first request left unanswered asks the identity
+    // (the probe's question) or another question of its group: its record
+    // is let go with the others, and the board that answers again is
+    // still heard.
+    void a_board_is_heard_after_many_lost_answers_the_first_a_question_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("lost");
+        QTest::newRow("built-in, 01/20 first, 257 lost") << quint16(0x1000) << QString("global 01/20") << 257;
+        QTest::newRow("library, 01/20 first, 300 lost") << quint16(0x2001) << QString("global 01/20") << 300;
+        QTest::newRow("built-in, 01/01 first, 300 lost") << quint16(0x1000) << QString("global 01/01") << 300;
+    }
+
+    void a_board_is_heard_after_many_lost_answers_the_first_a_question()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, first);
+        QFETCH(int, lost);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->drop_answers(lost);
+        QCOMPARE(outcome(usb.get(), ui, first, 10), QStringLiteral("failed"));
+        for (int i = 1; i < lost; ++i)
             QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10), QStringLiteral("failed"));
         QCOMPARE(usb->owed_answers(), lost);
         QVERIFY(back_in_step(usb.get(), ui));
