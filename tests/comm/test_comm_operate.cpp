@@ -465,6 +465,26 @@ private slots:
             << QStringList{"B", "A", "E", "D", "B", "A", "E", "D"} << "done";
     }
 
+    // The chip's DSP port is on device 0x34 (data register 0x72, address
+    // register 0x70, named to the queue by the DSP page, whose jobs carry
+    // device 0x34). Register 0x72 of another device on the same bridge is a
+    // plain register: a write whose answer is lost is sent again like any.
+    void a_register_of_another_device_at_the_data_register_address()
+    {
+        make_comm();
+        link();
+        board->set_dsp_port(0x34, 0x70, 0x72);
+        comm->add_pointer_register(0x72, 0x70);
+        board->clear_history();
+        board->drop_answers(1);
+        QvAdapterParams other = board_params();
+        other.insert("dev_addr", 0x35);
+        post(job_of({write_step(0x72, {0x5A})}, probe.get(), other));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY2(probe->ends().first().ok, qPrintable(log->records().filter("Communication failed").join("; ")));
+        QCOMPARE(board->register_value(0x35, 0x72), 0x5Au);
+    }
+
     // A board that stays plugged and answers nothing: of a failed step's
     // four sendings only the second waits for an answer owed, finds
     // nothing, and the board counts as silent. The next job's request,
