@@ -363,8 +363,8 @@ private slots:
         board->set_dsp_port(0x34, 0x70, 0x72);
         board->clear_history();
         if (registered) {
-            comm->add_pointer_register(0x72, 0x70);
-            comm->add_pointer_register(0x62, 0x60);
+            comm->add_pointer_register(0x34, 0x72, 0x70);
+            comm->add_pointer_register(0x34, 0x62, 0x60);
         }
         QList<SQvCommStep> job_steps;
         for (const QString &name : steps) {
@@ -474,7 +474,7 @@ private slots:
         make_comm();
         link();
         board->set_dsp_port(0x34, 0x70, 0x72);
-        comm->add_pointer_register(0x72, 0x70);
+        comm->add_pointer_register(0x34, 0x72, 0x70);
         board->clear_history();
         board->drop_answers(1);
         QvAdapterParams other = board_params();
