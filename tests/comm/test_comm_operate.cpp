@@ -423,6 +423,15 @@ private slots:
         for (const QString &record : log->records())
             refused = refused || refusal.match(record).hasMatch();
         QCOMPARE(refused, outcome == "refused");
+        // The job's end says it too, after the link's message; other
+        // failures end with the link's message alone.
+        const QString reason = QStringLiteral(
+            "not sent again: register 0x0072 of device 0x34 moves a pointer with every access, set by register "
+            "0x0070, which the job does not write before it; the pointer may have moved, and written words may "
+            "already be on the chip");
+        QVERIFY2(end.answer.message.endsWith(reason) == (outcome == "refused"), qPrintable(end.answer.message));
+        if (!ok && outcome != "refused")
+            QVERIFY2(!end.answer.message.contains(QLatin1String("not sent again")), qPrintable(end.answer.message));
     }
 
     void a_step_is_sent_again_from_the_step_it_depends_on_data()

@@ -644,6 +644,8 @@ private slots:
         QCOMPARE(seen.mid(0, 2), QStringList{"Started"} + shown);
         QCOMPARE(seen.size(), 4);
         QVERIFY2(seen.at(2).startsWith(QLatin1String("Error: ")), qPrintable(seen.at(2)));
+        // The engineer reads why, not only the link's message.
+        QVERIFY2(seen.at(2).contains(QLatin1String("of device 0x34 moves a pointer")), qPrintable(seen.at(2)));
         QCOMPARE(script_view_colour(*view, 2), QColor(Qt::red));
         QCOMPARE(seen.at(3), QStringLiteral("Finished"));
         QList<quint32> words;
