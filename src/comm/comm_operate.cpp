@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <optional>
+
 #include "comm/comm_adapter.h"
 #include "comm/firmware_check.h"
 #include "comm/job_owner.h"
@@ -17,7 +19,7 @@
 
 namespace {
 
-enum { IIC = 0, SPI = 1, MIPI = 3, WIN = 5 };
+enum { IIC = 0, SPI = 1, ADB = 2, MIPI = 3, WIN = 5 };
 
 // Jobs with more steps than this reach the adapter by queued signal.
 constexpr quint32 k_direct_steps = 999;
@@ -41,6 +43,20 @@ constexpr quint16 k_login_timeout = 2000;
 QString dec(quint64 value)
 {
     return QString::number(value);
+}
+
+// The end message of a job whose failed step may not be sent again alone:
+// the link's message, then why (the register at addr_bits of width).
+QString resend_refusal(const QString &message, const SQvPointerRegister &refused, int addr_bits)
+{
+    const QString reason =
+        QStringLiteral("not sent again: register %1 of device %2 moves a pointer with every access, set by register "
+                       "%3, which the job does not write before it; the pointer may have moved, and written words "
+                       "may already be on the chip")
+            .arg(value_to_hex_text(addr_bits, refused.data_register, true),
+                 value_to_hex_text(8, refused.device, true),
+                 value_to_hex_text(addr_bits, refused.address_register, true));
+    return message.isEmpty() ? reason : message + QStringLiteral("; ") + reason;
 }
 
 // The job end whose handler runs on this thread now.
@@ -265,6 +281,10 @@ bool CQvCommOperate::start_comm(SQvCommQueueParam *job, bool start)
     if (job == nullptr)
         return false;
     std::unique_ptr<SQvCommQueueParam> posted(job);
+    // What the requester's settings tell of the chip holds whether this job
+    // is taken or not, and for the jobs of every requester after it.
+    if (!posted->pointer_registers.isEmpty())
+        m_pointer_registers.add(posted->pointer_registers);
     // The decision is the queue's state now, in whatever thread asks: a
     // requester on another thread learns at once whether its job was taken
     // and never waits for the communication thread. A job taken here stays
@@ -670,12 +690,16 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
         finish_job(true);
         return;
     }
+    // Set when the step may not be sent again alone.
+    std::optional<SQvPointerRegister> refused;
     if (m_resend_count < k_resends) {
         // The one rule for sending a step again, whoever built the job:
         // alone, or, for a step on a chip register that moves a pointer with
         // every sending, together with the step that sets the pointer and
         // every step after it.
-        const qint64 start = m_pointer_registers.resend_start(m_current_job->steps, m_step_index, m_addr_stride);
+        refused.emplace();
+        const qint64 start = m_pointer_registers.resend_start(m_current_job->steps, m_step_index, m_addr_stride,
+                                                              job_device(), &*refused);
         if (start >= 0) {
             m_resend_step = m_resend_count == 0 ? m_step_index : qMax(m_resend_step, m_step_index);
             ++m_resend_count;
@@ -691,7 +715,21 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
     m_resend_count = 0;
     if (!m_answer.ok)
         log(QStringLiteral("Communication failed: %1.").arg(m_answer.message), EQvLogType::Error, true, true);
+    // The job's end tells its requester why the step was not sent again.
+    if (refused.has_value())
+        m_answer.message = resend_refusal(m_answer.ok ? QString() : m_answer.message, *refused,
+                                          8 * m_current_job->steps.at(int(m_step_index)).addr_bytes);
     finish_job(false);
+}
+
+qint32 CQvCommOperate::job_device() const
+{
+    // An adb link reaches the device its own settings name, whatever the job
+    // names; a bridge the one the job's parameters name, as the adapter
+    // reads them.
+    if (m_current_job == nullptr || get_comm_type() == ADB)
+        return -1;
+    return qint32(m_current_job->adapter_params.value(QStringLiteral("dev_addr"), 0));
 }
 
 void CQvCommOperate::fail_job(const QString &message)
@@ -932,9 +970,9 @@ void CQvCommOperate::next_link_generation()
     ++m_link_generation;
 }
 
-void CQvCommOperate::add_pointer_register(quint32 data_register, quint32 address_register)
+void CQvCommOperate::add_pointer_register(quint16 device, quint32 data_register, quint32 address_register)
 {
-    m_pointer_registers.add(data_register, address_register);
+    m_pointer_registers.add(SQvPointerRegister{device, data_register, address_register});
 }
 
 void CQvCommOperate::set_chip_connected(bool connected)

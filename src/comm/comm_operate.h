@@ -58,7 +58,8 @@ struct SQvFirmwareImage;
 // jobs, runs them one at a time and step by step through the adapter (which
 // it creates and owns), checks each answer, resends a failed step up to
 // three times (alone, or, for a step on a register that moves a pointer,
-// from the step that sets the pointer: add_pointer_register), reports
+// from the step that sets the pointer: add_pointer_register, or the job's
+// pointer_registers), reports
 // progress, status and the end of each job, keeps register objects in step
 // with the answers, and logs the link in when a device comes (identity
 // check of the bridge's firmware).
@@ -185,14 +186,17 @@ public:
     const SQvCommStep *current_step() const;
 
     // --- registers that move a pointer
-    // The chip's settings name a pointer-moving register: every read or
-    // write of data_register moves the pointer a write of address_register
-    // sets. From then on no step of any job that reaches data_register is
-    // sent again alone: after a failed answer its job is sent again from the
-    // step that sets the pointer, or, when the job holds none before it,
-    // fails and says so (CQvPointerRegisters). Any thread; it holds for
+    // The chip's settings name a pointer-moving register: on device, every
+    // read or write of data_register moves the pointer a write of
+    // address_register sets. From then on no step of any job that reaches
+    // data_register of that device is sent again alone: after a failed
+    // answer its job is sent again from the step that sets the pointer, or,
+    // when the job holds none before it, fails and says so, in its end's
+    // message too (CQvPointerRegisters). A job that carries such registers
+    // (SQvCommQueueParam::pointer_registers) names them the same way when
+    // it is handed to start_comm, taken or not. Any thread; it holds for
     // every step that fails afterwards.
-    void add_pointer_register(quint32 data_register, quint32 address_register);
+    void add_pointer_register(quint16 device, quint32 data_register, quint32 address_register);
 
     // --- register synchronisation
     // The object that writes answers into the registers (null: none). The
@@ -310,6 +314,10 @@ private:
     void end_unstarted_jobs(QList<SQvCommQueueParam *> jobs, const QString &message);
     void end_unstarted_job(SQvCommQueueParam *job, const QString &message);
     void fail_job(const QString &message);
+    // The device the running job's register steps reach: the one its
+    // parameters name ("dev_addr"), or -1 on a link that reaches its own
+    // whatever the job names (adb).
+    qint32 job_device() const;
     // A plug answer, the number-th the link gave (CQvCommAdapter::plug_answers).
     void on_plug_answer(const SQvCommRxParam &answer, quint64 number);
     // The link is one over a bridge board (IIC, SPI or MIPI).

@@ -135,6 +135,22 @@ struct SQvCommStep
     SQvSocAdapterParam soc_param;        // kind 2
 };
 
+// A chip register that moves a pointer (CQvPointerRegisters): on device,
+// every read or write of data_register moves the pointer that a write of
+// address_register sets.
+struct SQvPointerRegister
+{
+    quint16 device = 0;  // device address behind the bridge, as "dev_addr" names it
+    quint32 data_register = 0;
+    quint32 address_register = 0;
+
+    bool operator==(const SQvPointerRegister &other) const
+    {
+        return device == other.device && data_register == other.data_register
+               && address_register == other.address_register;
+    }
+};
+
 // One communication job. A requester allocates it, fills it and posts its
 // pointer to the queue, which owns it from then on (it copies an accepted
 // job and deletes the posted record in every case).
@@ -153,6 +169,11 @@ struct SQvCommQueueParam
     FQvCommHandler error_handler = nullptr;
     FQvCommHandler end_handler = nullptr;
     QvAdapterParams adapter_params;
+    // The chip's registers that move a pointer, as the requester's settings
+    // name them. The queue keeps them when it is handed the job, for this
+    // job and every later one, whoever posts it
+    // (CQvCommOperate::add_pointer_register).
+    QList<SQvPointerRegister> pointer_registers;
     void *owner = nullptr;  // first argument of the handlers and answer checks
     void *user = nullptr;   // returned with the end-of-job signal
     // The object the job belongs to (CQvJobOwner). With it the handlers run

@@ -16,14 +16,26 @@ qint64 place_in_run(quint32 address, quint64 count, quint32 stride, quint32 reg)
     return qint64(distance / stride);
 }
 
+// Whether a register step of a job on device reaches the registers of the
+// pair's device: -1 names none (the link reaches its own device).
+bool on_device(const SQvPointerRegister &pair, qint32 device)
+{
+    return device < 0 || qint32(pair.device) == device;
+}
+
 }  // namespace
 
-void CQvPointerRegisters::add(quint32 data_register, quint32 address_register)
+void CQvPointerRegisters::add(const SQvPointerRegister &pair)
 {
     QMutexLocker locker(&m_lock);
-    const QvPair pair(data_register, address_register);
     if (!m_pairs.contains(pair))
         m_pairs.append(pair);
+}
+
+void CQvPointerRegisters::add(const QList<SQvPointerRegister> &pairs)
+{
+    for (const SQvPointerRegister &pair : pairs)
+        add(pair);
 }
 
 bool CQvPointerRegisters::is_empty() const
@@ -32,13 +44,16 @@ bool CQvPointerRegisters::is_empty() const
     return m_pairs.isEmpty();
 }
 
-bool CQvPointerRegisters::moves_unset(const SQvCommStep &step, const QvPair &pair, quint32 stride)
+bool CQvPointerRegisters::moves_unset(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride,
+                                      qint32 device)
 {
     if (step.kind == QV_STEP_READ_LIST) {
+        if (!on_device(pair, device))
+            return false;
         const int entries = qMin(int(step.entry_count), step.entries.size());
         for (int e = 0; e < entries; ++e) {
             const SQvRegListEntry &entry = step.entries.at(e);
-            if (place_in_run(entry.addr, entry.num, stride, pair.first) >= 0)
+            if (place_in_run(entry.addr, entry.num, stride, pair.data_register) >= 0)
                 return true;
         }
         return false;
@@ -47,31 +62,35 @@ bool CQvPointerRegisters::moves_unset(const SQvCommStep &step, const QvPair &pai
         // A pass-through access (a reduced script's frame) reaches the
         // registers it names; what it does to them the queue cannot tell,
         // so it never counts as setting a pointer.
-        return step.count > 0 && place_in_run(step.address, step.count, stride, pair.first) >= 0;
+        return step.count > 0 && place_in_run(step.address, step.count, stride, pair.data_register) >= 0;
     }
+    if (!on_device(pair, device))
+        return false;
     if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS)
         return false;
-    const qint64 data = place_in_run(step.address, step.count, stride, pair.first);
+    const qint64 data = place_in_run(step.address, step.count, stride, pair.data_register);
     if (data < 0)
         return false;
     // A write that passes the address register first sets the pointer it
     // then moves: sent again, it sets it again.
     if (step.kind == QV_STEP_WRITE_REGS) {
-        const qint64 address = place_in_run(step.address, step.count, stride, pair.second);
+        const qint64 address = place_in_run(step.address, step.count, stride, pair.address_register);
         if (address >= 0 && address < data)
             return false;
     }
     return true;
 }
 
-bool CQvPointerRegisters::sets(const SQvCommStep &step, const QvPair &pair, quint32 stride)
+bool CQvPointerRegisters::sets(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride,
+                               qint32 device)
 {
-    return step.kind == QV_STEP_WRITE_REGS && place_in_run(step.address, step.count, stride, pair.second) >= 0;
+    return step.kind == QV_STEP_WRITE_REGS && on_device(pair, device) && place_in_run(step.address, step.count, stride, pair.address_register) >= 0;
 }
 
-qint64 CQvPointerRegisters::resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride) const
+qint64 CQvPointerRegisters::resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride,
+                                         qint32 device, SQvPointerRegister *refused) const
 {
-    QList<QvPair> pairs;
+    QList<SQvPointerRegister> pairs;
     {
         QMutexLocker locker(&m_lock);
         pairs = m_pairs;
@@ -84,14 +103,17 @@ qint64 CQvPointerRegisters::resend_start(const QList<SQvCommStep> &steps, quint3
     qint64 start = failed;
     for (qint64 j = start; j <= qint64(failed); ++j) {
         const SQvCommStep &step = steps.at(int(j));
-        for (const QvPair &pair : qAsConst(pairs)) {
-            if (!moves_unset(step, pair, stride))
+        for (const SQvPointerRegister &pair : qAsConst(pairs)) {
+            if (!moves_unset(step, pair, stride, device))
                 continue;
             qint64 setting = j - 1;
-            while (setting >= 0 && !sets(steps.at(int(setting)), pair, stride))
+            while (setting >= 0 && !sets(steps.at(int(setting)), pair, stride, device))
                 --setting;
-            if (setting < 0)
+            if (setting < 0) {
+                if (refused != nullptr)
+                    *refused = pair;
                 return -1;
+            }
             if (setting < start) {
                 // The steps from the new start on are looked at again.
                 start = setting;

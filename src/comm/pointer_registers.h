@@ -3,7 +3,6 @@
 
 #include <QList>
 #include <QMutex>
-#include <QPair>
 #include <QtGlobal>
 
 #include "comm/comm_types.h"
@@ -16,22 +15,24 @@
 // words go to, or come from, the next addresses): it may be sent again only
 // after the step that sets its pointer.
 //
-// Register reads, writes and list reads reach the registers of their runs;
-// a global command reaches the count registers from address it names (the
-// reduced script's pass-through frames name theirs), others none.
+// Register reads, writes and list reads reach the registers of their runs
+// on the device of their job; a global command reaches the count registers
+// from address it names (the reduced script's pass-through frames name
+// theirs) on whatever device it goes to, which it does not name: on every
+// device. Other steps reach none.
 //
-// The chip's settings name these registers once (add); the communication
-// queue asks resend_start for every failed step of every job, whichever page,
-// script or file built it. The registers are bus addresses of the chip the
-// queue talks to, on whatever device a job addresses: the settings name no
-// device, so a step at such an address counts as one on every device.
-// Thread safe.
+// The chip's settings name these registers with their device (add), to the
+// queue itself or in the jobs built from them; the communication queue asks
+// resend_start for every failed step of every job, whichever page, script or
+// file built it. Thread safe.
 class CQvPointerRegisters
 {
 public:
-    // Every access to data_register moves the pointer that a write of
-    // address_register sets. Adding a pair again changes nothing.
-    void add(quint32 data_register, quint32 address_register);
+    // Every access to the pair's data register moves the pointer that a
+    // write of its address register sets, on its device. Adding a pair
+    // again changes nothing.
+    void add(const SQvPointerRegister &pair);
+    void add(const QList<SQvPointerRegister> &pairs);
     bool is_empty() const;
 
     // The index of the step of steps from which the failed step failed may
@@ -40,21 +41,24 @@ public:
     // register); otherwise the latest step before it that writes the address
     // register, further back while a step in between moves a pointer whose
     // setting lies further back still. -1 when the job holds no such step
-    // before it: the step may not be sent again. addr_stride: address
-    // distance of consecutive registers in a run (0 counts as 1).
-    qint64 resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride) const;
+    // before it: the step may not be sent again; *refused (when not null)
+    // then names the pointer register the step it stopped at moves.
+    // addr_stride: address distance of consecutive registers in a run (0
+    // counts as 1). device: the device the job's register steps reach, -1
+    // when the link reaches one the job does not name (then every device's
+    // registers count).
+    qint64 resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride, qint32 device,
+                        SQvPointerRegister *refused = nullptr) const;
 
 private:
-    using QvPair = QPair<quint32, quint32>;  // data register, address register
-
     // Whether the step moves the pointer of the pair without setting it
     // before (in its own run).
-    static bool moves_unset(const SQvCommStep &step, const QvPair &pair, quint32 stride);
+    static bool moves_unset(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride, qint32 device);
     // Whether the step writes the address register of the pair.
-    static bool sets(const SQvCommStep &step, const QvPair &pair, quint32 stride);
+    static bool sets(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride, qint32 device);
 
     mutable QMutex m_lock;
-    QList<QvPair> m_pairs;
+    QList<SQvPointerRegister> m_pairs;
 };
 
 #endif

@@ -198,10 +198,14 @@ void CQvDspMapModule::read_settings()
     if (m_reg_map.contains(addr_reg) && m_reg_map.contains(data_reg)) {
         m_addr_reg = m_reg_map.value(addr_reg);
         m_data_reg = m_reg_map.value(data_reg);
+        m_port_named = true;
         // The data register moves the DSP's word pointer with every word,
         // whoever reaches it: the queue never sends a step on it again alone.
-        if (m_comm != nullptr)
-            m_comm->add_pointer_register(m_data_reg, m_addr_reg);
+        // Every job of the page names it too, whichever queue runs it.
+        if (m_comm != nullptr) {
+            for (const SQvPointerRegister &pair : pointer_registers())
+                m_comm->add_pointer_register(pair.device, pair.data_register, pair.address_register);
+        }
     }
     const QString addr_size = QStringLiteral("addr_size_byte");
     const QString data_size = QStringLiteral("data_size_byte");
@@ -470,6 +474,15 @@ SQvCommStep CQvDspMapModule::step_of(const SQvDspAccess &access) const
     return step;
 }
 
+QList<SQvPointerRegister> CQvDspMapModule::pointer_registers() const
+{
+    if (!m_port_named)
+        return {};
+    const quint16 device =
+        m_adapter_params != nullptr ? m_adapter_params->value(QStringLiteral("dev_addr"), 0) : quint16(0);
+    return {SQvPointerRegister{device, m_data_reg, m_addr_reg}};
+}
+
 bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, FQvCommHandler end_handler, bool check)
 {
     if (m_busy)
@@ -481,6 +494,7 @@ bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, F
     job->end_handler = &CQvDspMapModule::job_end_handler;
     if (m_adapter_params != nullptr)
         job->adapter_params = *m_adapter_params;
+    job->pointer_registers = pointer_registers();
     job->owner = this;
     job->owner_guard = m_job_owner;
     job->user = nullptr;

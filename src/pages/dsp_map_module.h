@@ -40,8 +40,11 @@ class QPushButton;
 // of RAM, ROM, code RAM or data RAM into .bin or .csv files, a load of a map
 // file into data RAM and a save of the cells as a map file.
 //
-// Jobs go to the communication queue with requester kind 5 and name the
-// page's guard: their answer checks run in the communication thread and only
+// Jobs go to the communication queue with requester kind 5, carry the
+// data register as a register that moves a pointer (whichever way they
+// reach the queue: the queue given to the page or the owner's handling of
+// m_start_comm; a page given the queue names it there when it reads its
+// settings too), and name the page's guard: their answer checks run in the communication thread and only
 // collect words, compare, log and emit signals; their end and error handlers
 // run in the page's thread and write dump files, log and emit the refresh
 // signals whose slots change the widgets.
@@ -173,6 +176,9 @@ private:
     using FRecordSource = std::function<void(const FRecordVisit &)>;
     bool post_job(const FRecordSource &records, int record_count, FQvCommHandler end_handler, bool check);
     SQvCommStep step_of(const SQvDspAccess &access) const;
+    // The pointer the data register moves, on the device the page's adapter
+    // parameters name now; none when the settings name no such registers.
+    QList<SQvPointerRegister> pointer_registers() const;
     using FRefreshSignal = void (CQvDspMapModule::*)(bool);
     // A good end: the refresh signal (when given), the result signal (when
     // asked for) and the log line.
@@ -236,6 +242,8 @@ private:
     QString m_read_burst_key;
     quint32 m_addr_reg = 0;
     quint32 m_data_reg = 0;
+    // The settings name the address and data registers.
+    bool m_port_named = false;
     quint8 m_addr_bytes = 1;
     quint8 m_data_bytes = 2;
     QvKeyMap m_comm_params;

@@ -735,7 +735,7 @@ void TestBootLoaderJobs::pairs_through_a_pointer_register()
     bench.params["timeout"] = 200;
     QVERIFY(bench.link());
     bench.board.set_dsp_port(k_flash_device, 0x70, 0x72);
-    bench.comm->add_pointer_register(0x72, 0x70);
+    bench.comm->add_pointer_register(k_flash_device, 0x72, 0x70);
     CTestBootPage *page = bench.make_page();
     if (direct) {
         QVERIFY(!page->write_pairs({{0x70, 0x8100}}));

@@ -363,8 +363,8 @@ private slots:
         board->set_dsp_port(0x34, 0x70, 0x72);
         board->clear_history();
         if (registered) {
-            comm->add_pointer_register(0x72, 0x70);
-            comm->add_pointer_register(0x62, 0x60);
+            comm->add_pointer_register(0x34, 0x72, 0x70);
+            comm->add_pointer_register(0x34, 0x62, 0x60);
         }
         QList<SQvCommStep> job_steps;
         for (const QString &name : steps) {
@@ -423,6 +423,15 @@ private slots:
         for (const QString &record : log->records())
             refused = refused || refusal.match(record).hasMatch();
         QCOMPARE(refused, outcome == "refused");
+        // The job's end says it too, after the link's message; other
+        // failures end with the link's message alone.
+        const QString reason = QStringLiteral(
+            "not sent again: register 0x0072 of device 0x34 moves a pointer with every access, set by register "
+            "0x0070, which the job does not write before it; the pointer may have moved, and written words may "
+            "already be on the chip");
+        QVERIFY2(end.answer.message.endsWith(reason) == (outcome == "refused"), qPrintable(end.answer.message));
+        if (!ok && outcome != "refused")
+            QVERIFY2(!end.answer.message.contains(QLatin1String("not sent again")), qPrintable(end.answer.message));
     }
 
     void a_step_is_sent_again_from_the_step_it_depends_on_data()
@@ -463,6 +472,26 @@ private slots:
         QTest::newRow("back to the other pointer's address write")
             << QStringList{"B", "A", "E", "D"} << true << 1 << false
             << QStringList{"B", "A", "E", "D", "B", "A", "E", "D"} << "done";
+    }
+
+    // The chip's DSP port is on device 0x34 (data register 0x72, address
+    // register 0x70, named to the queue by the DSP page, whose jobs carry
+    // device 0x34). Register 0x72 of another device on the same bridge is a
+    // plain register: a write whose answer is lost is sent again like any.
+    void a_register_of_another_device_at_the_data_register_address()
+    {
+        make_comm();
+        link();
+        board->set_dsp_port(0x34, 0x70, 0x72);
+        comm->add_pointer_register(0x34, 0x72, 0x70);
+        board->clear_history();
+        board->drop_answers(1);
+        QvAdapterParams other = board_params();
+        other.insert("dev_addr", 0x35);
+        post(job_of({write_step(0x72, {0x5A})}, probe.get(), other));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY2(probe->ends().first().ok, qPrintable(log->records().filter("Communication failed").join("; ")));
+        QCOMPARE(board->register_value(0x35, 0x72), 0x5Au);
     }
 
     // A board that stays plugged and answers nothing: of a failed step's

@@ -1615,6 +1615,59 @@ private slots:
             QVERIFY2(data_accesses > 1, qPrintable(QString::number(data_accesses)));
     }
 
+    // A page whose owner hands its jobs to the queue through m_start_comm
+    // (the page made without the communication object, as the owner may):
+    // the page's own transfers still go word by word through the address
+    // register, and a data access whose answer is lost or late is sent
+    // again only with the address write before it. Two words from 0x8000,
+    // one word per request; the second data access's answer goes wrong.
+    // Sent again alone, the second word lands at 0x8001 to 0x8003, or the
+    // read shows the word at 0x8003 as the one at 0x8001.
+    void its_own_transfer_through_a_queue_it_was_not_given_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("delay_ms");
+        for (const bool write : {true, false}) {
+            for (const int delay_ms : {-1, 1000}) {
+                QTest::addRow("%s, %s", write ? "write" : "read", delay_ms < 0 ? "lost" : "late") << write << delay_ms;
+            }
+        }
+    }
+
+    void its_own_transfer_through_a_queue_it_was_not_given()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, delay_ms);
+        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
+        page = std::make_unique<CQvDspMapModule>(
+            nullptr, log->global(), nullptr, &rig->adapter_params, true, 0x8080, 16, 4, 2, iic_params(1),
+            QvKeyMap{{"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F}, {"rom_end_addr", 0x2}},
+            port_regs());
+        CQvCommOperate *comm = rig->comm();
+        connect(page.get(), &CQvDspMapModule::m_start_comm, comm,
+                [comm](SQvCommQueueParam *job, bool start) { comm->start_comm(job, start); });
+        fill_memory(0x8000, {0xA0, 0xA1, 0xA2, 0xA3});
+        board()->fault_dsp_data_answer(2, delay_ms);
+        if (write)
+            QVERIFY(page->write_words(2, 0x8000, QList<quint32>{0x1111, 0x2222}, nullptr, false));
+        else
+            QVERIFY(page->read_words(2, 0x8000, nullptr));
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
+        QList<quint16> memory;
+        for (quint32 address = 0x8000; address < 0x8004; ++address)
+            memory << board()->dsp_word(address);
+        if (write) {
+            QVERIFY2(memory == (QList<quint16>{0x1111, 0x2222, 0xA2, 0xA3}),
+                     qPrintable(describe(board()->dsp_accesses())));
+        } else {
+            QCOMPARE(memory, (QList<quint16>{0xA0, 0xA1, 0xA2, 0xA3}));
+            // The words at 0x8000 and 0x8001, not a word from further on.
+            QVERIFY2(page->received_words() == (QList<quint32>{0xA0, 0xA1}),
+                     qPrintable(describe(board()->dsp_accesses())));
+        }
+    }
+
     void load_without_a_file()
     {
         make_page();

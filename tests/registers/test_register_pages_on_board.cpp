@@ -739,7 +739,7 @@ private slots:
         rig->adapter_params.insert(QStringLiteral("timeout"), 200);
         CQvSimBridgeBoard *board = rig->board();
         board->set_dsp_port(k_dev, 0x104, 0x105);
-        rig->comm()->add_pointer_register(0x105, 0x104);
+        rig->comm()->add_pointer_register(k_dev, 0x105, 0x104);
         for (quint32 address = 0; address < 3; ++address)
             board->set_dsp_word(address, quint16(0x21 + address));
         page(QStringLiteral("DSP"));

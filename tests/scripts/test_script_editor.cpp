@@ -1189,7 +1189,7 @@ private slots:
         for (quint32 address = 0x8100; address < 0x8105; ++address)
             board->set_dsp_word(address, quint16(address));
         board->set_dsp_port(1, 0x70, 0x72);
-        comm->add_pointer_register(0x72, 0x70);
+        comm->add_pointer_register(1, 0x72, 0x70);
         page->set_reg_data_bytes(2);
         page->line_edit(QStringLiteral("time_out"))->set_value(200);
         // The page's own Write of the address register first.

@@ -634,7 +634,7 @@ private slots:
         QFETCH(QList<quint32>, memory);
         link();
         board->set_dsp_port(k_device, 0x70, 0x72);
-        comm->add_pointer_register(0x72, 0x70);
+        comm->add_pointer_register(k_device, 0x72, 0x70);
         for (quint32 address = 0x8100; address < 0x8106; ++address)
             board->set_dsp_word(address, quint16(address));
         full->set_data_bytes(2);
@@ -644,6 +644,8 @@ private slots:
         QCOMPARE(seen.mid(0, 2), QStringList{"Started"} + shown);
         QCOMPARE(seen.size(), 4);
         QVERIFY2(seen.at(2).startsWith(QLatin1String("Error: ")), qPrintable(seen.at(2)));
+        // The engineer reads why, not only the link's message.
+        QVERIFY2(seen.at(2).contains(QLatin1String("of device 0x34 moves a pointer")), qPrintable(seen.at(2)));
         QCOMPARE(script_view_colour(*view, 2), QColor(Qt::red));
         QCOMPARE(seen.at(3), QStringLiteral("Finished"));
         QList<quint32> words;
@@ -676,7 +678,7 @@ private slots:
         QFETCH(bool, registered);
         link();
         if (registered)
-            comm->add_pointer_register(0x72, 0x70);
+            comm->add_pointer_register(k_device, 0x72, 0x70);
         board->set_reply(0x71, 0x61, 0x61, QByteArray::fromHex("0000000011"));
         board->set_reply(0x71, 0x60, 0x60, QByteArray());
         board->drop_answers(1);
