@@ -1043,6 +1043,95 @@ private slots:
         QVERIFY(identity_recorded);
     }
 
+    // The scan period (CTRL bits 7 and up) is the channel chart's tail and a
+    // timed lamp; the board's scan period goes from 3 to 0 while the lamp's
+    // timer runs. The lamp may stay lit, but the history the chart draws
+    // and the record hold only what the chip answered: 3, then 0.
+    void a_lit_lamp_stays_out_of_the_charted_history()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CTwoLampLaunch>(QStringLiteral("QSR301"));
+        launch->status_box = true;
+        QVERIFY(launch->start_log());
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        QVERIFY(launch->refresh_interval_box);
+        // The lamp's timer outlasts the readings below on a loaded machine.
+        launch->refresh_interval_box->setValue(10000);
+        set_board_values(fixture.board(), 0x110);
+        CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
+        QTimer *timer = launch->status_timers.value(QStringLiteral("SCANPERIOD"));
+        QVERIFY(scan != nullptr && timer != nullptr);
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0};
+        page->get_record_box()->click();
+        page->get_start_button()->click();
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+        QVERIFY(timer->isActive());
+        fixture.board()->set_register_value(k_dev, 0x01, 0);
+        const int seen = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= seen + 3; }));
+        page->get_start_button()->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+        launch->record_future.waitForFinished();
+
+        QStringList held;
+        for (quint32 value : *scan->get_value_history())
+            held << QString::number(value);
+        for (const QString &value : held)
+            QVERIFY2(value == QLatin1String("3") || value == QLatin1String("0"), qPrintable(held.join(' ')));
+        const QList<QByteArray> lines = record_lines(launch->recorder.get_file_path());
+        QVERIFY(lines.size() >= 2);
+        const QList<QByteArray> names = lines.first().split(',');
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> cells = lines.at(i).split(',');
+            for (int c = 0; c < cells.size() && c < names.size(); ++c) {
+                if (names.at(c) == "SCANPERIOD" && !cells.at(c).isEmpty())
+                    QVERIFY2(cells.at(c) == "3" || cells.at(c) == "0", lines.at(i).constData());
+            }
+        }
+    }
+
+    // Start with no chart shown, or every chart hidden while the loop
+    // runs (a panel owned by the launcher): nothing is read, and the page
+    // does not show the loop running (Stop) with Reset locked meanwhile.
+    void a_loop_that_reads_nothing_is_not_shown_running_data()
+    {
+        QTest::addColumn<bool>("hide_while_running");
+        QTest::newRow("Start with no chart shown") << false;
+        QTest::newRow("every chart hidden while running") << true;
+    }
+
+    void a_loop_that_reads_nothing_is_not_shown_running()
+    {
+        QFETCH(bool, hide_while_running);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start_linked<COwnedPanelLaunch>();
+        QVERIFY(launch != nullptr && launch->data_graph_page);
+        launch->comm->set_chip_connected(true);
+        CQvDataGraphModule *page = launch->data_graph_page;
+        QList<SQvGraphChartEntry> &charts = page->get_chart_entries();
+        QVERIFY(page->get_shown_charts().isEmpty());
+        if (hide_while_running) {
+            charts.at(0).button->click();
+            page->get_start_button()->click();
+            QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+            charts.at(0).button->click();
+        } else {
+            page->get_start_button()->click();
+        }
+        QVERIFY(page->get_shown_charts().isEmpty());
+        QVERIFY(qv_drain_comm(launch->comm));
+        const int readings = launch->readings;
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(launch->readings, readings);
+        QVERIFY(!launch->refresh_running);
+        QVERIFY2(!page->is_refreshing(), qPrintable(page->get_start_button()->text()));
+        QVERIFY(launch->btn_reset && launch->btn_reset->isEnabled());
+    }
+
     // A register in two places of one reading (a status register that is
     // also charted, a register of two shown charts) is read once a reading
     // and serves each place: every curve takes one sample a reading and the
