@@ -383,7 +383,9 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
         release_left_registers();
     }
     if (m_panel->get_shown_charts().isEmpty()) {
-        m_refresh_running = false;
+        // Nothing to read (Start with the chart hidden, or hidden while
+        // running): the loop ends as Stop ends it, controls free.
+        end_loop();
         return;
     }
     m_set_register_flags = true;

@@ -578,7 +578,8 @@ void CQvDataGraphModule::update_charts()
             for (int i = 0; i < group.lamps.size() && i < group.histories.size(); ++i) {
                 const QList<quint32> *history = group.histories.at(i);
                 if (history != nullptr && !history->isEmpty()) {
-                    group.lamps.at(i)->set_value(history->last());
+                    const quint32 value = history->last();
+                    group.lamps.at(i)->set_value(value == 0 && m_held_lamps.contains(history) ? 1 : value);
                 }
             }
         }

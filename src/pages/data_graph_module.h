@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -54,6 +55,10 @@ public:
     // --- for the owner
     // Redraws the shown charts from their histories, and the lamps.
     void update_charts();
+    // The lamps showing these histories stay lit while their newest value
+    // is 0 (a timed lamp whose timer runs), from the next redraw on; the
+    // histories keep what was read.
+    void set_held_lamps(const QSet<const QList<quint32> *> &histories) { m_held_lamps = histories; }
     // Every chart with one empty curve per history, statistics refreshed.
     void clear_charts();
     // m_emit_update_graph_regs(true) when active and refreshing.
@@ -196,6 +201,7 @@ private:
 
     QList<SQvGraphChartEntry> m_entries;
     QList<SQvGraphStatusGroup> m_status_groups;
+    QSet<const QList<quint32> *> m_held_lamps;
     QMap<QString, FQvGraphConversion> m_conversions;
     QList<quint16> m_shown_charts;
     bool m_active = false;

@@ -63,23 +63,24 @@ void CQvSensorBaseLaunch::build_graph_lists(const SQvSensorGraphConfig &config, 
 
 void CQvSensorBaseLaunch::update_graph_regs(QVariant)
 {
-    if (btn_wifi)
-        btn_wifi->setEnabled(false);
-    if (btn_reset)
-        btn_reset->setEnabled(false);
     regs_to_read.clear();
     planned_reading = SReadingPlan();
     if (!data_graph_page || auto_layout == nullptr)
         return;
     const QList<quint16> shown = data_graph_page->get_shown_charts();
     if (shown.isEmpty()) {
-        refresh_running = false;
-        // The end of a reading still held gives the flags back, as after
-        // Stop; without one nothing else would.
-        if (lifecycle.reading == 0)
-            restore_graph_flags();
+        // Nothing to read (Start with no chart shown, the last chart
+        // hidden while running): the loop ends as Stop ends it, the page
+        // showing Start and Reset free, rather than stay marked running
+        // while it reads nothing. The end of a reading still held gives the
+        // flags back, as after Stop.
+        end_refresh_loop();
         return;
     }
+    if (btn_wifi)
+        btn_wifi->setEnabled(false);
+    if (btn_reset)
+        btn_reset->setEnabled(false);
     regs_to_read = graph_groups.registers_to_read(link_kind, range_reading_off, data_graph_page->is_status_shown(),
                                                   shown, refresh_all_groups);
     // The charts and lamps those registers stand for: what a reading of
@@ -270,17 +271,18 @@ void CQvSensorBaseLaunch::read_status()
         if (timer != nullptr && !timer->isActive())
             timer->start(interval);
     }
-    // A lamp stays lit while its timer runs.
+    // A lamp stays lit while its timer runs: the page holds it lit, the
+    // history the charts draw and the record take keeps what the chip said.
+    QSet<const QList<quint32> *> held;
     for (auto it = status_timers.constBegin(); it != status_timers.constEnd(); ++it) {
         if (it.value() == nullptr || !it.value()->isActive())
             continue;
         CQvChipRegField *field = graph_groups.timed_fields.value(it.key(), nullptr);
-        if (field == nullptr)
-            continue;
-        QList<quint32> *history = field->get_value_history();
-        if (!history->isEmpty() && history->last() == 0)
-            history->last() = 1;
+        if (field != nullptr)
+            held.insert(field->get_value_history());
     }
+    if (data_graph_page)
+        data_graph_page->set_held_lamps(held);
 }
 
 bool CQvSensorBaseLaunch::post_global_command(SQvCommQueueParam *job)

@@ -19,6 +19,7 @@
 #include "support/wait_until.h"
 #include "widgets/check_button.h"
 #include "widgets/line_edit.h"
+#include "widgets/status_button.h"
 #include "widgets/switch_button.h"
 #include "widgets/value_control.h"
 
@@ -829,20 +830,39 @@ private slots:
         CQvChipRegField *id = launch->graph_groups.timed_fields.value(QStringLiteral("ID"));
         QVERIFY(id != nullptr);
         QTimer *timer = launch->status_timers.value(QStringLiteral("ID"));
+        CQvDataGraphModule *page = launch->data_graph_page;
+        CQvStatusButton *lamp = nullptr;
+        for (const SQvGraphStatusGroup &group : page->get_status_groups()) {
+            for (CQvStatusButton *each : group.lamps) {
+                if (each->toolTip() == QLatin1String("ID"))
+                    lamp = each;
+            }
+        }
+        QVERIFY(lamp != nullptr && page->get_status_box() != nullptr);
+        page->get_status_box()->setChecked(true);
         // A field at 0 starts no timer.
         id->set_value(0);
         *id->get_value_history() = {0};
         launch->read_status();
+        page->update_charts();
         QVERIFY(!timer->isActive());
-        QCOMPARE(id->get_value_history()->last(), 0u);
-        // A value starts it; while it runs the lamp stays at 1.
+        QCOMPARE(lamp->value(), 0u);
+        // A value starts it; while it runs the lamp stays lit at 1, and the
+        // history keeps the 0 the chip answered.
         id->set_value(5);
         launch->read_status();
         QVERIFY(timer->isActive());
         id->set_value(0);
         *id->get_value_history() = {0};
         launch->read_status();
-        QCOMPARE(id->get_value_history()->last(), 1u);
+        page->update_charts();
+        QCOMPARE(lamp->value(), 1u);
+        QCOMPARE(*id->get_value_history(), QList<quint32>{0});
+        // Its timer out, the lamp shows the chip's value again.
+        timer->stop();
+        launch->read_status();
+        page->update_charts();
+        QCOMPARE(lamp->value(), 0u);
     }
 
     void leaving_the_graph_page_stops_and_entering_resumes()
@@ -1041,6 +1061,125 @@ private slots:
             identity_recorded = identity_recorded || cells.at(7) == expected.value("ID");
         }
         QVERIFY(identity_recorded);
+    }
+
+    // The scan period (CTRL bits 7 and up) is the channel chart's tail and a
+    // timed lamp; the board's scan period goes from 3 to 0 while the lamp's
+    // timer runs. The lamp may stay lit, but the history the chart draws
+    // and the record hold only what the chip answered: 3, then 0.
+    void a_lit_lamp_stays_out_of_the_charted_history()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CTwoLampLaunch>(QStringLiteral("QSR301"));
+        launch->status_box = true;
+        QVERIFY(launch->start_log());
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        QVERIFY(launch->refresh_interval_box);
+        // The lamp's timer outlasts the readings below on a loaded machine.
+        launch->refresh_interval_box->setValue(10000);
+        set_board_values(fixture.board(), 0x110);
+        CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
+        QTimer *timer = launch->status_timers.value(QStringLiteral("SCANPERIOD"));
+        QVERIFY(scan != nullptr && timer != nullptr);
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0};
+        page->get_record_box()->click();
+        page->get_start_button()->click();
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+        QVERIFY(timer->isActive());
+        fixture.board()->set_register_value(k_dev, 0x01, 0);
+        const int seen = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= seen + 3; }));
+        page->get_start_button()->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+        launch->record_future.waitForFinished();
+
+        QStringList held;
+        for (quint32 value : *scan->get_value_history())
+            held << QString::number(value);
+        for (const QString &value : held)
+            QVERIFY2(value == QLatin1String("3") || value == QLatin1String("0"), qPrintable(held.join(' ')));
+        const QList<QByteArray> lines = record_lines(launch->recorder.get_file_path());
+        QVERIFY(lines.size() >= 2);
+        const QList<QByteArray> names = lines.first().split(',');
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> cells = lines.at(i).split(',');
+            for (int c = 0; c < cells.size() && c < names.size(); ++c) {
+                if (names.at(c) == "SCANPERIOD" && !cells.at(c).isEmpty())
+                    QVERIFY2(cells.at(c) == "3" || cells.at(c) == "0", lines.at(i).constData());
+            }
+        }
+    }
+
+    // Start with no chart shown, or every chart hidden while the loop
+    // runs (a panel owned by the launcher; the custom graph page's chart):
+    // nothing is read, and the page does not show the loop running (Stop)
+    // with Reset and the page's controls locked meanwhile.
+    void a_loop_that_reads_nothing_is_not_shown_running_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<bool>("hide_while_running");
+        QTest::newRow("Start with no chart shown") << false << false;
+        QTest::newRow("every chart hidden while running") << false << true;
+        QTest::newRow("custom graph page, Start with the chart hidden") << true << false;
+        QTest::newRow("custom graph page, chart hidden while running") << true << true;
+    }
+
+    void a_loop_that_reads_nothing_is_not_shown_running()
+    {
+        QFETCH(bool, custom);
+        QFETCH(bool, hide_while_running);
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = nullptr;
+        if (custom) {
+            launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
+            launch->custom_graph_wanted = true;
+            QVERIFY(launch->start_log());
+            launch->show_chip_dialog(true);
+            QVERIFY(launch->start_application());
+            QVERIFY(fixture.link());
+            QVERIFY(launch->custom_graph_page);
+        } else {
+            launch = fixture.start_linked<COwnedPanelLaunch>();
+            QVERIFY(launch != nullptr && launch->data_graph_page);
+        }
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
+        CQvDataGraphModule *page = custom ? custom_page->get_panel() : launch->data_graph_page.data();
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        QVERIFY(ch0 != nullptr);
+        QList<quint32> *history = ch0->get_value_history();
+        const auto read_count = [&] { return custom ? history->size() : launch->readings; };
+        const auto running = [&] { return custom ? custom_page->is_refresh_running() : launch->refresh_running; };
+        QList<SQvGraphChartEntry> &charts = page->get_chart_entries();
+        if (custom) {
+            custom_page->get_address_edits().at(0)->set_value(0x10);
+            // Its one chart starts shown: hidden, none is.
+            if (!hide_while_running)
+                charts.at(0).button->click();
+        } else {
+            QVERIFY(page->get_shown_charts().isEmpty());
+            if (hide_while_running)
+                charts.at(0).button->click();
+        }
+        page->get_start_button()->click();
+        if (hide_while_running) {
+            QVERIFY(fixture.wait([&] { return read_count() >= 2; }));
+            charts.at(0).button->click();
+        }
+        QVERIFY(page->get_shown_charts().isEmpty());
+        QVERIFY(qv_drain_comm(launch->comm));
+        const int readings = read_count();
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(read_count(), readings);
+        QVERIFY(!running());
+        QVERIFY2(!page->is_refreshing(), qPrintable(page->get_start_button()->text()));
+        QVERIFY(launch->btn_reset && launch->btn_reset->isEnabled());
+        if (custom)
+            QVERIFY(page->get_extra_box()->isEnabled());
     }
 
     // A register in two places of one reading (a status register that is
@@ -1308,8 +1447,9 @@ private slots:
             QVERIFY(qv_wait_without_events([&] { return page->get_current_time_text() != stamp; }, 3000));
             page->get_record_box()->click();
         }
-        charts.at(0).button->click();
+        // The other chart shown first: with no chart shown the loop ends.
         charts.at(1).button->click();
+        charts.at(0).button->click();
         QCOMPARE(page->get_shown_charts(), QList<quint16>{1});
         if (restart)
             page->get_start_button()->click();
