@@ -369,8 +369,7 @@ void CQvChipRegField::update_register(SQvControlSignal *signal)
     if (registers.size() == 1 && !segment_bits.isEmpty()) {
         CQvChipRegister *reg = registers.first();
         if (reg != nullptr) {
-            reg->set_value(put_into_register(0, reg->get_value(), value), true);
-            reg->note_page_change(register_bits(0));
+            reg->set_page_bits(put_into_register(0, reg->get_value(), value), register_bits(0));
             reg->update_value_display(true);
         }
     } else if (registers.size() > 1) {
@@ -380,8 +379,7 @@ void CQvChipRegField::update_register(SQvControlSignal *signal)
             if (reg == nullptr) {
                 continue;
             }
-            reg->set_value(put_into_register(i, reg->get_value(), value), true);
-            reg->note_page_change(register_bits(i));
+            reg->set_page_bits(put_into_register(i, reg->get_value(), value), register_bits(i));
             reg->update_value_display(true);
         }
     }

@@ -408,15 +408,20 @@ void CQvChipRegister::log_modification(quint32 from, quint32 to) const
 
 bool CQvChipRegister::set_value(quint32 v, bool log_flag)
 {
-    // A value set from outside with logging is a change of the page (a
-    // field, a loaded file, a typed value): the bits it changes are the
-    // engineer's from now on, whatever job is on its way.
-    const quint32 changed = value ^ fit_value(v);
+    // A value set from outside with logging is the engineer's (a loaded
+    // file, a typed value): the whole register is the engineer's from now
+    // on, whatever job is on its way.
     store_value(v, log_flag);
-    if (log_flag && changed != 0) {
-        note_page_change(changed);
+    if (log_flag) {
+        note_page_change();
     }
     return true;
+}
+
+void CQvChipRegister::set_page_bits(quint32 v, quint32 bits)
+{
+    store_value(v, true);
+    note_page_change(bits);
 }
 
 void CQvChipRegister::store_value(quint32 v, bool log_flag)

@@ -140,11 +140,14 @@ public:
     // Stores v (and may first log the change when log is set). Neither the
     // history, nor the displays, nor the fields change. The register keeps
     // only the bits it has: bits of v beyond its width are dropped. With log
-    // set the value is the engineer's: the bits it changes are noted as a
+    // set the value is the engineer's: the whole register is noted as a
     // change of the page (note_page_change), so that no job on its way puts
-    // its answer over them. Answers come in through take_read_value and
+    // its answer over it. Answers come in through take_read_value and
     // take_written_value instead.
     bool set_value(quint32 v, bool log);
+    // A field's edit: stores v (logged) and notes only bits as the
+    // engineer's change.
+    void set_page_bits(quint32 v, quint32 bits);
     // v without the bits beyond the register's width (a width of 0, or of
     // 32 and more, keeps every bit).
     quint32 fit_value(quint32 v) const;
