@@ -9,28 +9,15 @@
 
 #include <memory>
 
-#include "comm/boot_codec.h"
-#include "comm/bridge_framing.h"
-#include "comm/global_codec.h"
-#include "comm/protocol_library.h"
 #include "comm/usb_comm.h"
 #include "support/comm/bridge_requests.h"
-#include "support/comm/log_recorder.h"
-#include "support/comm/sim_bridge_board.h"
-#include "support/test_paths.h"
+#include "support/comm/bridge_rig.h"
 
-class CQvBridgeAnswerPlacesTest : public QObject
+class CQvBridgeAnswerPlacesTest : public CQvBridgeRig
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQvLogRecorder> log;
-    std::unique_ptr<CQvGlobalCodec> global_codec;
-    std::unique_ptr<CQvProtocolLibrary> library;
-    std::unique_ptr<CQvBootCodec> boot_codec;
-    std::unique_ptr<CQvBridgeFraming> framing;
-    std::unique_ptr<CQvSimBridgeBoard> board;
-
     // The link as the launchers set it up (one report read at a time, and
     // 1 ms for each further report) to a stocked board of this release
     // (0x2001 speaks the library's format).
@@ -86,26 +73,8 @@ private:
 private slots:
     void initTestCase() { qv_register_comm_meta_types(); }
 
-    void init()
-    {
-        log = std::make_unique<CQvLogRecorder>();
-        global_codec = std::make_unique<CQvGlobalCodec>();
-        library = std::make_unique<CQvProtocolLibrary>();
-        boot_codec = std::make_unique<CQvBootCodec>();
-        framing =
-            std::make_unique<CQvBridgeFraming>(log->global(), global_codec.get(), library.get(), boot_codec.get());
-        board = std::make_unique<CQvSimBridgeBoard>();
-        board->install();
-        QVERIFY(library->set_library_path(qv_test_frames_library()));
-    }
-
-    void cleanup()
-    {
-        framing.reset();
-        library.reset();
-        board.reset();
-        log.reset();
-    }
+    void init() { QVERIFY(set_up_bridge()); }
+    void cleanup() { tear_down_bridge(); }
 
     // One request's answer is lost, and the reply of a long read that
     // follows it comes late, whole, with a flipped byte or with a length

@@ -17,8 +17,7 @@
 #include "comm/protocol_library.h"
 #include "comm/usb_comm.h"
 #include "support/comm/bridge_requests.h"
-#include "support/comm/log_recorder.h"
-#include "support/comm/sim_bridge_board.h"
+#include "support/comm/bridge_rig.h"
 #include "support/test_paths.h"
 #include "support/wait_until.h"
 
@@ -126,18 +125,11 @@ SQvBridgeAdapterState state_of(quint8 ui_protocol, quint8 kind, quint8 data_byte
 
 }  // namespace
 
-class CQvBridgeFramingTest : public QObject
+class CQvBridgeFramingTest : public CQvBridgeRig
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQvLogRecorder> log;
-    std::unique_ptr<CQvGlobalCodec> global_codec;
-    std::unique_ptr<CQvProtocolLibrary> library;
-    std::unique_ptr<CQvBootCodec> boot_codec;
-    std::unique_ptr<CQvBridgeFraming> framing;
-    std::unique_ptr<CQvSimBridgeBoard> board;
-
     void use_library(bool loaded)
     {
         QVERIFY(
@@ -158,26 +150,8 @@ private:
 private slots:
     void initTestCase() { qv_register_comm_meta_types(); }
 
-    void init()
-    {
-        log = std::make_unique<CQvLogRecorder>();
-        global_codec = std::make_unique<CQvGlobalCodec>();
-        library = std::make_unique<CQvProtocolLibrary>();
-        boot_codec = std::make_unique<CQvBootCodec>();
-        framing =
-            std::make_unique<CQvBridgeFraming>(log->global(), global_codec.get(), library.get(), boot_codec.get());
-        board = std::make_unique<CQvSimBridgeBoard>();
-        board->install();
-        use_library(true);
-    }
-
-    void cleanup()
-    {
-        framing.reset();
-        library.reset();
-        board.reset();
-        log.reset();
-    }
+    void init() { QVERIFY(set_up_bridge()); }
+    void cleanup() { tear_down_bridge(); }
 
     void register_requests_data()
     {

@@ -373,7 +373,7 @@ void TestChipValuesOnBoard::spin_slider_keeps_the_chip_value_outside_its_range()
     QCOMPARE(board_writes(board, k_level), 1);
 }
 
-// Issue 68, case 2: PAIR_LO, marked instant, is set to 3 (its instant write
+// PAIR_LO, marked instant, is set to 3 (its instant write
 // of 0x03 is posted), then a field write job of PAIR_HI = 0xA is built: it
 // builds on the instant write's value.
 void TestChipValuesOnBoard::a_field_job_built_behind_an_instant_write_builds_on_it()
@@ -397,7 +397,7 @@ void TestChipValuesOnBoard::a_field_job_built_behind_an_instant_write_builds_on_
     QCOMPARE(high->get_value(), 0xAu);
 }
 
-// Issue 68, case 3: PAIR at 0x00 on chip and page, PAIR_HI set to 0xA and
+// PAIR at 0x00 on chip and page, PAIR_HI set to 0xA and
 // written (Single Write, the bar's Write, an instant write or a field job).
 // Before the answer reaches the page, a configuration file (text or bin)
 // sets PAIR to 0x35, or the engineer sets PAIR_LO to 5. The answer commits

@@ -101,6 +101,39 @@ private:
                                     qv_test_data_dir() + QStringLiteral("/pair_dsp.xml")}));
     }
 
+    // C and M, two objects of the maps that name one chip register, 0x105,
+    // and C's field LOW: loaded, the pages built, the chip at 0x80 and
+    // both objects read from it; then the board's history is cleared and
+    // it answers 20 ms late, so that jobs overlap what the engineer does.
+    struct SSharedAddress
+    {
+        CQvChipRegister *c = nullptr;
+        CQvChipRegister *m = nullptr;
+        CQvChipRegField *low = nullptr;
+    };
+    bool load_shared_address(const QStringList &maps, SSharedAddress *shared)
+    {
+        QStringList paths;
+        for (const QString &map : maps)
+            paths << qv_test_data_dir() + QLatin1Char('/') + map;
+        if (!rig->link_and_load(paths))
+            return false;
+        rig->build_pages();
+        shared->c = rig->reg(QStringLiteral("C"));
+        shared->m = rig->reg(QStringLiteral("M"));
+        shared->low = rig->field(QStringLiteral("LOW"));
+        if (shared->c == nullptr || shared->m == nullptr || shared->low == nullptr || shared->c == shared->m)
+            return false;
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        if (!rig->single_read(shared->c) || !rig->single_read(shared->m))
+            return false;
+        if (shared->c->get_last_value() != 0x80u || shared->m->get_last_value() != 0x80u)
+            return false;
+        rig->board()->clear_history();
+        rig->board()->set_latency(20);
+        return true;
+    }
+
 private slots:
     void init() { rig = std::make_unique<CQvChipPagesRig>(); }
 
@@ -217,7 +250,7 @@ private slots:
         QCOMPARE(rig->field(QStringLiteral("LOW"))->get_value(), 0x3u);
     }
 
-    // Issue 68, case 1. Register C (LOW bits 0..3, HIGH bits 4..6), chip and
+    // Register C (LOW bits 0..3, HIGH bits 4..6), chip and
     // page at 0x00: the engineer types LOW = 3 and writes the whole register
     // (Single Write, the bar's Write, Write All or its prefix form), then at
     // once types HIGH = 5 and writes HIGH's bits. The second job builds on
@@ -325,22 +358,11 @@ private slots:
         QFETCH(QString, sequence);
         QFETCH(quint32, chip);
         QFETCH(QStringList, requests);
-        QStringList paths;
-        for (const QString &map : maps)
-            paths << qv_test_data_dir() + QLatin1Char('/') + map;
-        QVERIFY(rig->link_and_load(paths));
-        rig->build_pages();
-        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
-        CQvChipRegister *m = rig->reg(QStringLiteral("M"));
-        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
-        QVERIFY(c != nullptr && m != nullptr && low != nullptr && c != m);
-        rig->board()->set_register_value(k_dev, 0x105, 0x80);
-        QVERIFY(rig->single_read(c));
-        QVERIFY(rig->single_read(m));
-        QCOMPARE(c->get_last_value(), 0x80u);
-        QCOMPARE(m->get_last_value(), 0x80u);
-        rig->board()->clear_history();
-        rig->board()->set_latency(20);
+        SSharedAddress shared;
+        QVERIFY(load_shared_address(maps, &shared));
+        CQvChipRegister *c = shared.c;
+        CQvChipRegister *m = shared.m;
+        CQvChipRegField *low = shared.low;
         const auto write_low = [&](quint32 value) {
             low->get_value_control()->set_value(value);
             QVERIFY(rig->layout()->write_fields({low}, true));
@@ -426,21 +448,11 @@ private slots:
         QFETCH(QStringList, maps);
         QFETCH(QString, changed);
         QFETCH(quint32, chip);
-        QStringList paths;
-        for (const QString &map : maps)
-            paths << qv_test_data_dir() + QLatin1Char('/') + map;
-        QVERIFY(rig->link_and_load(paths));
-        rig->build_pages();
-        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
-        CQvChipRegister *m = rig->reg(QStringLiteral("M"));
-        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
-        QVERIFY(c != nullptr && m != nullptr && low != nullptr && c != m);
-        rig->board()->set_register_value(k_dev, 0x105, 0x80);
-        QVERIFY(rig->single_read(c));
-        QVERIFY(rig->single_read(m));
-        QCOMPARE(m->get_last_value(), 0x80u);
-        rig->board()->clear_history();
-        rig->board()->set_latency(20);
+        SSharedAddress shared;
+        QVERIFY(load_shared_address(maps, &shared));
+        CQvChipRegister *c = shared.c;
+        CQvChipRegister *m = shared.m;
+        CQvChipRegField *low = shared.low;
         CQvChipRegister *edited = changed == QLatin1String("C") ? c : m;
         if (edited == c) {
             low->get_value_control()->set_value(0xF);

@@ -270,6 +270,20 @@ struct SLoopOnCh0
     }
 };
 
+// A launcher with the custom graph page, started and linked to the board;
+// nullptr when a step failed.
+CGraphLaunch *start_with_custom_graph(CQvSensorRefFixture &fixture)
+{
+    auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
+    launch->custom_graph_wanted = true;
+    if (!launch->start_log())
+        return nullptr;
+    launch->show_chip_dialog(true);
+    if (!launch->start_application() || launch->custom_graph_page == nullptr || !fixture.link())
+        return nullptr;
+    return launch;
+}
+
 }  // namespace
 
 class TestSensorGraphReading : public QObject
@@ -475,12 +489,8 @@ private slots:
     {
         QFETCH(bool, custom);
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
-        launch->custom_graph_wanted = true;
-        QVERIFY(launch->start_log());
-        launch->show_chip_dialog(true);
-        QVERIFY(launch->start_application());
-        QVERIFY(fixture.link());
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
         launch->comm->set_chip_connected(true);
         fill_pages(launch);
         fixture.board()->set_register_value(k_dev, 0x10, 0x0123);
@@ -752,12 +762,8 @@ private slots:
         QFETCH(bool, custom);
         QFETCH(bool, unplug);
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
-        launch->custom_graph_wanted = true;
-        QVERIFY(launch->start_log());
-        launch->show_chip_dialog(true);
-        QVERIFY(launch->start_application());
-        QVERIFY(fixture.link());
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
         launch->comm->set_chip_connected(true);
         CQvChipRegister *ch0 = reg_at(launch, 0x10);
         QVERIFY(ch0 != nullptr);
@@ -887,13 +893,8 @@ private slots:
     void the_custom_graph_page_is_left_and_entered_with_its_tab()
     {
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
-        launch->custom_graph_wanted = true;
-        QVERIFY(launch->start_log());
-        launch->show_chip_dialog(true);
-        QVERIFY(launch->start_application());
-        QVERIFY(launch->custom_graph_page);
-        QVERIFY(fixture.link());
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
         launch->comm->set_chip_connected(true);
         CQvCustomGraphModule *page = launch->custom_graph_page;
         const int index = launch->central_tabs->indexOf(page);
@@ -1135,13 +1136,8 @@ private slots:
         CQvSensorRefFixture fixture;
         CGraphLaunch *launch = nullptr;
         if (custom) {
-            launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
-            launch->custom_graph_wanted = true;
-            QVERIFY(launch->start_log());
-            launch->show_chip_dialog(true);
-            QVERIFY(launch->start_application());
-            QVERIFY(fixture.link());
-            QVERIFY(launch->custom_graph_page);
+            launch = start_with_custom_graph(fixture);
+            QVERIFY(launch != nullptr);
         } else {
             launch = fixture.start_linked<COwnedPanelLaunch>();
             QVERIFY(launch != nullptr && launch->data_graph_page);
