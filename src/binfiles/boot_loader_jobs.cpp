@@ -500,7 +500,7 @@ bool CQvBootLoaderMoudle::control_value(const SQvBootOperation &operation, quint
         const CQvIntSpinBox *box = m_spin_boxes.value(operation.control_name);
         if (box == nullptr)
             return false;
-        found = box->value();
+        found = shown_count(box);
     } else {
         return false;
     }

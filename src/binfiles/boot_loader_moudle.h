@@ -330,6 +330,8 @@ private:
     // A control's value; 0 when the control is missing.
     quint32 edit_value(const QString &name) const;
     quint32 spin_value(const QString &name) const;
+    // The number a count box shows, as a count (0 for a missing box).
+    static quint32 shown_count(const CQvIntSpinBox *box);
 
     // Operations: one scope per user operation; nested operations join the
     // outermost one, which starts once it closes.

@@ -3,6 +3,9 @@
 // erase before it and the check code after it.
 #include "binfiles/boot_loader_moudle.h"
 
+#include <cmath>
+#include <limits>
+
 #include "comm/comm_operate.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/int_spin_box.h"
@@ -34,8 +37,17 @@ quint32 CQvBootLoaderMoudle::edit_value(const QString &name) const
 
 quint32 CQvBootLoaderMoudle::spin_value(const QString &name) const
 {
-    const CQvIntSpinBox *box = m_spin_boxes.value(name);
-    return box != nullptr ? box->value() : 0;
+    return shown_count(m_spin_boxes.value(name));
+}
+
+quint32 CQvBootLoaderMoudle::shown_count(const CQvIntSpinBox *box)
+{
+    // What the box shows, which its raw value is only when the box starts
+    // at 0 with steps of 1.
+    if (box == nullptr)
+        return 0;
+    const double shown = std::round(box->shown_number());
+    return quint32(qBound(0.0, shown, double(std::numeric_limits<quint32>::max())));
 }
 
 // ---------------------------------------------------------------- buttons

@@ -1,5 +1,7 @@
 #include "registers/moudle_block.h"
 
+#include <limits>
+
 #include "core/convert.h"
 #include "core/global_consts.h"
 #include "core/global_names.h"
@@ -200,14 +202,16 @@ void CQvMoudleBlock::create_controls(const QList<SQvBlockControlInfo> &controls)
         }
         case QV_BLOCK_EDIT: {
             const qint32 format = g_display_formats.value(info.cfg_type.toUpper(), 0);
+            // The bounds are numbers of the edit's own kind: an unsigned
+            // edit's top of 0x80000000 or more is no negative number (which
+            // would replace every number typed).
+            const bool is_signed = flag_of(info.is_signed);
+            const auto bound = [is_signed](quint32 raw) { return is_signed ? qint64(qint32(raw)) : qint64(raw); };
+            const qint64 maximum = info.max > info.min ? bound(info.max) : std::numeric_limits<qint64>::max();
             auto *edit = new CQvLineEdit(nullptr, info.name, QString(), unsigned_hexadecimal(info.default_value),
-                                         format, quint8(info.bits & 0xFFu), flag_of(info.is_signed),
-                                         flag_of(info.select_all), flag_of(info.prefix), false, 0, 0);
+                                         format, quint8(info.bits & 0xFFu), is_signed, flag_of(info.select_all),
+                                         flag_of(info.prefix), bound(info.min) < maximum, bound(info.min), maximum);
             edit->setToolTip(info.tooltip);
-            edit->set_minimum(qint32(info.min));
-            if (info.max > info.min) {
-                edit->set_maximum(qint32(info.max));
-            }
             add_caption(info);
             add_full(edit, info);
             stretch();
