@@ -13,7 +13,9 @@
 #include <QPair>
 #include <QScopedValueRollback>
 #include <QString>
+#include <QValidator>
 
+#include <algorithm>
 #include <type_traits>
 
 class QFocusEvent;
@@ -263,6 +265,27 @@ public:
             return m_outside_held;
         }
         return QtBox::valueFromText(text);
+    }
+
+    // A space typed among the digits of a fraction box (a group separator
+    // in some locales, a slip in others) stays where it was typed until the
+    // commit reads the whole text: Qt would take the digits before it for
+    // the number, show that number with its decimals and so make decimals
+    // of the digits typed after it ("5 000" became 5.0000).
+    QValidator::State validate(QString &input, int &pos) const override
+    {
+        if (std::is_floating_point<Number>::value) {
+            QStringRef core(&input);
+            if (!this->prefix().isEmpty() && core.startsWith(this->prefix()))
+                core = core.mid(this->prefix().size());
+            if (!this->suffix().isEmpty() && core.endsWith(this->suffix()))
+                core.chop(this->suffix().size());
+            const auto space = [](QChar c) { return c.isSpace(); };
+            const auto digits = std::find_if_not(core.begin(), core.end(), space);
+            if (std::any_of(digits, core.end(), space))
+                return QValidator::Intermediate;
+        }
+        return QtBox::validate(input, pos);
     }
 
     // While a raw value outside the range is shown, the text field shows
