@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -146,7 +147,27 @@ qint32 read_shown_number<qint32>(const QString &text, const QLocale &locale, boo
 template <>
 qint64 read_shown_number<qint64>(const QString &text, const QLocale &locale, bool *ok)
 {
-    return read_in_locale<qint64>(text, locale, ok, qOverload<const QString &, bool *>(&QLocale::toLongLong));
+    bool read_ok = false;
+    const qint64 number =
+        read_in_locale<qint64>(text, locale, &read_ok, qOverload<const QString &, bool *>(&QLocale::toLongLong));
+    if (!read_ok && !text.contains(locale.decimalPoint())
+        && !text.contains(locale.exponential(), Qt::CaseInsensitive)) {
+        // A whole number of more digits than 64 bits hold is still a number,
+        // beyond every range: it reads as the end of 64 bits on its side.
+        bool whole_ok = false;
+        const double whole =
+            read_in_locale<double>(text, locale, &whole_ok, qOverload<const QString &, bool *>(&QLocale::toDouble));
+        if (whole_ok && std::isfinite(whole) && std::fabs(whole) >= 9223372036854775808.0) {
+            if (ok != nullptr) {
+                *ok = true;
+            }
+            return whole < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        }
+    }
+    if (ok != nullptr) {
+        *ok = read_ok;
+    }
+    return number;
 }
 
 template <>

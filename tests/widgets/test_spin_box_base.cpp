@@ -548,6 +548,8 @@ void TestSpinBoxBase::a_number_typed_beyond_the_range_commits_its_nearer_end_dat
         row("int 0..100, 150, Up") << int_5 << 2u << "150" << EStep::Up << 20u;
         row("int 0..100, -50, Return") << int_5 << 2u << "-50" << EStep::Return << 0u;
         row("int 0..100, 5000000000, Return") << int_5 << 2u << "5000000000" << EStep::Return << 20u;
+        row("int 0..100, 20 digits, Return") << int_5 << 2u << "12345678901234567890" << EStep::Return << 20u;
+        row("int 0..100, -20 digits, focus out") << int_5 << 2u << "-12345678901234567890" << EStep::FocusOut << 0u;
         row("int 10..-10, 150, Return") << falling << 12u << "150" << EStep::Return << 10u;
         row("int 10..-10, -50, focus out") << falling << 12u << "-50" << EStep::FocusOut << 20u;
         row("double 0..100, 120, Return") << half << 10u << "120" << EStep::Return << 200u;
