@@ -46,6 +46,8 @@ private slots:
     void counts_follow_the_address();
     void a_count_holds_what_its_box_shows_data();
     void a_count_holds_what_its_box_shows();
+    void an_address_typed_is_taken_at_every_range_top_data();
+    void an_address_typed_is_taken_at_every_range_top();
     void arithmetic_data();
     void arithmetic();
     void erase_regions_data();
@@ -288,6 +290,51 @@ void TestBootLoaderMoudle::a_count_holds_what_its_box_shows()
     QCOMPARE(spin->text(), QStringLiteral("1"));
     QCOMPARE(spin->value(), 1u);
     QCOMPARE(spin->shown_number(), 1.0);
+}
+
+void TestBootLoaderMoudle::an_address_typed_is_taken_at_every_range_top_data()
+{
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<quint32>("address");
+
+    QTest::newRow("top 0x7FFFFFFF") << "0x7FFFFFFF" << "1000" << 0x1000u;
+    QTest::newRow("top 0x80000000") << "0x80000000" << "1000" << 0x1000u;
+    QTest::newRow("top 0xFFFFFFFF") << "0xFFFFFFFF" << "1000" << 0x1000u;
+    QTest::newRow("top 0xFFFFFFFF, 0x90000000 typed") << "0xFFFFFFFF" << "90000000" << 0x90000000u;
+}
+
+// The erase address edit of a layout whose addresses reach to the given top:
+// an address typed and committed is the one the edit holds and shows.
+void TestBootLoaderMoudle::an_address_typed_is_taken_at_every_range_top()
+{
+    QFETCH(QString, top);
+    QFETCH(QString, typed);
+    QFETCH(quint32, address);
+    QFile original(boot_layout_path());
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QByteArray layout = original.readAll();
+    const QByteArray range = R"(<Ctl name="txt_erase_addr" title="Address" type="edit" default="0" enabled="TRUE">
+            <Cfg bits="32" type="HEXADECIMAL" prefix="TRUE" min="0" max="0x7FFF"/>)";
+    QVERIFY(layout.contains(range));
+    layout.replace(range, QByteArray(range).replace("0x7FFF", top.toLatin1()));
+    QTemporaryDir folder;
+    const QString path = folder.filePath("boot_layout.xml");
+    QFile copy(path);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(layout);
+    copy.close();
+    SBootBench bench;
+    CTestBootPage *page = bench.make_page(true, 4, 42, path);
+    CQvLineEdit *edit = page->m_edits.value("txt_erase_addr");
+    QVERIFY(edit != nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    const QString while_typed = edit->text();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY2(edit->value() == address, qPrintable(QStringLiteral("typed %1, shown while typed \"%2\", then \"%3\", holds 0x%4")
+                                                      .arg(typed, while_typed, edit->text(), QString::number(edit->value(), 16))));
+    QCOMPARE(edit->text(), QStringLiteral("0x%1").arg(address, 8, 16, QLatin1Char('0')).toUpper().replace("0X", "0x"));
 }
 
 void TestBootLoaderMoudle::arithmetic_data()
