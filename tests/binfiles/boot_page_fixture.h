@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -111,6 +112,26 @@ bool wait_for(Condition condition, int timeout_ms = k_wait_ms)
 inline QString boot_layout_path()
 {
     return qv_test_data_dir() + QStringLiteral("/boot_layout.xml");
+}
+
+// A copy of the example layout in folder with one control's settings
+// changed: the first text from is replaced by to. Empty when from is not
+// in the layout or the copy cannot be written.
+inline QString boot_layout_with(const QTemporaryDir &folder, const QByteArray &from, const QByteArray &to)
+{
+    QFile original(boot_layout_path());
+    if (!original.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray layout = original.readAll();
+    const int at = layout.indexOf(from);
+    if (at < 0)
+        return QString();
+    layout.replace(at, from.size(), to);
+    const QString path = folder.filePath(QStringLiteral("boot_layout.xml"));
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(layout) != layout.size())
+        return QString();
+    return path;
 }
 
 // Where the example chip erases its images and puts their check codes.

@@ -99,6 +99,8 @@ private slots:
     void full_log_after_a_job_end();
     void single_and_block_reads();
     void block_read_while_the_queue_is_busy();
+    void a_job_takes_the_count_its_box_shows_data();
+    void a_job_takes_the_count_its_box_shows();
     void single_writes_data();
     void single_writes();
     void direct_write_steps_data();
@@ -412,6 +414,66 @@ void TestBootLoaderJobs::single_and_block_reads()
     page->findChild<QPushButton *>("btn_block_read")->click();
     BOOT_WAIT_COMPARE(page->pane_lines().last(), QString("1[Read]: Addr = 0x00000200, Data = 0x000000A0."), k_wait_ms);
     QCOMPARE(board_writes(bench.board, 0x40020000), QList<quint32>{0x200});
+}
+
+void TestBootLoaderJobs::a_job_takes_the_count_its_box_shows_data()
+{
+    QTest::addColumn<QString>("box");
+    // The count box's settings in the layout.
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("typed");
+
+    const QByteArray from_0 = R"(min="0" max="8192" start="0")";
+    const QByteArray from_1 = R"(min="1" max="8192" start="0")";
+    const QByteArray from_1_at_raw_2 = R"(min="1" max="8192" start="2")";
+    QTest::newRow("words from 0, 3 typed") << "spin_block_operation_num" << from_0 << "3";
+    QTest::newRow("words from 1, 3 typed") << "spin_block_operation_num" << from_1 << "3";
+    QTest::newRow("words from 1 at raw 2, 3 typed") << "spin_block_operation_num" << from_1_at_raw_2 << "3";
+    const QByteArray sectors_from_0 = R"(min="0" max="1024" start="0")";
+    QTest::newRow("sectors from 0, 3 typed") << "spin_erase_num" << sectors_from_0 << "3";
+    QTest::newRow("sectors from 1, 3 typed")
+        << "spin_erase_num" << QByteArray(sectors_from_0).replace("min=\"0\"", "min=\"1\"") << "3";
+    QTest::newRow("sectors from 1 at raw 2, 3 typed")
+        << "spin_erase_num" << QByteArray(R"(min="1" max="1024" start="2")") << "3";
+}
+
+// A count typed into the box of Block Read (words) or Erase Sector
+// (sectors), committed with Return, then the button: as many words are read
+// or sectors erased as the box shows.
+void TestBootLoaderJobs::a_job_takes_the_count_its_box_shows()
+{
+    QFETCH(QString, box);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, typed);
+    const bool erase = box == QLatin1String("spin_erase_num");
+    QTemporaryDir folder;
+    const QByteArray shipped = erase ? R"(min="0" max="1024" start="0")" : R"(min="0" max="8192" start="0")";
+    const QString layout = boot_layout_with(folder, shipped, settings);
+    QVERIFY(!layout.isEmpty());
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page(true, 4, 42, layout);
+    SQvSeamScript seam;
+    seam.install();
+    for (quint32 address = 0x1000; address < 0x1200; address += 4)
+        bench.board.set_flash_word(address, 0);
+    page->m_edits.value(erase ? "txt_erase_addr" : "txt_block_operation_addr")->set_value(0x1000);
+    CQvIntSpinBox *count = page->m_spin_boxes.value(box);
+    QVERIFY(count != nullptr);
+    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(count, typed);
+    QTest::keyClick(count, Qt::Key_Return);
+    QCOMPARE(count->text(), typed);
+    bench.board.clear_history();
+    page->findChild<QPushButton *>(erase ? "btn_erase_sector" : "btn_block_read")->click();
+    BOOT_WAIT_VERIFY(bench.comm->is_idle() && !page->is_busy(), k_wait_ms);
+    const int done = erase ? board_writes(bench.board, k_fcmd).count(3)
+                           : page->pane_lines().filter("[Read]: Addr = ").size();
+    QVERIFY2(done == typed.toInt(), qPrintable(QStringLiteral("the box shows %1, %2 %3:\n%4")
+                                                   .arg(count->text())
+                                                   .arg(done)
+                                                   .arg(erase ? "sectors erased" : "words read")
+                                                   .arg(page->pane_lines().join("\n"))));
 }
 
 void TestBootLoaderJobs::block_read_while_the_queue_is_busy()

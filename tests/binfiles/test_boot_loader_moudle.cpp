@@ -311,19 +311,11 @@ void TestBootLoaderMoudle::an_address_typed_is_taken_at_every_range_top()
     QFETCH(QString, top);
     QFETCH(QString, typed);
     QFETCH(quint32, address);
-    QFile original(boot_layout_path());
-    QVERIFY(original.open(QIODevice::ReadOnly));
-    QByteArray layout = original.readAll();
     const QByteArray range = R"(<Ctl name="txt_erase_addr" title="Address" type="edit" default="0" enabled="TRUE">
             <Cfg bits="32" type="HEXADECIMAL" prefix="TRUE" min="0" max="0x7FFF"/>)";
-    QVERIFY(layout.contains(range));
-    layout.replace(range, QByteArray(range).replace("0x7FFF", top.toLatin1()));
     QTemporaryDir folder;
-    const QString path = folder.filePath("boot_layout.xml");
-    QFile copy(path);
-    QVERIFY(copy.open(QIODevice::WriteOnly));
-    copy.write(layout);
-    copy.close();
+    const QString path = boot_layout_with(folder, range, QByteArray(range).replace("0x7FFF", top.toLatin1()));
+    QVERIFY(!path.isEmpty());
     SBootBench bench;
     CTestBootPage *page = bench.make_page(true, 4, 42, path);
     CQvLineEdit *edit = page->m_edits.value("txt_erase_addr");
