@@ -2,6 +2,8 @@
 #include "spin_box_test_support.h"
 #include "widgets/double_spin_box.h"
 
+#include "support/default_locale.h"
+
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -61,6 +63,8 @@ private slots:
     void a_raw_value_outside_shown_as_the_range_end_is_kept();
     void a_number_typed_over_a_raw_value_outside_shows_as_typed_data();
     void a_number_typed_over_a_raw_value_outside_shows_as_typed();
+    void a_space_typed_between_digits_leaves_their_places_data();
+    void a_space_typed_between_digits_leaves_their_places();
 };
 
 void TestDoubleSpinBox::range_and_decimals_data()
@@ -802,6 +806,49 @@ void TestDoubleSpinBox::a_number_typed_over_a_raw_value_outside_shows_as_typed()
     QTest::keyClick(box.get(), Qt::Key_Return);
     QCOMPARE(box->text(), shown);
     QCOMPARE(box->value(), raw);
+}
+
+void TestDoubleSpinBox::a_space_typed_between_digits_leaves_their_places_data()
+{
+    QTest::addColumn<QString>("locale");
+    // In the C form (a space of its own kind where it stands); typed in the
+    // locale's digits.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("focus_out");
+
+    const QChar no_break(0x00A0);
+    const QChar narrow(0x202F);
+    for (const char *locale : {"C", "de_DE", "fr_FR", "ar_EG"}) {
+        for (const bool focus_out : {false, true}) {
+            auto row = [locale, focus_out](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s, %s", locale, name, focus_out ? "focus out" : "Return");
+            };
+            row("5 000") << locale << "5 000" << focus_out;
+            row("5 000 with a no-break space") << locale << QStringLiteral("5%1000").arg(no_break) << focus_out;
+            row("5 000 with a narrow no-break space") << locale << QStringLiteral("5%1000").arg(narrow) << focus_out;
+        }
+    }
+}
+
+// 0 to 10000 in half steps, holding 3.5: 5 000 typed, a space between the
+// thousands as French writes them (and as the integer box takes them). The
+// box commits 5000 or, where it takes the text for no number, keeps 3.5;
+// the digits after the space never become decimals (5.0).
+void TestDoubleSpinBox::a_space_typed_between_digits_leaves_their_places()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(bool, focus_out);
+    const CQvDefaultLocale in(locale);
+    auto box = make_box(0.5, 0, 10000, 7);
+    text_field(box.get())->selectAll();
+    type_like_a_user(box.get(), in_locale_form(typed, QLocale()));
+    const QString before = text_field(box.get())->text();
+    finish_edit(box.get(), focus_out);
+    QVERIFY2(box->value() == 10000u || box->value() == 7u,
+             qPrintable(QStringLiteral("the field showed \"%1\" before the commit, then \"%2\" (raw %3)")
+                            .arg(before, box->text())
+                            .arg(box->value())));
 }
 
 QTEST_MAIN(TestDoubleSpinBox)
