@@ -464,6 +464,49 @@ private slots:
         }
     }
 
+    // C (default 0xFF) and M (default 0x00) name one chip register, 0x105,
+    // of the same direction: the page holds one value for it. Before any
+    // read the engineer sets LOW (C bits 0..3) to 3 and writes from the bar
+    // (Write All over two modules, Write of the one module). Both objects
+    // show one value, and the chip takes the value C showed.
+    void registers_at_one_address_start_from_one_value_data()
+    {
+        QTest::addColumn<QStringList>("maps");
+        QTest::newRow("two modules, Write All") << QStringList{QStringLiteral("pair_dsp.xml"),
+                                                               QStringLiteral("mix_shared.xml")};
+        QTest::newRow("one module, Write") << QStringList{QStringLiteral("twice_shared.xml")};
+    }
+
+    void registers_at_one_address_start_from_one_value()
+    {
+        QFETCH(QStringList, maps);
+        QStringList paths;
+        for (const QString &map : maps)
+            paths << qv_test_data_dir() + QLatin1Char('/') + map;
+        QVERIFY(rig->link_and_load(paths));
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegister *m = rig->reg(QStringLiteral("M"));
+        QVERIFY(c != nullptr && m != nullptr && c != m && c->shares_page_with(m));
+        rig->board()->set_register_value(k_dev, 0x105, 0x5A);
+
+        rig->field(QStringLiteral("LOW"))->get_value_control()->set_value(3);
+        const quint32 shown = c->get_value();
+        QCOMPARE(shown & 0xFu, 0x3u);
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        if (bar->get_write_all_button() != nullptr)
+            bar->get_write_all_button()->click();
+        else
+            bar->click_write();
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), shown);
+        for (CQvChipRegister *reg : {c, m}) {
+            QCOMPARE(reg->get_value(), shown);
+            QCOMPARE(reg->get_last_value(), shown);
+        }
+    }
+
     // STATUS (read only) and CMD (write only) share the bus address 0x105:
     // what a read answers is STATUS, what a write sends is CMD. The chip's
     // status reads 0xA7; after a Single Read of STATUS, GO (CMD bits 4..7)
