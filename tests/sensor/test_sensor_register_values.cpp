@@ -831,6 +831,55 @@ private slots:
         QCOMPARE(th0->get_last_value(), page);
     }
 
+    // SLD0_TH0 (0x03, 16 bits) holds 0x1357 on the page and the chip. A
+    // script runs at a data width of one byte (the quick-setting page set to
+    // one data byte, or to the widths of another module) and reads 0x03:
+    // its answer is one byte, not the register. The page goes on showing
+    // what the chip holds, and a write of the page or of one field
+    // afterwards changes only what the engineer changed.
+    void a_script_read_narrower_than_its_register_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<quint32>("chip");
+        QTest::newRow("Block Write of TOUCH_TH_X_SLD0_R") << QStringLiteral("Block Write") << 0x1322u;
+        QTest::newRow("Single Write") << QStringLiteral("Single Write") << 0x1357u;
+    }
+
+    void a_script_read_narrower_than_its_register()
+    {
+        QFETCH(QString, then);
+        QFETCH(quint32, chip);
+        CQvSensorRefFixture fixture;
+        SThresholdRig rig;
+        QVERIFY(rig.start(fixture, false, 0x1357));
+        auto [launch, th0, touch, click] = rig;
+        Q_UNUSED(click);
+        CQvSimBridgeBoard *board = fixture.board();
+        QTextEdit view;
+        QvAdapterParams params = launch->adapter_params;
+        CQvInterpreter interpreter(nullptr, launch->comm, 1, 1, 1, &params, &view);
+        board->clear_history();
+        touch->set_instant_write(false);
+
+        QString error;
+        QVERIFY2(interpreter.parse_script(QStringLiteral("read_regs_0x03_1_0x57"), &error), qPrintable(error));
+        interpreter.set_stop_flag(false);
+        QVERIFY(interpreter.run_script());
+        QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
+        QVERIFY(qv_drain_comm(launch->comm));
+        if (then == QLatin1String("Block Write")) {
+            touch->get_value_control()->set_value(0x22);
+            QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        } else {
+            th0->write_on_clicked(false);
+        }
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(board->register_value(k_dev, 0x03), chip);
+        QCOMPARE(th0->get_last_value(), chip);
+        QCOMPARE(th0->get_value(), chip);
+    }
+
     // The reduced script language reaches the chip's registers through a
     // pass-through frame (command 0x71, 0x60 a write) that names the
     // register's address. SLD0_TH0 (0x03) at 0x1357, a slow board: Block
