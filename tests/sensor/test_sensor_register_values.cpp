@@ -832,21 +832,36 @@ private slots:
     }
 
     // SLD0_TH0 (0x03, 16 bits) holds 0x1357 on the page and the chip. A
-    // script runs at a data width of one byte (the quick-setting page set to
-    // one data byte, or to the widths of another module) and reads 0x03:
-    // its answer is one byte, not the register. The page goes on showing
-    // what the chip holds, and a write of the page or of one field
-    // afterwards changes only what the engineer changed.
-    void a_script_read_narrower_than_its_register_data()
+    // script reads 0x03 at a data width of one byte (the quick-setting page
+    // set to one data byte, or to the widths of another module) or in the
+    // other data byte order (the quick-setting page's order changed): its
+    // answer (0x57, 0x5713) is not what the register holds. The page goes
+    // on showing what the chip holds, and a write of the page or of one
+    // field afterwards changes only what the engineer changed.
+    void a_script_read_in_other_widths_leaves_the_register_data()
     {
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<bool>("swapped");
+        QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("then");
         QTest::addColumn<quint32>("chip");
-        QTest::newRow("Block Write of TOUCH_TH_X_SLD0_R") << QStringLiteral("Block Write") << 0x1322u;
-        QTest::newRow("Single Write") << QStringLiteral("Single Write") << 0x1357u;
+        const QString narrow = QStringLiteral("read_regs_0x03_1_0x57");
+        const QString other = QStringLiteral("read_regs_0x03_1_0x5713");
+        QTest::newRow("one data byte, Block Write of TOUCH_TH_X_SLD0_R")
+            << 1 << false << narrow << QStringLiteral("Block Write") << 0x1322u;
+        QTest::newRow("one data byte, Single Write") << 1 << false << narrow << QStringLiteral("Single Write")
+                                                     << 0x1357u;
+        QTest::newRow("other byte order, Block Write of TOUCH_TH_X_SLD0_R")
+            << 2 << true << other << QStringLiteral("Block Write") << 0x1322u;
+        QTest::newRow("other byte order, Single Write") << 2 << true << other << QStringLiteral("Single Write")
+                                                        << 0x1357u;
     }
 
-    void a_script_read_narrower_than_its_register()
+    void a_script_read_in_other_widths_leaves_the_register()
     {
+        QFETCH(int, data_bytes);
+        QFETCH(bool, swapped);
+        QFETCH(QString, script);
         QFETCH(QString, then);
         QFETCH(quint32, chip);
         CQvSensorRefFixture fixture;
@@ -857,16 +872,21 @@ private slots:
         CQvSimBridgeBoard *board = fixture.board();
         QTextEdit view;
         QvAdapterParams params = launch->adapter_params;
-        CQvInterpreter interpreter(nullptr, launch->comm, 1, 1, 1, &params, &view);
+        if (swapped) {
+            const QString order = QStringLiteral("data_endian");
+            params.insert(order, params.value(order, 0) == 0 ? 1 : 0);
+        }
+        CQvInterpreter interpreter(nullptr, launch->comm, 1, quint8(data_bytes), 1, &params, &view);
         board->clear_history();
         touch->set_instant_write(false);
 
         QString error;
-        QVERIFY2(interpreter.parse_script(QStringLiteral("read_regs_0x03_1_0x57"), &error), qPrintable(error));
+        QVERIFY2(interpreter.parse_script(script, &error), qPrintable(error));
         interpreter.set_stop_flag(false);
         QVERIFY(interpreter.run_script());
         QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
         QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY2(view.toPlainText().contains(QStringLiteral("(Equal)")), qPrintable(view.toPlainText()));
         if (then == QLatin1String("Block Write")) {
             touch->get_value_control()->set_value(0x22);
             QVERIFY(launch->auto_layout->write_fields({touch}, true));
