@@ -537,6 +537,53 @@ private slots:
         QCOMPARE(status->get_last_value(), 0xA7u);
     }
 
+    // CMD, write only, alone at 0x105 (GO bits 4..7, ARG bits 0..3), last
+    // written 0x00. A job built where the registers cannot be seen (a script
+    // statement, the quick-setting page: CQvJobOrder) reads the address, and
+    // the bus answers 0xA7: no register of the map reads there, so the
+    // answer is no value of CMD. GO = 5 written afterwards builds on what
+    // CMD was last sent, as beside a read-only register at its address.
+    void a_read_at_a_write_only_address_is_no_value_of_it()
+    {
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/command_only.xml")}));
+        rig->build_pages();
+        CQvChipRegister *cmd = rig->reg(QStringLiteral("CMD"));
+        CQvChipRegField *go = rig->field(QStringLiteral("GO"));
+        QVERIFY(cmd != nullptr && go != nullptr && !cmd->is_readable());
+        rig->board()->set_register_value(k_dev, 0x105, 0xA7);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_SCRIPT;
+        job->by_signal = 1;
+        job->owner_guard = guard;
+        job->adapter_params = rig->adapter_params;
+        SQvCommStep step;
+        step.kind = QV_STEP_READ_REGS;
+        step.addr_bytes = 2;
+        step.data_bytes = 1;
+        step.count = 1;
+        step.address = 0x105;
+        job->steps << step;
+        bool ended = false;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&ended](bool, EQvParentType parent, SQvCommRxParam *, void *) {
+                    ended = ended || parent == QV_PARENT_SCRIPT;
+                });
+        rig->layout()->send_in_order(job, &owner, [this](SQvCommQueueParam *ready) {
+            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ended, k_wait_ms);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        go->get_value_control()->set_value(5);
+        QVERIFY(rig->layout()->write_fields({go}, true));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x50u);
+        QCOMPARE(cmd->get_last_value(), 0x50u);
+    }
+
     // The same Single Write of LOW = 3, but the chip did not take it: the
     // queue refused it, or it failed on a silent chip (an unplug or a reset
     // of the queue mid-way: test_chip_values_on_board). HIGH's write then builds on what the chip last
