@@ -10,6 +10,7 @@
 #include "registers/register_bar.h"
 #include "scripts/interpreter.h"
 #include "scripts/pd_interpreter.h"
+#include "scripts/quick_setting.h"
 #include "support/comm/comm_drain.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "widgets/label.h"
@@ -772,8 +773,8 @@ private slots:
     // SLD0_TH0 (0x03) holds 0x1357 on the page and the chip. The engineer
     // changes it on the page without writing it: 0x4433 typed into its
     // value box, or TOUCH_TH_X_SLD0_R (bits 0..7) set to 0x22. A script on
-    // the launcher's queue, as the quick-setting page's Run runs it, then
-    // reads the register. The read changes nothing on the chip: the page
+    // the launcher's queue, as the quick-setting page's Run runs it, or the
+    // quick-setting page's Read, then reads the register. The read changes nothing on the chip: the page
     // keeps the edit, shown as changed over the 0x1357 the chip answered,
     // and a Single Write afterwards sends it.
     void a_script_read_keeps_an_unwritten_edit_data()
@@ -787,6 +788,8 @@ private slots:
                                                          << QStringLiteral("read_regs_0x03_1_0x1357") << 0x1322u;
         QTest::newRow("typed value, read in a loop")
             << QStringLiteral("typed") << QStringLiteral("repeat_2:\n\tread_regs_0x03_1_0x1357") << 0x4433u;
+        // No script: the quick-setting page's own Read of the register.
+        QTest::newRow("typed value, quick-setting Read") << QStringLiteral("typed") << QString() << 0x4433u;
     }
 
     void a_script_read_keeps_an_unwritten_edit()
@@ -812,14 +815,25 @@ private slots:
             touch->get_value_control()->set_value(0x22);
         QCOMPARE(th0->get_value(), page);
 
-        QString error;
-        QVERIFY2(interpreter.parse_script(script, &error), qPrintable(error));
-        interpreter.set_stop_flag(false);
-        QVERIFY(interpreter.run_script());
-        QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
-        QVERIFY(qv_drain_comm(launch->comm));
-        QVERIFY2(view.toPlainText().contains(QStringLiteral("Read: 0x03=0x1357 (Equal)")),
-                 qPrintable(view.toPlainText()));
+        if (script.isEmpty()) {
+            CQvQuickSetting quick(nullptr, launch->comm, 64, 10);
+            quick.set_device_addr(quint8(k_dev));
+            quick.set_reg_addr_bytes(1);
+            quick.set_reg_data_bytes(2);
+            quick.line_edit(QStringLiteral("reg_addr"))->set_value(0x03);
+            quick.push_button(QStringLiteral("read_reg"))->click();
+            QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03) == QStringList{QStringLiteral("R")}; }));
+            QVERIFY(qv_drain_comm(launch->comm));
+        } else {
+            QString error;
+            QVERIFY2(interpreter.parse_script(script, &error), qPrintable(error));
+            interpreter.set_stop_flag(false);
+            QVERIFY(interpreter.run_script());
+            QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
+            QVERIFY(qv_drain_comm(launch->comm));
+            QVERIFY2(view.toPlainText().contains(QStringLiteral("Read: 0x03=0x1357 (Equal)")),
+                     qPrintable(view.toPlainText()));
+        }
         QCOMPARE(board->register_value(k_dev, 0x03), 0x1357u);
         QCOMPARE(th0->get_last_value(), 0x1357u);
         QCOMPARE(th0->get_value(), page);
