@@ -81,6 +81,40 @@ class CQvRegisterPagesOnBoardTest : public QObject
     Q_OBJECT
 
 private:
+    // Sends one step of one-byte data at address as a job built where the
+    // registers cannot be seen (a script statement: CQvJobOrder) and waits
+    // for its end.
+    bool send_from_outside(quint32 kind, quint32 address, const QList<quint32> &data)
+    {
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_SCRIPT;
+        job->by_signal = 1;
+        job->owner_guard = guard;
+        job->adapter_params = rig->adapter_params;
+        SQvCommStep step;
+        step.kind = kind;
+        step.addr_bytes = 2;
+        step.data_bytes = 1;
+        step.count = 1;
+        step.address = address;
+        step.data = data;
+        job->steps << step;
+        bool ended = false;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&ended](bool, EQvParentType parent, SQvCommRxParam *, void *) {
+                    ended = ended || parent == QV_PARENT_SCRIPT;
+                });
+        rig->layout()->send_in_order(job, &owner, [this](SQvCommQueueParam *ready) {
+            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+        });
+        if (!QTest::qWaitFor([&ended] { return ended; }, k_wait_ms))
+            return false;
+        return qv_drain_comm(rig->comm());
+    }
+
     std::unique_ptr<CQvChipPagesRig> rig;
 
     // The first group page of a module, filled.
@@ -500,6 +534,8 @@ private slots:
         CQvChipRegister *c = rig->reg(QStringLiteral("C"));
         CQvChipRegister *m = rig->reg(QStringLiteral("M"));
         QVERIFY(c != nullptr && m != nullptr && c != m && c->shares_page_with(m));
+        // Reset to defaults too writes one value.
+        QCOMPARE(m->get_default(), c->get_default());
         rig->board()->set_register_value(k_dev, 0x105, 0x5A);
 
         rig->field(QStringLiteral("LOW"))->get_value_control()->set_value(3);
@@ -563,37 +599,28 @@ private slots:
         CQvChipRegField *go = rig->field(QStringLiteral("GO"));
         QVERIFY(cmd != nullptr && go != nullptr && !cmd->is_readable());
         rig->board()->set_register_value(k_dev, 0x105, 0xA7);
-        QObject owner;
-        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
-        auto *job = new SQvCommQueueParam;
-        job->parent = QV_PARENT_SCRIPT;
-        job->by_signal = 1;
-        job->owner_guard = guard;
-        job->adapter_params = rig->adapter_params;
-        SQvCommStep step;
-        step.kind = QV_STEP_READ_REGS;
-        step.addr_bytes = 2;
-        step.data_bytes = 1;
-        step.count = 1;
-        step.address = 0x105;
-        job->steps << step;
-        bool ended = false;
-        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
-                [&ended](bool, EQvParentType parent, SQvCommRxParam *, void *) {
-                    ended = ended || parent == QV_PARENT_SCRIPT;
-                });
-        rig->layout()->send_in_order(job, &owner, [this](SQvCommQueueParam *ready) {
-            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
-                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(ended, k_wait_ms);
-        QVERIFY(qv_drain_comm(rig->comm()));
+        QVERIFY(send_from_outside(QV_STEP_READ_REGS, 0x105, {}));
 
         go->get_value_control()->set_value(5);
         QVERIFY(rig->layout()->write_fields({go}, true));
         QVERIFY(qv_drain_comm(rig->comm()));
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x50u);
         QCOMPARE(cmd->get_last_value(), 0x50u);
+    }
+
+    // STATUS, read only, alone at 0x105, last read 0x00. A job built where
+    // the registers cannot be seen writes 0x33 to the address: what a write
+    // sent is no value of a register that is only read.
+    void a_write_at_a_read_only_address_is_no_value_of_it()
+    {
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/status_only.xml")}));
+        rig->build_pages();
+        CQvChipRegister *status = rig->reg(QStringLiteral("STATUS"));
+        QVERIFY(status != nullptr && !status->is_writable());
+        QVERIFY(send_from_outside(QV_STEP_WRITE_REGS, 0x105, {0x33}));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x33u);
+        QCOMPARE(status->get_last_value(), 0x00u);
+        QCOMPARE(status->get_value(), 0x00u);
     }
 
     // The same Single Write of LOW = 3, but the chip did not take it: the
