@@ -906,10 +906,14 @@ void CQvCommOperate::on_adapter_answer(const SQvCommRxParam &answer, bool from_r
 void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
 {
     const SQvCommStep &step = m_current_job->steps.at(int(m_step_index));
+    // The registers take the words only in the byte order they were read or
+    // written in.
+    const quint16 data_endian = m_current_job->adapter_params.value(QStringLiteral("data_endian"), 0);
     if (m_current_job->by_signal == 0) {
         auto *record = new SQvRegSyncRecord;
         record->emit_field_signals = m_emit_field_signals;
         record->quiet = m_current_job->quiet;
+        record->data_endian = data_endian;
         record->step = step;
         record->answer = answer;
         {
@@ -934,6 +938,7 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
     SQvRegSyncRecord record;
     record.emit_field_signals = m_emit_field_signals;
     record.quiet = m_current_job->quiet;
+    record.data_endian = data_endian;
     record.step = step;
     record.answer = answer;
     const quint8 stride = m_addr_stride;

@@ -420,18 +420,21 @@ void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, cons
     job->sync_regs = true;
     const std::shared_ptr<CQvJobOwner> owner = job->owner_guard;
     if (owner == nullptr) {
-        send_in_turn(job, context, post);
+        send_in_turn(job, context, post, CQvChipRegister::ERead::outside);
         return;
     }
     // The registers forget what the job sent once it was freed, on this
     // layout's thread, also when its requester (a statement) went first.
     // The job stays its requester's in every other respect.
     job->owner_guard = job_owner;
-    send_in_turn(job, context, [owner, post](SQvCommQueueParam *ready) {
-        const std::shared_ptr<CQvJobOwner> records = ready->owner_guard;
-        ready->owner_guard = std::shared_ptr<CQvJobOwner>(owner.get(), [owner, records](CQvJobOwner *) {});
-        post(ready);
-    });
+    send_in_turn(
+        job, context,
+        [owner, post](SQvCommQueueParam *ready) {
+            const std::shared_ptr<CQvJobOwner> records = ready->owner_guard;
+            ready->owner_guard = std::shared_ptr<CQvJobOwner>(owner.get(), [owner, records](CQvJobOwner *) {});
+            post(ready);
+        },
+        CQvChipRegister::ERead::outside);
 }
 
 CQvRegisterWrites::FLookup CQvAutoLayout::register_lookup() const
@@ -537,6 +540,19 @@ QMap<QString, CQvChipRegField *> CQvAutoLayout::get_flds_by_name(const QStringLi
 
 // ------------------------------------------------------ synchronisation
 
+void CQvAutoLayout::leave_foreign_words(CQvChipRegister *reg, const SQvCommStep &step) const
+{
+    // A read left the chip as it was: the page still shows what it holds.
+    // A write changed it in a way the page cannot tell: it says so.
+    if (step.kind == QV_STEP_WRITE_REGS) {
+        log(QStringLiteral("Register \"%1\" (0x%2) was written in words of %3 byte(s) or in another byte order: "
+                           "the page cannot tell what the chip holds now; read it.")
+                .arg(reg->get_name(), QString::number(reg->get_bus_addr(), 16).toUpper())
+                .arg(int(step.data_bytes)),
+            1);
+    }
+}
+
 void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride)
 {
     const SQvCommStep &step = record.step;
@@ -571,10 +587,18 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
     if (!record.emit_field_signals) {
         emit_field_signals(false);
     }
+    // Words in another byte order than the page's, or of another width
+    // than the register's (a script's, the quick-setting page's), are no
+    // value of the register.
+    const quint16 page_order = adapter_params != nullptr ? adapter_params->value(QStringLiteral("data_endian"), 0) : 0;
     const int n = qMin(targets.size(), values.size());
     for (int k = 0; k < n; ++k) {
         CQvChipRegister *reg = targets.at(k);
         if (reg == nullptr) {
+            continue;
+        }
+        if (record.data_endian != page_order || (step.data_bytes != 0 && step.data_bytes != reg->get_data_bytes())) {
+            leave_foreign_words(reg, step);
             continue;
         }
         // The answer is the chip register's: every object that names it

@@ -149,7 +149,8 @@ public:
                       CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false) const;
     // A job built where the registers cannot be seen (a script statement,
     // the quick-setting page): in its turn on the registers its steps
-    // reach, its words its own, its reads plain.
+    // reach, its words its own; its reads keep the page's unwritten
+    // changes (CQvChipRegister::ERead::outside).
     void send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post) override;
     // The register at a bus address, as the synchronisation finds it
     // (none is made here); valid while the layout lives.
@@ -160,7 +161,10 @@ public:
     // value k to register k, a read with set_value and refresh_fields, a
     // write with take_written_value (what the chip took is committed and
     // settled; the page keeps what changed on it since the write was
-    // built). With emit_field_signals false the registers' field controls
+    // built). Words of another width than the register's, or in another
+    // byte order than the page's, are no value of it and are left (a write
+    // of them is logged: the page cannot tell what the chip holds). With
+    // emit_field_signals false the registers' field controls
     // stay silent meanwhile. The communication object calls it for jobs
     // that end by signal, the launcher for the records it takes after
     // m_synchronize_regs.
@@ -190,6 +194,8 @@ private:
     // Single Read or Single Write of one register.
     void post_single(CQvChipRegister *reg, bool write);
     CQvChipRegister *find_or_make(quint32 address, bool make);
+    // A step's words that are no value of reg (synchronize_registers).
+    void leave_foreign_words(CQvChipRegister *reg, const SQvCommStep &step) const;
     void index_registers(const QList<CQvChipRegister *> &list);
     void store_module(const QString &name, SQvAutoLayoutData *record, bool shown);
     void free_objects(const QList<CQvChipRegGroup *> &groups, const QList<CQvChipRegister *> &registers);

@@ -467,6 +467,39 @@ void CQvChipRegister::share_address(CQvChipRegister *other)
             other->same_address.append(member);
         }
     }
+    // One page value per chip register and direction: the newcomer takes
+    // that of the earliest object it shares it with.
+    CQvChipRegister *earliest = nullptr;
+    for (const QPointer<CQvChipRegister> &member : qAsConst(other->same_address)) {
+        if (!member.isNull() && other->shares_page_with(member.data())) {
+            earliest = member.data();
+            break;
+        }
+    }
+    if (earliest != nullptr) {
+        other->take_page_of(earliest);
+    }
+}
+
+void CQvChipRegister::take_page_of(const CQvChipRegister *earliest)
+{
+    if (earliest->default_value != default_value) {
+        log(QStringLiteral("The default %1 of register \"%2\" disagrees with the default %3 of \"%4\" at the same "
+                           "address: it starts from %3.")
+                .arg(data_text(default_value), name, data_text(earliest->default_value), earliest->name),
+            int(EQvLogType::Warning));
+    }
+    default_value = fit_value(earliest->default_value);
+    // Its fields' defaults are their shares of the default, their values
+    // and last values their shares of the page's.
+    store_value(default_value, false);
+    for (CQvChipRegField *field : qAsConst(fields)) {
+        field->set_default(field->take_from_registers(field->get_default()));
+    }
+    store_value(earliest->value, false);
+    last_value = fit_value(earliest->last_value);
+    page_changes = fit_value(earliest->page_changes);
+    show_on_page(true);
 }
 
 void CQvChipRegister::add_waiting_job(const QObject *job, bool built_on_value, std::function<void()> wake)
@@ -583,7 +616,10 @@ void CQvChipRegister::take_read_value(quint32 v, quint64 job)
     if (changing) {
         count_changing_reads();
     }
-    const quint32 kept = read.kind == ERead::background ? read.touched | page_changes : read.touched;
+    // A read the engineer did not ask of the register leaves every change
+    // of the page's own that the chip has not taken.
+    const bool unasked = read.kind == ERead::background || read.kind == ERead::outside;
+    const quint32 kept = unasked ? read.touched | page_changes : read.touched;
     commit_answer(fit_value(v), kept);
     if (changing) {
         notify_waiting();

@@ -179,6 +179,10 @@ public:
     // write to the writable ones; and objects of the same direction share
     // one page value and one record of the engineer's changes (an edit in
     // one is an edit of the chip register, note_page_change).
+    // A newcomer that shares the page value of an object already linked
+    // starts from that value: the earliest such object's default, value,
+    // last committed value and unwritten changes (a register's default
+    // that disagrees gets a warning line).
     void share_address(CQvChipRegister *other);
     // other (at this one's address) shares this one's page value.
     bool shares_page_with(const CQvChipRegister *other) const { return takes(other, EAt::page); }
@@ -189,18 +193,14 @@ public:
         write_answer, // the writable objects: what a write sent
         page          // those of this one's direction: its page value
     };
-    // Calls visit for this register, then for every other at its address
-    // that at names. An answer no object of its direction takes reaches
-    // this one (named by the job, it is the only taker).
+    // Calls visit for this register, when at names it, then for every other
+    // at its address that at names. An answer no object of its direction
+    // takes reaches none: what a read answers is no value of a write-only
+    // register, what a write sent none of a read-only one.
     template <class FVisit>
     void for_each_at_address(const FVisit &visit, EAt at = EAt::every)
     {
-        const bool own = takes(this, at);
-        bool any = own;
-        for (const QPointer<CQvChipRegister> &other : same_address) {
-            any = any || (!other.isNull() && takes(other.data(), at));
-        }
-        if (own || !any) {
+        if (takes(this, at)) {
             visit(this);
         }
         for (const QPointer<CQvChipRegister> &other : same_address) {
@@ -224,7 +224,12 @@ public:
         // A reading the engineer did not ask of the register (the reading
         // loop's): the page keeps every change of its own the chip has not
         // taken, as it keeps those made since the read was asked for.
-        background
+        background,
+        // A read that a job from outside the pages asks of the address (a
+        // script statement, the quick-setting page): the page keeps every
+        // change of its own the chip has not taken, as for background, and
+        // until its answer no write is built on the register, as for plain.
+        outside
     };
 
     // The newest value sent and not committed, else the last committed.
@@ -493,6 +498,9 @@ private:
         }
         return true;
     }
+    // Default, value, last committed value and unwritten changes of
+    // earliest, which shares this one's page value (share_address).
+    void take_page_of(const CQvChipRegister *earliest);
     // note_page_change on this object alone.
     void mark_page_change(quint32 changed);
     CQvGlobalFunction *global_function = nullptr;

@@ -64,6 +64,11 @@ void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride
                                   CQvChipRegister::ERead reads, bool page_values)
 {
     visit_steps(steps, stride, lookup, [&](const SQvCommStep &step, CQvChipRegister *reg, int k) {
+        if (step.kind == QV_STEP_CONTROL_GLOBAL) {
+            // A pass-through frame keeps its turn only: what it does to the
+            // register nothing answers.
+            return;
+        }
         if (step.kind != QV_STEP_WRITE_REGS) {
             add_read(reg, reads);
             return;
@@ -80,6 +85,14 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
 {
     for (const SQvCommStep &step : steps) {
         const bool write = step.kind == QV_STEP_WRITE_REGS;
+        if (step.kind == QV_STEP_CONTROL_GLOBAL) {
+            // A pass-through access (a reduced script's frame) reaches the
+            // count registers it names from address on.
+            for (quint32 k = 0; lookup && k < (step.count & 0xFFFFu); ++k) {
+                visit(step, lookup(step.address + k * stride), int(k));
+            }
+            continue;
+        }
         if (!write && step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_READ_LIST) {
             continue;
         }

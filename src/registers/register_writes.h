@@ -35,8 +35,9 @@ class CQvJobOwner;
 //
 // Script statements of both languages and the quick-setting page's Read,
 // Write and Run take their turn too (CQvJobOrder): their words are their
-// own, and as their jobs carry no synchronisation, what they send or read
-// only holds back the writes built on the registers until their job ended.
+// own, their reads leave the page's unwritten changes (ERead::outside), and
+// the reduced language's pass-through frames keep their turn on the
+// registers they name without recording anything.
 //
 // Register objects that name one chip register (CQvChipRegister::
 // share_address) record each value and read, whichever of them the job
@@ -80,7 +81,9 @@ public:
                    CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false);
     // Calls visit(step, register, k) for register k of every write and read
     // step, paired as add_steps pairs them (a null register where lookup
-    // finds none).
+    // finds none), and of every pass-through step (a global command with a
+    // register count: the count registers from its address on, stride
+    // apart), which add_steps records nothing of.
     using FVisit = std::function<void(const SQvCommStep &step, CQvChipRegister *reg, int k)>;
     static void visit_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup, const FVisit &visit);
 

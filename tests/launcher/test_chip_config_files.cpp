@@ -354,8 +354,10 @@ void CTestChipConfigFiles::registers_sharing_an_address()
     QCOMPARE(fixture.values(), before);
     const QList<CQvChipRegister *> shared = launch->auto_layout->get_regs_by_name({"EQ_MID", "SHADOW_EQ"});
     QCOMPARE(shared.size(), 2);
+    // Both show the one value of the chip register, EQ_MID's default
+    // (SHADOW_EQ's own default is 0x00), as they did before the load.
     QCOMPARE(shared.at(0)->get_value(), 0x21u);
-    QCOMPARE(shared.at(1)->get_value(), 0u);
+    QCOMPARE(shared.at(1)->get_value(), 0x21u);
 }
 
 void CTestChipConfigFiles::loaded_values_are_shown_in_the_value_boxes()

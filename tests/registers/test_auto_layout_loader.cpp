@@ -771,7 +771,14 @@ private slots:
                 }
             }
         }
-        QCOMPARE(rig.log.take().filter(QStringLiteral("disagrees")), QStringList());
+        // Defaults agree, but for a map that names one chip register twice
+        // with two defaults on purpose, which is told so.
+        QStringList disagreeing = rig.log.take().filter(QStringLiteral("disagrees"));
+        const QStringList shared = disagreeing.filter(QStringLiteral("at the same address"));
+        for (const QString &line : shared)
+            disagreeing.removeOne(line);
+        QCOMPARE(shared.size(), path.endsWith(QLatin1String("twice_shared.xml")) ? 1 : 0);
+        QCOMPARE(disagreeing, QStringList());
     }
 
     void debug_mode_settings_data()

@@ -81,6 +81,40 @@ class CQvRegisterPagesOnBoardTest : public QObject
     Q_OBJECT
 
 private:
+    // Sends one step of one-byte data at address as a job built where the
+    // registers cannot be seen (a script statement: CQvJobOrder) and waits
+    // for its end.
+    bool send_from_outside(quint32 kind, quint32 address, const QList<quint32> &data)
+    {
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_SCRIPT;
+        job->by_signal = 1;
+        job->owner_guard = guard;
+        job->adapter_params = rig->adapter_params;
+        SQvCommStep step;
+        step.kind = kind;
+        step.addr_bytes = 2;
+        step.data_bytes = 1;
+        step.count = 1;
+        step.address = address;
+        step.data = data;
+        job->steps << step;
+        bool ended = false;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&ended](bool, EQvParentType parent, SQvCommRxParam *, void *) {
+                    ended = ended || parent == QV_PARENT_SCRIPT;
+                });
+        rig->layout()->send_in_order(job, &owner, [this](SQvCommQueueParam *ready) {
+            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+        });
+        if (!QTest::qWaitFor([&ended] { return ended; }, k_wait_ms))
+            return false;
+        return qv_drain_comm(rig->comm());
+    }
+
     std::unique_ptr<CQvChipPagesRig> rig;
 
     // The first group page of a module, filled.
@@ -476,6 +510,51 @@ private slots:
         }
     }
 
+    // C (default 0xFF) and M (default 0x00) name one chip register, 0x105,
+    // of the same direction: the page holds one value for it. Before any
+    // read the engineer sets LOW (C bits 0..3) to 3 and writes from the bar
+    // (Write All over two modules, Write of the one module). Both objects
+    // show one value, and the chip takes the value C showed.
+    void registers_at_one_address_start_from_one_value_data()
+    {
+        QTest::addColumn<QStringList>("maps");
+        QTest::newRow("two modules, Write All") << QStringList{QStringLiteral("pair_dsp.xml"),
+                                                               QStringLiteral("mix_shared.xml")};
+        QTest::newRow("one module, Write") << QStringList{QStringLiteral("twice_shared.xml")};
+    }
+
+    void registers_at_one_address_start_from_one_value()
+    {
+        QFETCH(QStringList, maps);
+        QStringList paths;
+        for (const QString &map : maps)
+            paths << qv_test_data_dir() + QLatin1Char('/') + map;
+        QVERIFY(rig->link_and_load(paths));
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegister *m = rig->reg(QStringLiteral("M"));
+        QVERIFY(c != nullptr && m != nullptr && c != m && c->shares_page_with(m));
+        // Reset to defaults too writes one value.
+        QCOMPARE(m->get_default(), c->get_default());
+        rig->board()->set_register_value(k_dev, 0x105, 0x5A);
+
+        rig->field(QStringLiteral("LOW"))->get_value_control()->set_value(3);
+        const quint32 shown = c->get_value();
+        QCOMPARE(shown & 0xFu, 0x3u);
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        if (bar->get_write_all_button() != nullptr)
+            bar->get_write_all_button()->click();
+        else
+            bar->click_write();
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), shown);
+        for (CQvChipRegister *reg : {c, m}) {
+            QCOMPARE(reg->get_value(), shown);
+            QCOMPARE(reg->get_last_value(), shown);
+        }
+    }
+
     // STATUS (read only) and CMD (write only) share the bus address 0x105:
     // what a read answers is STATUS, what a write sends is CMD. The chip's
     // status reads 0xA7; after a Single Read of STATUS, GO (CMD bits 4..7)
@@ -504,6 +583,44 @@ private slots:
         QCOMPARE(cmd->get_last_value(), 0x50u);
         // What CMD was sent is no status the chip answered.
         QCOMPARE(status->get_last_value(), 0xA7u);
+    }
+
+    // CMD, write only, alone at 0x105 (GO bits 4..7, ARG bits 0..3), last
+    // written 0x00. A job built where the registers cannot be seen (a script
+    // statement, the quick-setting page: CQvJobOrder) reads the address, and
+    // the bus answers 0xA7: no register of the map reads there, so the
+    // answer is no value of CMD. GO = 5 written afterwards builds on what
+    // CMD was last sent, as beside a read-only register at its address.
+    void a_read_at_a_write_only_address_is_no_value_of_it()
+    {
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/command_only.xml")}));
+        rig->build_pages();
+        CQvChipRegister *cmd = rig->reg(QStringLiteral("CMD"));
+        CQvChipRegField *go = rig->field(QStringLiteral("GO"));
+        QVERIFY(cmd != nullptr && go != nullptr && !cmd->is_readable());
+        rig->board()->set_register_value(k_dev, 0x105, 0xA7);
+        QVERIFY(send_from_outside(QV_STEP_READ_REGS, 0x105, {}));
+
+        go->get_value_control()->set_value(5);
+        QVERIFY(rig->layout()->write_fields({go}, true));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x50u);
+        QCOMPARE(cmd->get_last_value(), 0x50u);
+    }
+
+    // STATUS, read only, alone at 0x105, last read 0x00. A job built where
+    // the registers cannot be seen writes 0x33 to the address: what a write
+    // sent is no value of a register that is only read.
+    void a_write_at_a_read_only_address_is_no_value_of_it()
+    {
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/status_only.xml")}));
+        rig->build_pages();
+        CQvChipRegister *status = rig->reg(QStringLiteral("STATUS"));
+        QVERIFY(status != nullptr && !status->is_writable());
+        QVERIFY(send_from_outside(QV_STEP_WRITE_REGS, 0x105, {0x33}));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x33u);
+        QCOMPARE(status->get_last_value(), 0x00u);
+        QCOMPARE(status->get_value(), 0x00u);
     }
 
     // The same Single Write of LOW = 3, but the chip did not take it: the

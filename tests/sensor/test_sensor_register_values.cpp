@@ -9,6 +9,8 @@
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
 #include "scripts/interpreter.h"
+#include "scripts/pd_interpreter.h"
+#include "scripts/quick_setting.h"
 #include "support/comm/comm_drain.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "widgets/label.h"
@@ -766,6 +768,216 @@ private slots:
         QCOMPARE(fixture.requests_at(0x03), (QStringList{"W5566", "W5522"}));
         QCOMPARE(board->register_value(k_dev, 0x03), 0x5522u);
         QCOMPARE(th0->get_last_value(), 0x5522u);
+    }
+
+    // SLD0_TH0 (0x03) holds 0x1357 on the page and the chip. The engineer
+    // changes it on the page without writing it: 0x4433 typed into its
+    // value box, or TOUCH_TH_X_SLD0_R (bits 0..7) set to 0x22. A script on
+    // the launcher's queue, as the quick-setting page's Run runs it, or the
+    // quick-setting page's Read, then reads the register. The read changes nothing on the chip: the page
+    // keeps the edit, shown as changed over the 0x1357 the chip answered,
+    // and a Single Write afterwards sends it.
+    void a_script_read_keeps_an_unwritten_edit_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<quint32>("page");
+        QTest::newRow("typed value, one register read") << QStringLiteral("typed")
+                                                       << QStringLiteral("read_regs_0x03_1_0x1357") << 0x4433u;
+        QTest::newRow("field control, one register read") << QStringLiteral("field")
+                                                         << QStringLiteral("read_regs_0x03_1_0x1357") << 0x1322u;
+        QTest::newRow("typed value, read in a loop")
+            << QStringLiteral("typed") << QStringLiteral("repeat_2:\n\tread_regs_0x03_1_0x1357") << 0x4433u;
+        // No script: the quick-setting page's own Read of the register.
+        QTest::newRow("typed value, quick-setting Read") << QStringLiteral("typed") << QString() << 0x4433u;
+    }
+
+    void a_script_read_keeps_an_unwritten_edit()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, script);
+        QFETCH(quint32, page);
+        CQvSensorRefFixture fixture;
+        SThresholdRig rig;
+        QVERIFY(rig.start(fixture, false, 0x1357));
+        auto [launch, th0, touch, click] = rig;
+        Q_UNUSED(click);
+        CQvSimBridgeBoard *board = fixture.board();
+        QTextEdit view;
+        QvAdapterParams params = launch->adapter_params;
+        CQvInterpreter interpreter(nullptr, launch->comm, 1, 2, 1, &params, &view);
+        board->clear_history();
+        board->set_latency(40);
+        touch->set_instant_write(false);
+        if (edit == QLatin1String("typed"))
+            type_value(th0, 0x4433);
+        else
+            touch->get_value_control()->set_value(0x22);
+        QCOMPARE(th0->get_value(), page);
+
+        if (script.isEmpty()) {
+            CQvQuickSetting quick(nullptr, launch->comm, 64, 10);
+            quick.set_device_addr(quint8(k_dev));
+            quick.set_reg_addr_bytes(1);
+            quick.set_reg_data_bytes(2);
+            quick.line_edit(QStringLiteral("reg_addr"))->set_value(0x03);
+            quick.push_button(QStringLiteral("read_reg"))->click();
+            QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03) == QStringList{QStringLiteral("R")}; }));
+            QVERIFY(qv_drain_comm(launch->comm));
+        } else {
+            QString error;
+            QVERIFY2(interpreter.parse_script(script, &error), qPrintable(error));
+            interpreter.set_stop_flag(false);
+            QVERIFY(interpreter.run_script());
+            QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
+            QVERIFY(qv_drain_comm(launch->comm));
+            QVERIFY2(view.toPlainText().contains(QStringLiteral("Read: 0x03=0x1357 (Equal)")),
+                     qPrintable(view.toPlainText()));
+        }
+        QCOMPARE(board->register_value(k_dev, 0x03), 0x1357u);
+        QCOMPARE(th0->get_last_value(), 0x1357u);
+        QCOMPARE(th0->get_value(), page);
+        QCOMPARE(touch->get_value(), page & 0xFFu);
+
+        th0->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(board->register_value(k_dev, 0x03), page);
+        QCOMPARE(th0->get_last_value(), page);
+    }
+
+    // SLD0_TH0 (0x03, 16 bits) holds 0x1357 on the page and the chip. A
+    // script reads 0x03 at a data width of one byte (the quick-setting page
+    // set to one data byte, or to the widths of another module) or in the
+    // other data byte order (the quick-setting page's order changed): its
+    // answer (0x57, 0x5713) is not what the register holds. The page goes
+    // on showing what the chip holds, and a write of the page or of one
+    // field afterwards changes only what the engineer changed.
+    void a_script_read_in_other_widths_leaves_the_register_data()
+    {
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<bool>("swapped");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<quint32>("chip");
+        const QString narrow = QStringLiteral("read_regs_0x03_1_0x57");
+        const QString other = QStringLiteral("read_regs_0x03_1_0x5713");
+        QTest::newRow("one data byte, Block Write of TOUCH_TH_X_SLD0_R")
+            << 1 << false << narrow << QStringLiteral("Block Write") << 0x1322u;
+        QTest::newRow("one data byte, Single Write") << 1 << false << narrow << QStringLiteral("Single Write")
+                                                     << 0x1357u;
+        QTest::newRow("other byte order, Block Write of TOUCH_TH_X_SLD0_R")
+            << 2 << true << other << QStringLiteral("Block Write") << 0x1322u;
+        QTest::newRow("other byte order, Single Write") << 2 << true << other << QStringLiteral("Single Write")
+                                                        << 0x1357u;
+    }
+
+    void a_script_read_in_other_widths_leaves_the_register()
+    {
+        QFETCH(int, data_bytes);
+        QFETCH(bool, swapped);
+        QFETCH(QString, script);
+        QFETCH(QString, then);
+        QFETCH(quint32, chip);
+        CQvSensorRefFixture fixture;
+        SThresholdRig rig;
+        QVERIFY(rig.start(fixture, false, 0x1357));
+        auto [launch, th0, touch, click] = rig;
+        Q_UNUSED(click);
+        CQvSimBridgeBoard *board = fixture.board();
+        QTextEdit view;
+        QvAdapterParams params = launch->adapter_params;
+        if (swapped) {
+            const QString order = QStringLiteral("data_endian");
+            params.insert(order, params.value(order, 0) == 0 ? 1 : 0);
+        }
+        CQvInterpreter interpreter(nullptr, launch->comm, 1, quint8(data_bytes), 1, &params, &view);
+        board->clear_history();
+        touch->set_instant_write(false);
+
+        QString error;
+        QVERIFY2(interpreter.parse_script(script, &error), qPrintable(error));
+        interpreter.set_stop_flag(false);
+        QVERIFY(interpreter.run_script());
+        QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY2(view.toPlainText().contains(QStringLiteral("(Equal)")), qPrintable(view.toPlainText()));
+        if (then == QLatin1String("Block Write")) {
+            touch->get_value_control()->set_value(0x22);
+            QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        } else {
+            th0->write_on_clicked(false);
+        }
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(board->register_value(k_dev, 0x03), chip);
+        QCOMPARE(th0->get_last_value(), chip);
+        QCOMPARE(th0->get_value(), chip);
+    }
+
+    // The reduced script language reaches the chip's registers through a
+    // pass-through frame (command 0x71, 0x60 a write) that names the
+    // register's address. SLD0_TH0 (0x03) at 0x1357, a slow board: Block
+    // Write of TOUCH_TH_X_SLD0_R = 0x11, then 0x22 (which waits for the
+    // first), or 0x4433 typed and sent by Single Write; then a reduced
+    // script writes 0x03. The script's frame goes after the jobs clicked
+    // before it, as a script statement of the full language does.
+    void a_reduced_script_write_goes_after_the_jobs_before_it_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QStringList>("requests");  // at 0x03; "P" the reduced frame
+        QTest::newRow("Block Write") << QStringLiteral("Block Write") << QStringList{"W1311", "W1322", "P66"};
+        QTest::newRow("typed, Single Write") << QStringLiteral("typed, Single Write")
+                                             << QStringList{"W1311", "W4433", "P66"};
+    }
+
+    void a_reduced_script_write_goes_after_the_jobs_before_it()
+    {
+        QFETCH(QString, then);
+        QFETCH(QStringList, requests);
+        CQvSensorRefFixture fixture;
+        SThresholdRig rig;
+        QVERIFY(rig.start(fixture, false, 0x1357));
+        auto [launch, th0, touch, click] = rig;
+        Q_UNUSED(click);
+        CQvSimBridgeBoard *board = fixture.board();
+        board->set_reply(0x71, 0x60, 0x60, QByteArray());
+        QTextEdit view;
+        QvAdapterParams params = launch->adapter_params;
+        CQvPDInterpreter interpreter(nullptr, launch->comm, 1, 2, &params, &view);
+        board->clear_history();
+        board->set_latency(80);
+        touch->set_instant_write(false);
+
+        touch->get_value_control()->set_value(0x11);
+        QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        if (then == QLatin1String("Block Write")) {
+            touch->get_value_control()->set_value(0x22);
+            QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        } else {
+            type_value(th0, 0x4433);
+            th0->write_on_clicked(false);
+        }
+        QString error;
+        QVERIFY2(interpreter.parse_script(QStringLiteral("write_regs_0x03_1_0x66"), &error), qPrintable(error));
+        interpreter.set_stop_flag(false);
+        QVERIFY(interpreter.run_script());
+        QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        // The register requests at 0x03 and the reduced frames (byte 10
+        // the address, byte 14 the value), in the order the board took them.
+        QStringList taken;
+        const QStringList at = fixture.requests_at(0x03);
+        int next = 0;
+        for (const SQvSimBridgeRequest &request : board->requests()) {
+            const QByteArray &p = request.payload;
+            if (request.command == 0x71 && request.sub_command == 0x60 && p.size() > 14 && quint8(p.at(10)) == 0x03)
+                taken << QStringLiteral("P") + QString::number(quint8(p.at(14)), 16).toUpper();
+            else if (request.command == 0x10 && (request.sub_command == 0x01 || request.sub_command == 0x11)
+                     && p.size() > 6 && quint8(p.at(6)) == 0x03 && next < at.size())
+                taken << at.at(next++);
+        }
+        QCOMPARE(taken, requests);
     }
 
     // A Reset that reads the chip back (Reset to defaults off) writes CTRL
