@@ -1404,6 +1404,59 @@ private slots:
         QCOMPARE(ch1->get_value_history()->size(), charted);
     }
 
+    // The data graph loop reads CH0_CFG on a slow board (a reading is
+    // always with the board); the engineer goes to the custom graph tab
+    // and starts it on CH0_CFG. The data graph reading still on its way
+    // ends after that Start; then the chip's CH0_CFG changes: the custom
+    // graph's chart follows it.
+    void the_end_of_a_left_loop_s_reading_leaves_the_custom_graph_s_register_alone()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
+        launch->custom_graph_wanted = true;
+        QVERIFY(launch->start_log());
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *custom = launch->custom_graph_page;
+        QVERIFY(custom != nullptr);
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int graph_index = launch->central_tabs->indexOf(page);
+        const int custom_index = launch->central_tabs->indexOf(custom);
+        QVERIFY(graph_index >= 0 && custom_index >= 0);
+        launch->central_tabs->setCurrentIndex(graph_index);
+        launch->tab_changed_handler(graph_index);
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        QVERIFY(ch0 != nullptr);
+        QList<quint32> *history = ch0->get_value_history();
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
+        fixture.board()->set_latency(60);
+        page->get_start_button()->click();
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+
+        launch->central_tabs->setCurrentIndex(custom_index);
+        launch->tab_changed_handler(custom_index);
+        custom->get_address_edits().at(0)->set_value(0x10);
+        custom->get_panel()->get_start_button()->click();
+        QVERIFY(custom->is_refresh_running());
+        const int reads = fixture.requests_at(0x10).size();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x10).size() >= reads + 3; }));
+        QVERIFY(fixture.wait([&] { return launch->lifecycle.reading == 0; }));
+        fixture.board()->set_register_value(k_dev, 0x10, 0x4321);
+
+        // The custom graph goes on reading: its chart draws what it reads.
+        const bool drawn = fixture.wait([&] { return !history->isEmpty() && history->last() == 0x4321u; });
+        QStringList held;
+        for (quint32 value : *history)
+            held << QString::number(value, 16);
+        QVERIFY2(drawn, qPrintable(QStringLiteral("chip 4321, register %1, history %2")
+                                       .arg(QString::number(ch0->get_value(), 16), held.join(' '))));
+        custom->get_panel()->get_start_button()->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+    }
+
     // Stop and Start, or leaving the graph tab and coming back, while a
     // reading runs goes on with one loop: once stopped, only the one
     // reading in flight still ends.
