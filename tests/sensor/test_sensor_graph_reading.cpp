@@ -1340,26 +1340,33 @@ private slots:
     }
 
     // The loop's next reading waits for its turn behind a field write on
-    // CH0_CFG (slow board) when the engineer clicks Stop and Disconnect, in
-    // either order: the reading is refused, and the loop, stopped already,
-    // still gives the registers their page flags back. Connected again, a
-    // Read of CH1_CFG shows the chip's value in its box and adds nothing to
-    // its history.
+    // CH0_CFG (slow board) when the engineer clicks Stop (or leaves the
+    // graph tab) and Disconnect: the reading is refused, and the loop,
+    // stopped already, still gives the registers their page flags back.
+    // Connected again, a Read of CH1_CFG shows the chip's value in its box
+    // and adds nothing to its history.
     void a_loop_stopped_while_its_reading_waits_gives_the_flags_back_data()
     {
         QTest::addColumn<bool>("stop_first");
-        QTest::newRow("Stop, then Disconnect") << true;
-        QTest::newRow("Disconnect, then Stop") << false;
+        QTest::addColumn<bool>("tab_left");  // the graph tab left in place of Stop
+        QTest::newRow("Stop, then Disconnect") << true << false;
+        QTest::newRow("Disconnect, then Stop") << false << false;
+        QTest::newRow("graph tab left, then Disconnect") << true << true;
     }
 
     void a_loop_stopped_while_its_reading_waits_gives_the_flags_back()
     {
         QFETCH(bool, stop_first);
+        QFETCH(bool, tab_left);
         CQvSensorRefFixture fixture;
         SLoopOnCh0 loop;
         QVERIFY(loop.start(fixture, 0x0120, 100));
         auto [launch, ch0, cap1] = loop;
         CQvDataGraphModule *page = launch->data_graph_page;
+        const int graph_index = launch->central_tabs->indexOf(page);
+        QVERIFY(graph_index > 0);
+        launch->central_tabs->setCurrentIndex(graph_index);
+        launch->tab_changed_handler(graph_index);
         page->set_refreshing(true);
         QVERIFY(launch->refresh_running);
         // The second write waits for the first one's answer, and the next
@@ -1374,14 +1381,22 @@ private slots:
             QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
             QVERIFY(!launch->comm->is_chip_connected());
         };
+        const auto stop = [&] {
+            if (tab_left) {
+                launch->central_tabs->setCurrentIndex(0);
+                launch->tab_changed_handler(0);
+            } else {
+                page->get_start_button()->click();
+                QVERIFY(!page->is_refreshing());
+            }
+        };
         if (stop_first) {
-            page->get_start_button()->click();
+            stop();
             disconnect();
         } else {
             disconnect();
-            page->get_start_button()->click();
+            stop();
         }
-        QVERIFY(!page->is_refreshing());
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(!launch->refresh_running);
