@@ -1419,13 +1419,22 @@ private slots:
         QCOMPARE(ch1->get_value_history()->size(), charted);
     }
 
-    // The data graph loop reads CH0_CFG on a slow board (a reading is
-    // always with the board); the engineer goes to the custom graph tab
-    // and starts it on CH0_CFG. The data graph reading still on its way
-    // ends after that Start; then the chip's CH0_CFG changes: the custom
-    // graph's chart follows it.
-    void the_end_of_a_left_loop_s_reading_leaves_the_custom_graph_s_register_alone()
+    // One loop's reading of CH0_CFG is still with a slow board when the
+    // engineer starts the other loop on CH0_CFG: the data graph loop's, its
+    // tab left for the custom graph; or the custom graph's, its row just
+    // changed to CH1_CFG, its tab left for the data graph (recording). That
+    // reading ends after the Start; then the chip's CH0_CFG changes: the
+    // running loop's chart follows it, and so does its record.
+    void a_left_loop_s_reading_leaves_the_running_loop_s_register_alone_data()
     {
+        QTest::addColumn<bool>("custom_runs");
+        QTest::newRow("data graph reading, custom graph running") << true;
+        QTest::newRow("custom graph reading, data graph running") << false;
+    }
+
+    void a_left_loop_s_reading_leaves_the_running_loop_s_register_alone()
+    {
+        QFETCH(bool, custom_runs);
         CQvSensorRefFixture fixture;
         auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
         launch->custom_graph_wanted = true;
@@ -1441,34 +1450,60 @@ private slots:
         const int graph_index = launch->central_tabs->indexOf(page);
         const int custom_index = launch->central_tabs->indexOf(custom);
         QVERIFY(graph_index >= 0 && custom_index >= 0);
-        launch->central_tabs->setCurrentIndex(graph_index);
-        launch->tab_changed_handler(graph_index);
+        const auto enter = [&](int index) {
+            launch->central_tabs->setCurrentIndex(index);
+            launch->tab_changed_handler(index);
+        };
+        QPushButton *custom_start = custom->get_panel()->get_start_button();
         CQvChipRegister *ch0 = reg_at(launch, 0x10);
         QVERIFY(ch0 != nullptr);
         QList<quint32> *history = ch0->get_value_history();
         fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
         fixture.board()->set_latency(60);
-        page->get_start_button()->click();
-        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
 
-        launch->central_tabs->setCurrentIndex(custom_index);
-        launch->tab_changed_handler(custom_index);
-        custom->get_address_edits().at(0)->set_value(0x10);
-        custom->get_panel()->get_start_button()->click();
-        QVERIFY(custom->is_refresh_running());
+        if (custom_runs) {
+            enter(graph_index);
+            page->get_start_button()->click();
+            QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+            enter(custom_index);
+            custom->get_address_edits().at(0)->set_value(0x10);
+            custom_start->click();
+            QVERIFY(custom->is_refresh_running());
+        } else {
+            enter(custom_index);
+            custom->get_address_edits().at(0)->set_value(0x10);
+            custom_start->click();
+            QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
+            // Stop, another row, Start: CH0_CFG's reading is on its way.
+            custom_start->click();
+            custom->get_address_edits().at(0)->set_value(0x11);
+            custom_start->click();
+            enter(graph_index);
+            page->get_record_box()->click();
+            page->get_start_button()->click();
+            QVERIFY(launch->refresh_running);
+        }
+        // The left loop's reading has ended, and the running loop read on.
         const int reads = fixture.requests_at(0x10).size();
         QVERIFY(fixture.wait([&] { return fixture.requests_at(0x10).size() >= reads + 3; }));
-        QVERIFY(fixture.wait([&] { return launch->lifecycle.reading == 0; }));
+        QVERIFY(fixture.wait([&] { return launch->lifecycle.reading == 0 || launch->refresh_running; }));
         fixture.board()->set_register_value(k_dev, 0x10, 0x4321);
 
-        // The custom graph goes on reading: its chart draws what it reads.
         const bool drawn = fixture.wait([&] { return !history->isEmpty() && history->last() == 0x4321u; });
         QStringList held;
         for (quint32 value : *history)
             held << QString::number(value, 16);
         QVERIFY2(drawn, qPrintable(QStringLiteral("chip 4321, register %1, history %2")
                                        .arg(QString::number(ch0->get_value(), 16), held.join(' '))));
-        custom->get_panel()->get_start_button()->click();
+        if (!custom_runs) {
+            const int readings = launch->readings;
+            QVERIFY(fixture.wait([&] { return launch->readings >= readings + 2; }));
+            launch->record_future.waitForFinished();
+            const QList<QByteArray> lines = record_lines(launch->recorder.get_file_path());
+            QVERIFY(lines.size() >= 2);
+            QCOMPARE(lines.last().split(',').value(1), QByteArray::number(0x4321));
+        }
+        (custom_runs ? custom_start : page->get_start_button())->click();
         QVERIFY(qv_drain_comm(launch->comm));
     }
 
