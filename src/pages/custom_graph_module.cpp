@@ -388,7 +388,7 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
         end_loop();
         return;
     }
-    m_set_register_flags = true;
+    m_hold_registers = true;
     if (!m_refresh_running) {
         m_refresh_running = true;
         m_first_record = true;
@@ -408,17 +408,23 @@ QList<CQvChipRegister *> CQvCustomGraphModule::unique_registers() const
     return registers;
 }
 
-void CQvCustomGraphModule::set_register_flags(bool storable, bool row_display, bool refreshable)
+void CQvCustomGraphModule::hold_registers(bool held)
 {
     for (CQvChipRegister *reg : unique_registers()) {
-        reg->set_storable(storable);
-        const bool shown_again = row_display && !reg->row_display;
-        reg->row_display = row_display;
-        reg->set_refreshable(refreshable);
-        // The row stood still while the loop read: it shows the value read.
-        if (shown_again) {
-            reg->update_value_display(true);
+        if (held) {
+            reg->hold_for_loop(this, true, true);
+        } else {
+            let_go(reg);
         }
+    }
+}
+
+void CQvCustomGraphModule::let_go(CQvChipRegister *reg)
+{
+    // The row stood still while the loop read: it shows the value read,
+    // unless another loop (the data graph's) still reads the register.
+    if (reg->let_go_for_loop(this)) {
+        reg->update_value_display(true);
     }
 }
 
@@ -438,22 +444,16 @@ void CQvCustomGraphModule::release_left_registers()
             }
             continue;
         }
-        reg->set_storable(false);
-        const bool shown_again = !reg->row_display;
-        reg->row_display = true;
-        reg->set_refreshable(true);
-        if (shown_again) {
-            reg->update_value_display(true);
-        }
+        let_go(reg);
     }
     m_left_registers = kept;
 }
 
 void CQvCustomGraphModule::refresh_regs()
 {
-    if (m_set_register_flags) {
-        m_set_register_flags = false;
-        set_register_flags(true, false, true);
+    if (m_hold_registers) {
+        m_hold_registers = false;
+        hold_registers(true);
     }
     auto *job = new SQvCommQueueParam;
     job->sync_regs = true;
@@ -633,13 +633,13 @@ void CQvCustomGraphModule::stop_loop(bool from_signal)
 
 void CQvCustomGraphModule::tab_on_left()
 {
-    set_register_flags(false, true, true);
+    hold_registers(false);
     stop_loop(false);
 }
 
 void CQvCustomGraphModule::tab_on_entered()
 {
-    set_register_flags(true, false, true);
+    hold_registers(true);
     if (m_panel == nullptr) {
         return;
     }

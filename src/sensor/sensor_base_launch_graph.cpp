@@ -503,9 +503,16 @@ void CQvSensorBaseLaunch::restore_graph_flags()
     switched_regs.clear();
     // The boxes and fields of the registers the loop read stood still
     // meanwhile: they show the values read, and the edits made meanwhile
-    // as changes (what a Write sends), from now on. Once per loop.
-    if (!read.isEmpty())
-        show_register_values(read + graph_groups.split_regs);
+    // as changes (what a Write sends), from now on. Once per loop. Those
+    // another loop still reads stand still on.
+    if (read.isEmpty())
+        return;
+    QList<CQvChipRegister *> freed;
+    for (CQvChipRegister *reg : read + graph_groups.split_regs) {
+        if (reg != nullptr && !reg->is_held_by_loop())
+            freed << reg;
+    }
+    show_register_values(freed);
 }
 
 void CQvSensorBaseLaunch::clear_graph_histories()
