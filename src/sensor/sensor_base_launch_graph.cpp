@@ -417,11 +417,12 @@ void CQvSensorBaseLaunch::reading_refused()
     // Refused, whatever for (the device gone, the chip disconnected or not
     // connected again after the board was out, no link): no end will come
     // to go on from, and the loop ends as Stop ends it rather than stay
-    // marked running while it reads nothing.
-    if (refresh_running) {
+    // marked running while it reads nothing. Stopped already (Stop, the
+    // tab left, while it waited for its turn), the loop left the flags to
+    // the reading's end: this is its end, and they come back as at Stop.
+    if (refresh_running)
         end_refresh_loop();
-        restore_graph_flags();
-    }
+    restore_graph_flags();
 }
 
 void CQvSensorBaseLaunch::check_dropped_reading()
