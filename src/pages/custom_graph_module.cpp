@@ -380,6 +380,7 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
             m_chart_entry.histories << (row_register != nullptr ? row_register->get_value_history() : nullptr);
         }
         m_panel->get_chart_entries() = QList<SQvGraphChartEntry>{m_chart_entry};
+        keep_handed_histories();
         release_left_registers();
     }
     if (m_panel->get_shown_charts().isEmpty()) {
@@ -484,7 +485,7 @@ void CQvCustomGraphModule::refresh_regs()
     m_readings.insert(tag, reading);
     job->user = reinterpret_cast<void *>(tag);
     if (m_layout == nullptr) {
-        emit m_start_comm(job, true);
+        hand_over(tag, job);
         return;
     }
     // In its turn on the registers it reads. Its answers show what the
@@ -492,8 +493,28 @@ void CQvCustomGraphModule::refresh_regs()
     // an edit stays a change until a write carries it.
     job->owner_guard = m_job_owner;
     m_layout->send_in_turn(
-        job, this, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); },
+        job, this, [this, tag](SQvCommQueueParam *ready) { hand_over(tag, ready); },
         CQvChipRegister::ERead::background);
+}
+
+void CQvCustomGraphModule::hand_over(quintptr tag, SQvCommQueueParam *job)
+{
+    // Its answers come by queued calls, after this.
+    const auto found = m_readings.find(tag);
+    if (found != m_readings.end()) {
+        found->handed = true;
+        found->histories.keep(found->registers);
+    }
+    emit m_start_comm(job, true);
+}
+
+void CQvCustomGraphModule::keep_handed_histories()
+{
+    for (SReading &reading : m_readings) {
+        if (reading.handed) {
+            reading.histories.keep(reading.registers);
+        }
+    }
 }
 
 void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCommRxParam *, void *user)
@@ -517,7 +538,12 @@ void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCo
     }
     if (ok) {
         record_and_redraw(reading ? &*reading : nullptr);
+    } else if (reading) {
+        // The steps that succeeded have extended their histories already:
+        // a failed reading takes all of them back.
+        reading->histories.put_back();
     }
+    keep_handed_histories();
     release_left_registers();
     if (m_clear_pending) {
         m_clear_pending = false;
@@ -598,6 +624,8 @@ void CQvCustomGraphModule::clear_histories()
     for (CQvChipRegister *reg : unique_registers()) {
         reg->get_value_history()->clear();
     }
+    // A reading failing later puts back what it found, not what was here.
+    keep_handed_histories();
     // A redraw still due would bring the values back.
     m_redraw_timer->stop();
     m_panel->clear_charts();

@@ -3,6 +3,7 @@
 
 #include "comm/comm_types.h"
 #include "pages/graph_types.h"
+#include "registers/reading_histories.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -131,6 +132,10 @@ private:
         QList<CQvChipRegister *> registers;
         int addr_bits = 0;
         QString record_stamp;
+        // Handed to the queue; what its registers' histories held before
+        // its answers.
+        bool handed = false;
+        CQvReadingHistories histories;
     };
 
     void build_chart();
@@ -144,6 +149,13 @@ private:
     // The loop cannot go on (the device gone, a reading refused): it ends
     // as Stop ends it, and the panel shows it stopped.
     void end_loop();
+    // Hands the reading with the tag to the queue.
+    void hand_over(quintptr tag, SQvCommQueueParam *job);
+    // The readings handed over copy their registers' histories again: no
+    // answer of theirs has come yet (they come in order, after the end of
+    // every reading before them), and the histories changed (a reading
+    // before them ended, the page emptied them).
+    void keep_handed_histories();
     // The rows' registers held for the loop (their answers kept in the
     // histories, the rows standing still), or let go.
     void hold_registers(bool held);

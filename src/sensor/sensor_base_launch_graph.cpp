@@ -163,7 +163,7 @@ void CQvSensorBaseLaunch::comm_finished_handler(bool ok, SQvCommRxParam *answer)
         // The steps that succeeded have extended their histories already:
         // a failed reading takes all of them back.
         if (!ok)
-            put_back_reading_histories();
+            reading_histories.put_back();
         reading_histories.clear();
     }
     const bool may_read_again = reading_end || lifecycle.reading == 0;
@@ -403,7 +403,7 @@ void CQvSensorBaseLaunch::refresh_regs()
                 if (!reg.isNull())
                     live << reg.data();
             }
-            keep_reading_histories(live);
+            reading_histories.keep(live + graph_groups.split_regs);
             return;
         }
         lifecycle.reading = 0;
@@ -460,37 +460,6 @@ void CQvSensorBaseLaunch::check_dropped_reading()
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
-}
-
-void CQvSensorBaseLaunch::keep_reading_histories(const QList<CQvChipRegister *> &registers)
-{
-    reading_histories.clear();
-    QList<CQvChipRegister *> all = registers;
-    all += graph_groups.split_regs;
-    for (CQvChipRegister *reg : CQvSensorGraphGroups::unique_registers(all)) {
-        SHistoryCopy copy;
-        copy.reg = reg;
-        copy.values = *reg->get_value_history();
-        reading_histories << copy;
-        for (CQvChipRegField *field : reg->get_fields()) {
-            if (field == nullptr)
-                continue;
-            SHistoryCopy field_copy;
-            field_copy.field = field;
-            field_copy.values = *field->get_value_history();
-            reading_histories << field_copy;
-        }
-    }
-}
-
-void CQvSensorBaseLaunch::put_back_reading_histories()
-{
-    for (const SHistoryCopy &copy : qAsConst(reading_histories)) {
-        if (copy.reg)
-            *copy.reg->get_value_history() = copy.values;
-        else if (copy.field)
-            *copy.field->get_value_history() = copy.values;
-    }
 }
 
 void CQvSensorBaseLaunch::restore_graph_flags()
