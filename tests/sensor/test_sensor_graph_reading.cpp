@@ -1305,9 +1305,21 @@ private slots:
     // one request each; the board is pulled out right after it took the
     // second request of a reading. The value the first request read is
     // taken back, as on the data graph page: both curves keep one sample
-    // per good reading and stay in step.
+    // per good reading and stay in step. Stop and Start at once, the
+    // reading of the loop before is handed over first and lands whole
+    // before the new loop's reading fails: its samples stay.
+    void a_custom_graph_reading_that_fails_half_way_lands_nothing_data()
+    {
+        QTest::addColumn<bool>("restarted");
+        QTest::addColumn<int>("kept");  // samples each curve keeps
+        QTest::newRow("the loop's first reading") << false << 0;
+        QTest::newRow("after the reading of the loop before") << true << 1;
+    }
+
     void a_custom_graph_reading_that_fails_half_way_lands_nothing()
     {
+        QFETCH(bool, restarted);
+        QFETCH(int, kept);
         CQvSensorRefFixture fixture;
         auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
         launch->custom_graph_wanted = true;
@@ -1324,8 +1336,13 @@ private slots:
         QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
         QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
 
-        fixture.board()->unplug_after_reports(2);
-        page->get_panel()->get_start_button()->click();
+        QPushButton *start = page->get_panel()->get_start_button();
+        fixture.board()->unplug_after_reports(restarted ? 4 : 2);
+        start->click();
+        if (restarted) {
+            start->click();
+            start->click();
+        }
         QVERIFY(fixture.wait([&] { return !fixture.board()->is_plugged(); }));
         emit launch->plug_detect->m_device_plug(false);
         QVERIFY(fixture.wait([&] { return launch->comm->is_device_absent() && launch->comm->is_idle(); }, 30000));
@@ -1333,6 +1350,7 @@ private slots:
         QVERIFY(!page->is_refresh_running());
 
         QCOMPARE(identity->size(), ch0->size());
+        QCOMPARE(identity->size(), kept);
     }
 
     // The loop's next reading waits for its turn behind a field write on
