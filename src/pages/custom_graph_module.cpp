@@ -380,6 +380,7 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
             m_chart_entry.histories << (row_register != nullptr ? row_register->get_value_history() : nullptr);
         }
         m_panel->get_chart_entries() = QList<SQvGraphChartEntry>{m_chart_entry};
+        keep_handed_histories();
         release_left_registers();
     }
     if (m_panel->get_shown_charts().isEmpty()) {
@@ -388,7 +389,7 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
         end_loop();
         return;
     }
-    m_set_register_flags = true;
+    m_hold_registers = true;
     if (!m_refresh_running) {
         m_refresh_running = true;
         m_first_record = true;
@@ -408,17 +409,23 @@ QList<CQvChipRegister *> CQvCustomGraphModule::unique_registers() const
     return registers;
 }
 
-void CQvCustomGraphModule::set_register_flags(bool storable, bool row_display, bool refreshable)
+void CQvCustomGraphModule::hold_registers(bool held)
 {
     for (CQvChipRegister *reg : unique_registers()) {
-        reg->set_storable(storable);
-        const bool shown_again = row_display && !reg->row_display;
-        reg->row_display = row_display;
-        reg->set_refreshable(refreshable);
-        // The row stood still while the loop read: it shows the value read.
-        if (shown_again) {
-            reg->update_value_display(true);
+        if (held) {
+            reg->hold_for_loop(this, true, true);
+        } else {
+            let_go(reg);
         }
+    }
+}
+
+void CQvCustomGraphModule::let_go(CQvChipRegister *reg)
+{
+    // The row stood still while the loop read: it shows the value read,
+    // unless another loop (the data graph's) still reads the register.
+    if (reg->let_go_for_loop(this)) {
+        reg->update_value_display(true);
     }
 }
 
@@ -438,22 +445,16 @@ void CQvCustomGraphModule::release_left_registers()
             }
             continue;
         }
-        reg->set_storable(false);
-        const bool shown_again = !reg->row_display;
-        reg->row_display = true;
-        reg->set_refreshable(true);
-        if (shown_again) {
-            reg->update_value_display(true);
-        }
+        let_go(reg);
     }
     m_left_registers = kept;
 }
 
 void CQvCustomGraphModule::refresh_regs()
 {
-    if (m_set_register_flags) {
-        m_set_register_flags = false;
-        set_register_flags(true, false, true);
+    if (m_hold_registers) {
+        m_hold_registers = false;
+        hold_registers(true);
     }
     auto *job = new SQvCommQueueParam;
     job->sync_regs = true;
@@ -484,7 +485,7 @@ void CQvCustomGraphModule::refresh_regs()
     m_readings.insert(tag, reading);
     job->user = reinterpret_cast<void *>(tag);
     if (m_layout == nullptr) {
-        emit m_start_comm(job, true);
+        hand_over(tag, job);
         return;
     }
     // In its turn on the registers it reads. Its answers show what the
@@ -492,8 +493,28 @@ void CQvCustomGraphModule::refresh_regs()
     // an edit stays a change until a write carries it.
     job->owner_guard = m_job_owner;
     m_layout->send_in_turn(
-        job, this, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); },
+        job, this, [this, tag](SQvCommQueueParam *ready) { hand_over(tag, ready); },
         CQvChipRegister::ERead::background);
+}
+
+void CQvCustomGraphModule::hand_over(quintptr tag, SQvCommQueueParam *job)
+{
+    // Its answers come by queued calls, after this.
+    const auto found = m_readings.find(tag);
+    if (found != m_readings.end()) {
+        found->handed = true;
+        found->histories.keep(found->registers);
+    }
+    emit m_start_comm(job, true);
+}
+
+void CQvCustomGraphModule::keep_handed_histories()
+{
+    for (SReading &reading : m_readings) {
+        if (reading.handed) {
+            reading.histories.keep(reading.registers);
+        }
+    }
 }
 
 void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCommRxParam *, void *user)
@@ -517,7 +538,12 @@ void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCo
     }
     if (ok) {
         record_and_redraw(reading ? &*reading : nullptr);
+    } else if (reading) {
+        // The steps that succeeded have extended their histories already:
+        // a failed reading takes all of them back.
+        reading->histories.put_back();
     }
+    keep_handed_histories();
     release_left_registers();
     if (m_clear_pending) {
         m_clear_pending = false;
@@ -598,6 +624,8 @@ void CQvCustomGraphModule::clear_histories()
     for (CQvChipRegister *reg : unique_registers()) {
         reg->get_value_history()->clear();
     }
+    // A reading failing later puts back what it found, not what was here.
+    keep_handed_histories();
     // A redraw still due would bring the values back.
     m_redraw_timer->stop();
     m_panel->clear_charts();
@@ -633,13 +661,13 @@ void CQvCustomGraphModule::stop_loop(bool from_signal)
 
 void CQvCustomGraphModule::tab_on_left()
 {
-    set_register_flags(false, true, true);
+    hold_registers(false);
     stop_loop(false);
 }
 
 void CQvCustomGraphModule::tab_on_entered()
 {
-    set_register_flags(true, false, true);
+    hold_registers(true);
     if (m_panel == nullptr) {
         return;
     }

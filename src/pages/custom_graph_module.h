@@ -3,6 +3,7 @@
 
 #include "comm/comm_types.h"
 #include "pages/graph_types.h"
+#include "registers/reading_histories.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -131,6 +132,10 @@ private:
         QList<CQvChipRegister *> registers;
         int addr_bits = 0;
         QString record_stamp;
+        // Handed to the queue; what its registers' histories held before
+        // its answers.
+        bool handed = false;
+        CQvReadingHistories histories;
     };
 
     void build_chart();
@@ -144,7 +149,18 @@ private:
     // The loop cannot go on (the device gone, a reading refused): it ends
     // as Stop ends it, and the panel shows it stopped.
     void end_loop();
-    void set_register_flags(bool storable, bool row_display, bool refreshable);
+    // Hands the reading with the tag to the queue.
+    void hand_over(quintptr tag, SQvCommQueueParam *job);
+    // The readings handed over copy their registers' histories again: no
+    // answer of theirs has come yet (they come in order, after the end of
+    // every reading before them), and the histories changed (a reading
+    // before them ended, the page emptied them).
+    void keep_handed_histories();
+    // The rows' registers held for the loop (their answers kept in the
+    // histories, the rows standing still), or let go.
+    void hold_registers(bool held);
+    // Lets go of one register: it shows its value again once no loop reads it.
+    void let_go(CQvChipRegister *reg);
     // Empties the rows' value histories and the chart.
     void clear_histories();
     // Registers of rows changed since, once no reading of them is on its
@@ -185,7 +201,7 @@ private:
     QPointer<QWidget> m_locked_first;
     QPointer<QWidget> m_locked_second;
 
-    bool m_set_register_flags = false;
+    bool m_hold_registers = false;
     bool m_refresh_running = false;
     bool m_clear_pending = false;
     bool m_first_record = false;
@@ -211,7 +227,7 @@ private:
     QList<QLabel *> m_labels;
     QList<CQvLineEdit *> m_edits;
     QList<CQvChipRegister *> m_row_registers;
-    // Registers that left the rows, with the read-loop flags still set.
+    // Registers that left the rows, still held for the loop.
     QList<CQvChipRegister *> m_left_registers;
     // The addresses of the rows shown when the loop started, in row order:
     // the columns of the record lines.

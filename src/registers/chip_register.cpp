@@ -212,6 +212,37 @@ bool CQvChipRegister::set_refreshable(bool flag)
     return true;
 }
 
+void CQvChipRegister::hold_for_loop(const void *loop, bool keep_history, bool fields_follow)
+{
+    loop_holds.insert(loop, qMakePair(keep_history, fields_follow));
+    bool history = false;
+    bool follow = false;
+    for (const QPair<bool, bool> &need : qAsConst(loop_holds)) {
+        history = history || need.first;
+        follow = follow || need.second;
+    }
+    storable = history;
+    refreshable = follow;
+    row_display = false;
+}
+
+bool CQvChipRegister::let_go_for_loop(const void *loop)
+{
+    if (loop_holds.remove(loop) == 0) {
+        return false;
+    }
+    if (!loop_holds.isEmpty()) {
+        // What those still holding it need.
+        const auto left = loop_holds.constBegin();
+        hold_for_loop(left.key(), left.value().first, left.value().second);
+        return false;
+    }
+    storable = false;
+    refreshable = true;
+    row_display = true;
+    return true;
+}
+
 bool CQvChipRegister::set_auto_created(bool flag)
 {
     auto_created = flag;

@@ -76,6 +76,17 @@ public:
     bool set_storable(bool flag);
     bool is_refreshable() const { return refreshable; }
     bool set_refreshable(bool flag);
+    // The reading loops (the graph pages') hold the registers they read,
+    // each with what it needs of them: its answers kept in the history,
+    // the fields following them. While any loop holds the register its row
+    // stands still and it has what every holder needs; one loop letting go
+    // never takes what another still needs, and the last one gives the
+    // register its page flags back. A loop holding it again says what it
+    // needs now.
+    void hold_for_loop(const void *loop, bool keep_history, bool fields_follow);
+    // True when the loop held the register and none holds it now.
+    bool let_go_for_loop(const void *loop);
+    bool is_held_by_loop() const { return !loop_holds.isEmpty(); }
     bool is_auto_created() const { return auto_created; }
     bool set_auto_created(bool flag);
     bool is_scanable() const { return scanable; }
@@ -404,6 +415,8 @@ private:
     bool prefix_showable = true;
     bool storable = false;
     bool refreshable = true;
+    // The loops holding the register: keep history, fields follow.
+    QMap<const void *, QPair<bool, bool>> loop_holds;
     bool scanable = false;
     bool collapsed = false;
     bool debug = false;

@@ -3,6 +3,7 @@
 
 #include "launcher/chip_launch.h"
 #include "registers/chip_register.h"
+#include "registers/reading_histories.h"
 #include "sensor/sensor_channel_links.h"
 #include "sensor/sensor_chip_record.h"
 #include "sensor/sensor_control_command.h"
@@ -379,13 +380,8 @@ public:
     // The reading held waits for its turn on its registers (a write before
     // it waits to go out): the queue has not been handed it yet.
     bool reading_waits = false;
-    struct SHistoryCopy
-    {
-        QPointer<CQvChipRegister> reg;
-        QPointer<CQvChipRegField> field;
-        QList<quint32> values;
-    };
-    QList<SHistoryCopy> reading_histories;
+    // What the histories the reading held may extend held before it.
+    CQvReadingHistories reading_histories;
     QList<SQvRegListEntry> list_read_entries;
     QList<SQvCommStep> status_read_steps;
     QMap<QString, QTimer *> status_timers;
@@ -465,10 +461,6 @@ public:
     bool post_global_command(SQvCommQueueParam *job);
     void restore_graph_flags();
     void clear_graph_histories();
-    // Copies the histories a reading of the registers to read may extend;
-    // puts them back.
-    void keep_reading_histories(const QList<CQvChipRegister *> &registers);
-    void put_back_reading_histories();
     bool take_group_snapshot(const QList<CQvChipRegister *> &registers, quint16 index);
     bool take_status_snapshot(const QMap<QString, CQvChipRegField *> &fields, quint16 key);
     void update_record_path();

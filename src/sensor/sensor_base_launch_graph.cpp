@@ -163,7 +163,7 @@ void CQvSensorBaseLaunch::comm_finished_handler(bool ok, SQvCommRxParam *answer)
         // The steps that succeeded have extended their histories already:
         // a failed reading takes all of them back.
         if (!ok)
-            put_back_reading_histories();
+            reading_histories.put_back();
         reading_histories.clear();
     }
     const bool may_read_again = reading_end || lifecycle.reading == 0;
@@ -403,7 +403,7 @@ void CQvSensorBaseLaunch::refresh_regs()
                 if (!reg.isNull())
                     live << reg.data();
             }
-            keep_reading_histories(live);
+            reading_histories.keep(live + graph_groups.split_regs);
             return;
         }
         lifecycle.reading = 0;
@@ -417,11 +417,12 @@ void CQvSensorBaseLaunch::reading_refused()
     // Refused, whatever for (the device gone, the chip disconnected or not
     // connected again after the board was out, no link): no end will come
     // to go on from, and the loop ends as Stop ends it rather than stay
-    // marked running while it reads nothing.
-    if (refresh_running) {
+    // marked running while it reads nothing. Stopped already (Stop, the
+    // tab left, while it waited for its turn), the loop left the flags to
+    // the reading's end: this is its end, and they come back as at Stop.
+    if (refresh_running)
         end_refresh_loop();
-        restore_graph_flags();
-    }
+    restore_graph_flags();
 }
 
 void CQvSensorBaseLaunch::check_dropped_reading()
@@ -461,37 +462,6 @@ void CQvSensorBaseLaunch::check_dropped_reading()
         Qt::QueuedConnection);
 }
 
-void CQvSensorBaseLaunch::keep_reading_histories(const QList<CQvChipRegister *> &registers)
-{
-    reading_histories.clear();
-    QList<CQvChipRegister *> all = registers;
-    all += graph_groups.split_regs;
-    for (CQvChipRegister *reg : CQvSensorGraphGroups::unique_registers(all)) {
-        SHistoryCopy copy;
-        copy.reg = reg;
-        copy.values = *reg->get_value_history();
-        reading_histories << copy;
-        for (CQvChipRegField *field : reg->get_fields()) {
-            if (field == nullptr)
-                continue;
-            SHistoryCopy field_copy;
-            field_copy.field = field;
-            field_copy.values = *field->get_value_history();
-            reading_histories << field_copy;
-        }
-    }
-}
-
-void CQvSensorBaseLaunch::put_back_reading_histories()
-{
-    for (const SHistoryCopy &copy : qAsConst(reading_histories)) {
-        if (copy.reg)
-            *copy.reg->get_value_history() = copy.values;
-        else if (copy.field)
-            *copy.field->get_value_history() = copy.values;
-    }
-}
-
 void CQvSensorBaseLaunch::restore_graph_flags()
 {
     // Those switched for readings of charts shown earlier in the loop, and
@@ -503,9 +473,16 @@ void CQvSensorBaseLaunch::restore_graph_flags()
     switched_regs.clear();
     // The boxes and fields of the registers the loop read stood still
     // meanwhile: they show the values read, and the edits made meanwhile
-    // as changes (what a Write sends), from now on. Once per loop.
-    if (!read.isEmpty())
-        show_register_values(read + graph_groups.split_regs);
+    // as changes (what a Write sends), from now on. Once per loop. Those
+    // another loop still reads stand still on.
+    if (read.isEmpty())
+        return;
+    QList<CQvChipRegister *> freed;
+    for (CQvChipRegister *reg : read + graph_groups.split_regs) {
+        if (reg != nullptr && !reg->is_held_by_loop())
+            freed << reg;
+    }
+    show_register_values(freed);
 }
 
 void CQvSensorBaseLaunch::clear_graph_histories()

@@ -190,26 +190,26 @@ void CQvSensorGraphGroups::switch_refresh_flags(const QList<CQvChipRegister *> &
         else
             need.second = true;
     }
+    // The loop holds them: another loop reading one of them (the custom
+    // graph's) keeps what it needs of it.
     for (CQvChipRegister *reg : qAsConst(order)) {
         const QPair<bool, bool> need = needs.value(reg);
-        reg->set_storable(need.second);
-        reg->row_display = false;
-        reg->set_refreshable(need.first);
+        reg->hold_for_loop(this, need.second, need.first);
     }
     for (CQvChipRegister *reg : qAsConst(split_regs)) {
         if (reg == nullptr)
             continue;
-        reg->set_refreshable(true);
-        reg->set_storable(true);
-        reg->row_display = false;
+        reg->hold_for_loop(this, true, true);
     }
 }
 
 void CQvSensorGraphGroups::restore_flags(const QList<CQvChipRegister *> &to_read)
 {
+    // The loop lets go of them: those another loop still holds keep what
+    // it needs of them.
     for (CQvChipRegister *reg : qAsConst(status_regs)) {
         if (reg != nullptr)
-            reg->row_display = true;
+            reg->let_go_for_loop(this);
     }
     for (CQvChipRegField *field : qAsConst(status_fields)) {
         if (field == nullptr)
@@ -228,9 +228,7 @@ void CQvSensorGraphGroups::restore_flags(const QList<CQvChipRegister *> &to_read
     for (CQvChipRegister *reg : qAsConst(split_regs)) {
         if (reg == nullptr)
             continue;
-        reg->set_storable(false);
-        reg->row_display = true;
-        reg->set_refreshable(true);
+        reg->let_go_for_loop(this);
         const QList<CQvChipRegField *> fields = reg->get_fields();
         for (CQvChipRegField *field : fields) {
             if (field != nullptr)
@@ -238,11 +236,8 @@ void CQvSensorGraphGroups::restore_flags(const QList<CQvChipRegister *> &to_read
         }
     }
     for (CQvChipRegister *reg : to_read) {
-        if (reg == nullptr)
-            continue;
-        reg->set_refreshable(true);
-        reg->set_storable(false);
-        reg->row_display = true;
+        if (reg != nullptr)
+            reg->let_go_for_loop(this);
     }
 }
 

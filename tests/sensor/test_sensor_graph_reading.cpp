@@ -1301,6 +1301,226 @@ private slots:
         QCOMPARE(scan->get_value_history()->size(), readings);
     }
 
+    // The custom graph page reads the identity (0x00) and CH0_CFG (0x10),
+    // one request each; the board is pulled out right after it took the
+    // second request of a reading. The value the first request read is
+    // taken back, as on the data graph page: both curves keep one sample
+    // per good reading and stay in step. Stop and Start at once, the
+    // reading of the loop before is handed over first and lands whole
+    // before the new loop's reading fails: its samples stay.
+    void a_custom_graph_reading_that_fails_half_way_lands_nothing_data()
+    {
+        QTest::addColumn<bool>("restarted");
+        QTest::addColumn<int>("kept");  // samples each curve keeps
+        QTest::newRow("the loop's first reading") << false << 0;
+        QTest::newRow("after the reading of the loop before") << true << 1;
+    }
+
+    void a_custom_graph_reading_that_fails_half_way_lands_nothing()
+    {
+        QFETCH(bool, restarted);
+        QFETCH(int, kept);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
+        launch->custom_graph_wanted = true;
+        QVERIFY(launch->start_log());
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *page = launch->custom_graph_page;
+        QVERIFY(page != nullptr);
+        page->get_line_num_box()->setValue(2);
+        page->get_address_edits().at(0)->set_value(0x00);
+        page->get_address_edits().at(1)->set_value(0x10);
+        QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+
+        QPushButton *start = page->get_panel()->get_start_button();
+        fixture.board()->unplug_after_reports(restarted ? 4 : 2);
+        start->click();
+        if (restarted) {
+            start->click();
+            start->click();
+        }
+        QVERIFY(fixture.wait([&] { return !fixture.board()->is_plugged(); }));
+        emit launch->plug_detect->m_device_plug(false);
+        QVERIFY(fixture.wait([&] { return launch->comm->is_device_absent() && launch->comm->is_idle(); }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(!page->is_refresh_running());
+
+        QCOMPARE(identity->size(), ch0->size());
+        QCOMPARE(identity->size(), kept);
+    }
+
+    // The loop's next reading waits for its turn behind a field write on
+    // CH0_CFG (slow board) when the engineer clicks Stop (or leaves the
+    // graph tab) and Disconnect: the reading is refused, and the loop,
+    // stopped already, still gives the registers their page flags back.
+    // Connected again, a Read of CH1_CFG shows the chip's value in its box
+    // and adds nothing to its history.
+    void a_loop_stopped_while_its_reading_waits_gives_the_flags_back_data()
+    {
+        QTest::addColumn<bool>("stop_first");
+        QTest::addColumn<bool>("tab_left");  // the graph tab left in place of Stop
+        QTest::newRow("Stop, then Disconnect") << true << false;
+        QTest::newRow("Disconnect, then Stop") << false << false;
+        QTest::newRow("graph tab left, then Disconnect") << true << true;
+    }
+
+    void a_loop_stopped_while_its_reading_waits_gives_the_flags_back()
+    {
+        QFETCH(bool, stop_first);
+        QFETCH(bool, tab_left);
+        CQvSensorRefFixture fixture;
+        SLoopOnCh0 loop;
+        QVERIFY(loop.start(fixture, 0x0120, 100));
+        auto [launch, ch0, cap1] = loop;
+        CQvDataGraphModule *page = launch->data_graph_page;
+        const int graph_index = launch->central_tabs->indexOf(page);
+        QVERIFY(graph_index > 0);
+        launch->central_tabs->setCurrentIndex(graph_index);
+        launch->tab_changed_handler(graph_index);
+        page->set_refreshing(true);
+        QVERIFY(launch->refresh_running);
+        // The second write waits for the first one's answer, and the next
+        // reading for the second write.
+        for (quint32 value : {5u, 7u}) {
+            cap1->set_value(value);
+            QVERIFY(launch->build_field_write_job({cap1}, true, true, nullptr, nullptr));
+        }
+        QVERIFY(fixture.wait([&] { return launch->reading_waits; }));
+        const auto disconnect = [&] {
+            launch->switch_connect->set_on(true);
+            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+            QVERIFY(!launch->comm->is_chip_connected());
+        };
+        const auto stop = [&] {
+            if (tab_left) {
+                launch->central_tabs->setCurrentIndex(0);
+                launch->tab_changed_handler(0);
+            } else {
+                page->get_start_button()->click();
+                QVERIFY(!page->is_refreshing());
+            }
+        };
+        if (stop_first) {
+            stop();
+            disconnect();
+        } else {
+            disconnect();
+            stop();
+        }
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(!launch->refresh_running);
+        for (quint32 a : {0x00u, 0x01u, 0x10u, 0x11u, 0x12u, 0x13u}) {
+            CQvChipRegister *reg = reg_at(launch, a);
+            QVERIFY2(reg->is_refreshable() && reg->row_display && !reg->is_storable(),
+                     qPrintable(QString::number(a, 16)));
+        }
+
+        launch->comm->set_chip_connected(true);
+        fixture.board()->set_latency(0);
+        fixture.board()->set_register_value(k_dev, 0x11, 0x0ABC);
+        CQvChipRegister *ch1 = reg_at(launch, 0x11);
+        QVERIFY(fixture.wait([&] { return ch1->get_value_box() != nullptr; }));
+        const int charted = ch1->get_value_history()->size();
+        ch1->read_on_clicked(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(ch1->get_value(), 0x0ABCu);
+        QCOMPARE(text_to_value(ch1->get_value_box()->text()), 0x0ABCu);
+        QCOMPARE(ch1->get_value_history()->size(), charted);
+    }
+
+    // One loop's reading of CH0_CFG is still with a slow board when the
+    // engineer starts the other loop on CH0_CFG: the data graph loop's, its
+    // tab left for the custom graph; or the custom graph's, its row just
+    // changed to CH1_CFG, its tab left for the data graph (recording). That
+    // reading ends after the Start; then the chip's CH0_CFG changes: the
+    // running loop's chart follows it, and so does its record.
+    void a_left_loop_s_reading_leaves_the_running_loop_s_register_alone_data()
+    {
+        QTest::addColumn<bool>("custom_runs");
+        QTest::newRow("data graph reading, custom graph running") << true;
+        QTest::newRow("custom graph reading, data graph running") << false;
+    }
+
+    void a_left_loop_s_reading_leaves_the_running_loop_s_register_alone()
+    {
+        QFETCH(bool, custom_runs);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
+        launch->custom_graph_wanted = true;
+        QVERIFY(launch->start_log());
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *custom = launch->custom_graph_page;
+        QVERIFY(custom != nullptr);
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int graph_index = launch->central_tabs->indexOf(page);
+        const int custom_index = launch->central_tabs->indexOf(custom);
+        QVERIFY(graph_index >= 0 && custom_index >= 0);
+        const auto enter = [&](int index) {
+            launch->central_tabs->setCurrentIndex(index);
+            launch->tab_changed_handler(index);
+        };
+        QPushButton *custom_start = custom->get_panel()->get_start_button();
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        QVERIFY(ch0 != nullptr);
+        QList<quint32> *history = ch0->get_value_history();
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
+        fixture.board()->set_latency(60);
+
+        if (custom_runs) {
+            enter(graph_index);
+            page->get_start_button()->click();
+            QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+            enter(custom_index);
+            custom->get_address_edits().at(0)->set_value(0x10);
+            custom_start->click();
+            QVERIFY(custom->is_refresh_running());
+        } else {
+            enter(custom_index);
+            custom->get_address_edits().at(0)->set_value(0x10);
+            custom_start->click();
+            QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
+            // Stop, another row, Start: CH0_CFG's reading is on its way.
+            custom_start->click();
+            custom->get_address_edits().at(0)->set_value(0x11);
+            custom_start->click();
+            enter(graph_index);
+            page->get_record_box()->click();
+            page->get_start_button()->click();
+            QVERIFY(launch->refresh_running);
+        }
+        // The left loop's reading has ended, and the running loop read on.
+        const int reads = fixture.requests_at(0x10).size();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x10).size() >= reads + 3; }));
+        QVERIFY(fixture.wait([&] { return launch->lifecycle.reading == 0 || launch->refresh_running; }));
+        fixture.board()->set_register_value(k_dev, 0x10, 0x4321);
+
+        const bool drawn = fixture.wait([&] { return !history->isEmpty() && history->last() == 0x4321u; });
+        QStringList held;
+        for (quint32 value : *history)
+            held << QString::number(value, 16);
+        QVERIFY2(drawn, qPrintable(QStringLiteral("chip 4321, register %1, history %2")
+                                       .arg(QString::number(ch0->get_value(), 16), held.join(' '))));
+        if (!custom_runs) {
+            const int readings = launch->readings;
+            QVERIFY(fixture.wait([&] { return launch->readings >= readings + 2; }));
+            launch->record_future.waitForFinished();
+            const QList<QByteArray> lines = record_lines(launch->recorder.get_file_path());
+            QVERIFY(lines.size() >= 2);
+            QCOMPARE(lines.last().split(',').value(1), QByteArray::number(0x4321));
+        }
+        (custom_runs ? custom_start : page->get_start_button())->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+    }
+
     // Stop and Start, or leaving the graph tab and coming back, while a
     // reading runs goes on with one loop: once stopped, only the one
     // reading in flight still ends.
