@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -252,30 +254,49 @@ private slots:
     void written_over_with_its_time_put_back_data()
     {
         QTest::addColumn<bool>("own_pieces");
-        QTest::newRow("in pieces") << false;
-        QTest::newRow("own pieces") << true;
+        QTest::addColumn<bool>("mapped");  // written through a shared mapping, else by write and its times put back
+        QTest::newRow("in pieces") << false << false;
+        QTest::newRow("own pieces") << true << false;
+        QTest::newRow("in pieces, through a mapping") << false << true;
+        QTest::newRow("own pieces, through a mapping") << true << true;
     }
 
     // Another program writes the whole file over at its size between two
     // pieces of a read, then puts the file's times back as they were (as a
-    // copy that keeps times does): what was read is the start of one file
-    // and the rest of another, and it is no whole file.
+    // copy that keeps times does), or writes it through a shared mapping it
+    // has been writing before (which moves no time of the file): what was
+    // read is the start of one file and the rest of another, and it is no
+    // whole file.
     void written_over_with_its_time_put_back()
     {
         QFETCH(bool, own_pieces);
+        QFETCH(bool, mapped);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("table.txt"));
         QVERIFY(put(path, QByteArray(100000, 'a')));
-        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        const int writer = ::open(QFile::encodeName(path).constData(), (mapped ? O_RDWR : O_WRONLY) | O_CLOEXEC);
         QVERIFY(writer >= 0);
         struct stat before
         {
         };
         QCOMPARE(::fstat(writer, &before), 0);
+        char *const map = mapped ? static_cast<char *>(
+                              ::mmap(nullptr, 100000, PROT_READ | PROT_WRITE, MAP_SHARED, writer, 0))
+                                 : nullptr;
+        QVERIFY(!mapped || map != MAP_FAILED);
+        if (mapped) {
+            // Its earlier writes through the mapping.
+            for (int at = 0; at < 100000; at += 4096)
+                map[at] = 'a';
+        }
         int pieces = 0;
         const auto write_over = [&] {
             if (++pieces != 2)
                 return;
+            if (mapped) {
+                memset(map, 'b', 100000);
+                return;
+            }
             const QByteArray later(100000, 'b');
             (void)!::pwrite(writer, later.constData(), size_t(later.size()), 0);
             const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -308,6 +329,8 @@ private slots:
                 },
                 &bytes, &failure);
         }
+        if (mapped)
+            ::munmap(map, 100000);
         ::close(writer);
         QVERIFY(pieces >= 2);
         QCOMPARE(result, EQvFileRead::NotWhole);
