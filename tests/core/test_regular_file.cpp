@@ -7,15 +7,21 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 #include "support/idle_pipe.h"
 #include "support/open_watch.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -248,30 +254,49 @@ private slots:
     void written_over_with_its_time_put_back_data()
     {
         QTest::addColumn<bool>("own_pieces");
-        QTest::newRow("in pieces") << false;
-        QTest::newRow("own pieces") << true;
+        QTest::addColumn<bool>("mapped");  // written through a shared mapping, else by write and its times put back
+        QTest::newRow("in pieces") << false << false;
+        QTest::newRow("own pieces") << true << false;
+        QTest::newRow("in pieces, through a mapping") << false << true;
+        QTest::newRow("own pieces, through a mapping") << true << true;
     }
 
     // Another program writes the whole file over at its size between two
     // pieces of a read, then puts the file's times back as they were (as a
-    // copy that keeps times does): what was read is the start of one file
-    // and the rest of another, and it is no whole file.
+    // copy that keeps times does), or writes it through a shared mapping it
+    // has been writing before (which moves no time of the file): what was
+    // read is the start of one file and the rest of another, and it is no
+    // whole file.
     void written_over_with_its_time_put_back()
     {
         QFETCH(bool, own_pieces);
+        QFETCH(bool, mapped);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("table.txt"));
         QVERIFY(put(path, QByteArray(100000, 'a')));
-        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        const int writer = ::open(QFile::encodeName(path).constData(), (mapped ? O_RDWR : O_WRONLY) | O_CLOEXEC);
         QVERIFY(writer >= 0);
         struct stat before
         {
         };
         QCOMPARE(::fstat(writer, &before), 0);
+        char *const map = mapped ? static_cast<char *>(
+                              ::mmap(nullptr, 100000, PROT_READ | PROT_WRITE, MAP_SHARED, writer, 0))
+                                 : nullptr;
+        QVERIFY(!mapped || map != MAP_FAILED);
+        if (mapped) {
+            // Its earlier writes through the mapping.
+            for (int at = 0; at < 100000; at += 4096)
+                map[at] = 'a';
+        }
         int pieces = 0;
         const auto write_over = [&] {
             if (++pieces != 2)
                 return;
+            if (mapped) {
+                memset(map, 'b', 100000);
+                return;
+            }
             const QByteArray later(100000, 'b');
             (void)!::pwrite(writer, later.constData(), size_t(later.size()), 0);
             const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -304,10 +329,91 @@ private slots:
                 },
                 &bytes, &failure);
         }
+        if (mapped)
+            ::munmap(map, 100000);
         ::close(writer);
         QVERIFY(pieces >= 2);
         QCOMPARE(result, EQvFileRead::NotWhole);
         QCOMPARE(bytes, QByteArray("untouched"));
+    }
+
+    void a_file_written_under_another_program_s_lock_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("lock");  // the writer's: flock, a record lock, a lock of an open file
+        QTest::newRow("whole, flock") << "whole" << "flock";
+        QTest::newRow("whole, a record lock") << "whole" << "record";
+        QTest::newRow("whole, a lock of an open file") << "whole" << "open file";
+        QTest::newRow("in pieces, flock") << "in pieces" << "flock";
+        QTest::newRow("own pieces, a lock of an open file") << "own pieces" << "open file";
+    }
+
+    // Another program rewrites the file in place under its exclusive lock
+    // (as a save in place of this program does) and is half way through
+    // when the reader comes. What the reader may take is the file before or
+    // after that write, never the half written one: that is no whole file,
+    // though nothing changes while the reader reads it. The writer ends its
+    // write and lets go once the reader is done, or after a bound.
+    void a_file_written_under_another_program_s_lock()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, lock);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.txt"));
+        QByteArray earlier;
+        QByteArray later;
+        for (int row = 0; row < 1000; ++row) {
+            earlier += QByteArray::number(row) + ":1234.5678\n";
+            later += QByteArray::number(row) + ":8765.4321\n";
+        }
+        QVERIFY(put(path, earlier));
+        const int writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        struct flock whole
+        {
+        };
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (lock == QLatin1String("flock"))
+            QCOMPARE(::flock(writer, LOCK_EX), 0);
+        else
+            QCOMPARE(::fcntl(writer, lock == QLatin1String("record") ? F_SETLK : F_OFD_SETLK, &whole), 0);
+        const int half = later.size() / 2;
+        QCOMPARE(::pwrite(writer, later.constData(), size_t(half), 0), ssize_t(half));
+
+        std::atomic<bool> done{false};
+        QByteArray bytes("untouched");
+        EQvFileRead result = EQvFileRead::Read;
+        std::thread read([&] {
+            QFile file(path);
+            if (reader == QLatin1String("whole")) {
+                result = qv_read_regular_file(path, 1 << 20, &bytes);
+            } else if (!qv_open_regular_file(file)) {
+                result = EQvFileRead::CannotOpen;
+            } else if (reader == QLatin1String("in pieces")) {
+                result = qv_read_open_file_in_pieces(
+                    file, 1 << 20, 4096, [] { return false; }, &bytes);
+            } else {
+                QByteArray got;
+                result = qv_read_open_file_by(file, [&] { got = file.readAll(); });
+                if (result == EQvFileRead::Read)
+                    bytes = got;
+            }
+            done.store(true);
+        });
+        qv_wait_without_events([&] { return done.load(); }, 20000);
+        // The rest of the write, then the lock goes.
+        QCOMPARE(::pwrite(writer, later.constData() + half, size_t(later.size() - half), off_t(half)),
+                 ssize_t(later.size() - half));
+        ::close(writer);
+        read.join();
+        if (result == EQvFileRead::Read)
+            QVERIFY2(bytes == earlier || bytes == later,
+                     qPrintable(QStringLiteral("read as whole: rows \"%1\" ... \"%2\"")
+                                    .arg(QString::fromLatin1(bytes.left(11)),
+                                         QString::fromLatin1(bytes.right(14).trimmed()))));
+        else
+            QCOMPARE(bytes, QByteArray("untouched"));
     }
 
     // A read in pieces ends before the next piece once its reader gives it

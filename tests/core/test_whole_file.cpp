@@ -697,18 +697,24 @@ void CTestWholeFile::a_save_keeps_the_file_s_attributes()
 void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file_data()
 {
     QTest::addColumn<QString>("kind");  // of the lock the other program takes to write
-    QTest::newRow("flock") << "flock";
-    QTest::newRow("a record lock") << "record";
-    QTest::newRow("a lock of an open file") << "open file";
+    QTest::addColumn<bool>("held");     // held as the save comes, else taken only while it writes
+    QTest::newRow("flock") << "flock" << true;
+    QTest::newRow("a record lock") << "record" << true;
+    QTest::newRow("a lock of an open file") << "open file" << true;
+    QTest::newRow("flock, taken only to write") << "flock" << false;
+    QTest::newRow("a record lock, taken only to write") << "record" << false;
+    QTest::newRow("a lock of an open file, taken only to write") << "open file" << false;
 }
 
 // Another program keeps the file open and takes a lock whenever it writes
-// it. A save that met its lock waits for it; the program's next save, made
-// under its lock through the file it keeps open, is the file's content
-// after: it must not go into a file that no name shows any more.
+// it. A save that met its lock waits for it; one that came between two of
+// its writes meets no lock. Either way the program's next save, made under
+// its lock through the file it keeps open, is the file's content after: it
+// must not go into a file that no name shows any more.
 void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, held);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     QVERIFY(put(path, QByteArray("an earlier file")));
@@ -726,6 +732,13 @@ void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file()
         return ::fcntl(other, command, &whole) == 0;
     };
     QVERIFY(lock(true));
+    if (!held) {
+        // Its first save, under its lock; the lock goes with it.
+        const QByteArray first("the other program's first save");
+        QCOMPARE(::pwrite(other, first.constData(), size_t(first.size()), 0), ssize_t(first.size()));
+        QCOMPARE(::ftruncate(other, first.size()), 0);
+        QVERIFY(lock(false));
+    }
 
     std::atomic<bool> done{false};
     EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
@@ -735,9 +748,11 @@ void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file()
         result = qv_write_whole_file(path, bytes_of(100), nullptr);
         done.store(true);
     });
-    QVERIFY(qv_wait_without_events([&] { return saver_id.load() != 0 && pauses_for_the_lock(saver_id.load()); },
-                                   20000));
-    QVERIFY(lock(false));  // let go while the save waits
+    if (held) {
+        QVERIFY(qv_wait_without_events(
+            [&] { return saver_id.load() != 0 && pauses_for_the_lock(saver_id.load()); }, 20000));
+        QVERIFY(lock(false));  // let go while the save waits
+    }
     const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
     saver.join();
     QVERIFY(ended);
