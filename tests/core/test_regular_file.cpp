@@ -261,12 +261,14 @@ private slots:
         QTest::newRow("own pieces, through a mapping") << true << true;
     }
 
-    // Another program writes the whole file over at its size between two
-    // pieces of a read, then puts the file's times back as they were (as a
+    // Another program opens the file between two pieces of a read, writes
+    // it over at its size and puts the file's times back as they were (as a
     // copy that keeps times does), or writes it through a shared mapping it
     // has been writing before (which moves no time of the file): what was
     // read is the start of one file and the rest of another, and it is no
-    // whole file.
+    // whole file. The mapping's program has the file open for writing as
+    // the read begins: the reader waits for it, then refuses the file
+    // unread.
     void written_over_with_its_time_put_back()
     {
         QFETCH(bool, own_pieces);
@@ -274,12 +276,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("table.txt"));
         QVERIFY(put(path, QByteArray(100000, 'a')));
-        const int writer = ::open(QFile::encodeName(path).constData(), (mapped ? O_RDWR : O_WRONLY) | O_CLOEXEC);
-        QVERIFY(writer >= 0);
+        int writer = mapped ? ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC) : -1;
+        QVERIFY(!mapped || writer >= 0);
         struct stat before
         {
         };
-        QCOMPARE(::fstat(writer, &before), 0);
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
         char *const map = mapped ? static_cast<char *>(
                               ::mmap(nullptr, 100000, PROT_READ | PROT_WRITE, MAP_SHARED, writer, 0))
                                  : nullptr;
@@ -297,6 +299,7 @@ private slots:
                 memset(map, 'b', 100000);
                 return;
             }
+            writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
             const QByteArray later(100000, 'b');
             (void)!::pwrite(writer, later.constData(), size_t(later.size()), 0);
             const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -332,8 +335,14 @@ private slots:
         if (mapped)
             ::munmap(map, 100000);
         ::close(writer);
-        QVERIFY(pieces >= 2);
-        QCOMPARE(result, EQvFileRead::NotWhole);
+        if (mapped) {
+            QCOMPARE(pieces, 0);
+            QCOMPARE(result, EQvFileRead::CannotOpen);
+            QCOMPARE(failure.error, EWOULDBLOCK);
+        } else {
+            QVERIFY(pieces >= 2);
+            QCOMPARE(result, EQvFileRead::NotWhole);
+        }
         QCOMPARE(bytes, QByteArray("untouched"));
     }
 
@@ -464,6 +473,9 @@ private slots:
         QTest::newRow("no access") << int(EQvFileRead::CannotOpen) << EACCES << "Open the file f error";
         QTest::newRow("changed while read") << int(EQvFileRead::NotWhole) << 0
                                             << "File f changed while it was read: it was not read whole.";
+        QTest::newRow("held by another program")
+            << int(EQvFileRead::CannotOpen) << EWOULDBLOCK
+            << "File f is held by another program that may be writing it: it was not read.";
         QTest::newRow("a read that failed") << int(EQvFileRead::NotWhole) << EIO
                                             << "File f could not be read whole: Input/output error.";
     }
