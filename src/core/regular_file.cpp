@@ -262,11 +262,11 @@ EQvFileRead read_held_file(int fd, qint64 limit, QByteArray *bytes, SQvFileReadF
     QElapsedTimer waited;
     waited.start();
     limit = qBound<qint64>(0, limit, g_file_read_max_bytes);
-    for (bool again = false;; again = true) {
-        const SQvFileReadFailure before = failure;
+    SQvFileReadFailure not_whole;  // what a read before met, when there was one
+    for (;;) {
         if (hold_for_reading(fd, waited, failure) != EQvFileRead::Read) {
-            if (again)
-                failure = before;  // what the read that was not whole met
+            if (not_whole.result != EQvFileRead::Read)
+                failure = not_whole;
             return failure.result;
         }
         struct stat start
@@ -283,6 +283,7 @@ EQvFileRead read_held_file(int fd, qint64 limit, QByteArray *bytes, SQvFileReadF
         unlock_shared(fd);
         if (!writer || waited.elapsed() >= k_hold_wait_ms)
             return result;
+        not_whole = failure;
         failure = SQvFileReadFailure();
     }
 }

@@ -425,6 +425,81 @@ private slots:
             QCOMPARE(bytes, QByteArray("untouched"));
     }
 
+    void a_writer_that_comes_during_the_read_data()
+    {
+        QTest::addColumn<bool>("own_pieces");
+        QTest::addColumn<bool>("stays");  // open for writing after the read, else closed before its end
+        QTest::newRow("in pieces, stays") << false << true;
+        QTest::newRow("own pieces, stays") << true << true;
+        QTest::newRow("in pieces, gone") << false << false;
+        QTest::newRow("own pieces, gone") << true << false;
+    }
+
+    // Another program opens the file for writing between two pieces of a
+    // read. One that still has it open as the read ends may have written it
+    // through a mapping without a trace: the file is no whole file (a read
+    // in pieces waits for it first, to read the file again). One that went
+    // again without writing left the file as it was.
+    void a_writer_that_comes_during_the_read()
+    {
+        QFETCH(bool, own_pieces);
+        QFETCH(bool, stays);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.txt"));
+        const QByteArray earlier(100000, 'a');
+        QVERIFY(put(path, earlier));
+        int writer = -1;
+        int pieces = 0;
+        const auto come = [&] {
+            ++pieces;
+            if (pieces == 2)
+                writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            if (pieces == 3 && !stays) {
+                ::close(writer);
+                writer = -1;
+            }
+        };
+        QFile file(path);
+        QVERIFY(qv_open_regular_file(file));
+        QByteArray bytes("untouched");
+        SQvFileReadFailure failure;
+        EQvFileRead result = EQvFileRead::Read;
+        if (own_pieces) {
+            QByteArray read;
+            result = qv_read_open_file_by(
+                file,
+                [&] {
+                    while (!file.atEnd()) {
+                        come();
+                        read += file.read(4096);
+                    }
+                },
+                &failure);
+            if (result == EQvFileRead::Read)
+                bytes = read;
+        } else {
+            result = qv_read_open_file_in_pieces(
+                file, 1 << 20, 4096,
+                [&] {
+                    come();
+                    return false;
+                },
+                &bytes, &failure);
+        }
+        const bool opened = writer >= 0 || !stays;
+        if (writer >= 0)
+            ::close(writer);
+        QVERIFY(opened);
+        QVERIFY(pieces >= 3);
+        if (stays) {
+            QCOMPARE(result, EQvFileRead::NotWhole);
+            QCOMPARE(bytes, QByteArray("untouched"));
+        } else {
+            QCOMPARE(result, EQvFileRead::Read);
+            QCOMPARE(bytes, earlier);
+        }
+    }
+
     // A read in pieces ends before the next piece once its reader gives it
     // up, and keeps nothing.
     void a_read_in_pieces_given_up()
