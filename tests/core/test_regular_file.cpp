@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -33,6 +34,36 @@ bool put(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Reads the file opened by qv_open_regular_file in pieces of 4096 bytes,
+// through the read in pieces or through a reader's own pieces (the check
+// around them), with `between` run before each piece. *bytes changes only
+// on Read.
+EQvFileRead read_in_pieces(QFile &file, bool own_pieces, const std::function<void()> &between, QByteArray *bytes,
+                           SQvFileReadFailure *failure)
+{
+    if (!own_pieces)
+        return qv_read_open_file_in_pieces(
+            file, 1 << 20, 4096,
+            [&] {
+                between();
+                return false;
+            },
+            bytes, failure);
+    QByteArray read;
+    const EQvFileRead result = qv_read_open_file_by(
+        file,
+        [&] {
+            while (!file.atEnd()) {
+                between();
+                read += file.read(4096);
+            }
+        },
+        failure);
+    if (result == EQvFileRead::Read)
+        *bytes = read;
+    return result;
 }
 
 // A file of size bytes that takes no room on the disk.
@@ -309,29 +340,7 @@ private slots:
         QVERIFY(qv_open_regular_file(file));
         QByteArray bytes("untouched");
         SQvFileReadFailure failure;
-        EQvFileRead result = EQvFileRead::Read;
-        if (own_pieces) {
-            QByteArray read;
-            result = qv_read_open_file_by(
-                file,
-                [&] {
-                    while (!file.atEnd()) {
-                        write_over();
-                        read += file.read(4096);
-                    }
-                },
-                &failure);
-            if (result == EQvFileRead::Read)
-                bytes = read;
-        } else {
-            result = qv_read_open_file_in_pieces(
-                file, 1 << 20, 4096,
-                [&] {
-                    write_over();
-                    return false;
-                },
-                &bytes, &failure);
-        }
+        const EQvFileRead result = read_in_pieces(file, own_pieces, write_over, &bytes, &failure);
         if (mapped)
             ::munmap(map, 100000);
         ::close(writer);
@@ -463,29 +472,7 @@ private slots:
         QVERIFY(qv_open_regular_file(file));
         QByteArray bytes("untouched");
         SQvFileReadFailure failure;
-        EQvFileRead result = EQvFileRead::Read;
-        if (own_pieces) {
-            QByteArray read;
-            result = qv_read_open_file_by(
-                file,
-                [&] {
-                    while (!file.atEnd()) {
-                        come();
-                        read += file.read(4096);
-                    }
-                },
-                &failure);
-            if (result == EQvFileRead::Read)
-                bytes = read;
-        } else {
-            result = qv_read_open_file_in_pieces(
-                file, 1 << 20, 4096,
-                [&] {
-                    come();
-                    return false;
-                },
-                &bytes, &failure);
-        }
+        const EQvFileRead result = read_in_pieces(file, own_pieces, come, &bytes, &failure);
         const bool opened = writer >= 0 || !stays;
         if (writer >= 0)
             ::close(writer);
