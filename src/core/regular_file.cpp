@@ -37,13 +37,27 @@ EQvFileRead not_opened(SQvFileReadFailure &failure, int error)
                   error);
 }
 
+// A pause of a reader's one bounded wait (counted from waited's start),
+// each longer than the one before; false, at once, when the wait is over.
+bool pause_within(const QElapsedTimer &waited, unsigned long *pause_ms)
+{
+    if (waited.elapsed() >= k_hold_wait_ms)
+        return false;
+    QThread::msleep(*pause_ms);
+    *pause_ms = qMin<unsigned long>(*pause_ms * 2, 50);
+    return true;
+}
+
 // Opens name for reading when it is a regular file: *fd and *status (what
 // the open file is) on Read. A look at the name comes first, so that a
 // device is not opened at all (opening a serial line may reset the board
 // behind it); the status of the open file then tells what was opened, had
-// the name changed meanwhile. Without waiting: a pipe would hold the open
-// until a writer comes, a file under a lease until its holder lets go.
-EQvFileRead open_regular(const QByteArray &name, int *fd, struct stat *status, SQvFileReadFailure &failure)
+// the name changed meanwhile. Without waiting in the open: a pipe would
+// hold it until a writer comes. A file under another program's lease
+// refuses the open while its holder is asked to let go: it is tried again
+// within the reader's one bounded wait (counted from waited's start).
+EQvFileRead open_regular(const QByteArray &name, const QElapsedTimer &waited, int *fd, struct stat *status,
+                         SQvFileReadFailure &failure)
 {
     *fd = -1;
     if (name.isEmpty())
@@ -53,9 +67,10 @@ EQvFileRead open_regular(const QByteArray &name, int *fd, struct stat *status, S
     if (!S_ISREG(status->st_mode))
         return failed(failure, EQvFileRead::NotRegular);
     int opened = -1;
+    unsigned long pause_ms = 1;
     do {
         opened = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (opened < 0 && errno == EINTR);
+    } while (opened < 0 && (errno == EINTR || (errno == EWOULDBLOCK && pause_within(waited, &pause_ms))));
     if (opened < 0)
         return not_opened(failure, errno);
     if (::fstat(opened, status) != 0) {
@@ -184,10 +199,8 @@ EQvFileRead hold_for_reading(int fd, const QElapsedTimer &waited, SQvFileReadFai
                 return EQvFileRead::Read;
             unlock_shared(fd);
         }
-        if (waited.elapsed() >= k_hold_wait_ms)
+        if (!pause_within(waited, &pause_ms))
             return failed(failure, EQvFileRead::CannotOpen, EWOULDBLOCK);
-        QThread::msleep(pause_ms);
-        pause_ms = qMin<unsigned long>(pause_ms * 2, 50);
     }
 }
 
@@ -256,11 +269,9 @@ EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByte
 // read (a save of this program among them: it waits for the reader's
 // locks) leaves the file as it was or makes it anew: it is read again
 // once that program is done, within the same wait.
-EQvFileRead read_held_file(int fd, qint64 limit, QByteArray *bytes, SQvFileReadFailure &failure,
-                           const SPieces &pieces = SPieces())
+EQvFileRead read_held_file(int fd, const QElapsedTimer &waited, qint64 limit, QByteArray *bytes,
+                           SQvFileReadFailure &failure, const SPieces &pieces = SPieces())
 {
-    QElapsedTimer waited;
-    waited.start();
     limit = qBound<qint64>(0, limit, g_file_read_max_bytes);
     SQvFileReadFailure not_whole;  // what a read before met, when there was one
     for (;;) {
@@ -299,10 +310,12 @@ EQvFileRead qv_read_regular_file(const QString &path, qint64 limit, QByteArray *
     struct stat status
     {
     };
-    const EQvFileRead opened = open_regular(QFile::encodeName(path), &fd, &status, told);
+    QElapsedTimer waited;
+    waited.start();
+    const EQvFileRead opened = open_regular(QFile::encodeName(path), waited, &fd, &status, told);
     if (opened != EQvFileRead::Read)
         return opened;
-    const EQvFileRead result = read_held_file(fd, limit, bytes, told);
+    const EQvFileRead result = read_held_file(fd, waited, limit, bytes, told);
     ::close(fd);
     return result;
 }
@@ -340,7 +353,9 @@ EQvFileRead read_opened(QFile &file, qint64 limit, QByteArray *bytes, SQvFileRea
     const int fd = file.handle();
     if (fd < 0)
         return failed(told, EQvFileRead::NotRegular);
-    return read_held_file(fd, limit, bytes, told, pieces);
+    QElapsedTimer waited;
+    waited.start();
+    return read_held_file(fd, waited, limit, bytes, told, pieces);
 }
 
 }  // namespace
@@ -401,7 +416,9 @@ bool qv_open_regular_file(QFile &file, SQvFileReadFailure *failure)
     struct stat status
     {
     };
-    if (open_regular(QFile::encodeName(file.fileName()), &fd, &status, told) != EQvFileRead::Read)
+    QElapsedTimer waited;
+    waited.start();
+    if (open_regular(QFile::encodeName(file.fileName()), waited, &fd, &status, told) != EQvFileRead::Read)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -11,21 +11,23 @@ class QFile;
 
 // The one way in for a file that the engineer names: a file picked in a
 // dialog, typed in a field or listed in a layout is opened only as a
-// regular file (also at the end of its links), and without waiting. A
-// named pipe would hold the caller until another program opens its other
-// end, a device could give bytes without end or act on being opened, a
-// folder or a socket has no bytes to read: these are refused at once.
+// regular file (also at the end of its links), and without waiting for
+// anything but another program that writes it (below). A named pipe would
+// hold the caller until another program opens its other end, a device
+// could give bytes without end or act on being opened, a folder or a
+// socket has no bytes to read: these are refused at once.
 //
 // A read takes the file only while no other program writes it: while it
 // reads, it holds a shared lock of the kinds that writers take (flock, and
 // a read lock of the whole open file, which meets record locks), and no
 // descriptor may have the file open for writing (a write through a shared
 // mapping moves none of the file's times, so nothing else would tell it).
-// A writer's lock or open is waited for 5 seconds at most in all, then the
-// file is refused (CannotOpen, EWOULDBLOCK). A program that opened the
-// file for writing while it was read (a save of this program waits for the
-// reader's lock) is waited for in the same way, and the file read again
-// after it. Where the system cannot tell the opens (a file of another
+// A writer's lock or open, and a lease that another program holds on the
+// file (the open is refused while the holder is asked to let go), are
+// waited for 5 seconds at most in all, then the file is refused
+// (CannotOpen, EWOULDBLOCK). A program that opened the file for writing
+// while it was read (a save of this program waits for the reader's lock)
+// is waited for in the same way, and the file read again after it. Where the system cannot tell the opens (a file of another
 // user, a file system without leases: see core/file_opens.h), a read is
 // checked by the file's size and times and by the locks only.
 

@@ -2,6 +2,8 @@
 // read, at once and whole, or the reader is told why not.
 #include "core/regular_file.h"
 
+#include "core/process_setup.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -484,6 +486,57 @@ private slots:
         } else {
             QCOMPARE(result, EQvFileRead::Read);
             QCOMPARE(bytes, earlier);
+        }
+    }
+
+    void a_lease_another_program_holds_data()
+    {
+        QTest::addColumn<bool>("let_go");  // when the holder is asked to, else held on
+        QTest::newRow("let go when asked") << true;
+        QTest::newRow("held on") << false;
+    }
+
+    // Another program holds a write lease on the file: the reader's open is
+    // refused while the holder is asked to let go. The reader waits for it,
+    // a bounded time, as for a writer: it reads the file once the holder
+    // let go, and refuses it as held when the holder holds on.
+    void a_lease_another_program_holds()
+    {
+        QFETCH(bool, let_go);
+        qv_set_up_process();  // as the program does first: the asking is a signal
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.txt"));
+        const QByteArray earlier("0:1234.5678\n");
+        QVERIFY(put(path, earlier));
+        const int holder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+            ::close(holder);
+            QSKIP("no leases here");
+        }
+        std::atomic<bool> done{false};
+        QByteArray bytes("untouched");
+        SQvFileReadFailure failure;
+        EQvFileRead result = EQvFileRead::Read;
+        std::thread read([&] {
+            result = qv_read_regular_file(path, 1 << 20, &bytes, &failure);
+            done.store(true);
+        });
+        if (let_go) {
+            qv_wait_without_events([&] { return done.load() || ::fcntl(holder, F_GETLEASE) != F_WRLCK; }, 20000);
+            ::fcntl(holder, F_SETLEASE, F_UNLCK);
+        }
+        const bool ended = qv_wait_without_events([&] { return done.load(); }, 20000);
+        ::close(holder);
+        read.join();
+        QVERIFY(ended);
+        if (let_go) {
+            QCOMPARE(result, EQvFileRead::Read);
+            QCOMPARE(bytes, earlier);
+        } else {
+            QCOMPARE(result, EQvFileRead::CannotOpen);
+            QCOMPARE(failure.error, EWOULDBLOCK);
+            QCOMPARE(bytes, QByteArray("untouched"));
         }
     }
 
