@@ -11,9 +11,14 @@
 // signal, is left as it is; a program started from here gets the default
 // back (a handler, unlike an ignored signal, does not pass to it).
 //
+// SIGIO is caught the same way: it is how the system asks a lease holder
+// to let go, and the core's file gates take leases for an instant to learn
+// whether a file is open elsewhere (core/file_opens.h).
+//
 // Called at the start of main and by every core writer before it writes
-// (the log writer, whole-file saves, record appenders), so that every
-// program that links the core gets it, whatever it runs first.
+// (the log writer, whole-file saves, record appenders) and before every
+// lease the core takes, so that every program that links the core gets
+// it, whatever it runs first.
 void qv_set_up_process();
 
 #endif

@@ -1,9 +1,14 @@
 #include "core/regular_file.h"
 
+#include "core/file_opens.h"
+
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +20,9 @@ constexpr qint64 k_read_piece = qint64(1) << 30;
 // How a file that tells no size (a file of the system's own) grows in
 // memory while it is read.
 constexpr qint64 k_unsized_piece = qint64(1) << 16;
+// How long a reader waits in all for another program that writes the file
+// (as long as a save waits for a lock).
+constexpr qint64 k_hold_wait_ms = 5000;
 
 EQvFileRead failed(SQvFileReadFailure &failure, EQvFileRead result, int error = 0)
 {
@@ -29,13 +37,27 @@ EQvFileRead not_opened(SQvFileReadFailure &failure, int error)
                   error);
 }
 
+// A pause of a reader's one bounded wait (counted from waited's start),
+// each longer than the one before; false, at once, when the wait is over.
+bool pause_within(const QElapsedTimer &waited, unsigned long *pause_ms)
+{
+    if (waited.elapsed() >= k_hold_wait_ms)
+        return false;
+    QThread::msleep(*pause_ms);
+    *pause_ms = qMin<unsigned long>(*pause_ms * 2, 50);
+    return true;
+}
+
 // Opens name for reading when it is a regular file: *fd and *status (what
 // the open file is) on Read. A look at the name comes first, so that a
 // device is not opened at all (opening a serial line may reset the board
 // behind it); the status of the open file then tells what was opened, had
-// the name changed meanwhile. Without waiting: a pipe would hold the open
-// until a writer comes, a file under a lease until its holder lets go.
-EQvFileRead open_regular(const QByteArray &name, int *fd, struct stat *status, SQvFileReadFailure &failure)
+// the name changed meanwhile. Without waiting in the open: a pipe would
+// hold it until a writer comes. A file under another program's lease
+// refuses the open while its holder is asked to let go: it is tried again
+// within the reader's one bounded wait (counted from waited's start).
+EQvFileRead open_regular(const QByteArray &name, const QElapsedTimer &waited, int *fd, struct stat *status,
+                         SQvFileReadFailure &failure)
 {
     *fd = -1;
     if (name.isEmpty())
@@ -45,9 +67,10 @@ EQvFileRead open_regular(const QByteArray &name, int *fd, struct stat *status, S
     if (!S_ISREG(status->st_mode))
         return failed(failure, EQvFileRead::NotRegular);
     int opened = -1;
+    unsigned long pause_ms = 1;
     do {
         opened = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (opened < 0 && errno == EINTR);
+    } while (opened < 0 && (errno == EINTR || (errno == EWOULDBLOCK && pause_within(waited, &pause_ms))));
     if (opened < 0)
         return not_opened(failure, errno);
     if (::fstat(opened, status) != 0) {
@@ -106,8 +129,12 @@ bool same_time(const struct timespec &a, const struct timespec &b)
 // same size and not written since (also in place, at the same size):
 // what was read of it then belongs to one file. Its change time counts as
 // well as its modification time: a writer may put the latter back, the
-// former only the system sets.
-EQvFileRead unchanged_since(int fd, const struct stat &start, SQvFileReadFailure &failure)
+// former only the system sets. Writes through a shared mapping move no
+// time once its pages are dirty: a program that has the file open for
+// writing now may have written it so (one that came and went since the
+// read began moved the times with its first write); *writer, when given,
+// tells that this alone failed.
+EQvFileRead unchanged_since(int fd, const struct stat &start, SQvFileReadFailure &failure, bool *writer = nullptr)
 {
     struct stat end
     {
@@ -117,11 +144,70 @@ EQvFileRead unchanged_since(int fd, const struct stat &start, SQvFileReadFailure
     if (end.st_dev != start.st_dev || end.st_ino != start.st_ino || end.st_size != start.st_size
         || !same_time(end.st_mtim, start.st_mtim) || !same_time(end.st_ctim, start.st_ctim))
         return failed(failure, EQvFileRead::NotWhole);
+    if (qv_other_file_opens(fd) == EQvFileOpens::Some) {
+        if (writer != nullptr)
+            *writer = true;
+        return failed(failure, EQvFileRead::NotWhole);
+    }
     return EQvFileRead::Read;
 }
 
+// Takes or lets go the shared locks that a reader keeps while it reads:
+// a flock, and a read lock of the whole open file (the kind that meets the
+// record locks of other programs as well as other locks of open files).
+// False while a writer's lock holds a part of the file; a system or file
+// system without one of them lets the file go.
+bool lock_shared(int fd)
+{
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR))
+        return false;
+    struct flock whole
+    {
+    };
+    whole.l_type = F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0 || (errno != EAGAIN && errno != EACCES && errno != EINTR))
+        return true;
+    ::flock(fd, LOCK_UN);
+    return false;
+}
+
+void unlock_shared(int fd)
+{
+    struct flock whole
+    {
+    };
+    whole.l_type = F_UNLCK;
+    whole.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &whole);
+    ::flock(fd, LOCK_UN);
+}
+
+// Waits until the reader may take the open file: no lock of a writer on a
+// part of it (another program's save in place holds one while the file is
+// half written, and nothing changes while the reader reads it then), and
+// no descriptor open for writing it (see unchanged_since). The reader then
+// keeps its shared locks, which a writer that locks waits for, until
+// unlock_shared. One bounded wait, counted from waited's start; then
+// CannotOpen with EWOULDBLOCK.
+EQvFileRead hold_for_reading(int fd, const QElapsedTimer &waited, SQvFileReadFailure &failure)
+{
+    unsigned long pause_ms = 1;
+    for (;;) {
+        if (lock_shared(fd)) {
+            if (qv_other_file_opens(fd) != EQvFileOpens::Some)
+                return EQvFileRead::Read;
+            unlock_shared(fd);
+        }
+        if (!pause_within(waited, &pause_ms))
+            return failed(failure, EQvFileRead::CannotOpen, EWOULDBLOCK);
+    }
+}
+
+// Reads the open file from where it stands; *writer tells a read that
+// failed only for a program that has the file open for writing now.
 EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByteArray *bytes,
-                           SQvFileReadFailure &failure, const SPieces &pieces = SPieces())
+                           SQvFileReadFailure &failure, const SPieces &pieces, bool *writer)
 {
     bool stop = false;
     const auto not_read = [&](int error) {
@@ -168,14 +254,49 @@ EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByte
         }
         read.resize(int(done));
     }
-    // A file written meanwhile (also in place, at the same size) was not
-    // read as one file.
-    if (unchanged_since(fd, start, failure) != EQvFileRead::Read)
-        return EQvFileRead::NotWhole;
     if (start.st_size > 0 && start.st_size != done)
         return failed(failure, EQvFileRead::NotWhole);
+    // A file written meanwhile (also in place, at the same size) was not
+    // read as one file.
+    if (unchanged_since(fd, start, failure, writer) != EQvFileRead::Read)
+        return EQvFileRead::NotWhole;
     *bytes = std::move(read);
     return EQvFileRead::Read;
+}
+
+// Reads the open regular file whole from its start, held for reading
+// (hold_for_reading). A program that opened it for writing while it was
+// read (a save of this program among them: it waits for the reader's
+// locks) leaves the file as it was or makes it anew: it is read again
+// once that program is done, within the same wait.
+EQvFileRead read_held_file(int fd, const QElapsedTimer &waited, qint64 limit, QByteArray *bytes,
+                           SQvFileReadFailure &failure, const SPieces &pieces = SPieces())
+{
+    limit = qBound<qint64>(0, limit, g_file_read_max_bytes);
+    SQvFileReadFailure not_whole;  // what a read before met, when there was one
+    for (;;) {
+        if (hold_for_reading(fd, waited, failure) != EQvFileRead::Read) {
+            if (not_whole.result != EQvFileRead::Read)
+                failure = not_whole;
+            return failure.result;
+        }
+        struct stat start
+        {
+        };
+        EQvFileRead result = EQvFileRead::Read;
+        bool writer = false;
+        if (::fstat(fd, &start) != 0 || !S_ISREG(start.st_mode))
+            result = failed(failure, EQvFileRead::NotRegular);
+        else if (::lseek(fd, 0, SEEK_SET) != 0)
+            result = failed(failure, EQvFileRead::NotWhole, errno);
+        else
+            result = read_open_file(fd, start, limit, bytes, failure, pieces, &writer);
+        unlock_shared(fd);
+        if (!writer || waited.elapsed() >= k_hold_wait_ms)
+            return result;
+        not_whole = failure;
+        failure = SQvFileReadFailure();
+    }
 }
 
 }  // namespace
@@ -189,10 +310,12 @@ EQvFileRead qv_read_regular_file(const QString &path, qint64 limit, QByteArray *
     struct stat status
     {
     };
-    const EQvFileRead opened = open_regular(QFile::encodeName(path), &fd, &status, told);
+    QElapsedTimer waited;
+    waited.start();
+    const EQvFileRead opened = open_regular(QFile::encodeName(path), waited, &fd, &status, told);
     if (opened != EQvFileRead::Read)
         return opened;
-    const EQvFileRead result = read_open_file(fd, status, qBound<qint64>(0, limit, g_file_read_max_bytes), bytes, told);
+    const EQvFileRead result = read_held_file(fd, waited, limit, bytes, told);
     ::close(fd);
     return result;
 }
@@ -205,6 +328,11 @@ QString qv_file_read_text(const QString &path, const SQvFileReadFailure &failure
             .arg(path)
             .arg(failure.size)
             .arg(failure.limit);
+    case EQvFileRead::CannotOpen:
+        if (failure.error == EWOULDBLOCK)
+            return QStringLiteral("File %1 is held by another program that may be writing it: it was not read.")
+                .arg(path);
+        return cannot_open_text;
     case EQvFileRead::NotWhole:
         return failure.error != 0
                    ? QStringLiteral("File %1 could not be read whole: %2.").arg(path, qt_error_string(failure.error))
@@ -223,14 +351,11 @@ EQvFileRead read_opened(QFile &file, qint64 limit, QByteArray *bytes, SQvFileRea
     SQvFileReadFailure &told = failure != nullptr ? *failure : ignored;
     told = SQvFileReadFailure();
     const int fd = file.handle();
-    struct stat status
-    {
-    };
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    if (fd < 0)
         return failed(told, EQvFileRead::NotRegular);
-    if (::lseek(fd, 0, SEEK_SET) != 0)
-        return failed(told, EQvFileRead::NotWhole, errno);
-    return read_open_file(fd, status, qBound<qint64>(0, limit, g_file_read_max_bytes), bytes, told, pieces);
+    QElapsedTimer waited;
+    waited.start();
+    return read_held_file(fd, waited, limit, bytes, told, pieces);
 }
 
 }  // namespace
@@ -265,8 +390,19 @@ EQvFileRead qv_read_open_file_by(QFile &file, const std::function<void()> &read,
             ::close(fd);
         return failed(told, EQvFileRead::NotRegular);
     }
-    read();
-    const EQvFileRead result = unchanged_since(fd, start, told);
+    QElapsedTimer waited;
+    waited.start();
+    if (hold_for_reading(fd, waited, told) != EQvFileRead::Read) {
+        ::close(fd);
+        return told.result;
+    }
+    // The status the read is compared with is the one of the held file.
+    EQvFileRead result = ::fstat(fd, &start) == 0 ? EQvFileRead::Read : failed(told, EQvFileRead::NotWhole, errno);
+    if (result == EQvFileRead::Read) {
+        read();
+        result = unchanged_since(fd, start, told);
+    }
+    unlock_shared(fd);
     ::close(fd);
     return result;
 }
@@ -280,7 +416,9 @@ bool qv_open_regular_file(QFile &file, SQvFileReadFailure *failure)
     struct stat status
     {
     };
-    if (open_regular(QFile::encodeName(file.fileName()), &fd, &status, told) != EQvFileRead::Read)
+    QElapsedTimer waited;
+    waited.start();
+    if (open_regular(QFile::encodeName(file.fileName()), waited, &fd, &status, told) != EQvFileRead::Read)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

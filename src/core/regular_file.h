@@ -11,10 +11,25 @@ class QFile;
 
 // The one way in for a file that the engineer names: a file picked in a
 // dialog, typed in a field or listed in a layout is opened only as a
-// regular file (also at the end of its links), and without waiting. A
-// named pipe would hold the caller until another program opens its other
-// end, a device could give bytes without end or act on being opened, a
-// folder or a socket has no bytes to read: these are refused at once.
+// regular file (also at the end of its links), and without waiting for
+// anything but another program that writes it (below). A named pipe would
+// hold the caller until another program opens its other end, a device
+// could give bytes without end or act on being opened, a folder or a
+// socket has no bytes to read: these are refused at once.
+//
+// A read takes the file only while no other program writes it: while it
+// reads, it holds a shared lock of the kinds that writers take (flock, and
+// a read lock of the whole open file, which meets record locks), and no
+// descriptor may have the file open for writing (a write through a shared
+// mapping moves none of the file's times, so nothing else would tell it).
+// A writer's lock or open, and a lease that another program holds on the
+// file (the open is refused while the holder is asked to let go), are
+// waited for 5 seconds at most in all, then the file is refused
+// (CannotOpen, EWOULDBLOCK). A program that opened the file for writing
+// while it was read (a save of this program waits for the reader's lock)
+// is waited for in the same way, and the file read again after it. Where the system cannot tell the opens (a file of another
+// user, a file system without leases: see core/file_opens.h), a read is
+// checked by the file's size and times and by the locks only.
 
 // How the read of a whole file ended.
 enum class EQvFileRead {
@@ -24,7 +39,8 @@ enum class EQvFileRead {
     // A folder, a named pipe, a device or a socket: refused, nothing read.
     NotRegular,
     // The file is there but could not be opened (no access, a lease that
-    // another program holds, ...): the system's error number tells.
+    // another program holds, ...) or is held by a writer (EWOULDBLOCK):
+    // the system's error number tells.
     CannotOpen,
     // The file holds more than the reader takes: nothing is read.
     TooLarge,
@@ -64,6 +80,8 @@ EQvFileRead qv_read_regular_file(const QString &path, qint64 limit, QByteArray *
 // and for a file too large or not read whole a text that says so:
 //   "File %1 is too large: %2 bytes, at most %3 bytes are read."
 //   "File %1 changed while it was read: it was not read whole."
+// A file held by another program (CannotOpen, EWOULDBLOCK) is said too:
+//   "File %1 is held by another program that may be writing it: it was not read."
 QString qv_file_read_text(const QString &path, const SQvFileReadFailure &failure, const QString &cannot_open_text);
 
 // Opens the file named by file.fileName() for reading when it is a regular
@@ -88,7 +106,9 @@ EQvFileRead qv_read_open_file_in_pieces(QFile &file, qint64 limit, qint64 piece,
 // checks that the file is still the one it was when `read` began, whole:
 // the same file, of the same size, not written meanwhile. Read when it is;
 // NotWhole otherwise, and whatever `read` made of the bytes is not to be
-// used. A failed read is the reader's own to report.
+// used; a file that a writer holds is waited for before `read` runs, then
+// refused without running it (CannotOpen). A failed read is the reader's
+// own to report.
 EQvFileRead qv_read_open_file_by(QFile &file, const std::function<void()> &read, SQvFileReadFailure *failure = nullptr);
 
 #endif

@@ -1,6 +1,7 @@
 #include "core/whole_file.h"
 
 #include "core/file_identity.h"
+#include "core/file_opens.h"
 #include "core/process_setup.h"
 
 #include <QElapsedTimer>
@@ -533,8 +534,15 @@ SOutcome save(const QString &path, const QByteArray &bytes)
             close_file(fd);
             continue;
         }
+        // A lock is held only while its program writes: one that keeps the
+        // file open between its writes is told by the open itself (any
+        // other open counts; where that cannot be told, the file is
+        // written in place too: a save that loses another program's later
+        // writes cannot be undone, one in place only lacks the old bytes
+        // after a crash in its middle).
         SOutcome outcome;
-        bool replaceable = old.st_nlink == 1 && !replaced && !met;
+        bool replaceable =
+            old.st_nlink == 1 && !replaced && !met && qv_other_file_opens(fd) == EQvFileOpens::None;
         if (replaceable)
             outcome = write_and_replace(name, &old, fd, bytes, &replaceable);
         if (!replaceable)

@@ -2,20 +2,29 @@
 // read, at once and whole, or the reader is told why not.
 #include "core/regular_file.h"
 
+#include "core/process_setup.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 #include "support/idle_pipe.h"
 #include "support/open_watch.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -27,6 +36,36 @@ bool put(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Reads the file opened by qv_open_regular_file in pieces of 4096 bytes,
+// through the read in pieces or through a reader's own pieces (the check
+// around them), with `between` run before each piece. *bytes changes only
+// on Read.
+EQvFileRead read_in_pieces(QFile &file, bool own_pieces, const std::function<void()> &between, QByteArray *bytes,
+                           SQvFileReadFailure *failure)
+{
+    if (!own_pieces)
+        return qv_read_open_file_in_pieces(
+            file, 1 << 20, 4096,
+            [&] {
+                between();
+                return false;
+            },
+            bytes, failure);
+    QByteArray read;
+    const EQvFileRead result = qv_read_open_file_by(
+        file,
+        [&] {
+            while (!file.atEnd()) {
+                between();
+                read += file.read(4096);
+            }
+        },
+        failure);
+    if (result == EQvFileRead::Read)
+        *bytes = read;
+    return result;
 }
 
 // A file of size bytes that takes no room on the disk.
@@ -248,30 +287,52 @@ private slots:
     void written_over_with_its_time_put_back_data()
     {
         QTest::addColumn<bool>("own_pieces");
-        QTest::newRow("in pieces") << false;
-        QTest::newRow("own pieces") << true;
+        QTest::addColumn<bool>("mapped");  // written through a shared mapping, else by write and its times put back
+        QTest::newRow("in pieces") << false << false;
+        QTest::newRow("own pieces") << true << false;
+        QTest::newRow("in pieces, through a mapping") << false << true;
+        QTest::newRow("own pieces, through a mapping") << true << true;
     }
 
-    // Another program writes the whole file over at its size between two
-    // pieces of a read, then puts the file's times back as they were (as a
-    // copy that keeps times does): what was read is the start of one file
-    // and the rest of another, and it is no whole file.
+    // Another program opens the file between two pieces of a read, writes
+    // it over at its size and puts the file's times back as they were (as a
+    // copy that keeps times does), or writes it through a shared mapping it
+    // has been writing before (which moves no time of the file): what was
+    // read is the start of one file and the rest of another, and it is no
+    // whole file. The mapping's program has the file open for writing as
+    // the read begins: the reader waits for it, then refuses the file
+    // unread.
     void written_over_with_its_time_put_back()
     {
         QFETCH(bool, own_pieces);
+        QFETCH(bool, mapped);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("table.txt"));
         QVERIFY(put(path, QByteArray(100000, 'a')));
-        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-        QVERIFY(writer >= 0);
+        int writer = mapped ? ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC) : -1;
+        QVERIFY(!mapped || writer >= 0);
         struct stat before
         {
         };
-        QCOMPARE(::fstat(writer, &before), 0);
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        char *const map = mapped ? static_cast<char *>(
+                              ::mmap(nullptr, 100000, PROT_READ | PROT_WRITE, MAP_SHARED, writer, 0))
+                                 : nullptr;
+        QVERIFY(!mapped || map != MAP_FAILED);
+        if (mapped) {
+            // Its earlier writes through the mapping.
+            for (int at = 0; at < 100000; at += 4096)
+                map[at] = 'a';
+        }
         int pieces = 0;
         const auto write_over = [&] {
             if (++pieces != 2)
                 return;
+            if (mapped) {
+                memset(map, 'b', 100000);
+                return;
+            }
+            writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
             const QByteArray later(100000, 'b');
             (void)!::pwrite(writer, later.constData(), size_t(later.size()), 0);
             const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -281,33 +342,202 @@ private slots:
         QVERIFY(qv_open_regular_file(file));
         QByteArray bytes("untouched");
         SQvFileReadFailure failure;
-        EQvFileRead result = EQvFileRead::Read;
-        if (own_pieces) {
-            QByteArray read;
-            result = qv_read_open_file_by(
-                file,
-                [&] {
-                    while (!file.atEnd()) {
-                        write_over();
-                        read += file.read(4096);
-                    }
-                },
-                &failure);
-            if (result == EQvFileRead::Read)
-                bytes = read;
-        } else {
-            result = qv_read_open_file_in_pieces(
-                file, 1 << 20, 4096,
-                [&] {
-                    write_over();
-                    return false;
-                },
-                &bytes, &failure);
-        }
+        const EQvFileRead result = read_in_pieces(file, own_pieces, write_over, &bytes, &failure);
+        if (mapped)
+            ::munmap(map, 100000);
         ::close(writer);
-        QVERIFY(pieces >= 2);
-        QCOMPARE(result, EQvFileRead::NotWhole);
+        if (mapped) {
+            QCOMPARE(pieces, 0);
+            QCOMPARE(result, EQvFileRead::CannotOpen);
+            QCOMPARE(failure.error, EWOULDBLOCK);
+        } else {
+            QVERIFY(pieces >= 2);
+            QCOMPARE(result, EQvFileRead::NotWhole);
+        }
         QCOMPARE(bytes, QByteArray("untouched"));
+    }
+
+    void a_file_written_under_another_program_s_lock_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("lock");  // the writer's: flock, a record lock, a lock of an open file
+        QTest::newRow("whole, flock") << "whole" << "flock";
+        QTest::newRow("whole, a record lock") << "whole" << "record";
+        QTest::newRow("whole, a lock of an open file") << "whole" << "open file";
+        QTest::newRow("in pieces, flock") << "in pieces" << "flock";
+        QTest::newRow("own pieces, a lock of an open file") << "own pieces" << "open file";
+    }
+
+    // Another program rewrites the file in place under its exclusive lock
+    // (as a save in place of this program does) and is half way through
+    // when the reader comes. What the reader may take is the file before or
+    // after that write, never the half written one: that is no whole file,
+    // though nothing changes while the reader reads it. The writer ends its
+    // write and lets go once the reader is done, or after a bound.
+    void a_file_written_under_another_program_s_lock()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, lock);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.txt"));
+        QByteArray earlier;
+        QByteArray later;
+        for (int row = 0; row < 1000; ++row) {
+            earlier += QByteArray::number(row) + ":1234.5678\n";
+            later += QByteArray::number(row) + ":8765.4321\n";
+        }
+        QVERIFY(put(path, earlier));
+        const int writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        struct flock whole
+        {
+        };
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (lock == QLatin1String("flock"))
+            QCOMPARE(::flock(writer, LOCK_EX), 0);
+        else
+            QCOMPARE(::fcntl(writer, lock == QLatin1String("record") ? F_SETLK : F_OFD_SETLK, &whole), 0);
+        const int half = later.size() / 2;
+        QCOMPARE(::pwrite(writer, later.constData(), size_t(half), 0), ssize_t(half));
+
+        std::atomic<bool> done{false};
+        QByteArray bytes("untouched");
+        EQvFileRead result = EQvFileRead::Read;
+        std::thread read([&] {
+            QFile file(path);
+            if (reader == QLatin1String("whole")) {
+                result = qv_read_regular_file(path, 1 << 20, &bytes);
+            } else if (!qv_open_regular_file(file)) {
+                result = EQvFileRead::CannotOpen;
+            } else if (reader == QLatin1String("in pieces")) {
+                result = qv_read_open_file_in_pieces(
+                    file, 1 << 20, 4096, [] { return false; }, &bytes);
+            } else {
+                QByteArray got;
+                result = qv_read_open_file_by(file, [&] { got = file.readAll(); });
+                if (result == EQvFileRead::Read)
+                    bytes = got;
+            }
+            done.store(true);
+        });
+        qv_wait_without_events([&] { return done.load(); }, 20000);
+        // The rest of the write, then the lock goes.
+        QCOMPARE(::pwrite(writer, later.constData() + half, size_t(later.size() - half), off_t(half)),
+                 ssize_t(later.size() - half));
+        ::close(writer);
+        read.join();
+        if (result == EQvFileRead::Read)
+            QVERIFY2(bytes == earlier || bytes == later,
+                     qPrintable(QStringLiteral("read as whole: rows \"%1\" ... \"%2\"")
+                                    .arg(QString::fromLatin1(bytes.left(11)),
+                                         QString::fromLatin1(bytes.right(14).trimmed()))));
+        else
+            QCOMPARE(bytes, QByteArray("untouched"));
+    }
+
+    void a_writer_that_comes_during_the_read_data()
+    {
+        QTest::addColumn<bool>("own_pieces");
+        QTest::addColumn<bool>("stays");  // open for writing after the read, else closed before its end
+        QTest::newRow("in pieces, stays") << false << true;
+        QTest::newRow("own pieces, stays") << true << true;
+        QTest::newRow("in pieces, gone") << false << false;
+        QTest::newRow("own pieces, gone") << true << false;
+    }
+
+    // Another program opens the file for writing between two pieces of a
+    // read. One that still has it open as the read ends may have written it
+    // through a mapping without a trace: the file is no whole file (a read
+    // in pieces waits for it first, to read the file again). One that went
+    // again without writing left the file as it was.
+    void a_writer_that_comes_during_the_read()
+    {
+        QFETCH(bool, own_pieces);
+        QFETCH(bool, stays);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.txt"));
+        const QByteArray earlier(100000, 'a');
+        QVERIFY(put(path, earlier));
+        int writer = -1;
+        int pieces = 0;
+        const auto come = [&] {
+            ++pieces;
+            if (pieces == 2)
+                writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            if (pieces == 3 && !stays) {
+                ::close(writer);
+                writer = -1;
+            }
+        };
+        QFile file(path);
+        QVERIFY(qv_open_regular_file(file));
+        QByteArray bytes("untouched");
+        SQvFileReadFailure failure;
+        const EQvFileRead result = read_in_pieces(file, own_pieces, come, &bytes, &failure);
+        const bool opened = writer >= 0 || !stays;
+        if (writer >= 0)
+            ::close(writer);
+        QVERIFY(opened);
+        QVERIFY(pieces >= 3);
+        if (stays) {
+            QCOMPARE(result, EQvFileRead::NotWhole);
+            QCOMPARE(bytes, QByteArray("untouched"));
+        } else {
+            QCOMPARE(result, EQvFileRead::Read);
+            QCOMPARE(bytes, earlier);
+        }
+    }
+
+    void a_lease_another_program_holds_data()
+    {
+        QTest::addColumn<bool>("let_go");  // when the holder is asked to, else held on
+        QTest::newRow("let go when asked") << true;
+        QTest::newRow("held on") << false;
+    }
+
+    // Another program holds a write lease on the file: the reader's open is
+    // refused while the holder is asked to let go. The reader waits for it,
+    // a bounded time, as for a writer: it reads the file once the holder
+    // let go, and refuses it as held when the holder holds on.
+    void a_lease_another_program_holds()
+    {
+        QFETCH(bool, let_go);
+        qv_set_up_process();  // as the program does first: the asking is a signal
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.txt"));
+        const QByteArray earlier("0:1234.5678\n");
+        QVERIFY(put(path, earlier));
+        const int holder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+            ::close(holder);
+            QSKIP("no leases here");
+        }
+        std::atomic<bool> done{false};
+        QByteArray bytes("untouched");
+        SQvFileReadFailure failure;
+        EQvFileRead result = EQvFileRead::Read;
+        std::thread read([&] {
+            result = qv_read_regular_file(path, 1 << 20, &bytes, &failure);
+            done.store(true);
+        });
+        if (let_go) {
+            qv_wait_without_events([&] { return done.load() || ::fcntl(holder, F_GETLEASE) != F_WRLCK; }, 20000);
+            ::fcntl(holder, F_SETLEASE, F_UNLCK);
+        }
+        const bool ended = qv_wait_without_events([&] { return done.load(); }, 20000);
+        ::close(holder);
+        read.join();
+        QVERIFY(ended);
+        if (let_go) {
+            QCOMPARE(result, EQvFileRead::Read);
+            QCOMPARE(bytes, earlier);
+        } else {
+            QCOMPARE(result, EQvFileRead::CannotOpen);
+            QCOMPARE(failure.error, EWOULDBLOCK);
+            QCOMPARE(bytes, QByteArray("untouched"));
+        }
     }
 
     // A read in pieces ends before the next piece once its reader gives it
@@ -358,6 +588,9 @@ private slots:
         QTest::newRow("no access") << int(EQvFileRead::CannotOpen) << EACCES << "Open the file f error";
         QTest::newRow("changed while read") << int(EQvFileRead::NotWhole) << 0
                                             << "File f changed while it was read: it was not read whole.";
+        QTest::newRow("held by another program")
+            << int(EQvFileRead::CannotOpen) << EWOULDBLOCK
+            << "File f is held by another program that may be writing it: it was not read.";
         QTest::newRow("a read that failed") << int(EQvFileRead::NotWhole) << EIO
                                             << "File f could not be read whole: Input/output error.";
     }

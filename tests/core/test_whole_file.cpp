@@ -28,6 +28,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "core/regular_file.h"
 #include "core/whole_file.h"
 #include "support/child_process.h"
 #include "support/file_size_limit.h"
@@ -65,6 +66,8 @@ private slots:
     void the_lock_holder_s_later_save_lands_in_the_named_file();
     void a_lease_another_program_holds_data();
     void a_lease_another_program_holds();
+    void a_read_while_the_file_is_saved_data();
+    void a_read_while_the_file_is_saved();
     void a_name_taken_during_the_save_data();
     void a_name_taken_during_the_save();
 };
@@ -697,18 +700,24 @@ void CTestWholeFile::a_save_keeps_the_file_s_attributes()
 void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file_data()
 {
     QTest::addColumn<QString>("kind");  // of the lock the other program takes to write
-    QTest::newRow("flock") << "flock";
-    QTest::newRow("a record lock") << "record";
-    QTest::newRow("a lock of an open file") << "open file";
+    QTest::addColumn<bool>("held");     // held as the save comes, else taken only while it writes
+    QTest::newRow("flock") << "flock" << true;
+    QTest::newRow("a record lock") << "record" << true;
+    QTest::newRow("a lock of an open file") << "open file" << true;
+    QTest::newRow("flock, taken only to write") << "flock" << false;
+    QTest::newRow("a record lock, taken only to write") << "record" << false;
+    QTest::newRow("a lock of an open file, taken only to write") << "open file" << false;
 }
 
 // Another program keeps the file open and takes a lock whenever it writes
-// it. A save that met its lock waits for it; the program's next save, made
-// under its lock through the file it keeps open, is the file's content
-// after: it must not go into a file that no name shows any more.
+// it. A save that met its lock waits for it; one that came between two of
+// its writes meets no lock. Either way the program's next save, made under
+// its lock through the file it keeps open, is the file's content after: it
+// must not go into a file that no name shows any more.
 void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, held);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     QVERIFY(put(path, QByteArray("an earlier file")));
@@ -726,6 +735,13 @@ void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file()
         return ::fcntl(other, command, &whole) == 0;
     };
     QVERIFY(lock(true));
+    if (!held) {
+        // Its first save, under its lock; the lock goes with it.
+        const QByteArray first("the other program's first save");
+        QCOMPARE(::pwrite(other, first.constData(), size_t(first.size()), 0), ssize_t(first.size()));
+        QCOMPARE(::ftruncate(other, first.size()), 0);
+        QVERIFY(lock(false));
+    }
 
     std::atomic<bool> done{false};
     EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
@@ -735,9 +751,11 @@ void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file()
         result = qv_write_whole_file(path, bytes_of(100), nullptr);
         done.store(true);
     });
-    QVERIFY(qv_wait_without_events([&] { return saver_id.load() != 0 && pauses_for_the_lock(saver_id.load()); },
-                                   20000));
-    QVERIFY(lock(false));  // let go while the save waits
+    if (held) {
+        QVERIFY(qv_wait_without_events(
+            [&] { return saver_id.load() != 0 && pauses_for_the_lock(saver_id.load()); }, 20000));
+        QVERIFY(lock(false));  // let go while the save waits
+    }
     const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
     saver.join();
     QVERIFY(ended);
@@ -752,6 +770,60 @@ void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file()
     QVERIFY(lock(false));
     ::close(other);
     QCOMPARE(read(path), later);
+}
+
+void CTestWholeFile::a_read_while_the_file_is_saved_data()
+{
+    QTest::addColumn<bool>("two_names");  // saved in place for that, else for the reader's open
+    QTest::newRow("one name") << false;
+    QTest::newRow("two names") << true;
+}
+
+// A save of this program comes between two pieces of a read of the file
+// and is written in place. It waits for the reader, which then reads the
+// saved file: the read takes one whole file, never the start of the old
+// one and the rest of the new one.
+void CTestWholeFile::a_read_while_the_file_is_saved()
+{
+    QFETCH(bool, two_names);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("table.bin"));
+    const QByteArray earlier = bytes_of(100000);
+    const QByteArray later = bytes_of(100000, 1);
+    QVERIFY(put(path, earlier));
+    if (two_names)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.bin")).constData()), 0);
+    std::atomic<bool> done{false};
+    EQvWholeFileResult saved = EQvWholeFileResult::CannotWrite;
+    std::atomic<pid_t> saver_id{0};
+    std::thread saver;
+    int pieces = 0;
+    const auto save_between = [&] {
+        if (++pieces != 2)
+            return false;
+        saver = std::thread([&] {
+            saver_id.store(pid_t(::syscall(SYS_gettid)));
+            saved = qv_write_whole_file(path, later);
+            done.store(true);
+        });
+        // The save is done, or waits for the reader.
+        qv_wait_without_events(
+            [&] { return done.load() || (saver_id.load() != 0 && pauses_for_the_lock(saver_id.load())); }, 20000);
+        return false;
+    };
+    QFile file(path);
+    QVERIFY(qv_open_regular_file(file));
+    QByteArray bytes("untouched");
+    SQvFileReadFailure failure;
+    const EQvFileRead result = qv_read_open_file_in_pieces(file, 1 << 20, 4096, save_between, &bytes, &failure);
+    const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
+    if (saver.joinable())
+        saver.join();
+    QVERIFY(ended);
+    QCOMPARE(saved, EQvWholeFileResult::Saved);
+    QCOMPARE(read(path), later);
+    QCOMPARE(result, EQvFileRead::Read);
+    QVERIFY2(bytes == earlier || bytes == later, "the read took parts of two files");
 }
 
 void CTestWholeFile::a_lease_another_program_holds_data()

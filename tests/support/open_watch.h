@@ -85,9 +85,13 @@ private:
                     m_action();
                     m_acted.store(true);
                 }
+                // The watch's own open of the file goes before the opener
+                // goes on: the opener sees the file open nowhere else. The
+                // answer names the event by its number, which no other
+                // event waiting here has.
+                ::close(event->fd);
                 const fanotify_response response{event->fd, FAN_ALLOW};
                 (void)!::write(m_fd, &response, sizeof response);
-                ::close(event->fd);
             }
         }
     }
