@@ -248,6 +248,61 @@ private slots:
         QCOMPARE(rig->field(field)->get_value_control()->value(), written);
         QCOMPARE(reg->get_value(), written);
     }
+
+    void an_edit_writes_the_number_it_shows_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+        // The typed number as the edit shows it committed.
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("with_return");
+
+        for (const bool with_return : {true, false}) {
+            auto row = [with_return](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", name, with_return ? "Return" : "no Return");
+            };
+            row("float, 12.5") << "AS_FLOAT" << "EF" << "12.5" << "12.5" << with_return;
+            row("float, 12") << "AS_FLOAT" << "EF" << "12" << "12" << with_return;
+            row("normal, 77") << "AS_NORMAL" << "EN" << "77" << "77" << with_return;
+            row("significant, 77") << "AS_SIGNIFICANT" << "ES" << "77" << "77" << with_return;
+            row("decimal, 77") << "AS_DECIMAL" << "ED" << "77" << "77" << with_return;
+            row("hexadecimal, 2A") << "AS_HEX" << "EH" << "2A" << "0x2A" << with_return;
+        }
+    }
+
+    // A number typed into an edit of any value type, then a Single Write of
+    // its register: the chip takes the number typed (it reads back as the
+    // edit showed it) or, where the edit cannot take it, keeps the value it
+    // held; never a third value.
+    void an_edit_writes_the_number_it_shows()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, with_return);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_edits.xml")}));
+        rig->build_pages();
+        read(reg_name, 0x14);
+        auto *edit = qobject_cast<QLineEdit *>(rig->field(field)->get_control());
+        QVERIFY(edit != nullptr);
+        const QString held = edit->text();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        if (with_return) {
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        const QString shown_at_the_click = edit->text();
+        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
+        // What the chip holds now, read back into the page.
+        QVERIFY(rig->single_read(rig->reg(reg_name)));
+        const QString read_back = edit->text();
+        QVERIFY2(read_back == shown || read_back == held,
+                 qPrintable(QStringLiteral("held \"%1\", shown at the click \"%2\", the chip took 0x%3, read back as \"%4\"")
+                                .arg(held, shown_at_the_click, QString::number(on_board, 16), read_back)));
+    }
 };
 
 QTEST_MAIN(CQvFieldControlsOnBoardTest)
