@@ -14,6 +14,7 @@
 #include "widgets/double_spin_box.h"
 #include "widgets/int_spin_box.h"
 #include "widgets/label.h"
+#include "widgets/line_edit.h"
 #include "widgets/radio_button.h"
 #include "widgets/radio_group_box.h"
 
@@ -302,6 +303,53 @@ private slots:
         QVERIFY2(read_back == shown || read_back == held,
                  qPrintable(QStringLiteral("held \"%1\", shown at the click \"%2\", the chip took 0x%3, read back as \"%4\"")
                                 .arg(held, shown_at_the_click, QString::number(on_board, 16), read_back)));
+    }
+
+    void a_register_value_typed_is_written_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<bool>("with_return");
+        for (const char *write : {"Single Write", "Block Write"}) {
+            for (const bool with_return : {true, false}) {
+                QTest::addRow("%s, %s", write, with_return ? "Return" : "no Return") << write << with_return;
+            }
+        }
+    }
+
+    // Debug mode: the register's own value box takes a typed value. Typed
+    // (committed with Return or not), then a write of the register: the
+    // chip takes the value the box shows.
+    void a_register_value_typed_is_written()
+    {
+        QFETCH(QString, write);
+        QFETCH(bool, with_return);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_edits.xml")}));
+        CQvChipRegister *reg = rig->reg(QStringLiteral("EH"));
+        reg->set_value_editable(true);
+        rig->build_pages();
+        read(QStringLiteral("EH"), 0x14);
+        CQvLineEdit *box = reg->get_value_box();
+        QVERIFY(box != nullptr);
+        QVERIFY(!box->isReadOnly());
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("2A"));
+        if (with_return) {
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        const QString shown_at_the_click = box->text();
+        if (write == QLatin1String("Block Write")) {
+            CQvChipFldBlock *block =
+                rig->layout()->get_fld_map().value(QStringLiteral("EDITS"))->groups.first()->get_blocks().first();
+            const int applied = rig->applied_records;
+            block->write_on_clicked(false);
+            QTRY_VERIFY_WITH_TIMEOUT(rig->applied_records > applied, k_wait_ms);
+            QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        } else {
+            QVERIFY(rig->single_write(reg, k_wait_ms));
+        }
+        const quint32 on_board = rig->board()->register_value(k_dev, reg->get_bus_addr());
+        QVERIFY2(on_board == 0x2Au, qPrintable(QStringLiteral("shown at the click \"%1\", the chip took 0x%2, shown after \"%3\"")
+                                                   .arg(shown_at_the_click, QString::number(on_board, 16), box->text())));
     }
 };
 
