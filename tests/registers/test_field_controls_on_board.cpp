@@ -351,6 +351,49 @@ private slots:
         QVERIFY2(on_board == 0x2Au, qPrintable(QStringLiteral("shown at the click \"%1\", the chip took 0x%2, shown after \"%3\"")
                                                    .arg(shown_at_the_click, QString::number(on_board, 16), box->text())));
     }
+
+    void a_box_wider_than_its_field_writes_what_it_shows_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+
+        QTest::newRow("0 to 300, 256") << "TO_300" << "WI" << "256";
+        QTest::newRow("0 to 300, 300") << "TO_300" << "WI" << "300";
+        QTest::newRow("0 to 300, 255") << "TO_300" << "WI" << "255";
+        QTest::newRow("halves to 200, 150") << "HALVES_TO_200" << "WH" << "150";
+        QTest::newRow("halves to 200, 127.5") << "HALVES_TO_200" << "WH" << "127.5";
+        QTest::newRow("slider to 300, 280") << "SLIDE_TO_300" << "WS" << "280";
+    }
+
+    // A box whose range reaches past what its 8-bit field holds: a number
+    // typed, committed with Return, then a Single Write. The chip holds a
+    // value that reads back as the box showed it at the write (the box may
+    // keep the number within the field, but it shows what it keeps).
+    void a_box_wider_than_its_field_writes_what_it_shows()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_wider.xml")}));
+        rig->build_pages();
+        read(reg_name, 0x14);
+        QWidget *box = rig->field(field)->get_control();
+        QVERIFY(box != nullptr);
+        auto *text_field = box->findChild<QLineEdit *>();
+        QVERIFY(text_field != nullptr);
+        QWidget *spin = text_field->parentWidget();
+        text_field->selectAll();
+        QTest::keyClicks(spin, typed);
+        QTest::keyClick(spin, Qt::Key_Return);
+        const QString shown_at_the_click = text_field->text();
+        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
+        QVERIFY(rig->single_read(rig->reg(reg_name)));
+        QVERIFY2(text_field->text() == shown_at_the_click,
+                 qPrintable(QStringLiteral("shown at the click \"%1\", the chip took 0x%2, read back as \"%3\"")
+                                .arg(shown_at_the_click, QString::number(on_board, 16), text_field->text())));
+    }
 };
 
 QTEST_MAIN(CQvFieldControlsOnBoardTest)
