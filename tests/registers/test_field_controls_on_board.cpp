@@ -394,6 +394,58 @@ private slots:
                  qPrintable(QStringLiteral("shown at the click \"%1\", the chip took 0x%2, read back as \"%3\"")
                                 .arg(shown_at_the_click, QString::number(on_board, 16), text_field->text())));
     }
+
+    void a_number_typed_outlives_a_read_of_its_register_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<quint32>("written");
+
+        QTest::newRow("spin box in half steps, 40.5") << "HALVES" << "M" << "40.5" << 81u;
+        QTest::newRow("spin box of 0 to 100, 40") << "PERCENT" << "H" << "40" << 40u;
+        QTest::newRow("spin box of 0 to 100, 150 beyond the range") << "PERCENT" << "H" << "150" << 100u;
+        QTest::newRow("spin box in half steps, 120 beyond the range") << "HALVES" << "M" << "120" << 200u;
+        QTest::newRow("hexadecimal edit, 2A") << "CODE" << "N" << "2A" << 0x2Au;
+    }
+
+    // A read of a register asked for (a reading loop, another page), then,
+    // while it is on its way, a number typed into one of its fields and not
+    // committed yet; the chip still holds what it held. The read's answer
+    // keeps what the engineer typed after the read was asked for, as it
+    // keeps any edit made since: Return and a Single Write then send it.
+    void a_number_typed_outlives_a_read_of_its_register()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QFETCH(quint32, written);
+        load();
+        read(reg_name, 0x14);
+        QWidget *control = rig->field(field)->get_control();
+        QVERIFY(control != nullptr);
+        auto *text_field =
+            qobject_cast<QLineEdit *>(control) ? qobject_cast<QLineEdit *>(control) : control->findChild<QLineEdit *>();
+        QVERIFY(text_field != nullptr);
+        QWidget *target = qobject_cast<QLineEdit *>(control) ? control : text_field->parentWidget();
+        CQvChipRegister *reg = rig->reg(reg_name);
+        rig->board()->set_latency(300);
+        const int applied = rig->applied_records;
+        reg->read_on_clicked(false);
+        text_field->selectAll();
+        QTest::keyClicks(target, typed);
+        const QString while_typed = text_field->text();
+        QVERIFY2(rig->applied_records == applied, "the read was answered before the typing ended");
+        QTRY_VERIFY_WITH_TIMEOUT(rig->applied_records > applied, k_wait_ms);
+        const QString after_the_read = text_field->text();
+        rig->board()->set_latency(0);
+        QTest::keyClick(target, Qt::Key_Return);
+        QVERIFY(rig->single_write(reg, k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, reg->get_bus_addr());
+        QVERIFY2(on_board == written,
+                 qPrintable(QStringLiteral("typed \"%1\", shown after the read \"%2\", the chip took 0x%3")
+                                .arg(while_typed, after_the_read, QString::number(on_board, 16))));
+    }
 };
 
 QTEST_MAIN(CQvFieldControlsOnBoardTest)
