@@ -1013,6 +1013,16 @@ void CQvChipRegister::write_on_clicked(bool checked)
     emit m_write_clicked(true);
 }
 
+void CQvChipRegister::commit_typed() const
+{
+    if (!value_box.isNull() && value_box_reports) {
+        value_box->commit_typed();
+    }
+    for (const CQvChipRegField *field : fields) {
+        field->commit_control();
+    }
+}
+
 void CQvChipRegister::refresh_field(SQvControlSignal *signal)
 {
     if (signal == nullptr) {
