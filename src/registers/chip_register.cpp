@@ -752,14 +752,15 @@ void CQvChipRegister::update_value_display(bool set_boxes)
     } else if (!value_box.isNull()) {
         show_pending_value_box();
         if (set_boxes) {
-            value_box->set_value(value);
+            // A value the engineer is typing into the box stays.
+            value_box->hold_value(value);
         }
         // An editable box reports the value to refresh_field, which leaves
         // the register as it is for an equal value.
         show_box_look(value_box.data(), colour, nullptr);
     }
     if (!plain_value_box.isNull()) {
-        plain_value_box->set_value(value);
+        plain_value_box->hold_value(value);
         static const QFont font = normal_font();
         show_box_look(plain_value_box.data(), colour, &font);
     }

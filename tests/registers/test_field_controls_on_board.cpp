@@ -446,6 +446,76 @@ private slots:
                  qPrintable(QStringLiteral("typed \"%1\", shown after the read \"%2\", the chip took 0x%3")
                                 .arg(while_typed, after_the_read, QString::number(on_board, 16))));
     }
+
+    void a_value_typed_outlives_an_answer_that_changes_it_data()
+    {
+        QTest::addColumn<QString>("file");
+        // Empty: the register's own value box (debug mode).
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<quint32>("written");
+
+        QTest::newRow("decimal edit, the value held before typed again") << "controls_edits.xml" << "AS_DECIMAL"
+                                                                         << "ED" << "20" << 0x14u;
+        QTest::newRow("float edit, 77") << "controls_edits.xml" << "AS_FLOAT" << "EF" << "77" << 77u;
+        QTest::newRow("spin box with slider, 280 beyond the range")
+            << "controls_wider.xml" << "SLIDE_TO_300" << "WS" << "280" << 255u;
+        QTest::newRow("register value box, 2A") << "controls_edits.xml" << "" << "EH" << "2A" << 0x2Au;
+        QTest::newRow("register value box, the value held before typed again")
+            << "controls_edits.xml" << "" << "EH" << "14" << 0x14u;
+    }
+
+    // The register holds 0x14; a read is asked for and the chip answers
+    // 0x33, and while the answer is on its way a number is typed into a
+    // field's control or the register's value box and not committed. The
+    // answer leaves the typed text alone and the commit takes it, also
+    // where it is the text of the value held before the answer.
+    void a_value_typed_outlives_an_answer_that_changes_it()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QFETCH(quint32, written);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QLatin1Char('/') + file}));
+        CQvChipRegister *reg = rig->reg(reg_name);
+        QVERIFY(reg != nullptr);
+        reg->set_value_editable(field.isEmpty());
+        rig->build_pages();
+        read(reg_name, 0x14);
+        QLineEdit *text_field = nullptr;
+        QWidget *target = nullptr;
+        if (field.isEmpty()) {
+            text_field = reg->get_value_box();
+            target = text_field;
+        } else {
+            QWidget *control = rig->field(field)->get_control();
+            QVERIFY(control != nullptr);
+            text_field = qobject_cast<QLineEdit *>(control) ? qobject_cast<QLineEdit *>(control)
+                                                            : control->findChild<QLineEdit *>();
+            QVERIFY(text_field != nullptr);
+            target = qobject_cast<QLineEdit *>(control) ? control : text_field->parentWidget();
+        }
+        QVERIFY(text_field != nullptr && !text_field->isReadOnly());
+        rig->board()->set_register_value(k_dev, reg->get_bus_addr(), 0x33);
+        rig->board()->set_latency(300);
+        const int applied = rig->applied_records;
+        reg->read_on_clicked(false);
+        text_field->selectAll();
+        QTest::keyClicks(target, typed);
+        const QString while_typed = text_field->text();
+        QVERIFY2(rig->applied_records == applied, "the read was answered before the typing ended");
+        QTRY_VERIFY_WITH_TIMEOUT(rig->applied_records > applied, k_wait_ms);
+        const QString after_the_read = text_field->text();
+        rig->board()->set_latency(0);
+        QTest::keyClick(target, Qt::Key_Return);
+        QVERIFY(rig->single_write(reg, k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, reg->get_bus_addr());
+        QVERIFY2(on_board == written,
+                 qPrintable(QStringLiteral("typed \"%1\", shown after the read \"%2\", the chip took 0x%3")
+                                .arg(while_typed, after_the_read, QString::number(on_board, 16))));
+    }
 };
 
 QTEST_MAIN(CQvFieldControlsOnBoardTest)
