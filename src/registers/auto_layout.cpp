@@ -381,9 +381,15 @@ bool CQvAutoLayout::write_fields(const QList<CQvChipRegField *> &fields, bool sy
     // (of this job and of earlier ones still on their way) are written.
     CQvFieldWriteJob writes(synchronise);
     for (CQvChipRegField *field : fields) {
-        // A number typed into the field's box and not committed yet is
-        // what the page shows. (An instant write, which the box's own
-        // report starts while the user types, leaves the typing alone.)
+        // A number typed into the field's box, or into the value box of a
+        // register it lies in, and not committed yet is what the page
+        // shows. (An instant write, which the box's own report starts
+        // while the user types, leaves the typing alone.)
+        for (const CQvChipRegister *reg : field->get_registers()) {
+            if (reg != nullptr) {
+                reg->commit_typed();
+            }
+        }
         field->commit_control();
         writes.add_field(field);
     }

@@ -560,7 +560,9 @@ void CQvChipRegField::set_control_value()
 {
     CQvValueControl *target = get_value_control();
     if (target != nullptr) {
-        target->set_value(value);
+        // A number the engineer is typing stays for its commit to report:
+        // the control only takes the value as the one it holds.
+        target->hold_value(value);
     }
 }
 

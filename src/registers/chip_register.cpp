@@ -819,14 +819,15 @@ void CQvChipRegister::update_value_display(bool set_boxes)
     } else if (!value_box.isNull()) {
         show_pending_value_box();
         if (set_boxes) {
-            value_box->set_value(value);
+            // A value the engineer is typing into the box stays.
+            value_box->hold_value(value);
         }
         // An editable box reports the value to refresh_field, which leaves
         // the register as it is for an equal value.
         show_box_look(value_box.data(), colour, nullptr);
     }
     if (!plain_value_box.isNull()) {
-        plain_value_box->set_value(value);
+        plain_value_box->hold_value(value);
         static const QFont font = normal_font();
         show_box_look(plain_value_box.data(), colour, &font);
     }
@@ -1078,6 +1079,16 @@ void CQvChipRegister::write_on_clicked(bool checked)
     log(QStringLiteral("Clicked the register(addr-%0) \"Single Write\" button.").arg(addr_text()),
         int(EQvLogType::Info));
     emit m_write_clicked(true);
+}
+
+void CQvChipRegister::commit_typed() const
+{
+    if (!value_box.isNull() && value_box_reports) {
+        value_box->commit_typed();
+    }
+    for (const CQvChipRegField *field : fields) {
+        field->commit_control();
+    }
 }
 
 void CQvChipRegister::refresh_field(SQvControlSignal *signal)

@@ -367,6 +367,11 @@ public slots:
     void fold_on_clicked(bool checked);
     void read_on_clicked(bool checked);
     void write_on_clicked(bool checked);
+    // A value typed into the register's own value box or into one of its
+    // fields' controls and not committed yet is committed, as Return
+    // commits it: every write of what the page holds takes what it shows.
+    void commit_typed() const;
+
     // The editable value box reported a value.
     void refresh_field(SQvControlSignal *signal);
 

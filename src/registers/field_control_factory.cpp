@@ -11,6 +11,7 @@
 #include "widgets/label.h"
 #include "widgets/line_edit.h"
 #include "widgets/radio_group_box.h"
+#include "widgets/spin_box_rules.h"
 #include "widgets/status_button.h"
 
 #include <QWidget>
@@ -91,6 +92,21 @@ quint32 full_scale_raw(quint8 len)
     return len >= 32 ? std::numeric_limits<quint32>::max() : quint32((quint64(1) << len) - 1u);
 }
 
+// The largest number a box from minimum in steps of interval, whose raw
+// value counts from start, shows for a raw value the field holds (2^len - 1
+// at most): the maximum given, or less where the box would reach past the
+// field's width. A box that holds no raw value of the field keeps its
+// maximum.
+double within_field(double minimum, double maximum, double interval, quint32 start, quint8 len)
+{
+    const double full = CQvFieldControlFactory::full_scale(len);
+    if (double(start) > full || !(maximum >= minimum)) {
+        return maximum;
+    }
+    const double top = minimum + (full - double(start)) * std::fabs(interval);
+    return std::min(maximum, top);
+}
+
 void read_spin(SQvFieldControlConfig &config, const Settings &first, const QString &interval_text)
 {
     const double full = CQvFieldControlFactory::full_scale(config.len);
@@ -103,11 +119,14 @@ void read_spin(SQvFieldControlConfig &config, const Settings &first, const QStri
         // it takes the largest number the box can show instead.
         const double top = std::min(full, double(std::numeric_limits<qint32>::max()));
         config.int_maximum = read_signed(first, k_max, qint32(top));
+        config.int_maximum = qint32(within_field(config.int_minimum, config.int_maximum,
+                                                 spin_interval(config.int_interval), config.start, config.len));
         config.complement = read_flag(first, k_complement, false);
     } else {
         config.interval = read_floating(first, k_interval, 1);
         config.minimum = read_floating(first, k_min, 0);
-        config.maximum = read_floating(first, k_max, full);
+        config.maximum = within_field(config.minimum, read_floating(first, k_max, full),
+                                      spin_interval(config.interval), config.start, config.len);
     }
     config.unit = read_text(first, k_unit, config.unit);
 }
@@ -236,7 +255,8 @@ SQvFieldControlConfig CQvFieldControlFactory::read_config(qint32 type, quint8 le
         config.start = read_unsigned(first, k_start, 0);
         config.interval = read_floating(first, k_interval, 1);
         config.minimum = read_floating(first, k_min, 0);
-        config.maximum = read_floating(first, k_max, full_scale(len));
+        config.maximum = within_field(config.minimum, read_floating(first, k_max, full_scale(len)),
+                                      spin_interval(config.interval), config.start, len);
         config.unit = read_text(first, k_unit, config.unit);
         break;
     case QV_CONTROL_RADIO_GROUP:
@@ -293,12 +313,17 @@ QWidget *CQvFieldControlFactory::create(const SQvFieldControlConfig &config, con
                                           QStringLiteral("status"), 0, 32, 255);
         }
         break;
-    case QV_CONTROL_EDIT:
-        control =
+    case QV_CONTROL_EDIT: {
+        auto *edit =
             new CQvLineEdit(nullptr, name, config.unit, value, config.display_format, config.len, config.is_signed,
                             true, true, config.edit_range, config.edit_minimum, config.edit_maximum);
+        // A field holds a whole number of its width, in whichever form
+        // its edit shows it.
+        edit->set_whole_numbers(true);
+        control = edit;
         editing = true;
         break;
+    }
     case QV_CONTROL_SPIN:
         if (config.integer_spin) {
             control = new CQvIntSpinBox(nullptr, name, true, QString(), QString(), config.len, config.complement,

@@ -1,6 +1,5 @@
 #include "registers/ordered_job.h"
 
-#include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "registers/held_job.h"
 
@@ -19,13 +18,12 @@ void CQvOrderedJob::add_steps(const QList<SQvCommStep> &steps, quint8 stride, co
     CQvRegisterWrites::visit_steps(
         steps, stride, lookup, [this, built_on_value](const SQvCommStep &step, CQvChipRegister *reg, int) {
             const bool page_write = built_on_value && step.kind == QV_STEP_WRITE_REGS && !step.registers.isEmpty();
-            // A write of the page's values takes a number typed into one of
-            // the register's fields and not committed yet, as the page shows
-            // it (the values are taken when the job goes out).
+            // A write of the page's values takes a number typed into the
+            // register's value box or one of its fields and not committed
+            // yet, as the page shows it (the values are taken when the job
+            // goes out).
             if (page_write && reg != nullptr) {
-                for (const CQvChipRegField *field : reg->get_fields()) {
-                    field->commit_control();
-                }
+                reg->commit_typed();
             }
             add(reg, page_write);
         });

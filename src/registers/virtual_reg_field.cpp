@@ -349,7 +349,7 @@ bool CQvVirtualRegField::refresh_display(bool set_edit)
     const QColor colour = value == last_value ? QColor(Qt::lightGray) : QColor(Qt::yellow);
     if (!value_edit.isNull()) {
         if (set_edit) {
-            value_edit->set_value(value);
+            value_edit->hold_value(value);
         }
         fill_base(value_edit, colour);
     }

@@ -34,7 +34,8 @@ bool show_in(QWidget *control, quint32 value)
     if (target == nullptr) {
         return false;
     }
-    target->set_value(value);
+    // A number typed into the control and not committed yet stays.
+    target->hold_value(value);
     return true;
 }
 

@@ -164,6 +164,23 @@ bool CQvDoubleSpinSliderBox::set_value(quint32 value)
     return true;
 }
 
+bool CQvDoubleSpinSliderBox::hold_value(quint32 value)
+{
+    if (!m_spin_box->is_typing()) {
+        return set_value(value);
+    }
+    const bool taken = m_spin_box->hold_value(value);
+    const QSignalBlocker blocker(m_slider);
+    if (taken) {
+        m_slider->setValue(position_of_raw(value));
+    } else {
+        m_slider->setValue(value < m_start ? m_slider->minimum() : m_slider->maximum());
+    }
+    m_record.value = value;
+    m_record.text = number_text(m_minimum + double(value) * m_interval);
+    return taken;
+}
+
 bool CQvDoubleSpinSliderBox::emit_value()
 {
     if (m_signal_enabled) {

@@ -47,6 +47,9 @@ public:
     // The number of the raw value held, as the spin box shows it.
     double shown_number() const override;
     void commit_typed() override;
+    // A number typed into the spin box stays; the slider and the record
+    // take the value held.
+    bool hold_value(quint32 value) override;
 
     // Shows the slider position nearest to a shown number; false when the
     // spin box refuses that position.

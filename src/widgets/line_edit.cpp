@@ -90,6 +90,7 @@ CQvLineEdit::CQvLineEdit(QWidget *parent, const QString &name, const QString &un
     }
     connect(this, &QLineEdit::editingFinished, this, &CQvLineEdit::on_finished);
     connect(this, &QLineEdit::returnPressed, this, &CQvLineEdit::on_finished);
+    connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
 }
 
 void CQvLineEdit::reset_format(const QString &name, const QString &unit, quint32 value, qint32 value_type, quint8 bits,
@@ -236,6 +237,17 @@ QString CQvLineEdit::format_text(const QString &text) const
     }
 }
 
+bool CQvLineEdit::read_whole_number(const QString &text, quint32 *number) const
+{
+    bool ok = false;
+    const qulonglong read = text.toULongLong(&ok, 10);
+    if (!ok || read > qulonglong(all_ones(m_bits))) {
+        return false;
+    }
+    *number = quint32(read);
+    return true;
+}
+
 quint32 CQvLineEdit::parse_text(const QString &text) const
 {
     if (m_radix == 0) {
@@ -263,6 +275,7 @@ void CQvLineEdit::show_unchecked(const QString &text)
 
 bool CQvLineEdit::set_value(quint32 value)
 {
+    m_typed = false;
     m_record.value = value;
     m_record.text = format_text(raw_to_text(value));
     setText(m_record.text);
@@ -270,6 +283,16 @@ bool CQvLineEdit::set_value(quint32 value)
         emit m_value_changed(&m_record);
         emit m_edit_finished(m_record.text);
     }
+    return true;
+}
+
+bool CQvLineEdit::hold_value(quint32 value)
+{
+    if (!m_typed) {
+        return set_value(value);
+    }
+    m_record.value = value;
+    m_record.text = format_text(raw_to_text(value));
     return true;
 }
 
@@ -313,6 +336,7 @@ QString CQvLineEdit::value_text() const
 
 void CQvLineEdit::set_shown_text(const QString &text)
 {
+    m_typed = false;
     setText(text);
     m_record.text = text;
 }
@@ -380,19 +404,23 @@ void CQvLineEdit::on_finished()
     // (empty, a lone sign or point) commits nothing: the value held shows
     // again. A spin box's text field (its number and unit) is the box's to
     // commit.
+    m_typed = false;
     QString typed = text();
     int position = cursorPosition();
+    quint32 whole = 0;
     if (typed.isEmpty()
         || (m_value_type != kSpinNormal && validator() == m_validator
-            && m_validator->validate(typed, position) != QValidator::Acceptable)) {
+            && m_validator->validate(typed, position) != QValidator::Acceptable)
+        || (m_whole_numbers && m_radix == 0 && !read_whole_number(typed, &whole))) {
         show_unchecked(m_record.text);
         return;
     }
-    const QString committed = limit_text(text(), false, true);
+    const bool as_whole = m_whole_numbers && m_radix == 0;
+    const QString committed = as_whole ? QString::number(whole) : limit_text(text(), false, true);
     if (committed != text()) {
         setText(committed);
     }
-    const quint32 raw = parse_text(committed);
+    const quint32 raw = as_whole ? whole : parse_text(committed);
     if (committed == m_record.text) {
         return;
     }

@@ -51,6 +51,17 @@ public:
     quint32 value() const override;
     // Text typed and not committed yet is committed as Return commits it.
     void commit_typed() override;
+    // While the user types, the value becomes the one held (what a commit
+    // compares the typed text with) and the typed text stays; otherwise as
+    // set_value.
+    bool hold_value(quint32 value) override;
+
+    // On: the record holds a whole number of bits bits whatever the value
+    // type. A type without a number base (NORMAL, FLOAT, SIGNIFICANT,
+    // SPIN_NORMAL) then commits only text that is such a number in decimal;
+    // other text commits nothing and the value held shows again. Off after
+    // construction: a free text field's record holds 0 for such types.
+    void set_whole_numbers(bool on) { m_whole_numbers = on; }
 
     QString name() const;
     QString unit() const;
@@ -106,6 +117,9 @@ private:
     QString raw_to_text(quint32 value) const;
     QString format_text(const QString &text) const;
     quint32 parse_text(const QString &text) const;
+    // The whole number of bits bits that text stands for in a type without
+    // a number base; false for any other text.
+    bool read_whole_number(const QString &text, quint32 *number) const;
     bool has_range() const;
 
     QString m_name;
@@ -114,6 +128,8 @@ private:
     bool m_prefix = true;
     bool m_select_all = false;
     bool m_typing_check = true;
+    bool m_typed = false;
+    bool m_whole_numbers = false;
     quint32 m_initial_value = 0;
     qint32 m_value_type = 0;
     quint8 m_bits = 8;

@@ -67,6 +67,26 @@ public:
         return show_raw(value);
     }
 
+    // While a number is typed and not committed, the raw value becomes the
+    // one held and known (a commit reports the typed number where it
+    // differs from it, and text that is no number shows it again); the text
+    // typed stays.
+    bool hold_value(quint32 value) override
+    {
+        if (!is_typing()) {
+            return set_value(value);
+        }
+        m_raw_value = value;
+        m_record.value = value;
+        m_record.text = record_text();
+        note_reported();
+        return in_raw_range(value);
+    }
+
+    // Whether the user typed text not committed yet (over a raw value
+    // shown outside the range: text other than its number).
+    bool is_typing() const { return m_outside ? m_line_edit->text() != shown_text() : has_typed_text(); }
+
     bool emit_value() override
     {
         if (m_signal_enabled) {
@@ -598,7 +618,11 @@ protected:
         // An empty field commits the number of the raw value held as it is,
         // not its six-digit text (1000.00048828125 is no 1000).
         if (field.isEmpty()) {
-            set_shown_value(shown_from_raw(m_raw_value));
+            if (in_raw_range(m_raw_value)) {
+                set_shown_value(shown_from_raw(m_raw_value));
+            } else {
+                show_raw_held();
+            }
             return;
         }
         // Read wide, so that a whole number beyond 32 bits is a number

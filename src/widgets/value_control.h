@@ -35,6 +35,12 @@ public:
     // whoever reads the record next reads what the control shows. Controls
     // without typed text have nothing to commit.
     virtual void commit_typed() {}
+    // Takes the raw value as set_value does, except where the user is
+    // typing: there the typed text is the user's and stays on show, not
+    // committed, and the value becomes the one held (what the commit of the
+    // text is compared with and what a commit of no number keeps).
+    // Controls without typed text show it as set_value does.
+    virtual bool hold_value(quint32 value) { return set_value(value); }
     // The number the control shows for the raw value it holds: the raw
     // value itself unless the control shows it scaled. Every reader of the
     // number a control shows takes it here, not from the Qt widget (a spin

@@ -126,15 +126,17 @@ private slots:
                                          << "integer=true;start=1;int_interval=2;int_min=-5;int_max=0;complement=true;"
                                             "unit=dB"
                                          << "CQvIntSpinBox";
+        // A floating box's default top, 2^len - 1, is cut where its raw
+        // value would pass the field's width: 255 steps from the minimum.
         QTest::newRow("spin interval 0.5")
-            << "Spin" << 8 << "interval=0.5,min=-1.5" << false << "integer=false;interval=0.5;min=-1.5;max=255"
+            << "Spin" << 8 << "interval=0.5,min=-1.5" << false << "integer=false;interval=0.5;min=-1.5;max=126"
             << "CQvDoubleSpinBox";
         QTest::newRow("32-bit spin keeps a positive maximum") << "Spin" << 32 << "" << false << "int_max=2147483647"
                                                               << "CQvIntSpinBox";
         QTest::newRow("16-bit spin") << "Spin" << 16 << "" << false << "int_max=65535"
                                      << "CQvIntSpinBox";
         QTest::newRow("spin slider") << "SpinSlide" << 8 << "interval=0.25,unit=V" << false
-                                     << "integer=false;interval=0.25;min=0;max=255;unit=V"
+                                     << "integer=false;interval=0.25;min=0;max=63.75;unit=V"
                                      << "CQvDoubleSpinSliderBox";
         QTest::newRow("label without settings")
             << "Label" << 8 << "" << false << "value_type=Hexadecimal;prefix=true;end=255;entries=;unit=u"

@@ -14,6 +14,7 @@
 #include "widgets/double_spin_box.h"
 #include "widgets/int_spin_box.h"
 #include "widgets/label.h"
+#include "widgets/line_edit.h"
 #include "widgets/radio_button.h"
 #include "widgets/radio_group_box.h"
 
@@ -247,6 +248,273 @@ private slots:
         QCOMPARE(text_field->text(), shown);
         QCOMPARE(rig->field(field)->get_value_control()->value(), written);
         QCOMPARE(reg->get_value(), written);
+    }
+
+    void an_edit_writes_the_number_it_shows_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+        // The typed number as the edit shows it committed.
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("with_return");
+
+        for (const bool with_return : {true, false}) {
+            auto row = [with_return](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", name, with_return ? "Return" : "no Return");
+            };
+            row("float, 12.5") << "AS_FLOAT" << "EF" << "12.5" << "12.5" << with_return;
+            row("float, 12") << "AS_FLOAT" << "EF" << "12" << "12" << with_return;
+            row("normal, 77") << "AS_NORMAL" << "EN" << "77" << "77" << with_return;
+            row("significant, 77") << "AS_SIGNIFICANT" << "ES" << "77" << "77" << with_return;
+            row("decimal, 77") << "AS_DECIMAL" << "ED" << "77" << "77" << with_return;
+            row("hexadecimal, 2A") << "AS_HEX" << "EH" << "2A" << "0x2A" << with_return;
+        }
+    }
+
+    // A number typed into an edit of any value type, then a Single Write of
+    // its register: the chip takes the number typed (it reads back as the
+    // edit showed it) or, where the edit cannot take it, keeps the value it
+    // held; never a third value.
+    void an_edit_writes_the_number_it_shows()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, with_return);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_edits.xml")}));
+        rig->build_pages();
+        read(reg_name, 0x14);
+        auto *edit = qobject_cast<QLineEdit *>(rig->field(field)->get_control());
+        QVERIFY(edit != nullptr);
+        const QString held = edit->text();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        if (with_return) {
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        const QString shown_at_the_click = edit->text();
+        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
+        // What the chip holds now, read back into the page.
+        QVERIFY(rig->single_read(rig->reg(reg_name)));
+        const QString read_back = edit->text();
+        QVERIFY2(read_back == shown || read_back == held,
+                 qPrintable(QStringLiteral("held \"%1\", shown at the click \"%2\", the chip took 0x%3, read back as \"%4\"")
+                                .arg(held, shown_at_the_click, QString::number(on_board, 16), read_back)));
+    }
+
+    void a_register_value_typed_is_written_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<bool>("with_return");
+        for (const char *write : {"Single Write", "Block Write"}) {
+            for (const bool with_return : {true, false}) {
+                QTest::addRow("%s, %s", write, with_return ? "Return" : "no Return") << write << with_return;
+            }
+        }
+    }
+
+    // Debug mode: the register's own value box takes a typed value. Typed
+    // (committed with Return or not), then a write of the register: the
+    // chip takes the value the box shows.
+    void a_register_value_typed_is_written()
+    {
+        QFETCH(QString, write);
+        QFETCH(bool, with_return);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_edits.xml")}));
+        CQvChipRegister *reg = rig->reg(QStringLiteral("EH"));
+        reg->set_value_editable(true);
+        rig->build_pages();
+        read(QStringLiteral("EH"), 0x14);
+        CQvLineEdit *box = reg->get_value_box();
+        QVERIFY(box != nullptr);
+        QVERIFY(!box->isReadOnly());
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("2A"));
+        if (with_return) {
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        const QString shown_at_the_click = box->text();
+        if (write == QLatin1String("Block Write")) {
+            CQvChipFldBlock *block =
+                rig->layout()->get_fld_map().value(QStringLiteral("EDITS"))->groups.first()->get_blocks().first();
+            const int applied = rig->applied_records;
+            block->write_on_clicked(false);
+            QTRY_VERIFY_WITH_TIMEOUT(rig->applied_records > applied, k_wait_ms);
+            QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        } else {
+            QVERIFY(rig->single_write(reg, k_wait_ms));
+        }
+        const quint32 on_board = rig->board()->register_value(k_dev, reg->get_bus_addr());
+        QVERIFY2(on_board == 0x2Au, qPrintable(QStringLiteral("shown at the click \"%1\", the chip took 0x%2, shown after \"%3\"")
+                                                   .arg(shown_at_the_click, QString::number(on_board, 16), box->text())));
+    }
+
+    void a_box_wider_than_its_field_writes_what_it_shows_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+
+        QTest::newRow("0 to 300, 256") << "TO_300" << "WI" << "256";
+        QTest::newRow("0 to 300, 300") << "TO_300" << "WI" << "300";
+        QTest::newRow("0 to 300, 255") << "TO_300" << "WI" << "255";
+        QTest::newRow("halves to 200, 150") << "HALVES_TO_200" << "WH" << "150";
+        QTest::newRow("halves to 200, 127.5") << "HALVES_TO_200" << "WH" << "127.5";
+        QTest::newRow("slider to 300, 280") << "SLIDE_TO_300" << "WS" << "280";
+    }
+
+    // A box whose range reaches past what its 8-bit field holds: a number
+    // typed, committed with Return, then a Single Write. The chip holds a
+    // value that reads back as the box showed it at the write (the box may
+    // keep the number within the field, but it shows what it keeps).
+    void a_box_wider_than_its_field_writes_what_it_shows()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_wider.xml")}));
+        rig->build_pages();
+        read(reg_name, 0x14);
+        QWidget *box = rig->field(field)->get_control();
+        QVERIFY(box != nullptr);
+        auto *text_field = box->findChild<QLineEdit *>();
+        QVERIFY(text_field != nullptr);
+        QWidget *spin = text_field->parentWidget();
+        text_field->selectAll();
+        QTest::keyClicks(spin, typed);
+        QTest::keyClick(spin, Qt::Key_Return);
+        const QString shown_at_the_click = text_field->text();
+        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
+        QVERIFY(rig->single_read(rig->reg(reg_name)));
+        QVERIFY2(text_field->text() == shown_at_the_click,
+                 qPrintable(QStringLiteral("shown at the click \"%1\", the chip took 0x%2, read back as \"%3\"")
+                                .arg(shown_at_the_click, QString::number(on_board, 16), text_field->text())));
+    }
+
+    void a_number_typed_outlives_a_read_of_its_register_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<quint32>("written");
+
+        QTest::newRow("spin box in half steps, 40.5") << "HALVES" << "M" << "40.5" << 81u;
+        QTest::newRow("spin box of 0 to 100, 40") << "PERCENT" << "H" << "40" << 40u;
+        QTest::newRow("spin box of 0 to 100, 150 beyond the range") << "PERCENT" << "H" << "150" << 100u;
+        QTest::newRow("spin box in half steps, 120 beyond the range") << "HALVES" << "M" << "120" << 200u;
+        QTest::newRow("hexadecimal edit, 2A") << "CODE" << "N" << "2A" << 0x2Au;
+    }
+
+    // A read of a register asked for (a reading loop, another page), then,
+    // while it is on its way, a number typed into one of its fields and not
+    // committed yet; the chip still holds what it held. The read's answer
+    // keeps what the engineer typed after the read was asked for, as it
+    // keeps any edit made since: Return and a Single Write then send it.
+    void a_number_typed_outlives_a_read_of_its_register()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QFETCH(quint32, written);
+        load();
+        read(reg_name, 0x14);
+        QWidget *control = rig->field(field)->get_control();
+        QVERIFY(control != nullptr);
+        auto *text_field =
+            qobject_cast<QLineEdit *>(control) ? qobject_cast<QLineEdit *>(control) : control->findChild<QLineEdit *>();
+        QVERIFY(text_field != nullptr);
+        QWidget *target = qobject_cast<QLineEdit *>(control) ? control : text_field->parentWidget();
+        CQvChipRegister *reg = rig->reg(reg_name);
+        rig->board()->set_latency(300);
+        const int applied = rig->applied_records;
+        reg->read_on_clicked(false);
+        text_field->selectAll();
+        QTest::keyClicks(target, typed);
+        const QString while_typed = text_field->text();
+        QVERIFY2(rig->applied_records == applied, "the read was answered before the typing ended");
+        QTRY_VERIFY_WITH_TIMEOUT(rig->applied_records > applied, k_wait_ms);
+        const QString after_the_read = text_field->text();
+        rig->board()->set_latency(0);
+        QTest::keyClick(target, Qt::Key_Return);
+        QVERIFY(rig->single_write(reg, k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, reg->get_bus_addr());
+        QVERIFY2(on_board == written,
+                 qPrintable(QStringLiteral("typed \"%1\", shown after the read \"%2\", the chip took 0x%3")
+                                .arg(while_typed, after_the_read, QString::number(on_board, 16))));
+    }
+
+    void a_value_typed_outlives_an_answer_that_changes_it_data()
+    {
+        QTest::addColumn<QString>("file");
+        // Empty: the register's own value box (debug mode).
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<quint32>("written");
+
+        QTest::newRow("decimal edit, the value held before typed again") << "controls_edits.xml" << "AS_DECIMAL"
+                                                                         << "ED" << "20" << 0x14u;
+        QTest::newRow("float edit, 77") << "controls_edits.xml" << "AS_FLOAT" << "EF" << "77" << 77u;
+        QTest::newRow("spin box with slider, 280 beyond the range")
+            << "controls_wider.xml" << "SLIDE_TO_300" << "WS" << "280" << 255u;
+        QTest::newRow("register value box, 2A") << "controls_edits.xml" << "" << "EH" << "2A" << 0x2Au;
+        QTest::newRow("register value box, the value held before typed again")
+            << "controls_edits.xml" << "" << "EH" << "14" << 0x14u;
+    }
+
+    // The register holds 0x14; a read is asked for and the chip answers
+    // 0x33, and while the answer is on its way a number is typed into a
+    // field's control or the register's value box and not committed. The
+    // answer leaves the typed text alone and the commit takes it, also
+    // where it is the text of the value held before the answer.
+    void a_value_typed_outlives_an_answer_that_changes_it()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QFETCH(quint32, written);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QLatin1Char('/') + file}));
+        CQvChipRegister *reg = rig->reg(reg_name);
+        QVERIFY(reg != nullptr);
+        reg->set_value_editable(field.isEmpty());
+        rig->build_pages();
+        read(reg_name, 0x14);
+        QLineEdit *text_field = nullptr;
+        QWidget *target = nullptr;
+        if (field.isEmpty()) {
+            text_field = reg->get_value_box();
+            target = text_field;
+        } else {
+            QWidget *control = rig->field(field)->get_control();
+            QVERIFY(control != nullptr);
+            text_field = qobject_cast<QLineEdit *>(control) ? qobject_cast<QLineEdit *>(control)
+                                                            : control->findChild<QLineEdit *>();
+            QVERIFY(text_field != nullptr);
+            target = qobject_cast<QLineEdit *>(control) ? control : text_field->parentWidget();
+        }
+        QVERIFY(text_field != nullptr && !text_field->isReadOnly());
+        rig->board()->set_register_value(k_dev, reg->get_bus_addr(), 0x33);
+        rig->board()->set_latency(300);
+        const int applied = rig->applied_records;
+        reg->read_on_clicked(false);
+        text_field->selectAll();
+        QTest::keyClicks(target, typed);
+        const QString while_typed = text_field->text();
+        QVERIFY2(rig->applied_records == applied, "the read was answered before the typing ended");
+        QTRY_VERIFY_WITH_TIMEOUT(rig->applied_records > applied, k_wait_ms);
+        const QString after_the_read = text_field->text();
+        rig->board()->set_latency(0);
+        QTest::keyClick(target, Qt::Key_Return);
+        QVERIFY(rig->single_write(reg, k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, reg->get_bus_addr());
+        QVERIFY2(on_board == written,
+                 qPrintable(QStringLiteral("typed \"%1\", shown after the read \"%2\", the chip took 0x%3")
+                                .arg(while_typed, after_the_read, QString::number(on_board, 16))));
     }
 };
 

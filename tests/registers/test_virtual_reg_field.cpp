@@ -118,6 +118,8 @@ private slots:
     void captions_follow_changes();
     void field_rows_and_header();
     void value_edit();
+    void a_value_typed_stays_through_a_refresh_data();
+    void a_value_typed_stays_through_a_refresh();
     void register_rows();
     void field_in_two_registers();
     void folding();
@@ -627,6 +629,49 @@ void CQvVirtualRegFieldTest::value_edit()
         QCOMPARE(sub->get_value(), editable ? 0xFu : 0u);
         QCOMPARE(edit->palette().color(QPalette::Base), editable ? QColor(Qt::yellow) : QColor(Qt::lightGray));
     }
+}
+
+void CQvVirtualRegFieldTest::a_value_typed_stays_through_a_refresh_data()
+{
+    QTest::addColumn<bool>("in_sub_field");
+    QTest::addColumn<QString>("typed");
+    // The field's value after the commit.
+    QTest::addColumn<quint32>("committed");
+
+    QTest::newRow("field's value edit") << false << "ABCD" << 0xABCDu;
+    QTest::newRow("field's value edit, the value held before typed again") << false << "1234" << 0x1234u;
+    QTest::newRow("sub-field edit") << true << "9" << 0x5698u;
+    QTest::newRow("sub-field edit, the value held before typed again") << true << "3" << 0x5638u;
+}
+
+// A number typed into the field's editable value edit or into a sub-field's
+// edit, not committed; meanwhile the field takes 0x5678 from the chip and
+// shows it. The typed text stays, and its commit is what the field then
+// holds.
+void CQvVirtualRegFieldTest::a_value_typed_stays_through_a_refresh()
+{
+    QFETCH(bool, in_sub_field);
+    QFETCH(QString, typed);
+    QFETCH(quint32, committed);
+    SQvVirtualRig rig;
+    CQvVirtualRegField *field = rig.field(QStringLiteral("F"), 0x1234);
+    field->set_detail(true);
+    CQvVirtualRegSubField *sub = rig.sub(QStringLiteral("name=S,len=4,type=Edit"), {field},
+                                         {QStringLiteral("name=F,bitr=4,len=4")}, {QStringLiteral("value_type=DECIMAL")});
+    QVERIFY(field->create_layout());
+    QVERIFY(sub->create_layout());
+    QVERIFY(field->refresh_display(true));
+    QVERIFY(field->update_sub_fields(true));
+    auto *edit = in_sub_field ? qobject_cast<QLineEdit *>(sub->get_control()) : field->get_value_edit();
+    QVERIFY(edit != nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QVERIFY(field->set_value(0x5678));
+    QVERIFY(field->refresh_display(true));
+    QVERIFY(field->update_sub_fields(true));
+    QCOMPARE(edit->text(), typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(field->get_value(), committed);
 }
 
 void CQvVirtualRegFieldTest::register_rows()
