@@ -1006,6 +1006,49 @@ private slots:
         QVERIFY2(heard_again, qPrintable(seen.join(", ")));
     }
 
+    void a_device_back_after_many_lost_answers_holds_no_line_long_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("lost");  // lines sent while the device was off
+        QTest::newRow("10 lines lost, wait 50 ms") << 50 << 10;
+        QTest::newRow("50 lines lost, wait 50 ms") << 50 << 50;
+        QTest::newRow("200 lines lost, wait 255 ms") << 255 << 200;
+    }
+
+    // The device is off while a file of lines is sent; the engineer turns it
+    // on and sends again, and it answers every line at once. No line then
+    // holds the caller (the terminal's window) much longer than one
+    // exchange can take (the wait, 300 ms for a late answer and the gap),
+    // however many lines went unanswered before.
+    void a_device_back_after_many_lost_answers_holds_no_line_long()
+    {
+        QFETCH(int, timeout);
+        QFETCH(int, lost);
+        prepare = [&](CScriptedPort *port) {
+            port->answer_for = [&](const QByteArray &line) {
+                if (line.toInt() < lost)
+                    return QList<CScriptedPort::SBurst>{};
+                return QList<CScriptedPort::SBurst>{{20, "re:" + line + "\r\n"}};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        for (int i = 0; i < lost; ++i)
+            QVERIFY(!uart->send_data_with_return(request(QByteArray::number(i), quint16(timeout)).get())->ok);
+        scripted->idle(5000);
+        QStringList seen;
+        qint64 longest = 0;
+        for (int i = lost; i < lost + 4; ++i) {
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(QByteArray::number(i), quint16(timeout)).get());
+            const qint64 took = scripted->clock_ms() - start;
+            longest = qMax(longest, took);
+            seen << QString::number(i) + (rx->ok ? ": ok " : rx->unsure ? ": unsure " : ": failed ")
+                        + QString::number(took) + " ms";
+        }
+        QVERIFY2(longest < 2000, qPrintable(seen.join(", ")));
+    }
+
     void a_pulled_cable_is_a_lost_port()
     {
         CQvPtyPair pair;
