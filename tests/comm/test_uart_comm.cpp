@@ -1355,6 +1355,11 @@ private slots:
         QTest::newRow("late, until just before the bound")
             << QList<CScriptedPort::SBurst>{{200, "la"}, {340, "te\r\n"}} << own << 390 << "unsure: own\r\n"
             << QStringList{dropped, unsure};
+        // The whole late answer comes as the wait for it ends: the device is
+        // quiet again 50 ms later, and the next line goes out then.
+        QTest::newRow("late, as its bound is reached")
+            << QList<CScriptedPort::SBurst>{{350, "late\r\n"}} << own << 400 << "unsure: own\r\n"
+            << QStringList{dropped, unsure};
         QTest::newRow("lost") << none << own << 350 << "unsure: own\r\n" << QStringList{unsure};
         QTest::newRow("held back, then sent with the next answer")
             << none << QList<CScriptedPort::SBurst>{{20, "late\r\nown\r\n"}} << 350 << "unsure: late\r\nown\r\n"
