@@ -817,6 +817,8 @@ private slots:
     }
 
     // The same device on a pseudo-terminal pair: 700 ms after each line.
+    // The lines the link sends reach the device (a line may go unsent, the
+    // device still answering).
     void a_device_that_answers_every_line_late_on_a_pty_pair()
     {
         CQvPtyPair pair;
@@ -826,12 +828,18 @@ private slots:
         std::mutex writing;
         std::vector<std::thread> answers;
         QList<QByteArray> arrived;
+        std::atomic<bool> finished{false};
         std::thread device([&]() {
-            for (int i = 0; i < names.size(); ++i) {
-                const QByteArray line = pair.device_read_until("\r\n", 10000);
-                arrived << line;
+            // Every line the link sent was written long before it returned:
+            // once it is done, a read that finds none ends.
+            for (;;) {
+                const bool done = finished;
+                const QByteArray line = pair.device_read_until("\r\n", done ? 2000 : 200);
+                if (line.isEmpty() && done)
+                    break;
                 if (line.isEmpty())
-                    return;
+                    continue;
+                arrived << line;
                 answers.emplace_back([&pair, &writing, line]() {
                     std::this_thread::sleep_for(std::chrono::milliseconds(700));
                     const std::lock_guard<std::mutex> hold(writing);
@@ -840,15 +848,20 @@ private slots:
             }
         });
         QStringList taken_as_good;
+        QList<QByteArray> sent;
         for (const QByteArray &name : names) {
             SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
             if (rx->ok)
                 taken_as_good << QString::fromLatin1(name + ": ok " + answer_bytes(rx).trimmed());
+            if (rx->message != CQvUartComm::owed_text && rx->message != CQvUartComm::still_sending_text)
+                sent << name + "\r\n";
         }
+        finished = true;
         device.join();
         for (std::thread &answer : answers)
             answer.join();
-        QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n", "d\r\n", "e\r\n"}));
+        QCOMPARE(arrived, sent);
+        QVERIFY(sent.size() >= 3);
         QCOMPARE(taken_as_good, QStringList());
     }
 
@@ -983,15 +996,18 @@ private slots:
 
     // After a while of misbehaving the device answers every line at once,
     // for ten lines: the link takes its answers as their lines' own again
-    // (the port is not opened again).
+    // (the port is not opened again). A line the link does not send gets no
+    // answer.
     void a_device_that_behaves_again_is_heard_again()
     {
         QFETCH(QList<QList<CScriptedPort::SBurst>>, misbehaving);
         const int count = misbehaving.size() + 10;
         prepare = [&](CScriptedPort *port) {
-            port->answers = misbehaving;
-            for (int i = misbehaving.size(); i < count; ++i)
-                port->answers << QList<CScriptedPort::SBurst>{{0, "re:" + QByteArray::number(i) + "\r\n"}};
+            port->answer_for = [&](const QByteArray &line) {
+                const int i = line.toInt();
+                return i < misbehaving.size() ? misbehaving.at(i)
+                                              : QList<CScriptedPort::SBurst>{{0, "re:" + line + "\r\n"}};
+            };
         };
         auto uart = scripted_link();
         QVERIFY(uart);
@@ -1045,8 +1061,21 @@ private slots:
             longest = qMax(longest, took);
             seen << QString::number(i) + (rx->ok ? ": ok " : rx->unsure ? ": unsure " : ": failed ")
                         + QString::number(took) + " ms";
+            // The bytes heard may be the first lost line's answer, that late:
+            // a line that would go out while its own may come as late is not
+            // sent, and says why.
+            const QByteArray line = QByteArray::number(i) + "\r\n";
+            if (!scripted->written.endsWith("\n" + line))
+                QCOMPARE(rx->message, CQvUartComm::owed_text);
+            QVERIFY2(!rx->ok || answer_bytes(rx) == "re:" + line, qPrintable(seen.join(", ")));
         }
         QVERIFY2(longest < 2000, qPrintable(seen.join(", ")));
+        // The device quiet for as long as the lost lines and the pause took,
+        // and more: a line has its own answer again.
+        scripted->idle(lost * (timeout + 400) + 6000);
+        SQvUartRxParam *rx = uart->send_data_with_return(request(QByteArray::number(lost + 4), quint16(timeout)).get());
+        QVERIFY2(rx->ok, qPrintable(rx->message));
+        QCOMPARE(answer_bytes(rx), "re:" + QByteArray::number(lost + 4) + "\r\n");
     }
 
     void a_pulled_cable_is_a_lost_port()
