@@ -21,6 +21,12 @@ constexpr int k_max_answer_bytes = 255;
 // longest wait for the rest of an answer that was cut: as long as the
 // longest request waits (255 ms and the gap).
 constexpr qint64 k_late_answer_ms = 300;
+// The longest a request waits before it goes out, for an owed answer or a
+// device that falls quiet: as long as the answer of a line after a lost one
+// may be owed, the idle time between lines aside (the lost line's longest
+// wait with its gap and 300 ms, the next line's wait with its gap, and 300
+// ms more).
+constexpr qint64 k_longest_hold_ms = 4 * k_late_answer_ms;
 const QString k_dropped_late_text =
     QStringLiteral("The answer of an earlier request came after its time; it was dropped.");
 // Bound of the wait for a written request to leave for the device.
@@ -57,6 +63,9 @@ const QMap<qint32, QString> CQvUartComm::uart_result_map = {
 
 const QString CQvUartComm::still_sending_text =
     QStringLiteral("The device did not fall quiet before the request; the request was not sent");
+const QString CQvUartComm::owed_text =
+    QStringLiteral("An earlier request's answer may still come; the request was not sent, so that its answer is not "
+                   "taken for that one");
 const QString CQvUartComm::unsure_text =
     QStringLiteral("An earlier request's answer did not come in its time and may be part of this answer; the link "
                    "cannot tell them apart");
@@ -233,11 +242,16 @@ SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request
     // and dropping afterwards would lose that answer. A device that does
     // not fall quiet within the bound would have its stream taken for the
     // answer: the request is not sent, and the answer stays owed.
-    if (!drop_earlier_output()) {
+    // So does an answer owed for longer than the request may wait: the
+    // request is not sent, and the answer is waited for again before the
+    // next one.
+    const EDropOutcome dropped = drop_earlier_output();
+    if (dropped != EDropOutcome::clear) {
+        const QString &why = dropped == EDropOutcome::still_sending ? still_sending_text : owed_text;
         set_result(k_write_failed);
-        log(still_sending_text, 2);
+        log(why, 2);
         answer->ok = false;
-        answer->message = still_sending_text;
+        answer->message = why;
         return answer;
     }
     m_port->clear_input();
@@ -264,12 +278,13 @@ SQvUartRxParam *CQvUartComm::send_data_with_return(const SQvUartTxParam *request
 
 void CQvUartComm::owe_answer(qint64 sent_at)
 {
-    m_owed = true;
-    m_owed_until = qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms);
     // Nothing heard of it: the device may send it at any time, and the next
     // answer heard may hold it, or an earlier one still owed when this
-    // line went out, which was then waited for longer.
-    m_owed_span = (m_next_unsure ? m_owed_span : 0) + m_owed_until - sent_at;
+    // line went out, which would then be later.
+    if (!m_next_unsure && !m_owed)
+        m_owed_since = sent_at;
+    m_owed = true;
+    m_owed_until = qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms);
     m_next_unsure = true;
 }
 
@@ -279,7 +294,7 @@ void CQvUartComm::owe_rest()
     m_owed_until = qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms);
 }
 
-bool CQvUartComm::drop_earlier_output()
+CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
 {
     // Bytes waiting now were sent while nobody asked (a chatty device, or
     // the rest of an answer that was cut): the port's buffer is bounded, so
@@ -287,49 +302,61 @@ bool CQvUartComm::drop_earlier_output()
     // beyond what clearing the port reaches.
     const bool stray = m_port->input_waiting();
     if (!m_owed && !m_rest_owed && !stray)
-        return true;
-    const qint64 until = stray ? qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms) : m_owed_until;
+        return EDropOutcome::clear;
+    const qint64 start = m_port->clock_ms();
+    const qint64 settled_at = stray ? qMax(m_owed_until, start + k_late_answer_ms) : m_owed_until;
+    // The request waits no longer than k_longest_hold_ms: an answer owed
+    // for longer is dropped until then, and stays owed.
+    const qint64 until = qMin(settled_at, start + k_longest_hold_ms);
+    const bool owed_beyond = m_owed && m_owed_until > until;
     // An owed answer may begin until the bound: what comes before it is
     // dropped, in any number of pieces, and the request goes out once the
     // device is quiet for the gap at the bound or later; the answer is then
     // no longer owed. A rest, or what the device sent unasked, ends at the
     // first quiet gap. A quiet gap begun before the bound is waited for to
-    // its end; bytes that come once the bound has passed end the drop.
+    // its end. The device is still sending at the bound when bytes come in a
+    // poll begun once it has passed, or as it is reached right after bytes
+    // of the poll before; bytes that begin as it is reached are an answer
+    // that came in its time, and their gap is waited for.
     quint8 quiet = 0;
-    bool answering = false;
+    bool sending = false;  // bytes came in the last poll
     // Bytes came while an answer was owed: they may be that answer, a piece
     // of it, or something else the device said (the answer then still to
     // come).
     bool heard = m_owed && stray;
     // Nothing came since the port was last read, the gap and more ago.
-    bool done = !stray && m_port->clock_ms() >= until;
+    bool done = !stray && start >= until;
     while (!done) {
         if (quiet >= k_gap_polls) {
-            answering = false;
             done = !m_owed || m_port->clock_ms() >= until;
             if (done)
                 break;
-        } else if (answering && quiet == 0 && m_port->clock_ms() >= until) {
-            // The bound ended with the device still sending: the answer
-            // owed, or the rest of what it sends, stays owed, for a bound
-            // that starts again.
-            if (m_owed)
-                m_next_unsure = true;
-            else
-                m_rest_owed = true;
-            m_owed_until = m_port->clock_ms() + k_late_answer_ms;
-            return false;
         }
+        const qint64 poll_began = m_port->clock_ms();
         m_port->wait_for_ready_read(k_poll_ms);
         if (m_port->resource_lost())
-            return true;  // the request meets the loss itself
+            return EDropOutcome::clear;  // the request meets the loss itself
         if (m_port->bytes_available() > 0) {
             m_port->clear_input();
             quiet = 0;
-            answering = true;
             heard = heard || m_owed;
-        } else if (quiet < k_gap_polls) {
-            ++quiet;
+            const bool still_sending = poll_began >= until || (sending && m_port->clock_ms() >= until);
+            sending = true;
+            if (still_sending) {
+                // The bound passed with the device still sending: the
+                // answer owed, or the rest of what it sends, stays owed,
+                // for a bound that starts again.
+                if (m_owed)
+                    m_next_unsure = true;
+                else
+                    m_rest_owed = true;
+                m_owed_until = qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms);
+                return EDropOutcome::still_sending;
+            }
+        } else {
+            sending = false;
+            if (quiet < k_gap_polls)
+                ++quiet;
         }
     }
     if (heard) {
@@ -338,9 +365,11 @@ bool CQvUartComm::drop_earlier_output()
         log(k_dropped_late_text, 1);
         m_next_unsure = true;
     }
-    m_owed = false;
     m_rest_owed = false;
-    return true;
+    if (owed_beyond)
+        return EDropOutcome::answer_owed;
+    m_owed = false;
+    return EDropOutcome::clear;
 }
 
 bool CQvUartComm::recieve_data()
@@ -433,17 +462,16 @@ bool CQvUartComm::recieve_data()
     if (m_next_unsure || m_owed) {
         // What the device sent may be an earlier request's answer, sent
         // later than the link waited for it. It would then have been late
-        // by as much as from that request's line to these bytes (the time
-        // the link waited for it, without the time it was idle, and the
-        // time from this line to the bytes): this request's own answer may
-        // come as late, and is waited for until then and 300 ms more
-        // before the next request. Only a next request that went out with
-        // the device quiet all that time has its own answer.
+        // by as much as from that request's line to these bytes, the time
+        // the link sat idle between lines included: this request's own
+        // answer may come as late, and is owed until then and 300 ms more.
+        // Only a later request that goes out with the device quiet all that
+        // time has its own answer.
         const qint64 now = m_port->clock_ms();
-        m_lateness = qMax(m_lateness, began_at - sent_at + m_owed_span);
+        m_lateness = qMax(m_lateness, began_at - m_owed_since);
         m_owed = true;
         m_owed_until = qMax(m_owed_until, qMax(now, sent_at + m_lateness) + k_late_answer_ms);
-        m_owed_span = now + k_late_answer_ms - sent_at;
+        m_owed_since = sent_at;
         m_next_unsure = false;
         answer->unsure = true;
         log(unsure_text, 1);

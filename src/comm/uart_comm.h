@@ -61,17 +61,22 @@ struct SQvUartRxParam
 // say), or late past the wait while what came was something else. So the
 // next answer heard is returned unsure (ok false, unsure set, its bytes in
 // the record, unsure_text as its message), never as its request's. Its
-// bytes may be the earlier answer, sent as late as from that line to them:
-// its request's own answer is then owed in its place, waited for as late
-// after its line, and 300 ms more. A request that goes out with the device
-// quiet all that time has its own answer again; bytes heard while an answer
-// is owed leave the next answer unsure as well. A port opened again keeps
-// what is owed (the device knows nothing of it), and the next answer is
-// unsure. A request whose answer was cut (its rest may follow) and what the
-// device sent while nobody asked are dropped too, until the device is quiet
-// for 50 ms, a quiet that must begin within 300 ms; a device that is still
-// sending at a bound fails the request unsent (code 4, with a message that
-// says why), and the next request drops again.
+// bytes may be the earlier answer, sent as late as from that line to them
+// (the time the link sat idle between lines counted): its request's own
+// answer is then owed in its place, as late after its line, and 300 ms
+// more. A request that goes out with the device quiet all that time has its
+// own answer again; bytes heard while an answer is owed leave the next
+// answer unsure as well. A request waits for an owed answer at most 1.2 s
+// (as long as the answer of a line after a lost one may be owed, the idle
+// time between lines aside); an answer owed for longer fails it unsent
+// (code 4, owed_text), so that its answer is not heard while the earlier
+// one may still come. A port opened again keeps what is owed (the device knows
+// nothing of it), and the next answer is unsure. A request whose answer was
+// cut (its rest may follow) and what the device sent while nobody asked are
+// dropped too, until the device is quiet for 50 ms, a quiet that must begin
+// within 300 ms; a device still sending once a bound has passed fails the
+// request unsent (code 4, with a message that says why), and the next
+// request drops again.
 //
 // Port names: "COM" and a number (any case, kept upper case), this
 // platform's ttyUSB<n>, ttyACM<n> and ttyS<n> (any case), each opened when
@@ -81,8 +86,9 @@ struct SQvUartRxParam
 //
 // Every outcome is a result code of uart_result_map, kept in m_result; the
 // answer's message is its text, but for a request not sent because the
-// device kept sending (code 4, still_sending_text) and for an unsure answer
-// (code 6, unsure_text).
+// device kept sending (code 4, still_sending_text) or because an earlier
+// answer may still come (code 4, owed_text) and for an unsure answer (code
+// 6, unsure_text).
 class CQvUartComm : public QObject
 {
     Q_OBJECT
@@ -97,6 +103,9 @@ public:
     static const QMap<qint32, QString> uart_result_map;
     // The message of a request not sent because the device kept sending.
     static const QString still_sending_text;
+    // The message of a request not sent because an earlier request's answer
+    // may still come for longer than the request may wait.
+    static const QString owed_text;
     // The message of an answer that may hold an earlier request's.
     static const QString unsure_text;
 
@@ -125,6 +134,9 @@ signals:
     void sig_comm_changed(SQvUartRxParam *answer);
 
 private:
+    // Whether a request may go out after drop_earlier_output.
+    enum class EDropOutcome { clear, still_sending, answer_owed };
+
     void set_result(qint32 code);
     // The request whose line went out at sent_at timed out (or its write
     // failed): its answer may still come, until 300 ms from now; the next
@@ -143,9 +155,11 @@ private:
     // next answer unsure. With only a rest owed, or bytes waiting (the
     // device spoke while nobody asked), until the device has been quiet for
     // the gap; a quiet begun at the latest at the owed time or 300 ms from
-    // now. False when the device was still sending at the bound (what it
-    // sends stays owed).
-    bool drop_earlier_output();
+    // now. No bound lies further than 1.2 s from now: an answer owed for
+    // longer is waited for until then, and stays owed (answer_owed).
+    // still_sending when bytes came in a poll begun once the bound had
+    // passed (what the device sends stays owed).
+    EDropOutcome drop_earlier_output();
     QString result_text() const;
     void log(const QString &text, int level);
 
@@ -158,10 +172,11 @@ private:
     // The rest of the last answer may still be on its way (owe_rest).
     bool m_rest_owed = false;
     qint64 m_owed_until = 0;  // on the port's clock
-    // How long after its line the last owed answer was waited for, the
-    // link's idle time not counted; after requests that timed out one after
-    // the other, since the first of them.
-    qint64 m_owed_span = 0;
+    // When the line went out whose answer the next answer heard may be, on
+    // the port's clock: the line of the last owed answer; after requests
+    // that timed out one after the other, or whose owed answer was not told
+    // from other bytes, the first of them.
+    qint64 m_owed_since = 0;
     // The next answer heard may hold an earlier request's: it is unsure.
     bool m_next_unsure = false;
     // How late the device may answer, as its unsure answers have shown

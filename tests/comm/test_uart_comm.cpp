@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <mutex>
@@ -46,6 +47,10 @@ public:
     // still due after the next write (an answer that comes late); bursts is
     // then not used.
     QList<QList<SBurst>> answers;
+    // When set: the bursts that answer each line written (its bytes without
+    // the line end), timed from that write; answers and bursts are then not
+    // used.
+    std::function<QList<SBurst>(const QByteArray &line)> answer_for;
     QByteArray stale;  // in the input buffer when it is opened
     // When not 0: while the link does not poll (idle()), the port takes in
     // bursts only until it holds this many bytes; the rest waits, as it does
@@ -79,7 +84,13 @@ public:
         if (failing_write)
             return -1;
         written += bytes;
-        if (answers.isEmpty()) {
+        if (answer_for) {
+            for (SBurst &burst : m_pending)
+                burst.at_ms -= int(m_now - m_written_at);
+            m_pending += answer_for(bytes.chopped(qMin(2, bytes.size())));
+            std::stable_sort(m_pending.begin(), m_pending.end(),
+                             [](const SBurst &a, const SBurst &b) { return a.at_ms < b.at_ms; });
+        } else if (answers.isEmpty()) {
             m_pending = bursts;
         } else {
             for (SBurst &burst : m_pending)
@@ -758,7 +769,56 @@ private slots:
         QCOMPARE(taken_as_good, QStringList());
     }
 
+    void a_late_device_and_an_engineer_who_waits_between_lines_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QList<int>>("delays");  // of each line's answer, from its line
+        QTest::addColumn<QList<int>>("pauses");  // before each line after the first, from the last one's end
+        QTest::newRow("1.2 s late, 0.8 s between lines, wait 255 ms")
+            << 255 << QList<int>{1200, 1200, 1200, 1200, 1200, 1200} << QList<int>{800, 800, 800, 800, 800};
+        QTest::newRow("2.5 s late, 2 s between lines, wait 255 ms")
+            << 255 << QList<int>{2500, 2500, 2500, 2500, 2500, 2500} << QList<int>{2000, 2000, 2000, 2000, 2000};
+        QTest::newRow("1 to 1.5 s late, 0.7 to 1.1 s between lines, wait 255 ms")
+            << 255 << QList<int>{1000, 1300, 1150, 1450, 1250, 1100} << QList<int>{700, 1000, 900, 1100, 800};
+        QTest::newRow("1.1 s late, 0.7 s between lines, wait 50 ms")
+            << 50 << QList<int>{1100, 1100, 1100, 1100, 1100, 1100} << QList<int>{700, 700, 700, 700, 700};
+    }
+
+    // The device answers every line late, as in the test above, and the
+    // engineer sends one line at a time, waiting a while after each before
+    // the next (the link idle meanwhile). No line is shown ok with another
+    // line's answer.
+    void a_late_device_and_an_engineer_who_waits_between_lines()
+    {
+        QFETCH(int, timeout);
+        QFETCH(QList<int>, delays);
+        QFETCH(QList<int>, pauses);
+        const QList<QByteArray> names{"a", "b", "c", "d", "e", "f"};
+        prepare = [&](CScriptedPort *port) {
+            port->answer_for = [&](const QByteArray &line) {
+                return QList<CScriptedPort::SBurst>{{delays.at(names.indexOf(line)), "re:" + line + "\r\n"}};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        QStringList taken_wrongly;
+        for (int i = 0; i < names.size(); ++i) {
+            if (i > 0)
+                scripted->idle(pauses.at(i - 1));
+            SQvUartRxParam *rx = uart->send_data_with_return(request(names.at(i), quint16(timeout)).get());
+            const QByteArray bytes = answer_bytes(rx).simplified();
+            seen << QString::fromLatin1(names.at(i)) + (rx->ok ? ": ok " : rx->unsure ? ": unsure " : ": failed ")
+                        + QString::fromLatin1(rx->ok || rx->unsure ? bytes : QByteArray());
+            if (rx->ok && bytes != "re:" + names.at(i))
+                taken_wrongly << seen.last();
+        }
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join(", ")));
+    }
+
     // The same device on a pseudo-terminal pair: 700 ms after each line.
+    // The lines the link sends reach the device (a line may go unsent, the
+    // device still answering).
     void a_device_that_answers_every_line_late_on_a_pty_pair()
     {
         CQvPtyPair pair;
@@ -768,12 +828,18 @@ private slots:
         std::mutex writing;
         std::vector<std::thread> answers;
         QList<QByteArray> arrived;
+        std::atomic<bool> finished{false};
         std::thread device([&]() {
-            for (int i = 0; i < names.size(); ++i) {
-                const QByteArray line = pair.device_read_until("\r\n", 10000);
-                arrived << line;
+            // Every line the link sent was written long before it returned:
+            // once it is done, a read that finds none ends.
+            for (;;) {
+                const bool done = finished;
+                const QByteArray line = pair.device_read_until("\r\n", done ? 2000 : 200);
+                if (line.isEmpty() && done)
+                    break;
                 if (line.isEmpty())
-                    return;
+                    continue;
+                arrived << line;
                 answers.emplace_back([&pair, &writing, line]() {
                     std::this_thread::sleep_for(std::chrono::milliseconds(700));
                     const std::lock_guard<std::mutex> hold(writing);
@@ -782,15 +848,20 @@ private slots:
             }
         });
         QStringList taken_as_good;
+        QList<QByteArray> sent;
         for (const QByteArray &name : names) {
             SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
             if (rx->ok)
                 taken_as_good << QString::fromLatin1(name + ": ok " + answer_bytes(rx).trimmed());
+            if (rx->message != CQvUartComm::owed_text && rx->message != CQvUartComm::still_sending_text)
+                sent << name + "\r\n";
         }
+        finished = true;
         device.join();
         for (std::thread &answer : answers)
             answer.join();
-        QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n", "d\r\n", "e\r\n"}));
+        QCOMPARE(arrived, sent);
+        QVERIFY(sent.size() >= 3);
         QCOMPARE(taken_as_good, QStringList());
     }
 
@@ -925,15 +996,18 @@ private slots:
 
     // After a while of misbehaving the device answers every line at once,
     // for ten lines: the link takes its answers as their lines' own again
-    // (the port is not opened again).
+    // (the port is not opened again). A line the link does not send gets no
+    // answer.
     void a_device_that_behaves_again_is_heard_again()
     {
         QFETCH(QList<QList<CScriptedPort::SBurst>>, misbehaving);
         const int count = misbehaving.size() + 10;
         prepare = [&](CScriptedPort *port) {
-            port->answers = misbehaving;
-            for (int i = misbehaving.size(); i < count; ++i)
-                port->answers << QList<CScriptedPort::SBurst>{{0, "re:" + QByteArray::number(i) + "\r\n"}};
+            port->answer_for = [&](const QByteArray &line) {
+                const int i = line.toInt();
+                return i < misbehaving.size() ? misbehaving.at(i)
+                                              : QList<CScriptedPort::SBurst>{{0, "re:" + line + "\r\n"}};
+            };
         };
         auto uart = scripted_link();
         QVERIFY(uart);
@@ -946,6 +1020,62 @@ private slots:
             heard_again = heard_again || (rx->ok && answer_bytes(rx) == "re:" + QByteArray::number(i) + "\r\n");
         }
         QVERIFY2(heard_again, qPrintable(seen.join(", ")));
+    }
+
+    void a_device_back_after_many_lost_answers_holds_no_line_long_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("lost");  // lines sent while the device was off
+        QTest::newRow("10 lines lost, wait 50 ms") << 50 << 10;
+        QTest::newRow("50 lines lost, wait 50 ms") << 50 << 50;
+        QTest::newRow("200 lines lost, wait 255 ms") << 255 << 200;
+    }
+
+    // The device is off while a file of lines is sent; the engineer turns it
+    // on and sends again, and it answers every line at once. No line then
+    // holds the caller (the terminal's window) much longer than one
+    // exchange can take (the wait, 300 ms for a late answer and the gap),
+    // however many lines went unanswered before.
+    void a_device_back_after_many_lost_answers_holds_no_line_long()
+    {
+        QFETCH(int, timeout);
+        QFETCH(int, lost);
+        prepare = [&](CScriptedPort *port) {
+            port->answer_for = [&](const QByteArray &line) {
+                if (line.toInt() < lost)
+                    return QList<CScriptedPort::SBurst>{};
+                return QList<CScriptedPort::SBurst>{{20, "re:" + line + "\r\n"}};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        for (int i = 0; i < lost; ++i)
+            QVERIFY(!uart->send_data_with_return(request(QByteArray::number(i), quint16(timeout)).get())->ok);
+        scripted->idle(5000);
+        QStringList seen;
+        qint64 longest = 0;
+        for (int i = lost; i < lost + 4; ++i) {
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(QByteArray::number(i), quint16(timeout)).get());
+            const qint64 took = scripted->clock_ms() - start;
+            longest = qMax(longest, took);
+            seen << QString::number(i) + (rx->ok ? ": ok " : rx->unsure ? ": unsure " : ": failed ")
+                        + QString::number(took) + " ms";
+            // The bytes heard may be the first lost line's answer, that late:
+            // a line that would go out while its own may come as late is not
+            // sent, and says why.
+            const QByteArray line = QByteArray::number(i) + "\r\n";
+            if (!scripted->written.endsWith("\n" + line))
+                QCOMPARE(rx->message, CQvUartComm::owed_text);
+            QVERIFY2(!rx->ok || answer_bytes(rx) == "re:" + line, qPrintable(seen.join(", ")));
+        }
+        QVERIFY2(longest < 2000, qPrintable(seen.join(", ")));
+        // The device quiet for as long as the lost lines and the pause took,
+        // and more: a line has its own answer again.
+        scripted->idle(lost * (timeout + 400) + 6000);
+        SQvUartRxParam *rx = uart->send_data_with_return(request(QByteArray::number(lost + 4), quint16(timeout)).get());
+        QVERIFY2(rx->ok, qPrintable(rx->message));
+        QCOMPARE(answer_bytes(rx), "re:" + QByteArray::number(lost + 4) + "\r\n");
     }
 
     void a_pulled_cable_is_a_lost_port()
@@ -1253,6 +1383,11 @@ private slots:
         // Quiet from 340 ms on: the gap begun before the bound is waited for.
         QTest::newRow("late, until just before the bound")
             << QList<CScriptedPort::SBurst>{{200, "la"}, {340, "te\r\n"}} << own << 390 << "unsure: own\r\n"
+            << QStringList{dropped, unsure};
+        // The whole late answer comes as the wait for it ends: the device is
+        // quiet again 50 ms later, and the next line goes out then.
+        QTest::newRow("late, as its bound is reached")
+            << QList<CScriptedPort::SBurst>{{350, "late\r\n"}} << own << 400 << "unsure: own\r\n"
             << QStringList{dropped, unsure};
         QTest::newRow("lost") << none << own << 350 << "unsure: own\r\n" << QStringList{unsure};
         QTest::newRow("held back, then sent with the next answer")
