@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <QElapsedTimer>
+
 #include <memory>
 
 #include "comm/boot_codec.h"
@@ -290,6 +292,78 @@ private slots:
         QCOMPARE(outcome(usb.get(), ui, "read 34/40", 50), QStringLiteral("failed"));
         QCOMPARE(outcome(usb.get(), ui, "read 36/100*100", 50), QStringLiteral("failed"));
         const QString waited = outcome(usb.get(), ui, waiting, 2000);
+        QVERIFY2(waited == "failed" || waited == "ok 2222", qPrintable(waited));
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
+
+    // As above, but the long read's reply comes in pieces, its reports
+    // far apart (a bridge that passes each report on as the bus brings it):
+    // the line is quiet between them for longer than a short request's
+    // time-out while the reply is not done. The report of it that comes
+    // after the swallowed ones, whose register data hold the waiting
+    // request's look-alike, is still no start of anybody's answer.
+    void the_tail_of_a_reply_in_pieces_answers_no_request_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<int>("length_byte");  // hit in the late reply, -1: a flipped byte instead
+        for (const char *waiting : {"write 38/40", "read 34/41"}) {
+            QTest::newRow(qPrintable(QStringLiteral("built-in, flipped, %1").arg(waiting)))
+                << quint16(0x1000) << QString(waiting) << -1;
+            QTest::newRow(qPrintable(QStringLiteral("library, length, %1").arg(waiting)))
+                << quint16(0x2001) << QString(waiting) << 3;
+        }
+    }
+
+    void the_tail_of_a_reply_in_pieces_answers_no_request()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, waiting);
+        QFETCH(int, length_byte);
+        const bool in_library = release == 0x2001;
+        const quint8 ui = in_library ? 4 : 3;
+        auto usb = launcher_link(release);
+        QByteArray look_alike;
+        if (waiting.startsWith("write")) {
+            look_alike = answer_bytes(usb.get(), ui, waiting);
+            board->set_device_absent(0x38, true);
+        } else {
+            board->set_register_value(0x34, 0x41, 0xBEEF);
+            look_alike = answer_bytes(usb.get(), ui, waiting);
+            board->set_register_value(0x34, 0x41, 0x2222);
+        }
+        QVERIFY(!look_alike.isEmpty());
+        store_look_alikes(in_library, QByteArray(), look_alike);
+        // ... and at the start of the fourth report.
+        const int first_data = in_library ? 13 : 26;
+        for (int i = 0; i < look_alike.size(); ++i) {
+            const int at = 192 - first_data + i;
+            const quint32 reg = 0x100 + quint32(at / 2);
+            quint32 value = board->register_value(0x36, reg);
+            value = at % 2 == 0 ? (value & 0xFF00) | quint8(look_alike.at(i))
+                                : (value & 0x00FF) | (quint32(quint8(look_alike.at(i))) << 8);
+            board->set_register_value(0x36, reg, value);
+        }
+
+        const int gap = 3000;
+        QElapsedTimer clock;
+        clock.start();
+        board->delay_next_answer(600);
+        if (length_byte < 0)
+            board->fault_next_answer_to(0x10, in_library ? 0x22 : 0x01, EQvSimAnswerFault::FlippedByte);
+        else
+            board->corrupt_next_answer(length_byte, 0x80);
+        QCOMPARE(outcome(usb.get(), ui, "read 34/40", 50), QStringLiteral("failed"));
+        board->split_next_answer(gap);
+        QCOMPARE(outcome(usb.get(), ui, "read 36/100*100", 50), QStringLiteral("failed"));
+        // Short requests while the reply's first three reports come, the
+        // third about two gaps after the read.
+        while (clock.elapsed() < 2 * gap + 300)
+            QCOMPARE(outcome(usb.get(), ui, "read 34/40", 100), QStringLiteral("failed"));
+        // The waiting request: its wait for what is owed and the probe's
+        // end before the fourth report, which comes within its time-out.
+        const QString waited = outcome(usb.get(), ui, waiting, 1000);
+        qInfo("waiting request at %lld ms: %s", clock.elapsed(), qPrintable(waited));
         QVERIFY2(waited == "failed" || waited == "ok 2222", qPrintable(waited));
         QVERIFY(back_in_step(usb.get(), ui));
     }
