@@ -310,9 +310,11 @@ private slots:
         for (const char *waiting : {"write 38/40", "read 34/41"}) {
             QTest::newRow(qPrintable(QStringLiteral("built-in, flipped, %1").arg(waiting)))
                 << quint16(0x1000) << QString(waiting) << -1;
-            QTest::newRow(qPrintable(QStringLiteral("library, length, %1").arg(waiting)))
-                << quint16(0x2001) << QString(waiting) << 3;
+            QTest::newRow(qPrintable(QStringLiteral("built-in, length, %1").arg(waiting)))
+                << quint16(0x1000) << QString(waiting) << 5;
         }
+        // (A library read reply does not fit in the fourth report's data.)
+        QTest::newRow("library, length, write 38/40") << quint16(0x2001) << QString("write 38/40") << 3;
     }
 
     void the_tail_of_a_reply_in_pieces_answers_no_request()
