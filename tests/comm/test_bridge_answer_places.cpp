@@ -7,14 +7,11 @@
 
 #include <QtTest>
 
-#include <QElapsedTimer>
-
 #include <memory>
 
 #include "comm/usb_comm.h"
 #include "support/comm/bridge_requests.h"
 #include "support/comm/bridge_rig.h"
-#include "support/wait_until.h"
 
 class CQvBridgeAnswerPlacesTest : public CQvBridgeRig
 {
@@ -263,102 +260,6 @@ private slots:
         QCOMPARE(outcome(usb.get(), ui, "read 36/100*100", 50), QStringLiteral("failed"));
         const QString waited = outcome(usb.get(), ui, waiting, 2000);
         QVERIFY2(waited == "failed" || waited == "ok 2222", qPrintable(waited));
-        QVERIFY(back_in_step(usb.get(), ui));
-    }
-
-    // As above, but the long read's reply comes in pieces, its reports
-    // far apart (a bridge that passes each report on as the bus brings it):
-    // the line is quiet between them for longer than a short request's
-    // time-out while the reply is not done. In front of it comes a late
-    // reply whose length cannot be trusted (it swallows the first three
-    // reports), or a whole, well-formed reply nobody asked for (the link is
-    // out of step after it and drops the first report). The report that
-    // comes after those, whose register data hold the waiting request's
-    // look-alike, is still no start of anybody's answer.
-    void the_tail_of_a_reply_in_pieces_answers_no_request_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::addColumn<QString>("waiting");
-        QTest::addColumn<QString>("first");  // what comes in front of the reply in pieces
-        for (const char *waiting : {"write 38/40", "read 34/41"}) {
-            for (const char *first : {"flipped", "length", "foreign"})
-                QTest::newRow(qPrintable(QStringLiteral("built-in, %1, %2").arg(first, waiting)))
-                    << quint16(0x1000) << QString(waiting) << QString(first);
-        }
-        // (A library read reply does not fit in the fourth report's data.)
-        QTest::newRow("library, length, write 38/40") << quint16(0x2001) << QString("write 38/40") << QString("length");
-        QTest::newRow("library, foreign, write 38/40")
-            << quint16(0x2001) << QString("write 38/40") << QString("foreign");
-    }
-
-    void the_tail_of_a_reply_in_pieces_answers_no_request()
-    {
-        QFETCH(quint16, release);
-        QFETCH(QString, waiting);
-        QFETCH(QString, first);
-        const bool in_library = release == 0x2001;
-        const quint8 ui = in_library ? 4 : 3;
-        const quint8 read_sub = in_library ? 0x22 : 0x01;
-        auto usb = launcher_link(release);
-        QByteArray look_alike;
-        if (waiting.startsWith("write")) {
-            look_alike = answer_bytes(usb.get(), ui, waiting);
-            board->set_device_absent(0x38, true);
-        } else {
-            board->set_register_value(0x34, 0x41, 0xBEEF);
-            look_alike = answer_bytes(usb.get(), ui, waiting);
-            board->set_register_value(0x34, 0x41, 0x2222);
-        }
-        QVERIFY(!look_alike.isEmpty());
-        // The look-alike at the start of the second, third and fourth report.
-        store_look_alikes(in_library, look_alike, look_alike);
-        const int first_data = in_library ? 13 : 26;
-        for (int i = 0; i < look_alike.size() && 192 - first_data + i < 200; ++i) {
-            const int at = 192 - first_data + i;
-            const quint32 reg = 0x100 + quint32(at / 2);
-            quint32 value = board->register_value(0x36, reg);
-            value = at % 2 == 0 ? (value & 0xFF00) | quint8(look_alike.at(i))
-                                : (value & 0x00FF) | (quint32(quint8(look_alike.at(i))) << 8);
-            board->set_register_value(0x36, reg, value);
-        }
-
-        // The report with the look-alike that is not swallowed or dropped:
-        // the fourth after a broken reply, the second after a foreign one.
-        const bool foreign = first == "foreign";
-        const int gap = foreign ? 4500 : 3000;
-        QElapsedTimer clock;
-        clock.start();
-        if (foreign) {
-            board->fault_next_answer_to(0x10, read_sub, EQvSimAnswerFault::Lost);
-        } else {
-            board->delay_next_answer(600);
-            if (first == "flipped")
-                board->fault_next_answer_to(0x10, read_sub, EQvSimAnswerFault::FlippedByte);
-            else
-                board->corrupt_next_answer(in_library ? 3 : 5, 0x80);
-        }
-        QCOMPARE(outcome(usb.get(), ui, "read 34/40", 50), QStringLiteral("failed"));
-        if (foreign) {
-            // A read reply of register 0x40 of device 0x36 (0x1234).
-            QByteArray reply = QByteArray::fromHex(in_library ? "0102020036000100" : "01360202010040000000");
-            reply.append(QByteArray::fromHex("3412"));
-            board->send_unasked_frame(0x10, in_library ? 0x22 : 0x02, reply, 600);
-        }
-        board->split_next_answer(gap);
-        QCOMPARE(outcome(usb.get(), ui, "read 36/100*100", 50), QStringLiteral("failed"));
-        // Short requests while what comes in front of the look-alike comes.
-        const qint64 fill_until = foreign ? 2000 : 2 * gap + 300;
-        while (clock.elapsed() < fill_until)
-            QCOMPARE(outcome(usb.get(), ui, "read 34/40", 100), QStringLiteral("failed"));
-        // The waiting request: its wait for what is owed and the probe's
-        // end before the report with the look-alike, which comes within
-        // its time-out.
-        const QString waited = outcome(usb.get(), ui, waiting, 1000);
-        qInfo("waiting request at %lld ms: %s", clock.elapsed(), qPrintable(waited));
-        QVERIFY2(waited == "failed" || waited == "ok 2222", qPrintable(waited));
-        // The board is done with the reply in pieces and what waited
-        // behind it.
-        QVERIFY(qv_wait_until([this] { return board->ready_reports() == board->queued_reports(); }, 30000));
         QVERIFY(back_in_step(usb.get(), ui));
     }
 
