@@ -540,8 +540,15 @@ void CQvUsbComm::probe_board(int timeout_ms)
     // The exchange asks the probe's question, and an earlier asking of it is
     // owed: the exchange's answer serves it as the probe's would, and ends
     // what the probe's would.
-    const bool needed =
-        !(probe.question != 0 && exchange_question() == probe.question && question_owed(probe.question));
+    bool needed = !(probe.question != 0 && exchange_question() == probe.question && question_owed(probe.question));
+    // A let-go answer that could be taken for the probe's may still come:
+    // it is waited for to the end of the wait it would have had (the
+    // answers owed are dropped in order as they come), so that the probe's
+    // answer can be told from it. A probe asked before then would have its
+    // answer taken for a let-go one, and its own record would stay owed.
+    if (needed && m_unrecorded_probe_like && !m_unrecorded_probe_like_bound.hasExpired())
+        needed = drop_owed_answers_until(m_unrecorded_probe_like_bound) && answer_owed()
+                 && (!m_unrecorded_probe_like || m_unrecorded_probe_like_bound.hasExpired());
     const bool written = needed && probe.tx->length <= QV_USB_FRAME_BYTES && write_frame(probe.tx);
     delete probe.tx;
     if (!written)
@@ -557,22 +564,28 @@ void CQvUsbComm::probe_board(int timeout_ms)
     m_owed.back().probe = true;
     // The answers owed come first, then the probe's, which ends every
     // record before it (the answers still owed then are lost) and its own.
+    drop_owed_answers_until(deadline);
+}
+
+bool CQvUsbComm::drop_owed_answers_until(const QDeadlineTimer &bound)
+{
     quint8 scratch[QV_USB_REPORT_BYTES] = {};
     int reports = 0;
     while (answer_owed() && reports < k_dropped_reports_limit) {
         std::memset(scratch, 0, sizeof(scratch));
-        const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, remaining_ms(deadline));
+        const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, remaining_ms(bound));
         if (count < 0) {
             // The board is going: nothing it owed comes on this handle.
             while (answer_owed())
                 end_oldest_owed();
-            break;
+            return false;
         }
         if (count == 0)
             break;
         heard_board();
         reports = take_owed_report(scratch, false) == EOwedPlace::Owed ? 0 : reports + 1;
     }
+    return true;
 }
 
 void CQvUsbComm::settle_owed_answers(int own_timeout_ms)

@@ -114,7 +114,11 @@ public:
     // probe, see set_probe_maker), within the exchange's time-out: its
     // answer ends every record before it, and when it does not come in
     // time it is owed like any other (then no other probe is asked until
-    // it ends: the answers of two could not be told apart). An exchange
+    // it ends: the answers of two could not be told apart). Nor is it
+    // asked while an owed answer whose record was let go (the link keeps
+    // 256 records; the answers owed before them are counted) and that
+    // could be taken for its own may still come: that answer is waited
+    // for first, to the end of the wait it would have had. An exchange
     // that asks the probe's own question is asked its probe too, unless an
     // earlier asking of that question is owed; the answers to that
     // question are the same to every asking, and one placed on an earlier
@@ -264,6 +268,11 @@ private:
     // they come, up to the probe's answer (which ends every record) or the
     // end of its time-out (then it is owed).
     void probe_board(int timeout_ms);
+    // Drops the answers owed as they come, in order, until none is owed,
+    // the bound has passed or the board keeps sending reports that end no
+    // answer; false when the board is going (nothing it owed is owed any
+    // more).
+    bool drop_owed_answers_until(const QDeadlineTimer &bound);
     // Records a request whose answer the link owes, after the others.
     void add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge,
                   quint32 question, bool probe_like);
