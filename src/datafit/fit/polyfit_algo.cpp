@@ -874,7 +874,7 @@ EBasisFit solve_by_point_basis(const QList<double> &x, const QList<double> &y, c
             return EBasisFit::factorise;
     }
     // A least squares so steep that no fit near it could be held is
-    // refused here, not after the factorisation (some ten times slower)
+    // refused here, not after the factorisation (some five times slower)
     // has found it too steep: a cluster of 100,000 points over x 0..10 and
     // one point at 1e7 took 0.7 s to be refused, where the same with that
     // point at 1e6 was fitted in 0.06 s. A fit is held only where its
