@@ -28,7 +28,8 @@ def curve(v):
 
 # As bench_polyfit.cpp makes them: bm_polyfit_degree5, the two of
 # bm_polyfit_degree5_span_1025, bm_polyfit_degree5_sweep, the three of
-# bm_polyfit_degree5_bunched_line and bm_polyfit_degree5_bunched.
+# bm_polyfit_degree5_bunched_line and bm_polyfit_degree5_bunched (and
+# the far sets below).
 def benchmark_curve(count):
     x = 500.0 + 2500.0 * numpy.arange(count, dtype=numpy.float64) / count
     return x, curve(x)
@@ -84,6 +85,47 @@ def bunched(count):
     return x, y
 
 
+# bm_polyfit_cluster_and_far/far_1e6: a cluster over 0..10 and one point
+# at 1e6, the curve's values in point order.
+def cluster_and_far(count):
+    i = numpy.arange(count, dtype=numpy.float64)
+    x = 10.0 * i / (count - 1)
+    x[-1] = 1e6
+    return x, curve(500.0 + 2500.0 * i / count)
+
+
+# bm_polyfit_noisy_line_far: a noisy line over a cluster and one point on
+# the line 1e8 cluster widths away, x as floats, integers or time stamps.
+def noisy_line_far(kind):
+    def make(count):
+        i = numpy.arange(count, dtype=numpy.int64)
+        width = {"floats": 10.0, "integers": count - 2.0, "stamps": 0.001 * (count - 2)}[kind]
+        start = 1.7e9 if kind == "stamps" else 0.0
+        if kind == "floats":
+            u = 10.0 * i.astype(numpy.float64) / (count - 2)
+        elif kind == "integers":
+            u = i.astype(numpy.float64)
+        else:
+            u = 0.001 * i.astype(numpy.float64)
+        x = start + u
+        x[-1] = start + 1e8 * width
+        noise = 0.96 * (((i * 7919) % 1009).astype(numpy.float64) / 1009.0 - 0.5)
+        noise[-1] = 0.0
+        return x, 1.0 + 0.05 * (x - start) + noise
+    return make
+
+
+# bm_polyfit_stamp_log: stamps one second apart from 1.7e9, one of which
+# reads 0 (or lies 1e6 s early).
+def stamp_log(odd_stamp):
+    def make(count):
+        i = numpy.arange(count, dtype=numpy.float64)
+        x = 1.7e9 + i
+        x[count // 2] = 1.7e9 + odd_stamp if odd_stamp < 0.0 else odd_stamp
+        return x, curve(500.0 + 2500.0 * i / count)
+    return make
+
+
 SETS = {
     "curve": benchmark_curve,
     "span_1025_from_0": span_1025(0.0),
@@ -94,6 +136,12 @@ SETS = {
     "narrow_clusters": bunched_line("narrow_clusters"),
     "tight_and_one": bunched_line("tight_and_one"),
     "bunched": bunched,
+    "cluster_and_far_1e6": cluster_and_far,
+    "noisy_line_far_floats": noisy_line_far("floats"),
+    "noisy_line_far_integers": noisy_line_far("integers"),
+    "noisy_line_far_stamps": noisy_line_far("stamps"),
+    "stamp_log_one_stamp_0": stamp_log(0.0),
+    "stamp_log_one_stamp_1e6_early": stamp_log(-1e6),
 }
 
 

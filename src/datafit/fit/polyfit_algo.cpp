@@ -1,13 +1,17 @@
 #include "datafit/fit/polyfit_algo.h"
 
+#include "datafit/fit/double_double_pair.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -152,9 +156,12 @@ struct SMoments
     double absolute_y = 0.0;  // sum of |y|
 };
 
+// A function of its own (not inlined into the fit, whose other paths make
+// it long): so compiled, the one pass of a fit takes some 2% fewer
+// instructions.
 template <int N>
-void gather_moments(const QList<double> &x, const QList<double> &y, const SYScale &y_scale, const SQvFittedPolynomial &form,
-                    SMoments *moments)
+[[gnu::noinline]] void gather_moments(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
+                                      const SQvFittedPolynomial &form, SMoments *moments)
 {
     constexpr int P = 2 * N - 1;
     constexpr int k_block = 128;
@@ -867,7 +874,7 @@ EBasisFit solve_by_point_basis(const QList<double> &x, const QList<double> &y, c
             return EBasisFit::factorise;
     }
     // A least squares so steep that no fit near it could be held is
-    // refused here, not after the factorisation (some ten times slower)
+    // refused here, not after the factorisation (some five times slower)
     // has found it too steep: a cluster of 100,000 points over x 0..10 and
     // one point at 1e7 took 0.7 s to be refused, where the same with that
     // point at 1e6 was fitted in 0.06 s. A fit is held only where its
@@ -1008,65 +1015,233 @@ EBasisFit solve_by_point_bases(const QList<double> &x, const QList<double> &y, c
 }
 
 // Least squares by Givens rotations of the rows [a_0 .. a_(n-1), b], one
-// point at a time, into a triangular factor, all in double-double;
-// `fill_row(i, row)` gives row i. Entries of at most 1 in size keep the
-// factor's entries near the square root of the number of points. A column
-// that no row reaches gets the coefficient 0. Returns the norm of the
-// projection of b onto the columns: of the solution's values at the
-// points.
-template <typename FillRow>
-double solve_rows(int count, int n, FillRow fill_row, DD *solution)
+// point at a time, into a triangular factor, all in double-double. Entries
+// of at most 1 in size keep the factor's entries near the square root of
+// the number of points. A column that no row reaches gets the coefficient
+// 0. A row may carry more than one b (entries n .. last): each is rotated
+// along as it alone would be, as a rotation is fixed by the columns a.
+constexpr int k_factor_width = k_max + 2;  // the columns and two b
+using Factor = DD[k_max][k_factor_width];
+
+// v as the value type of apply_steps(): itself, or in both lanes.
+using Pair = SQvDoubleDoublePair;
+template <typename Value>
+Value in_lanes(const DD &v);
+template <>
+inline DD in_lanes<DD>(const DD &v)
 {
-    DD factor[k_max][k_max + 1];
-    for (int i = 0; i < count; ++i) {
-        DD row[k_max + 1];
-        fill_row(i, row);
-        for (int j = 0; j < n; ++j) {
-            const DD b = row[j];
-            if (b.hi == 0.0)
-                continue;
-            DD *r = factor[j];
-            const DD a = r[j];
-            if (a.hi == 0.0) {
-                // An empty row of the factor takes the point's row as it is.
-                for (int k = j; k <= n; ++k) {
-                    r[k] = row[k];
-                    row[k] = DD();
-                }
-                break;
+    return v;
+}
+template <>
+inline Pair in_lanes<Pair>(const DD &v)
+{
+    return Pair(v, v);
+}
+
+// What step j of a row's rotation into the factor did: nothing (its entry
+// j was 0), the factor's row j was empty and took the row as it was (the
+// row's later steps do nothing), or a rotation by (c, s).
+enum class EStep : unsigned char
+{
+    none,
+    taken,
+    rotated,
+};
+
+// The rotation that takes (a, b) to (h, 0), c = a / h and s = b / h,
+// applied to entries j + 1 .. last of the factor's row r and of the
+// point's row; entry j of the point's row becomes 0, and h is returned.
+template <typename Value>
+Value rotate_entries(const Value &a, const Value &b, Value *r, Value *row, int j, int last, Value *c, Value *s)
+{
+    const Value h = sqrt(a * a + b * b);
+    const Value cosine = a / h;
+    const Value sine = b / h;
+    row[j] = Value();
+    for (int k = j + 1; k <= last; ++k) {
+        const Value upper = r[k];
+        r[k] = cosine * upper + sine * row[k];
+        row[k] = cosine * row[k] - sine * upper;
+    }
+    *c = cosine;
+    *s = sine;
+    return h;
+}
+
+// Step j of rotating `row` (entries j .. last) into row j of the factor,
+// `r`; where `step` is given, what it did is written there and a
+// rotation's c and s to turn[0 .. 3] (high and low parts). False where
+// the factor's row was empty and took the point's row: the row's later
+// steps do nothing.
+inline bool rotate_step(DD *r, DD *row, int j, int last, EStep *step, double *turn)
+{
+    const DD b = row[j];
+    if (b.hi == 0.0)
+        return true;
+    const DD a = r[j];
+    if (a.hi == 0.0) {
+        // An empty row of the factor takes the point's row as it is.
+        for (int k = j; k <= last; ++k) {
+            r[k] = row[k];
+            row[k] = DD();
+        }
+        if (step != nullptr)
+            *step = EStep::taken;
+        return false;
+    }
+    // Entries far from 1 are scaled by a power of two first so that
+    // their squares do not fall out of the double range.
+    const double larger = std::max(std::fabs(a.hi), std::fabs(b.hi));
+    const int e = larger < 0x1p-400 || larger > 0x1p400 ? std::ilogb(larger) : 0;
+    const DD a1 = e == 0 ? a : times_power_of_two(a, -e);
+    const DD b1 = e == 0 ? b : times_power_of_two(b, -e);
+    DD c;
+    DD s;
+    const DD h = rotate_entries(a1, b1, r, row, j, last, &c, &s);
+    r[j] = e == 0 ? h : times_power_of_two(h, e);
+    if (step != nullptr) {
+        *step = EStep::rotated;
+        turn[0] = c.hi;
+        turn[1] = c.lo;
+        turn[2] = s.hi;
+        turn[3] = s.lo;
+    }
+    return true;
+}
+
+// Rotates `row` (entries 0 .. last) into the factor of its n columns.
+// Where `steps` is given, step j is written to steps[j] and a rotation's
+// c and s to turns[4 j .. 4 j + 3]: applied to a further b in the
+// same order (apply_steps()), they make the same factor entries for it.
+inline void rotate_row(Factor factor, DD *row, int n, int last, EStep *steps, double *turns)
+{
+    for (int j = 0; j < n; ++j) {
+        if (!rotate_step(factor[j], row, j, last, steps != nullptr ? &steps[j] : nullptr,
+                         steps != nullptr ? &turns[4 * j] : nullptr))
+            break;
+    }
+}
+
+// Two factorisations of the same shape (n columns and one b), their rows
+// rotated in side by side, lane 0 and lane 1 of each entry, each lane to
+// the very entries rotate_row() makes (a step that either lane takes
+// otherwise than by a rotation of entries near 1 is taken by
+// rotate_step() for each lane alone). Where `steps` is given, lane 1's
+// steps are written there as rotate_row() writes them.
+using FactorPair = Pair[k_max][k_max + 1];
+
+#ifdef __FMA__
+// The lanes would round the products' parts that the compiler may fuse in
+// the single computation otherwise: each factorisation goes alone.
+constexpr bool k_in_lanes = false;
+#else
+constexpr bool k_in_lanes = true;
+#endif
+
+void rotate_row_pair(FactorPair factor, Pair *row, int n, EStep *steps, double *turns)
+{
+    bool going[2] = {true, true};
+    for (int j = 0; j < n; ++j) {
+        Pair *r = factor[j];
+        bool plain = going[0] && going[1];
+        for (int lane = 0; lane < 2 && plain; ++lane) {
+            const double a = std::fabs(r[j].hi[lane]);
+            const double b = std::fabs(row[j].hi[lane]);
+            const double larger = std::max(a, b);
+            plain = a != 0.0 && b != 0.0 && larger >= 0x1p-400 && larger <= 0x1p400;
+        }
+        if (plain) {
+            const Pair a = r[j];
+            const Pair b = row[j];
+            Pair c;
+            Pair s;
+            r[j] = rotate_entries(a, b, r, row, j, n, &c, &s);
+            if (steps != nullptr) {
+                steps[j] = EStep::rotated;
+                turns[4 * j] = c.hi[1];
+                turns[4 * j + 1] = c.lo[1];
+                turns[4 * j + 2] = s.hi[1];
+                turns[4 * j + 3] = s.lo[1];
             }
-            // Entries far from 1 are scaled by a power of two first so that
-            // their squares do not fall out of the double range.
-            const double larger = std::max(std::fabs(a.hi), std::fabs(b.hi));
-            const int e = larger < 0x1p-400 || larger > 0x1p400 ? std::ilogb(larger) : 0;
-            const DD a1 = e == 0 ? a : times_power_of_two(a, -e);
-            const DD b1 = e == 0 ? b : times_power_of_two(b, -e);
-            const DD h = sqrt(a1 * a1 + b1 * b1);
-            const DD c = a1 / h;
-            const DD s = b1 / h;
-            r[j] = e == 0 ? h : times_power_of_two(h, e);
-            row[j] = DD();
-            for (int k = j + 1; k <= n; ++k) {
-                const DD upper = r[k];
-                r[k] = c * upper + s * row[k];
-                row[k] = c * row[k] - s * upper;
+            continue;
+        }
+        for (int lane = 0; lane < 2; ++lane) {
+            if (!going[lane])
+                continue;
+            DD lane_r[k_factor_width];
+            DD lane_row[k_factor_width];
+            for (int k = j; k <= n; ++k) {
+                lane_r[k] = r[k].lane(lane);
+                lane_row[k] = row[k].lane(lane);
+            }
+            const bool kept = lane == 1 && steps != nullptr;
+            going[lane] =
+                rotate_step(lane_r, lane_row, j, n, kept ? &steps[j] : nullptr, kept ? &turns[4 * j] : nullptr);
+            for (int k = j; k <= n; ++k) {
+                r[k].set_lane(lane, lane_r[k]);
+                row[k].set_lane(lane, lane_row[k]);
             }
         }
     }
+}
+
+// The steps a row's rotation took (rotate_row()), applied to a further b
+// of that row (a DD, or two side by side in the lanes of a
+// SQvDoubleDoublePair): its entries of the factor, entry(j) of row j.
+template <typename Value, typename Entry>
+inline void apply_steps(int n, Value b, const EStep *steps, const double *turns, Entry entry)
+{
+    for (int j = 0; j < n; ++j) {
+        if (steps[j] == EStep::none)
+            continue;
+        Value &upper = entry(j);
+        if (steps[j] == EStep::taken) {
+            upper = b;
+            return;
+        }
+        const DD c_value(turns[4 * j], turns[4 * j + 1]);
+        const DD s_value(turns[4 * j + 2], turns[4 * j + 3]);
+        const Value c = in_lanes<Value>(c_value);
+        const Value s = in_lanes<Value>(s_value);
+        const Value before = upper;
+        upper = c * before + s * b;
+        b = c * b - s * before;
+    }
+}
+
+// The least squares of the b in entry `column` of the factor of n columns;
+// returns the norm of the projection of that b onto the columns: of the
+// solution's values at the points.
+double solve_factor(const Factor factor, int n, int column, DD *solution)
+{
     double projected = 0.0;
     for (int j = n - 1; j >= 0; --j) {
         const DD *r = factor[j];
-        projected += r[n].hi * r[n].hi;
+        projected += r[column].hi * r[column].hi;
         if (r[j].hi == 0.0) {
             solution[j] = DD();
             continue;
         }
-        DD sum = r[n];
+        DD sum = r[column];
         for (int k = j + 1; k < n; ++k)
             sum = sum - r[k] * solution[k];
         solution[j] = sum / r[j];
     }
     return std::sqrt(projected);
+}
+
+// The least squares of the rows [a_0 .. a_(n-1), b], `fill_row(i, row)`
+// giving row i; returns what solve_factor() returns.
+template <typename FillRow>
+double solve_rows(int count, int n, FillRow fill_row, DD *solution)
+{
+    Factor factor;
+    for (int i = 0; i < count; ++i) {
+        DD row[k_factor_width];
+        fill_row(i, row);
+        rotate_row(factor, row, n, n, nullptr, nullptr);
+    }
+    return solve_factor(factor, n, n, solution);
 }
 
 // A double-double number times 2^e, its high part between 1/2 and 1 in
@@ -1082,8 +1257,14 @@ SScaled scaled(const DD &v)
 {
     if (v.hi == 0.0)
         return {};
-    int e = 0;
-    std::frexp(v.hi, &e);
+    // The exponent std::frexp() gives, read from the bits of a normal
+    // double (the Newton basis takes it at every step, at every point).
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v.hi, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    int e = biased - 1022;
+    if (biased == 0 || biased == 0x7ff)
+        std::frexp(v.hi, &e);
     return {times_power_of_two(v, -e), e};
 }
 
@@ -1185,6 +1366,243 @@ bool SNewtonBasis::powers(const DD *coefficients, DD *power) const
     return true;
 }
 
+// The values of two polynomials of one form at t, as scaled_value() gives
+// each, side by side.
+Pair scaled_values(const SQvFittedPolynomial &a, const SQvFittedPolynomial &b, const DD &t)
+{
+    const int n = std::max(0, std::min(a.terms, SQvFittedPolynomial::k_max_terms));
+    if (n == 0 || b.terms != a.terms)
+        return Pair(a.scaled_value(t), b.scaled_value(t));
+    const Pair at(t, t);
+    Pair sum(a.basis[n - 1], b.basis[n - 1]);
+    for (int k = n - 2; k >= 0; --k)
+        sum = sum * at + Pair(a.basis[k], b.basis[k]);
+    return sum;
+}
+
+// The least squares of residuals at the points in their Newton basis,
+// found by rotating the rows [basis at t, residual] into a factor as
+// solve_rows() does. A rotation is fixed by the basis alone: the
+// rotations of the first pass are kept (where they take no more than
+// k_kept_rotations bytes), and each later residual takes one pass that
+// applies them to it, to the very factor entries a pass of its own rows
+// would make, at a fraction of its time (no square roots or divisions).
+// The least squares of the values themselves (the residual of 0), which
+// the factorisation may need, is taken in the first pass, and kept; where
+// the rotations are kept, that pass also solves the least squares of the
+// values in the powers of t (solve_rows(), in the other lane).
+constexpr double k_kept_rotations = 0x1p28;
+
+class CNewtonResiduals
+{
+public:
+    CNewtonResiduals(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
+                     const SQvFittedPolynomial &form, int unknowns)
+        : newton(x, form, unknowns), m_x(x), m_y(y), m_y_scale(y_scale), m_form(form), m_n(unknowns)
+    {
+        form.inverse_scale(&m_first, &m_second);
+    }
+
+    // The least squares of the values in the powers of t, as solve_rows()
+    // gives it, and where the rotations can be kept, that of the values in
+    // the basis (zero: a polynomial of coefficients 0 in the fit's form)
+    // in the same pass.
+    void solve_powers(const SQvFittedPolynomial &zero, DD *solution)
+    {
+        const int points = m_x.size();
+        const auto powers_row = [&](const DD &t, int i, DD *row) {
+            row[0] = DD(1.0);
+            for (int k = 1; k < m_n; ++k)
+                row[k] = row[k - 1] * t;
+            row[m_n] = DD(m_y_scale(m_y.at(i)));
+        };
+        ++factorising_passes;
+        if (!k_in_lanes || !keep_rotations()) {
+            solve_rows(
+                points, m_n, [&](int i, DD *row) { powers_row(m_form.t_of(m_x.at(i), m_first, m_second), i, row); },
+                solution);
+            return;
+        }
+        FactorPair factor;
+        for (int i = 0; i < points; ++i) {
+            const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
+            DD powers[k_factor_width];
+            powers_row(t, i, powers);
+            DD basis[k_factor_width];
+            newton.values(t, basis);
+            basis[m_n] = DD(m_y_scale(m_y.at(i))) - zero.scaled_value(t);
+            Pair row[k_max + 1];
+            for (int k = 0; k <= m_n; ++k)
+                row[k] = Pair(powers[k], basis[k]);
+            rotate_row_pair(factor, row, m_n, &m_steps[m_n * static_cast<std::size_t>(i)],
+                            &m_turns[4 * m_n * static_cast<std::size_t>(i)]);
+        }
+        m_kept = true;
+        Factor lane[2];
+        for (int j = 0; j < m_n; ++j) {
+            for (int k = 0; k <= m_n; ++k) {
+                lane[0][j][k] = factor[j][k].lane(0);
+                lane[1][j][k] = factor[j][k].lane(1);
+            }
+        }
+        keep_columns(lane[1]);
+        solve_factor(lane[0], m_n, m_n, solution);
+        DD values[k_max];
+        solve_factor(lane[1], m_n, m_n, values);
+        keep_values(values);
+    }
+    // The least squares of the residual of p (its coefficients in the
+    // basis) and its size at the points.
+    double fit(const SQvFittedPolynomial &p, DD *coefficients)
+    {
+        const SQvFittedPolynomial *one[] = {&p};
+        DD found[1][k_max];
+        double miss[1] = {};
+        fit(one, 1, found, miss);
+        std::copy(found[0], found[0] + m_n, coefficients);
+        return miss[0];
+    }
+    // The same for p and q, in one pass where the rotations are kept: the
+    // size of q's returned in *q_miss.
+    double fit_two(const SQvFittedPolynomial &p, const SQvFittedPolynomial &q, DD *coefficients, double *q_miss)
+    {
+        const SQvFittedPolynomial *both[] = {&p, &q};
+        DD found[2][k_max];
+        double miss[2] = {};
+        fit(both, 2, found, miss);
+        std::copy(found[0], found[0] + m_n, coefficients);
+        *q_miss = miss[1];
+        return miss[0];
+    }
+    // Whether the rotations are kept: a further residual takes a pass
+    // without them.
+    bool kept() const { return m_kept; }
+    // The same for p and, in the same pass where none was made before,
+    // for the values themselves (zero: p with its coefficients 0).
+    double fit_with_values(const SQvFittedPolynomial &p, const SQvFittedPolynomial &zero, DD *coefficients)
+    {
+        if (m_values_known)
+            return fit(p, coefficients);
+        const SQvFittedPolynomial *both[] = {&p, &zero};
+        DD found[2][k_max];
+        double miss[2] = {};
+        fit(both, 2, found, miss);
+        std::copy(found[0], found[0] + m_n, coefficients);
+        keep_values(found[1]);
+        return miss[0];
+    }
+    // The least squares of the values themselves.
+    void values_fit(const SQvFittedPolynomial &zero, DD *coefficients)
+    {
+        if (!m_values_known) {
+            DD found[k_max];
+            fit(zero, found);
+            keep_values(found);
+        }
+        std::copy(m_values, m_values + m_n, coefficients);
+    }
+    // The size at the points of the residual of the least squares of the
+    // values as solve_by_rotations() makes it, once found.
+    bool values_miss_known = false;
+    double values_miss = 0.0;
+    // Passes over the points that rotated their rows into a factor.
+    int factorising_passes = 0;
+
+    const SNewtonBasis newton;
+
+private:
+    // Whether the rotations of a pass are kept; makes room for them.
+    bool keep_rotations()
+    {
+        const std::size_t steps = static_cast<std::size_t>(m_x.size()) * m_n;
+        if (m_kept || static_cast<double>(steps) * (sizeof(EStep) + 4 * sizeof(double)) > k_kept_rotations)
+            return false;
+        m_steps.assign(steps, EStep::none);
+        m_turns.reset(new double[4 * steps]);  // written where a step rotates
+        return true;
+    }
+    void keep_columns(const Factor factor)
+    {
+        for (int j = 0; j < m_n; ++j)
+            std::copy(factor[j], factor[j] + m_n, m_columns[j]);
+    }
+    void keep_values(const DD *coefficients)
+    {
+        std::copy(coefficients, coefficients + m_n, m_values);
+        m_values_known = true;
+    }
+    void fit(const SQvFittedPolynomial *const *polynomials, int count, DD (*coefficients)[k_max], double *miss)
+    {
+        const int points = m_x.size();
+        Factor factor;
+        if (m_kept) {
+            // The columns' part of the factor, which the rotations kept
+            // made; the residuals' entries are made below.
+            for (int j = 0; j < m_n; ++j)
+                std::copy(m_columns[j], m_columns[j] + m_n, factor[j]);
+        }
+        if (m_kept && count == 2) {
+            // Both residuals side by side, in the lanes of a pair.
+            Pair entries[k_max];
+            for (int i = 0; i < points; ++i) {
+                const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
+                const DD v(m_y_scale(m_y.at(i)));
+                const Pair b = Pair(v, v) - scaled_values(*polynomials[0], *polynomials[1], t);
+                apply_steps(m_n, b, &m_steps[m_n * static_cast<std::size_t>(i)],
+                            &m_turns[4 * m_n * static_cast<std::size_t>(i)],
+                            [&](int j) -> Pair & { return entries[j]; });
+            }
+            for (int j = 0; j < m_n; ++j) {
+                factor[j][m_n] = entries[j].lane(0);
+                factor[j][m_n + 1] = entries[j].lane(1);
+            }
+        } else if (m_kept) {
+            for (int i = 0; i < points; ++i) {
+                const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
+                const DD v(m_y_scale(m_y.at(i)));
+                for (int m = 0; m < count; ++m) {
+                    apply_steps(m_n, v - polynomials[m]->scaled_value(t), &m_steps[m_n * static_cast<std::size_t>(i)],
+                                &m_turns[4 * m_n * static_cast<std::size_t>(i)],
+                                [&](int j) -> DD & { return factor[j][m_n + m]; });
+                }
+            }
+        } else {
+            ++factorising_passes;
+            const bool keep = keep_rotations();
+            for (int i = 0; i < points; ++i) {
+                const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
+                DD row[k_factor_width];
+                newton.values(t, row);
+                const DD v(m_y_scale(m_y.at(i)));
+                for (int m = 0; m < count; ++m)
+                    row[m_n + m] = v - polynomials[m]->scaled_value(t);
+                rotate_row(factor, row, m_n, m_n + count - 1,
+                           keep ? &m_steps[m_n * static_cast<std::size_t>(i)] : nullptr,
+                           keep ? &m_turns[4 * m_n * static_cast<std::size_t>(i)] : nullptr);
+            }
+            m_kept = keep;
+            if (keep)
+                keep_columns(factor);
+        }
+        for (int m = 0; m < count; ++m)
+            miss[m] = solve_factor(factor, m_n, m_n + m, coefficients[m]);
+    }
+
+    const QList<double> &m_x;
+    const QList<double> &m_y;
+    const SYScale &m_y_scale;
+    const SQvFittedPolynomial m_form;
+    const int m_n;
+    double m_first = 1.0;
+    double m_second = 1.0;
+    std::vector<EStep> m_steps;         // of each point's rotation, m_n a point
+    std::unique_ptr<double[]> m_turns;  // their c and s, 4 m_n a point
+    bool m_kept = false;
+    DD m_columns[k_max][k_max];  // the factor of the basis's columns, where kept
+    bool m_values_known = false;
+    DD m_values[k_max];
+};
+
 // The fit from the points themselves, where the sums of one pass are not
 // enough: a solution in the powers of t, checked by the least squares of
 // its residuals in the Newton basis. Their projection onto the polynomials
@@ -1204,39 +1622,52 @@ bool SNewtonBasis::powers(const DD *coefficients, DD *power) const
 // y = 0.0002 over x = 5e-34 .. 2e77 was refused). False where the best
 // does not give the least-squares values to within 2^-32 of `reference`,
 // or the correction is far too steep to carry. With `values_only`, that
-// least squares of the values is the only one tried.
-bool solve_by_rotations(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
-                        SQvFittedPolynomial *fit, double reference, bool values_only)
+// least squares of the values is the only one tried. The least squares
+// in the Newton basis are found by `residuals`, which keeps what it can
+// of them for the next call.
+bool solve_by_rotations(SQvFittedPolynomial *fit, double reference, bool values_only, CNewtonResiduals &residuals)
 {
-    double first = 1.0;
-    double second = 1.0;
-    fit->inverse_scale(&first, &second);
     const int n = fit->terms;
-    const auto t_at = [&](int i) { return fit->t_of(x.at(i), first, second); };
-    if (!values_only) {
-        solve_rows(x.size(), n,
-                   [&](int i, DD *row) {
-                       const DD t = t_at(i);
-                       row[0] = DD(1.0);
-                       for (int k = 1; k < n; ++k)
-                           row[k] = row[k - 1] * t;
-                       row[n] = DD(y_scale(y.at(i)));
-                   },
-                   fit->basis);
-    }
-    const SNewtonBasis newton(x, *fit, n);
+    const SNewtonBasis &newton = residuals.newton;
     // The residuals' least squares in the Newton basis, and its size.
     const auto residual_fit = [&](const SQvFittedPolynomial &p, DD *coefficients) {
-        return solve_rows(x.size(), n,
-                          [&](int i, DD *row) {
-                              const DD t = t_at(i);
-                              newton.values(t, row);
-                              row[n] = DD(y_scale(y.at(i))) - p.scaled_value(t);
-                          },
-                          coefficients);
+        return residuals.fit(p, coefficients);
+    };
+    // The values themselves are the residual of 0; their least squares,
+    // its smallest coefficients left out, in the powers of t (fresh),
+    // where that does not fail.
+    SQvFittedPolynomial zero = *fit;
+    for (int k = 0; k < n; ++k)
+        zero.basis[k] = DD();
+    SQvFittedPolynomial fresh = zero;
+    bool fresh_tried = false;
+    bool fresh_found = false;
+    const auto find_fresh = [&] {
+        if (!fresh_tried) {
+            DD values[k_max];
+            residuals.values_fit(zero, values);
+            for (int k = 0; k < n; ++k) {
+                if (std::fabs(values[k].hi) <= 0x1p-60 * reference)
+                    values[k] = DD();
+            }
+            fresh_found = newton.powers(values, fresh.basis);
+            fresh_tried = true;
+        }
+        return fresh_found;
     };
     DD correction[k_max];
-    double miss = values_only ? HUGE_VAL : residual_fit(*fit, correction);
+    double miss = HUGE_VAL;
+    if (!values_only) {
+        residuals.solve_powers(zero, fit->basis);
+        if (residuals.kept() && !residuals.values_miss_known && find_fresh()) {
+            // The fresh fit is measured along with the solution, in the
+            // same pass, for where the solution misses.
+            miss = residuals.fit_two(*fit, fresh, correction, &residuals.values_miss);
+            residuals.values_miss_known = true;
+        } else {
+            miss = residuals.fit_with_values(*fit, zero, correction);
+        }
+    }
     DD shift[k_max];
     if (!values_only && !(miss <= 0x1p-70 * reference) && newton.powers(correction, shift)) {
         SQvFittedPolynomial corrected = *fit;
@@ -1248,21 +1679,15 @@ bool solve_by_rotations(const QList<double> &x, const QList<double> &y, const SY
             miss = corrected_miss;
         }
     }
-    if (!(miss <= k_factorised_miss * reference)) {
-        SQvFittedPolynomial fresh = *fit;
-        for (int k = 0; k < n; ++k)
-            fresh.basis[k] = DD();
-        residual_fit(fresh, correction);
-        for (int k = 0; k < n; ++k) {
-            if (std::fabs(correction[k].hi) <= 0x1p-60 * reference)
-                correction[k] = DD();
+    if (!(miss <= k_factorised_miss * reference) && find_fresh()) {
+        if (!residuals.values_miss_known) {
+            residuals.values_miss = residual_fit(fresh, correction);
+            residuals.values_miss_known = true;
         }
-        if (newton.powers(correction, fresh.basis)) {
-            const double fresh_miss = residual_fit(fresh, correction);
-            if (fresh_miss < miss) {
-                *fit = fresh;
-                miss = fresh_miss;
-            }
+        const double fresh_miss = residuals.values_miss;
+        if (fresh_miss < miss) {
+            *fit = fresh;
+            miss = fresh_miss;
         }
     }
     return miss <= k_factorised_miss * reference;
@@ -1346,13 +1771,18 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     };
     m_by_sums = true;
     m_factorised = false;
+    m_factorising_passes = 0;
     bool rotations_held = false;
     bool beyond_holding = false;  // the least squares is too steep for any fit near it
     const SQvFittedPolynomial unsolved = fitted;
+    // The Newton basis of the factorisation and what it keeps of its
+    // least squares, for the second try below.
+    std::unique_ptr<CNewtonResiduals> residuals;
     const auto factorise = [&] {
         m_factorised = true;
         fitted = unsolved;
-        rotations_held = solve_by_rotations(x, y, y_scale, &fitted, reference, false);
+        residuals = std::make_unique<CNewtonResiduals>(x, y, y_scale, fitted, unknowns);
+        rotations_held = solve_by_rotations(&fitted, reference, false, *residuals);
         steep = !rotations_held || too_steep(&fitted);
     };
     if (unknowns > 0 && !steep) {
@@ -1430,10 +1860,11 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         // values in the Newton basis, its rounding left out, is tried
         // (where the factorisation failed, it has been tried already).
         SQvFittedPolynomial retry = fitted;
-        held = solve_by_rotations(x, y, y_scale, &retry, reference, true) && !too_steep(&retry) && expanded(&retry);
+        held = solve_by_rotations(&retry, reference, true, *residuals) && !too_steep(&retry) && expanded(&retry);
         if (held)
             fitted = retry;
     }
+    m_factorising_passes = residuals ? residuals->factorising_passes : 0;
     if (!held) {
         error = QStringLiteral("Input data is error.");
         return false;

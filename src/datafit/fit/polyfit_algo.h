@@ -28,9 +28,11 @@
 // as closely, or as closely as the powers of t of a fit that steep carry
 // them). Where those do not hold either, a pass solves the problem by an
 // orthogonal factorisation of the points themselves (Givens rotations, one
-// point at a time, some ten times slower), which needs no more than the
+// point at a time, some five times slower), which needs no more than the
 // square root of the powers' condition. That solution is then checked
-// against the least squares in a Newton basis on Leja points of the data,
+// against the least squares in a Newton basis on Leja points of the data
+// (its rotations made in the same pass, side by side, and kept, so that
+// each check rotates only the residuals along them),
 // which stays well conditioned however the x values bunch (x = 1e39, 1e163
 // and 3e287 give t values 1e-124 apart, which the powers of t lose in 106
 // bits), and corrected by it where it misses, or replaced by the least
@@ -86,12 +88,16 @@ public:
     // (neither those sums nor those in a basis fitted to the points were
     // enough), also for a refused set.
     bool factorised() const { return m_factorised; }
+    // How many passes over the points rotated them into a factor, one
+    // point at a time, in the last fit (0 where none was factorised).
+    int factorising_passes() const { return m_factorising_passes; }
 
 private:
     SQvFittedPolynomial m_fitted;            // the last fit
     QVector<CQvExactDecimal> m_exact_power;  // its coefficients of x^k
     bool m_by_sums = false;
     bool m_factorised = false;
+    int m_factorising_passes = 0;
 };
 
 #endif

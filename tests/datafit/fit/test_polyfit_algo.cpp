@@ -36,6 +36,8 @@ private slots:
     void sets_too_steep_to_hold_are_refused_unfactorised();
     void steep_least_squares_with_a_fit_near_it_is_fitted_data();
     void steep_least_squares_with_a_fit_near_it_is_fitted();
+    void factorised_sets_are_rotated_once_data();
+    void factorised_sets_are_rotated_once();
 };
 
 using Coefficients = QList<double>;
@@ -460,6 +462,87 @@ void TestPolyfitAlgo::steep_least_squares_with_a_fit_near_it_is_fitted()
     // The fit gives the far point's value, far beyond the noise.
     const SQvFittedPolynomial fitted = fit.fitted();
     QVERIFY(std::fabs(fitted.value(far) - y.last()) <= 1e-6 * y.last());
+}
+
+// Sets only the factorisation decides, 20,000 points at degree 5: a
+// cluster over x 0..10 (or time stamps to the millisecond from 1.7e9) and
+// points far from it, the values a noisy line or a measured-like curve.
+enum class EFactorisedShape {
+    noisy_line_far,       // one point far away on the line
+    noisy_stamps_far,     // the same with time stamps
+    curve_far_1e17,       // one point at x = 1e17
+    curve_on_both_sides,  // one point on each side, 1.6e8 and 3.2e8 away
+    huge_curve_far_1e4,   // the curve times 2^984, one point at 1e4
+};
+Q_DECLARE_METATYPE(EFactorisedShape)
+
+void TestPolyfitAlgo::factorised_sets_are_rotated_once_data()
+{
+    QTest::addColumn<EFactorisedShape>("shape");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<double>("widths");  // cluster widths from the cluster to the far point
+
+    QTest::newRow("noisy line, a point 1e8 widths away") << EFactorisedShape::noisy_line_far << false << 1e8;
+    QTest::newRow("noisy line, a point 1e10 widths away") << EFactorisedShape::noisy_line_far << true << 1e10;
+    QTest::newRow("noisy line in time stamps, a point 1e8 widths away")
+        << EFactorisedShape::noisy_stamps_far << false << 1e8;
+    QTest::newRow("curve, a point at 1e17") << EFactorisedShape::curve_far_1e17 << false << 0.0;
+    QTest::newRow("curve, a point on each side") << EFactorisedShape::curve_on_both_sides << false << 0.0;
+    QTest::newRow("curve times 2^984, a point at 1e4") << EFactorisedShape::huge_curve_far_1e4 << false << 0.0;
+}
+
+// The factorisation solves the least squares in the powers of t and
+// measures every solution it tries (the least squares, its correction, the
+// least squares of the values themselves, once more where the first is
+// not held) by the least squares of its residuals in a basis of the
+// points. Each of those rotated every point into a factor of its own,
+// some five or six passes of square roots and divisions at every point: a
+// refused set of 100,000 points took 0.6 s where a fit of its size takes
+// 0.05 s. The rotations are fixed by the points alone: they are made once,
+// in one pass, and every residual after it is rotated along those.
+void TestPolyfitAlgo::factorised_sets_are_rotated_once()
+{
+    QFETCH(EFactorisedShape, shape);
+    QFETCH(bool, held);
+    QFETCH(double, widths);
+
+    const int count = 20000;
+    const bool stamps = shape == EFactorisedShape::noisy_stamps_far;
+    const double start = stamps ? 1.7e9 : 0.0;
+    const double width = stamps ? 0.001 * (count - 2) : 10.0;
+    QList<double> x;
+    QList<double> y;
+    for (int i = 0; i < count; ++i) {
+        const bool last = i + 1 == count;
+        const double u = 500.0 + 2500.0 * i / count;
+        double xi = start + width * i / (count - 2);
+        double yi = 12.0 + 0.02 * u - 3.5e-6 * u * u + 0.3 * std::sin(u / 150.0);
+        switch (shape) {
+        case EFactorisedShape::noisy_line_far:
+        case EFactorisedShape::noisy_stamps_far:
+            xi = last ? start + widths * width : xi;
+            yi = 1.0 + 0.05 * (xi - start) + (last ? 0.0 : 0.96 * ((i * 7919) % 1009 / 1009.0 - 0.5));
+            break;
+        case EFactorisedShape::curve_far_1e17: xi = last ? 1e17 : xi; break;
+        case EFactorisedShape::curve_on_both_sides:
+            xi = last ? 316227776.0168379 : i + 2 == count ? -158113883.00841895 : 10.0 * i / (count - 3);
+            break;
+        case EFactorisedShape::huge_curve_far_1e4:
+            xi = last ? 1e4 : xi;
+            yi = std::ldexp(yi, 984);
+            break;
+        }
+        x << xi;
+        y << yi;
+    }
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {5, 5, 5, 5, 5, 5, 5, 5};
+    QString error;
+    QCOMPARE(fit.polyfit(x, y, coefficients, 6, error), held);
+    QVERIFY(fit.factorised());
+    QCOMPARE(fit.factorising_passes(), 1);
+    if (!held)
+        QCOMPARE(coefficients[1], 5.0);
 }
 
 QTEST_GUILESS_MAIN(TestPolyfitAlgo)
