@@ -494,6 +494,49 @@ private slots:
         QCOMPARE(board->register_value(0x35, 0x72), 0x5Au);
     }
 
+    // The chip's DSP port is on device 0x34 (named so to the queue). A frame
+    // in the built-in format carries one byte of the device address, so a job
+    // whose parameters name 0x134 reaches that same port: its three words
+    // written after the address write, whose answer is lost or late, are
+    // sent again only with the address write, and land at 0x8100 to 0x8102
+    // alone.
+    void a_device_number_that_reaches_the_same_port()
+    {
+        QFETCH(quint16, dev_addr);
+        QFETCH(int, delay_ms);
+        make_comm();
+        link();
+        board->set_dsp_port(0x34, 0x70, 0x72);
+        comm->add_pointer_register(0x34, 0x72, 0x70);
+        board->clear_history();
+        board->fault_dsp_data_answer(1, delay_ms);
+        QvAdapterParams params = board_params(200);
+        params.insert("dev_addr", dev_addr);
+        post(job_of({write_step(0x70, {0x8100}), write_step(0x72, {0x1111, 0x2222, 0x3333})}, probe.get(), params));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QTRY_VERIFY_WITH_TIMEOUT(board->queued_reports() == 0, k_wait_ms);
+        QStringList accesses;
+        for (const SQvSimDspAccess &access : board->dsp_accesses())
+            accesses << QStringLiteral("%1%2").arg(access.kind).arg(access.pointer, 0, 16);
+        QList<quint16> memory;
+        for (quint32 address = 0x8100; address < 0x8106; ++address)
+            memory << board->dsp_word(address);
+        QVERIFY2(memory == (QList<quint16>{0x1111, 0x2222, 0x3333, 0, 0, 0}), qPrintable(accesses.join(' ')));
+        QVERIFY2(probe->ends().first().ok, qPrintable(probe->ends().first().answer.message));
+    }
+
+    void a_device_number_that_reaches_the_same_port_data()
+    {
+        QTest::addColumn<quint16>("dev_addr");
+        QTest::addColumn<int>("delay_ms");
+        for (const quint16 dev_addr : {quint16(0x34), quint16(0x134), quint16(0x7F34)}) {
+            QTest::addRow("0x%x, lost", dev_addr) << dev_addr << -1;
+            // Against the link's time-out of 200 ms.
+            QTest::addRow("0x%x, late", dev_addr) << dev_addr << 700;
+        }
+    }
+
     // A board that stays plugged and answers nothing: of a failed step's
     // four sendings only the second waits for an answer owed, finds
     // nothing, and the board counts as silent. The next job's request,
