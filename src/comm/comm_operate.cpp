@@ -722,14 +722,17 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
     finish_job(false);
 }
 
-qint32 CQvCommOperate::job_device() const
+SQvDeviceReach CQvCommOperate::job_device() const
 {
-    // An adb link reaches the device its own settings name, whatever the job
-    // names; a bridge the one the job's parameters name, as the adapter
-    // reads them.
-    if (m_current_job == nullptr || get_comm_type() == ADB)
-        return -1;
-    return qint32(m_current_job->adapter_params.value(QStringLiteral("dev_addr"), 0));
+    // The device number as the link's frame carries it to the bus.
+    SQvDeviceReach device;
+    if (m_current_job == nullptr || m_adapter == nullptr) {
+        device.bits = 0;
+        return device;
+    }
+    device.number = m_current_job->adapter_params.value(QStringLiteral("dev_addr"), 0);
+    device.bits = m_adapter->register_device_bits(m_current_job->adapter_params);
+    return device;
 }
 
 void CQvCommOperate::fail_job(const QString &message)

@@ -315,9 +315,9 @@ private:
     void end_unstarted_job(SQvCommQueueParam *job, const QString &message);
     void fail_job(const QString &message);
     // The device the running job's register steps reach: the one its
-    // parameters name ("dev_addr"), or -1 on a link that reaches its own
-    // whatever the job names (adb).
-    qint32 job_device() const;
+    // parameters name ("dev_addr") in the bits the link carries
+    // (CQvCommAdapter::register_device_bits).
+    SQvDeviceReach job_device() const;
     // A plug answer, the number-th the link gave (CQvCommAdapter::plug_answers).
     void on_plug_answer(const SQvCommRxParam &answer, quint64 number);
     // The link is one over a bridge board (IIC, SPI or MIPI).
