@@ -283,8 +283,12 @@ bool CQvCommOperate::start_comm(SQvCommQueueParam *job, bool start)
     std::unique_ptr<SQvCommQueueParam> posted(job);
     // What the requester's settings tell of the chip holds whether this job
     // is taken or not, and for the jobs of every requester after it.
-    if (!posted->pointer_registers.isEmpty())
+    if (!posted->pointer_registers.isEmpty()) {
         m_pointer_registers.add(posted->pointer_registers);
+        // A requester that names them before its first job: nothing to send.
+        if (posted->steps.isEmpty())
+            return false;
+    }
     // The decision is the queue's state now, in whatever thread asks: a
     // requester on another thread learns at once whether its job was taken
     // and never waits for the communication thread. A job taken here stays

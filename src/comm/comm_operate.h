@@ -194,8 +194,9 @@ public:
     // when the job holds none before it, fails and says so, in its end's
     // message too (CQvPointerRegisters). A job that carries such registers
     // (SQvCommQueueParam::pointer_registers) names them the same way when
-    // it is handed to start_comm, taken or not. Any thread; it holds for
-    // every step that fails afterwards.
+    // it is handed to start_comm, taken or not; a job without steps that
+    // names some only names them (refused without a warning). Any thread;
+    // it holds for every step that fails afterwards.
     void add_pointer_register(quint16 device, quint32 data_register, quint32 address_register);
 
     // --- register synchronisation

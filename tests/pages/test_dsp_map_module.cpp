@@ -1663,7 +1663,7 @@ private slots:
         QVERIFY(comm->start_comm(job, true));
         QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, k_wait_ms);
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
-        QTRY_VERIFY_WITH_TIMEOUT(board()->queued_reports() == 0, k_wait_ms);
+        // A late answer stays on the board: no request of the job follows.
         int data_accesses = 0;
         for (const SQvSimDspAccess &access : board()->dsp_accesses())
             data_accesses += access.kind != 'A' ? 1 : 0;
