@@ -106,8 +106,8 @@ public:
 
     // The bits of param.dev_addr that the frame of a register request
     // carries to the bus: the low byte in built-in frames and in the SoC
-    // header (dev_protocol 1), all sixteen in the frame library's; 0 when
-    // the request is not framed at all (it then reaches no device).
+    // header (dev_protocol 1), all sixteen in the frame library's (and for
+    // a request that is not framed at all: it reaches no device).
     static quint16 register_device_bits(const SQvRegAdapterParam &param);
 
     // The SoC header of a request.

@@ -169,12 +169,12 @@ quint16 CQvCommAdapter::register_device_bits(const QvAdapterParams &params) cons
     switch (m_comm_type.load()) {
     case IIC:
     case SPI: return CQvBridgeFraming::register_device_bits(usb_param(params));
-    // The driver bridge takes the whole number (win_regs).
-    case WIN: return 0xFFFF;
+    // The adb link reaches the device its own settings name.
+    case ADB: return 0;
     default:
-        // The adb link reaches the device its own settings name; other
+        // The driver bridge takes the whole number (win_regs); other
         // interfaces send no register request.
-        return 0;
+        return 0xFFFF;
     }
 }
 

@@ -95,9 +95,9 @@ public:
     // The bits of a job's "dev_addr" that its register requests carry to
     // the bus on the current interface (CQvBridgeFraming::
     // register_device_bits on the bridge): two numbers that agree in them
-    // reach the same device. 0 when the job's number reaches none: the adb
-    // link's device is its own setting, and other interfaces send no
-    // register request.
+    // reach the same device. 0 on the adb link, whose device is its own
+    // setting, not the job's; all bits on the driver bridge and on
+    // interfaces that send no register request.
     quint16 register_device_bits(const QvAdapterParams &params) const;
 
     // Link settings: "max_payload" for the USB link, applied at once when no
