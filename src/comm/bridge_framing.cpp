@@ -210,6 +210,14 @@ void CQvBridgeFraming::log(const QString &text, EQvLogType type, bool display)
         m_global->print_log(text, type, display);
 }
 
+quint16 CQvBridgeFraming::register_device_bits(const SQvRegAdapterParam &param)
+{
+    // As register_payload and soc_header put the device address.
+    if (param.dev_protocol == 1 || (param.dev_protocol == 0 && param.ui_protocol == k_ui_builtin))
+        return 0xFF;
+    return 0xFFFF;
+}
+
 SQvSocHeader CQvBridgeFraming::soc_header(const SQvSocBaseParam &request, const SQvSocAdapterParam &param)
 {
     SQvSocHeader header;

@@ -104,6 +104,12 @@ public:
     CQvBridgeFraming(CQvGlobalFunction *global, CQvGlobalCodec *global_codec, CQvProtocolLibrary *protocol_library,
                      CQvBootCodec *boot_codec);
 
+    // The bits of param.dev_addr that the frame of a register request
+    // carries to the bus: the low byte in built-in frames and in the SoC
+    // header (dev_protocol 1), all sixteen in the frame library's (and for
+    // a request that is not framed at all: it reaches no device).
+    static quint16 register_device_bits(const SQvRegAdapterParam &param);
+
     // The SoC header of a request.
     static SQvSocHeader soc_header(const SQvSocBaseParam &request, const SQvSocAdapterParam &param);
     // The SoC header followed by the data words into out; the byte count,

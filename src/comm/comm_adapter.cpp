@@ -150,18 +150,39 @@ SQvBridgeAdapterState CQvCommAdapter::bridge_state() const
 
 // ---------------------------------------------------------------- readers
 
+SQvRegAdapterParam CQvCommAdapter::usb_param(const QvAdapterParams &params)
+{
+    SQvRegAdapterParam out;
+    out.ui_protocol = param(&params, "ui_protocol", 3);
+    out.dev_protocol = param(&params, "dev_protocol", 0);
+    out.dev_comm = param(&params, "dev_comm", 1);
+    out.dev_addr = param(&params, "dev_addr", 0);
+    out.addr_endian = param(&params, "addr_endian", 0);
+    out.data_endian = param(&params, "data_endian", 0);
+    out.ack = param(&params, "ack", 0);
+    out.timeout = param(&params, "timeout", 500);
+    return out;
+}
+
+quint16 CQvCommAdapter::register_device_bits(const QvAdapterParams &params) const
+{
+    switch (m_comm_type.load()) {
+    case IIC:
+    case SPI: return CQvBridgeFraming::register_device_bits(usb_param(params));
+    // The adb link reaches the device its own settings name.
+    case ADB: return 0;
+    default:
+        // The driver bridge takes the whole number (win_regs); other
+        // interfaces send no register request.
+        return 0xFFFF;
+    }
+}
+
 bool CQvCommAdapter::check_usb_param(const QvAdapterParams *params, SQvRegAdapterParam *out)
 {
     if (params == nullptr || out == nullptr)
         return false;
-    out->ui_protocol = param(params, "ui_protocol", 3);
-    out->dev_protocol = param(params, "dev_protocol", 0);
-    out->dev_comm = param(params, "dev_comm", 1);
-    out->dev_addr = param(params, "dev_addr", 0);
-    out->addr_endian = param(params, "addr_endian", 0);
-    out->data_endian = param(params, "data_endian", 0);
-    out->ack = param(params, "ack", 0);
-    out->timeout = param(params, "timeout", 500);
+    *out = usb_param(*params);
     log(QStringLiteral("Checked usb adaptar parameters: protocol(%1/%2) addr(%3) endian(%4/%5) timeout(%6).")
             .arg(dec(out->ui_protocol), dec(out->dev_protocol), value_to_hex_text(8, out->dev_addr, true),
                  dec(out->addr_endian), dec(out->data_endian), dec(out->timeout)),

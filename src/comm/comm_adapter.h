@@ -82,6 +82,8 @@ public:
     // their defaults, with one Process line (file only). False for a null
     // map or record; check_win_param also without a global-services object.
     bool check_usb_param(const QvAdapterParams *params, SQvRegAdapterParam *out);
+    // check_usb_param's record, without its line.
+    static SQvRegAdapterParam usb_param(const QvAdapterParams &params);
     bool check_adb_param(const QvAdapterParams *params, SQvRegAdapterParam *out);
     bool check_win_param(const QvAdapterParams *params, SQvRegAdapterParam *out);
     bool check_boot_param(const QvAdapterParams *params, SQvBootAdapterParam *out);
@@ -90,6 +92,13 @@ public:
     // Queries that any thread may make; they never wait for a request.
     bool is_device_open() const;
     quint32 get_comm_type() const { return m_comm_type.load(); }
+    // The bits of a job's "dev_addr" that its register requests carry to
+    // the bus on the current interface (CQvBridgeFraming::
+    // register_device_bits on the bridge): two numbers that agree in them
+    // reach the same device. 0 on the adb link, whose device is its own
+    // setting, not the job's; all bits on the driver bridge and on
+    // interfaces that send no register request.
+    quint16 register_device_bits(const QvAdapterParams &params) const;
 
     // Link settings: "max_payload" for the USB link, applied at once when no
     // request runs, else right before the next one; the adb link's folders,

@@ -283,8 +283,12 @@ bool CQvCommOperate::start_comm(SQvCommQueueParam *job, bool start)
     std::unique_ptr<SQvCommQueueParam> posted(job);
     // What the requester's settings tell of the chip holds whether this job
     // is taken or not, and for the jobs of every requester after it.
-    if (!posted->pointer_registers.isEmpty())
+    if (!posted->pointer_registers.isEmpty()) {
         m_pointer_registers.add(posted->pointer_registers);
+        // A requester that names them before its first job: nothing to send.
+        if (posted->steps.isEmpty())
+            return false;
+    }
     // The decision is the queue's state now, in whatever thread asks: a
     // requester on another thread learns at once whether its job was taken
     // and never waits for the communication thread. A job taken here stays
@@ -722,14 +726,17 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
     finish_job(false);
 }
 
-qint32 CQvCommOperate::job_device() const
+SQvDeviceReach CQvCommOperate::job_device() const
 {
-    // An adb link reaches the device its own settings name, whatever the job
-    // names; a bridge the one the job's parameters name, as the adapter
-    // reads them.
-    if (m_current_job == nullptr || get_comm_type() == ADB)
-        return -1;
-    return qint32(m_current_job->adapter_params.value(QStringLiteral("dev_addr"), 0));
+    // The device number as the link's frame carries it to the bus.
+    SQvDeviceReach device;
+    if (m_current_job == nullptr || m_adapter == nullptr) {
+        device.bits = 0;
+        return device;
+    }
+    device.number = m_current_job->adapter_params.value(QStringLiteral("dev_addr"), 0);
+    device.bits = m_adapter->register_device_bits(m_current_job->adapter_params);
+    return device;
 }
 
 void CQvCommOperate::fail_job(const QString &message)

@@ -194,8 +194,9 @@ public:
     // when the job holds none before it, fails and says so, in its end's
     // message too (CQvPointerRegisters). A job that carries such registers
     // (SQvCommQueueParam::pointer_registers) names them the same way when
-    // it is handed to start_comm, taken or not. Any thread; it holds for
-    // every step that fails afterwards.
+    // it is handed to start_comm, taken or not; a job without steps that
+    // names some only names them (refused without a warning). Any thread;
+    // it holds for every step that fails afterwards.
     void add_pointer_register(quint16 device, quint32 data_register, quint32 address_register);
 
     // --- register synchronisation
@@ -315,9 +316,9 @@ private:
     void end_unstarted_job(SQvCommQueueParam *job, const QString &message);
     void fail_job(const QString &message);
     // The device the running job's register steps reach: the one its
-    // parameters name ("dev_addr"), or -1 on a link that reaches its own
-    // whatever the job names (adb).
-    qint32 job_device() const;
+    // parameters name ("dev_addr") in the bits the link carries
+    // (CQvCommAdapter::register_device_bits).
+    SQvDeviceReach job_device() const;
     // A plug answer, the number-th the link gave (CQvCommAdapter::plug_answers).
     void on_plug_answer(const SQvCommRxParam &answer, quint64 number);
     // The link is one over a bridge board (IIC, SPI or MIPI).

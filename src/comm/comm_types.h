@@ -135,6 +135,15 @@ struct SQvCommStep
     SQvSocAdapterParam soc_param;        // kind 2
 };
 
+// The device a job's register steps reach: every device number that agrees
+// with number in bits (the bits of "dev_addr" the link carries to the bus;
+// none when the link reaches a device the job does not name).
+struct SQvDeviceReach
+{
+    quint16 number = 0;
+    quint16 bits = 0xFFFF;
+};
+
 // A chip register that moves a pointer (CQvPointerRegisters): on device,
 // every read or write of data_register moves the pointer that a write of
 // address_register sets.

@@ -17,10 +17,10 @@ qint64 place_in_run(quint32 address, quint64 count, quint32 stride, quint32 reg)
 }
 
 // Whether a register step of a job on device reaches the registers of the
-// pair's device: -1 names none (the link reaches its own device).
-bool on_device(const SQvPointerRegister &pair, qint32 device)
+// pair's device: the two numbers agree in the bits the link carries.
+bool on_device(const SQvPointerRegister &pair, SQvDeviceReach device)
 {
-    return device < 0 || qint32(pair.device) == device;
+    return (pair.device & device.bits) == (device.number & device.bits);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ bool CQvPointerRegisters::is_empty() const
 }
 
 bool CQvPointerRegisters::moves_unset(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride,
-                                      qint32 device)
+                                      SQvDeviceReach device)
 {
     if (step.kind == QV_STEP_READ_LIST) {
         if (!on_device(pair, device))
@@ -82,13 +82,13 @@ bool CQvPointerRegisters::moves_unset(const SQvCommStep &step, const SQvPointerR
 }
 
 bool CQvPointerRegisters::sets(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride,
-                               qint32 device)
+                               SQvDeviceReach device)
 {
     return step.kind == QV_STEP_WRITE_REGS && on_device(pair, device) && place_in_run(step.address, step.count, stride, pair.address_register) >= 0;
 }
 
 qint64 CQvPointerRegisters::resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride,
-                                         qint32 device, SQvPointerRegister *refused) const
+                                         SQvDeviceReach device, SQvPointerRegister *refused) const
 {
     QList<SQvPointerRegister> pairs;
     {

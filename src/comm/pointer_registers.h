@@ -44,18 +44,19 @@ public:
     // before it: the step may not be sent again; *refused (when not null)
     // then names the pointer register the step it stopped at moves.
     // addr_stride: address distance of consecutive registers in a run (0
-    // counts as 1). device: the device the job's register steps reach, -1
-    // when the link reaches one the job does not name (then every device's
-    // registers count).
-    qint64 resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride, qint32 device,
+    // counts as 1). device: the device the job's register steps reach; a
+    // pair's device is that device when the two numbers agree in the bits
+    // the link carries to the bus.
+    qint64 resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride, SQvDeviceReach device,
                         SQvPointerRegister *refused = nullptr) const;
 
 private:
     // Whether the step moves the pointer of the pair without setting it
     // before (in its own run).
-    static bool moves_unset(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride, qint32 device);
+    static bool moves_unset(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride,
+                            SQvDeviceReach device);
     // Whether the step writes the address register of the pair.
-    static bool sets(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride, qint32 device);
+    static bool sets(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride, SQvDeviceReach device);
 
     mutable QMutex m_lock;
     QList<SQvPointerRegister> m_pairs;

@@ -483,6 +483,24 @@ QList<SQvPointerRegister> CQvDspMapModule::pointer_registers() const
     return {SQvPointerRegister{device, m_data_reg, m_addr_reg}};
 }
 
+void CQvDspMapModule::connectNotify(const QMetaMethod &signal)
+{
+    QScrollArea::connectNotify(signal);
+    if (m_comm != nullptr || signal != QMetaMethod::fromSignal(&CQvDspMapModule::m_start_comm))
+        return;
+    const QList<SQvPointerRegister> pairs = pointer_registers();
+    if (pairs.isEmpty())
+        return;
+    // The queue learns the pair from a job it is handed, taken or not; one
+    // without steps names it and sends nothing.
+    auto job = std::make_unique<SQvCommQueueParam>();
+    job->parent = QV_PARENT_DSP_MAP;
+    if (m_adapter_params != nullptr)
+        job->adapter_params = *m_adapter_params;
+    job->pointer_registers = pairs;
+    emit m_start_comm(job.release(), true);
+}
+
 bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, FQvCommHandler end_handler, bool check)
 {
     if (m_busy)

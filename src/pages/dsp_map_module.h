@@ -44,7 +44,9 @@ class QPushButton;
 // data register as a register that moves a pointer (whichever way they
 // reach the queue: the queue given to the page or the owner's handling of
 // m_start_comm; a page given the queue names it there when it reads its
-// settings too), and name the page's guard: their answer checks run in the communication thread and only
+// settings too, a page without it in a job without steps that it hands to
+// whatever takes m_start_comm, as that is connected), and name the page's
+// guard: their answer checks run in the communication thread and only
 // collect words, compare, log and emit signals; their end and error handlers
 // run in the page's thread and write dump files, log and emit the refresh
 // signals whose slots change the widgets.
@@ -159,6 +161,11 @@ public slots:
     bool dsp_map_save_data_to_display_refresh_interface(bool ok = true);
     bool dsp_map_save_data_to_map_display_refresh_interface(bool ok = true);
     bool dsp_write_reg_refresh_interface(bool ok = true);
+
+protected:
+    // A connection to m_start_comm gets the data register of a page without
+    // the queue at once, before the page's first job (post_job).
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     void init_members(CQvGlobalFunction *global, CQvCommOperate *comm, QvAdapterParams *adapter_params, bool show_test,

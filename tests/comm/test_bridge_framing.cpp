@@ -237,6 +237,42 @@ private slots:
         QCOMPARE(log->take(), QStringList());
     }
 
+    // The pointer-register rule takes two device numbers for one device
+    // when they agree in register_device_bits: exactly when their register
+    // frames are the same.
+    void the_device_bits_are_what_the_frame_carries()
+    {
+        QFETCH(int, ui_protocol);
+        SQvRegBaseParam request;
+        request.kind = 0;
+        request.addr_bytes = 1;
+        request.data_bytes = 2;
+        request.count = 1;
+        request.address = 0x72;
+        SQvRegAdapterParam param;
+        param.ui_protocol = static_cast<quint16>(ui_protocol);
+        const auto frame_of = [&](quint16 device) {
+            param.dev_addr = device;
+            SQvCommRxParam answer;
+            return take_frame(framing->pack_register_request(request, param, &answer));
+        };
+        const quint16 bits = CQvBridgeFraming::register_device_bits(param);
+        QVERIFY(bits != 0);
+        const QByteArray frame = frame_of(0x34);
+        QVERIFY(!frame.isEmpty());
+        for (const quint16 other : {quint16(0x35), quint16(0x134), quint16(0x7F34), quint16(0x8034)}) {
+            const bool same_frame = frame_of(other) == frame;
+            QVERIFY2(same_frame == ((other & bits) == (0x34 & bits)), qPrintable(QString::number(other, 16)));
+        }
+    }
+
+    void the_device_bits_are_what_the_frame_carries_data()
+    {
+        QTest::addColumn<int>("ui_protocol");
+        QTest::newRow("built-in") << 3;
+        QTest::newRow("frame library") << 4;
+    }
+
     void refused_requests_data()
     {
         QTest::addColumn<int>("ui_protocol");

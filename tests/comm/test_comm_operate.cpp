@@ -494,6 +494,107 @@ private slots:
         QCOMPARE(board->register_value(0x35, 0x72), 0x5Au);
     }
 
+    // The chip's DSP port is on device 0x34 (named so to the queue). A frame
+    // in the built-in format carries one byte of the device address, so a job
+    // whose parameters name 0x134 reaches that same port: its three words
+    // written after the address write, whose answer is lost or late, are
+    // sent again only with the address write, and land at 0x8100 to 0x8102
+    // alone.
+    void a_device_number_that_reaches_the_same_port()
+    {
+        QFETCH(quint16, dev_addr);
+        QFETCH(int, delay_ms);
+        make_comm();
+        link();
+        board->set_dsp_port(0x34, 0x70, 0x72);
+        comm->add_pointer_register(0x34, 0x72, 0x70);
+        board->clear_history();
+        board->fault_dsp_data_answer(1, delay_ms);
+        QvAdapterParams params = board_params(200);
+        params.insert("dev_addr", dev_addr);
+        post(job_of({write_step(0x70, {0x8100}), write_step(0x72, {0x1111, 0x2222, 0x3333})}, probe.get(), params));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QTRY_VERIFY_WITH_TIMEOUT(board->queued_reports() == 0, k_wait_ms);
+        QStringList accesses;
+        for (const SQvSimDspAccess &access : board->dsp_accesses())
+            accesses << QStringLiteral("%1%2").arg(access.kind).arg(access.pointer, 0, 16);
+        QList<quint16> memory;
+        for (quint32 address = 0x8100; address < 0x8106; ++address)
+            memory << board->dsp_word(address);
+        QVERIFY2(memory == (QList<quint16>{0x1111, 0x2222, 0x3333, 0, 0, 0}), qPrintable(accesses.join(' ')));
+        QVERIFY2(probe->ends().first().ok, qPrintable(probe->ends().first().answer.message));
+    }
+
+    void a_device_number_that_reaches_the_same_port_data()
+    {
+        QTest::addColumn<quint16>("dev_addr");
+        QTest::addColumn<int>("delay_ms");
+        for (const quint16 dev_addr : {quint16(0x34), quint16(0x134), quint16(0x7F34)}) {
+            QTest::addRow("0x%x, lost", dev_addr) << dev_addr << -1;
+            // Against the link's time-out of 200 ms.
+            QTest::addRow("0x%x, late", dev_addr) << dev_addr << 700;
+        }
+    }
+
+    // Whichever frame carries a register step, the pointer rule takes the
+    // job's device for the pair's exactly when the frame that reaches the
+    // bus is the one the pair's device number gives: a one-step read of the
+    // data register whose answer is lost then fails after one sending;
+    // otherwise it is sent again like any register. (The queue here has no
+    // frame library; its frames are checked in the framing's tests.)
+    void the_device_is_the_one_the_frame_carries()
+    {
+        QFETCH(quint16, dev_protocol);
+        QFETCH(quint16, ui_protocol);
+        QFETCH(quint16, dev_addr);
+        make_comm();
+        link();
+        comm->add_pointer_register(0x34, 0x72, 0x70);
+        const auto frame_of = [&](quint16 device, bool lost) -> QByteArray {
+            probe->clear();
+            board->clear_history();
+            if (lost)
+                board->drop_answers(1);
+            QvAdapterParams params = board_params(200);
+            params.insert("dev_protocol", dev_protocol);
+            params.insert("ui_protocol", ui_protocol);
+            params.insert("dev_addr", device);
+            post(job_of({read_step(0x72, 1)}, probe.get(), params));
+            if (!qv_wait_until([&] { return probe->ends().size() == 1; }, k_wait_ms) || !qv_drain_comm(comm, k_wait_ms)
+                || board->requests().isEmpty())
+                return QByteArray();
+            return board->requests().first().payload;
+        };
+        const QByteArray pair_frame = frame_of(0x34, false);
+        QVERIFY(!pair_frame.isEmpty());
+        const QByteArray job_frame = frame_of(dev_addr, true);
+        QVERIFY(!job_frame.isEmpty());
+        const bool same_device = job_frame == pair_frame;
+        int sendings = 0;
+        for (const SQvSimBridgeRequest &request : board->requests())
+            sendings += request.payload == job_frame ? 1 : 0;
+        const QString seen = QStringLiteral("%1 sendings, frame %2 against %3")
+                                 .arg(sendings)
+                                 .arg(QString(job_frame.toHex()), QString(pair_frame.toHex()));
+        QVERIFY2(probe->ends().first().ok == !same_device, qPrintable(seen));
+        QVERIFY2((sendings == 1) == same_device, qPrintable(seen));
+    }
+
+    void the_device_is_the_one_the_frame_carries_data()
+    {
+        QTest::addColumn<quint16>("dev_protocol");
+        QTest::addColumn<quint16>("ui_protocol");
+        QTest::addColumn<quint16>("dev_addr");
+        const QList<QPair<const char *, QPair<quint16, quint16>>> formats{
+            {"built-in", {0, 3}}, {"SoC command", {1, 3}}};
+        for (const auto &format : formats) {
+            for (const quint16 dev_addr : {quint16(0x34), quint16(0x134), quint16(0x35)})
+                QTest::addRow("%s, 0x%x", format.first, dev_addr)
+                    << format.second.first << format.second.second << dev_addr;
+        }
+    }
+
     // A board that stays plugged and answers nothing: of a failed step's
     // four sendings only the second waits for an answer owed, finds
     // nothing, and the board counts as silent. The next job's request,

@@ -1615,6 +1615,62 @@ private slots:
             QVERIFY2(data_accesses > 1, qPrintable(QString::number(data_accesses)));
     }
 
+    // A page made without the communication object, whose owner hands its
+    // jobs to the queue through m_start_comm (as its_own_transfer_through_a_
+    // queue_it_was_not_given), has read the chip's settings: its data
+    // register moves the DSP's pointer from then on. Before the page posted
+    // any job of its own, another path's one-step access to that register
+    // (a script's, here) whose answer is lost or late is not sent again
+    // alone either: its job fails and says so, and the data register is
+    // reached once.
+    void its_data_register_before_its_first_job_through_its_owner_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("delay_ms");
+        for (const bool write : {true, false}) {
+            for (const int delay_ms : {-1, 1000})
+                QTest::addRow("%s, %s", write ? "write" : "read", delay_ms < 0 ? "lost" : "late") << write << delay_ms;
+        }
+    }
+
+    void its_data_register_before_its_first_job_through_its_owner()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, delay_ms);
+        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
+        page = std::make_unique<CQvDspMapModule>(
+            nullptr, log->global(), nullptr, &rig->adapter_params, true, 0x8080, 16, 4, 2, iic_params(1),
+            QvKeyMap{{"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F}, {"rom_end_addr", 0x2}},
+            port_regs());
+        CQvCommOperate *comm = rig->comm();
+        connect(page.get(), &CQvDspMapModule::m_start_comm, comm,
+                [comm](SQvCommQueueParam *job, bool start) { comm->start_comm(job, start); });
+        board()->fault_dsp_data_answer(1, delay_ms);
+        auto *job = new SQvCommQueueParam;
+        job->by_signal = 1;
+        job->parent = QV_PARENT_SCRIPT;
+        job->adapter_params = rig->adapter_params;
+        SQvCommStep step;
+        step.kind = write ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS;
+        step.addr_bytes = 1;
+        step.data_bytes = 2;
+        step.address = k_data_reg;
+        step.count = 1;
+        if (write)
+            step.data = {0x1111};
+        job->steps << step;
+        QSignalSpy ends(comm, &CQvCommOperate::m_comm_finished);
+        QVERIFY(comm->start_comm(job, true));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        // A late answer stays on the board: no request of the job follows.
+        int data_accesses = 0;
+        for (const SQvSimDspAccess &access : board()->dsp_accesses())
+            data_accesses += access.kind != 'A' ? 1 : 0;
+        QCOMPARE(data_accesses, 1);
+        QCOMPARE(ends.first().at(0).toBool(), false);
+    }
+
     // A page whose owner hands its jobs to the queue through m_start_comm
     // (the page made without the communication object, as the owner may):
     // the page's own transfers still go word by word through the address
