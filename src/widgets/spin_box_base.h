@@ -328,6 +328,11 @@ protected:
                    bool no_double_click)
         : QtBox(parent)
     {
+        // A number being typed is no value yet: the box changes its value
+        // when the edit ends (Return, focus loss, a step, a commit before a
+        // write), so that nobody following it (an instant write to the
+        // chip) takes the start of a number ("2", "20" on the way to "200").
+        this->setKeyboardTracking(false);
         store_settings(name, forward_formula, reverse_formula, start, interval, minimum, maximum, raw_value,
                        no_double_click);
     }
@@ -422,8 +427,10 @@ protected:
             m_record.value = m_showing_own_raw ? m_raw_value : raw_of_number(number);
         }
         m_record.text = record_text();
-        // Qt reports the number it holds again on Return: nothing new.
-        if (m_quiet || (!m_reporting_record && m_record.value == m_reported && m_record.text == m_reported_text)) {
+        // Qt reports the number it holds again on Return: nothing new. A
+        // change inside a commit is reported once, by the commit, at its end.
+        if (m_quiet || (!m_reporting_record && m_commit_depth > 0)
+            || (!m_reporting_record && m_record.value == m_reported && m_record.text == m_reported_text)) {
             return false;
         }
         note_reported();

@@ -83,6 +83,8 @@ private slots:
     void jobs_built_back_to_back_build_on_each_other();
     void instant_write_during_a_read_reaches_the_chip_data();
     void instant_write_during_a_read_reaches_the_chip();
+    void an_instant_field_writes_the_number_typed_whole_data();
+    void an_instant_field_writes_the_number_typed_whole();
     void spin_slider_keeps_the_chip_value_outside_its_range_data();
     void spin_slider_keeps_the_chip_value_outside_its_range();
     void a_field_job_built_behind_an_instant_write_builds_on_it();
@@ -315,6 +317,66 @@ void TestChipValuesOnBoard::instant_write_during_a_read_reaches_the_chip()
     QCOMPARE(volume->get_last_value(), 0x55u);
     QCOMPARE(field->get_value(), 0x55u);
     QCOMPARE(field->get_value_control()->value(), 0x55u);
+}
+
+void TestChipValuesOnBoard::an_instant_field_writes_the_number_typed_whole_data()
+{
+    QTest::addColumn<QString>("field_name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("focus_out");
+    QTest::addColumn<quint32>("chip");
+    QTest::newRow("spin box, 200, Return") << QStringLiteral("VOL") << QStringLiteral("200") << false << 200u;
+    QTest::newRow("spin box, 37, focus out") << QStringLiteral("VOL") << QStringLiteral("37") << true << 37u;
+    QTest::newRow("spin box, 300 beyond the range, Return")
+        << QStringLiteral("VOL") << QStringLiteral("300") << false << 255u;
+    QTest::newRow("spin-slider, 75, Return") << QStringLiteral("SLIDE_LVL") << QStringLiteral("75") << false << 75u;
+    QTest::newRow("spin-slider, 99, focus out") << QStringLiteral("SLIDE_LVL") << QStringLiteral("99") << true << 99u;
+}
+
+// A field marked instant, 0x10 on chip and page: the engineer types a number
+// of several digits into its box and ends the edit. The chip takes that
+// number once, never the start of it ("2", "20" on the way to "200") that
+// the box showed while it was typed.
+void TestChipValuesOnBoard::an_instant_field_writes_the_number_typed_whole()
+{
+    QFETCH(QString, field_name);
+    QFETCH(QString, typed);
+    QFETCH(bool, focus_out);
+    QFETCH(quint32, chip);
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    CQvChipRegField *field = fixture->field(field_name);
+    QVERIFY(field);
+    CQvChipRegister *reg = field->get_registers().value(0);
+    QVERIFY(reg);
+    const quint8 address = quint8(reg->get_bus_addr());
+    board->set_register_value(k_dev, address, 0x10);
+    reg->set_value(0x10, false);
+    reg->refresh_fields(true);
+    field->set_instant_write(true);
+    QVERIFY(fixture->show_module(field_name == QLatin1String("VOL") ? QStringLiteral("NARROW")
+                                                                    : QStringLiteral("SLIDE")));
+    QAbstractSpinBox *box = qobject_cast<QAbstractSpinBox *>(field->get_control());
+    if (box == nullptr) {
+        auto *slider = qobject_cast<CQvDoubleSpinSliderBox *>(field->get_control());
+        QVERIFY(slider);
+        box = slider->spin_box();
+    }
+    QVERIFY(box);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    if (focus_out) {
+        QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &event);
+    } else {
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    QVERIFY(fixture->base.settle());
+
+    QCOMPARE(board->register_value(k_dev, address), chip);
+    QCOMPARE(board_writes(board, address), 1);
+    QCOMPARE(reg->get_last_value(), chip);
 }
 
 void TestChipValuesOnBoard::spin_slider_keeps_the_chip_value_outside_its_range_data()

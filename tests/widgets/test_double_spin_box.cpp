@@ -31,7 +31,7 @@ private slots:
     void shown_number_maps_back_without_float_noise();
     void typed_number_snaps_to_nearer_grid_value_data();
     void typed_number_snaps_to_nearer_grid_value();
-    void typing_updates_the_record_at_once();
+    void typing_changes_the_record_when_the_edit_ends();
     void formulas_map_both_ways();
     void formula_results_near_a_whole_number_are_that_number_data();
     void formula_results_near_a_whole_number_are_that_number();
@@ -181,15 +181,18 @@ void TestDoubleSpinBox::typed_number_snaps_to_nearer_grid_value()
     QCOMPARE(box->value(), box->raw_from_shown(shown));
 }
 
-void TestDoubleSpinBox::typing_updates_the_record_at_once()
+void TestDoubleSpinBox::typing_changes_the_record_when_the_edit_ends()
 {
     auto box = make_box(0.5, 0, 10, 0);
     QSignalSpy reports(box.get(), &CQvDoubleSpinBox::m_value_changed);
     text_field(box.get())->selectAll();
     QTest::keyClicks(box.get(), QStringLiteral("2.7"));
+    // A number being typed is no value yet ("2" on the way to "2.7").
+    QCOMPARE(box->value(), 0u);
+    QVERIFY(reports.isEmpty());
+    QTest::keyClick(box.get(), Qt::Key_Return);
     QCOMPARE(box->value(), 5u);
-    QCOMPARE(box->value_text(), QStringLiteral("2.7"));
-    QVERIFY(!reports.isEmpty());
+    QCOMPARE(reports.size(), 1);
 }
 
 void TestDoubleSpinBox::formulas_map_both_ways()
@@ -752,8 +755,10 @@ void TestDoubleSpinBox::every_commit_reports_the_raw_value_shown()
     finish_edit(box.get(), focus_out);
     QCOMPARE(box->text(), shown);
     QCOMPARE(box->value(), committed);
-    QVERIFY(!recorder.seen.isEmpty());
-    QCOMPARE(recorder.seen.last(), seen(committed, shown));
+    // Reported when the commit changed the raw value held.
+    QCOMPARE(!recorder.seen.isEmpty(), committed != raw);
+    if (!recorder.seen.isEmpty())
+        QCOMPARE(recorder.seen.last(), seen(committed, shown));
 }
 
 void TestDoubleSpinBox::a_raw_value_outside_shown_as_the_range_end_is_kept_data()

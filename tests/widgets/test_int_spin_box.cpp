@@ -215,7 +215,8 @@ void TestIntSpinBox::typed_number_snaps_to_nearer_grid_value()
     QCOMPARE(box->QSpinBox::value(), shown);
     QCOMPARE(box->value(), box->raw_from_shown(shown));
     QCOMPARE(box->value_text(), QString::number(shown));
-    QVERIFY(!reports.isEmpty());
+    // Reported when the commit changed the value held (raw 0).
+    QCOMPARE(!reports.isEmpty(), box->value() != 0u);
 
     // Stepping goes on from the grid value shown.
     QTest::keyClick(box.get(), Qt::Key_Up);
