@@ -115,6 +115,33 @@ private:
         return qv_drain_comm(rig->comm());
     }
 
+    // Posts one step at address as a job built where the registers cannot
+    // be seen (a script statement, the quick-setting page: CQvJobOrder), in
+    // words of data_bytes and in byte order data_endian, owned by owner; it
+    // does not wait.
+    void post_from_outside(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, quint32 kind, quint32 address,
+                           const QList<quint32> &data, quint8 data_bytes, quint16 data_endian)
+    {
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_SCRIPT;
+        job->by_signal = 1;
+        job->owner_guard = guard;
+        job->adapter_params = rig->adapter_params;
+        job->adapter_params.insert(QStringLiteral("data_endian"), data_endian);
+        SQvCommStep step;
+        step.kind = kind;
+        step.addr_bytes = 2;
+        step.data_bytes = data_bytes;
+        step.count = 1;
+        step.address = address;
+        step.data = data;
+        job->steps << step;
+        rig->layout()->send_in_order(job, owner, [this](SQvCommQueueParam *ready) {
+            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+        });
+    }
+
     std::unique_ptr<CQvChipPagesRig> rig;
 
     // The first group page of a module, filled.
@@ -621,6 +648,45 @@ private slots:
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x33u);
         QCOMPARE(status->get_last_value(), 0x00u);
         QCOMPARE(status->get_value(), 0x00u);
+    }
+
+
+    // C (8 bits, module DSP) and W (16 bits, module WIDE) name one bus
+    // address, 0x105, which holds 0x1234 on the board; W was read. A read in
+    // bytes there (C's, or one from outside the pages) answers 0x34: that
+    // is no value of the 16-bit W, which keeps 0x1234 committed.
+    void a_read_in_bytes_is_no_value_of_a_wider_object_at_its_address_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::newRow("Single Read of C") << QStringLiteral("read C");
+        QTest::newRow("a one-byte read from outside") << QStringLiteral("outside read");
+    }
+
+    void a_read_in_bytes_is_no_value_of_a_wider_object_at_its_address()
+    {
+        QFETCH(QString, job);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml"),
+                                    qv_test_data_dir() + QStringLiteral("/wide_dsp.xml")}));
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegister *w = rig->reg(QStringLiteral("W"));
+        QVERIFY(c != nullptr && w != nullptr && c->get_data_bytes() == 1 && w->get_data_bytes() == 2);
+        rig->board()->set_register_value(k_dev, 0x105, 0x1234);
+        QVERIFY(rig->single_read(w));
+        QCOMPARE(w->get_last_value(), 0x1234u);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        const quint16 page_order = rig->adapter_params.value(QStringLiteral("data_endian"), 0);
+        if (job == QLatin1String("read C")) {
+            QVERIFY(rig->single_read(c));
+        } else {
+            post_from_outside(&owner, guard, QV_STEP_READ_REGS, 0x105, {}, 1, page_order);
+        }
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x1234u);
+        QCOMPARE(w->get_last_value(), 0x1234u);
+        QCOMPARE(w->get_value(), 0x1234u);
     }
 
     // The same Single Write of LOW = 3, but the chip did not take it: the
