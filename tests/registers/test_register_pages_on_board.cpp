@@ -120,7 +120,7 @@ private:
     // words of data_bytes and in byte order data_endian, owned by owner; it
     // does not wait.
     void post_from_outside(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, quint32 kind, quint32 address,
-                           const QList<quint32> &data, quint8 data_bytes, quint16 data_endian)
+                           const QList<quint32> &data, quint8 data_bytes, quint16 data_endian, int dev_addr = -1)
     {
         auto *job = new SQvCommQueueParam;
         job->parent = QV_PARENT_SCRIPT;
@@ -128,6 +128,8 @@ private:
         job->owner_guard = guard;
         job->adapter_params = rig->adapter_params;
         job->adapter_params.insert(QStringLiteral("data_endian"), data_endian);
+        if (dev_addr >= 0)
+            job->adapter_params.insert(QStringLiteral("dev_addr"), quint16(dev_addr));
         SQvCommStep step;
         step.kind = kind;
         step.addr_bytes = 2;
@@ -650,6 +652,40 @@ private slots:
         QCOMPARE(status->get_value(), 0x00u);
     }
 
+
+    // The launcher names its chip 0x134; the built-in frames carry the low
+    // byte of the number, so the board's device 0x34 takes every request.
+    // The quick-setting page holds the number in one byte (0x34). C (0x105)
+    // holds 0x80: LOW (C bits 0..3) is written as 1 and then 2 (the second
+    // waits for the first), then the quick-setting page writes 0x77 at the
+    // address. Both numbers reach the same chip register, so the page's
+    // write goes last and the page shows what the chip holds.
+    void a_quick_setting_write_takes_its_turn_on_the_device_the_frame_reaches()
+    {
+        rig->adapter_params.insert(QStringLiteral("dev_addr"), 0x134);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x80u);
+        rig->board()->clear_history();
+        rig->board()->set_latency(20);
+        for (quint32 value : {1u, 2u}) {
+            low->get_value_control()->set_value(value);
+            QVERIFY(rig->layout()->write_fields({low}, true));
+        }
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0x77}, 1,
+                          rig->adapter_params.value(QStringLiteral("data_endian"), 0), quint8(0x134));
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(requests_at(*rig->board(), 0x105), (QStringList{"W81", "W82", "W77"}));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+        QCOMPARE(c->get_last_value(), 0x77u);
+    }
 
     // C (8 bits, module DSP) and W (16 bits, module WIDE) name one bus
     // address, 0x105, which holds 0x1234 on the board; W was read. A read in
