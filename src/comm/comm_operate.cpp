@@ -726,6 +726,13 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
     finish_job(false);
 }
 
+bool CQvCommOperate::reaches_device(const QvAdapterParams &job, const QvAdapterParams &other) const
+{
+    const QString device = QStringLiteral("dev_addr");
+    const quint16 bits = m_adapter != nullptr ? m_adapter->register_device_bits(job) : quint16(0xFFFF);
+    return (job.value(device, 0) & bits) == (other.value(device, 0) & bits);
+}
+
 SQvDeviceReach CQvCommOperate::job_device() const
 {
     // The device number as the link's frame carries it to the bus.

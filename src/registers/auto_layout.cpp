@@ -414,12 +414,18 @@ void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, cons
     if (job == nullptr) {
         return;
     }
-    // A job for another device on the link reaches none of these registers.
+    // A job for another device on the link reaches none of these registers
+    // (one whose number differs only in bits the frame does not carry
+    // reaches the same device).
     const QString device = QStringLiteral("dev_addr");
-    if (adapter_params != nullptr && adapter_params->contains(device) && job->adapter_params.contains(device)
-        && adapter_params->value(device) != job->adapter_params.value(device)) {
-        post(job);
-        return;
+    if (adapter_params != nullptr && adapter_params->contains(device) && job->adapter_params.contains(device)) {
+        const bool same = comm_object != nullptr
+                              ? comm_object->reaches_device(job->adapter_params, *adapter_params)
+                              : adapter_params->value(device) == job->adapter_params.value(device);
+        if (!same) {
+            post(job);
+            return;
+        }
     }
     // What it writes or reads of these registers is what the chip holds:
     // the registers take its answers as they take any other.
@@ -603,23 +609,41 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         if (reg == nullptr) {
             continue;
         }
-        if (record.data_endian != page_order || (step.data_bytes != 0 && step.data_bytes != reg->get_data_bytes())) {
+        if (record.data_endian != page_order) {
             leave_foreign_words(reg, step);
             continue;
         }
         // The answer is the chip register's: every object that names it
-        // takes it.
+        // in the step's width takes it (one of another width at the
+        // address, a 16-bit view of an 8-bit register, holds no such word).
         const quint32 v = values.at(k);
+        const auto own_width = [&](CQvChipRegister *at) {
+            if (step.data_bytes == 0 || step.data_bytes == at->get_data_bytes()) {
+                return true;
+            }
+            leave_foreign_words(at, step);
+            return false;
+        };
         if (step.kind == QV_STEP_WRITE_REGS) {
             // The chip took this value: later writes no longer build on
             // what was sent before it, and the page keeps its own changes.
-            reg->for_each_at_address([&](CQvChipRegister *at) { at->take_written_value(v, step.register_record); },
-                                     CQvChipRegister::EAt::write_answer);
+            reg->for_each_at_address(
+                [&](CQvChipRegister *at) {
+                    if (own_width(at)) {
+                        at->take_written_value(v, step.register_record);
+                    }
+                },
+                CQvChipRegister::EAt::write_answer);
             continue;
         }
         // The page keeps what the engineer changed since the read was sent.
-        reg->for_each_at_address([&](CQvChipRegister *at) { at->take_read_value(v, step.register_record); },
-                                 CQvChipRegister::EAt::read_answer);
+        reg->for_each_at_address(
+            [&](CQvChipRegister *at) {
+                if (own_width(at)) {
+                    at->take_read_value(v, step.register_record);
+                }
+            },
+            CQvChipRegister::EAt::read_answer);
     }
     if (!record.emit_field_signals) {
         emit_field_signals(true);
