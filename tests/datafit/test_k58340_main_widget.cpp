@@ -230,6 +230,8 @@ private slots:
     void the_wheel_opens_values_closer_than_their_size();
     void the_window_keeps_room_for_the_chart_data();
     void the_window_keeps_room_for_the_chart();
+    void the_read_out_names_the_value_under_the_cursor_data();
+    void the_read_out_names_the_value_under_the_cursor();
 
 private:
     void load_sample();
@@ -2227,4 +2229,88 @@ void TestK58340MainWidget::the_window_keeps_room_for_the_chart()
     QVERIFY2(least <= 1400, qPrintable(QStringLiteral("the window needs %1 pixels").arg(least)));
     QVERIFY2(m_page->chart_view()->width() >= m_page->width() / 3,
              qPrintable(QStringLiteral("chart %1 of %2 pixels").arg(m_page->chart_view()->width()).arg(m_page->width())));
+}
+
+void TestK58340MainWidget::the_read_out_names_the_value_under_the_cursor_data()
+{
+    // The table ("X|Y0" rows), the window's width, and how many Ctrl+wheel
+    // steps in over the middle of the plot come first.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("ctrl_wheel_in");
+    QStringList stamps;
+    QStringList farads;
+    QStringList small;
+    QStringList ordinary;
+    for (int i = 0; i < 1000; ++i)
+        stamps << QStringLiteral("%1|%2").arg(1700000000.0 + i * 1e-6, 0, 'f', 6).arg(i % 13);
+    for (int i = 0; i < 20; ++i) {
+        farads << QStringLiteral("%1e-15|%2").arg(10 + 10 * i).arg(i % 4);
+        small << QStringLiteral("%1|%2").arg(i).arg(0.02 * i, 0, 'f', 2);
+        ordinary << QStringLiteral("%1|%2").arg(200 + 35 * i).arg(1.86 + 0.41 * i);
+    }
+    QTest::newRow("ordinary values") << ordinary << 1200 << 0;
+    QTest::newRow("ordinary values, narrow window") << ordinary << 560 << 0;
+    QTest::newRow("time stamps to the microsecond, zoomed in, narrow window") << stamps << 560 << 12;
+    QTest::newRow("time stamps to the microsecond, narrow window") << stamps << 560 << 0;
+    QTest::newRow("farads on x, zoomed in, narrow window") << farads << 560 << 1;
+    QTest::newRow("y 0 .. 0.38") << small << 1200 << 0;
+}
+
+// Wherever the cursor stands over the plot, the read-out names the value
+// there as closely as a tenth of the step between two labels: the read-out
+// took the labels' own digits, which tell only the ticks apart, and named
+// values a sixth of the plot away from the cursor ("X = 1700000000.000" in
+// the middle of 1699999999.999083 .. 1700000000.0019164).
+void TestK58340MainWidget::the_read_out_names_the_value_under_the_cursor()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, width);
+    QFETCH(int, ctrl_wheel_in);
+    m_page->resize(width, 639);
+    load_rows(rows);
+    CQvChart *chart = m_page->chart_view();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    for (int step = 0; step < ctrl_wheel_in; ++step) {
+        const QPoint centre = chart->chart()->plotArea().center().toPoint();
+        QWheelEvent wheel(centre, chart->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(chart->viewport(), &wheel);
+    }
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    const QRectF plot = chart->chart()->plotArea();
+    const QValueAxis *x = chart->x_axis();
+    const QValueAxis *y = chart->y_axis();
+    const double x_step = (x->max() - x->min()) / (x->tickCount() - 1);
+    const double y_step = (y->max() - y->min()) / (y->tickCount() - 1);
+    const QRegularExpression read_out(QStringLiteral("^X = (\\S+), Y = (\\S+)$"));
+    QStringList faults;
+    for (int i = 1; i < 12; ++i) {
+        // The cursor on whole pixels of the view, the value there as the
+        // axes' ends at the plot's edges put it.
+        const QPoint at = chart->mapFromScene(
+            chart->chart()->mapToScene(QPointF(plot.left() + plot.width() * i / 12, plot.top() + plot.height() * i / 12)));
+        const QPointF in_plot = chart->chart()->mapFromScene(chart->mapToScene(at));
+        const double x_value = x->min() + (in_plot.x() - plot.left()) / plot.width() * (x->max() - x->min());
+        const double y_value = y->max() - (in_plot.y() - plot.top()) / plot.height() * (y->max() - y->min());
+        QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart->viewport(), &move);
+        const QRegularExpressionMatch match = read_out.match(chart->toolTip());
+        if (!match.hasMatch() || !(std::abs(match.captured(1).toDouble() - x_value) <= x_step / 10)
+            || !(std::abs(match.captured(2).toDouble() - y_value) <= y_step / 10))
+            faults << QStringLiteral("\"%1\" at (%2, %3)")
+                          .arg(chart->toolTip())
+                          .arg(x_value, 0, 'g', 17)
+                          .arg(y_value, 0, 'g', 17);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("x %1 .. %2 (%3 ticks), y %4 .. %5 (%6 ticks): %7")
+                                              .arg(x->min(), 0, 'g', 17)
+                                              .arg(x->max(), 0, 'g', 17)
+                                              .arg(x->tickCount())
+                                              .arg(y->min(), 0, 'g', 17)
+                                              .arg(y->max(), 0, 'g', 17)
+                                              .arg(y->tickCount())
+                                              .arg(faults.mid(0, 3).join(QStringLiteral("; ")))));
 }
