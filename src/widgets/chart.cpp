@@ -6,6 +6,7 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QWheelEvent>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
@@ -275,6 +276,35 @@ int finite_tick_count(double min, double max, int ticks)
         --ticks;
     return ticks;
 }
+
+namespace {
+
+// The format of the cursor read-out on an axis: its label format, with as
+// many digits as name a value to a tenth of the step between two of its
+// ticks (labels need only tell the ticks apart, so a narrow window's two
+// ticks may leave too few to name the value under the cursor).
+QString read_out_format(const QString &label_format, const QValueAxis *axis)
+{
+    static const QRegularExpression precision(QStringLiteral("^([^%]*%[-+ #0]*\\d*)\\.(\\d+)([fFeE])([^%]*)$"));
+    const QRegularExpressionMatch match = precision.match(label_format);
+    if (!match.hasMatch() || axis == nullptr || axis->tickCount() < 2)
+        return label_format;
+    const double min = axis->min();
+    const double max = axis->max();
+    const double tenth = (max - min) / (axis->tickCount() - 1) / 10;
+    if (!std::isfinite(tenth) || !(tenth > 0))
+        return label_format;
+    const bool fixed = match.captured(3).compare(QLatin1String("f"), Qt::CaseInsensitive) == 0;
+    // Fixed: decimals down to the tenth; exponent: digits after the first
+    // from the largest value's size down to the tenth.
+    const double largest = std::max(std::fabs(min), std::fabs(max));
+    const double wanted = fixed ? -std::floor(std::log10(tenth))
+                                : std::floor(std::log10(largest)) - std::floor(std::log10(tenth));
+    const int digits = std::max(match.captured(2).toInt(), int(std::min(fixed ? 1074.0 : 17.0, std::max(0.0, wanted))));
+    return match.captured(1) + QLatin1Char('.') + QString::number(digits) + match.captured(3) + match.captured(4);
+}
+
+}  // namespace
 
 QString checked_label_format(const QString &format)
 {
@@ -1193,9 +1223,9 @@ void CQvChart::show_read_out(const QPointF &view_pos)
     }
     // The label formats come from the callers' records: only a format that
     // takes exactly one double is used to print one.
-    const QString format =
-        QStringLiteral("X = %1, Y = %2")
-            .arg(checked_label_format(m_x_axis->labelFormat()), checked_label_format(m_y_axis->labelFormat()));
+    const QString format = QStringLiteral("X = %1, Y = %2")
+                               .arg(read_out_format(checked_label_format(m_x_axis->labelFormat()), m_x_axis),
+                                    read_out_format(checked_label_format(m_y_axis->labelFormat()), m_y_axis));
     const QPointF value = value_at(view_pos);
     setToolTip(QString::asprintf(format.toUtf8().constData(), value.x(), value.y()));
 }
