@@ -16,6 +16,7 @@
 #include <QAtomicInt>
 #include <QPushButton>
 #include <QSlider>
+#include <QStackedWidget>
 
 namespace {
 
@@ -85,6 +86,8 @@ private slots:
     void instant_write_during_a_read_reaches_the_chip();
     void an_instant_field_writes_the_number_typed_whole_data();
     void an_instant_field_writes_the_number_typed_whole();
+    void an_instant_field_left_while_typed_writes_what_it_shows_data();
+    void an_instant_field_left_while_typed_writes_what_it_shows();
     void spin_slider_keeps_the_chip_value_outside_its_range_data();
     void spin_slider_keeps_the_chip_value_outside_its_range();
     void a_field_job_built_behind_an_instant_write_builds_on_it();
@@ -376,6 +379,94 @@ void TestChipValuesOnBoard::an_instant_field_writes_the_number_typed_whole()
 
     QCOMPARE(board->register_value(k_dev, address), chip);
     QCOMPARE(board_writes(board, address), 1);
+    QCOMPARE(reg->get_last_value(), chip);
+}
+
+void TestChipValuesOnBoard::an_instant_field_left_while_typed_writes_what_it_shows_data()
+{
+    QTest::addColumn<QString>("field_name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("close_window");
+    // What Return or a focus loss commits: on chip and on show.
+    QTest::addColumn<quint32>("chip");
+    QTest::addColumn<QString>("shown");
+    for (const bool close_window : {false, true}) {
+        const char *end = close_window ? "window closed" : "another page shown";
+        QTest::addRow("spin box, 37, %s", end) << QStringLiteral("VOL") << QStringLiteral("37") << close_window << 37u
+                                               << QStringLiteral("37");
+        QTest::addRow("spin box, 300 beyond the range, %s", end)
+            << QStringLiteral("VOL") << QStringLiteral("300") << close_window << 255u << QStringLiteral("255");
+        QTest::addRow("spin-slider, 60, %s", end)
+            << QStringLiteral("SLIDE_LVL") << QStringLiteral("60") << close_window << 60u << QStringLiteral("60.0");
+        QTest::addRow("spin-slider, 150 beyond the range, %s", end)
+            << QStringLiteral("SLIDE_LVL") << QStringLiteral("150") << close_window << 100u << QStringLiteral("100.0");
+    }
+}
+
+// A field marked instant, 0x10 on chip and page: the engineer types a number
+// into its box and, before Return, leaves the page with the focus still in
+// the box (a click on the module list or the window's close button takes no
+// focus). The edit ends there as a focus loss ends it: the chip takes the
+// number committed, and the box shows what the chip holds.
+void TestChipValuesOnBoard::an_instant_field_left_while_typed_writes_what_it_shows()
+{
+    QFETCH(QString, field_name);
+    QFETCH(QString, typed);
+    QFETCH(bool, close_window);
+    QFETCH(quint32, chip);
+    QFETCH(QString, shown);
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    CQvChipRegField *field = fixture->field(field_name);
+    QVERIFY(field);
+    CQvChipRegister *reg = field->get_registers().value(0);
+    QVERIFY(reg);
+    const quint8 address = quint8(reg->get_bus_addr());
+    board->set_register_value(k_dev, address, 0x10);
+    reg->set_value(0x10, false);
+    reg->refresh_fields(true);
+    field->set_instant_write(true);
+    QAbstractSpinBox *box = qobject_cast<QAbstractSpinBox *>(field->get_control());
+    if (box == nullptr) {
+        auto *slider = qobject_cast<CQvDoubleSpinSliderBox *>(field->get_control());
+        QVERIFY(slider);
+        box = slider->spin_box();
+    }
+    QVERIFY(box);
+    // The tab pages (module, group) that hold the box, made the ones shown;
+    // the one to leave for another: the innermost with more than one page.
+    QStackedWidget *pages = nullptr;
+    QWidget *page = nullptr;
+    for (QWidget *w = box; w != nullptr; w = w->parentWidget()) {
+        auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
+        if (stack == nullptr)
+            continue;
+        stack->setCurrentWidget(w);
+        if (pages == nullptr && stack->count() > 1) {
+            pages = stack;
+            page = w;
+        }
+    }
+    QVERIFY(pages != nullptr);
+    QVERIFY(box->isVisible());
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    if (close_window)
+        launch->hide();
+    else
+        pages->setCurrentIndex(pages->indexOf(page) == 0 ? 1 : 0);
+    QVERIFY(!box->isVisible());
+    QVERIFY(fixture->base.settle());
+
+    const quint32 on_chip = board->register_value(k_dev, address);
+    QVERIFY2(on_chip == chip && box->text() == shown,
+             qPrintable(QStringLiteral("typed \"%1\": the chip holds %2 (%3 writes), the box shows \"%4\" and holds %5")
+                            .arg(typed)
+                            .arg(on_chip)
+                            .arg(board_writes(board, address))
+                            .arg(box->text())
+                            .arg(field->get_value_control()->value())));
     QCOMPARE(reg->get_last_value(), chip);
 }
 

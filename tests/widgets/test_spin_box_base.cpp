@@ -268,6 +268,8 @@ private slots:
     void a_number_typed_beyond_the_range_commits_its_nearer_end();
     void a_separator_out_of_its_place_makes_no_number_data();
     void a_separator_out_of_its_place_makes_no_number();
+    void a_box_hidden_while_typed_into_commits_as_focus_loss_does_data();
+    void a_box_hidden_while_typed_into_commits_as_focus_loss_does();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -418,7 +420,9 @@ void TestSpinBoxBase::random_walks_keep_the_raw_value_shown()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
 }
 
-enum class EStep { Up, Down, PageUp, PageDown, Wheel, WheelDown, Return, Enter, FocusOut };
+// Hide: the box is on screen and is hidden with the focus still in it (its
+// page left by a click that takes no focus, its window closed).
+enum class EStep { Up, Down, PageUp, PageDown, Wheel, WheelDown, Return, Enter, FocusOut, Hide };
 
 Q_DECLARE_METATYPE(EStep)
 
@@ -431,6 +435,10 @@ int type_then(CQvWalkedBox &box, quint32 held, const QString &typed, EStep end)
 {
     QAbstractSpinBox *spin = box.spin();
     box.set_chip(held, 0);
+    if (end == EStep::Hide) {
+        spin->window()->show();
+        spin->setFocus();
+    }
     text_field(spin)->selectAll();
     if (typed.isEmpty())
         QTest::keyClick(text_field(spin), Qt::Key_Delete);
@@ -451,6 +459,7 @@ int type_then(CQvWalkedBox &box, quint32 held, const QString &typed, EStep end)
     case EStep::Return: QTest::keyClick(spin, Qt::Key_Return); break;
     case EStep::Enter: QTest::keyClick(spin, Qt::Key_Enter, Qt::KeypadModifier); break;
     case EStep::FocusOut: finish_edit(spin, true); break;
+    case EStep::Hide: spin->window()->hide(); break;
     }
     return box.reports() - reports;
 }
@@ -591,6 +600,54 @@ void TestSpinBoxBase::a_number_typed_beyond_the_range_commits_its_nearer_end()
     QVERIFY2(reports <= 1, "reported more than once");
     QStringList wrong;
     box.check_commit(QStringLiteral("commit"), wrong);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+}
+
+void TestSpinBoxBase::a_box_hidden_while_typed_into_commits_as_focus_loss_does_data()
+{
+    QTest::addColumn<SWalk>("walk");
+    QTest::addColumn<quint32>("held");
+    // In the C form; typed in the locale's.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<quint32>("raw");
+
+    const SWalk int_5{EKind::Int, 0, 5, 0, 100, {}, {}, false, {}};
+    const SWalk half{EKind::Double, 0, 0.5, 0, 100, {}, {}, false, {}};
+    const SWalk slider_tenths{EKind::Slider, 0, 0.1, 0, 25.5, {}, {}, false, {}};
+
+    for (const char *locale : {"C", "de_DE", "fr_FR", "ar_EG"}) {
+        auto row = [locale](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, locale); };
+        row("int steps of 5, 7 nearer 5") << int_5 << 2u << "7" << 1u;
+        row("int steps of 5, 9 nearer 10") << int_5 << 0u << "9" << 2u;
+        row("int 0..100, 150 beyond the range") << int_5 << 2u << "150" << 20u;
+        row("int, 12a no number") << int_5 << 2u << "12a" << 2u;
+        row("double half steps, 40.3 nearer 40.5") << half << 20u << "40.3" << 81u;
+        row("double half steps, 120 beyond the range") << half << 10u << "120" << 200u;
+        row("spin-slider tenths, 12.34 nearer 12.3") << slider_tenths << 5u << "12.34" << 123u;
+    }
+}
+
+// The edit of a box ends as a focus loss ends it when the box is hidden
+// with a number typed and not committed: the number snaps to its grid, or
+// beyond the range commits the nearer end, and the box shows, holds and
+// has reported that raw value once (a field marked instant writes what it
+// reports).
+void TestSpinBoxBase::a_box_hidden_while_typed_into_commits_as_focus_loss_does()
+{
+    QFETCH(SWalk, walk);
+    QFETCH(quint32, held);
+    QFETCH(QString, typed);
+    QFETCH(quint32, raw);
+
+    const CQvDefaultLocale in(QString::fromLatin1(QTest::currentDataTag()).section(QStringLiteral(", "), -1));
+    CQvWalkedBox box(walk);
+    const int reports = type_then(box, held, in_locale_form(typed, QLocale()), EStep::Hide);
+    QStringList wrong;
+    if (box.raw() != raw)
+        wrong << QStringLiteral("holds raw %1, a focus loss commits %2").arg(box.raw()).arg(raw);
+    if (reports > 1)
+        wrong << QStringLiteral("reported %1 times").arg(reports);
+    box.check_commit(QStringLiteral("hide"), wrong);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
 }
 
