@@ -364,6 +364,10 @@ private slots:
         QTest::newRow("halves to 200, 150") << "HALVES_TO_200" << "WH" << "150";
         QTest::newRow("halves to 200, 127.5") << "HALVES_TO_200" << "WH" << "127.5";
         QTest::newRow("slider to 300, 280") << "SLIDE_TO_300" << "WS" << "280";
+        QTest::newRow("100 down to -200, -190") << "DOWN_TO_M200" << "WD" << "-190";
+        QTest::newRow("100 down to -200, -156") << "DOWN_TO_M200" << "WD" << "-156";
+        QTest::newRow("100 down to -200, -150") << "DOWN_TO_M200" << "WD" << "-150";
+        QTest::newRow("100 down to -200 in halves, -40") << "HALVES_DOWN" << "WF" << "-40";
     }
 
     // A box whose range reaches past what its 8-bit field holds: a number
