@@ -92,19 +92,19 @@ quint32 full_scale_raw(quint8 len)
     return len >= 32 ? std::numeric_limits<quint32>::max() : quint32((quint64(1) << len) - 1u);
 }
 
-// The largest number a box from minimum in steps of interval, whose raw
-// value counts from start, shows for a raw value the field holds (2^len - 1
-// at most): the maximum given, or less where the box would reach past the
-// field's width. A box that holds no raw value of the field keeps its
-// maximum.
+// The far end of a box from minimum in steps of interval, whose raw value
+// counts from start, for a raw value the field holds (2^len - 1 at most):
+// the maximum given, or nearer the minimum where the box would reach past
+// the field's width, counting up or down. A box that holds no raw value of
+// the field keeps its maximum.
 double within_field(double minimum, double maximum, double interval, quint32 start, quint8 len)
 {
     const double full = CQvFieldControlFactory::full_scale(len);
-    if (double(start) > full || !(maximum >= minimum)) {
+    if (double(start) > full || std::isnan(maximum) || std::isnan(minimum)) {
         return maximum;
     }
-    const double top = minimum + (full - double(start)) * std::fabs(interval);
-    return std::min(maximum, top);
+    const double reach = (full - double(start)) * std::fabs(interval);
+    return maximum >= minimum ? std::min(maximum, minimum + reach) : std::max(maximum, minimum - reach);
 }
 
 void read_spin(SQvFieldControlConfig &config, const Settings &first, const QString &interval_text)

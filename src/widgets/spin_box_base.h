@@ -680,6 +680,20 @@ protected:
         });
     }
 
+    // Hidden with a number typed (a page tab or a fold button takes no
+    // focus): the edit ends as at focus loss, before Qt would take the text
+    // on its own, unsnapped and unbounded.
+    void hideEvent(QHideEvent *event) override
+    {
+        if (has_typed_text()) {
+            commit([this] {
+                commit_typed_text();
+                emit this->editingFinished();
+            });
+        }
+        QtBox::hideEvent(event);
+    }
+
     QString m_name;
     quint32 m_raw_value = 0;
     quint32 m_start = 0;
