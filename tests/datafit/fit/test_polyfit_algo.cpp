@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+
+#include <sys/resource.h>
 
 #include "bunched_lines.h"
 #include "datafit/fit/formula_text.h"
@@ -38,6 +41,8 @@ private slots:
     void steep_least_squares_with_a_fit_near_it_is_fitted();
     void factorised_sets_are_rotated_once_data();
     void factorised_sets_are_rotated_once();
+    void a_factorised_set_is_fitted_without_a_large_block_of_memory_data();
+    void a_factorised_set_is_fitted_without_a_large_block_of_memory();
 };
 
 using Coefficients = QList<double>;
@@ -543,6 +548,72 @@ void TestPolyfitAlgo::factorised_sets_are_rotated_once()
     QCOMPARE(fit.factorising_passes(), 1);
     if (!held)
         QCOMPARE(coefficients[1], 5.0);
+}
+
+void TestPolyfitAlgo::a_factorised_set_is_fitted_without_a_large_block_of_memory_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("degree");
+    QTest::addColumn<double>("widths");  // cluster widths from the cluster to the far point
+
+    QTest::newRow("degree 5, 1,355,734 points") << 1355734 << 5 << 1e10;
+    QTest::newRow("degree 2, 2,711,469 points") << 2711469 << 2 << 1e20;
+}
+
+// A noisy line over x 0..10 and one point on it far away, which only the
+// factorisation of the points fits: it needs a few bytes a point beyond
+// the points themselves. Where the process may not map a further 128 MiB
+// (an address-space limit), it is fitted still, as it was before, not
+// given up with std::bad_alloc (on the page: "Failed to generate
+// formula" for every range).
+void TestPolyfitAlgo::a_factorised_set_is_fitted_without_a_large_block_of_memory()
+{
+    QFETCH(int, count);
+    QFETCH(int, degree);
+    QFETCH(double, widths);
+
+    QList<double> x;
+    QList<double> y;
+    x.reserve(count);
+    y.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const bool last = i + 1 == count;
+        const double xi = last ? 10.0 * widths : 10.0 * i / (count - 2);
+        x << xi;
+        y << 1.0 + 0.05 * xi + (last ? 0.0 : 0.96 * ((i * 7919) % 1009 / 1009.0 - 0.5));
+    }
+    // The address space in use now, and a limit 128 MiB above it.
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    qint64 in_use = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            in_use = line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    QVERIFY(in_use > 0);
+    rlimit before {};
+    QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = static_cast<rlim_t>(in_use + (qint64(128) << 20));
+    if (before.rlim_cur != RLIM_INFINITY && before.rlim_cur < limited.rlim_cur)
+        QSKIP("the address space is limited already");
+    QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
+
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {};
+    QString error;
+    bool held = false;
+    bool out_of_memory = false;
+    try {
+        held = fit.polyfit(x, y, coefficients, static_cast<qint8>(degree + 1), error);
+    } catch (const std::bad_alloc &) {
+        out_of_memory = true;
+    }
+    setrlimit(RLIMIT_AS, &before);
+    QVERIFY2(!out_of_memory, "the fit gave up with std::bad_alloc");
+    QVERIFY(held);
+    QVERIFY(fit.factorised());
+    QVERIFY(std::fabs(coefficients[2] - 0.05) <= 1e-3);
 }
 
 QTEST_GUILESS_MAIN(TestPolyfitAlgo)
