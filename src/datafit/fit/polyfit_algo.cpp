@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -1390,8 +1391,10 @@ Pair scaled_values(const SQvFittedPolynomial &a, const SQvFittedPolynomial &b, c
 // The least squares of the values themselves (the residual of 0), which
 // the factorisation may need, is taken in the first pass, and kept; where
 // the rotations are kept, that pass also solves the least squares of the
-// values in the powers of t (solve_rows(), in the other lane).
-constexpr double k_kept_rotations = 0x1p28;
+// values in the powers of t (solve_rows(), in the other lane). Kept up to
+// 32 MiB (about 170,000 points at degree 5): far larger sets ran slower
+// with them kept (memory traffic) and needed hundreds of MiB more.
+constexpr double k_kept_rotations = 0x1p25;
 
 class CNewtonResiduals
 {
@@ -1517,8 +1520,17 @@ private:
         const std::size_t steps = static_cast<std::size_t>(m_x.size()) * m_n;
         if (m_kept || static_cast<double>(steps) * (sizeof(EStep) + 4 * sizeof(double)) > k_kept_rotations)
             return false;
-        m_steps.assign(steps, EStep::none);
-        m_turns.reset(new double[4 * steps]);  // written where a step rotates
+        // Where the room cannot be had (an address-space limit, a full
+        // memory), the passes go one by one as for larger sets.
+        try {
+            m_steps.assign(steps, EStep::none);
+            m_turns.reset(new double[4 * steps]);  // written where a step rotates
+        } catch (const std::bad_alloc &) {
+            m_steps.clear();
+            m_steps.shrink_to_fit();
+            m_turns.reset();
+            return false;
+        }
         return true;
     }
     void keep_columns(const Factor factor)

@@ -571,6 +571,13 @@ void TestPolyfitAlgo::a_factorised_set_is_fitted_without_a_large_block_of_memory
     QFETCH(int, count);
     QFETCH(int, degree);
     QFETCH(double, widths);
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("an address-space limit leaves no room for the sanitizer's own memory");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("an address-space limit leaves no room for the sanitizer's own memory");
+#endif
+#endif
 
     QList<double> x;
     QList<double> y;
