@@ -982,6 +982,46 @@ private slots:
         QVERIFY2(!(second_ok && second == "re:a\r\n"), "b: ok re:a");
     }
 
+    void a_line_sent_before_the_cable_was_pulled_may_still_be_answered_data()
+    {
+        QTest::addColumn<bool>("pulled");  // the cable is pulled while line a waits; else a times out
+        QTest::newRow("line a timed out") << false;
+        QTest::newRow("the cable pulled while line a waits") << true;
+    }
+
+    // Line a reaches the device; the link stops waiting for its answer
+    // (its time passes, or the cable is pulled), and the engineer opens the
+    // port again on a cable plugged in anew. The device, on its own end,
+    // answers line a late, just as line b has gone out: line b is not shown
+    // ok with line a's answer.
+    void a_line_sent_before_the_cable_was_pulled_may_still_be_answered()
+    {
+        QFETCH(bool, pulled);
+        CQvPtyPair first;
+        CQvPtyPair second;
+        auto uart = pty_link(first);
+        QVERIFY2(uart, qPrintable(first.error()));
+        QVERIFY2(second.start(), qPrintable(second.error()));
+        QList<QByteArray> arrived;
+        std::thread device([&]() {
+            arrived << first.device_read_until("\r\n", 5000);
+            if (pulled)
+                first.end();
+            arrived << second.device_read_until("\r\n", 10000);
+            second.device_write("re:a\r\n");
+        });
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
+        const QString first_message = rx->message;
+        uart->set_serial_port(second.host_path());
+        const bool reopened = uart->open_comm();
+        rx = uart->send_data_with_return(request("b", 255).get());
+        device.join();
+        QCOMPARE(first_message, uart_result_text(pulled ? 2 : 7));
+        QVERIFY(reopened);
+        QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n"}));
+        QVERIFY2(!rx->ok, qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).simplified())));
+    }
+
     void a_device_that_behaves_again_is_heard_again_data()
     {
         using SBurst = CScriptedPort::SBurst;
@@ -1020,6 +1060,55 @@ private slots:
             heard_again = heard_again || (rx->ok && answer_bytes(rx) == "re:" + QByteArray::number(i) + "\r\n");
         }
         QVERIFY2(heard_again, qPrintable(seen.join(", ")));
+    }
+
+    void a_device_that_speaks_unasked_now_and_then_is_heard_again_data()
+    {
+        QTest::addColumn<int>("every");  // ms between the device's unasked status lines; 0: none
+        QTest::addColumn<int>("pause");  // ms between the end of one line and the next
+        QTest::newRow("quiet device, a line every 15 s") << 0 << 15000;
+        QTest::newRow("a status line every 20 s, a line every 15 s") << 20000 << 15000;
+        QTest::newRow("a status line every 60 s, a line every 45 s") << 60000 << 45000;
+        QTest::newRow("a status line every 10 s, a line every 2 s") << 10000 << 2000;
+    }
+
+    // One line is lost; from then on the device answers every line at
+    // once, and says a status line unasked now and then, far less often
+    // than the engineer sends lines. Within half an hour a line is shown
+    // ok with its own answer again, and none with anything else.
+    void a_device_that_speaks_unasked_now_and_then_is_heard_again()
+    {
+        QFETCH(int, every);
+        QFETCH(int, pause);
+        prepare = [&](CScriptedPort *port) {
+            port->answer_for = [&](const QByteArray &line) {
+                QList<CScriptedPort::SBurst> bursts;
+                if (line != "0")
+                    bursts << CScriptedPort::SBurst{0, "re:" + line + "\r\n"};
+                for (int at = every; line == "0" && every > 0 && at < 3600000; at += every)
+                    bursts << CScriptedPort::SBurst{at, "status\r\n"};
+                return bursts;
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        QStringList taken_wrongly;
+        bool heard_again = false;
+        for (int i = 0; scripted->clock_ms() < 1800000 && !heard_again; ++i) {
+            if (i > 0)
+                scripted->idle(pause);
+            const QByteArray name = QByteArray::number(i);
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            seen << QString::number(scripted->clock_ms() / 1000) + " s " + QString::fromLatin1(name)
+                        + (rx->ok ? ": ok " : rx->unsure ? ": unsure " : ": failed ")
+                        + QString::fromLatin1(answer_bytes(rx).simplified());
+            heard_again = rx->ok && answer_bytes(rx) == "re:" + name + "\r\n";
+            if (rx->ok && !heard_again)
+                taken_wrongly << seen.last();
+        }
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join(", ")));
+        QVERIFY2(heard_again, qPrintable(seen.mid(0, 8).join(", ") + " ... " + seen.mid(seen.size() - 4).join(", ")));
     }
 
     void a_device_back_after_many_lost_answers_holds_no_line_long_data()
