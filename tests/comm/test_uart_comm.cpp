@@ -1022,6 +1022,53 @@ private slots:
         QVERIFY2(!rx->ok, qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).simplified())));
     }
 
+    void the_rest_of_a_long_answer_is_not_the_next_lines_data()
+    {
+        QTest::addColumn<bool>("reopen");  // the port is opened again before line b
+        QTest::newRow("the port kept open") << false;
+        QTest::newRow("the port opened again") << true;
+    }
+
+    // The device answers line a with a long text, one short line every
+    // 20 ms for two seconds: line a's wait ends before it does. The
+    // engineer waits a while, as the text goes on, and sends line b (the
+    // port opened again before it, or not): line b is not shown ok with the
+    // rest of line a's answer.
+    void the_rest_of_a_long_answer_is_not_the_next_lines()
+    {
+        QFETCH(bool, reopen);
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        std::atomic<int> written{0};
+        std::atomic<bool> stop{false};
+        std::thread device([&]() {
+            if (pair.device_read_until("\r\n", 5000).isEmpty())
+                return;
+            for (int i = 0; i < 100 && !stop; ++i) {
+                pair.device_write("part " + QByteArray::number(i) + " of re:a\r\n");
+                ++written;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
+        const int at_return = written;
+        // 20 more lines of the text: 400 ms or more.
+        const bool went_on = qv_wait_without_events([&]() { return written >= at_return + 20; }, 10000);
+        const bool still_sending = written < 80;
+        const bool reopened = !reopen || uart->open_comm();
+        rx = uart->send_data_with_return(request("b", 255).get());
+        const bool second_ok = rx->ok;
+        const QByteArray second = answer_bytes(rx);
+        stop = true;
+        device.join();
+        QVERIFY(went_on);
+        QVERIFY(reopened);
+        if (!still_sending)
+            QSKIP("the machine held the test past the device's text");
+        QVERIFY2(!(second_ok && second.contains("of re:a")), qPrintable("b: ok " + QString::fromLatin1(second.left(40).simplified())));
+    }
+
     void a_device_that_behaves_again_is_heard_again_data()
     {
         using SBurst = CScriptedPort::SBurst;
