@@ -1158,6 +1158,56 @@ private slots:
         QVERIFY2(heard_again, qPrintable(seen.mid(0, 8).join(", ") + " ... " + seen.mid(seen.size() - 4).join(", ")));
     }
 
+    void a_quiet_device_is_heard_again_whether_or_not_the_port_is_opened_again_data()
+    {
+        QTest::addColumn<int>("pause");    // ms between the end of one line and the next
+        QTest::addColumn<bool>("reopen");  // the port is opened again before each line
+        QTest::newRow("a line every 20 s, the port kept open") << 20000 << false;
+        QTest::newRow("a line every 2 s, the port opened again") << 2000 << true;
+        QTest::newRow("a line every 20 s, the port opened again") << 20000 << true;
+        QTest::newRow("a line every 5 min, the port opened again") << 300000 << true;
+    }
+
+    // One line is lost; from then on the device answers every line at once
+    // and says nothing else. The engineer opens the port again before each
+    // line, after a pause, or keeps it open. Within half an hour a line is
+    // shown ok with its own answer again.
+    void a_quiet_device_is_heard_again_whether_or_not_the_port_is_opened_again()
+    {
+        QFETCH(int, pause);
+        QFETCH(bool, reopen);
+        const auto answer = [](const QByteArray &line) {
+            return line == "0" ? QList<CScriptedPort::SBurst>{}
+                               : QList<CScriptedPort::SBurst>{{0, "re:" + line + "\r\n"}};
+        };
+        prepare = [&](CScriptedPort *port) { port->answer_for = answer; };
+        qint64 clock = 0;  // the device's time, carried over to each port opened
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        bool heard_again = false;
+        for (int i = 0; clock < 1800000 && !heard_again; ++i) {
+            if (i > 0) {
+                prepare = [&](CScriptedPort *port) {
+                    port->answer_for = answer;
+                    port->idle(int(clock));
+                };
+                scripted->idle(pause);
+                clock = scripted->clock_ms();
+                if (reopen)
+                    QVERIFY(uart->open_comm());
+            }
+            const QByteArray name = QByteArray::number(i);
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            clock = scripted->clock_ms();
+            seen << QString::number(clock / 1000) + " s " + QString::fromLatin1(name)
+                        + (rx->ok ? ": ok " : rx->unsure ? ": unsure " : ": failed ")
+                        + QString::fromLatin1(answer_bytes(rx).simplified());
+            heard_again = rx->ok && answer_bytes(rx) == "re:" + name + "\r\n";
+        }
+        QVERIFY2(heard_again, qPrintable(seen.mid(0, 6).join(", ") + " ... " + seen.mid(seen.size() - 3).join(", ")));
+    }
+
     void a_device_back_after_many_lost_answers_holds_no_line_long_data()
     {
         QTest::addColumn<int>("timeout");
