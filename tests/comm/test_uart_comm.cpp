@@ -1066,7 +1066,8 @@ private slots:
         QVERIFY(reopened);
         if (!still_sending)
             QSKIP("the machine held the test past the device's text");
-        QVERIFY2(!(second_ok && second.contains("of re:a")), qPrintable("b: ok " + QString::fromLatin1(second.left(40).simplified())));
+        QVERIFY2(!(second_ok && second.contains("of re:a")),
+                 qPrintable("b: ok " + QString::fromLatin1(second.left(40).simplified())));
     }
 
     void a_device_that_behaves_again_is_heard_again_data()
