@@ -143,16 +143,21 @@ bool CQvUartComm::is_open() const
 
 bool CQvUartComm::open_comm()
 {
-    if (m_port && m_port->is_open()) {
-        m_port->clear_all();
-        m_port->close();
-    }
     // The device at the other end knows nothing of a port opened again:
     // an answer it owes, or the rest of one, may still come, as late as
-    // before, and what it sent meanwhile went unseen with the old port's
-    // buffers. The next request waits for it to fall quiet on the new port.
-    if (m_owed)
+    // before. The next request waits for the device to fall quiet on the
+    // new port, and for an owed answer until its bound. The old port, still
+    // read until now, tells whether the device spoke meanwhile; a port
+    // closed (or lost) tells nothing of the time since, and an answer owed
+    // beyond that time may have come unseen.
+    if (m_port && m_port->is_open() && !m_port->resource_lost()) {
+        stop_reading();
+        m_port->clear_all();
+        m_port->close();
+    } else if (m_owed && (m_closed_at < 0 || m_owed_until > m_closed_at)) {
         m_next_unsure = true;
+    }
+    m_closed_at = -1;
     m_unseen = m_owed || m_rest_owed;
     m_port = CQvSerialPortIo::create();
     if (m_port_name.isEmpty() || m_global == nullptr) {
@@ -198,6 +203,10 @@ bool CQvUartComm::close_comm()
     if (!m_port || m_global == nullptr) {
         debug_failed("close_comm");
         return false;
+    }
+    if (m_port->is_open() && !m_port->resource_lost()) {
+        stop_reading();
+        m_closed_at = m_port->clock_ms();
     }
     if (m_port->is_open())
         m_port->close();
@@ -288,6 +297,15 @@ void CQvUartComm::owe_answer(qint64 sent_at)
     m_owed = true;
     m_owed_until = qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms);
     m_next_unsure = true;
+}
+
+void CQvUartComm::stop_reading()
+{
+    // Bytes heard while an answer is owed: as in drop_earlier_output.
+    if (m_owed && m_port->input_waiting()) {
+        log(k_dropped_late_text, 1);
+        m_next_unsure = true;
+    }
 }
 
 void CQvUartComm::owe_rest()
