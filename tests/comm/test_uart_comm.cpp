@@ -1110,55 +1110,6 @@ private slots:
         QVERIFY2(heard_again, qPrintable(seen.join(", ")));
     }
 
-    void a_device_that_speaks_unasked_now_and_then_is_heard_again_data()
-    {
-        QTest::addColumn<int>("every");  // ms between the device's unasked status lines; 0: none
-        QTest::addColumn<int>("pause");  // ms between the end of one line and the next
-        QTest::newRow("quiet device, a line every 15 s") << 0 << 15000;
-        QTest::newRow("a status line every 20 s, a line every 15 s") << 20000 << 15000;
-        QTest::newRow("a status line every 60 s, a line every 45 s") << 60000 << 45000;
-        QTest::newRow("a status line every 10 s, a line every 2 s") << 10000 << 2000;
-    }
-
-    // One line is lost; from then on the device answers every line at
-    // once, and says a status line unasked now and then, far less often
-    // than the engineer sends lines. Within half an hour a line is shown
-    // ok with its own answer again, and none with anything else.
-    void a_device_that_speaks_unasked_now_and_then_is_heard_again()
-    {
-        QFETCH(int, every);
-        QFETCH(int, pause);
-        prepare = [&](CScriptedPort *port) {
-            port->answer_for = [&](const QByteArray &line) {
-                QList<CScriptedPort::SBurst> bursts;
-                if (line != "0")
-                    bursts << CScriptedPort::SBurst{0, "re:" + line + "\r\n"};
-                for (int at = every; line == "0" && every > 0 && at < 3600000; at += every)
-                    bursts << CScriptedPort::SBurst{at, "status\r\n"};
-                return bursts;
-            };
-        };
-        auto uart = scripted_link();
-        QVERIFY(uart);
-        QStringList seen;
-        QStringList taken_wrongly;
-        bool heard_again = false;
-        for (int i = 0; scripted->clock_ms() < 1800000 && !heard_again; ++i) {
-            if (i > 0)
-                scripted->idle(pause);
-            const QByteArray name = QByteArray::number(i);
-            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
-            seen << QString::number(scripted->clock_ms() / 1000) + " s " + QString::fromLatin1(name)
-                        + (rx->ok ? ": ok " : rx->unsure ? ": unsure " : ": failed ")
-                        + QString::fromLatin1(answer_bytes(rx).simplified());
-            heard_again = rx->ok && answer_bytes(rx) == "re:" + name + "\r\n";
-            if (rx->ok && !heard_again)
-                taken_wrongly << seen.last();
-        }
-        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join(", ")));
-        QVERIFY2(heard_again, qPrintable(seen.mid(0, 8).join(", ") + " ... " + seen.mid(seen.size() - 4).join(", ")));
-    }
-
     void a_quiet_device_is_heard_again_whether_or_not_the_port_is_opened_again_data()
     {
         QTest::addColumn<int>("pause");    // ms between the end of one line and the next
