@@ -143,15 +143,22 @@ bool CQvUartComm::is_open() const
 
 bool CQvUartComm::open_comm()
 {
-    if (m_port && m_port->is_open()) {
+    // The device at the other end knows nothing of a port opened again:
+    // an answer it owes, or the rest of one, may still come, as late as
+    // before. The next request waits for the device to fall quiet on the
+    // new port, and for an owed answer until its bound. The old port, still
+    // read until now, tells whether the device spoke meanwhile; a port
+    // closed (or lost) tells nothing of the time since, and an answer owed
+    // beyond that time may have come unseen.
+    if (m_port && m_port->is_open() && !m_port->resource_lost()) {
+        stop_reading();
         m_port->clear_all();
         m_port->close();
-    }
-    // The device at the other end knows nothing of a port opened again:
-    // an answer it owes may still come, as late as before, and what it sent
-    // meanwhile went unseen with the old port's buffers.
-    if (m_owed)
+    } else if (m_owed && (m_closed_at < 0 || m_owed_until > m_closed_at)) {
         m_next_unsure = true;
+    }
+    m_closed_at = -1;
+    m_unseen = m_owed || m_rest_owed;
     m_port = CQvSerialPortIo::create();
     if (m_port_name.isEmpty() || m_global == nullptr) {
         debug_failed("open_comm");
@@ -196,6 +203,10 @@ bool CQvUartComm::close_comm()
     if (!m_port || m_global == nullptr) {
         debug_failed("close_comm");
         return false;
+    }
+    if (m_port->is_open() && !m_port->resource_lost()) {
+        stop_reading();
+        m_closed_at = m_port->clock_ms();
     }
     if (m_port->is_open())
         m_port->close();
@@ -288,6 +299,15 @@ void CQvUartComm::owe_answer(qint64 sent_at)
     m_next_unsure = true;
 }
 
+void CQvUartComm::stop_reading()
+{
+    // Bytes heard while an answer is owed: as in drop_earlier_output.
+    if (m_owed && m_port->input_waiting()) {
+        log(k_dropped_late_text, 1);
+        m_next_unsure = true;
+    }
+}
+
 void CQvUartComm::owe_rest()
 {
     m_rest_owed = true;
@@ -301,10 +321,13 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // more of them may still wait in the system's and the device's buffers,
     // beyond what clearing the port reaches.
     const bool stray = m_port->input_waiting();
-    if (!m_owed && !m_rest_owed && !stray)
+    // With the port opened again since, whether the device fell quiet
+    // cannot be told from the buffer: it is waited for as for bytes waiting.
+    const bool unquiet = stray || m_unseen;
+    if (!m_owed && !m_rest_owed && !unquiet)
         return EDropOutcome::clear;
     const qint64 start = m_port->clock_ms();
-    const qint64 settled_at = stray ? qMax(m_owed_until, start + k_late_answer_ms) : m_owed_until;
+    const qint64 settled_at = unquiet ? qMax(m_owed_until, start + k_late_answer_ms) : m_owed_until;
     // The request waits no longer than k_longest_hold_ms: an answer owed
     // for longer is dropped until then, and stays owed.
     const qint64 until = qMin(settled_at, start + k_longest_hold_ms);
@@ -325,7 +348,7 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // come).
     bool heard = m_owed && stray;
     // Nothing came since the port was last read, the gap and more ago.
-    bool done = !stray && start >= until;
+    bool done = !unquiet && start >= until;
     while (!done) {
         if (quiet >= k_gap_polls) {
             done = !m_owed || m_port->clock_ms() >= until;
@@ -345,7 +368,9 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
             if (still_sending) {
                 // The bound passed with the device still sending: the
                 // answer owed, or the rest of what it sends, stays owed,
-                // for a bound that starts again.
+                // for a bound that starts again (the port is read from now
+                // on: what comes waits in its buffer).
+                m_unseen = false;
                 if (m_owed)
                     m_next_unsure = true;
                 else
@@ -366,6 +391,7 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
         m_next_unsure = true;
     }
     m_rest_owed = false;
+    m_unseen = false;
     if (owed_beyond)
         return EDropOutcome::answer_owed;
     m_owed = false;
@@ -401,6 +427,9 @@ bool CQvUartComm::recieve_data()
     for (;;) {
         m_port->wait_for_ready_read(k_poll_ms);
         if (m_port->resource_lost()) {
+            // The line went out: the device may answer it (or the rest of
+            // it) on a port opened again, and that answer is owed.
+            owe_answer(sent_at);
             set_result(k_lost);
             log(result_text(), 2);
             return false;

@@ -52,10 +52,11 @@ struct SQvUartRxParam
 // The link has no framing: answers that come without 50 ms of quiet
 // between them cannot be told apart, nor an answer from a piece of one or
 // from what the device says unasked, so it keeps every request's answer
-// apart by time. A request that timed out (or whose write failed part-way)
-// may still be answered late: its answer is owed, and the next request goes
-// out only once the device has been quiet until 300 ms after the time-out
-// (and for 50 ms); what comes meanwhile is dropped with a warning. The
+// apart by time. A request that timed out (or whose write failed part-way,
+// or whose port was lost while it waited) may still be answered late: its
+// answer is owed, and the next request goes out only once the device has
+// been quiet until 300 ms after the time-out (and for 50 ms); what comes
+// meanwhile is dropped with a warning. The
 // answer is then no longer owed, but whether it came cannot be told: it
 // may have been lost, held back by the device (until the next line came,
 // say), or late past the wait while what came was something else. So the
@@ -71,9 +72,12 @@ struct SQvUartRxParam
 // time between lines aside); an answer owed for longer fails it unsent
 // (code 4, owed_text), so that its answer is not heard while the earlier
 // one may still come. A port opened again keeps what is owed (the device knows
-// nothing of it), and the next answer is unsure. A request whose answer was
-// cut (its rest may follow) and what the device sent while nobody asked are
-// dropped too, until the device is quiet for 50 ms, a quiet that must begin
+// nothing of it): the next request waits for the owed answer on it, and,
+// as for bytes waiting, for the device to be quiet. Bytes the old port held
+// count as heard; a port that was closed (or lost) while an answer was owed
+// tells nothing of what came meanwhile, and the next answer is unsure. A
+// request whose answer was cut (its rest may follow) and what the device
+// sent while nobody asked are dropped too, until the device is quiet for 50 ms, a quiet that must begin
 // within 300 ms; a device still sending once a bound has passed fails the
 // request unsent (code 4, with a message that says why), and the next
 // request drops again.
@@ -149,6 +153,9 @@ private:
     // more of it came or not (it may have come before the buffer was
     // cleared).
     void owe_rest();
+    // The port is about to be closed: bytes it holds, heard while an answer
+    // is owed, leave the next answer unsure.
+    void stop_reading();
     // Before a request: drops what the device sends. With an answer owed,
     // until the device has been quiet for the gap at the owed time or later;
     // the answer is then no longer owed, and bytes heard meanwhile leave the
@@ -171,6 +178,13 @@ private:
     bool m_owed = false;
     // The rest of the last answer may still be on its way (owe_rest).
     bool m_rest_owed = false;
+    // The port was opened again with something owed: whether the device
+    // fell quiet meanwhile went unseen, and the next request waits for a
+    // quiet gap on the new port, as for bytes waiting.
+    bool m_unseen = false;
+    // When close_comm closed the port, on the port's clock; -1 when the
+    // link did not close it (opened, or lost).
+    qint64 m_closed_at = -1;
     qint64 m_owed_until = 0;  // on the port's clock
     // When the line went out whose answer the next answer heard may be, on
     // the port's clock: the line of the last owed answer; after requests

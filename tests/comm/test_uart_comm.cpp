@@ -982,6 +982,94 @@ private slots:
         QVERIFY2(!(second_ok && second == "re:a\r\n"), "b: ok re:a");
     }
 
+    void a_line_sent_before_the_cable_was_pulled_may_still_be_answered_data()
+    {
+        QTest::addColumn<bool>("pulled");  // the cable is pulled while line a waits; else a times out
+        QTest::newRow("line a timed out") << false;
+        QTest::newRow("the cable pulled while line a waits") << true;
+    }
+
+    // Line a reaches the device; the link stops waiting for its answer
+    // (its time passes, or the cable is pulled), and the engineer opens the
+    // port again on a cable plugged in anew. The device, on its own end,
+    // answers line a late, just as line b has gone out: line b is not shown
+    // ok with line a's answer.
+    void a_line_sent_before_the_cable_was_pulled_may_still_be_answered()
+    {
+        QFETCH(bool, pulled);
+        CQvPtyPair first;
+        CQvPtyPair second;
+        auto uart = pty_link(first);
+        QVERIFY2(uart, qPrintable(first.error()));
+        QVERIFY2(second.start(), qPrintable(second.error()));
+        QList<QByteArray> arrived;
+        std::thread device([&]() {
+            arrived << first.device_read_until("\r\n", 5000);
+            if (pulled)
+                first.end();
+            arrived << second.device_read_until("\r\n", 10000);
+            second.device_write("re:a\r\n");
+        });
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
+        const QString first_message = rx->message;
+        uart->set_serial_port(second.host_path());
+        const bool reopened = uart->open_comm();
+        rx = uart->send_data_with_return(request("b", 255).get());
+        device.join();
+        QCOMPARE(first_message, uart_result_text(pulled ? 2 : 7));
+        QVERIFY(reopened);
+        QCOMPARE(arrived, (QList<QByteArray>{"a\r\n", "b\r\n"}));
+        QVERIFY2(!rx->ok, qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).simplified())));
+    }
+
+    void the_rest_of_a_long_answer_is_not_the_next_lines_data()
+    {
+        QTest::addColumn<bool>("reopen");  // the port is opened again before line b
+        QTest::newRow("the port kept open") << false;
+        QTest::newRow("the port opened again") << true;
+    }
+
+    // The device answers line a with a long text, one short line every
+    // 20 ms for two seconds: line a's wait ends before it does. The
+    // engineer waits a while, as the text goes on, and sends line b (the
+    // port opened again before it, or not): line b is not shown ok with the
+    // rest of line a's answer.
+    void the_rest_of_a_long_answer_is_not_the_next_lines()
+    {
+        QFETCH(bool, reopen);
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        std::atomic<int> written{0};
+        std::atomic<bool> stop{false};
+        std::thread device([&]() {
+            if (pair.device_read_until("\r\n", 5000).isEmpty())
+                return;
+            for (int i = 0; i < 100 && !stop; ++i) {
+                pair.device_write("part " + QByteArray::number(i) + " of re:a\r\n");
+                ++written;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
+        const int at_return = written;
+        // 20 more lines of the text: 400 ms or more.
+        const bool went_on = qv_wait_without_events([&]() { return written >= at_return + 20; }, 10000);
+        const bool still_sending = written < 80;
+        const bool reopened = !reopen || uart->open_comm();
+        rx = uart->send_data_with_return(request("b", 255).get());
+        const bool second_ok = rx->ok;
+        const QByteArray second = answer_bytes(rx);
+        stop = true;
+        device.join();
+        QVERIFY(went_on);
+        QVERIFY(reopened);
+        if (!still_sending)
+            QSKIP("the machine held the test past the device's text");
+        QVERIFY2(!(second_ok && second.contains("of re:a")),
+                 qPrintable("b: ok " + QString::fromLatin1(second.left(40).simplified())));
+    }
+
     void a_device_that_behaves_again_is_heard_again_data()
     {
         using SBurst = CScriptedPort::SBurst;
@@ -1020,6 +1108,56 @@ private slots:
             heard_again = heard_again || (rx->ok && answer_bytes(rx) == "re:" + QByteArray::number(i) + "\r\n");
         }
         QVERIFY2(heard_again, qPrintable(seen.join(", ")));
+    }
+
+    void a_quiet_device_is_heard_again_whether_or_not_the_port_is_opened_again_data()
+    {
+        QTest::addColumn<int>("pause");    // ms between the end of one line and the next
+        QTest::addColumn<bool>("reopen");  // the port is opened again before each line
+        QTest::newRow("a line every 20 s, the port kept open") << 20000 << false;
+        QTest::newRow("a line every 2 s, the port opened again") << 2000 << true;
+        QTest::newRow("a line every 20 s, the port opened again") << 20000 << true;
+        QTest::newRow("a line every 5 min, the port opened again") << 300000 << true;
+    }
+
+    // One line is lost; from then on the device answers every line at once
+    // and says nothing else. The engineer opens the port again before each
+    // line, after a pause, or keeps it open. Within half an hour a line is
+    // shown ok with its own answer again.
+    void a_quiet_device_is_heard_again_whether_or_not_the_port_is_opened_again()
+    {
+        QFETCH(int, pause);
+        QFETCH(bool, reopen);
+        const auto answer = [](const QByteArray &line) {
+            return line == "0" ? QList<CScriptedPort::SBurst>{}
+                               : QList<CScriptedPort::SBurst>{{0, "re:" + line + "\r\n"}};
+        };
+        prepare = [&](CScriptedPort *port) { port->answer_for = answer; };
+        qint64 clock = 0;  // the device's time, carried over to each port opened
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        bool heard_again = false;
+        for (int i = 0; clock < 1800000 && !heard_again; ++i) {
+            if (i > 0) {
+                prepare = [&](CScriptedPort *port) {
+                    port->answer_for = answer;
+                    port->idle(int(clock));
+                };
+                scripted->idle(pause);
+                clock = scripted->clock_ms();
+                if (reopen)
+                    QVERIFY(uart->open_comm());
+            }
+            const QByteArray name = QByteArray::number(i);
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            clock = scripted->clock_ms();
+            seen << QString::number(clock / 1000) + " s " + QString::fromLatin1(name)
+                        + (rx->ok ? ": ok " : rx->unsure ? ": unsure " : ": failed ")
+                        + QString::fromLatin1(answer_bytes(rx).simplified());
+            heard_again = rx->ok && answer_bytes(rx) == "re:" + name + "\r\n";
+        }
+        QVERIFY2(heard_again, qPrintable(seen.mid(0, 6).join(", ") + " ... " + seen.mid(seen.size() - 3).join(", ")));
     }
 
     void a_device_back_after_many_lost_answers_holds_no_line_long_data()
