@@ -831,14 +831,19 @@ private slots:
         std::atomic<bool> finished{false};
         std::thread device([&]() {
             // Every line the link sent was written long before it returned:
-            // once it is done, a read that finds none ends.
+            // once it is done, a read that finds none ends. A read may end
+            // within a line on a loaded machine: its rest follows.
+            QByteArray pending;
             for (;;) {
                 const bool done = finished;
-                const QByteArray line = pair.device_read_until("\r\n", done ? 2000 : 200);
-                if (line.isEmpty() && done)
+                const QByteArray piece = pair.device_read_until("\r\n", done ? 2000 : 200);
+                if (piece.isEmpty() && done)
                     break;
-                if (line.isEmpty())
+                pending += piece;
+                if (!pending.endsWith("\r\n"))
                     continue;
+                const QByteArray line = pending;
+                pending.clear();
                 arrived << line;
                 answers.emplace_back([&pair, &writing, line]() {
                     std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -849,10 +854,12 @@ private slots:
         });
         QStringList taken_as_good;
         QList<QByteArray> sent;
+        QStringList outcomes;
         for (const QByteArray &name : names) {
             SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
             if (rx->ok)
                 taken_as_good << QString::fromLatin1(name + ": ok " + answer_bytes(rx).trimmed());
+            outcomes << QString::fromLatin1(name) + QStringLiteral(": ") + rx->message;
             if (rx->message != CQvUartComm::owed_text && rx->message != CQvUartComm::still_sending_text)
                 sent << name + "\r\n";
         }
@@ -860,7 +867,7 @@ private slots:
         device.join();
         for (std::thread &answer : answers)
             answer.join();
-        QCOMPARE(arrived, sent);
+        QVERIFY2(arrived == sent, qPrintable(outcomes.join(QStringLiteral("; "))));
         QVERIFY(sent.size() >= 3);
         QCOMPARE(taken_as_good, QStringList());
     }
