@@ -326,7 +326,8 @@ void CQvDspMapModule::init_connections()
     connect(this, &CQvDspMapModule::m_refresh_dsp_write_reg, this, &CQvDspMapModule::dsp_write_reg_refresh_interface);
     if (m_comm != nullptr) {
         // The queue takes the job in its own thread; a job it refuses calls
-        // no handler, so the refusal comes back here to free the page.
+        // no handler, so the refusal comes back here and ends the job as a
+        // failed one: no earlier words stay shown, the result is reported.
         QPointer<CQvDspMapModule> self(this);
         CQvCommOperate *comm = m_comm;
         connect(this, &CQvDspMapModule::m_start_comm, comm, [comm, self](SQvCommQueueParam *job, bool start) {
@@ -334,8 +335,8 @@ void CQvDspMapModule::init_connections()
                 QMetaObject::invokeMethod(
                     qApp,
                     [self]() {
-                        if (self)
-                            self->job_over();
+                        if (self && self->m_busy)
+                            dsp_map_error_handler(self.data(), nullptr);
                     },
                     Qt::QueuedConnection);
         });

@@ -674,8 +674,10 @@ private slots:
     void test_read_data()
     {
         QTest::addColumn<bool>("then_failed");  // a second Read fails
-        QTest::newRow("read") << false;
-        QTest::newRow("read, then a read that fails") << true;
+        QTest::addColumn<bool>("refused");      // the queue refuses it (no chip connected)
+        QTest::newRow("read") << false << false;
+        QTest::newRow("read, then a read that fails") << true << false;
+        QTest::newRow("read, then a read the queue refuses") << true << true;
     }
 
     // A Read shows the 24 words read as 12 values; a Read that fails shows
@@ -683,6 +685,7 @@ private slots:
     void test_read()
     {
         QFETCH(bool, then_failed);
+        QFETCH(bool, refused);
         make_page();
         QList<quint16> memory;
         for (int i = 0; i < 24; ++i)
@@ -698,13 +701,21 @@ private slots:
         QCOMPARE(board()->dsp_accesses().first(), at(0x8100));
         if (!then_failed)
             return;
-        board()->set_device_absent(CQvChipPagesRig::k_dev_addr, true);
+        QSignalSpy results(page.get(), &CQvDspMapModule::sig_dsp_rw_result);
+        if (refused)
+            rig->comm()->set_chip_connected(false);
+        else
+            board()->set_device_absent(CQvChipPagesRig::k_dev_addr, true);
         button_of(page.get(), "test_read")->click();
         wait_free();
-        QTRY_VERIFY(logged("2|1|Failed communication operation"));
+        if (!refused)
+            QTRY_VERIFY(logged("2|1|Failed communication operation"));
         for (int i = 0; i < 12; ++i)
             QCOMPARE(edit_of(page.get(), QStringLiteral("edit_test_read_data_%1").arg(i))->text(), QString());
         QVERIFY(page->received_words().isEmpty());
+        // Whoever waits for the transfer's result hears it failed.
+        QTRY_COMPARE(results.size(), 1);
+        QCOMPARE(results.first().first().toBool(), false);
     }
 
     void a_burst_setting_one_request_cannot_carry_data()
