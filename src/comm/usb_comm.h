@@ -336,7 +336,14 @@ private:
         quint32 question = 0;     // the question of fixed information it asks (0: none)
         bool probe = false;       // the link's probe
         bool probe_like = false;  // a probe's judge may take its answer
+        bool passed = false;      // probe-like, and past its wait when the probe went out
     };
+    // The end of the wait the record's answer would have had.
+    static QDeadlineTimer wait_bound(const SOwedAnswer &owed);
+    // The latest end of the waits of the owed answers, recorded or let go,
+    // that a probe's answer could be taken for and that no probe passed
+    // (an expired timer when there are none).
+    QDeadlineTimer probe_like_bound() const;
     // Frames written since the link was made, counted when each went out.
     quint64 m_requests_sent = 0;
     // The board sent a report after request number m_heard_after went out
