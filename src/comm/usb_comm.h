@@ -115,10 +115,11 @@ public:
     // answer ends every record before it, and when it does not come in
     // time it is owed like any other (then no other probe is asked until
     // it ends: the answers of two could not be told apart). Nor is it
-    // asked while an owed answer whose record was let go (the link keeps
-    // 256 records; the answers owed before them are counted) and that
-    // could be taken for its own may still come: that answer is waited
-    // for first, to the end of the wait it would have had. An exchange
+    // asked while an owed answer that could be taken for its own may still
+    // come, recorded or let go (the link keeps 256 records; the answers
+    // owed before them are counted): that answer is waited for first, to
+    // the end of the wait it would have had, and the probe's answer is
+    // then placed past it. An exchange
     // that asks the probe's own question is asked its probe too, unless an
     // earlier asking of that question is owed; the answers to that
     // question are the same to every asking, and one placed on an earlier
