@@ -4,16 +4,43 @@
 
 namespace {
 
-// The place of register in the run of count registers from address,
-// stride apart; -1 when the run does not reach it.
-qint64 place_in_run(quint32 address, quint64 count, quint32 stride, quint32 reg)
+// A run of registers as its frame carries it: the frame carries the low
+// addr_bytes bytes of each address (every bit when the step names no width
+// or four bytes), so two addresses that agree in those bits reach the same
+// register.
+struct SRun
 {
-    if (reg < address)
+    quint32 address = 0;
+    quint64 count = 0;
+    quint32 stride = 1;
+    quint8 addr_bytes = 0;
+};
+
+// The place of register in the run, compared in the bits the frame carries;
+// -1 when the run does not reach it. A run that passes the top of those bits
+// reaches the register there only when the device counts on from 0, which
+// the queue cannot tell: *past_top (when not null) says so, and the caller
+// takes the access as possible but never as sure.
+qint64 place_in_run(const SRun &run, quint32 reg, bool *past_top = nullptr)
+{
+    const quint64 span = run.addr_bytes >= 1 && run.addr_bytes < 4 ? (quint64(1) << (8 * run.addr_bytes))
+                                                                     : (quint64(1) << 32);
+    const quint64 first = run.address & (span - 1);
+    const quint64 target = reg & (span - 1);
+    const quint64 distance = target >= first ? target - first : target + span - first;
+    if (distance % run.stride != 0 || distance / run.stride >= run.count)
         return -1;
-    const quint64 distance = quint64(reg - address);
-    if (distance % stride != 0 || distance / stride >= count)
-        return -1;
-    return qint64(distance / stride);
+    if (past_top != nullptr)
+        *past_top = target < first;
+    return qint64(distance / run.stride);
+}
+
+// The place where the run surely reaches register; -1 when it may not.
+qint64 sure_place_in_run(const SRun &run, quint32 reg)
+{
+    bool past_top = false;
+    const qint64 place = place_in_run(run, reg, &past_top);
+    return past_top ? -1 : place;
 }
 
 // Whether a register step of a job on device reaches the registers of the
@@ -53,7 +80,7 @@ bool CQvPointerRegisters::moves_unset(const SQvCommStep &step, const SQvPointerR
         const int entries = qMin(int(step.entry_count), step.entries.size());
         for (int e = 0; e < entries; ++e) {
             const SQvRegListEntry &entry = step.entries.at(e);
-            if (place_in_run(entry.addr, entry.num, stride, pair.data_register) >= 0)
+            if (place_in_run(SRun{entry.addr, entry.num, stride, step.addr_bytes}, pair.data_register) >= 0)
                 return true;
         }
         return false;
@@ -62,19 +89,20 @@ bool CQvPointerRegisters::moves_unset(const SQvCommStep &step, const SQvPointerR
         // A pass-through access (a reduced script's frame) reaches the
         // registers it names; what it does to them the queue cannot tell,
         // so it never counts as setting a pointer.
-        return step.count > 0 && place_in_run(step.address, step.count, stride, pair.data_register) >= 0;
+        return place_in_run(SRun{step.address, step.count, stride, step.addr_bytes}, pair.data_register) >= 0;
     }
     if (!on_device(pair, device))
         return false;
     if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS)
         return false;
-    const qint64 data = place_in_run(step.address, step.count, stride, pair.data_register);
+    const SRun run{step.address, step.count, stride, step.addr_bytes};
+    const qint64 data = place_in_run(run, pair.data_register);
     if (data < 0)
         return false;
     // A write that passes the address register first sets the pointer it
     // then moves: sent again, it sets it again.
     if (step.kind == QV_STEP_WRITE_REGS) {
-        const qint64 address = place_in_run(step.address, step.count, stride, pair.address_register);
+        const qint64 address = sure_place_in_run(run, pair.address_register);
         if (address >= 0 && address < data)
             return false;
     }
@@ -84,7 +112,8 @@ bool CQvPointerRegisters::moves_unset(const SQvCommStep &step, const SQvPointerR
 bool CQvPointerRegisters::sets(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride,
                                SQvDeviceReach device)
 {
-    return step.kind == QV_STEP_WRITE_REGS && on_device(pair, device) && place_in_run(step.address, step.count, stride, pair.address_register) >= 0;
+    return step.kind == QV_STEP_WRITE_REGS && on_device(pair, device)
+           && sure_place_in_run(SRun{step.address, step.count, stride, step.addr_bytes}, pair.address_register) >= 0;
 }
 
 qint64 CQvPointerRegisters::resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride,

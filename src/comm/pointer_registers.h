@@ -19,7 +19,11 @@
 // on the device of their job; a global command reaches the count registers
 // from address it names (the reduced script's pass-through frames name
 // theirs) on whatever device it goes to, which it does not name: on every
-// device. Other steps reach none.
+// device. Other steps reach none. A step's frame carries the low addr_bytes
+// bytes of its addresses: registers are compared in those bits (0x172 in a
+// one-byte frame is 0x72); a run that passes the top of them may reach the
+// registers from 0 on (it moves their pointer) but is never sure to (it
+// never counts as setting one).
 //
 // The chip's settings name these registers with their device (add), to the
 // queue itself or in the jobs built from them; the communication queue asks

@@ -282,6 +282,23 @@ void CQvUsbComm::drop_answer_rest()
     }
 }
 
+QDeadlineTimer CQvUsbComm::wait_bound(const SOwedAnswer &owed)
+{
+    QDeadlineTimer bound = owed.deadline;
+    bound += qint64(k_owed_wait_factor) * owed.timeout;
+    return bound;
+}
+
+QDeadlineTimer CQvUsbComm::probe_like_bound() const
+{
+    QDeadlineTimer latest = m_unrecorded_probe_like ? m_unrecorded_probe_like_bound : QDeadlineTimer();
+    for (const SOwedAnswer &owed : m_owed) {
+        if (owed.probe_like && !owed.passed && latest < wait_bound(owed))
+            latest = wait_bound(owed);
+    }
+    return latest;
+}
+
 void CQvUsbComm::add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge,
                           quint32 question, bool probe_like)
 {
@@ -291,8 +308,7 @@ void CQvUsbComm::add_owed(quint64 request, quint16 timeout, const QDeadlineTimer
         // answer would have had.
         const SOwedAnswer &oldest = m_owed.front();
         if (oldest.probe_like) {
-            QDeadlineTimer bound = oldest.deadline;
-            bound += qint64(k_owed_wait_factor) * oldest.timeout;
+            const QDeadlineTimer bound = wait_bound(oldest);
             if (!m_unrecorded_probe_like || m_unrecorded_probe_like_bound < bound)
                 m_unrecorded_probe_like_bound = bound;
             m_unrecorded_probe_like = true;
@@ -475,8 +491,20 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
                                  && std::any_of(m_owed.begin(), m_owed.end(), [&takes](const SOwedAnswer &owed) {
                                         return owed.probe && owed.judge && takes(owed.judge);
                                     });
+    // An owed probe whose judge takes the answer: every answer before it
+    // that the probe's judge could take was past its wait when the probe
+    // went out (probe_board), so the answer is the probe's.
     size_t taker = m_owed.size();
-    if ((m_owed_unrecorded > 0 && !past_unrecorded) || (m_owed_unrecorded == 0 && takes(m_owed.front().judge))) {
+    const auto probe = std::find_if(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
+    const bool probe_takes = probe != m_owed.end() && probe->judge && takes(probe->judge)
+                             && std::all_of(m_owed.begin(), probe, [](const SOwedAnswer &owed) {
+                                    return !owed.probe_like || owed.passed;
+                                });
+    if (m_owed_unrecorded > 0 && !past_unrecorded) {
+        taker = 0;
+    } else if (probe_takes) {
+        taker = size_t(probe - m_owed.begin());
+    } else if (m_owed_unrecorded == 0 && takes(m_owed.front().judge)) {
         taker = 0;
     } else {
         for (size_t i = past_unrecorded ? 0 : 1; i < m_owed.size() && taker == m_owed.size(); ++i) {
@@ -546,9 +574,11 @@ void CQvUsbComm::probe_board(int timeout_ms)
     // answers owed are dropped in order as they come), so that the probe's
     // answer can be told from it. A probe asked before then would have its
     // answer taken for a let-go one, and its own record would stay owed.
-    if (needed && m_unrecorded_probe_like && !m_unrecorded_probe_like_bound.hasExpired())
-        needed = drop_owed_answers_until(m_unrecorded_probe_like_bound) && answer_owed()
-                 && (!m_unrecorded_probe_like || m_unrecorded_probe_like_bound.hasExpired());
+    // So is a recorded one: once past its wait, the probe's answer is
+    // placed past it.
+    const QDeadlineTimer bound = probe_like_bound();
+    if (needed && !bound.hasExpired())
+        needed = drop_owed_answers_until(bound) && answer_owed() && probe_like_bound().hasExpired();
     const bool written = needed && probe.tx->length <= QV_USB_FRAME_BYTES && write_frame(probe.tx);
     delete probe.tx;
     if (!written)
@@ -558,6 +588,8 @@ void CQvUsbComm::probe_board(int timeout_ms)
     // the probe's answer may be placed past them.
     if (m_unrecorded_probe_like && m_unrecorded_probe_like_bound.hasExpired())
         m_unrecorded_probe_like = false;
+    for (SOwedAnswer &owed : m_owed)
+        owed.passed = owed.probe_like;
     const quint16 timeout = static_cast<quint16>(qBound(0, timeout_ms, int(std::numeric_limits<quint16>::max())));
     const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
     add_owed(++m_requests_sent, timeout, deadline, std::move(probe.judge), probe.question, true);

@@ -115,10 +115,11 @@ public:
     // answer ends every record before it, and when it does not come in
     // time it is owed like any other (then no other probe is asked until
     // it ends: the answers of two could not be told apart). Nor is it
-    // asked while an owed answer whose record was let go (the link keeps
-    // 256 records; the answers owed before them are counted) and that
-    // could be taken for its own may still come: that answer is waited
-    // for first, to the end of the wait it would have had. An exchange
+    // asked while an owed answer that could be taken for its own may still
+    // come, recorded or let go (the link keeps 256 records; the answers
+    // owed before them are counted): that answer is waited for first, to
+    // the end of the wait it would have had, and the probe's answer is
+    // then placed past it. An exchange
     // that asks the probe's own question is asked its probe too, unless an
     // earlier asking of that question is owed; the answers to that
     // question are the same to every asking, and one placed on an earlier
@@ -336,7 +337,14 @@ private:
         quint32 question = 0;     // the question of fixed information it asks (0: none)
         bool probe = false;       // the link's probe
         bool probe_like = false;  // a probe's judge may take its answer
+        bool passed = false;      // probe-like, and past its wait when the probe went out
     };
+    // The end of the wait the record's answer would have had.
+    static QDeadlineTimer wait_bound(const SOwedAnswer &owed);
+    // The latest end of the waits of the owed answers, recorded or let go,
+    // that a probe's answer could be taken for and that no probe passed
+    // (an expired timer when there are none).
+    QDeadlineTimer probe_like_bound() const;
     // Frames written since the link was made, counted when each went out.
     quint64 m_requests_sent = 0;
     // The board sent a report after request number m_heard_after went out

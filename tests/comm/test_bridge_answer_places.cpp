@@ -365,6 +365,55 @@ private slots:
         QCOMPARE(usb->owed_answers(), lost);
         QVERIFY(back_in_step(usb.get(), ui));
     }
+
+    // Many requests left unanswered in a row (more than the link keeps
+    // records of, and, as a guard, fewer), with questions of the probe's
+    // group among them, not only first: some let go with the oldest
+    // records, some still recorded, one or several, with the requests' own
+    // or a longer time-out. The board that answers again is heard: within
+    // ten requests each has its own answer.
+    void a_board_is_heard_after_many_lost_answers_with_questions_among_them_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("question_timeout");
+        QTest::addColumn<QList<int>>("places");
+        QTest::addColumn<int>("lost");
+        const quint16 builtin = 0x1000;
+        const quint16 in_library = 0x2001;
+        QTest::newRow("built-in, 01/20 at 43 of 300") << builtin << QString("global 01/20") << 10 << QList<int>{43} << 300;
+        QTest::newRow("built-in, 01/20 at 44 of 300") << builtin << QString("global 01/20") << 10 << QList<int>{44} << 300;
+        QTest::newRow("built-in, 01/20 at 150 of 300") << builtin << QString("global 01/20") << 10 << QList<int>{150} << 300;
+        QTest::newRow("built-in, 01/20 at 50 of 100") << builtin << QString("global 01/20") << 10 << QList<int>{50} << 100;
+        QTest::newRow("built-in, 01/20 last of 300") << builtin << QString("global 01/20") << 10 << QList<int>{299} << 300;
+        QTest::newRow("library, 01/20 at 0 and 150 of 300")
+            << in_library << QString("global 01/20") << 10 << QList<int>{0, 150} << 300;
+        QTest::newRow("built-in, 01/01 every 60th of 600")
+            << builtin << QString("global 01/01") << 10 << QList<int>{0, 60, 120, 180, 240, 300, 360, 420, 480, 540}
+            << 600;
+        QTest::newRow("built-in, 01/20 3 s at 20 and 40 of 300")
+            << builtin << QString("global 01/20") << 3000 << QList<int>{20, 40} << 300;
+        QTest::newRow("library, 01/01 3 s at 150 of 300")
+            << in_library << QString("global 01/01") << 3000 << QList<int>{150} << 300;
+    }
+
+    void a_board_is_heard_after_many_lost_answers_with_questions_among_them()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, question);
+        QFETCH(int, question_timeout);
+        QFETCH(QList<int>, places);
+        QFETCH(int, lost);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->drop_answers(lost);
+        for (int i = 0; i < lost; ++i) {
+            const bool asks = places.contains(i);
+            const QString name = asks ? question : (i % 2 == 0 ? QStringLiteral("read 34/40") : QStringLiteral("read 34/41"));
+            QCOMPARE(outcome(usb.get(), ui, name, quint16(asks ? question_timeout : 10)), QStringLiteral("failed"));
+        }
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
 };
 
 QTEST_GUILESS_MAIN(CQvBridgeAnswerPlacesTest)

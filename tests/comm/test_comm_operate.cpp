@@ -537,6 +537,54 @@ private slots:
         }
     }
 
+    // The chip's DSP port on device 0x34 has one-byte register addresses:
+    // the frame carries the low byte of a step's address, so a step that
+    // names 0x172 (or 0x7F72) reaches the data register 0x72 as surely as
+    // one that names 0x72, and one that names 0x170 the address register.
+    // Three words written after the address write, whose answer is lost or
+    // late, land at 0x8100 to 0x8102 alone, as with the plain numbers.
+    void a_register_address_the_frame_carries_in_fewer_bits()
+    {
+        QFETCH(quint32, address_register);
+        QFETCH(quint32, data_register);
+        QFETCH(int, delay_ms);
+        make_comm();
+        link();
+        board->set_dsp_port(0x34, 0x70, 0x72);
+        comm->add_pointer_register(0x34, 0x72, 0x70);
+        board->clear_history();
+        board->fault_dsp_data_answer(1, delay_ms);
+        SQvCommStep set_pointer = write_step(address_register, {0x8100});
+        SQvCommStep words = write_step(data_register, {0x1111, 0x2222, 0x3333});
+        set_pointer.addr_bytes = 1;
+        words.addr_bytes = 1;
+        post(job_of({set_pointer, words}, probe.get(), board_params(200)));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QTRY_VERIFY_WITH_TIMEOUT(board->queued_reports() == 0, k_wait_ms);
+        QStringList accesses;
+        for (const SQvSimDspAccess &access : board->dsp_accesses())
+            accesses << QStringLiteral("%1%2").arg(access.kind).arg(access.pointer, 0, 16);
+        QList<quint16> memory;
+        for (quint32 address = 0x8100; address < 0x8106; ++address)
+            memory << board->dsp_word(address);
+        QVERIFY2(memory == (QList<quint16>{0x1111, 0x2222, 0x3333, 0, 0, 0}), qPrintable(accesses.join(' ')));
+        QVERIFY2(probe->ends().first().ok, qPrintable(probe->ends().first().answer.message));
+    }
+
+    void a_register_address_the_frame_carries_in_fewer_bits_data()
+    {
+        QTest::addColumn<quint32>("address_register");
+        QTest::addColumn<quint32>("data_register");
+        QTest::addColumn<int>("delay_ms");
+        const QList<QPair<quint32, quint32>> pairs{{0x70, 0x72}, {0x70, 0x172}, {0x170, 0x72}, {0x7F70, 0x7F72}};
+        for (const auto &pair : pairs) {
+            QTest::addRow("0x%x/0x%x, lost", pair.first, pair.second) << pair.first << pair.second << -1;
+            // Against the link's time-out of 200 ms.
+            QTest::addRow("0x%x/0x%x, late", pair.first, pair.second) << pair.first << pair.second << 700;
+        }
+    }
+
     // Whichever frame carries a register step, the pointer rule takes the
     // job's device for the pair's exactly when the frame that reaches the
     // bus is the one the pair's device number gives: a one-step read of the
