@@ -20,6 +20,7 @@
 #include "support/test_paths.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -109,6 +110,8 @@ private slots:
     void table_beyond_the_bounds();
     void a_read_given_up_ends_without_a_table_data();
     void a_read_given_up_ends_without_a_table();
+    void a_read_given_up_while_another_program_holds_the_file_data();
+    void a_read_given_up_while_another_program_holds_the_file();
     void a_sheet_read_given_up_stops_on_any_element_data();
     void a_sheet_read_given_up_stops_on_any_element();
     void xls_records_data();
@@ -818,6 +821,75 @@ void TestDataFileReader::a_read_given_up_ends_without_a_table()
     QCOMPARE(outcome.message, QString());
     QCOMPARE(outcome.result.row_count, 0);
     QVERIFY(outcome.result.lines.isEmpty());
+}
+
+void TestDataFileReader::a_read_given_up_while_another_program_holds_the_file_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("sheet");
+    QTest::addColumn<QString>("hold");  // how the other program holds the file
+
+    QByteArray text;
+    QByteArray records;
+    QList<QList<double>> rows;
+    for (int r = 0; r < 300; ++r) {
+        text += QByteArray::number(r) + ':' + QByteArray::number(2 * r) + '\n';
+        rows.append({double(r), 2.0 * r});
+        records +=
+            SXlsFixture::number(static_cast<quint16>(r), 0, r) + SXlsFixture::number(static_cast<quint16>(r), 1, 2 * r);
+    }
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows(rows);
+    const QString xlsx = m_dir.filePath(QStringLiteral("held.xlsx"));
+    QVERIFY(fixture.write(xlsx));
+    const QString txt = write_text(QStringLiteral("held.txt"), text);
+    const QString xls = write_text(QStringLiteral("held.xls"), SXlsFixture::file(records));
+    for (const char *hold : {"open for writing", "flock", "a lock of an open file"}) {
+        QTest::addRow("text file, %s", hold) << txt << false << QString::fromLatin1(hold);
+        QTest::addRow("xlsx file, %s", hold) << xlsx << true << QString::fromLatin1(hold);
+        QTest::addRow("xls file, %s", hold) << xls << true << QString::fromLatin1(hold);
+    }
+}
+
+// Another program holds the file (it has it open for writing, or keeps a
+// lock on it) while the import is given up (its window closed): the reader
+// waits for such a program, but a given-up import ends at once all the
+// same, without a table and without a message, as it does on any other file.
+// Closing the window waits for the import.
+void TestDataFileReader::a_read_given_up_while_another_program_holds_the_file()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, sheet);
+    QFETCH(QString, hold);
+    QVERIFY(!path.isEmpty());
+    const int holder =
+        ::open(QFile::encodeName(path).constData(), (hold == QLatin1String("flock") ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    struct flock whole
+    {
+    };
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (hold == QLatin1String("flock"))
+        QCOMPARE(::flock(holder, LOCK_EX), 0);
+    else if (hold == QLatin1String("a lock of an open file"))
+        QCOMPARE(::fcntl(holder, F_OFD_SETLK, &whole), 0);
+
+    QFutureInterface<bool> given_up;
+    given_up.reportStarted();
+    given_up.cancel();
+    QElapsedTimer took;
+    took.start();
+    const SQvImportOutcome outcome =
+        sheet ? CQvDataFileReader::read_sheet_file(path, &given_up) : CQvDataFileReader::read_txt_file(path, &given_up);
+    const qint64 ms = took.elapsed();
+    ::close(holder);
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.message, QString());
+    QCOMPARE(outcome.result.row_count, 0);
+    // Far less than the reader's wait for a writer (5 s): a loaded machine
+    // takes a few milliseconds.
+    QVERIFY2(ms < 2500, qPrintable(QStringLiteral("ended %1 ms after it was given up").arg(ms)));
 }
 
 void TestDataFileReader::a_sheet_read_given_up_stops_on_any_element_data()
