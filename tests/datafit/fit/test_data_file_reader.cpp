@@ -88,6 +88,8 @@ private slots:
     void missing_text_file();
     void a_file_changed_while_read_is_refused_data();
     void a_file_changed_while_read_is_refused();
+    void a_writer_that_comes_during_the_read_and_stays_data();
+    void a_writer_that_comes_during_the_read_and_stays();
     void no_regular_file_data();
     void no_regular_file();
     void record_pattern_data();
@@ -765,6 +767,71 @@ void TestDataFileReader::a_file_changed_while_read_is_refused()
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.message, QStringLiteral("File %1 changed while it was read: it was not read whole.").arg(path));
     QCOMPARE(outcome.result.row_count, 0);
+}
+
+void TestDataFileReader::a_writer_that_comes_during_the_read_and_stays_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+
+    QByteArray text;
+    QList<QList<double>> rows;
+    QByteArray records;
+    for (int r = 0; r < 1000; ++r) {
+        text += QByteArray::number(r) + ":1234.5678\n";
+        rows.append({double(r), 1234.5678});
+        records += SXlsFixture::number(static_cast<quint16>(r), 0, r)
+                   + SXlsFixture::number(static_cast<quint16>(r), 1, 1234.5678);
+    }
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows(rows);
+    QTest::newRow("text") << "held.txt" << text;
+    QTest::newRow("xlsx") << "held.xlsx" << fixture.bytes();
+    QTest::newRow("xls") << "held.xls" << SXlsFixture::file(records);
+}
+
+// Another program opens the file for writing just as the reader takes its
+// bytes and keeps it open (writing nothing that leaves a trace) past the
+// reader's wait. The file is refused, and the import says why as it does
+// for a writer that was there before the read: the file is held by a
+// program that may be writing it. It did not change: "changed while it was
+// read" would send the engineer looking for a change that never was.
+void TestDataFileReader::a_writer_that_comes_during_the_read_and_stays()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    }
+    const bool sheet = !name.endsWith(QLatin1String(".txt"));
+    const auto read = [&] {
+        return sheet ? CQvDataFileReader::read_sheet_file(path) : CQvDataFileReader::read_txt_file(path);
+    };
+    int writer = -1;
+    SQvImportOutcome outcome;
+    bool acted = false;
+    {
+        CQvOpenWatch watch(
+            dir.path(), [&](const QString &opened) { return opened == path; },
+            [&] { writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC); }, FAN_ACCESS_PERM);
+        if (!watch.ok())
+            QSKIP("no fanotify access permission events here");
+        outcome = read();
+        acted = watch.acted();
+    }
+    const bool opened = writer >= 0;
+    if (writer >= 0)
+        ::close(writer);
+    QVERIFY(acted);
+    QVERIFY(opened);
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.result.row_count, 0);
+    QVERIFY2(outcome.message.contains(
+                 QStringLiteral("File %1 is held by another program that may be writing it: it was not read.").arg(path)),
+             qPrintable(outcome.message));
 }
 
 void TestDataFileReader::a_read_given_up_ends_without_a_table_data()
