@@ -347,7 +347,10 @@ private slots:
             ::munmap(map, 100000);
         ::close(writer);
         if (mapped) {
-            QCOMPARE(pieces, 0);
+            // Refused unread. A reader in pieces looks at its stop while it
+            // waits too: there `pieces` counts those looks, not pieces read.
+            if (own_pieces)
+                QCOMPARE(pieces, 0);
             QCOMPARE(result, EQvFileRead::CannotOpen);
             QCOMPARE(failure.error, EWOULDBLOCK);
         } else {

@@ -1,3 +1,4 @@
+#include "core/process_setup.h"
 #include "datafit/fit/data_file_reader.h"
 #include "datafit/fit/import_limits.h"
 #include "datafit/fit/number_text.h"
@@ -911,15 +912,16 @@ void TestDataFileReader::a_read_given_up_while_another_program_holds_the_file_da
     QVERIFY(fixture.write(xlsx));
     const QString txt = write_text(QStringLiteral("held.txt"), text);
     const QString xls = write_text(QStringLiteral("held.xls"), SXlsFixture::file(records));
-    for (const char *hold : {"open for writing", "flock", "a lock of an open file"}) {
+    for (const char *hold : {"open for writing", "flock", "a lock of an open file", "a lease"}) {
         QTest::addRow("text file, %s", hold) << txt << false << QString::fromLatin1(hold);
         QTest::addRow("xlsx file, %s", hold) << xlsx << true << QString::fromLatin1(hold);
         QTest::addRow("xls file, %s", hold) << xls << true << QString::fromLatin1(hold);
     }
 }
 
-// Another program holds the file (it has it open for writing, or keeps a
-// lock on it) while the import is given up (its window closed): the reader
+// Another program holds the file (it has it open for writing, keeps a lock
+// on it, or a lease that refuses the reader's open until it lets go) while
+// the import is given up (its window closed): the reader
 // waits for such a program, but a given-up import ends at once all the
 // same, without a table and without a message, as it does on any other file.
 // Closing the window waits for the import.
@@ -929,9 +931,16 @@ void TestDataFileReader::a_read_given_up_while_another_program_holds_the_file()
     QFETCH(bool, sheet);
     QFETCH(QString, hold);
     QVERIFY(!path.isEmpty());
-    const int holder =
-        ::open(QFile::encodeName(path).constData(), (hold == QLatin1String("flock") ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    const bool reads = hold == QLatin1String("flock") || hold == QLatin1String("a lease");
+    const int holder = ::open(QFile::encodeName(path).constData(), (reads ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     QVERIFY(holder >= 0);
+    if (hold == QLatin1String("a lease")) {
+        qv_set_up_process();  // as the program does first: the asking is a signal
+        if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+            ::close(holder);
+            QSKIP("no leases here");
+        }
+    }
     struct flock whole
     {
     };
@@ -950,6 +959,8 @@ void TestDataFileReader::a_read_given_up_while_another_program_holds_the_file()
     const SQvImportOutcome outcome =
         sheet ? CQvDataFileReader::read_sheet_file(path, &given_up) : CQvDataFileReader::read_txt_file(path, &given_up);
     const qint64 ms = took.elapsed();
+    if (hold == QLatin1String("a lease"))
+        ::fcntl(holder, F_SETLEASE, F_UNLCK);
     ::close(holder);
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.message, QString());
