@@ -156,8 +156,9 @@ bool same_time(const struct timespec &a, const struct timespec &b)
 // former only the system sets. Writes through a shared mapping move no
 // time once its pages are dirty: a program that has the file open for
 // writing now may have written it so (one that came and went since the
-// read began moved the times with its first write); *writer, when given,
-// tells that this alone failed.
+// read began moved the times with its first write): the file is held by
+// that program, as by one that had it open before the read (CannotOpen,
+// EWOULDBLOCK); *writer, when given, tells that this alone failed.
 EQvFileRead unchanged_since(int fd, const struct stat &start, SQvFileReadFailure &failure, bool *writer = nullptr)
 {
     struct stat end
@@ -171,7 +172,7 @@ EQvFileRead unchanged_since(int fd, const struct stat &start, SQvFileReadFailure
     if (qv_other_file_opens(fd) == EQvFileOpens::Some) {
         if (writer != nullptr)
             *writer = true;
-        return failed(failure, EQvFileRead::NotWhole);
+        return failed(failure, EQvFileRead::CannotOpen, EWOULDBLOCK);
     }
     return EQvFileRead::Read;
 }
@@ -281,8 +282,9 @@ EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByte
         return failed(failure, EQvFileRead::NotWhole);
     // A file written meanwhile (also in place, at the same size) was not
     // read as one file.
-    if (unchanged_since(fd, start, failure, writer) != EQvFileRead::Read)
-        return EQvFileRead::NotWhole;
+    const EQvFileRead whole = unchanged_since(fd, start, failure, writer);
+    if (whole != EQvFileRead::Read)
+        return whole;
     *bytes = std::move(read);
     return EQvFileRead::Read;
 }
@@ -291,18 +293,15 @@ EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByte
 // (hold_for_reading). A program that opened it for writing while it was
 // read (a save of this program among them: it waits for the reader's
 // locks) leaves the file as it was or makes it anew: it is read again
-// once that program is done, within the same wait.
+// once that program is done, within the same wait; one that keeps it open
+// past the wait holds the file (CannotOpen, EWOULDBLOCK).
 EQvFileRead read_held_file(int fd, const SWait &wait, qint64 limit, QByteArray *bytes,
                            SQvFileReadFailure &failure, const SPieces &pieces = SPieces())
 {
     limit = qBound<qint64>(0, limit, g_file_read_max_bytes);
-    SQvFileReadFailure not_whole;  // what a read before met, when there was one
     for (;;) {
-        if (hold_for_reading(fd, wait, failure) != EQvFileRead::Read) {
-            if (failure.result != EQvFileRead::Stopped && not_whole.result != EQvFileRead::Read)
-                failure = not_whole;
+        if (hold_for_reading(fd, wait, failure) != EQvFileRead::Read)
             return failure.result;
-        }
         struct stat start
         {
         };
@@ -317,7 +316,6 @@ EQvFileRead read_held_file(int fd, const SWait &wait, qint64 limit, QByteArray *
         unlock_shared(fd);
         if (!writer || wait.over())
             return result;
-        not_whole = failure;
         failure = SQvFileReadFailure();
     }
 }

@@ -111,7 +111,8 @@ EQvFileRead qv_read_open_file_in_pieces(QFile &file, qint64 limit, qint64 piece,
 // the same file, of the same size, not written meanwhile. Read when it is;
 // NotWhole otherwise, and whatever `read` made of the bytes is not to be
 // used; a file that a writer holds is waited for before `read` runs, then
-// refused without running it (CannotOpen), or at once, without running it,
+// refused without running it (CannotOpen, EWOULDBLOCK: also when a program
+// opened it for writing while `read` ran and has it open still), or at once, without running it,
 // when `stopped` (when given) tells that the reader gave the read up
 // (Stopped). A failed read is the reader's own to report.
 EQvFileRead qv_read_open_file_by(QFile &file, const std::function<void()> &read, SQvFileReadFailure *failure = nullptr,
