@@ -37,16 +37,38 @@ EQvFileRead not_opened(SQvFileReadFailure &failure, int error)
                   error);
 }
 
-// A pause of a reader's one bounded wait (counted from waited's start),
-// each longer than the one before; false, at once, when the wait is over.
-bool pause_within(const QElapsedTimer &waited, unsigned long *pause_ms)
+// A reader's one bounded wait for other programs (a lease, a writer's lock
+// or open), counted from its start: every wait of one read draws on it. A
+// reader that gives the read up (stopped, when given) ends it at once.
+struct SWait
 {
-    if (waited.elapsed() >= k_hold_wait_ms)
-        return false;
-    QThread::msleep(*pause_ms);
-    *pause_ms = qMin<unsigned long>(*pause_ms * 2, 50);
-    return true;
-}
+    QElapsedTimer waited;
+    const std::function<bool()> *stopped = nullptr;
+
+    explicit SWait(const std::function<bool()> *stop = nullptr) : stopped(stop) { waited.start(); }
+
+    bool stop() const { return stopped != nullptr && *stopped && (*stopped)(); }
+
+    bool over() const { return waited.elapsed() >= k_hold_wait_ms; }
+
+    // A pause, each longer than the one before; false, at once, when the
+    // wait is over or the read was given up.
+    bool pause(unsigned long *pause_ms) const
+    {
+        if (over() || stop())
+            return false;
+        QThread::msleep(*pause_ms);
+        *pause_ms = qMin<unsigned long>(*pause_ms * 2, 50);
+        return true;
+    }
+
+    // Why a wait that did not end in the file ended: the read was given up
+    // (Stopped), or the file stayed held (CannotOpen, EWOULDBLOCK).
+    EQvFileRead ended(SQvFileReadFailure &failure) const
+    {
+        return stop() ? failed(failure, EQvFileRead::Stopped) : failed(failure, EQvFileRead::CannotOpen, EWOULDBLOCK);
+    }
+};
 
 // Opens name for reading when it is a regular file: *fd and *status (what
 // the open file is) on Read. A look at the name comes first, so that a
@@ -55,8 +77,8 @@ bool pause_within(const QElapsedTimer &waited, unsigned long *pause_ms)
 // the name changed meanwhile. Without waiting in the open: a pipe would
 // hold it until a writer comes. A file under another program's lease
 // refuses the open while its holder is asked to let go: it is tried again
-// within the reader's one bounded wait (counted from waited's start).
-EQvFileRead open_regular(const QByteArray &name, const QElapsedTimer &waited, int *fd, struct stat *status,
+// within the reader's one bounded wait.
+EQvFileRead open_regular(const QByteArray &name, const SWait &wait, int *fd, struct stat *status,
                          SQvFileReadFailure &failure)
 {
     *fd = -1;
@@ -70,7 +92,9 @@ EQvFileRead open_regular(const QByteArray &name, const QElapsedTimer &waited, in
     unsigned long pause_ms = 1;
     do {
         opened = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (opened < 0 && (errno == EINTR || (errno == EWOULDBLOCK && pause_within(waited, &pause_ms))));
+    } while (opened < 0 && (errno == EINTR || (errno == EWOULDBLOCK && wait.pause(&pause_ms))));
+    if (opened < 0 && errno == EWOULDBLOCK)
+        return wait.ended(failure);
     if (opened < 0)
         return not_opened(failure, errno);
     if (::fstat(opened, status) != 0) {
@@ -132,8 +156,9 @@ bool same_time(const struct timespec &a, const struct timespec &b)
 // former only the system sets. Writes through a shared mapping move no
 // time once its pages are dirty: a program that has the file open for
 // writing now may have written it so (one that came and went since the
-// read began moved the times with its first write); *writer, when given,
-// tells that this alone failed.
+// read began moved the times with its first write): the file is held by
+// that program, as by one that had it open before the read (CannotOpen,
+// EWOULDBLOCK); *writer, when given, tells that this alone failed.
 EQvFileRead unchanged_since(int fd, const struct stat &start, SQvFileReadFailure &failure, bool *writer = nullptr)
 {
     struct stat end
@@ -147,7 +172,7 @@ EQvFileRead unchanged_since(int fd, const struct stat &start, SQvFileReadFailure
     if (qv_other_file_opens(fd) == EQvFileOpens::Some) {
         if (writer != nullptr)
             *writer = true;
-        return failed(failure, EQvFileRead::NotWhole);
+        return failed(failure, EQvFileRead::CannotOpen, EWOULDBLOCK);
     }
     return EQvFileRead::Read;
 }
@@ -188,9 +213,8 @@ void unlock_shared(int fd)
 // half written, and nothing changes while the reader reads it then), and
 // no descriptor open for writing it (see unchanged_since). The reader then
 // keeps its shared locks, which a writer that locks waits for, until
-// unlock_shared. One bounded wait, counted from waited's start; then
-// CannotOpen with EWOULDBLOCK.
-EQvFileRead hold_for_reading(int fd, const QElapsedTimer &waited, SQvFileReadFailure &failure)
+// unlock_shared. Within the reader's one bounded wait (see SWait::ended).
+EQvFileRead hold_for_reading(int fd, const SWait &wait, SQvFileReadFailure &failure)
 {
     unsigned long pause_ms = 1;
     for (;;) {
@@ -199,8 +223,8 @@ EQvFileRead hold_for_reading(int fd, const QElapsedTimer &waited, SQvFileReadFai
                 return EQvFileRead::Read;
             unlock_shared(fd);
         }
-        if (!pause_within(waited, &pause_ms))
-            return failed(failure, EQvFileRead::CannotOpen, EWOULDBLOCK);
+        if (!wait.pause(&pause_ms))
+            return wait.ended(failure);
     }
 }
 
@@ -258,8 +282,9 @@ EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByte
         return failed(failure, EQvFileRead::NotWhole);
     // A file written meanwhile (also in place, at the same size) was not
     // read as one file.
-    if (unchanged_since(fd, start, failure, writer) != EQvFileRead::Read)
-        return EQvFileRead::NotWhole;
+    const EQvFileRead whole = unchanged_since(fd, start, failure, writer);
+    if (whole != EQvFileRead::Read)
+        return whole;
     *bytes = std::move(read);
     return EQvFileRead::Read;
 }
@@ -268,18 +293,15 @@ EQvFileRead read_open_file(int fd, const struct stat &start, qint64 limit, QByte
 // (hold_for_reading). A program that opened it for writing while it was
 // read (a save of this program among them: it waits for the reader's
 // locks) leaves the file as it was or makes it anew: it is read again
-// once that program is done, within the same wait.
-EQvFileRead read_held_file(int fd, const QElapsedTimer &waited, qint64 limit, QByteArray *bytes,
+// once that program is done, within the same wait; one that keeps it open
+// past the wait holds the file (CannotOpen, EWOULDBLOCK).
+EQvFileRead read_held_file(int fd, const SWait &wait, qint64 limit, QByteArray *bytes,
                            SQvFileReadFailure &failure, const SPieces &pieces = SPieces())
 {
     limit = qBound<qint64>(0, limit, g_file_read_max_bytes);
-    SQvFileReadFailure not_whole;  // what a read before met, when there was one
     for (;;) {
-        if (hold_for_reading(fd, waited, failure) != EQvFileRead::Read) {
-            if (not_whole.result != EQvFileRead::Read)
-                failure = not_whole;
+        if (hold_for_reading(fd, wait, failure) != EQvFileRead::Read)
             return failure.result;
-        }
         struct stat start
         {
         };
@@ -292,9 +314,8 @@ EQvFileRead read_held_file(int fd, const QElapsedTimer &waited, qint64 limit, QB
         else
             result = read_open_file(fd, start, limit, bytes, failure, pieces, &writer);
         unlock_shared(fd);
-        if (!writer || waited.elapsed() >= k_hold_wait_ms)
+        if (!writer || wait.over())
             return result;
-        not_whole = failure;
         failure = SQvFileReadFailure();
     }
 }
@@ -310,12 +331,11 @@ EQvFileRead qv_read_regular_file(const QString &path, qint64 limit, QByteArray *
     struct stat status
     {
     };
-    QElapsedTimer waited;
-    waited.start();
-    const EQvFileRead opened = open_regular(QFile::encodeName(path), waited, &fd, &status, told);
+    const SWait wait;
+    const EQvFileRead opened = open_regular(QFile::encodeName(path), wait, &fd, &status, told);
     if (opened != EQvFileRead::Read)
         return opened;
-    const EQvFileRead result = read_held_file(fd, waited, limit, bytes, told);
+    const EQvFileRead result = read_held_file(fd, wait, limit, bytes, told);
     ::close(fd);
     return result;
 }
@@ -353,9 +373,7 @@ EQvFileRead read_opened(QFile &file, qint64 limit, QByteArray *bytes, SQvFileRea
     const int fd = file.handle();
     if (fd < 0)
         return failed(told, EQvFileRead::NotRegular);
-    QElapsedTimer waited;
-    waited.start();
-    return read_held_file(fd, waited, limit, bytes, told, pieces);
+    return read_held_file(fd, SWait(pieces.stopped), limit, bytes, told, pieces);
 }
 
 }  // namespace
@@ -374,7 +392,8 @@ EQvFileRead qv_read_open_file_in_pieces(QFile &file, qint64 limit, qint64 piece,
     return read_opened(file, limit, bytes, failure, pieces);
 }
 
-EQvFileRead qv_read_open_file_by(QFile &file, const std::function<void()> &read, SQvFileReadFailure *failure)
+EQvFileRead qv_read_open_file_by(QFile &file, const std::function<void()> &read, SQvFileReadFailure *failure,
+                                 const std::function<bool()> &stopped)
 {
     SQvFileReadFailure ignored;
     SQvFileReadFailure &told = failure != nullptr ? *failure : ignored;
@@ -390,9 +409,7 @@ EQvFileRead qv_read_open_file_by(QFile &file, const std::function<void()> &read,
             ::close(fd);
         return failed(told, EQvFileRead::NotRegular);
     }
-    QElapsedTimer waited;
-    waited.start();
-    if (hold_for_reading(fd, waited, told) != EQvFileRead::Read) {
+    if (hold_for_reading(fd, SWait(&stopped), told) != EQvFileRead::Read) {
         ::close(fd);
         return told.result;
     }
@@ -407,7 +424,7 @@ EQvFileRead qv_read_open_file_by(QFile &file, const std::function<void()> &read,
     return result;
 }
 
-bool qv_open_regular_file(QFile &file, SQvFileReadFailure *failure)
+bool qv_open_regular_file(QFile &file, SQvFileReadFailure *failure, const std::function<bool()> &stopped)
 {
     SQvFileReadFailure ignored;
     SQvFileReadFailure &told = failure != nullptr ? *failure : ignored;
@@ -416,9 +433,7 @@ bool qv_open_regular_file(QFile &file, SQvFileReadFailure *failure)
     struct stat status
     {
     };
-    QElapsedTimer waited;
-    waited.start();
-    if (open_regular(QFile::encodeName(file.fileName()), waited, &fd, &status, told) != EQvFileRead::Read)
+    if (open_regular(QFile::encodeName(file.fileName()), SWait(&stopped), &fd, &status, told) != EQvFileRead::Read)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -87,8 +87,11 @@ QString qv_file_read_text(const QString &path, const SQvFileReadFailure &failure
 // Opens the file named by file.fileName() for reading when it is a regular
 // file, as qv_read_regular_file does, for a reader that takes the file in
 // pieces. False, with nothing open, for anything else or a file that
-// cannot be opened; failure, when given, tells which.
-bool qv_open_regular_file(QFile &file, SQvFileReadFailure *failure = nullptr);
+// cannot be opened; failure, when given, tells which. A reader that gives
+// the read up (`stopped`, when given, says so) ends a wait for another
+// program's lease at once: Stopped.
+bool qv_open_regular_file(QFile &file, SQvFileReadFailure *failure = nullptr,
+                          const std::function<bool()> &stopped = std::function<bool()>());
 
 // Reads a file that qv_open_regular_file opened whole, from its start, as
 // qv_read_regular_file does: for a reader that also asks the open file
@@ -97,7 +100,8 @@ EQvFileRead qv_read_open_file(QFile &file, qint64 limit, QByteArray *bytes, SQvF
 
 // The same read in pieces of at most `piece` bytes, with a look at
 // `stopped` before each: for a reader that a stop must reach while a large
-// file is read. Stopped, with *bytes left as it was, when it says so.
+// file is read, or while another program holds the file (the wait for it
+// ends at once). Stopped, with *bytes left as it was, when it says so.
 EQvFileRead qv_read_open_file_in_pieces(QFile &file, qint64 limit, qint64 piece, const std::function<bool()> &stopped,
                                         QByteArray *bytes, SQvFileReadFailure *failure = nullptr);
 
@@ -107,8 +111,11 @@ EQvFileRead qv_read_open_file_in_pieces(QFile &file, qint64 limit, qint64 piece,
 // the same file, of the same size, not written meanwhile. Read when it is;
 // NotWhole otherwise, and whatever `read` made of the bytes is not to be
 // used; a file that a writer holds is waited for before `read` runs, then
-// refused without running it (CannotOpen). A failed read is the reader's
-// own to report.
-EQvFileRead qv_read_open_file_by(QFile &file, const std::function<void()> &read, SQvFileReadFailure *failure = nullptr);
+// refused without running it (CannotOpen, EWOULDBLOCK: also when a program
+// opened it for writing while `read` ran and has it open still), or at once, without running it,
+// when `stopped` (when given) tells that the reader gave the read up
+// (Stopped). A failed read is the reader's own to report.
+EQvFileRead qv_read_open_file_by(QFile &file, const std::function<void()> &read, SQvFileReadFailure *failure = nullptr,
+                                 const std::function<bool()> &stopped = std::function<bool()>());
 
 #endif

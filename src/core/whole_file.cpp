@@ -475,6 +475,42 @@ SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
     return saved;
 }
 
+// A descriptor that only reads the file a save writes: kept open for the
+// whole save (closing a descriptor of the file lets go every record lock
+// this process holds on it, as the save's own close does at its end).
+struct SReadOpen
+{
+    int fd = -1;
+    SReadOpen() = default;
+    SReadOpen(const SReadOpen &) = delete;
+    SReadOpen &operator=(const SReadOpen &) = delete;
+    ~SReadOpen()
+    {
+        if (fd >= 0)
+            close_file(fd);
+    }
+};
+
+// Whether a program (another one, or this one elsewhere) has the file at
+// name open for writing, told by a read lease on a descriptor of the save's
+// own that only reads (*reading): a lease on one that writes would be
+// refused by any other open, a reader's too. Asked before the save opens
+// the file for writing itself (that open would refuse the lease as well);
+// *file tells which file was asked about. A lease another program holds on
+// the file (the open is refused while its holder is asked to let go) is
+// met (*met).
+EQvFileOpens writers_of(const QByteArray &name, SReadOpen *reading, SQvFileIdentity *file, bool *met)
+{
+    reading->fd = open_file(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (reading->fd < 0) {
+        if (errno == EWOULDBLOCK)
+            *met = true;
+        return EQvFileOpens::Unknown;
+    }
+    *file = SQvFileIdentity::of_descriptor(reading->fd);
+    return qv_other_file_opens(reading->fd);
+}
+
 SOutcome save(const QString &path, const QByteArray &bytes)
 {
     QByteArray name = QFile::encodeName(path);
@@ -509,6 +545,9 @@ SOutcome save(const QString &path, const QByteArray &bytes)
     qint64 waited_ms = 0;
     for (int tries = 0;; ++tries) {
         bool met = false;
+        SReadOpen reading;
+        SQvFileIdentity asked;
+        const EQvFileOpens writers = writers_of(name, &reading, &asked, &met);
         const int fd = open_for_writing(name, &waited_ms, &met, &error);
         if (fd < 0)
             return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
@@ -535,14 +574,15 @@ SOutcome save(const QString &path, const QByteArray &bytes)
             continue;
         }
         // A lock is held only while its program writes: one that keeps the
-        // file open between its writes is told by the open itself (any
-        // other open counts; where that cannot be told, the file is
-        // written in place too: a save that loses another program's later
-        // writes cannot be undone, one in place only lacks the old bytes
-        // after a crash in its middle).
+        // file open between its writes is told by its open for writing
+        // (writers_of; where that cannot be told, or was asked of another
+        // file, the file is written in place too: a save that loses another
+        // program's later writes cannot be undone, one in place only lacks
+        // the old bytes after a crash in its middle). A program that only
+        // reads the file keeps reading the file it opened, whole.
         SOutcome outcome;
-        bool replaceable =
-            old.st_nlink == 1 && !replaced && !met && qv_other_file_opens(fd) == EQvFileOpens::None;
+        bool replaceable = old.st_nlink == 1 && !replaced && !met && writers == EQvFileOpens::None
+                           && asked == SQvFileIdentity::of(old);
         if (replaceable)
             outcome = write_and_replace(name, &old, fd, bytes, &replaceable);
         if (!replaceable)

@@ -347,7 +347,10 @@ private slots:
             ::munmap(map, 100000);
         ::close(writer);
         if (mapped) {
-            QCOMPARE(pieces, 0);
+            // Refused unread. A reader in pieces looks at its stop while it
+            // waits too: there `pieces` counts those looks, not pieces read.
+            if (own_pieces)
+                QCOMPARE(pieces, 0);
             QCOMPARE(result, EQvFileRead::CannotOpen);
             QCOMPARE(failure.error, EWOULDBLOCK);
         } else {
@@ -448,9 +451,10 @@ private slots:
 
     // Another program opens the file for writing between two pieces of a
     // read. One that still has it open as the read ends may have written it
-    // through a mapping without a trace: the file is no whole file (a read
-    // in pieces waits for it first, to read the file again). One that went
-    // again without writing left the file as it was.
+    // through a mapping without a trace: the file is held by it, as by a
+    // writer that was there before the read (a read in pieces waits for it
+    // first, to read the file again). One that went again without writing
+    // left the file as it was.
     void a_writer_that_comes_during_the_read()
     {
         QFETCH(bool, own_pieces);
@@ -481,7 +485,8 @@ private slots:
         QVERIFY(opened);
         QVERIFY(pieces >= 3);
         if (stays) {
-            QCOMPARE(result, EQvFileRead::NotWhole);
+            QCOMPARE(result, EQvFileRead::CannotOpen);
+            QCOMPARE(failure.error, EWOULDBLOCK);
             QCOMPARE(bytes, QByteArray("untouched"));
         } else {
             QCOMPARE(result, EQvFileRead::Read);

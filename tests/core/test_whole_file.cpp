@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 
 #include <array>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <poll.h>
 #include <csignal>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -68,6 +70,8 @@ private slots:
     void a_lease_another_program_holds();
     void a_read_while_the_file_is_saved_data();
     void a_read_while_the_file_is_saved();
+    void a_program_that_only_reads_the_file_reads_one_whole_file_data();
+    void a_program_that_only_reads_the_file_reads_one_whole_file();
     void a_name_taken_during_the_save_data();
     void a_name_taken_during_the_save();
 };
@@ -824,6 +828,57 @@ void CTestWholeFile::a_read_while_the_file_is_saved()
     QCOMPARE(read(path), later);
     QCOMPARE(result, EQvFileRead::Read);
     QVERIFY2(bytes == earlier || bytes == later, "the read took parts of two files");
+}
+
+void CTestWholeFile::a_program_that_only_reads_the_file_reads_one_whole_file_data()
+{
+    QTest::addColumn<bool>("mapped");  // reads through a read-only mapping, else through its open
+    QTest::newRow("through its open") << false;
+    QTest::newRow("through a read-only mapping") << true;
+}
+
+// Another program (a viewer, a flashing tool, a compiler) has the file open
+// only to read it, without a lock, and is half way through when the file is
+// saved. It cannot write the file, so no later write of its own can be lost:
+// the save has no reason to write over the bytes it is reading, and what it
+// reads is one whole file (the one it opened), never the start of the old
+// file and the rest of the new one.
+void CTestWholeFile::a_program_that_only_reads_the_file_reads_one_whole_file()
+{
+    QFETCH(bool, mapped);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("image.bin"));
+    const QByteArray earlier = bytes_of(1 << 20);
+    const QByteArray later = bytes_of(1 << 20, 1);
+    QVERIFY(put(path, earlier));
+    const int other = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    void *map = nullptr;
+    if (mapped) {
+        map = ::mmap(nullptr, size_t(earlier.size()), PROT_READ, MAP_SHARED, other, 0);
+        QVERIFY(map != MAP_FAILED);
+        ::close(other);
+    }
+    const int half = earlier.size() / 2;
+    QByteArray seen(earlier.size(), '\0');
+    const auto take = [&](int from, int size) {
+        if (mapped)
+            memcpy(seen.data() + from, static_cast<const char *>(map) + from, size_t(size));
+        else
+            QCOMPARE(::pread(other, seen.data() + from, size_t(size), off_t(from)), ssize_t(size));
+    };
+    take(0, half);
+    QCOMPARE(qv_write_whole_file(path, later), EQvWholeFileResult::Saved);
+    take(half, earlier.size() - half);
+    if (mapped)
+        ::munmap(map, size_t(earlier.size()));
+    else
+        ::close(other);
+    QCOMPARE(read(path), later);
+    QVERIFY2(seen == earlier || seen == later,
+             qPrintable(QStringLiteral("the other program read parts of two files (first half %1, second half %2)")
+                            .arg(seen.left(half) == earlier.left(half) ? "old" : "new",
+                                 seen.mid(half) == earlier.mid(half) ? "old" : "new")));
 }
 
 void CTestWholeFile::a_lease_another_program_holds_data()

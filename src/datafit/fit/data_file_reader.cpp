@@ -216,13 +216,12 @@ SQvImportOutcome CQvDataFileReader::read_txt_file(const QString &path, const QFu
     QFile file(path);
     const QString cannot_open = QStringLiteral("Open the file %0 error").arg(path);
     SQvFileReadFailure read_failure;
-    if (!qv_open_regular_file(file, &read_failure))
+    const std::function<bool()> stopped = [stop] { return qv_import_stopped(stop); };
+    if (!qv_open_regular_file(file, &read_failure, stopped))
         return file_failure(path, read_failure, cannot_open);
     // Whole, in pieces, so that a stop need not wait for the whole file.
     QByteArray content;
-    qv_read_open_file_in_pieces(
-        file, SQvImportLimits::max_text_bytes, k_read_piece, [stop] { return qv_import_stopped(stop); }, &content,
-        &read_failure);
+    qv_read_open_file_in_pieces(file, SQvImportLimits::max_text_bytes, k_read_piece, stopped, &content, &read_failure);
     if (read_failure.result != EQvFileRead::Read)
         return file_failure(path, read_failure, cannot_open);
     return read_txt_data(content, path, stop);

@@ -735,10 +735,7 @@ bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QStrin
     if (failure != nullptr)
         *failure = EFailure::Workbook;
     QFile file(path);
-    if (!qv_open_regular_file(file)) {
-        *error_text = QStringLiteral("cannot open the file");
-        return false;
-    }
+    const std::function<bool()> stopped = [stop] { return qv_import_stopped(stop); };
     // Read whole, and from one file: a file cut, grown or written while it
     // is read gives no table.
     const auto not_whole = [&](const SQvFileReadFailure &read) {
@@ -757,6 +754,13 @@ bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QStrin
         *sheet = SSheet();
         return false;
     };
+    SQvFileReadFailure opened;
+    if (!qv_open_regular_file(file, &opened, stopped)) {
+        if (opened.result == EQvFileRead::Stopped)
+            return not_whole(opened);
+        *error_text = QStringLiteral("cannot open the file");
+        return false;
+    }
     bool ok = false;
     SQvFileReadFailure xls_read;  // of an .xls file, read whole
     const auto read_sheet = [&] {
@@ -767,9 +771,8 @@ bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QStrin
         } else if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
             // Read whole: the compound file is reached at any offset.
             QByteArray bytes;
-            if (qv_read_open_file_in_pieces(
-                    file, SQvImportLimits::max_xls_bytes, k_file_piece, [stop] { return qv_import_stopped(stop); },
-                    &bytes, &xls_read)
+            if (qv_read_open_file_in_pieces(file, SQvImportLimits::max_xls_bytes, k_file_piece, stopped, &bytes,
+                                            &xls_read)
                 == EQvFileRead::Read)
                 ok = CQvXlsReader::read_first_sheet(bytes, sheet, error_text, failure, stop);
         } else {
@@ -777,7 +780,7 @@ bool CQvSheetReader::read_first_sheet(const QString &path, SSheet *sheet, QStrin
         }
     };
     SQvFileReadFailure read;
-    if (qv_read_open_file_by(file, read_sheet, &read) != EQvFileRead::Read)
+    if (qv_read_open_file_by(file, read_sheet, &read, stopped) != EQvFileRead::Read)
         return not_whole(read);
     if (xls_read.result != EQvFileRead::Read)
         return not_whole(xls_read);

@@ -1,3 +1,4 @@
+#include "core/process_setup.h"
 #include "datafit/fit/data_file_reader.h"
 #include "datafit/fit/import_limits.h"
 #include "datafit/fit/number_text.h"
@@ -20,6 +21,7 @@
 #include "support/test_paths.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -87,6 +89,8 @@ private slots:
     void missing_text_file();
     void a_file_changed_while_read_is_refused_data();
     void a_file_changed_while_read_is_refused();
+    void a_writer_that_comes_during_the_read_and_stays_data();
+    void a_writer_that_comes_during_the_read_and_stays();
     void no_regular_file_data();
     void no_regular_file();
     void record_pattern_data();
@@ -109,6 +113,8 @@ private slots:
     void table_beyond_the_bounds();
     void a_read_given_up_ends_without_a_table_data();
     void a_read_given_up_ends_without_a_table();
+    void a_read_given_up_while_another_program_holds_the_file_data();
+    void a_read_given_up_while_another_program_holds_the_file();
     void a_sheet_read_given_up_stops_on_any_element_data();
     void a_sheet_read_given_up_stops_on_any_element();
     void xls_records_data();
@@ -764,6 +770,71 @@ void TestDataFileReader::a_file_changed_while_read_is_refused()
     QCOMPARE(outcome.result.row_count, 0);
 }
 
+void TestDataFileReader::a_writer_that_comes_during_the_read_and_stays_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+
+    QByteArray text;
+    QList<QList<double>> rows;
+    QByteArray records;
+    for (int r = 0; r < 1000; ++r) {
+        text += QByteArray::number(r) + ":1234.5678\n";
+        rows.append({double(r), 1234.5678});
+        records += SXlsFixture::number(static_cast<quint16>(r), 0, r)
+                   + SXlsFixture::number(static_cast<quint16>(r), 1, 1234.5678);
+    }
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows(rows);
+    QTest::newRow("text") << "held.txt" << text;
+    QTest::newRow("xlsx") << "held.xlsx" << fixture.bytes();
+    QTest::newRow("xls") << "held.xls" << SXlsFixture::file(records);
+}
+
+// Another program opens the file for writing just as the reader takes its
+// bytes and keeps it open (writing nothing that leaves a trace) past the
+// reader's wait. The file is refused, and the import says why as it does
+// for a writer that was there before the read: the file is held by a
+// program that may be writing it. It did not change: "changed while it was
+// read" would send the engineer looking for a change that never was.
+void TestDataFileReader::a_writer_that_comes_during_the_read_and_stays()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    }
+    const bool sheet = !name.endsWith(QLatin1String(".txt"));
+    const auto read = [&] {
+        return sheet ? CQvDataFileReader::read_sheet_file(path) : CQvDataFileReader::read_txt_file(path);
+    };
+    int writer = -1;
+    SQvImportOutcome outcome;
+    bool acted = false;
+    {
+        CQvOpenWatch watch(
+            dir.path(), [&](const QString &opened) { return opened == path; },
+            [&] { writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC); }, FAN_ACCESS_PERM);
+        if (!watch.ok())
+            QSKIP("no fanotify access permission events here");
+        outcome = read();
+        acted = watch.acted();
+    }
+    const bool opened = writer >= 0;
+    if (writer >= 0)
+        ::close(writer);
+    QVERIFY(acted);
+    QVERIFY(opened);
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.result.row_count, 0);
+    QVERIFY2(outcome.message.contains(
+                 QStringLiteral("File %1 is held by another program that may be writing it: it was not read.").arg(path)),
+             qPrintable(outcome.message));
+}
+
 void TestDataFileReader::a_read_given_up_ends_without_a_table_data()
 {
     QTest::addColumn<QString>("path");      // a file to read, or none
@@ -818,6 +889,85 @@ void TestDataFileReader::a_read_given_up_ends_without_a_table()
     QCOMPARE(outcome.message, QString());
     QCOMPARE(outcome.result.row_count, 0);
     QVERIFY(outcome.result.lines.isEmpty());
+}
+
+void TestDataFileReader::a_read_given_up_while_another_program_holds_the_file_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("sheet");
+    QTest::addColumn<QString>("hold");  // how the other program holds the file
+
+    QByteArray text;
+    QByteArray records;
+    QList<QList<double>> rows;
+    for (int r = 0; r < 300; ++r) {
+        text += QByteArray::number(r) + ':' + QByteArray::number(2 * r) + '\n';
+        rows.append({double(r), 2.0 * r});
+        records +=
+            SXlsFixture::number(static_cast<quint16>(r), 0, r) + SXlsFixture::number(static_cast<quint16>(r), 1, 2 * r);
+    }
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows(rows);
+    const QString xlsx = m_dir.filePath(QStringLiteral("held.xlsx"));
+    QVERIFY(fixture.write(xlsx));
+    const QString txt = write_text(QStringLiteral("held.txt"), text);
+    const QString xls = write_text(QStringLiteral("held.xls"), SXlsFixture::file(records));
+    for (const char *hold : {"open for writing", "flock", "a lock of an open file", "a lease"}) {
+        QTest::addRow("text file, %s", hold) << txt << false << QString::fromLatin1(hold);
+        QTest::addRow("xlsx file, %s", hold) << xlsx << true << QString::fromLatin1(hold);
+        QTest::addRow("xls file, %s", hold) << xls << true << QString::fromLatin1(hold);
+    }
+}
+
+// Another program holds the file (it has it open for writing, keeps a lock
+// on it, or a lease that refuses the reader's open until it lets go) while
+// the import is given up (its window closed): the reader
+// waits for such a program, but a given-up import ends at once all the
+// same, without a table and without a message, as it does on any other file.
+// Closing the window waits for the import.
+void TestDataFileReader::a_read_given_up_while_another_program_holds_the_file()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, sheet);
+    QFETCH(QString, hold);
+    QVERIFY(!path.isEmpty());
+    const bool reads = hold == QLatin1String("flock") || hold == QLatin1String("a lease");
+    const int holder = ::open(QFile::encodeName(path).constData(), (reads ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    if (hold == QLatin1String("a lease")) {
+        qv_set_up_process();  // as the program does first: the asking is a signal
+        if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+            ::close(holder);
+            QSKIP("no leases here");
+        }
+    }
+    struct flock whole
+    {
+    };
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (hold == QLatin1String("flock"))
+        QCOMPARE(::flock(holder, LOCK_EX), 0);
+    else if (hold == QLatin1String("a lock of an open file"))
+        QCOMPARE(::fcntl(holder, F_OFD_SETLK, &whole), 0);
+
+    QFutureInterface<bool> given_up;
+    given_up.reportStarted();
+    given_up.cancel();
+    QElapsedTimer took;
+    took.start();
+    const SQvImportOutcome outcome =
+        sheet ? CQvDataFileReader::read_sheet_file(path, &given_up) : CQvDataFileReader::read_txt_file(path, &given_up);
+    const qint64 ms = took.elapsed();
+    if (hold == QLatin1String("a lease"))
+        ::fcntl(holder, F_SETLEASE, F_UNLCK);
+    ::close(holder);
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.message, QString());
+    QCOMPARE(outcome.result.row_count, 0);
+    // Far less than the reader's wait for a writer (5 s): a loaded machine
+    // takes a few milliseconds.
+    QVERIFY2(ms < 2500, qPrintable(QStringLiteral("ended %1 ms after it was given up").arg(ms)));
 }
 
 void TestDataFileReader::a_sheet_read_given_up_stops_on_any_element_data()
