@@ -210,6 +210,46 @@ private:
 
     int count_of(const QStringList &records, const QString &record) const { return int(records.count(record)); }
 
+    // Links the board, whose DSP port on device 0x34 has its address
+    // register at 0x70 and its data register at 0x72 (named so to the
+    // queue), and loses (delay_ms < 0) or delays the next data answer.
+    bool link_to_a_dsp_port_losing_a_data_answer(int delay_ms)
+    {
+        make_comm();
+        if (!rig->link(k_wait_ms))
+            return false;
+        probe->clear();
+        board->set_dsp_port(0x34, 0x70, 0x72);
+        comm->add_pointer_register(0x34, 0x72, 0x70);
+        board->clear_history();
+        board->fault_dsp_data_answer(1, delay_ms);
+        return true;
+    }
+
+    // The one job posted ended ok with 0x1111 0x2222 0x3333 at 0x8100 to
+    // 0x8102 and nothing after them.
+    bool three_words_landed_alone()
+    {
+        if (!QTest::qWaitFor([this] { return probe->ends().size() == 1; }, k_wait_ms) || !qv_drain_comm(comm, k_wait_ms)
+            || !QTest::qWaitFor([this] { return board->queued_reports() == 0; }, k_wait_ms))
+            return false;
+        QStringList accesses;
+        for (const SQvSimDspAccess &access : board->dsp_accesses())
+            accesses << QStringLiteral("%1%2").arg(access.kind).arg(access.pointer, 0, 16);
+        QList<quint16> memory;
+        for (quint32 address = 0x8100; address < 0x8106; ++address)
+            memory << board->dsp_word(address);
+        if (memory != (QList<quint16>{0x1111, 0x2222, 0x3333, 0, 0, 0})) {
+            qWarning("memory after the job: %s", qPrintable(accesses.join(' ')));
+            return false;
+        }
+        if (!probe->ends().first().ok) {
+            qWarning("job failed: %s", qPrintable(probe->ends().first().answer.message));
+            return false;
+        }
+        return true;
+    }
+
 private slots:
     void init()
     {
@@ -504,26 +544,11 @@ private slots:
     {
         QFETCH(quint16, dev_addr);
         QFETCH(int, delay_ms);
-        make_comm();
-        link();
-        board->set_dsp_port(0x34, 0x70, 0x72);
-        comm->add_pointer_register(0x34, 0x72, 0x70);
-        board->clear_history();
-        board->fault_dsp_data_answer(1, delay_ms);
+        QVERIFY(link_to_a_dsp_port_losing_a_data_answer(delay_ms));
         QvAdapterParams params = board_params(200);
         params.insert("dev_addr", dev_addr);
         post(job_of({write_step(0x70, {0x8100}), write_step(0x72, {0x1111, 0x2222, 0x3333})}, probe.get(), params));
-        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
-        QVERIFY(qv_drain_comm(comm, k_wait_ms));
-        QTRY_VERIFY_WITH_TIMEOUT(board->queued_reports() == 0, k_wait_ms);
-        QStringList accesses;
-        for (const SQvSimDspAccess &access : board->dsp_accesses())
-            accesses << QStringLiteral("%1%2").arg(access.kind).arg(access.pointer, 0, 16);
-        QList<quint16> memory;
-        for (quint32 address = 0x8100; address < 0x8106; ++address)
-            memory << board->dsp_word(address);
-        QVERIFY2(memory == (QList<quint16>{0x1111, 0x2222, 0x3333, 0, 0, 0}), qPrintable(accesses.join(' ')));
-        QVERIFY2(probe->ends().first().ok, qPrintable(probe->ends().first().answer.message));
+        QVERIFY(three_words_landed_alone());
     }
 
     void a_device_number_that_reaches_the_same_port_data()
@@ -548,28 +573,13 @@ private slots:
         QFETCH(quint32, address_register);
         QFETCH(quint32, data_register);
         QFETCH(int, delay_ms);
-        make_comm();
-        link();
-        board->set_dsp_port(0x34, 0x70, 0x72);
-        comm->add_pointer_register(0x34, 0x72, 0x70);
-        board->clear_history();
-        board->fault_dsp_data_answer(1, delay_ms);
+        QVERIFY(link_to_a_dsp_port_losing_a_data_answer(delay_ms));
         SQvCommStep set_pointer = write_step(address_register, {0x8100});
         SQvCommStep words = write_step(data_register, {0x1111, 0x2222, 0x3333});
         set_pointer.addr_bytes = 1;
         words.addr_bytes = 1;
         post(job_of({set_pointer, words}, probe.get(), board_params(200)));
-        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
-        QVERIFY(qv_drain_comm(comm, k_wait_ms));
-        QTRY_VERIFY_WITH_TIMEOUT(board->queued_reports() == 0, k_wait_ms);
-        QStringList accesses;
-        for (const SQvSimDspAccess &access : board->dsp_accesses())
-            accesses << QStringLiteral("%1%2").arg(access.kind).arg(access.pointer, 0, 16);
-        QList<quint16> memory;
-        for (quint32 address = 0x8100; address < 0x8106; ++address)
-            memory << board->dsp_word(address);
-        QVERIFY2(memory == (QList<quint16>{0x1111, 0x2222, 0x3333, 0, 0, 0}), qPrintable(accesses.join(' ')));
-        QVERIFY2(probe->ends().first().ok, qPrintable(probe->ends().first().answer.message));
+        QVERIFY(three_words_landed_alone());
     }
 
     void a_register_address_the_frame_carries_in_fewer_bits_data()

@@ -192,6 +192,33 @@ private:
                                                  0x8080, 16, 4, 2, comm_params, map, reg_map, trailer);
     }
 
+    // A page made without the communication object, one word per request,
+    // whose owner hands its jobs to the queue through m_start_comm; the
+    // link times out after 200 ms.
+    CQvCommOperate *make_page_without_its_queue()
+    {
+        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
+        page = std::make_unique<CQvDspMapModule>(
+            nullptr, log->global(), nullptr, &rig->adapter_params, true, 0x8080, 16, 4, 2, iic_params(1),
+            QvKeyMap{{"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F}, {"rom_end_addr", 0x2}},
+            port_regs());
+        CQvCommOperate *comm = rig->comm();
+        connect(page.get(), &CQvDspMapModule::m_start_comm, comm,
+                [comm](SQvCommQueueParam *job, bool start) { comm->start_comm(job, start); });
+        return comm;
+    }
+
+    // Rows: a write or a read whose data answer is lost or comes late.
+    static void writes_and_reads_lost_or_late()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("delay_ms");
+        for (const bool write : {true, false}) {
+            for (const int delay_ms : {-1, 1000})
+                QTest::addRow("%s, %s", write ? "write" : "read", delay_ms < 0 ? "lost" : "late") << write << delay_ms;
+        }
+    }
+
     void wait_free()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!page->is_busy(), k_wait_ms);
@@ -1636,26 +1663,14 @@ private slots:
     // reached once.
     void its_data_register_before_its_first_job_through_its_owner_data()
     {
-        QTest::addColumn<bool>("write");
-        QTest::addColumn<int>("delay_ms");
-        for (const bool write : {true, false}) {
-            for (const int delay_ms : {-1, 1000})
-                QTest::addRow("%s, %s", write ? "write" : "read", delay_ms < 0 ? "lost" : "late") << write << delay_ms;
-        }
+        writes_and_reads_lost_or_late();
     }
 
     void its_data_register_before_its_first_job_through_its_owner()
     {
         QFETCH(bool, write);
         QFETCH(int, delay_ms);
-        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
-        page = std::make_unique<CQvDspMapModule>(
-            nullptr, log->global(), nullptr, &rig->adapter_params, true, 0x8080, 16, 4, 2, iic_params(1),
-            QvKeyMap{{"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F}, {"rom_end_addr", 0x2}},
-            port_regs());
-        CQvCommOperate *comm = rig->comm();
-        connect(page.get(), &CQvDspMapModule::m_start_comm, comm,
-                [comm](SQvCommQueueParam *job, bool start) { comm->start_comm(job, start); });
+        CQvCommOperate *comm = make_page_without_its_queue();
         board()->fault_dsp_data_answer(1, delay_ms);
         auto *job = new SQvCommQueueParam;
         job->by_signal = 1;
@@ -1692,27 +1707,14 @@ private slots:
     // read shows the word at 0x8003 as the one at 0x8001.
     void its_own_transfer_through_a_queue_it_was_not_given_data()
     {
-        QTest::addColumn<bool>("write");
-        QTest::addColumn<int>("delay_ms");
-        for (const bool write : {true, false}) {
-            for (const int delay_ms : {-1, 1000}) {
-                QTest::addRow("%s, %s", write ? "write" : "read", delay_ms < 0 ? "lost" : "late") << write << delay_ms;
-            }
-        }
+        writes_and_reads_lost_or_late();
     }
 
     void its_own_transfer_through_a_queue_it_was_not_given()
     {
         QFETCH(bool, write);
         QFETCH(int, delay_ms);
-        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
-        page = std::make_unique<CQvDspMapModule>(
-            nullptr, log->global(), nullptr, &rig->adapter_params, true, 0x8080, 16, 4, 2, iic_params(1),
-            QvKeyMap{{"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F}, {"rom_end_addr", 0x2}},
-            port_regs());
-        CQvCommOperate *comm = rig->comm();
-        connect(page.get(), &CQvDspMapModule::m_start_comm, comm,
-                [comm](SQvCommQueueParam *job, bool start) { comm->start_comm(job, start); });
+        CQvCommOperate *comm = make_page_without_its_queue();
         fill_memory(0x8000, {0xA0, 0xA1, 0xA2, 0xA3});
         board()->fault_dsp_data_answer(2, delay_ms);
         if (write)

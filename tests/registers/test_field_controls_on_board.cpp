@@ -35,6 +35,35 @@ class CQvFieldControlsOnBoardTest : public QObject
     Q_OBJECT
 
 private:
+    // Asks for a read of reg that the board answers 300 ms later, types
+    // typed into text_field (keys to target) while the answer is on its way,
+    // waits for the answer, commits with Return and writes the register.
+    // Empty when the chip then holds written, else what went wrong.
+    QString type_during_a_read_then_write(CQvChipRegister *reg, QLineEdit *text_field, QWidget *target,
+                                          const QString &typed, quint32 written)
+    {
+        rig->board()->set_latency(300);
+        const int applied = rig->applied_records;
+        reg->read_on_clicked(false);
+        text_field->selectAll();
+        QTest::keyClicks(target, typed);
+        const QString while_typed = text_field->text();
+        if (rig->applied_records != applied)
+            return QStringLiteral("the read was answered before the typing ended");
+        if (!QTest::qWaitFor([this, applied] { return rig->applied_records > applied; }, k_wait_ms))
+            return QStringLiteral("the read was not answered");
+        const QString after_the_read = text_field->text();
+        rig->board()->set_latency(0);
+        QTest::keyClick(target, Qt::Key_Return);
+        if (!rig->single_write(reg, k_wait_ms))
+            return QStringLiteral("the write did not end");
+        const quint32 on_board = rig->board()->register_value(k_dev, reg->get_bus_addr());
+        if (on_board == written)
+            return QString();
+        return QStringLiteral("typed \"%1\", shown after the read \"%2\", the chip took 0x%3")
+            .arg(while_typed, after_the_read, QString::number(on_board, 16));
+    }
+
     std::unique_ptr<CQvChipPagesRig> rig;
 
     template <typename Control>
@@ -433,22 +462,8 @@ private slots:
         QVERIFY(text_field != nullptr);
         QWidget *target = qobject_cast<QLineEdit *>(control) ? control : text_field->parentWidget();
         CQvChipRegister *reg = rig->reg(reg_name);
-        rig->board()->set_latency(300);
-        const int applied = rig->applied_records;
-        reg->read_on_clicked(false);
-        text_field->selectAll();
-        QTest::keyClicks(target, typed);
-        const QString while_typed = text_field->text();
-        QVERIFY2(rig->applied_records == applied, "the read was answered before the typing ended");
-        QTRY_VERIFY_WITH_TIMEOUT(rig->applied_records > applied, k_wait_ms);
-        const QString after_the_read = text_field->text();
-        rig->board()->set_latency(0);
-        QTest::keyClick(target, Qt::Key_Return);
-        QVERIFY(rig->single_write(reg, k_wait_ms));
-        const quint32 on_board = rig->board()->register_value(k_dev, reg->get_bus_addr());
-        QVERIFY2(on_board == written,
-                 qPrintable(QStringLiteral("typed \"%1\", shown after the read \"%2\", the chip took 0x%3")
-                                .arg(while_typed, after_the_read, QString::number(on_board, 16))));
+        const QString fault = type_during_a_read_then_write(reg, text_field, target, typed, written);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     void a_value_typed_outlives_an_answer_that_changes_it_data()
@@ -503,22 +518,8 @@ private slots:
         }
         QVERIFY(text_field != nullptr && !text_field->isReadOnly());
         rig->board()->set_register_value(k_dev, reg->get_bus_addr(), 0x33);
-        rig->board()->set_latency(300);
-        const int applied = rig->applied_records;
-        reg->read_on_clicked(false);
-        text_field->selectAll();
-        QTest::keyClicks(target, typed);
-        const QString while_typed = text_field->text();
-        QVERIFY2(rig->applied_records == applied, "the read was answered before the typing ended");
-        QTRY_VERIFY_WITH_TIMEOUT(rig->applied_records > applied, k_wait_ms);
-        const QString after_the_read = text_field->text();
-        rig->board()->set_latency(0);
-        QTest::keyClick(target, Qt::Key_Return);
-        QVERIFY(rig->single_write(reg, k_wait_ms));
-        const quint32 on_board = rig->board()->register_value(k_dev, reg->get_bus_addr());
-        QVERIFY2(on_board == written,
-                 qPrintable(QStringLiteral("typed \"%1\", shown after the read \"%2\", the chip took 0x%3")
-                                .arg(while_typed, after_the_read, QString::number(on_board, 16))));
+        const QString fault = type_during_a_read_then_write(reg, text_field, target, typed, written);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
 

@@ -81,6 +81,34 @@ class CQvRegisterPagesOnBoardTest : public QObject
     Q_OBJECT
 
 private:
+    // The bar's Write All where the page has one, else its Write; waits for
+    // the queue to drain.
+    bool write_all_from_the_bar()
+    {
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        if (bar->get_write_all_button() != nullptr)
+            bar->get_write_all_button()->click();
+        else
+            bar->click_write();
+        return qv_drain_comm(rig->comm());
+    }
+
+    // The chip register 0x105 holds value, and both objects at its address
+    // show it as committed.
+    bool both_hold_what_the_chip_holds(CQvChipRegister *c, CQvChipRegister *m, quint32 value)
+    {
+        const quint32 chip = rig->board()->register_value(k_dev, 0x105);
+        bool same = chip == value;
+        for (CQvChipRegister *reg : {c, m}) {
+            if (reg->get_value() != value || reg->get_last_value() != value)
+                same = false;
+        }
+        if (!same)
+            qWarning("chip 0x%X, C 0x%X (committed 0x%X), M 0x%X (committed 0x%X), expected 0x%X", chip,
+                     c->get_value(), c->get_last_value(), m->get_value(), m->get_last_value(), value);
+        return same;
+    }
+
     // Sends one step of one-byte data at address as a job built where the
     // registers cannot be seen (a script statement: CQvJobOrder) and waits
     // for its end.
@@ -478,11 +506,7 @@ private slots:
         QVERIFY(qv_drain_comm(rig->comm()));
 
         QCOMPARE(requests_at(*rig->board(), 0x105), requests);
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), chip);
-        for (CQvChipRegister *reg : {c, m}) {
-            QCOMPARE(reg->get_value(), chip);
-            QCOMPARE(reg->get_last_value(), chip);
-        }
+        QVERIFY(both_hold_what_the_chip_holds(c, m, chip));
         QCOMPARE(low->get_value(), chip & 0xFu);
         QCOMPARE(low->get_last_value(), chip & 0xFu);
     }
@@ -525,18 +549,9 @@ private slots:
             m->refresh_field(&typed);
         }
         QCOMPARE(edited->get_value(), chip);
-        CQvRegisterBar *bar = rig->layout()->get_register_bar();
-        if (bar->get_write_all_button() != nullptr)
-            bar->get_write_all_button()->click();
-        else
-            bar->click_write();
-        QVERIFY(qv_drain_comm(rig->comm()));
+        QVERIFY(write_all_from_the_bar());
 
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), chip);
-        for (CQvChipRegister *reg : {c, m}) {
-            QCOMPARE(reg->get_value(), chip);
-            QCOMPARE(reg->get_last_value(), chip);
-        }
+        QVERIFY(both_hold_what_the_chip_holds(c, m, chip));
     }
 
     // C (default 0xFF) and M (default 0x00) name one chip register, 0x105,
@@ -570,18 +585,9 @@ private slots:
         rig->field(QStringLiteral("LOW"))->get_value_control()->set_value(3);
         const quint32 shown = c->get_value();
         QCOMPARE(shown & 0xFu, 0x3u);
-        CQvRegisterBar *bar = rig->layout()->get_register_bar();
-        if (bar->get_write_all_button() != nullptr)
-            bar->get_write_all_button()->click();
-        else
-            bar->click_write();
-        QVERIFY(qv_drain_comm(rig->comm()));
+        QVERIFY(write_all_from_the_bar());
 
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), shown);
-        for (CQvChipRegister *reg : {c, m}) {
-            QCOMPARE(reg->get_value(), shown);
-            QCOMPARE(reg->get_last_value(), shown);
-        }
+        QVERIFY(both_hold_what_the_chip_holds(c, m, shown));
     }
 
     // STATUS (read only) and CMD (write only) share the bus address 0x105:

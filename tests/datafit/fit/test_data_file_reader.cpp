@@ -493,6 +493,44 @@ const QString no_workbook = QStringLiteral("Failed to get active workbook");
 const QString no_first_sheet = QStringLiteral("Failed to get the first worksheet");
 const QString no_content = QStringLiteral("Failed to obtain the content of the entire worksheet");
 
+// The same 1000 rows "r:1234.5678" as a text file, an xlsx and an xls
+// workbook.
+struct SThousandRows
+{
+    QByteArray text;
+    QByteArray xlsx;
+    QByteArray xls;
+
+    SThousandRows()
+    {
+        QList<QList<double>> rows;
+        QByteArray records;
+        for (int r = 0; r < 1000; ++r) {
+            text += QByteArray::number(r) + ":1234.5678\n";
+            rows.append({double(r), 1234.5678});
+            records += SXlsFixture::number(static_cast<quint16>(r), 0, r)
+                       + SXlsFixture::number(static_cast<quint16>(r), 1, 1234.5678);
+        }
+        SXlsxFixture fixture;
+        fixture.sheet_data = SXlsxFixture::number_rows(rows);
+        xlsx = fixture.bytes();
+        xls = SXlsFixture::file(records);
+    }
+};
+
+bool write_whole(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A text file is read as text, anything else as a workbook.
+SQvImportOutcome read_by_its_name(const QString &path)
+{
+    return path.endsWith(QLatin1String(".txt")) ? CQvDataFileReader::read_txt_file(path)
+                                                : CQvDataFileReader::read_sheet_file(path);
+}
+
 }  // namespace
 
 void TestDataFileReader::broken_sheets_data()
@@ -696,23 +734,13 @@ void TestDataFileReader::a_file_changed_while_read_is_refused_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<qint64>("at");  // where the file is cut or written over
 
-    QByteArray text;
-    QList<QList<double>> rows;
-    QByteArray records;
-    for (int r = 0; r < 1000; ++r) {
-        text += QByteArray::number(r) + ":1234.5678\n";
-        rows.append({double(r), 1234.5678});
-        records += SXlsFixture::number(static_cast<quint16>(r), 0, r)
-                   + SXlsFixture::number(static_cast<quint16>(r), 1, 1234.5678);
-    }
-    const qint64 inside_a_number = text.indexOf("500:") + 7;  // "500:123|4.5678"
-    QTest::newRow("text cut inside a number") << "cut.txt" << text << "cut" << inside_a_number;
-    QTest::newRow("text grown by part of a row") << "grown.txt" << text << "grown" << qint64(0);
-    QTest::newRow("text written over at its size") << "over.txt" << text << "written over" << inside_a_number;
-    SXlsxFixture fixture;
-    fixture.sheet_data = SXlsxFixture::number_rows(rows);
-    QTest::newRow("xlsx grown") << "grown.xlsx" << fixture.bytes() << "grown" << qint64(0);
-    QTest::newRow("xls grown") << "grown.xls" << SXlsFixture::file(records) << "grown" << qint64(0);
+    const SThousandRows table;
+    const qint64 inside_a_number = table.text.indexOf("500:") + 7;  // "500:123|4.5678"
+    QTest::newRow("text cut inside a number") << "cut.txt" << table.text << "cut" << inside_a_number;
+    QTest::newRow("text grown by part of a row") << "grown.txt" << table.text << "grown" << qint64(0);
+    QTest::newRow("text written over at its size") << "over.txt" << table.text << "written over" << inside_a_number;
+    QTest::newRow("xlsx grown") << "grown.xlsx" << table.xlsx << "grown" << qint64(0);
+    QTest::newRow("xls grown") << "grown.xls" << table.xls << "grown" << qint64(0);
 }
 
 // Another program cuts, extends or writes the file just as the reader takes
@@ -727,14 +755,8 @@ void TestDataFileReader::a_file_changed_while_read_is_refused()
     QFETCH(qint64, at);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
-    }
-    const bool sheet = !name.endsWith(QLatin1String(".txt"));
-    const auto read = [&] {
-        return sheet ? CQvDataFileReader::read_sheet_file(path) : CQvDataFileReader::read_txt_file(path);
-    };
+    QVERIFY(write_whole(path, content));
+    const auto read = [&path] { return read_by_its_name(path); };
     const SQvImportOutcome whole = read();
     QVERIFY2(whole.ok, qPrintable(whole.message));
     QCOMPARE(whole.result.row_count, 1000);
@@ -775,20 +797,10 @@ void TestDataFileReader::a_writer_that_comes_during_the_read_and_stays_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
 
-    QByteArray text;
-    QList<QList<double>> rows;
-    QByteArray records;
-    for (int r = 0; r < 1000; ++r) {
-        text += QByteArray::number(r) + ":1234.5678\n";
-        rows.append({double(r), 1234.5678});
-        records += SXlsFixture::number(static_cast<quint16>(r), 0, r)
-                   + SXlsFixture::number(static_cast<quint16>(r), 1, 1234.5678);
-    }
-    SXlsxFixture fixture;
-    fixture.sheet_data = SXlsxFixture::number_rows(rows);
-    QTest::newRow("text") << "held.txt" << text;
-    QTest::newRow("xlsx") << "held.xlsx" << fixture.bytes();
-    QTest::newRow("xls") << "held.xls" << SXlsFixture::file(records);
+    const SThousandRows table;
+    QTest::newRow("text") << "held.txt" << table.text;
+    QTest::newRow("xlsx") << "held.xlsx" << table.xlsx;
+    QTest::newRow("xls") << "held.xls" << table.xls;
 }
 
 // Another program opens the file for writing just as the reader takes its
@@ -803,14 +815,8 @@ void TestDataFileReader::a_writer_that_comes_during_the_read_and_stays()
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
-    }
-    const bool sheet = !name.endsWith(QLatin1String(".txt"));
-    const auto read = [&] {
-        return sheet ? CQvDataFileReader::read_sheet_file(path) : CQvDataFileReader::read_txt_file(path);
-    };
+    QVERIFY(write_whole(path, content));
+    const auto read = [&path] { return read_by_its_name(path); };
     int writer = -1;
     SQvImportOutcome outcome;
     bool acted = false;
