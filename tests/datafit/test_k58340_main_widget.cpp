@@ -2319,8 +2319,12 @@ void TestK58340MainWidget::the_read_out_names_the_value_under_the_cursor()
 
 void TestK58340MainWidget::the_narrowest_window_labels_both_axes_data()
 {
-    // The table ("X|Y0" rows); the window is made as narrow as it goes.
+    // The table ("X|Y0" rows), and how many wheel steps in over the middle
+    // of the plot, with Ctrl (x) and without (y), come first; the window is
+    // made as narrow as it goes.
     QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("ctrl_wheel_in");
+    QTest::addColumn<int>("wheel_in");
     QStringList ordinary;
     QStringList stamps;
     QStringList farads;
@@ -2332,10 +2336,12 @@ void TestK58340MainWidget::the_narrowest_window_labels_both_axes_data()
     }
     for (int i = 0; i < 1000; ++i)
         stamps << QStringLiteral("%1|%2").arg(1700000000.0 + i * 1e-6, 0, 'f', 6).arg(1700000000.0 + i * 1e-6, 0, 'f', 6);
-    QTest::newRow("ordinary values") << ordinary;
-    QTest::newRow("time stamps to the microsecond on both axes") << stamps;
-    QTest::newRow("farads on both axes") << farads;
-    QTest::newRow("values near 1e308 of both signs") << huge;
+    QTest::newRow("ordinary values") << ordinary << 0 << 0;
+    QTest::newRow("time stamps to the microsecond on both axes") << stamps << 0 << 0;
+    QTest::newRow("time stamps, zoomed in on both axes") << stamps << 12 << 12;
+    QTest::newRow("farads on both axes") << farads << 0 << 0;
+    QTest::newRow("farads, zoomed in on both axes") << farads << 6 << 6;
+    QTest::newRow("values near 1e308 of both signs") << huge << 0 << 0;
 }
 
 // However narrow the engineer makes the window, both axes keep labels that
@@ -2345,11 +2351,25 @@ void TestK58340MainWidget::the_narrowest_window_labels_both_axes_data()
 void TestK58340MainWidget::the_narrowest_window_labels_both_axes()
 {
     QFETCH(QStringList, rows);
+    QFETCH(int, ctrl_wheel_in);
+    QFETCH(int, wheel_in);
     load_rows(rows);
     m_page->resize(0, 639);
     for (int turn = 0; turn < 6; ++turn)
         QCoreApplication::processEvents();
     CQvChart *chart = m_page->chart_view();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    for (int step = 0; step < ctrl_wheel_in + wheel_in; ++step) {
+        const QPoint centre = chart->chart()->plotArea().center().toPoint();
+        const Qt::KeyboardModifiers keys = step < ctrl_wheel_in ? Qt::ControlModifier : Qt::NoModifier;
+        QWheelEvent wheel(centre, chart->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          keys, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(chart->viewport(), &wheel);
+    }
+    m_page->resize(0, 639);
+    for (int turn = 0; turn < 6; ++turn)
+        QCoreApplication::processEvents();
     QStringList faults = drawn_off_their_axes(chart, m_page->shown_lines());
     faults << axis_faults(chart, Qt::Horizontal) << axis_faults(chart, Qt::Vertical);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("window %1 px, chart %2 px, plot %3 px: %4")
