@@ -51,6 +51,11 @@ namespace {
 // The ticks of an axis whose labels have room for them.
 constexpr int k_most_ticks = 5;
 
+// The share of its tick's part of the plot's width that a label of the
+// horizontal axis may fill: labels that fill their room to the last pixel
+// could be cut in the plot they make.
+constexpr double k_label_room = 0.95;
+
 // How near, in pixels, the cursor must be to a data point for a click to
 // take it when a calculated line or a callout is what received the click.
 constexpr double k_pick_radius = 6.0;
@@ -81,6 +86,27 @@ struct SCalcProgress
 // chart shows nothing readable anyway. Even, so that the calculated view
 // keeps each data line with its calculated line.
 constexpr int k_max_chart_series = 256;
+
+// Qt's chart lays its plot out with a frame of 9 pixels on each side; left
+// of the plot stand the y axis's title and labels with 14 pixels of
+// paddings, and the left axes take at most 0.4 of the width inside the
+// frame (cutting longer labels to "...", which it then hides); right of
+// the plot stands the half of the last x label that reaches out of it, 1
+// pixel away from the frame. A few pixels more for rounding.
+constexpr double k_chart_frame = 9;
+constexpr double k_y_axis_paddings = 14;
+constexpr double k_left_axes_share = 0.4;
+constexpr double k_right_padding = 1;
+constexpr double k_chart_rounding = 3;
+
+// The widest of some labels in a font.
+double widest_label(const QFontMetricsF &metrics, const QStringList &labels)
+{
+    double widest = 0;
+    for (const QString &label : labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    return widest;
+}
 
 const QString x_title_pattern = QStringLiteral("Chip output voltage value(%0)");
 const QString y_title_pattern = QStringLiteral("Target physical quantity(%0)");
@@ -449,18 +475,11 @@ void CQvK58340MainWidget::fit_axes()
         // tick's share of the plot's width, and the chart cuts a longer one
         // short ("170000000..."): the axis has as many ticks as leave every
         // label its room.
-        // The plot's width follows the labels a little: labels that fill
-        // their room to the last pixel could be cut in the plot they make.
-        constexpr double k_label_room = 0.95;
         const double width = m_chart->chart()->plotArea().width();
         if (axis == m_chart->x_axis() && width > 0) {
             const QFontMetricsF metrics(axis->labelsFont());
             const auto fits = [&]() {
-                for (const QString &label : tick_labels(min, max, ticks, format)) {
-                    if (metrics.horizontalAdvance(label) > k_label_room * width / ticks)
-                        return false;
-                }
-                return true;
+                return widest_label(metrics, tick_labels(min, max, ticks, format)) <= k_label_room * width / ticks;
             };
             // Fewer ticks, and where the fixed form is still too long, the
             // short exponent form ("1.0e-14", not "0.0000...").
@@ -478,6 +497,34 @@ void CQvK58340MainWidget::fit_axes()
         axis->setTickCount(ticks);
         axis->setLabelFormat(format);
     }
+    keep_room_for_labels();
+}
+
+void CQvK58340MainWidget::keep_room_for_labels()
+{
+    const QValueAxis *x = m_chart->x_axis();
+    const QValueAxis *y = m_chart->y_axis();
+    if (x == nullptr || y == nullptr)
+        return;
+    // The y labels as fit_axes writes them, and the x labels at its fewest
+    // ticks, two, in the shorter of the forms it takes there.
+    const QFontMetricsF y_metrics(y->labelsFont());
+    const double y_labels =
+        widest_label(y_metrics, tick_labels(y->min(), y->max(), y->tickCount(), y->labelFormat()));
+    const QFontMetricsF x_metrics(x->labelsFont());
+    const auto x_widest = [&](int longest_fixed) {
+        return widest_label(x_metrics, tick_labels(x->min(), x->max(), 2,
+                                                   tick_label_format(x->min(), x->max(), 2, longest_fixed)));
+    };
+    const double x_labels = std::min(x_widest(k_longest_fixed_label), x_widest(0));
+    const double y_axis = QFontMetricsF(y->titleFont()).height() + k_y_axis_paddings + y_labels;
+    const double plot = 2 * x_labels / k_label_room;
+    const double least = std::max(2 * k_chart_frame + y_axis / k_left_axes_share,
+                                  2 * k_chart_frame + y_axis + plot + x_labels / 2 + k_right_padding);
+    const int chart_least = static_cast<int>(
+        std::ceil(std::max(least + k_chart_rounding, m_chart->chart()->minimumWidth())));
+    if (chart_least != m_chart->minimumWidth())
+        m_chart->setMinimumWidth(chart_least);
 }
 
 // The values are computed on the pool from the lines that the formulas were

@@ -90,6 +90,10 @@ private:
     // room for and can name (finite_tick_count) and the tick label format
     // that tells their ticks apart.
     void fit_axes();
+    // The chart is at least as wide as leaves its labels their room: the
+    // y labels whole beside the plot, and two x labels below it (the
+    // fewest fit_axes gives). The window's least width grows with it.
+    void keep_room_for_labels();
     void remove_stale_callouts(const QList<QList<QPointF>> &lines);
     // The data point (of a solid data line) nearest to a chart position,
     // when one lies within a few pixels of it.

@@ -232,6 +232,8 @@ private slots:
     void the_window_keeps_room_for_the_chart();
     void the_read_out_names_the_value_under_the_cursor_data();
     void the_read_out_names_the_value_under_the_cursor();
+    void the_narrowest_window_labels_both_axes_data();
+    void the_narrowest_window_labels_both_axes();
 
 private:
     void load_sample();
@@ -2313,4 +2315,66 @@ void TestK58340MainWidget::the_read_out_names_the_value_under_the_cursor()
                                               .arg(y->max(), 0, 'g', 17)
                                               .arg(y->tickCount())
                                               .arg(faults.mid(0, 3).join(QStringLiteral("; ")))));
+}
+
+void TestK58340MainWidget::the_narrowest_window_labels_both_axes_data()
+{
+    // The table ("X|Y0" rows), and how many wheel steps in over the middle
+    // of the plot, with Ctrl (x) and without (y), come first; the window is
+    // made as narrow as it goes.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("ctrl_wheel_in");
+    QTest::addColumn<int>("wheel_in");
+    QStringList ordinary;
+    QStringList stamps;
+    QStringList farads;
+    QStringList huge;
+    for (int i = 0; i < 20; ++i) {
+        ordinary << QStringLiteral("%1|%2").arg(200 + 35 * i).arg(1.86 + 0.41 * i);
+        farads << QStringLiteral("%1e-15|%2e-15").arg(10 + 10 * i).arg(10 + 7 * i);
+        huge << QStringLiteral("%1|%2").arg(-1e308 - i * 4e306, 0, 'g', 17).arg(1e308 + i * 4e306, 0, 'g', 17);
+    }
+    for (int i = 0; i < 1000; ++i)
+        stamps << QStringLiteral("%1|%2").arg(1700000000.0 + i * 1e-6, 0, 'f', 6).arg(1700000000.0 + i * 1e-6, 0, 'f', 6);
+    QTest::newRow("ordinary values") << ordinary << 0 << 0;
+    QTest::newRow("time stamps to the microsecond on both axes") << stamps << 0 << 0;
+    QTest::newRow("time stamps, zoomed in on both axes") << stamps << 12 << 12;
+    QTest::newRow("farads on both axes") << farads << 0 << 0;
+    QTest::newRow("farads, zoomed in on both axes") << farads << 6 << 6;
+    QTest::newRow("values near 1e308 of both signs") << huge << 0 << 0;
+}
+
+// However narrow the engineer makes the window, both axes keep labels that
+// name their grid lines: at the narrowest window the plot of time stamps,
+// farads or huge values was a few dozen pixels wide and neither axis had a
+// single label, while the points were drawn.
+void TestK58340MainWidget::the_narrowest_window_labels_both_axes()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, ctrl_wheel_in);
+    QFETCH(int, wheel_in);
+    load_rows(rows);
+    m_page->resize(0, 639);
+    for (int turn = 0; turn < 6; ++turn)
+        QCoreApplication::processEvents();
+    CQvChart *chart = m_page->chart_view();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    for (int step = 0; step < ctrl_wheel_in + wheel_in; ++step) {
+        const QPoint centre = chart->chart()->plotArea().center().toPoint();
+        const Qt::KeyboardModifiers keys = step < ctrl_wheel_in ? Qt::ControlModifier : Qt::NoModifier;
+        QWheelEvent wheel(centre, chart->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          keys, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(chart->viewport(), &wheel);
+    }
+    m_page->resize(0, 639);
+    for (int turn = 0; turn < 6; ++turn)
+        QCoreApplication::processEvents();
+    QStringList faults = drawn_off_their_axes(chart, m_page->shown_lines());
+    faults << axis_faults(chart, Qt::Horizontal) << axis_faults(chart, Qt::Vertical);
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("window %1 px, chart %2 px, plot %3 px: %4")
+                                              .arg(m_page->width())
+                                              .arg(chart->width())
+                                              .arg(chart->chart()->plotArea().width())
+                                              .arg(faults.join(QStringLiteral("; ")))));
 }
