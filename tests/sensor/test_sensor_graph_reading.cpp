@@ -1353,6 +1353,83 @@ private slots:
         QCOMPARE(identity->size(), kept);
     }
 
+    // One page's loop reads the identity (0x00) and CH0_CFG (0x10) from a
+    // slow board; while one of its readings is with the board, the engineer
+    // goes to the other page (the loop stops, its reading goes on) and
+    // clicks its Clear, which empties the histories of the same registers;
+    // then the chip stops answering and that reading fails. The Clear stays:
+    // the failed reading takes back what it added, not the samples the
+    // engineer cleared.
+    void a_failed_reading_of_one_page_undoes_no_clear_of_the_other_data()
+    {
+        QTest::addColumn<bool>("custom_reads");  // the reading is the custom graph's
+        QTest::newRow("custom graph reading, data graph Clear") << true;
+        QTest::newRow("data graph reading, custom graph Clear") << false;
+    }
+
+    void a_failed_reading_of_one_page_undoes_no_clear_of_the_other()
+    {
+        QFETCH(bool, custom_reads);
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *custom = launch->custom_graph_page;
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int graph_index = launch->central_tabs->indexOf(page);
+        const int custom_index = launch->central_tabs->indexOf(custom);
+        QVERIFY(graph_index >= 0 && custom_index >= 0);
+        const auto enter = [&](int index) {
+            launch->central_tabs->setCurrentIndex(index);
+            launch->tab_changed_handler(index);
+        };
+        custom->get_line_num_box()->setValue(2);
+        custom->get_address_edits().at(0)->set_value(0x00);
+        custom->get_address_edits().at(1)->set_value(0x10);
+        QPushButton *custom_start = custom->get_panel()->get_start_button();
+        QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+
+        // Both pages have their charts (a run of each), and the reading
+        // loop fills the histories.
+        const auto run = [&](bool custom_page) {
+            enter(custom_page ? custom_index : graph_index);
+            QPushButton *start = custom_page ? custom_start : page->get_start_button();
+            start->click();
+            const int samples = ch0->size();
+            QVERIFY(fixture.wait([&] { return ch0->size() >= samples + 2; }));
+        };
+        run(!custom_reads);
+        (custom_reads ? page->get_start_button() : custom_start)->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+        run(custom_reads);
+        QVERIFY(custom->is_refresh_running() == custom_reads && launch->refresh_running == !custom_reads);
+        // Slow answers: a reading the board has just taken the first
+        // request of stays with it while the engineer acts.
+        fixture.board()->set_latency(150);
+        const int filled = ch0->size();
+        QVERIFY(fixture.wait([&] { return ch0->size() > filled; }));
+        const int asked = fixture.requests_at(0x00).size();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }));
+
+        enter(custom_reads ? graph_index : custom_index);
+        // The data graph page's Clear (its panel here has no owner to
+        // signal) or the custom graph page's.
+        if (custom_reads)
+            launch->clear_cache(QVariant());
+        else
+            custom->get_panel()->get_clear_button()->click();
+        QVERIFY(ch0->isEmpty() && identity->isEmpty());
+        fixture.board()->set_device_absent(k_dev, true);
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(!custom->is_refresh_running() && !launch->refresh_running);
+
+        QCOMPARE(ch0->size(), 0);
+        QCOMPARE(identity->size(), 0);
+    }
+
     // The loop's next reading waits for its turn behind a field write on
     // CH0_CFG (slow board) when the engineer clicks Stop (or leaves the
     // graph tab) and Disconnect: the reading is refused, and the loop,
