@@ -1430,6 +1430,59 @@ private slots:
         QCOMPARE(identity->size(), 0);
     }
 
+    // The custom graph loop reads the identity (0x00) and CH0_CFG (0x10)
+    // from a slow board; while one of its readings is with the board, the
+    // engineer goes to the data graph tab and clicks Start: the data graph
+    // reading, which reads both too, goes after it. The custom graph
+    // reading lands whole (one more sample in each history); then the
+    // chip stops answering and the data graph reading fails. It takes back
+    // what it added, not the sample the reading before it landed.
+    void a_failed_reading_keeps_the_other_page_s_reading_before_it()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *custom = launch->custom_graph_page;
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int graph_index = launch->central_tabs->indexOf(page);
+        const int custom_index = launch->central_tabs->indexOf(custom);
+        QVERIFY(graph_index >= 0 && custom_index >= 0);
+        const auto enter = [&](int index) {
+            launch->central_tabs->setCurrentIndex(index);
+            launch->tab_changed_handler(index);
+        };
+        custom->get_line_num_box()->setValue(2);
+        custom->get_address_edits().at(0)->set_value(0x00);
+        custom->get_address_edits().at(1)->set_value(0x10);
+        QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+
+        enter(custom_index);
+        custom->get_panel()->get_start_button()->click();
+        QVERIFY(fixture.wait([&] { return ch0->size() >= 2; }));
+        fixture.board()->set_latency(150);
+        int samples = ch0->size();
+        QVERIFY(fixture.wait([&] { return ch0->size() > samples; }));
+        const int asked = fixture.requests_at(0x00).size();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }));
+
+        samples = ch0->size();
+        enter(graph_index);
+        page->get_start_button()->click();
+        QVERIFY(launch->refresh_running && !custom->is_refresh_running());
+        QVERIFY(fixture.wait([&] { return ch0->size() > samples; }));
+        fixture.board()->set_device_absent(k_dev, true);
+        page->get_start_button()->click();
+        QVERIFY(!launch->refresh_running);
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle() && launch->lifecycle.reading == 0; }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(ch0->size(), samples + 1);
+        QCOMPARE(identity->size(), samples + 1);
+    }
+
     // The loop's next reading waits for its turn behind a field write on
     // CH0_CFG (slow board) when the engineer clicks Stop (or leaves the
     // graph tab) and Disconnect: the reading is refused, and the loop,
