@@ -104,10 +104,10 @@ void BM_RecordSoak(benchmark::State &state)
             clock.start();
             for (qint64 line = 0; line < k_lines; ++line) {
                 for (int i = 0; i < k_rows; ++i) {
-                    QList<quint32> *history = registers.at(i)->get_value_history();
-                    history->append(quint32(line * 16 + i));
-                    if (history->size() > 200)
-                        history->removeFirst();
+                    // The answer of a read: the register commits it and its
+                    // history takes it.
+                    registers.at(i)->set_value(quint32(line * 16 + i), false);
+                    registers.at(i)->refresh_fields(true);
                 }
                 page.comm_on_finished(true, QV_PARENT_CUSTOM_GRAPH, nullptr, reading);
                 if (line == k_lines / 10)

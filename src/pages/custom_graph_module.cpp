@@ -12,6 +12,7 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
+#include "registers/register_writes.h"
 #include "widgets/check_button.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/line_edit.h"
@@ -347,7 +348,7 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
     if (extra->isEnabled()) {
         extra->setEnabled(false);
         for (CQvChipRegister *reg : unique_registers()) {
-            reg->get_value_history()->clear();
+            reg->clear_value_history();
             if (!m_left_registers.contains(reg)) {
                 m_left_registers << reg;
             }
@@ -380,7 +381,6 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
             m_chart_entry.histories << (row_register != nullptr ? row_register->get_value_history() : nullptr);
         }
         m_panel->get_chart_entries() = QList<SQvGraphChartEntry>{m_chart_entry};
-        keep_handed_histories();
         release_left_registers();
     }
     if (m_panel->get_shown_charts().isEmpty()) {
@@ -499,22 +499,11 @@ void CQvCustomGraphModule::refresh_regs()
 
 void CQvCustomGraphModule::hand_over(quintptr tag, SQvCommQueueParam *job)
 {
-    // Its answers come by queued calls, after this.
     const auto found = m_readings.find(tag);
     if (found != m_readings.end()) {
-        found->handed = true;
-        found->histories.keep(found->registers);
+        found->job = CQvRegisterWrites::number_of(*job);
     }
     emit m_start_comm(job, true);
-}
-
-void CQvCustomGraphModule::keep_handed_histories()
-{
-    for (SReading &reading : m_readings) {
-        if (reading.handed) {
-            reading.histories.keep(reading.registers);
-        }
-    }
 }
 
 void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCommRxParam *, void *user)
@@ -538,12 +527,12 @@ void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCo
     }
     if (ok) {
         record_and_redraw(reading ? &*reading : nullptr);
-    } else if (reading) {
+    } else if (reading && m_layout != nullptr) {
         // The steps that succeeded have extended their histories already:
-        // a failed reading takes all of them back.
-        reading->histories.put_back();
+        // a failed reading takes back what they added and is still there
+        // (not what a Clear emptied, nor another reading's entries).
+        m_layout->take_back_answers(reading->job);
     }
-    keep_handed_histories();
     release_left_registers();
     if (m_clear_pending) {
         m_clear_pending = false;
@@ -622,10 +611,8 @@ void CQvCustomGraphModule::clear_cache(QVariant)
 void CQvCustomGraphModule::clear_histories()
 {
     for (CQvChipRegister *reg : unique_registers()) {
-        reg->get_value_history()->clear();
+        reg->clear_value_history();
     }
-    // A reading failing later puts back what it found, not what was here.
-    keep_handed_histories();
     // A redraw still due would bring the values back.
     m_redraw_timer->stop();
     m_panel->clear_charts();

@@ -3,7 +3,6 @@
 
 #include "comm/comm_types.h"
 #include "pages/graph_types.h"
-#include "registers/reading_histories.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -132,10 +131,9 @@ private:
         QList<CQvChipRegister *> registers;
         int addr_bits = 0;
         QString record_stamp;
-        // Handed to the queue; what its registers' histories held before
-        // its answers.
-        bool handed = false;
-        CQvReadingHistories histories;
+        // The number its register steps carry, once it was handed to the
+        // queue: the histories know the entries its answers brought by it.
+        quint64 job = 0;
     };
 
     void build_chart();
@@ -151,11 +149,6 @@ private:
     void end_loop();
     // Hands the reading with the tag to the queue.
     void hand_over(quintptr tag, SQvCommQueueParam *job);
-    // The readings handed over copy their registers' histories again: no
-    // answer of theirs has come yet (they come in order, after the end of
-    // every reading before them), and the histories changed (a reading
-    // before them ended, the page emptied them).
-    void keep_handed_histories();
     // The rows' registers held for the loop (their answers kept in the
     // histories, the rows standing still), or let go.
     void hold_registers(bool held);

@@ -41,7 +41,7 @@ struct SQvGraphCurveInfo
     // Names the chart series.
     SQvPlotItem plot_item;
     // Owned by the owner; null when the curve has none.
-    QList<quint32> *history = nullptr;
+    const QList<quint32> *history = nullptr;
     QList<SQvGraphConversion> conversions;
 };
 
@@ -71,7 +71,7 @@ struct SQvGraphStatusInfo
     // Tool tips of the lamps, by position.
     QStringList lamp_names;
     // One per lamp: the lamp shows the newest value of its history.
-    QList<QList<quint32> *> histories;
+    QList<const QList<quint32> *> histories;
 };
 
 // A chart as the panel built it.
@@ -80,7 +80,7 @@ struct SQvGraphChartEntry
     CQvCheckButton *button = nullptr;
     CQvChartGroup *group = nullptr;
     // The curves' histories in curve order (null where a curve has none).
-    QList<QList<quint32> *> histories;
+    QList<const QList<quint32> *> histories;
     // The chart's only mode when it has exactly one, else empty.
     QString fixed_mode;
 };
@@ -90,7 +90,7 @@ struct SQvGraphStatusGroup
 {
     QString title;
     QList<CQvStatusButton *> lamps;
-    QList<QList<quint32> *> histories;
+    QList<const QList<quint32> *> histories;
 };
 
 // The newest values of the registers behind each shown chart, by chart

@@ -650,3 +650,15 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
     }
     --synchronizing;
 }
+
+void CQvAutoLayout::take_back_answers(quint64 job)
+{
+    if (job == 0) {
+        return;
+    }
+    for (CQvChipRegister *reg : qAsConst(registers)) {
+        if (reg != nullptr) {
+            reg->take_back_answers(job);
+        }
+    }
+}

@@ -169,6 +169,11 @@ public:
     // that end by signal, the launcher for the records it takes after
     // m_synchronize_regs.
     void synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride) override;
+    // A reading (the job numbered job) that failed part way: what the
+    // answers of its steps that succeeded added to the value histories, of
+    // every register and field they reached, goes again where it is still
+    // there; nothing else of the histories changes.
+    void take_back_answers(quint64 job);
     // True while synchronize_registers writes a step into the registers: a
     // field control that reports now shows what the chip answered (or
     // took), not an edit of the user.

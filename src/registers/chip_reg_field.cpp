@@ -391,7 +391,7 @@ void CQvChipRegField::slot_ctrl_on_changed(SQvControlSignal *signal)
     emit m_fld_changed(this, signal);
 }
 
-void CQvChipRegField::refresh_from_register(quint32 address, bool committed)
+void CQvChipRegField::refresh_from_register(quint32 address, bool committed, quint64 job)
 {
     if (committed && storable && history_capacity != 0) {
         // One value per complete read: when the last register that exists
@@ -401,10 +401,7 @@ void CQvChipRegField::refresh_from_register(quint32 address, bool committed)
             last = it->data();
         }
         if (registers.size() == 1 || (last != nullptr && address == last->get_addr())) {
-            value_history.append(last_value);
-            while (value_history.size() > history_capacity) {
-                value_history.removeFirst();
-            }
+            value_history.append(last_value, job, history_capacity);
         }
     }
     if (!control_display) {

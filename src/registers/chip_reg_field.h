@@ -1,6 +1,7 @@
 #ifndef QV_REGISTERS_CHIP_REG_FIELD_H
 #define QV_REGISTERS_CHIP_REG_FIELD_H
 
+#include "registers/value_history.h"
 #include "widgets/control_signal.h"
 
 #include <QList>
@@ -129,8 +130,14 @@ public:
     int segment_count() const { return segment_bits.size(); }
     SegmentBits segment_bits_at(int i) const { return segment_bits.at(i); }
     QList<QMap<QString, QString>> get_control_settings() const { return control_settings; }
-    // Read-back values, oldest first; the list itself (readers may empty it).
-    QList<quint32> *get_value_history() { return &value_history; }
+    // Read-back values, oldest first.
+    const QList<quint32> *get_value_history() const { return &value_history.values(); }
+    void clear_value_history() { value_history.clear(); }
+    // Values no job brought.
+    void set_value_history(const QList<quint32> &values) { value_history.assign(values); }
+    // What the answers of the job numbered job added to the history and is
+    // still there goes (a reading that failed).
+    void take_back_answers(quint64 job) { value_history.take_back(job); }
 
     // While set, a refresh from the registers also shows the new value in
     // the field's control and label tooltip (a page that reads the field
@@ -164,8 +171,9 @@ public:
     // History, label and control after a register distributed its value
     // into the field; address is that register's addr. The history takes
     // only what the chip answered: the value committed, when the register
-    // committed one (committed).
-    void refresh_from_register(quint32 address, bool committed);
+    // committed one (committed), with the number of the job whose answer
+    // it is (0: none known).
+    void refresh_from_register(quint32 address, bool committed, quint64 job = 0);
     // Text colour (black: committed, red: changed) and tooltip of the label.
     void update_value_label();
     // The label text: the name without the part it shares with the first
@@ -235,7 +243,7 @@ private:
     QList<Segment> reg_segments;
     QList<SegmentBits> segment_bits;
     QList<QMap<QString, QString>> control_settings;
-    QList<quint32> value_history;
+    CQvValueHistory value_history;
     CQvGlobalFunction *global_function = nullptr;
 };
 

@@ -613,7 +613,7 @@ void CQvChipRegister::mark_page_change(quint32 changed)
     }
 }
 
-void CQvChipRegister::commit_answer(quint32 taken, quint32 kept)
+void CQvChipRegister::commit_answer(quint32 taken, quint32 kept, quint64 job)
 {
     const quint32 shown = fit_value((value & kept) | (taken & ~kept));
     // Elsewhere the page shows what the chip holds now: no change of the
@@ -631,7 +631,7 @@ void CQvChipRegister::commit_answer(quint32 taken, quint32 kept)
     }
     store_value(shown, true);
     last_value = taken;
-    show_new_value(true);
+    show_new_value(true, job);
 }
 
 void CQvChipRegister::take_read_value(quint32 v, quint64 job)
@@ -640,7 +640,7 @@ void CQvChipRegister::take_read_value(quint32 v, quint64 job)
     if (!take_oldest_of(pending_reads, job, &read)) {
         // Nobody recorded the read: the chip's value whole.
         store_value(v, true);
-        refresh_fields(true);
+        refresh_fields(true, job);
         return;
     }
     const bool changing = changing_reads > 0;
@@ -651,7 +651,7 @@ void CQvChipRegister::take_read_value(quint32 v, quint64 job)
     // of the page's own that the chip has not taken.
     const bool unasked = read.kind == ERead::background || read.kind == ERead::outside;
     const quint32 kept = unasked ? read.touched | page_changes : read.touched;
-    commit_answer(fit_value(v), kept);
+    commit_answer(fit_value(v), kept, job);
     if (changing) {
         notify_waiting();
     }
@@ -663,12 +663,12 @@ void CQvChipRegister::take_written_value(quint32 v, quint64 job)
     if (!take_oldest_of(sent_values, job, &sent)) {
         // Nobody said what it meant to change: the chip's value whole.
         store_value(v, true);
-        refresh_fields(true);
+        refresh_fields(true, job);
         return;
     }
     // The page keeps what the engineer changed since the write was built,
     // and the changes of its own it held then outside the write's bits.
-    commit_answer(fit_value(v), sent.touched | sent.pending);
+    commit_answer(fit_value(v), sent.touched | sent.pending, job);
     notify_waiting();
 }
 
@@ -703,7 +703,7 @@ quint32 CQvChipRegister::clear_segment(quint32 v, quint8 bits, quint8 start, qui
     return v & ~qv_shift_left(qv_bit_mask(len), start);
 }
 
-void CQvChipRegister::update_fields(bool update_last)
+void CQvChipRegister::update_fields(bool update_last, quint64 job)
 {
     for (CQvChipRegField *field : qAsConst(fields)) {
         const int count = field->register_count();
@@ -738,11 +738,11 @@ void CQvChipRegister::update_fields(bool update_last)
             // been answered.
             field->set_last_value(field->take_from_registers(field->get_last_value(), true));
         }
-        field->refresh_from_register(addr, update_last);
+        field->refresh_from_register(addr, update_last, job);
     }
 }
 
-void CQvChipRegister::refresh_fields(bool update_last)
+void CQvChipRegister::refresh_fields(bool update_last, quint64 job)
 {
     if (update_last) {
         last_value = value;
@@ -758,23 +758,30 @@ void CQvChipRegister::refresh_fields(bool update_last)
             waiting.touched = 0;
         }
     }
-    show_new_value(update_last);
+    show_new_value(update_last, job);
 }
 
-void CQvChipRegister::show_new_value(bool committed)
+void CQvChipRegister::show_new_value(bool committed, quint64 job)
 {
     // The history holds what the chip answered, never a value of the
     // page's (a loaded file, an edit).
     if (committed && storable && history_capacity != 0) {
-        value_history.append(last_value);
-        while (value_history.size() > history_capacity) {
-            value_history.removeFirst();
-        }
+        value_history.append(last_value, job, history_capacity);
     }
-    show_on_page(committed);
+    show_on_page(committed, job);
 }
 
-void CQvChipRegister::show_on_page(bool committed)
+void CQvChipRegister::take_back_answers(quint64 job)
+{
+    value_history.take_back(job);
+    for (CQvChipRegField *field : qAsConst(fields)) {
+        if (field != nullptr) {
+            field->take_back_answers(job);
+        }
+    }
+}
+
+void CQvChipRegister::show_on_page(bool committed, quint64 job)
 {
     if (!refreshable) {
         return;
@@ -783,7 +790,7 @@ void CQvChipRegister::show_on_page(bool committed)
         update_value_display(true);
     }
     set_fields_refreshable(false);
-    update_fields(committed);
+    update_fields(committed, job);
     set_fields_refreshable(true);
 }
 

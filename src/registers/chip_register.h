@@ -1,6 +1,7 @@
 #ifndef QV_REGISTERS_CHIP_REGISTER_H
 #define QV_REGISTERS_CHIP_REGISTER_H
 
+#include "registers/value_history.h"
 #include "widgets/control_signal.h"
 
 #include <QList>
@@ -129,8 +130,15 @@ public:
     bool add_field(CQvChipRegField *field);
     // Takes a field that is going away out of the list.
     void forget_field(CQvChipRegField *field);
-    // Read-back values, oldest first; the list itself (readers may empty it).
-    QList<quint32> *get_value_history() { return &value_history; }
+    // Read-back values, oldest first.
+    const QList<quint32> *get_value_history() const { return &value_history.values(); }
+    void clear_value_history() { value_history.clear(); }
+    // Values no job brought.
+    void set_value_history(const QList<quint32> &values) { value_history.assign(values); }
+    // A reading that failed takes back what its answers (the job numbered
+    // job) added to this register's history and its fields' histories and
+    // is still there; nothing else changes.
+    void take_back_answers(quint64 job);
 
     // While set, refresh_fields also shows the value in the register's own
     // value boxes and colours them (a page that reads the register many
@@ -318,11 +326,13 @@ public:
 
     // Distributes value into the listed fields (update_last: the fields
     // commit it as their last value), each field refreshing its display.
-    void update_fields(bool update_last);
+    // job: the number of the job whose answer the value is (0: none known),
+    // which the histories keep with what they take.
+    void update_fields(bool update_last, quint64 job = 0);
     // After a read: commit (update_last), history, displays and fields. A
     // commit shows the chip's value: the page holds no change of its own
     // from here on, also for the writes still on their way.
-    void refresh_fields(bool update_last);
+    void refresh_fields(bool update_last, quint64 job = 0);
     // Displays and fields show the value, and the fields commit their share
     // of the last committed value; nothing else is committed: what the page
     // holds becomes the chip's only by the answer of a write that carried
@@ -401,13 +411,14 @@ private:
     void show_pending_value_box() const;
     // Displays and fields after value (and, with committed, last_value)
     // changed; the fields commit their share of last_value. Only a commit
-    // adds to the histories (the chip's answer).
-    void show_new_value(bool committed);
+    // adds to the histories (the chip's answer, of the job numbered job).
+    void show_new_value(bool committed, quint64 job = 0);
     // Displays and fields alone.
-    void show_on_page(bool committed);
+    void show_on_page(bool committed, quint64 job = 0);
     // The chip holds taken; the page keeps the bits of kept and shows taken
-    // in the others, and only kept remains a change of the engineer's.
-    void commit_answer(quint32 taken, quint32 kept);
+    // in the others, and only kept remains a change of the engineer's; the
+    // answer is the job's.
+    void commit_answer(quint32 taken, quint32 kept, quint64 job);
 
     QString name;
     QString fold_icon;
@@ -465,7 +476,7 @@ private:
     QPointer<QToolButton> read_button;
     QPointer<QToolButton> write_button;
     QList<CQvChipRegField *> fields;
-    QList<quint32> value_history;
+    CQvValueHistory value_history;
     struct SSentValue
     {
         quint64 job = 0;

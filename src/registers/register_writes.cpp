@@ -153,3 +153,13 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
     job->owner_guard = std::shared_ptr<CQvJobOwner>(
         guard.get(), [guard, sent](CQvJobOwner *) { guard->post([sent]() { forget(sent->job, sent->registers); }); });
 }
+
+quint64 CQvRegisterWrites::number_of(const SQvCommQueueParam &job)
+{
+    for (const SQvCommStep &step : job.steps) {
+        if (step.register_record != 0) {
+            return step.register_record;
+        }
+    }
+    return 0;
+}

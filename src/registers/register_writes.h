@@ -94,6 +94,8 @@ public:
     // records and handlers), which the job's owner_guard becomes in every
     // other respect. Without a guard nothing stays recorded as sent.
     void attach(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard) const;
+    // The number attach gave the job's register steps (0: none).
+    static quint64 number_of(const SQvCommQueueParam &job);
 
 private:
     quint64 m_job;

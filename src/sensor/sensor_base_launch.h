@@ -3,7 +3,6 @@
 
 #include "launcher/chip_launch.h"
 #include "registers/chip_register.h"
-#include "registers/reading_histories.h"
 #include "sensor/sensor_channel_links.h"
 #include "sensor/sensor_chip_record.h"
 #include "sensor/sensor_control_command.h"
@@ -351,9 +350,7 @@ public:
     QList<CQvChipRegister *> switched_regs;
     QList<SQvCommStep> last_read_steps;
     // The last reading job's tag (its user pointer; the one the queue holds
-    // is lifecycle.reading). What its registers' and fields' histories
-    // held before it, put back when it fails, so that a reading lands whole
-    // or not at all.
+    // is lifecycle.reading).
     quintptr reading_tag = 0;
     // What a reading was posted for: the charts and lamps shown then (its
     // registers), the page's record stamp and the loop it belongs to. Its
@@ -380,8 +377,11 @@ public:
     // The reading held waits for its turn on its registers (a write before
     // it waits to go out): the queue has not been handed it yet.
     bool reading_waits = false;
-    // What the histories the reading held may extend held before it.
-    CQvReadingHistories reading_histories;
+    // The number the register steps of the reading the queue holds carry
+    // (0: none): the histories know the entries its answers brought by it,
+    // and a reading that fails takes them back, so that a reading lands
+    // whole or not at all.
+    quint64 reading_job = 0;
     QList<SQvRegListEntry> list_read_entries;
     QList<SQvCommStep> status_read_steps;
     QMap<QString, QTimer *> status_timers;
@@ -481,8 +481,9 @@ public:
     // when no job waits before it there, else once those went out. then:
     // whether the queue took it, decided when the job is handed over from
     // the queue's state (no thread waits for another); called before this
-    // returns for a job that need not wait (one that reaches no register).
-    void hand_job_to_queue(SQvCommQueueParam *job, const std::function<void(bool taken)> &then,
+    // returns for a job that need not wait (one that reaches no register);
+    // number: the one its register steps carry (0: none).
+    void hand_job_to_queue(SQvCommQueueParam *job, const std::function<void(bool taken, quint64 number)> &then,
                            CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain);
     // The registers of the register bar take their defaults, which the
     // chip holds after the Reset to defaults that recorded them under

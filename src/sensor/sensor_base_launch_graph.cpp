@@ -121,9 +121,10 @@ bool CQvSensorBaseLaunch::close_graph_module(QVariant)
 
 void CQvSensorBaseLaunch::clear_cache(QVariant)
 {
-    // A reading the queue holds extends the histories it copied, or puts
-    // the copies back: its end clears instead. Another job (a command, the
-    // register bar's) has no end here to clear at, and reads no charts.
+    // A reading the queue holds may have extended some histories and not
+    // yet the others: its end clears, so that the curves stay in step.
+    // Another job (a command, the register bar's) has no end here to clear
+    // at, and reads no charts.
     if (lifecycle.reading != 0) {
         cache_clear_pending = true;
         return;
@@ -161,10 +162,11 @@ void CQvSensorBaseLaunch::comm_finished_handler(bool ok, SQvCommRxParam *answer)
         lifecycle.reading = 0;
         ended_reading = reading_plan;
         // The steps that succeeded have extended their histories already:
-        // a failed reading takes all of them back.
-        if (!ok)
-            reading_histories.put_back();
-        reading_histories.clear();
+        // a failed reading takes back what they added and is still there
+        // (not what a Clear emptied, nor another page's entries).
+        if (!ok && auto_layout != nullptr)
+            auto_layout->take_back_answers(reading_job);
+        reading_job = 0;
     }
     const bool may_read_again = reading_end || lifecycle.reading == 0;
     // A record file that could not be written: one box at a time, also when
@@ -312,7 +314,7 @@ bool CQvSensorBaseLaunch::post_global_command(SQvCommQueueParam *job)
     // Whether the queue took it, decided at once: the command reaches no
     // register, so it is handed over at once.
     bool taken = false;
-    hand_job_to_queue(job, [&taken](bool accepted) { taken = accepted; });
+    hand_job_to_queue(job, [&taken](bool accepted, quint64) { taken = accepted; });
     return taken;
 }
 
@@ -328,7 +330,7 @@ void CQvSensorBaseLaunch::refresh_regs()
             check_dropped_reading();
         return;
     }
-    reading_histories.clear();
+    reading_job = 0;
     auto *job = new SQvCommQueueParam;
     job->user = reinterpret_cast<void *>(++reading_tag);
     reading_plan = planned_reading;
@@ -390,24 +392,13 @@ void CQvSensorBaseLaunch::refresh_regs()
     // on its registers.
     lifecycle.reading = reading_tag;
     reading_waits = true;
-    QList<QPointer<CQvChipRegister>> kept;
-    for (CQvChipRegister *reg : registers)
-        kept << reg;
-    hand_job_to_queue(job, [this, kept](bool taken) {
+    hand_job_to_queue(job, [this](bool taken, quint64 number) {
         reading_waits = false;
         if (taken) {
-            // What the histories held before it, before any answer of
-            // it reached them (they come by queued calls).
-            QList<CQvChipRegister *> live;
-            for (const QPointer<CQvChipRegister> &reg : kept) {
-                if (!reg.isNull())
-                    live << reg.data();
-            }
-            reading_histories.keep(live + graph_groups.split_regs);
+            reading_job = number;
             return;
         }
         lifecycle.reading = 0;
-        reading_histories.clear();
         reading_refused();
     }, CQvChipRegister::ERead::background);
 }
@@ -450,7 +441,7 @@ void CQvSensorBaseLaunch::check_dropped_reading()
                     if (!idle || lifecycle.reading != tag || reading_waits)
                         return;
                     lifecycle.reading = 0;
-                    reading_histories.clear();
+                    reading_job = 0;
                     // As at the end of a reading.
                     if (refresh_running)
                         refresh_regs();
@@ -487,8 +478,6 @@ void CQvSensorBaseLaunch::restore_graph_flags()
 
 void CQvSensorBaseLaunch::clear_graph_histories()
 {
-    // A reading that fails after the clearing puts back nothing.
-    reading_histories.clear();
     graph_groups.clear_histories();
     clear_cache_operation();
     if (data_graph_page)

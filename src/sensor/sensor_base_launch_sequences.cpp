@@ -16,6 +16,7 @@
 #include "registers/ordered_job.h"
 #include "registers/register_bar.h"
 #include "registers/register_writes.h"
+#include "registers/register_writes.h"
 #include "sensor/linked_number_text.h"
 #include "widgets/combo_box.h"
 #include "widgets/dialog_seam.h"
@@ -152,22 +153,23 @@ QList<SQvCommStep> CQvSensorBaseLaunch::sequence_steps(const QString &tag, bool 
     return steps;
 }
 
-void CQvSensorBaseLaunch::hand_job_to_queue(SQvCommQueueParam *job, const std::function<void(bool)> &then,
+void CQvSensorBaseLaunch::hand_job_to_queue(SQvCommQueueParam *job, const std::function<void(bool, quint64)> &then,
                                             CQvChipRegister::ERead reads)
 {
     if (comm == nullptr) {
         delete job;
         if (then)
-            then(false);
+            then(false, 0);
         return;
     }
     job->owner = this;
     job->owner_guard = job_owner;
     // The queue's state decides at once, in this thread.
     const auto hand = [this, then](SQvCommQueueParam *ready) {
+        const quint64 number = CQvRegisterWrites::number_of(*ready);
         const bool taken = comm->start_comm(ready, true);
         if (then)
-            then(taken);
+            then(taken, number);
     };
     // Its register writes and reads are on their way until the job is
     // gone.
@@ -233,7 +235,7 @@ void CQvSensorBaseLaunch::connect_handler(bool connect)
         refused_connect();
         return;
     }
-    hand_job_to_queue(job, [refused_connect](bool taken) {
+    hand_job_to_queue(job, [refused_connect](bool taken, quint64) {
         if (!taken)
             refused_connect();
     });
@@ -577,7 +579,7 @@ void CQvSensorBaseLaunch::run_control_command(const QString &text, bool from_but
     job->error_handler = &mode_error;
     job->end_handler = &mode_end;
     const QString name = command->name;
-    hand_job_to_queue(job, [this, name, from_button](bool taken) {
+    hand_job_to_queue(job, [this, name, from_button](bool taken, quint64) {
         // Only a job the queue took has an end to wait for; they end in the
         // order they were handed over.
         if (taken) {

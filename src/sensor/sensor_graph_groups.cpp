@@ -95,7 +95,7 @@ void CQvSensorGraphGroups::build_chart_records(const SQvSensorGraphConfig &confi
                 chart.curves += all.mid(qMax(0, all.size() - group.field_names.size()));
         }
         for (SQvGraphCurveInfo &curve : chart.curves) {
-            QList<quint32> *history = nullptr;
+            const QList<quint32> *history = nullptr;
             if (curve.source_kind == 1) {
                 for (auto it = tail_fields.constBegin(); it != tail_fields.constEnd(); ++it) {
                     if (it.value() != nullptr && it.value()->get_name() == curve.source_name) {
@@ -259,12 +259,12 @@ void CQvSensorGraphGroups::clear_histories()
     for (const QList<CQvChipRegister *> &group : qAsConst(group_regs)) {
         for (CQvChipRegister *reg : group) {
             if (reg != nullptr)
-                reg->get_value_history()->clear();
+                reg->clear_value_history();
         }
     }
     for (CQvChipRegField *field : qAsConst(tail_fields)) {
         if (field != nullptr)
-            field->get_value_history()->clear();
+            field->clear_value_history();
     }
 }
 

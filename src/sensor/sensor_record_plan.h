@@ -42,7 +42,7 @@ public:
     struct SColumn
     {
         QString name;
-        QList<quint32> *history = nullptr;
+        const QList<quint32> *history = nullptr;
     };
 
     // How group values are written (see format_record_value).

@@ -363,9 +363,9 @@ private slots:
         SGraph graph;
         CQvSensorGraphGroups groups = graph.build(false, 1);
         for (const auto &r : graph.model.regs)
-            *r->get_value_history() = {1, 2};
+            r->set_value_history({1, 2});
         for (CQvChipRegField *f : qAsConst(graph.model.fields))
-            *f->get_value_history() = {3};
+            f->set_value_history({3});
         groups.clear_histories();
         QVERIFY(graph.model.reg(1)->get_value_history()->isEmpty());
         QVERIFY(graph.model.reg(11)->get_value_history()->isEmpty());
@@ -378,7 +378,7 @@ private slots:
         graph.config.groups[0].field_names.clear();
         groups = graph.build(false, 1);
         QVERIFY(groups.tail_fields.isEmpty());
-        *graph.model.reg(2)->get_value_history() = {5};
+        graph.model.reg(2)->set_value_history({5});
         groups.clear_histories();
         QVERIFY(graph.model.reg(2)->get_value_history()->isEmpty());
     }
@@ -393,12 +393,12 @@ private slots:
         QCOMPARE(groups.record_value_bits(), 16);
 
         for (int a : {1, 2, 3, 4, 10, 11})
-            *graph.model.reg(a)->get_value_history() = {quint32(a)};
-        *graph.model.reg(1)->get_value_history() = {0xFFFF};
-        *graph.model.fields.value("TOUCH")->get_value_history() = {1};
-        *graph.model.fields.value("PROX")->get_value_history() = {0};
-        *graph.model.fields.value("STATE_A")->get_value_history() = {2};
-        *graph.model.fields.value("STATE_B")->get_value_history() = {3};
+            graph.model.reg(a)->set_value_history({quint32(a)});
+        graph.model.reg(1)->set_value_history({0xFFFF});
+        graph.model.fields.value("TOUCH")->set_value_history({1});
+        graph.model.fields.value("PROX")->set_value_history({0});
+        graph.model.fields.value("STATE_A")->set_value_history({2});
+        graph.model.fields.value("STATE_B")->set_value_history({3});
         QvSensorSnapshot snapshot;
         snapshot.insert(0, groups.take_group_values(0));
         snapshot.insert(1, groups.take_group_values(1));

@@ -509,7 +509,7 @@ private slots:
             launch->data_graph_page->get_shown_charts() = {0, 1};
             launch->update_graph_regs(true);
         }
-        QList<quint32> *history = ch0->get_value_history();
+        const QList<quint32> *history = ch0->get_value_history();
         QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
 
         const QString path = fixture.work_path() + QStringLiteral("/loaded.txt");
@@ -775,7 +775,7 @@ private slots:
         else
             launch->data_graph_page->get_shown_charts() = {0, 1};
         const auto running = [&] { return custom ? custom_page->is_refresh_running() : launch->refresh_running; };
-        QList<quint32> *history = ch0->get_value_history();
+        const QList<quint32> *history = ch0->get_value_history();
         panel->get_start_button()->click();
         QVERIFY(running());
         QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
@@ -848,7 +848,7 @@ private slots:
         page->get_status_box()->setChecked(true);
         // A field at 0 starts no timer.
         id->set_value(0);
-        *id->get_value_history() = {0};
+        id->set_value_history({0});
         launch->read_status();
         page->update_charts();
         QVERIFY(!timer->isActive());
@@ -859,7 +859,7 @@ private slots:
         launch->read_status();
         QVERIFY(timer->isActive());
         id->set_value(0);
-        *id->get_value_history() = {0};
+        id->set_value_history({0});
         launch->read_status();
         page->update_charts();
         QCOMPARE(lamp->value(), 1u);
@@ -1147,7 +1147,7 @@ private slots:
         CQvDataGraphModule *page = custom ? custom_page->get_panel() : launch->data_graph_page.data();
         CQvChipRegister *ch0 = reg_at(launch, 0x10);
         QVERIFY(ch0 != nullptr);
-        QList<quint32> *history = ch0->get_value_history();
+        const QList<quint32> *history = ch0->get_value_history();
         const auto read_count = [&] { return custom ? history->size() : launch->readings; };
         const auto running = [&] { return custom ? custom_page->is_refresh_running() : launch->refresh_running; };
         QList<SQvGraphChartEntry> &charts = page->get_chart_entries();
@@ -1333,8 +1333,8 @@ private slots:
         page->get_line_num_box()->setValue(2);
         page->get_address_edits().at(0)->set_value(0x00);
         page->get_address_edits().at(1)->set_value(0x10);
-        QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
-        QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
 
         QPushButton *start = page->get_panel()->get_start_button();
         fixture.board()->unplug_after_reports(restarted ? 4 : 2);
@@ -1351,6 +1351,147 @@ private slots:
 
         QCOMPARE(identity->size(), ch0->size());
         QCOMPARE(identity->size(), kept);
+    }
+
+    // One page's loop reads the identity (0x00) and CH0_CFG (0x10) from a
+    // slow board; while one of its readings is with the board, the engineer
+    // goes to the other page (the loop stops, its reading goes on) and
+    // clicks its Clear, which empties the histories of the same registers;
+    // then the chip stops answering and that reading fails. The Clear stays:
+    // the failed reading takes back what it added, not the samples the
+    // engineer cleared.
+    void a_failed_reading_of_one_page_undoes_no_clear_of_the_other_data()
+    {
+        QTest::addColumn<bool>("custom_reads");  // the reading is the custom graph's
+        QTest::newRow("custom graph reading, data graph Clear") << true;
+        QTest::newRow("data graph reading, custom graph Clear") << false;
+    }
+
+    void a_failed_reading_of_one_page_undoes_no_clear_of_the_other()
+    {
+        QFETCH(bool, custom_reads);
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *custom = launch->custom_graph_page;
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int graph_index = launch->central_tabs->indexOf(page);
+        const int custom_index = launch->central_tabs->indexOf(custom);
+        QVERIFY(graph_index >= 0 && custom_index >= 0);
+        const auto enter = [&](int index) {
+            launch->central_tabs->setCurrentIndex(index);
+            launch->tab_changed_handler(index);
+        };
+        custom->get_line_num_box()->setValue(2);
+        custom->get_address_edits().at(0)->set_value(0x00);
+        custom->get_address_edits().at(1)->set_value(0x10);
+        QPushButton *custom_start = custom->get_panel()->get_start_button();
+        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+
+        // Both pages have their charts (a run of each), and the reading
+        // loop fills the histories.
+        const auto run = [&](bool custom_page) {
+            enter(custom_page ? custom_index : graph_index);
+            QPushButton *start = custom_page ? custom_start : page->get_start_button();
+            start->click();
+            const int samples = ch0->size();
+            QVERIFY(fixture.wait([&] { return ch0->size() >= samples + 2; }));
+        };
+        run(!custom_reads);
+        (custom_reads ? page->get_start_button() : custom_start)->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+        run(custom_reads);
+        QVERIFY(custom->is_refresh_running() == custom_reads && launch->refresh_running == !custom_reads);
+        // Slow answers: a reading the board has just taken the first
+        // request of stays with it while the engineer acts.
+        fixture.board()->set_latency(150);
+        const int filled = ch0->size();
+        QVERIFY(fixture.wait([&] { return ch0->size() > filled; }));
+        const int asked = fixture.requests_at(0x00).size();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }));
+
+        enter(custom_reads ? graph_index : custom_index);
+        // The data graph page's Clear (its panel here has no owner to
+        // signal) or the custom graph page's.
+        if (custom_reads)
+            launch->clear_cache(QVariant());
+        else
+            custom->get_panel()->get_clear_button()->click();
+        QVERIFY(ch0->isEmpty() && identity->isEmpty());
+        fixture.board()->set_device_absent(k_dev, true);
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(!custom->is_refresh_running() && !launch->refresh_running);
+
+        QCOMPARE(ch0->size(), 0);
+        QCOMPARE(identity->size(), 0);
+    }
+
+    // One page's loop reads the identity (0x00) and CH0_CFG (0x10) from a
+    // slow board; while one of its readings is with the board, the engineer
+    // goes to the other page's tab and clicks Start: that page's reading,
+    // which reads both too, goes after it. The first reading lands whole
+    // (one more sample in each history); then the chip stops answering and
+    // the second reading fails. It takes back what it added, not the sample
+    // the reading before it landed.
+    void a_failed_reading_keeps_the_other_page_s_reading_before_it_data()
+    {
+        QTest::addColumn<bool>("custom_fails");  // the failing reading is the custom graph's
+        QTest::newRow("data graph reading after the custom graph's") << false;
+        QTest::newRow("custom graph reading after the data graph's") << true;
+    }
+
+    void a_failed_reading_keeps_the_other_page_s_reading_before_it()
+    {
+        QFETCH(bool, custom_fails);
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *custom = launch->custom_graph_page;
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int graph_index = launch->central_tabs->indexOf(page);
+        const int custom_index = launch->central_tabs->indexOf(custom);
+        QVERIFY(graph_index >= 0 && custom_index >= 0);
+        const auto enter = [&](int index) {
+            launch->central_tabs->setCurrentIndex(index);
+            launch->tab_changed_handler(index);
+        };
+        custom->get_line_num_box()->setValue(2);
+        custom->get_address_edits().at(0)->set_value(0x00);
+        custom->get_address_edits().at(1)->set_value(0x10);
+        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        QPushButton *first_start = custom_fails ? page->get_start_button() : custom->get_panel()->get_start_button();
+        QPushButton *second_start = custom_fails ? custom->get_panel()->get_start_button() : page->get_start_button();
+        const auto second_running = [&] { return custom_fails ? custom->is_refresh_running() : launch->refresh_running; };
+
+        enter(custom_fails ? graph_index : custom_index);
+        first_start->click();
+        QVERIFY(fixture.wait([&] { return ch0->size() >= 2; }));
+        fixture.board()->set_latency(150);
+        int samples = ch0->size();
+        QVERIFY(fixture.wait([&] { return ch0->size() > samples; }));
+        const int asked = fixture.requests_at(0x00).size();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }));
+
+        samples = ch0->size();
+        enter(custom_fails ? custom_index : graph_index);
+        second_start->click();
+        QVERIFY(custom->is_refresh_running() == custom_fails && launch->refresh_running == !custom_fails);
+        QVERIFY(fixture.wait([&] { return ch0->size() > samples; }));
+        fixture.board()->set_device_absent(k_dev, true);
+        second_start->click();
+        QVERIFY(!second_running());
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle() && launch->lifecycle.reading == 0; }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(ch0->size(), samples + 1);
+        QCOMPARE(identity->size(), samples + 1);
     }
 
     // The loop's next reading waits for its turn behind a field write on
@@ -1471,7 +1612,7 @@ private slots:
         QPushButton *custom_start = custom->get_panel()->get_start_button();
         CQvChipRegister *ch0 = reg_at(launch, 0x10);
         QVERIFY(ch0 != nullptr);
-        QList<quint32> *history = ch0->get_value_history();
+        const QList<quint32> *history = ch0->get_value_history();
         fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
         fixture.board()->set_latency(60);
 

@@ -24,7 +24,7 @@ struct SModel
         CQvChipRegister *r = regs.back().get();
         r->set_name(name);
         r->set_data_bits(32);
-        *r->get_value_history() = history;
+        r->set_value_history(history);
         return r;
     }
 
@@ -33,7 +33,7 @@ struct SModel
     {
         auto *f = new CQvChipRegField(nullptr, nullptr);
         f->set_name(name);
-        *f->get_value_history() = history;
+        f->set_value_history(history);
         if (owner != nullptr)
             owner->add_field(f);
         else
@@ -119,7 +119,7 @@ private slots:
         QVERIFY(CQvSensorRecordPlan::group_columns({a, nullptr, b}, {}, map).isEmpty());
         // An empty history gives an empty cell: the values after it keep
         // their columns.
-        a->get_value_history()->clear();
+        a->clear_value_history();
         QSet<int> empty;
         QCOMPARE(CQvSensorRecordPlan::take_values(columns, &empty), (QList<quint32>{0, 10, 20, 2}));
         QCOMPARE(empty, QSet<int>{0});
@@ -131,8 +131,10 @@ private slots:
                            {{3, empty}}),
                  QByteArray("t,,10,20,2\n"));
         // No value at all is no snapshot.
-        for (const auto &column : columns)
-            column.history->clear();
+        for (CQvChipRegister *reg : {a, b})
+            reg->clear_value_history();
+        for (CQvChipRegField *field : {f1, f2})
+            field->clear_value_history();
         QVERIFY(CQvSensorRecordPlan::take_values(columns, &empty).isEmpty());
         QVERIFY(empty.isEmpty());
     }
