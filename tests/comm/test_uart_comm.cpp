@@ -52,6 +52,9 @@ public:
     // used.
     std::function<QList<SBurst>(const QByteArray &line)> answer_for;
     QByteArray stale;  // in the input buffer when it is opened
+    // What the device says unasked, timed on the port's clock (sorted),
+    // whatever is written.
+    QList<SBurst> unasked;
     // When not 0: while the link does not poll (idle()), the port takes in
     // bursts only until it holds this many bytes; the rest waits, as it does
     // in the system's buffers.
@@ -119,11 +122,15 @@ public:
             m_lost = true;
             return false;
         }
-        if (!m_pending.isEmpty()) {
-            const qint64 due = m_written_at + m_pending.first().at_ms;
+        const bool answer_next =
+            !m_pending.isEmpty()
+            && (unasked.isEmpty() || m_written_at + m_pending.first().at_ms <= unasked.first().at_ms);
+        QList<SBurst> &next = answer_next ? m_pending : unasked;
+        if (!next.isEmpty()) {
+            const qint64 due = (answer_next ? m_written_at : 0) + next.first().at_ms;
             if (due <= m_now + msecs) {
                 m_now = qMax(m_now, due);
-                m_buffer += m_pending.takeFirst().bytes;
+                m_buffer += next.takeFirst().bytes;
                 return true;
             }
         }
@@ -138,6 +145,8 @@ public:
         while (!m_pending.isEmpty() && m_written_at + m_pending.first().at_ms <= m_now
                && (buffer_bound == 0 || m_buffer.size() < buffer_bound))
             m_buffer += m_pending.takeFirst().bytes;
+        while (!unasked.isEmpty() && unasked.first().at_ms <= m_now)
+            m_buffer += unasked.takeFirst().bytes;
     }
     qint64 bytes_available() const override { return m_buffer.size(); }
     QByteArray read(qint64 max_bytes) override
@@ -1117,40 +1126,53 @@ private slots:
         QVERIFY2(heard_again, qPrintable(seen.join(", ")));
     }
 
-    void a_quiet_device_is_heard_again_whether_or_not_the_port_is_opened_again_data()
+    void a_device_that_speaks_unasked_now_and_then_is_heard_again_data()
     {
+        QTest::addColumn<int>("every");    // ms between the device's unasked status lines; 0: none
         QTest::addColumn<int>("pause");    // ms between the end of one line and the next
         QTest::addColumn<bool>("reopen");  // the port is opened again before each line
-        QTest::newRow("a line every 20 s, the port kept open") << 20000 << false;
-        QTest::newRow("a line every 2 s, the port opened again") << 2000 << true;
-        QTest::newRow("a line every 20 s, the port opened again") << 20000 << true;
-        QTest::newRow("a line every 5 min, the port opened again") << 300000 << true;
+        QTest::newRow("quiet device, a line every 15 s") << 0 << 15000 << false;
+        QTest::newRow("quiet device, a line every 20 s, the port kept open") << 0 << 20000 << false;
+        QTest::newRow("quiet device, a line every 2 s, the port opened again") << 0 << 2000 << true;
+        QTest::newRow("quiet device, a line every 20 s, the port opened again") << 0 << 20000 << true;
+        QTest::newRow("quiet device, a line every 5 min, the port opened again") << 0 << 300000 << true;
+        QTest::newRow("a status line every 20 s, a line every 15 s") << 20000 << 15000 << false;
+        QTest::newRow("a status line every 60 s, a line every 45 s") << 60000 << 45000 << false;
+        QTest::newRow("a status line every 10 s, a line every 2 s") << 10000 << 2000 << false;
+        QTest::newRow("a status line every 20 s, a line every 15 s, the port opened again") << 20000 << 15000 << true;
+        QTest::newRow("a status line every 8 s, a line every 6 s, the port opened again") << 8000 << 6000 << true;
     }
 
-    // One line is lost; from then on the device answers every line at once
-    // and says nothing else. The engineer opens the port again before each
-    // line, after a pause, or keeps it open. Within half an hour a line is
-    // shown ok with its own answer again.
-    void a_quiet_device_is_heard_again_whether_or_not_the_port_is_opened_again()
+    // One line is lost; from then on the device answers every line at
+    // once, and says nothing else or a status line unasked now and then,
+    // less often than the engineer sends lines. The engineer opens the port
+    // again before each line, after a pause, or keeps it open. Within half
+    // an hour a line is shown ok with its own answer again, and none with
+    // anything else.
+    void a_device_that_speaks_unasked_now_and_then_is_heard_again()
     {
+        QFETCH(int, every);
         QFETCH(int, pause);
         QFETCH(bool, reopen);
-        const auto answer = [](const QByteArray &line) {
-            return line == "0" ? QList<CScriptedPort::SBurst>{}
-                               : QList<CScriptedPort::SBurst>{{0, "re:" + line + "\r\n"}};
-        };
-        prepare = [&](CScriptedPort *port) { port->answer_for = answer; };
         qint64 clock = 0;  // the device's time, carried over to each port opened
+        prepare = [&](CScriptedPort *port) {
+            port->idle(int(clock));
+            for (int at = every; every > 0 && at < 3600000; at += every) {
+                if (at > clock)
+                    port->unasked << CScriptedPort::SBurst{at, "status\r\n"};
+            }
+            port->answer_for = [](const QByteArray &line) {
+                return line == "0" ? QList<CScriptedPort::SBurst>{}
+                                   : QList<CScriptedPort::SBurst>{{0, "re:" + line + "\r\n"}};
+            };
+        };
         auto uart = scripted_link();
         QVERIFY(uart);
         QStringList seen;
+        QStringList taken_wrongly;
         bool heard_again = false;
         for (int i = 0; clock < 1800000 && !heard_again; ++i) {
             if (i > 0) {
-                prepare = [&](CScriptedPort *port) {
-                    port->answer_for = answer;
-                    port->idle(int(clock));
-                };
                 scripted->idle(pause);
                 clock = scripted->clock_ms();
                 if (reopen)
@@ -1163,8 +1185,11 @@ private slots:
                         + (rx->ok ? ": ok " : rx->unsure ? ": unsure " : ": failed ")
                         + QString::fromLatin1(answer_bytes(rx).simplified());
             heard_again = rx->ok && answer_bytes(rx) == "re:" + name + "\r\n";
+            if (rx->ok && !heard_again)
+                taken_wrongly << seen.last();
         }
-        QVERIFY2(heard_again, qPrintable(seen.mid(0, 6).join(", ") + " ... " + seen.mid(seen.size() - 3).join(", ")));
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join(", ")));
+        QVERIFY2(heard_again, qPrintable(seen.mid(0, 8).join(", ") + " ... " + seen.mid(seen.size() - 4).join(", ")));
     }
 
     void a_device_back_after_many_lost_answers_holds_no_line_long_data()
