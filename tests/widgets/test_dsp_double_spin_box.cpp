@@ -6,6 +6,7 @@
 #include "widgets/dsp_double_spin_box.h"
 
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <memory>
@@ -58,6 +59,8 @@ private slots:
     void a_step_at_an_end_takes_the_number_typed();
     void numbers_typed_in_the_locale_form_snap_to_the_grid_data();
     void numbers_typed_in_the_locale_form_snap_to_the_grid();
+    void a_box_hidden_while_typed_into_commits_as_focus_loss_does_data();
+    void a_box_hidden_while_typed_into_commits_as_focus_loss_does();
 };
 
 void TestDspDoubleSpinBox::decimals_from_step_data()
@@ -526,6 +529,53 @@ void TestDspDoubleSpinBox::a_step_at_an_end_takes_the_number_typed()
     QCOMPARE(box.value(), value);
     QCOMPARE(box.text(), QLocale().toString(value, 'f', 1));
     QCOMPARE(reports.count(), 1);
+}
+
+void TestDspDoubleSpinBox::a_box_hidden_while_typed_into_commits_as_focus_loss_does_data()
+{
+    // In the C form; typed in the locale's.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+
+    for (const char *locale : {"C", "de_DE", "fr_FR", "ar_EG"}) {
+        auto row = [locale](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, locale); };
+        row("3.3 nearer 3.5") << "3.3" << 3.5;
+        row("3.2 nearer 3") << "3.2" << 3.0;
+        row("12 on the grid beyond the range") << "12" << 10.0;
+        row("12.3 off the grid beyond the range") << "12.3" << 10.0;
+        row("-10.5 below the range") << "-10.5" << -10.0;
+        row("a lone minus") << "-" << 2.0;
+    }
+}
+
+// -10 to 10 in half steps at 2.0, on a page of a tab widget: a number typed
+// and not committed when the page is left (the tab takes no focus) ends
+// the edit as a focus loss ends it, snapped to the grid and kept in the
+// range, reported once; text that is no number changes nothing.
+void TestDspDoubleSpinBox::a_box_hidden_while_typed_into_commits_as_focus_loss_does()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+
+    const CQvDefaultLocale in(QString::fromLatin1(QTest::currentDataTag()).section(QStringLiteral(", "), -1));
+    QTabWidget tabs;
+    auto *box = new CQvDspDoubleSpinBox(nullptr, 0.5, -10, 10, 2, QString(), false);
+    tabs.addTab(box, QStringLiteral("box"));
+    tabs.addTab(new QWidget, QStringLiteral("other"));
+    tabs.show();
+    box->setFocus();
+    QSignalSpy reports(box, &CQvDspDoubleSpinBox::m_value_changed);
+    text_field(box)->selectAll();
+    type_like_a_user(box, in_locale_form(typed, QLocale()));
+    tabs.setCurrentIndex(1);
+    QCOMPARE(box->value(), value);
+    QCOMPARE(box->text(), QLocale().toString(value, 'f', 1));
+    if (value == 2.0) {
+        QCOMPARE(reports.count(), 0);
+    } else {
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(reports.last().at(0).toDouble(), value);
+    }
 }
 
 QTEST_MAIN(TestDspDoubleSpinBox)
