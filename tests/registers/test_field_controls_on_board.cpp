@@ -399,6 +399,58 @@ private slots:
                                 .arg(shown_at_the_click, QString::number(on_board, 16), text_field->text())));
     }
 
+    void a_number_the_field_holds_is_written_as_typed_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<quint32>("written");
+
+        QTest::newRow("slider from raw 100, 200") << "SLIDE_FROM_100" << "SU" << "200" << 200u;
+        QTest::newRow("slider from raw 100, 255") << "SLIDE_FROM_100" << "SU" << "255" << 255u;
+        QTest::newRow("slider from raw 100, 156") << "SLIDE_FROM_100" << "SU" << "156" << 156u;
+        QTest::newRow("slider from raw 100 counting down, -200") << "SLIDE_DOWN_FROM_100" << "SD" << "-200" << 200u;
+        QTest::newRow("spin box from raw 100, 150") << "SPIN_FROM_100" << "SP" << "150" << 250u;
+    }
+
+    // A box whose raw values count from a start above 0, on an 8-bit field:
+    // a number the field holds and the settings' range takes, typed,
+    // committed with Return and written with a Single Write, reaches the
+    // chip as typed (the box keeps within the field, not short of it), and
+    // the box shows it, inside its range, after a read.
+    void a_number_the_field_holds_is_written_as_typed()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QFETCH(quint32, written);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_from_start.xml")}));
+        rig->build_pages();
+        read(reg_name, 120);
+        QWidget *box = rig->field(field)->get_control();
+        QVERIFY(box != nullptr);
+        auto *text_field = box->findChild<QLineEdit *>();
+        QVERIFY(text_field != nullptr);
+        QWidget *spin = text_field->parentWidget();
+        text_field->selectAll();
+        QTest::keyClicks(spin, typed);
+        QTest::keyClick(spin, Qt::Key_Return);
+        const QString shown_at_the_click = text_field->text();
+        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
+        QVERIFY2(on_board == written,
+                 qPrintable(QStringLiteral("typed %1, shown \"%2\" at the write, the chip took %3, not %4")
+                                .arg(typed, shown_at_the_click)
+                                .arg(on_board)
+                                .arg(written)));
+        QVERIFY(rig->single_read(rig->reg(reg_name)));
+        auto *spin_box = qobject_cast<QAbstractSpinBox *>(spin);
+        QVERIFY(spin_box != nullptr);
+        const QString range = spin_box->toolTip();
+        QVERIFY2(text_field->text().startsWith(typed),
+                 qPrintable(QStringLiteral("read back as \"%1\" (range %2)").arg(text_field->text(), range)));
+    }
+
     void a_number_typed_outlives_a_read_of_its_register_data()
     {
         QTest::addColumn<QString>("field");
