@@ -451,6 +451,53 @@ private slots:
                  qPrintable(QStringLiteral("read back as \"%1\" (range %2)").arg(text_field->text(), range)));
     }
 
+    void a_number_typed_beyond_an_edit_s_field_is_never_cut_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+        // The nearer end of what the field holds (the value held, 0x14,
+        // stays where the edit refuses the number instead).
+        QTest::addColumn<quint32>("nearer_end");
+
+        QTest::newRow("decimal 8 bits, 300") << "DEC_8" << "ED" << "300" << 255u;
+        QTest::newRow("decimal 8 bits, 1000") << "DEC_8" << "ED" << "1000" << 255u;
+        QTest::newRow("decimal 8 bits, 2000") << "DEC_8" << "ED" << "2000" << 255u;
+        QTest::newRow("signed 8 bits, 200") << "SIGNED_8" << "ES" << "200" << 0x7Fu;
+        QTest::newRow("signed 8 bits, 1000") << "SIGNED_8" << "ES" << "1000" << 0x7Fu;
+        QTest::newRow("signed 8 bits, -1000") << "SIGNED_8" << "ES" << "-1000" << 0x80u;
+        QTest::newRow("hexadecimal 8 bits, 1FF") << "HEX_8" << "EH" << "1FF" << 0xFFu;
+        QTest::newRow("binary 4 bits, 10101 (bits 4-7 keep 0x1)") << "BIN_4" << "EB" << "10101" << 0x1Fu;
+        QTest::newRow("normal 8 bits, 1000") << "NORMAL_8" << "EN" << "1000" << 255u;
+    }
+
+    // An Edit on a field, holding 0x14: a number typed beyond what the field
+    // holds, committed with Return and written with a Single Write, reaches
+    // the chip as the nearer end of the field, or not at all; never as the
+    // digits the edit had room for (1000 in 8 bits as 100).
+    void a_number_typed_beyond_an_edit_s_field_is_never_cut()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QFETCH(quint32, nearer_end);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_edit_widths.xml")}));
+        rig->build_pages();
+        read(reg_name, 0x14);
+        auto *edit = qobject_cast<QLineEdit *>(rig->field(field)->get_control());
+        QVERIFY(edit != nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        const QString field_text = edit->text();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
+        QVERIFY2(on_board == nearer_end || on_board == 0x14u,
+                 qPrintable(QStringLiteral("typed %1 (the edit held \"%2\"), shown \"%3\", the chip took 0x%4")
+                                .arg(typed, field_text, edit->text(), QString::number(on_board, 16))));
+    }
+
     void a_number_typed_outlives_a_read_of_its_register_data()
     {
         QTest::addColumn<QString>("field");
