@@ -456,9 +456,10 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("reg_name");
         QTest::addColumn<QString>("typed");
-        // The nearer end of what the field holds (the value held, 0x14,
-        // stays where the edit refuses the number instead).
-        QTest::addColumn<quint32>("nearer_end");
+        // The register holding the number typed, or the nearer end of what
+        // the field holds for one beyond it (the value held, 0x14, stays
+        // where the edit refuses the number instead).
+        QTest::addColumn<quint32>("whole");
 
         QTest::newRow("decimal 8 bits, 300") << "DEC_8" << "ED" << "300" << 255u;
         QTest::newRow("decimal 8 bits, 1000") << "DEC_8" << "ED" << "1000" << 255u;
@@ -469,18 +470,22 @@ private slots:
         QTest::newRow("hexadecimal 8 bits, 1FF") << "HEX_8" << "EH" << "1FF" << 0xFFu;
         QTest::newRow("binary 4 bits, 10101 (bits 4-7 keep 0x1)") << "BIN_4" << "EB" << "10101" << 0x1Fu;
         QTest::newRow("normal 8 bits, 1000") << "NORMAL_8" << "EN" << "1000" << 255u;
+        // In the form the edit shows numbers.
+        QTest::newRow("hexadecimal 8 bits, 0x2A") << "HEX_8" << "EH" << "0x2A" << 0x2Au;
+        QTest::newRow("binary 4 bits, 0b1010") << "BIN_4" << "EB" << "0b1010" << 0x1Au;
     }
 
-    // An Edit on a field, holding 0x14: a number typed beyond what the field
-    // holds, committed with Return and written with a Single Write, reaches
-    // the chip as the nearer end of the field, or not at all; never as the
-    // digits the edit had room for (1000 in 8 bits as 100).
+    // An Edit on a field, holding 0x14: a number typed, committed with
+    // Return and written with a Single Write, reaches the chip whole (beyond
+    // what the field holds: as the nearer end of the field), or not at all;
+    // never as the characters the edit had room for (1000 in 8 bits as 100,
+    // 0x2A as 0x02).
     void a_number_typed_beyond_an_edit_s_field_is_never_cut()
     {
         QFETCH(QString, field);
         QFETCH(QString, reg_name);
         QFETCH(QString, typed);
-        QFETCH(quint32, nearer_end);
+        QFETCH(quint32, whole);
         QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_edit_widths.xml")}));
         rig->build_pages();
         read(reg_name, 0x14);
@@ -493,7 +498,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Return);
         QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
         const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
-        QVERIFY2(on_board == nearer_end || on_board == 0x14u,
+        QVERIFY2(on_board == whole || on_board == 0x14u,
                  qPrintable(QStringLiteral("typed %1 (the edit held \"%2\"), shown \"%3\", the chip took 0x%4")
                                 .arg(typed, field_text, edit->text(), QString::number(on_board, 16))));
     }
