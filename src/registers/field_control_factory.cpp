@@ -255,8 +255,11 @@ SQvFieldControlConfig CQvFieldControlFactory::read_config(qint32 type, quint8 le
         config.start = read_unsigned(first, k_start, 0);
         config.interval = read_floating(first, k_interval, 1);
         config.minimum = read_floating(first, k_min, 0);
-        config.maximum = within_field(config.minimum, read_floating(first, k_max, full_scale(len)),
-                                      spin_interval(config.interval), config.start, len);
+        // The slider shows minimum + raw * interval: its reach within the
+        // field counts from the number it shows for start.
+        config.maximum = within_field(config.minimum + double(config.start) * spin_interval(config.interval),
+                                      read_floating(first, k_max, full_scale(len)), spin_interval(config.interval),
+                                      config.start, len);
         config.unit = read_text(first, k_unit, config.unit);
         break;
     case QV_CONTROL_RADIO_GROUP:

@@ -6,6 +6,7 @@
 #include "widgets/spin_box_rules.h"
 
 #include <QFocusEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QWheelEvent>
@@ -228,9 +229,11 @@ void CQvDspDoubleSpinBox::snap_typed_text()
     }
     bool ok = false;
     const double typed = typed_number(m_line_edit->text(), &ok);
-    // Text that is no number is left to Qt, which shows the value held
-    // again.
+    // Text that is no number in the box's locale (1.5 in de_DE) commits
+    // nothing: the value held shows again, before Qt would read a part of
+    // it.
     if (!ok) {
+        m_line_edit->setText(shown_text());
         return;
     }
     // On the grid or off it, the number is kept in the range.
@@ -320,4 +323,16 @@ void CQvDspDoubleSpinBox::focusOutEvent(QFocusEvent *event)
         snap_typed_text();
         QDoubleSpinBox::focusOutEvent(event);
     });
+}
+
+void CQvDspDoubleSpinBox::hideEvent(QHideEvent *event)
+{
+    if (m_line_edit->text() != shown_text()) {
+        commit([this] {
+            snap_typed_text();
+            interpretText();
+            emit editingFinished();
+        });
+    }
+    QDoubleSpinBox::hideEvent(event);
 }

@@ -6,6 +6,7 @@
 
 class CQvLineEdit;
 class QFocusEvent;
+class QHideEvent;
 class QKeyEvent;
 class QWheelEvent;
 
@@ -19,9 +20,10 @@ class QWheelEvent;
 // field turns yellow); a second double click or Return switches it off. A
 // step goes from the grid value the box shows to the next one. Every value
 // change is reported as m_value_changed(double) while the signal flag is
-// on; a commit (Return, focus loss, a step) that leaves another value than
-// the one last reported reports it, also where Qt takes the two numbers
-// for equal (within 1e-12 of each other).
+// on; a commit (Return, focus loss, a hide, a step) that leaves another
+// value than the one last reported reports it, also where Qt takes the two
+// numbers for equal (within 1e-12 of each other). A typed text that is no
+// number in the box's locale commits nothing.
 class CQvDspDoubleSpinBox : public QDoubleSpinBox
 {
     Q_OBJECT
@@ -67,6 +69,10 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // Hidden with a number typed (a page tab takes no focus): the edit ends
+    // as at focus loss, before Qt would take the text on its own, unsnapped
+    // and unbounded.
+    void hideEvent(QHideEvent *event) override;
     // From a number that shows a grid value minimum + k * step to the grid
     // value k + steps (kept within the range); from a number off the grid
     // the first step goes to the grid value next to it. The number held is

@@ -34,37 +34,84 @@ qint64 all_ones(int bits)
     return (qint64(1) << bits) - 1;
 }
 
-QString decimal_pattern(quint8 bits, bool is_signed)
+// Digits of the longest number a field may hold in each base: the 64-bit
+// range. A number of more digits than the field's maximum has is still
+// taken whole, so that a commit keeps it in the range (1000 in 8 bits
+// commits 255, not the 100 there was room for).
+constexpr int kDecimalDigits = 20;
+constexpr int kHexDigits = 16;
+constexpr int kBinaryDigits = 64;
+
+// The number of text in radix: an optional sign, the prefix (in either
+// case) and at least one digit of the radix; a number beyond 64 bits reads
+// as the end of 64 bits on its side. False for any other text.
+bool read_digits(const QString &text, int radix, const QString &prefix, qint64 *number)
 {
-    const int width = is_signed ? int(bits) - 1 : int(bits);
-    const int digits = QString::number(all_ones(width)).size();
-    return QStringLiteral("^") + (is_signed ? QStringLiteral("-?") : QString())
-           + QStringLiteral("[0-9]{1,%1}$").arg(digits);
+    int at = 0;
+    bool negative = false;
+    if (at < text.size() && (text.at(at) == QLatin1Char('-') || text.at(at) == QLatin1Char('+'))) {
+        negative = text.at(at) == QLatin1Char('-');
+        ++at;
+    }
+    if (!prefix.isEmpty() && text.midRef(at).startsWith(prefix, Qt::CaseInsensitive)) {
+        at += prefix.size();
+    }
+    if (at >= text.size()) {
+        return false;
+    }
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1u : 0u);
+    quint64 magnitude = 0;
+    for (; at < text.size(); ++at) {
+        const ushort u = text.at(at).unicode();
+        int digit = radix;
+        if (u >= '0' && u <= '9') {
+            digit = u - '0';
+        } else if ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') {
+            digit = (u | 0x20) - 'a' + 10;
+        }
+        if (digit >= radix) {
+            return false;
+        }
+        magnitude = magnitude > (limit - quint64(digit)) / quint64(radix) ? limit : magnitude * radix + digit;
+    }
+    *number = negative ? qint64(0 - magnitude) : qint64(magnitude);
+    return true;
 }
 
-// A number as a spin box shows it in the locale: its minus sign (or "-"),
-// its digits (or 0 to 9) and its decimal separator (or "/").
+QString decimal_pattern(bool is_signed)
+{
+    return QStringLiteral("^") + (is_signed ? QStringLiteral("-?") : QString())
+           + QStringLiteral("[0-9]{1,%1}$").arg(kDecimalDigits);
+}
+
+// A number as a spin box shows it, typed in the locale or in the C form:
+// any run of digits (0 to 9 and the locale's), signs, decimal and group
+// marks (the locale's, "." and ","), "/" and exponent marks. Whether the
+// text is a number in the locale is the commit's to tell: no character of
+// a number is dropped as it is typed (1.5 in de_DE is no 15, .5 no 5).
 QString spin_number_pattern(const QLocale &locale)
 {
-    QString minus = QStringLiteral("-");
-    if (locale.negativeSign() != QLatin1Char('-')) {
-        minus += QRegExp::escape(locale.negativeSign());
-    }
+    QString marks = QStringLiteral("+/.,") + locale.negativeSign() + locale.positiveSign() + locale.decimalPoint()
+                    + locale.groupSeparator();
+    // '-' goes first, where the class takes it as itself.
+    marks.remove(QLatin1Char('-'));
     QString digits = QStringLiteral("0-9");
     const QChar zero = locale.zeroDigit();
     if (zero != QLatin1Char('0')) {
         digits += zero + QStringLiteral("-") + QChar(zero.unicode() + 9);
     }
-    return QStringLiteral("^([%1]?)([%2]+)([/%3]?)([%2]*)$").arg(minus, digits, QRegExp::escape(locale.decimalPoint()));
+    const QString exponent = QStringLiteral("eE") + QRegExp::escape(QString(locale.exponential()));
+    return QStringLiteral("^[-%1%2%3]*$").arg(digits, QRegExp::escape(marks), exponent);
 }
 
-QString pattern_for(qint32 value_type, quint8 bits, bool is_signed, const QLocale &locale)
+QString pattern_for(qint32 value_type, bool is_signed, const QLocale &locale)
 {
     switch (value_type) {
     case kFloat: return QStringLiteral("^-?[0-9]+[/.]?([0-9]+)?$");
-    case kDecimal: return decimal_pattern(bits, is_signed);
-    case kHexadecimal: return QStringLiteral("^[0-9a-fA-F]{1,%1}$").arg((int(bits) - 1) / 4 + 1);
-    case kBinary: return QStringLiteral("[0-1]{1,%1}").arg(bits);
+    case kDecimal: return decimal_pattern(is_signed);
+    // With the prefix the edit shows them with.
+    case kHexadecimal: return QStringLiteral("^(0[xX])?[0-9a-fA-F]{1,%1}$").arg(kHexDigits);
+    case kBinary: return QStringLiteral("^(0[bB])?[0-1]{1,%1}$").arg(kBinaryDigits);
     case kSpinNormal: return spin_number_pattern(locale);
     default: return QStringLiteral(".*");
     }
@@ -137,13 +184,13 @@ void CQvLineEdit::changeEvent(QEvent *event)
 {
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::LocaleChange) {
-        m_validator->setRegExp(QRegExp(pattern_for(m_value_type, m_bits, m_signed, locale()), Qt::CaseSensitive));
+        m_validator->setRegExp(QRegExp(pattern_for(m_value_type, m_signed, locale()), Qt::CaseSensitive));
     }
 }
 
 void CQvLineEdit::install_validator()
 {
-    m_validator->setRegExp(QRegExp(pattern_for(m_value_type, m_bits, m_signed, locale()), Qt::CaseSensitive));
+    m_validator->setRegExp(QRegExp(pattern_for(m_value_type, m_signed, locale()), Qt::CaseSensitive));
     setValidator(m_validator);
     switch (m_value_type) {
     case kDecimal: m_radix = 10; break;
@@ -184,15 +231,12 @@ bool CQvLineEdit::has_range() const
     return m_value_type == kDecimal || m_value_type == kHexadecimal || m_value_type == kBinary;
 }
 
-qint64 CQvLineEdit::read_number(const QString &text) const
+bool CQvLineEdit::read_number(const QString &text, qint64 *number) const
 {
-    if (m_value_type == kBinary) {
-        const QString digits = text.startsWith(g_bin_prefix) ? text.mid(g_bin_prefix.size()) : text;
-        return qint64(bin_text_to_value(digits));
-    }
-    bool ok = false;
-    const qint64 number = text.toLongLong(&ok, m_radix);
-    return ok ? number : 0;
+    const QString prefix = m_value_type == kHexadecimal ? g_hex_prefix
+                           : m_value_type == kBinary    ? g_bin_prefix
+                                                        : QString();
+    return read_digits(text, m_radix, prefix, number);
 }
 
 QString CQvLineEdit::limit_text(const QString &text, bool check_maximum, bool check_minimum) const
@@ -200,7 +244,10 @@ QString CQvLineEdit::limit_text(const QString &text, bool check_maximum, bool ch
     if (!has_range()) {
         return text;
     }
-    const qint64 number = read_number(text);
+    qint64 number = 0;
+    if (!read_number(text, &number)) {
+        return text;
+    }
     if (check_maximum && number > m_maximum) {
         return QString::number(m_maximum, m_radix);
     }
@@ -225,7 +272,7 @@ QString CQvLineEdit::format_text(const QString &text) const
 {
     switch (m_value_type) {
     case kSignificant: return text;
-    case kHexadecimal: return value_to_hex_text(m_bits, text.toUInt(nullptr, 16), m_prefix);
+    case kHexadecimal: return value_to_hex_text(m_bits, parse_text(text), m_prefix);
     case kDecimal: return QString::number(text.toLongLong(nullptr, 10));
     default: {
         const QString prefix = g_value_type_prefixes.value(m_value_type);
@@ -239,31 +286,26 @@ QString CQvLineEdit::format_text(const QString &text) const
 
 bool CQvLineEdit::read_whole_number(const QString &text, quint32 *number) const
 {
-    bool ok = false;
-    const qulonglong read = text.toULongLong(&ok, 10);
-    if (!ok || read > qulonglong(all_ones(m_bits))) {
+    qint64 read = 0;
+    if (!read_digits(text.trimmed(), 10, QString(), &read)) {
         return false;
     }
-    *number = quint32(read);
+    // Beyond the field: its nearer end.
+    *number = quint32(qBound<qint64>(0, read, qMin<qint64>(all_ones(m_bits), std::numeric_limits<quint32>::max())));
     return true;
 }
 
 quint32 CQvLineEdit::parse_text(const QString &text) const
 {
-    if (m_radix == 0) {
+    qint64 number = 0;
+    if (m_radix == 0 || !read_number(text, &number)) {
         return 0;
     }
-    QString digits = text;
-    const QString prefix = g_value_type_prefixes.value(m_value_type);
-    if (!prefix.isEmpty() && digits.startsWith(prefix)) {
-        digits = digits.mid(digits.indexOf(prefix) + prefix.size());
-    }
     if (m_value_type == kDecimal && m_signed) {
-        bool ok = false;
-        const qint64 number = digits.toLongLong(&ok, 10);
-        return ok ? quint32(quint64(number) & quint64(all_ones(m_bits))) : 0;
+        // As its bits bits two's complement.
+        return quint32(quint64(number) & quint64(all_ones(m_bits)));
     }
-    return digits.toUInt(nullptr, m_radix);
+    return quint32(qBound<qint64>(0, number, std::numeric_limits<quint32>::max()));
 }
 
 void CQvLineEdit::show_unchecked(const QString &text)

@@ -20,8 +20,13 @@ extern const QMap<qint32, QString> g_value_type_prefixes;
 // 0 NORMAL, 1 FLOAT, 2 DECIMAL, 3 HEXADECIMAL, 4 BINARY, 5 SIGNIFICANT,
 // 6 SPIN_NORMAL) selects the pattern of what may be typed and the range of
 // a typed number; a SPIN_NORMAL number is typed as the spin boxes show it,
-// in the edit's locale (its decimal separator, minus sign and digits). An entry is committed on Enter, when editing finishes and
-// on every focus loss: the text becomes a raw value, is rewritten in its
+// in the edit's locale (its decimal separator, minus sign and digits). A
+// DECIMAL, HEXADECIMAL or BINARY number may be typed with as many digits
+// as the 64-bit range has (with its prefix, 0x or 0b, in the form the edit
+// shows it): one beyond the range is kept at its nearer end, never cut to
+// the digits the range has room for. An entry is committed on Enter, when
+// editing finishes and on every focus loss: the text becomes a raw value,
+// is rewritten in its
 // normal form (prefix, case, width) and is reported through
 // m_value_changed and m_edit_finished while the signal flag is on.
 class CQvLineEdit : public QLineEdit, public CQvValueControl
@@ -58,8 +63,9 @@ public:
 
     // On: the record holds a whole number of bits bits whatever the value
     // type. A type without a number base (NORMAL, FLOAT, SIGNIFICANT,
-    // SPIN_NORMAL) then commits only text that is such a number in decimal;
-    // other text commits nothing and the value held shows again. Off after
+    // SPIN_NORMAL) then commits only text that is a whole number in
+    // decimal, one beyond bits bits as the nearer end of them; other text
+    // commits nothing and the value held shows again. Off after
     // construction: a free text field's record holds 0 for such types.
     void set_whole_numbers(bool on) { m_whole_numbers = on; }
 
@@ -112,13 +118,16 @@ private:
     void apply_range();
     void show_unchecked(const QString &text);
 
-    qint64 read_number(const QString &text) const;
+    // The number of text in the edit's base (its prefix and a sign
+    // allowed), beyond 64 bits the end of 64 bits on its side; false for
+    // text without one.
+    bool read_number(const QString &text, qint64 *number) const;
     QString limit_text(const QString &text, bool check_maximum, bool check_minimum) const;
     QString raw_to_text(quint32 value) const;
     QString format_text(const QString &text) const;
     quint32 parse_text(const QString &text) const;
     // The whole number of bits bits that text stands for in a type without
-    // a number base; false for any other text.
+    // a number base (kept within them); false for text that is no number.
     bool read_whole_number(const QString &text, quint32 *number) const;
     bool has_range() const;
 

@@ -428,6 +428,110 @@ private slots:
                                 .arg(shown_at_the_click, QString::number(on_board, 16), text_field->text())));
     }
 
+    void a_number_the_field_holds_is_written_as_typed_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<quint32>("written");
+
+        QTest::newRow("slider from raw 100, 200") << "SLIDE_FROM_100" << "SU" << "200" << 200u;
+        QTest::newRow("slider from raw 100, 255") << "SLIDE_FROM_100" << "SU" << "255" << 255u;
+        QTest::newRow("slider from raw 100, 156") << "SLIDE_FROM_100" << "SU" << "156" << 156u;
+        QTest::newRow("slider from raw 100 counting down, -200") << "SLIDE_DOWN_FROM_100" << "SD" << "-200" << 200u;
+        QTest::newRow("spin box from raw 100, 150") << "SPIN_FROM_100" << "SP" << "150" << 250u;
+    }
+
+    // A box whose raw values count from a start above 0, on an 8-bit field:
+    // a number the field holds and the settings' range takes, typed,
+    // committed with Return and written with a Single Write, reaches the
+    // chip as typed (the box keeps within the field, not short of it), and
+    // the box shows it, inside its range, after a read.
+    void a_number_the_field_holds_is_written_as_typed()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QFETCH(quint32, written);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_from_start.xml")}));
+        rig->build_pages();
+        read(reg_name, 120);
+        QWidget *box = rig->field(field)->get_control();
+        QVERIFY(box != nullptr);
+        auto *text_field = box->findChild<QLineEdit *>();
+        QVERIFY(text_field != nullptr);
+        QWidget *spin = text_field->parentWidget();
+        text_field->selectAll();
+        QTest::keyClicks(spin, typed);
+        QTest::keyClick(spin, Qt::Key_Return);
+        const QString shown_at_the_click = text_field->text();
+        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
+        QVERIFY2(on_board == written,
+                 qPrintable(QStringLiteral("typed %1, shown \"%2\" at the write, the chip took %3, not %4")
+                                .arg(typed, shown_at_the_click)
+                                .arg(on_board)
+                                .arg(written)));
+        QVERIFY(rig->single_read(rig->reg(reg_name)));
+        auto *spin_box = qobject_cast<QAbstractSpinBox *>(spin);
+        QVERIFY(spin_box != nullptr);
+        const QString range = spin_box->toolTip();
+        QVERIFY2(text_field->text().startsWith(typed),
+                 qPrintable(QStringLiteral("read back as \"%1\" (range %2)").arg(text_field->text(), range)));
+    }
+
+    void a_number_typed_beyond_an_edit_s_field_is_never_cut_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+        // The register holding the number typed, or the nearer end of what
+        // the field holds for one beyond it (the value held, 0x14, stays
+        // where the edit refuses the number instead).
+        QTest::addColumn<quint32>("whole");
+
+        QTest::newRow("decimal 8 bits, 300") << "DEC_8" << "ED" << "300" << 255u;
+        QTest::newRow("decimal 8 bits, 1000") << "DEC_8" << "ED" << "1000" << 255u;
+        QTest::newRow("decimal 8 bits, 2000") << "DEC_8" << "ED" << "2000" << 255u;
+        QTest::newRow("signed 8 bits, 200") << "SIGNED_8" << "ES" << "200" << 0x7Fu;
+        QTest::newRow("signed 8 bits, 1000") << "SIGNED_8" << "ES" << "1000" << 0x7Fu;
+        QTest::newRow("signed 8 bits, -1000") << "SIGNED_8" << "ES" << "-1000" << 0x80u;
+        QTest::newRow("hexadecimal 8 bits, 1FF") << "HEX_8" << "EH" << "1FF" << 0xFFu;
+        QTest::newRow("binary 4 bits, 10101 (bits 4-7 keep 0x1)") << "BIN_4" << "EB" << "10101" << 0x1Fu;
+        QTest::newRow("normal 8 bits, 1000") << "NORMAL_8" << "EN" << "1000" << 255u;
+        // In the form the edit shows numbers.
+        QTest::newRow("hexadecimal 8 bits, 0x2A") << "HEX_8" << "EH" << "0x2A" << 0x2Au;
+        QTest::newRow("binary 4 bits, 0b1010") << "BIN_4" << "EB" << "0b1010" << 0x1Au;
+    }
+
+    // An Edit on a field, holding 0x14: a number typed, committed with
+    // Return and written with a Single Write, reaches the chip whole (beyond
+    // what the field holds: as the nearer end of the field), or not at all;
+    // never as the characters the edit had room for (1000 in 8 bits as 100,
+    // 0x2A as 0x02).
+    void a_number_typed_beyond_an_edit_s_field_is_never_cut()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QFETCH(quint32, whole);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_edit_widths.xml")}));
+        rig->build_pages();
+        read(reg_name, 0x14);
+        auto *edit = qobject_cast<QLineEdit *>(rig->field(field)->get_control());
+        QVERIFY(edit != nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        const QString field_text = edit->text();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
+        QVERIFY2(on_board == whole || on_board == 0x14u,
+                 qPrintable(QStringLiteral("typed %1 (the edit held \"%2\"), shown \"%3\", the chip took 0x%4")
+                                .arg(typed, field_text, edit->text(), QString::number(on_board, 16))));
+    }
+
     void a_number_typed_outlives_a_read_of_its_register_data()
     {
         QTest::addColumn<QString>("field");

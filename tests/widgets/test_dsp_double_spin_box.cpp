@@ -6,6 +6,7 @@
 #include "widgets/dsp_double_spin_box.h"
 
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <memory>
@@ -58,6 +59,10 @@ private slots:
     void a_step_at_an_end_takes_the_number_typed();
     void numbers_typed_in_the_locale_form_snap_to_the_grid_data();
     void numbers_typed_in_the_locale_form_snap_to_the_grid();
+    void a_box_hidden_while_typed_into_commits_as_focus_loss_does_data();
+    void a_box_hidden_while_typed_into_commits_as_focus_loss_does();
+    void every_character_typed_counts_in_the_commit_data();
+    void every_character_typed_counts_in_the_commit();
 };
 
 void TestDspDoubleSpinBox::decimals_from_step_data()
@@ -526,6 +531,96 @@ void TestDspDoubleSpinBox::a_step_at_an_end_takes_the_number_typed()
     QCOMPARE(box.value(), value);
     QCOMPARE(box.text(), QLocale().toString(value, 'f', 1));
     QCOMPARE(reports.count(), 1);
+}
+
+void TestDspDoubleSpinBox::a_box_hidden_while_typed_into_commits_as_focus_loss_does_data()
+{
+    // In the C form; typed in the locale's.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+
+    for (const char *locale : {"C", "de_DE", "fr_FR", "ar_EG"}) {
+        auto row = [locale](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, locale); };
+        row("3.3 nearer 3.5") << "3.3" << 3.5;
+        row("3.2 nearer 3") << "3.2" << 3.0;
+        row("12 on the grid beyond the range") << "12" << 10.0;
+        row("12.3 off the grid beyond the range") << "12.3" << 10.0;
+        row("-10.5 below the range") << "-10.5" << -10.0;
+        row("a lone minus") << "-" << 2.0;
+    }
+}
+
+// -10 to 10 in half steps at 2.0, on a page of a tab widget: a number typed
+// and not committed when the page is left (the tab takes no focus) ends
+// the edit as a focus loss ends it, snapped to the grid and kept in the
+// range, reported once; text that is no number changes nothing.
+void TestDspDoubleSpinBox::a_box_hidden_while_typed_into_commits_as_focus_loss_does()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+
+    const CQvDefaultLocale in(QString::fromLatin1(QTest::currentDataTag()).section(QStringLiteral(", "), -1));
+    QTabWidget tabs;
+    auto *box = new CQvDspDoubleSpinBox(nullptr, 0.5, -10, 10, 2, QString(), false);
+    tabs.addTab(box, QStringLiteral("box"));
+    tabs.addTab(new QWidget, QStringLiteral("other"));
+    tabs.show();
+    box->setFocus();
+    QSignalSpy reports(box, &CQvDspDoubleSpinBox::m_value_changed);
+    text_field(box)->selectAll();
+    type_like_a_user(box, in_locale_form(typed, QLocale()));
+    tabs.setCurrentIndex(1);
+    QCOMPARE(box->value(), value);
+    QCOMPARE(box->text(), QLocale().toString(value, 'f', 1));
+    if (value == 2.0) {
+        QCOMPARE(reports.count(), 0);
+    } else {
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(reports.last().at(0).toDouble(), value);
+    }
+}
+
+void TestDspDoubleSpinBox::every_character_typed_counts_in_the_commit_data()
+{
+    QTest::addColumn<QString>("locale");
+    // As typed (the locale's own digits and marks where it has them).
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+
+    // A fraction typed without its leading zero, in the locale's own form.
+    QTest::newRow("C, .5") << "C" << ".5" << 0.5;
+    QTest::newRow("de_DE, ,5") << "de_DE" << ",5" << 0.5;
+    QTest::newRow("fr_FR, ,5") << "fr_FR" << ",5" << 0.5;
+    QTest::newRow("ar_EG, .5 in its own form") << "ar_EG" << QString::fromUtf8("\u066b\u0665") << 0.5;
+    QTest::newRow("C, 1.5") << "C" << "1.5" << 1.5;
+    QTest::newRow("de_DE, 1,5") << "de_DE" << "1,5" << 1.5;
+    // A decimal mark of another locale makes no number here: the value held
+    // before the typing stays (not 1.5 read as 15).
+    QTest::newRow("de_DE, 1.5") << "de_DE" << "1.5" << 4.0;
+    QTest::newRow("fr_FR, 1.5") << "fr_FR" << "1.5" << 4.0;
+    QTest::newRow("ar_EG, 1.5") << "ar_EG" << "1.5" << 4.0;
+}
+
+// 0 to 100 in half steps at 4.0: the number committed on Return is the one
+// typed, every character of it; text that is no number in the box's locale
+// commits nothing.
+void TestDspDoubleSpinBox::every_character_typed_counts_in_the_commit()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+
+    const CQvDefaultLocale in(locale);
+    CQvDspDoubleSpinBox box(nullptr, 0.5, 0, 100, 4, QString(), false);
+    box.show();
+    QSignalSpy reports(&box, &CQvDspDoubleSpinBox::m_value_changed);
+    text_field(&box)->selectAll();
+    type_like_a_user(&box, typed);
+    const QString field = text_field(&box)->text();
+    QTest::keyClick(&box, Qt::Key_Return);
+    QVERIFY2(box.value() == value, qPrintable(QStringLiteral("typed \"%1\", the field held \"%2\", committed %3")
+                                                  .arg(typed, field, box.text())));
+    QCOMPARE(reports.count(), value == 4.0 ? 0 : 1);
 }
 
 QTEST_MAIN(TestDspDoubleSpinBox)

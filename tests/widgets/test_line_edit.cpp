@@ -133,6 +133,12 @@ void TestLineEdit::commit_data()
                                            << "7" << 7u;
     QTest::newRow("signed below minimum") << int(kDecimal) << 8 << true << "-200"
                                           << "-128" << 0x80u;
+    QTest::newRow("signed far below minimum") << int(kDecimal) << 8 << true << "-1000"
+                                              << "-128" << 0x80u;
+    QTest::newRow("hex in its shown form") << int(kHex) << 8 << false << "0x2A"
+                                           << "0x2A" << 0x2Au;
+    QTest::newRow("binary in its shown form") << int(kBinary) << 4 << false << "0b110"
+                                              << "0b110" << 6u;
     QTest::newRow("signed negative") << int(kDecimal) << 8 << true << "-5"
                                      << "-5" << 0xFBu;
     QTest::newRow("signed 32 negative") << int(kDecimal) << 32 << true << "-1"
@@ -184,12 +190,20 @@ void TestLineEdit::typing_limits_data()
                                           << "127";
     QTest::newRow("signed below minimum kept while typing") << int(kDecimal) << 8 << true << "-200"
                                                             << "-200";
-    QTest::newRow("hex third digit refused") << int(kHex) << 8 << false << "FFF"
-                                             << "FF";
+    // A number longer than the maximum is kept at the maximum, not cut to
+    // the digits the maximum has.
+    QTest::newRow("hex third digit keeps the maximum") << int(kHex) << 8 << false << "FFF"
+                                                       << "ff";
+    QTest::newRow("decimal fourth digit keeps the maximum") << int(kDecimal) << 8 << false << "1000"
+                                                            << "255";
+    QTest::newRow("hex with its prefix") << int(kHex) << 8 << false << "0x2A"
+                                         << "0x2A";
+    QTest::newRow("binary with its prefix") << int(kBinary) << 4 << false << "0b1010"
+                                            << "0b1010";
     QTest::newRow("hex 10 bits above maximum") << int(kHex) << 10 << false << "FFF"
                                                << "3ff";
-    QTest::newRow("binary fifth digit refused") << int(kBinary) << 4 << false << "11111"
-                                                << "1111";
+    QTest::newRow("binary fifth digit keeps the maximum") << int(kBinary) << 4 << false << "11111"
+                                                          << "1111";
     QTest::newRow("binary digits only") << int(kBinary) << 4 << false << "1021"
                                         << "101";
     QTest::newRow("decimal letters refused") << int(kDecimal) << 8 << false << "1a2"
@@ -248,8 +262,12 @@ void TestLineEdit::decimal_digits()
     int pos = 0;
     QString longest(digits, QLatin1Char('1'));
     QCOMPARE(validator->validate(longest, pos), QValidator::Acceptable);
-    QString too_long(digits + 1, QLatin1Char('1'));
-    QCOMPARE(validator->validate(too_long, pos), QValidator::Invalid);
+    // More digits than the maximum has: taken whole, for the commit to keep
+    // in the range; more than the 64-bit range has: refused.
+    QString longer(digits + 1, QLatin1Char('1'));
+    QCOMPARE(validator->validate(longer, pos), QValidator::Acceptable);
+    QString beyond_64_bits(21, QLatin1Char('1'));
+    QCOMPARE(validator->validate(beyond_64_bits, pos), QValidator::Invalid);
     QString negative = QStringLiteral("-1");
     QCOMPARE(validator->validate(negative, pos), is_signed ? QValidator::Acceptable : QValidator::Invalid);
 }
@@ -389,8 +407,10 @@ void TestLineEdit::reset_format_reports_and_replaces_pattern()
     int pos = 0;
     QString hex = QStringLiteral("FFFF");
     QCOMPARE(edit->validator()->validate(hex, pos), QValidator::Acceptable);
-    QString five = QStringLiteral("FFFFF");
-    QCOMPARE(edit->validator()->validate(five, pos), QValidator::Invalid);
+    QString shown = edit->text();
+    QCOMPARE(edit->validator()->validate(shown, pos), QValidator::Acceptable);
+    QString letter = QStringLiteral("FG");
+    QCOMPARE(edit->validator()->validate(letter, pos), QValidator::Invalid);
 }
 
 void TestLineEdit::shown_text_and_bounds()
