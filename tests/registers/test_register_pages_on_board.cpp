@@ -120,7 +120,8 @@ private:
     // words of data_bytes and in byte order data_endian, owned by owner; it
     // does not wait.
     void post_from_outside(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, quint32 kind, quint32 address,
-                           const QList<quint32> &data, quint8 data_bytes, quint16 data_endian, int dev_addr = -1)
+                           const QList<quint32> &data, quint8 data_bytes, quint16 data_endian, int dev_addr = -1,
+                           int addr_endian = -1)
     {
         auto *job = new SQvCommQueueParam;
         job->parent = QV_PARENT_SCRIPT;
@@ -130,6 +131,8 @@ private:
         job->adapter_params.insert(QStringLiteral("data_endian"), data_endian);
         if (dev_addr >= 0)
             job->adapter_params.insert(QStringLiteral("dev_addr"), quint16(dev_addr));
+        if (addr_endian >= 0)
+            job->adapter_params.insert(QStringLiteral("addr_endian"), quint16(addr_endian));
         SQvCommStep step;
         step.kind = kind;
         step.addr_bytes = 2;
@@ -685,6 +688,43 @@ private slots:
         QCOMPARE(requests_at(*rig->board(), 0x105), (QStringList{"W81", "W82", "W77"}));
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
         QCOMPARE(c->get_last_value(), 0x77u);
+    }
+
+    // The chip reads a two-byte address in its own byte order (the page's).
+    // A job from outside the pages (a script, the quick-setting page, whose
+    // address order is a box of its own) that sends 0x105 in the other order
+    // reaches the chip's register 0x501. C (0x105) holds 0x80 and was read;
+    // 0x501 holds 0x11. Whatever that job reads or writes is no value of C:
+    // C keeps 0x80, committed, as the chip's 0x105 does.
+    void a_job_in_another_address_order_is_no_value_of_the_register_data()
+    {
+        QTest::addColumn<quint32>("kind");
+        QTest::newRow("read") << quint32(QV_STEP_READ_REGS);
+        QTest::newRow("write of 0x77") << quint32(QV_STEP_WRITE_REGS);
+    }
+
+    void a_job_in_another_address_order_is_no_value_of_the_register()
+    {
+        QFETCH(quint32, kind);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        QVERIFY(c != nullptr && c->get_addr_bytes() == 2);
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        rig->board()->set_register_value(k_dev, 0x501, 0x11);
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x80u);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        const quint16 page_addr_order = rig->adapter_params.value(QStringLiteral("addr_endian"), 0);
+        const QList<quint32> data = kind == QV_STEP_WRITE_REGS ? QList<quint32>{0x77} : QList<quint32>{};
+        post_from_outside(&owner, guard, kind, 0x105, data, 1,
+                          rig->adapter_params.value(QStringLiteral("data_endian"), 0), -1, page_addr_order == 0 ? 1 : 0);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x80u);
+        QCOMPARE(c->get_last_value(), 0x80u);
+        QCOMPARE(c->get_value(), 0x80u);
     }
 
     // C (8 bits, module DSP) and W (16 bits, module WIDE) name one bus
