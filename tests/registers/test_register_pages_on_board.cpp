@@ -727,6 +727,57 @@ private slots:
         QCOMPARE(c->get_value(), 0x80u);
     }
 
+    // C (8 bits, module DSP, field LOW in bits 0..3) and W (16 bits, module
+    // WIDE) name one bus address, 0x105, which holds 0x1234; both were read.
+    // While a write of 0x5678 in words of two bytes is on its way there
+    // (W's Single Write, or one from outside the pages), the engineer sets
+    // LOW to 2 and writes it. The page cannot tell what that write left in
+    // C's byte (it says "read it"): the field write is not built on C's
+    // byte from before (0x34, which would send 0x32); it builds on what the
+    // chip holds, or fails.
+    void a_field_write_is_not_built_on_a_byte_a_wider_write_changed_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("Single Write of W") << QStringLiteral("W");
+        QTest::newRow("a two-byte write from outside") << QStringLiteral("outside");
+    }
+
+    void a_field_write_is_not_built_on_a_byte_a_wider_write_changed()
+    {
+        QFETCH(QString, writer);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml"),
+                                    qv_test_data_dir() + QStringLiteral("/wide_dsp.xml")}));
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegister *w = rig->reg(QStringLiteral("W"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        QVERIFY(c != nullptr && w != nullptr && low != nullptr);
+        rig->board()->set_register_value(k_dev, 0x105, 0x1234);
+        QVERIFY(rig->single_read(w));
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x34u);
+        rig->board()->clear_history();
+        rig->board()->set_latency(20);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        if (writer == QLatin1String("W")) {
+            SQvControlSignal typed;
+            typed.value = 0x5678;
+            w->refresh_field(&typed);
+            w->write_on_clicked(false);
+        } else {
+            post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0x5678}, 2,
+                              rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+        }
+        low->get_value_control()->set_value(2);
+        rig->layout()->write_fields({low}, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x105);
+        QCOMPARE(requests.first(), QStringLiteral("W78"));
+        QVERIFY2(!requests.contains(QStringLiteral("W32")), qPrintable(requests.join(QLatin1Char(' '))));
+    }
+
     // C (8 bits, module DSP) and W (16 bits, module WIDE) name one bus
     // address, 0x105, which holds 0x1234 on the board; W was read. A read in
     // bytes there (C's, or one from outside the pages) answers 0x34: that
