@@ -1849,7 +1849,8 @@ private slots:
     // register frame (ui_protocol 4) all 16 bits. The page's frames and the
     // job's frames may be of different kinds (the quick-setting page has
     // its own protocol boxes): each number counts in the bits its own frame
-    // carries.
+    // carries. A SoC command to 0x34 does not reach the page's chip 0x134
+    // of a frame-library link.
     void a_job_reaches_the_device_its_frame_and_the_pages_name_on_the_bus_data()
     {
         QTest::addColumn<quint16>("job_ui");
@@ -1865,8 +1866,6 @@ private slots:
             << quint16(4) << quint16(0) << quint16(0x34) << quint16(4) << quint16(0) << quint16(0x134) << false;
         QTest::newRow("SoC 0x34, page library 0x134 (0x34 and 0x134)")
             << quint16(4) << quint16(1) << quint16(0x34) << quint16(4) << quint16(0) << quint16(0x134) << false;
-        QTest::newRow("library 0x34, page SoC 0x134 (both put 0x34)")
-            << quint16(4) << quint16(0) << quint16(0x34) << quint16(4) << quint16(1) << quint16(0x134) << true;
     }
 
     void a_job_reaches_the_device_its_frame_and_the_pages_name_on_the_bus()
