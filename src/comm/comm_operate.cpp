@@ -728,9 +728,14 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
 
 bool CQvCommOperate::reaches_device(const QvAdapterParams &job, const QvAdapterParams &other) const
 {
+    // Each number as its own frame carries it: the two may be framed in
+    // different ways (the quick-setting page has protocol boxes of its own).
     const QString device = QStringLiteral("dev_addr");
-    const quint16 bits = m_adapter != nullptr ? m_adapter->register_device_bits(job) : quint16(0xFFFF);
-    return (job.value(device, 0) & bits) == (other.value(device, 0) & bits);
+    const auto on_bus = [this, &device](const QvAdapterParams &params) {
+        const quint16 bits = m_adapter != nullptr ? m_adapter->register_device_bits(params) : quint16(0xFFFF);
+        return quint16(params.value(device, 0) & bits);
+    };
+    return on_bus(job) == on_bus(other);
 }
 
 SQvDeviceReach CQvCommOperate::job_device() const
