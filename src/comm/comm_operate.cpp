@@ -928,11 +928,14 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
     // The registers take the words only in the byte order they were read or
     // written in.
     const quint16 data_endian = m_current_job->adapter_params.value(QStringLiteral("data_endian"), 0);
+    // And at the addresses the chip reads, in whatever order they were sent.
+    const quint16 addr_endian = m_current_job->adapter_params.value(QStringLiteral("addr_endian"), 0);
     if (m_current_job->by_signal == 0) {
         auto *record = new SQvRegSyncRecord;
         record->emit_field_signals = m_emit_field_signals;
         record->quiet = m_current_job->quiet;
         record->data_endian = data_endian;
+        record->addr_endian = addr_endian;
         record->step = step;
         record->answer = answer;
         {
@@ -958,6 +961,7 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
     record.emit_field_signals = m_emit_field_signals;
     record.quiet = m_current_job->quiet;
     record.data_endian = data_endian;
+    record.addr_endian = addr_endian;
     record.step = step;
     record.answer = answer;
     const quint8 stride = m_addr_stride;

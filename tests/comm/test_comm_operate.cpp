@@ -1167,7 +1167,7 @@ private slots:
         QCOMPARE(registers.strides.first(), quint8(1));
         QVERIFY(registers.records.at(0).emit_field_signals);
         QCOMPARE(CQvRegSyncTarget::step_values(registers.records.at(0)), (QList<quint32>{0x11, 0x22}));
-        QCOMPARE(CQvRegSyncTarget::step_addresses(registers.records.at(0).step, 1), (QList<quint32>{0x10, 0x11}));
+        QCOMPARE(CQvRegSyncTarget::step_addresses(registers.records.at(0).step, 1, false), (QList<quint32>{0x10, 0x11}));
         QCOMPARE(CQvRegSyncTarget::step_values(registers.records.at(1)), QList<quint32>{5});
         QCOMPARE(probe->sync_signals, 0);
         QVERIFY(comm->set_auto_layout(nullptr));
