@@ -565,8 +565,10 @@ QMap<QString, CQvChipRegField *> CQvAutoLayout::get_flds_by_name(const QStringLi
 void CQvAutoLayout::leave_foreign_words(CQvChipRegister *reg, const SQvCommStep &step) const
 {
     // A read left the chip as it was: the page still shows what it holds.
-    // A write changed it in a way the page cannot tell: it says so.
+    // A write changed it in a way the page cannot tell: it says so, and
+    // builds nothing on the register's value until it knows it again.
     if (step.kind == QV_STEP_WRITE_REGS) {
+        reg->set_value_unknown();
         log(QStringLiteral("Register \"%1\" (0x%2) was written in words of %3 byte(s) or in another byte order: "
                            "the page cannot tell what the chip holds now; read it.")
                 .arg(reg->get_name(), QString::number(reg->get_bus_addr(), 16).toUpper())
@@ -620,7 +622,8 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
             continue;
         }
         if (record.data_endian != page_order) {
-            leave_foreign_words(reg, step);
+            reg->for_each_at_address([&](CQvChipRegister *at) { leave_foreign_words(at, step); },
+                                     CQvChipRegister::EAt::write_answer);
             continue;
         }
         // The answer is the chip register's: every object that names it
