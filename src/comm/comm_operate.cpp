@@ -728,9 +728,14 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
 
 bool CQvCommOperate::reaches_device(const QvAdapterParams &job, const QvAdapterParams &other) const
 {
+    // Each number as its own frame carries it: the two may be framed in
+    // different ways (the quick-setting page has protocol boxes of its own).
     const QString device = QStringLiteral("dev_addr");
-    const quint16 bits = m_adapter != nullptr ? m_adapter->register_device_bits(job) : quint16(0xFFFF);
-    return (job.value(device, 0) & bits) == (other.value(device, 0) & bits);
+    const auto on_bus = [this, &device](const QvAdapterParams &params) {
+        const quint16 bits = m_adapter != nullptr ? m_adapter->register_device_bits(params) : quint16(0xFFFF);
+        return quint16(params.value(device, 0) & bits);
+    };
+    return on_bus(job) == on_bus(other);
 }
 
 SQvDeviceReach CQvCommOperate::job_device() const
@@ -923,11 +928,14 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
     // The registers take the words only in the byte order they were read or
     // written in.
     const quint16 data_endian = m_current_job->adapter_params.value(QStringLiteral("data_endian"), 0);
+    // And at the addresses the chip reads, in whatever order they were sent.
+    const quint16 addr_endian = m_current_job->adapter_params.value(QStringLiteral("addr_endian"), 0);
     if (m_current_job->by_signal == 0) {
         auto *record = new SQvRegSyncRecord;
         record->emit_field_signals = m_emit_field_signals;
         record->quiet = m_current_job->quiet;
         record->data_endian = data_endian;
+        record->addr_endian = addr_endian;
         record->step = step;
         record->answer = answer;
         {
@@ -953,6 +961,7 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
     record.emit_field_signals = m_emit_field_signals;
     record.quiet = m_current_job->quiet;
     record.data_endian = data_endian;
+    record.addr_endian = addr_endian;
     record.step = step;
     record.answer = answer;
     const quint8 stride = m_addr_stride;

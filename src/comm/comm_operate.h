@@ -141,8 +141,8 @@ public:
     bool is_idle() const { return m_idle.load(); }
     bool is_link_established() const { return m_link_established.load(); }
     // Whether a job with these parameters reaches the device the others
-    // name: their device numbers agree in the bits the link's frame
-    // carries to the bus (CQvCommAdapter::register_device_bits).
+    // name: the numbers their frames put on the bus agree, each in the bits
+    // its own frame carries (CQvCommAdapter::register_device_bits).
     bool reaches_device(const QvAdapterParams &job, const QvAdapterParams &other) const;
     bool is_chip_connected() const { return m_chip_connected.load(); }
     // The launcher's connect sequence succeeded (or starts over). Any

@@ -229,6 +229,7 @@ struct SQvRegSyncRecord
     bool emit_field_signals = true;  // the inverse of the job's mute_field_signals
     bool quiet = false;              // the job's quiet flag: applying it logs nothing
     quint16 data_endian = 0;         // the job's data byte order ("data_endian" of its adapter parameters)
+    quint16 addr_endian = 0;         // the job's address byte order ("addr_endian" of its adapter parameters)
     SQvCommStep step;
     SQvCommRxParam answer;
 };

@@ -37,8 +37,20 @@ public:
     // reads and writes give count addresses (low 16 bits of count) from
     // address on, addr_stride apart; a list read gives, entry by entry for
     // its first entry_count entries, num addresses from addr on. Other kinds
-    // give none.
-    static QList<quint32> step_addresses(const SQvCommStep &step, quint8 addr_stride);
+    // give none. Each first address is the one the chip reaches
+    // (reached_address): other_order, the job sends its addresses in the
+    // other byte order than the chip reads them.
+    static QList<quint32> step_addresses(const SQvCommStep &step, quint8 addr_stride, bool other_order);
+
+    // The address the chip reads when a job sends address in addr_bytes
+    // bytes in the other byte order than the chip's (other_order; else
+    // address itself): 0x105 sent little-endian reaches 0x501 of a chip
+    // that reads two-byte addresses big-endian.
+    static quint32 reached_address(quint32 address, quint8 addr_bytes, bool other_order);
+    // Whether addresses sent in the byte order sent ("addr_endian": 0
+    // little-endian, else big-endian) are read in the other order by a chip
+    // that reads them in read.
+    static bool other_address_order(quint16 sent, quint16 read) { return (sent != 0) != (read != 0); }
 
     // The values to write, in register order: the step's data for a write,
     // the answer's first len words for a read or list read (at most 256).

@@ -251,7 +251,7 @@ bool CQvAutoLayout::create_module_pages()
                            bar_columns, max_burst_bytes, overhead_bytes, addr_step, debug_mode != 0, &prefix_blocks,
                            nullptr, true, QStringLiteral("Read"), QStringLiteral("Write"), QString());
     register_bar->set_current_module(shown_modules.first());
-    register_bar->set_register_lookup(register_lookup());
+    register_bar->set_register_reach([this](const QvAdapterParams &job) { return register_reach(job); });
 
     module_tab = new CQvTab(nullptr, QString(), 35, 35, QStringLiteral("WEST"), QStringLiteral("TRIANGULAR"));
     module_tab->setFont(QFont(QStringLiteral("times"), 9, QFont::Bold));
@@ -406,7 +406,8 @@ void CQvAutoLayout::send_in_turn(SQvCommQueueParam *job, QObject *context, const
         return;
     }
     const std::shared_ptr<CQvJobOwner> guard = job->owner_guard;
-    CQvOrderedJob::send_steps(job, guard, context, quint8(addr_step), register_lookup(), reads, page_values, post);
+    CQvOrderedJob::send_steps(job, guard, context, quint8(addr_step), register_reach(job->adapter_params), reads,
+                              page_values, post);
 }
 
 void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post)
@@ -449,9 +450,18 @@ void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, cons
         CQvChipRegister::ERead::outside);
 }
 
-CQvRegisterWrites::FLookup CQvAutoLayout::register_lookup() const
+CQvRegisterWrites::SReach CQvAutoLayout::register_reach(const QvAdapterParams &job) const
 {
-    return [this](quint32 address) { return by_bus_addr.value(address, nullptr); };
+    CQvRegisterWrites::SReach reach;
+    reach.lookup = [this](quint32 address) { return by_bus_addr.value(address, nullptr); };
+    reach.other_order = other_address_order(job.value(QStringLiteral("addr_endian"), 0));
+    return reach;
+}
+
+bool CQvAutoLayout::other_address_order(quint16 job_order) const
+{
+    const quint16 page_order = adapter_params != nullptr ? adapter_params->value(QStringLiteral("addr_endian"), 0) : 0;
+    return CQvRegSyncTarget::other_address_order(job_order, page_order);
 }
 
 // ------------------------------------------------------------- look-ups
@@ -555,8 +565,10 @@ QMap<QString, CQvChipRegField *> CQvAutoLayout::get_flds_by_name(const QStringLi
 void CQvAutoLayout::leave_foreign_words(CQvChipRegister *reg, const SQvCommStep &step) const
 {
     // A read left the chip as it was: the page still shows what it holds.
-    // A write changed it in a way the page cannot tell: it says so.
+    // A write changed it in a way the page cannot tell: it says so, and
+    // builds nothing on the register's value until it knows it again.
     if (step.kind == QV_STEP_WRITE_REGS) {
+        reg->set_value_unknown();
         log(QStringLiteral("Register \"%1\" (0x%2) was written in words of %3 byte(s) or in another byte order: "
                            "the page cannot tell what the chip holds now; read it.")
                 .arg(reg->get_name(), QString::number(reg->get_bus_addr(), 16).toUpper())
@@ -577,7 +589,7 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
     } else {
         // One place per address, so that every value reaches the register
         // at its own address also when an address has none.
-        const QList<quint32> addresses = step_addresses(step, addr_stride);
+        const QList<quint32> addresses = step_addresses(step, addr_stride, other_address_order(record.addr_endian));
         int found = 0;
         targets.reserve(addresses.size());
         for (quint32 address : addresses) {
@@ -610,7 +622,8 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
             continue;
         }
         if (record.data_endian != page_order) {
-            leave_foreign_words(reg, step);
+            reg->for_each_at_address([&](CQvChipRegister *at) { leave_foreign_words(at, step); },
+                                     CQvChipRegister::EAt::write_answer);
             continue;
         }
         // The answer is the chip register's: every object that names it

@@ -152,9 +152,11 @@ public:
     // reach, its words its own; its reads keep the page's unwritten
     // changes (CQvChipRegister::ERead::outside).
     void send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post) override;
-    // The register at a bus address, as the synchronisation finds it
-    // (none is made here); valid while the layout lives.
-    CQvRegisterWrites::FLookup register_lookup() const;
+    // Where the steps of a job with these adapter parameters reach the
+    // registers: the register at each bus address the chip reads, in the
+    // page's address order, as the synchronisation finds it (none is made
+    // here); valid while the layout lives.
+    CQvRegisterWrites::SReach register_reach(const QvAdapterParams &job) const;
 
     // Writes one finished register step into the registers (the step's own
     // registers, else the registers at its addresses, addr_stride apart):
@@ -201,6 +203,9 @@ private:
     CQvChipRegister *find_or_make(quint32 address, bool make);
     // A step's words that are no value of reg (synchronize_registers).
     void leave_foreign_words(CQvChipRegister *reg, const SQvCommStep &step) const;
+    // A job that sends its addresses in job_order reaches other addresses
+    // than they name in the page's order.
+    bool other_address_order(quint16 job_order) const;
     void index_registers(const QList<CQvChipRegister *> &list);
     void store_module(const QString &name, SQvAutoLayoutData *record, bool shown);
     void free_objects(const QList<CQvChipRegGroup *> &groups, const QList<CQvChipRegister *> &registers);

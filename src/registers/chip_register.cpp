@@ -634,8 +634,22 @@ void CQvChipRegister::commit_answer(quint32 taken, quint32 kept, quint64 job)
     show_new_value(true, job);
 }
 
+bool CQvChipRegister::refuses_built_write(const QString &what) const
+{
+    if (!value_unknown) {
+        return false;
+    }
+    log(QStringLiteral("Failed to write %1: a write in words of another width or byte order reached register "
+                       "\"%2\" (%3), and the page cannot tell what the chip holds there; read the register first.")
+            .arg(what, name, addr_text()),
+        int(EQvLogType::Error));
+    return true;
+}
+
 void CQvChipRegister::take_read_value(quint32 v, quint64 job)
 {
+    // The chip's value is known again.
+    value_unknown = false;
     SPendingRead read;
     if (!take_oldest_of(pending_reads, job, &read)) {
         // Nobody recorded the read: the chip's value whole.
@@ -662,9 +676,15 @@ void CQvChipRegister::take_written_value(quint32 v, quint64 job)
     SSentValue sent;
     if (!take_oldest_of(sent_values, job, &sent)) {
         // Nobody said what it meant to change: the chip's value whole.
+        value_unknown = false;
         store_value(v, true);
         refresh_fields(true, job);
         return;
+    }
+    // A write of the whole register tells what the chip holds; one of some
+    // bits, built on a value from before, does not.
+    if (sent.bits == fit_value(0xFFFFFFFFu)) {
+        value_unknown = false;
     }
     // The page keeps what the engineer changed since the write was built,
     // and the changes of its own it held then outside the write's bits.

@@ -293,6 +293,17 @@ public:
     // reaches the chip, and what it read and the chip did not answer
     // changes nothing.
     void forget_sent_values(quint64 job);
+    // The chip took a write at the register's address that the page cannot
+    // tell the result of (words of another width or byte order than the
+    // register's; the page said so): from here on the page does not know
+    // what the register holds, and a write built on its value (a field's)
+    // fails, until the answer of a read or of a whole-register write of
+    // this register commits a value again.
+    void set_value_unknown() { value_unknown = true; }
+    bool is_value_unknown() const { return value_unknown; }
+    // True, with an error line naming what, when a write built on the
+    // register's value may not be built now (is_value_unknown).
+    bool refuses_built_write(const QString &what) const;
 
     // Something on its way may change the register: a write not answered,
     // or a read (other than the reading loop's) not answered.
@@ -486,6 +497,8 @@ private:
         quint32 pending = 0;  // other bits where the page held a change of its own
     };
     QVector<SSentValue> sent_values;
+    // See set_value_unknown.
+    bool value_unknown = false;
     // Reads on their way, oldest first.
     struct SPendingRead
     {

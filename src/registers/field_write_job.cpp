@@ -37,6 +37,15 @@ void CQvFieldWriteJob::build(SQvCommQueueParam *job, CQvRegisterWrites &writes)
         return;
     }
     m_steps.clear();
+    // Built on what a register holds where the page knows it: a job with a
+    // field on a register it does not know fails whole, and sends nothing.
+    for (const SPart &part : qAsConst(m_parts)) {
+        if (!part.reg.isNull() && !part.field.isNull()
+            && part.reg->refuses_built_write(QStringLiteral("field \"%1\"").arg(part.field->get_name()))) {
+            job->steps.clear();
+            return;
+        }
+    }
     for (const SPart &part : qAsConst(m_parts)) {
         CQvChipRegister *reg = part.reg.data();
         if (reg == nullptr || part.field.isNull()) {

@@ -25,6 +25,10 @@ class QObject;
 // change, and only they are what the step means to change
 // (CQvRegisterWrites records the values sent).
 //
+// A register whose value the page does not know
+// (CQvChipRegister::is_value_unknown) gives nothing to build on: the job
+// fails whole, says why and sends nothing.
+//
 // The job goes out in its turn on its registers (CQvOrderedJob): once the
 // jobs before it went out and what may change its registers (a write, a
 // Reset's read-back) answered, so that it changes only its fields' bits of

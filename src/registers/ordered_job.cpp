@@ -12,11 +12,11 @@ void CQvOrderedJob::add(CQvChipRegister *reg, bool built_on_value)
     }
 }
 
-void CQvOrderedJob::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const CQvRegisterWrites::FLookup &lookup,
+void CQvOrderedJob::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const CQvRegisterWrites::SReach &reach,
                               bool built_on_value)
 {
     CQvRegisterWrites::visit_steps(
-        steps, stride, lookup, [this, built_on_value](const SQvCommStep &step, CQvChipRegister *reg, int) {
+        steps, stride, reach, [this, built_on_value](const SQvCommStep &step, CQvChipRegister *reg, int) {
             const bool page_write = built_on_value && step.kind == QV_STEP_WRITE_REGS && !step.registers.isEmpty();
             // A write of the page's values takes a number typed into the
             // register's value box or one of its fields and not committed
@@ -59,21 +59,21 @@ void CQvOrderedJob::send(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwn
 }
 
 void CQvOrderedJob::send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
-                               quint8 stride, const CQvRegisterWrites::FLookup &lookup, CQvChipRegister::ERead reads,
+                               quint8 stride, const CQvRegisterWrites::SReach &reach, CQvChipRegister::ERead reads,
                                bool page_values, const FPost &post)
 {
     if (job == nullptr) {
         return;
     }
     CQvOrderedJob order;
-    order.add_steps(job->steps, stride, lookup, page_values);
+    order.add_steps(job->steps, stride, reach, page_values);
     order.send(
         job, guard, context,
-        [stride, lookup, reads, page_values](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
+        [stride, reach, reads, page_values](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
             if (page_values) {
                 take_page_values(ready->steps);
             }
-            writes.add_steps(ready->steps, stride, lookup, reads, page_values);
+            writes.add_steps(ready->steps, stride, reach, reads, page_values);
         },
         post);
 }

@@ -52,7 +52,7 @@ public:
     // (CQvRegisterWrites::add_steps): the write steps that name their
     // registers are built on their values when built_on_value, the rest
     // keep their turn.
-    void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const CQvRegisterWrites::FLookup &lookup,
+    void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const CQvRegisterWrites::SReach &reach,
                    bool built_on_value);
 
     // A job before it waits, or something that may change a register it
@@ -75,7 +75,7 @@ public:
     // a Write sends are those the page holds then), and its reads are of
     // the kind reads. The rest as send.
     static void send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
-                           quint8 stride, const CQvRegisterWrites::FLookup &lookup, CQvChipRegister::ERead reads,
+                           quint8 stride, const CQvRegisterWrites::SReach &reach, CQvChipRegister::ERead reads,
                            bool page_values, const FPost &post);
     // The page's values into the write steps that name their registers.
     static void take_page_values(QList<SQvCommStep> &steps);

@@ -647,8 +647,9 @@ void CQvRegisterBar::post(QPushButton *button, const QList<SQvCommStep> &steps)
     // In its turn on its registers; a Write sends the values the page holds
     // when it goes out.
     const bool write = button == btn_write;
-    CQvOrderedJob::send_steps(job, job_owner, this, quint8(addr_step), register_lookup, CQvChipRegister::ERead::plain,
-                              write, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); });
+    const CQvRegisterWrites::SReach reach =
+        register_reach ? register_reach(job->adapter_params) : CQvRegisterWrites::SReach();
+    CQvOrderedJob::send_steps(job, job_owner, this, quint8(addr_step), reach, CQvChipRegister::ERead::plain, write, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); });
 }
 
 bool CQvRegisterBar::bar_end_handler(void *owner, SQvCommRxParam *answer)

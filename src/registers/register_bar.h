@@ -87,10 +87,11 @@ public:
     bool set_write_all_skip_list(const QList<quint32> &list);
     // False for no list; else the blocks put ahead of every request.
     bool set_prefix_steps(QList<SQvRegBlock *> *blocks);
-    // Finds the register a write step of a fixed block reaches by its
-    // address, for the record of the values a Write sends (the registers
+    // Finds the registers a job's steps of a fixed block reach by their
+    // addresses, for the record of the values a Write sends (the registers
     // of the bar's rows are named by the steps themselves).
-    void set_register_lookup(const CQvRegisterWrites::FLookup &lookup) { register_lookup = lookup; }
+    using FReach = std::function<CQvRegisterWrites::SReach(const QvAdapterParams &job)>;
+    void set_register_reach(const FReach &reach) { register_reach = reach; }
     void set_buttons_enabled(bool enabled);
 
     QScrollArea *get_scroll_area() const { return scroll_area; }
@@ -180,7 +181,7 @@ private:
     CQvCommOperate *comm_object = nullptr;
     QMap<QString, quint16> *adapter_params = nullptr;
     std::shared_ptr<CQvJobOwner> job_owner;
-    CQvRegisterWrites::FLookup register_lookup;
+    FReach register_reach;
     QList<CQvChipRegister *> module_regs;
     quint16 columns = 1;
     quint16 data_bytes = 1;

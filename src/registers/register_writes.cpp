@@ -60,10 +60,10 @@ void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead ki
         CQvChipRegister::EAt::read_answer);
 }
 
-void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup,
+void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach,
                                   CQvChipRegister::ERead reads, bool page_values)
 {
-    visit_steps(steps, stride, lookup, [&](const SQvCommStep &step, CQvChipRegister *reg, int k) {
+    visit_steps(steps, stride, reach, [&](const SQvCommStep &step, CQvChipRegister *reg, int k) {
         if (step.kind == QV_STEP_CONTROL_GLOBAL) {
             // A pass-through frame keeps its turn only: what it does to the
             // register nothing answers.
@@ -80,9 +80,10 @@ void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride
     });
 }
 
-void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup,
+void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach,
                                     const FVisit &visit)
 {
+    const FLookup &lookup = reach.lookup;
     for (const SQvCommStep &step : steps) {
         const bool write = step.kind == QV_STEP_WRITE_REGS;
         if (step.kind == QV_STEP_CONTROL_GLOBAL) {
@@ -109,17 +110,13 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
         if (!lookup) {
             continue;
         }
-        if (step.kind == QV_STEP_READ_LIST) {
-            // Its runs one after another, as the answer's words come.
-            const QList<quint32> addresses = CQvRegSyncTarget::step_addresses(step, stride);
-            for (int k = 0; k < addresses.size(); ++k) {
-                visit(step, lookup(addresses.at(k)), k);
-            }
-            continue;
-        }
-        const int n = int(qMin<quint32>(step.count & 0xFFFFu, quint32(words)));
+        // The addresses the chip reaches, as the synchronisation takes
+        // them; a list read's runs one after another, as the answer's words
+        // come.
+        const QList<quint32> addresses = CQvRegSyncTarget::step_addresses(step, stride, reach.other_order);
+        const int n = qMin(addresses.size(), words);
         for (int k = 0; k < n; ++k) {
-            visit(step, lookup(step.address + quint32(k) * stride), k);
+            visit(step, lookup(addresses.at(k)), k);
         }
     }
 }

@@ -50,6 +50,18 @@ public:
     // The register a write step's address reaches, as the synchronisation
     // finds it (null: none).
     using FLookup = std::function<CQvChipRegister *(quint32 bus_address)>;
+    // Where one job's steps reach the registers: lookup finds the register
+    // at a bus address as the page names it; other_order: the job sends its
+    // addresses in the other byte order than the chip reads them (the
+    // page's), so that each step reaches the address its bytes name in the
+    // page's order (CQvRegSyncTarget::reached_address), as the
+    // synchronisation finds it. The layout gives it for a job
+    // (CQvAutoLayout::register_reach).
+    struct SReach
+    {
+        FLookup lookup;
+        bool other_order = false;
+    };
 
     CQvRegisterWrites();
 
@@ -71,21 +83,22 @@ public:
     // Every write step of the list, whole registers, and every read step,
     // range or list read (of the kind reads): value k of the step's data
     // (or read k) to register k of its register list, or, for a step
-    // without one, to the register that lookup finds at address + k *
-    // stride (the first count addresses; a list read's runs one after
-    // another), as the synchronisation pairs them. page_values: the
+    // without one, to the register that reach finds at the address the
+    // step reaches + k * stride (the first count addresses; a list read's
+    // runs one after another), as the synchronisation pairs them. page_values: the
     // words of the write steps that name their registers are the page's
     // values when the job was built, which carry what the engineer changed
     // until then; every other word is the job's own.
-    void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup,
+    void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach,
                    CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false);
     // Calls visit(step, register, k) for register k of every write and read
-    // step, paired as add_steps pairs them (a null register where lookup
+    // step, paired as add_steps pairs them (a null register where reach
     // finds none), and of every pass-through step (a global command with a
     // register count: the count registers from its address on, stride
-    // apart), which add_steps records nothing of.
+    // apart; its frame carries the address in a layout of its own, not in
+    // the job's address order), which add_steps records nothing of.
     using FVisit = std::function<void(const SQvCommStep &step, CQvChipRegister *reg, int k)>;
-    static void visit_steps(const QList<SQvCommStep> &steps, quint8 stride, const FLookup &lookup, const FVisit &visit);
+    static void visit_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach, const FVisit &visit);
 
     // Numbers the job's register steps and hands the job a guard that,
     // once the queue freed the job, has the registers forget what the job

@@ -285,10 +285,10 @@ void CQvSensorBaseLaunch::reset_handler()
     // registers take the defaults at a good end (restore_default_regs),
     // keeping what the engineer changed since the Reset was asked for.
     const quint8 stride = quint8(reg_addr_step);
-    const CQvRegisterWrites::FLookup lookup = auto_layout->register_lookup();
+    const CQvRegisterWrites::SReach reach = auto_layout->register_reach(job->adapter_params);
     QList<QPointer<CQvChipRegister>> defaults;
     CQvOrderedJob order;
-    order.add_steps(job->steps, stride, lookup, false);
+    order.add_steps(job->steps, stride, reach, false);
     if (reset_to_defaults && bar != nullptr) {
         for (CQvChipRegister *reg : bar->get_all_regs()) {
             order.add_turn(reg);
@@ -299,9 +299,9 @@ void CQvSensorBaseLaunch::reset_handler()
     auto defaults_job = std::make_shared<quint64>(0);
     order.send(
         job, job_owner, this,
-        [stride, lookup, sequence, defaults, defaults_job](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
-            writes.add_steps(ready->steps.mid(0, sequence), stride, lookup);
-            writes.add_steps(ready->steps.mid(sequence), stride, lookup, CQvChipRegister::ERead::after_change);
+        [stride, reach, sequence, defaults, defaults_job](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
+            writes.add_steps(ready->steps.mid(0, sequence), stride, reach);
+            writes.add_steps(ready->steps.mid(sequence), stride, reach, CQvChipRegister::ERead::after_change);
             for (const QPointer<CQvChipRegister> &reg : defaults) {
                 if (!reg.isNull())
                     writes.add(reg.data(), reg->get_default(), 0xFFFFFFFFu, writes.waited(reg.data()));

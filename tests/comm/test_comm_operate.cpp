@@ -1177,7 +1177,7 @@ private slots:
         QCOMPARE(registers.strides.first(), quint8(1));
         QVERIFY(registers.records.at(0).emit_field_signals);
         QCOMPARE(CQvRegSyncTarget::step_values(registers.records.at(0)), (QList<quint32>{0x11, 0x22}));
-        QCOMPARE(CQvRegSyncTarget::step_addresses(registers.records.at(0).step, 1), (QList<quint32>{0x10, 0x11}));
+        QCOMPARE(CQvRegSyncTarget::step_addresses(registers.records.at(0).step, 1, false), (QList<quint32>{0x10, 0x11}));
         QCOMPARE(CQvRegSyncTarget::step_values(registers.records.at(1)), QList<quint32>{5});
         QCOMPARE(probe->sync_signals, 0);
         QVERIFY(comm->set_auto_layout(nullptr));
@@ -1853,6 +1853,51 @@ private slots:
     // waits for a late answer or a delay, while the board is pulled out,
     // from the thread that made it or from another one. Every thread of
     // the queue has ended once it is gone.
+    // Two jobs reach one device when the numbers their frames put on the bus
+    // agree: a built-in register frame (ui_protocol 3) and a SoC command
+    // (dev_protocol 1) carry the low byte of "dev_addr", a frame-library
+    // register frame (ui_protocol 4) all 16 bits. The page's frames and the
+    // job's frames may be of different kinds (the quick-setting page has
+    // its own protocol boxes): each number counts in the bits its own frame
+    // carries. A SoC command to 0x34 does not reach the page's chip 0x134
+    // of a frame-library link.
+    void a_job_reaches_the_device_its_frame_and_the_pages_name_on_the_bus_data()
+    {
+        QTest::addColumn<quint16>("job_ui");
+        QTest::addColumn<quint16>("job_protocol");
+        QTest::addColumn<quint16>("job_device");
+        QTest::addColumn<quint16>("page_ui");
+        QTest::addColumn<quint16>("page_protocol");
+        QTest::addColumn<quint16>("page_device");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("built-in 0x34, page built-in 0x134 (both put 0x34)")
+            << quint16(3) << quint16(0) << quint16(0x34) << quint16(3) << quint16(0) << quint16(0x134) << true;
+        QTest::newRow("library 0x34, page library 0x134 (0x34 and 0x134)")
+            << quint16(4) << quint16(0) << quint16(0x34) << quint16(4) << quint16(0) << quint16(0x134) << false;
+        QTest::newRow("SoC 0x34, page library 0x134 (0x34 and 0x134)")
+            << quint16(4) << quint16(1) << quint16(0x34) << quint16(4) << quint16(0) << quint16(0x134) << false;
+    }
+
+    void a_job_reaches_the_device_its_frame_and_the_pages_name_on_the_bus()
+    {
+        QFETCH(quint16, job_ui);
+        QFETCH(quint16, job_protocol);
+        QFETCH(quint16, job_device);
+        QFETCH(quint16, page_ui);
+        QFETCH(quint16, page_protocol);
+        QFETCH(quint16, page_device);
+        QFETCH(bool, same);
+        make_comm();
+        QCOMPARE(comm->get_comm_type(), 0);
+        const QvAdapterParams job{{QStringLiteral("ui_protocol"), job_ui},
+                                  {QStringLiteral("dev_protocol"), job_protocol},
+                                  {QStringLiteral("dev_addr"), job_device}};
+        const QvAdapterParams page{{QStringLiteral("ui_protocol"), page_ui},
+                                   {QStringLiteral("dev_protocol"), page_protocol},
+                                   {QStringLiteral("dev_addr"), page_device}};
+        QCOMPARE(comm->reaches_device(job, page), same);
+    }
+
     void closing_while_jobs_run_is_safe_data()
     {
         QTest::addColumn<bool>("other_thread");

@@ -803,9 +803,9 @@ private slots:
         a->refresh_fields(true);
         a->set_value(0x5A, false);
         a->note_page_change();
-        const CQvRegisterWrites::FLookup lookup = [a, b](quint32 address) {
+        const CQvRegisterWrites::SReach lookup{[a, b](quint32 address) {
             return address == 0x10 ? a : address == 0x11 ? b : nullptr;
-        };
+        }};
         SQvCommStep step;
         step.kind = kind;
         if (kind == QV_STEP_READ_LIST) {

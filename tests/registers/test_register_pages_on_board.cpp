@@ -148,7 +148,8 @@ private:
     // words of data_bytes and in byte order data_endian, owned by owner; it
     // does not wait.
     void post_from_outside(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, quint32 kind, quint32 address,
-                           const QList<quint32> &data, quint8 data_bytes, quint16 data_endian, int dev_addr = -1)
+                           const QList<quint32> &data, quint8 data_bytes, quint16 data_endian, int dev_addr = -1,
+                           int addr_endian = -1)
     {
         auto *job = new SQvCommQueueParam;
         job->parent = QV_PARENT_SCRIPT;
@@ -158,6 +159,8 @@ private:
         job->adapter_params.insert(QStringLiteral("data_endian"), data_endian);
         if (dev_addr >= 0)
             job->adapter_params.insert(QStringLiteral("dev_addr"), quint16(dev_addr));
+        if (addr_endian >= 0)
+            job->adapter_params.insert(QStringLiteral("addr_endian"), quint16(addr_endian));
         SQvCommStep step;
         step.kind = kind;
         step.addr_bytes = 2;
@@ -691,6 +694,94 @@ private slots:
         QCOMPARE(requests_at(*rig->board(), 0x105), (QStringList{"W81", "W82", "W77"}));
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
         QCOMPARE(c->get_last_value(), 0x77u);
+    }
+
+    // The chip reads a two-byte address in its own byte order (the page's).
+    // A job from outside the pages (a script, the quick-setting page, whose
+    // address order is a box of its own) that sends 0x105 in the other order
+    // reaches the chip's register 0x501. C (0x105) holds 0x80 and was read;
+    // 0x501 holds 0x11. Whatever that job reads or writes is no value of C:
+    // C keeps 0x80, committed, as the chip's 0x105 does.
+    void a_job_in_another_address_order_is_no_value_of_the_register_data()
+    {
+        QTest::addColumn<quint32>("kind");
+        QTest::newRow("read") << quint32(QV_STEP_READ_REGS);
+        QTest::newRow("write of 0x77") << quint32(QV_STEP_WRITE_REGS);
+    }
+
+    void a_job_in_another_address_order_is_no_value_of_the_register()
+    {
+        QFETCH(quint32, kind);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        QVERIFY(c != nullptr && c->get_addr_bytes() == 2);
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        rig->board()->set_register_value(k_dev, 0x501, 0x11);
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x80u);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        const quint16 page_addr_order = rig->adapter_params.value(QStringLiteral("addr_endian"), 0);
+        const QList<quint32> data = kind == QV_STEP_WRITE_REGS ? QList<quint32>{0x77} : QList<quint32>{};
+        post_from_outside(&owner, guard, kind, 0x105, data, 1,
+                          rig->adapter_params.value(QStringLiteral("data_endian"), 0), -1, page_addr_order == 0 ? 1 : 0);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x80u);
+        QCOMPARE(c->get_last_value(), 0x80u);
+        QCOMPARE(c->get_value(), 0x80u);
+    }
+
+    // C (8 bits, module DSP, field LOW in bits 0..3) and W (16 bits, module
+    // WIDE) name one bus address, 0x105, which holds 0x1234; both were read.
+    // While a write of 0x5678 in words of two bytes is on its way there
+    // (W's Single Write, or one from outside the pages), the engineer sets
+    // LOW to 2 and writes it. The page cannot tell what that write left in
+    // C's byte (it says "read it"): the field write is not built on C's
+    // byte from before (0x34, which would send 0x32); it builds on what the
+    // chip holds, or fails.
+    void a_field_write_is_not_built_on_a_byte_a_wider_write_changed_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("Single Write of W") << QStringLiteral("W");
+        QTest::newRow("a two-byte write from outside") << QStringLiteral("outside");
+    }
+
+    void a_field_write_is_not_built_on_a_byte_a_wider_write_changed()
+    {
+        QFETCH(QString, writer);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml"),
+                                    qv_test_data_dir() + QStringLiteral("/wide_dsp.xml")}));
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegister *w = rig->reg(QStringLiteral("W"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        QVERIFY(c != nullptr && w != nullptr && low != nullptr);
+        rig->board()->set_register_value(k_dev, 0x105, 0x1234);
+        QVERIFY(rig->single_read(w));
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x34u);
+        rig->board()->clear_history();
+        rig->board()->set_latency(20);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        if (writer == QLatin1String("W")) {
+            SQvControlSignal typed;
+            typed.value = 0x5678;
+            w->refresh_field(&typed);
+            w->write_on_clicked(false);
+        } else {
+            post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0x5678}, 2,
+                              rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+        }
+        low->get_value_control()->set_value(2);
+        rig->layout()->write_fields({low}, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x105);
+        QCOMPARE(requests.first(), QStringLiteral("W78"));
+        QVERIFY2(!requests.contains(QStringLiteral("W32")), qPrintable(requests.join(QLatin1Char(' '))));
     }
 
     // C (8 bits, module DSP) and W (16 bits, module WIDE) name one bus
