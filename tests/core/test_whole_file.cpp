@@ -72,6 +72,8 @@ private slots:
     void a_read_while_the_file_is_saved();
     void a_program_that_only_reads_the_file_reads_one_whole_file_data();
     void a_program_that_only_reads_the_file_reads_one_whole_file();
+    void a_program_that_opens_the_file_while_the_copy_is_written_data();
+    void a_program_that_opens_the_file_while_the_copy_is_written();
     void a_name_taken_during_the_save_data();
     void a_name_taken_during_the_save();
 };
@@ -970,6 +972,65 @@ void CTestWholeFile::a_lease_another_program_holds()
     QCOMPARE(read(path), earlier);
     QCOMPARE(qv_whole_file_write_text(QStringLiteral("out.bin"), error),
              QStringLiteral("Cannot write out.bin: another program keeps the file locked."));
+}
+
+void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written_data()
+{
+    QTest::addColumn<QString>("kind");  // of the lock the other program takes to write
+    QTest::newRow("flock") << "flock";
+    QTest::newRow("a record lock") << "record";
+    QTest::newRow("a lock of an open file") << "open file";
+}
+
+// Another program opens the file to save it while a save of ours writes
+// its new copy beside it (the save has taken the file and its locks). The
+// other program then waits for the lock, gets it after our save and writes
+// its own save through the file it opened: that later save must be what
+// the name shows, not go into a file that no name shows any more.
+void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    QVERIFY(put(path, QByteArray("an earlier file")));
+    int other = -1;
+    EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
+    {
+        CQvOpenWatch held(
+            dir.path(), [&](const QString &opened) { return opened.startsWith(path + QLatin1Char('.')); },
+            nullptr);  // the save's new copy, held
+        if (!held.ok())
+            QSKIP("no fanotify permission events here");
+        std::atomic<bool> done{false};
+        std::thread saver([&] {
+            result = qv_write_whole_file(path, bytes_of(100), nullptr);
+            done.store(true);
+        });
+        const bool copying = qv_wait_without_events([&] { return held.acted() || done.load(); }, 20000);
+        if (held.acted() && !done.load())
+            other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        held.release();
+        const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
+        saver.join();
+        QVERIFY(copying);
+        QVERIFY(ended);
+    }
+    QVERIFY(other >= 0);
+    QCOMPARE(result, EQvWholeFileResult::Saved);
+
+    // The other program's save, under its lock, through the file it opened.
+    struct flock whole
+    {
+    };
+    whole.l_whence = SEEK_SET;
+    whole.l_type = F_WRLCK;
+    const int command = kind == QLatin1String("record") ? F_SETLKW : F_OFD_SETLKW;
+    QVERIFY(kind == QLatin1String("flock") ? ::flock(other, LOCK_EX) == 0 : ::fcntl(other, command, &whole) == 0);
+    const QByteArray later("the other program's later save");
+    QCOMPARE(::pwrite(other, later.constData(), size_t(later.size()), 0), ssize_t(later.size()));
+    QCOMPARE(::ftruncate(other, later.size()), 0);
+    ::close(other);
+    QCOMPARE(read(path), later);
 }
 
 void CTestWholeFile::a_name_taken_during_the_save_data()
