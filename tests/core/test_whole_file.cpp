@@ -110,18 +110,26 @@ struct stat status_of(const QString &path)
     return status;
 }
 
+// The system call that the thread tid of this process is in now (-1 when
+// it cannot be told).
+long system_call_of(pid_t tid)
+{
+    QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    bool ok = false;
+    const long call = parts.value(0).trimmed().toLong(&ok);
+    return ok ? call : -1;
+}
+
 // True once the thread tid pauses between tries of the save, which it does
 // only after it met the other program's lock: its current system call is a
 // sleep. The holder lets go then, never after a guessed time.
 bool pauses_for_the_lock(pid_t tid)
 {
-    QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> parts = file.readAll().split(' ');
-    bool ok = false;
-    const long call = parts.value(0).trimmed().toLong(&ok);
-    return ok && (call == SYS_clock_nanosleep || call == SYS_nanosleep);
+    const long call = system_call_of(tid);
+    return call == SYS_clock_nanosleep || call == SYS_nanosleep;
 }
 
 // The user a test plays: one that is not root. A root test process runs
@@ -977,24 +985,48 @@ void CTestWholeFile::a_lease_another_program_holds()
 void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written_data()
 {
     QTest::addColumn<QString>("kind");  // of the lock the other program takes to write
-    QTest::newRow("flock") << "flock";
-    QTest::newRow("a record lock") << "record";
-    QTest::newRow("a lock of an open file") << "open file";
+    QTest::addColumn<bool>("waits");    // for the lock while the save goes on, else asks once it ended
+    QTest::newRow("flock") << "flock" << false;
+    QTest::newRow("a record lock") << "record" << false;
+    QTest::newRow("a lock of an open file") << "open file" << false;
+    QTest::newRow("flock, waited for") << "flock" << true;
+    QTest::newRow("a record lock, waited for") << "record" << true;
+    QTest::newRow("a lock of an open file, waited for") << "open file" << true;
 }
 
 // Another program opens the file to save it while a save of ours writes
 // its new copy beside it (the save has taken the file and its locks). The
 // other program then waits for the lock, gets it after our save and writes
 // its own save through the file it opened: that later save must be what
-// the name shows, not go into a file that no name shows any more.
+// the name shows, not go into a file that no name shows any more. One that
+// waits for the lock while the save goes on gets it only once the save is
+// written: its save comes after ours.
 void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, waits);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     QVERIFY(put(path, QByteArray("an earlier file")));
     int other = -1;
     EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
+
+    // The other program's save, under its lock, through the file it opened.
+    const QByteArray later("the other program's later save");
+    const auto save_of_other = [&] {
+        struct flock whole
+        {
+        };
+        whole.l_whence = SEEK_SET;
+        whole.l_type = F_WRLCK;
+        const int command = kind == QLatin1String("record") ? F_SETLKW : F_OFD_SETLKW;
+        return (kind == QLatin1String("flock") ? ::flock(other, LOCK_EX) == 0 : ::fcntl(other, command, &whole) == 0)
+               && ::pwrite(other, later.constData(), size_t(later.size()), 0) == ssize_t(later.size())
+               && ::ftruncate(other, later.size()) == 0;
+    };
+    std::atomic<bool> other_saved{false};
+    std::atomic<pid_t> other_id{0};
+    std::thread waiter;
     {
         CQvOpenWatch held(
             dir.path(), [&](const QString &opened) { return opened.startsWith(path + QLatin1Char('.')); },
@@ -1009,26 +1041,34 @@ void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written()
         const bool copying = qv_wait_without_events([&] { return held.acted() || done.load(); }, 20000);
         if (held.acted() && !done.load())
             other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        bool waiting = !waits;
+        if (waits && other >= 0) {
+            waiter = std::thread([&] {
+                other_id.store(pid_t(::syscall(SYS_gettid)));
+                other_saved.store(save_of_other());
+            });
+            // It waits in the lock's system call, behind the save.
+            const long call = kind == QLatin1String("flock") ? SYS_flock : SYS_fcntl;
+            waiting = qv_wait_without_events(
+                [&] { return other_id.load() != 0 && system_call_of(other_id.load()) == call; }, 20000);
+        }
         held.release();
         const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
         saver.join();
+        const bool other_ended = !waits || qv_wait_without_events([&] { return other_saved.load(); }, 20000);
+        if (!other_ended)
+            ::close(other);  // lets a waiter that waits for ever go
+        if (waiter.joinable())
+            waiter.join();
         QVERIFY(copying);
+        QVERIFY(waiting);
         QVERIFY(ended);
+        QVERIFY(other_ended);
     }
     QVERIFY(other >= 0);
     QCOMPARE(result, EQvWholeFileResult::Saved);
-
-    // The other program's save, under its lock, through the file it opened.
-    struct flock whole
-    {
-    };
-    whole.l_whence = SEEK_SET;
-    whole.l_type = F_WRLCK;
-    const int command = kind == QLatin1String("record") ? F_SETLKW : F_OFD_SETLKW;
-    QVERIFY(kind == QLatin1String("flock") ? ::flock(other, LOCK_EX) == 0 : ::fcntl(other, command, &whole) == 0);
-    const QByteArray later("the other program's later save");
-    QCOMPARE(::pwrite(other, later.constData(), size_t(later.size()), 0), ssize_t(later.size()));
-    QCOMPARE(::ftruncate(other, later.size()), 0);
+    if (!waits)
+        QVERIFY(save_of_other());
     ::close(other);
     QCOMPARE(read(path), later);
 }
