@@ -36,6 +36,7 @@
 #include "support/file_size_limit.h"
 #include "support/open_watch.h"
 #include "support/small_disk.h"
+#include "support/system_call.h"
 #include "support/wait_until.h"
 
 class CTestWholeFile : public QObject
@@ -110,26 +111,12 @@ struct stat status_of(const QString &path)
     return status;
 }
 
-// The system call that the thread tid of this process is in now (-1 when
-// it cannot be told).
-long system_call_of(pid_t tid)
-{
-    QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> parts = file.readAll().split(' ');
-    bool ok = false;
-    const long call = parts.value(0).trimmed().toLong(&ok);
-    return ok ? call : -1;
-}
-
 // True once the thread tid pauses between tries of the save, which it does
 // only after it met the other program's lock: its current system call is a
 // sleep. The holder lets go then, never after a guessed time.
 bool pauses_for_the_lock(pid_t tid)
 {
-    const long call = system_call_of(tid);
-    return call == SYS_clock_nanosleep || call == SYS_nanosleep;
+    return qv_sleeps(tid);
 }
 
 // The user a test plays: one that is not root. A root test process runs
@@ -1050,7 +1037,7 @@ void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written()
             // It waits in the lock's system call, behind the save.
             const long call = kind == QLatin1String("flock") ? SYS_flock : SYS_fcntl;
             waiting = qv_wait_without_events(
-                [&] { return other_id.load() != 0 && system_call_of(other_id.load()) == call; }, 20000);
+                [&] { return other_id.load() != 0 && qv_system_call_of(other_id.load()) == call; }, 20000);
         }
         held.release();
         const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
