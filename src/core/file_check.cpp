@@ -16,12 +16,14 @@ QString get_file_md5(const QString &path)
     QFile file(path);
     if (!qv_open_regular_file(file))
         return QString();
-    // The size is taken first: at most that many bytes are read, so a file
-    // that grows meanwhile does not keep the loop going.
-    qint64 expected = file.size();
     QCryptographicHash hash(QCryptographicHash::Md5);
     bool whole = false;
     const auto read = [&] {
+        // The size is taken first once the file is held for reading (a save
+        // in place may change it while the reader waits): at most that many
+        // bytes are read, so a file that grows meanwhile does not keep the
+        // loop going.
+        qint64 expected = file.size();
         QByteArray chunk;
         while (expected > 0) {
             chunk = file.read(qMin(k_md5_chunk, expected));

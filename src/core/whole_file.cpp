@@ -225,17 +225,18 @@ bool copy_attributes(int from, int to, int *error)
     return true;
 }
 
-// Writes a new file beside name and puts it in name's place. old: the file
-// there now (null when there is none), open as old_fd; its owner, group,
-// extended attributes (its access list among them) and mode go to the new
-// file. *replaceable is false when the file cannot be replaced this way
-// (the folder may not be changed, the owner or an attribute not kept, no
-// room for a second copy): nothing has changed then.
-SOutcome write_and_replace(const QByteArray &name, const struct stat *old, int old_fd, const QByteArray &bytes,
-                           bool *replaceable)
+// Writes a new file beside name, whole on the disk (*copy: its name), for
+// put_copy to put in name's place. old: the file there now (null when
+// there is none), open as old_fd; its owner, group, extended attributes
+// (its access list among them) and mode go to the new file. *replaceable
+// is false when the file cannot be replaced this way (the folder may not
+// be changed, the owner or an attribute not kept, no room for a second
+// copy): nothing has changed then.
+SOutcome write_copy(const QByteArray &name, const struct stat *old, int old_fd, const QByteArray &bytes,
+                    QByteArray *copy, bool *replaceable)
 {
     *replaceable = true;
-    QByteArray temporary;
+    QByteArray &temporary = *copy;
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
         temporary = temporary_name(name);
@@ -281,20 +282,37 @@ SOutcome write_and_replace(const QByteArray &name, const struct stat *old, int o
             *replaceable = false;
         return drop(Result::CannotWrite, error);
     }
-    SOutcome saved;
-    saved.file = SQvFileIdentity::of_descriptor(fd);
+    SOutcome written;
+    written.file = SQvFileIdentity::of_descriptor(fd);
     if (::close(fd) != 0 && errno != EINTR) {
         error = errno;
         ::unlink(temporary.constData());
         return failed(Result::CannotWrite, error);
     }
-    if (::rename(temporary.constData(), name.constData()) != 0) {
-        error = errno;
-        ::unlink(temporary.constData());
+    return written;
+}
+
+// Puts the whole copy that write_copy wrote (written) in name's place.
+// *replaceable is false when it cannot take the name: the copy is gone
+// then, and nothing has changed.
+SOutcome put_copy(const QByteArray &copy, const QByteArray &name, const SOutcome &written, bool *replaceable)
+{
+    if (::rename(copy.constData(), name.constData()) != 0) {
+        const int error = errno;
+        ::unlink(copy.constData());
         *replaceable = false;
         return failed(Result::CannotReplace, error);
     }
-    return saved;
+    return written;
+}
+
+// A file that does not exist yet: written beside its name, then named.
+SOutcome write_new(const QByteArray &name, const QByteArray &bytes)
+{
+    bool replaceable = true;
+    QByteArray copy;
+    const SOutcome written = write_copy(name, nullptr, -1, bytes, &copy, &replaceable);
+    return written.result == Result::Saved ? put_copy(copy, name, written, &replaceable) : written;
 }
 
 // Room for size bytes in the open file whose size is now `had`, taken
@@ -356,53 +374,48 @@ SOutcome failed_in_place(int error, bool touched)
     return failed(touched || writing ? Result::CannotWrite : Result::CannotReplace, error);
 }
 
-// Takes the whole file for writing with a lock of the open file, the kind
-// that meets the record locks of other programs (fcntl) as well as other
-// locks of open files; false while one of them holds a part of the file. A
-// system or file system without such locks lets the file go.
-bool lock_records(int fd)
+// Takes a lock of the open file (type F_WRLCK, F_RDLCK, or F_UNLCK to let
+// go) over length bytes from start (0: to the end, however far the file
+// grows): the kind that meets the record locks of other programs (fcntl) as
+// well as other locks of open files; false while one of them holds a part
+// of the range. A system or file system without such locks lets the file
+// go.
+bool lock_range(int fd, short type, off_t start, off_t length)
 {
-    struct flock whole
+    struct flock range
     {
     };
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &whole) == 0 || (errno != EAGAIN && errno != EACCES && errno != EINTR);
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = start;
+    range.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &range) == 0 || (errno != EAGAIN && errno != EACCES && errno != EINTR);
 }
 
-// Takes the file for this saver alone. Savers in place take turns, so that
-// two of them leave one whole file; a lock that another program keeps (a
-// flock or a record lock) is waited for a bounded time only, together with
-// the time the save has waited before (*waited_ms, which grows by this
-// wait; EWOULDBLOCK then). *met becomes true when a lock held the file.
-bool lock_for_writing(int fd, qint64 *waited_ms, bool *met, int *error)
+// Tries take(&failure) until it succeeds, within the bounded time a save
+// waits for other programs' locks and leases together with the time it
+// has waited before (*waited_ms, which grows by this wait; EWOULDBLOCK
+// then). A try fails with failure 0 while another program holds the file
+// (*met becomes true), with an error number when it cannot succeed.
+template <typename Take>
+bool wait_to_take(const Take &take, qint64 *waited_ms, bool *met, int *error)
 {
     QElapsedTimer waited;
     waited.start();
     const qint64 before = *waited_ms;
-    const auto waited_out = [&] {
-        *waited_ms = before + waited.elapsed();
-        return *waited_ms >= k_lock_wait_ms;
-    };
     unsigned long pause_ms = 1;
-    bool flocked = false;
     for (;;) {
-        if (!flocked) {
-            flocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-            if (!flocked && errno != EWOULDBLOCK && errno != EINTR) {
-                *error = errno;
-                return false;
-            }
-            if (!flocked && errno == EWOULDBLOCK)
-                *met = true;
+        int failure = 0;
+        const bool taken = take(&failure);
+        *waited_ms = before + waited.elapsed();
+        if (taken)
+            return true;
+        if (failure != 0) {
+            *error = failure;
+            return false;
         }
-        if (flocked) {
-            if (lock_records(fd))
-                return true;
-            if (errno != EINTR)
-                *met = true;
-        }
-        if (waited_out()) {
+        *met = true;
+        if (*waited_ms >= k_lock_wait_ms) {
             *error = EWOULDBLOCK;
             return false;
         }
@@ -411,31 +424,56 @@ bool lock_for_writing(int fd, qint64 *waited_ms, bool *met, int *error)
     }
 }
 
+// Takes the file for this saver alone: a flock of *holder and a write lock
+// of the whole open file fd. Savers in place take turns, so that two of
+// them leave one whole file; a lock that another program keeps (a flock
+// or a record lock) is waited for (wait_to_take). *holder may be a
+// descriptor of the file that only reads; where the file system grants
+// its exclusive flock only to one that writes (NFS), fd takes it and
+// becomes *holder.
+bool lock_for_writing(int *holder, int fd, qint64 *waited_ms, bool *met, int *error)
+{
+    bool flocked = false;
+    return wait_to_take(
+        [&](int *failure) {
+            if (!flocked) {
+                flocked = ::flock(*holder, LOCK_EX | LOCK_NB) == 0;
+                if (!flocked && errno == EBADF && *holder != fd) {
+                    *holder = fd;
+                    flocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+                }
+                if (!flocked) {
+                    if (errno != EWOULDBLOCK && errno != EINTR)
+                        *failure = errno;
+                    return false;
+                }
+            }
+            return lock_range(fd, F_WRLCK, 0, 0);
+        },
+        waited_ms, met, error);
+}
+
 // Opens the regular file at name for writing without waiting for a reader
 // (a pipe put there meanwhile is told by its status). A lease that another
 // program holds on the file makes the open fail at once while the holder
-// is asked to let go: it is tried again for the time a lock is waited for
-// (*waited_ms, the time the save has waited before, grows by the wait),
-// then refused as a lock (EWOULDBLOCK). *met becomes true when a lease held
-// the file.
+// is asked to let go: it is tried again as a lock is (wait_to_take), then
+// refused as a lock (EWOULDBLOCK). The file is opened to be read as well
+// where the user may read it: the save's write lock of it can then become
+// a read lock in one step (see alone_at_the_end).
 int open_for_writing(const QByteArray &name, qint64 *waited_ms, bool *met, int *error)
 {
-    QElapsedTimer waited;
-    waited.start();
-    const qint64 before = *waited_ms;
-    unsigned long pause_ms = 1;
-    for (;;) {
-        const int fd = open_file(name, O_WRONLY | O_NONBLOCK);
-        *waited_ms = before + waited.elapsed();
-        if (fd >= 0)
-            return fd;
-        *error = errno;
-        if (*error != EWOULDBLOCK || *waited_ms >= k_lock_wait_ms)
-            return -1;
-        *met = true;
-        QThread::msleep(pause_ms);
-        pause_ms = qMin<unsigned long>(pause_ms * 2, 50);
-    }
+    int fd = -1;
+    const bool opened = wait_to_take(
+        [&](int *failure) {
+            fd = open_file(name, O_RDWR | O_NONBLOCK);
+            if (fd < 0 && errno == EACCES)
+                fd = open_file(name, O_WRONLY | O_NONBLOCK);
+            if (fd < 0 && errno != EWOULDBLOCK)
+                *failure = errno;
+            return fd >= 0;
+        },
+        waited_ms, met, error);
+    return opened ? fd : -1;
 }
 
 // Writes the bytes over the open file, locked for writing, which must still
@@ -477,7 +515,9 @@ SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
 
 // A descriptor that only reads the file a save writes: kept open for the
 // whole save (closing a descriptor of the file lets go every record lock
-// this process holds on it, as the save's own close does at its end).
+// this process holds on it, as the save's own close does at its end). It
+// holds the save's flock of the file (see lock_for_writing), and its read
+// lock after the descriptor that writes is let go (see alone_at_the_end).
 struct SReadOpen
 {
     int fd = -1;
@@ -511,6 +551,61 @@ EQvFileOpens writers_of(const QByteArray &name, SReadOpen *reading, SQvFileIdent
     return qv_other_file_opens(reading->fd);
 }
 
+// Whether the file may be replaced now that its copy is whole: whether no
+// program has opened it for writing since writers_of asked (one that did
+// may wait for the save's lock to write it then), asked again the same
+// way, just before the copy takes the name. The save's own descriptor
+// that writes (*fd) would count, so the save's hold on the file goes to
+// the one that only reads (reading, which holds the flock already) first:
+// the write lock of the whole file becomes a read lock (which keeps every
+// writer's lock out as well), the reader takes one too, and the writer is
+// closed (*fd becomes -1); a writer that cannot read takes no read lock,
+// and the file is not replaced then. A program that opens the file for
+// writing after this answer and before the rename that follows still
+// writes into a file without a name: that instant, from the lease let go
+// to the rename, is as short as the system makes it (it has no rename
+// that asks).
+bool alone_at_the_end(int *fd, int reading)
+{
+    const bool held = lock_range(*fd, F_RDLCK, 0, 0) && lock_range(reading, F_RDLCK, 0, 0);
+    close_file(*fd);
+    *fd = -1;
+    return held && qv_other_file_opens(reading) == EQvFileOpens::None;
+}
+
+// Takes the file back for writing in place after alone_at_the_end let the
+// save's descriptor that writes go: a new one (by name: it must reach the
+// file that the reader holds, old), and the record lock moved from the
+// reader's read lock to a write lock of the new one without an instant in
+// which the whole file is free of them, so that a writer that waits for
+// the whole file stays behind the save. The first byte moves first, then
+// the rest: a lock of a part that leaves out the first byte may come in
+// between, as it may before a save in place; the save waits for it, within
+// its one bounded wait (wait_to_take). The flock stays with the reader.
+int take_back_for_writing(const QByteArray &name, int reading, const struct stat &old, qint64 *waited_ms, bool *met,
+                          int *error)
+{
+    const int fd = open_for_writing(name, waited_ms, met, error);
+    if (fd < 0)
+        return -1;
+    struct stat now
+    {
+    };
+    const bool known = ::fstat(fd, &now) == 0;
+    *error = !known ? errno : EEXIST;
+    // The reader lets go of the file's first length bytes (0: all of it),
+    // and the writer takes them.
+    const auto move = [&](off_t length) {
+        lock_range(reading, F_UNLCK, 0, length);
+        return wait_to_take([&](int *) { return lock_range(fd, F_WRLCK, 0, length); }, waited_ms, met, error);
+    };
+    if (!known || SQvFileIdentity::of(now) != SQvFileIdentity::of(old) || !move(1) || !move(0)) {
+        close_file(fd);
+        return -1;
+    }
+    return fd;
+}
+
 SOutcome save(const QString &path, const QByteArray &bytes)
 {
     QByteArray name = QFile::encodeName(path);
@@ -526,8 +621,7 @@ SOutcome save(const QString &path, const QByteArray &bytes)
     if (::stat(name.constData(), &old) != 0) {
         if (errno != ENOENT)
             return failed(Result::CannotReplace, errno);
-        bool replaceable = true;
-        return write_and_replace(name, nullptr, -1, bytes, &replaceable);
+        return write_new(name, bytes);
     }
     if (!S_ISREG(old.st_mode))
         return failed(Result::CannotReplace, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
@@ -543,23 +637,28 @@ SOutcome save(const QString &path, const QByteArray &bytes)
     // write it again: it is written in place, so that the program's later
     // writes land in the file the name shows.
     qint64 waited_ms = 0;
+    const auto refused = [&error] {
+        return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
+    };
     for (int tries = 0;; ++tries) {
         bool met = false;
         SReadOpen reading;
         SQvFileIdentity asked;
         const EQvFileOpens writers = writers_of(name, &reading, &asked, &met);
-        const int fd = open_for_writing(name, &waited_ms, &met, &error);
+        int fd = open_for_writing(name, &waited_ms, &met, &error);
         if (fd < 0)
-            return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
+            return refused();
         const bool known = ::fstat(fd, &old) == 0;
         if (!known || !S_ISREG(old.st_mode)) {
             const int failure = known ? EINVAL : errno;
             close_file(fd);
             return failed(Result::CannotReplace, failure);
         }
-        if (!lock_for_writing(fd, &waited_ms, &met, &error)) {
+        // The reader of the file holds the flock where it reads this file.
+        int holder = reading.fd >= 0 && asked == SQvFileIdentity::of(old) ? reading.fd : fd;
+        if (!lock_for_writing(&holder, fd, &waited_ms, &met, &error)) {
             close_file(fd);
-            return failed(error == EWOULDBLOCK ? Result::CannotWrite : Result::CannotReplace, error);
+            return refused();
         }
         // Another saver may have put a new file in the name's place while
         // this one waited: that file is the one to take in turn (within the
@@ -575,19 +674,36 @@ SOutcome save(const QString &path, const QByteArray &bytes)
         }
         // A lock is held only while its program writes: one that keeps the
         // file open between its writes is told by its open for writing
-        // (writers_of; where that cannot be told, or was asked of another
+        // (writers_of, before the copy is written and again before it takes
+        // the name; where that cannot be told, or was asked of another
         // file, the file is written in place too: a save that loses another
         // program's later writes cannot be undone, one in place only lacks
         // the old bytes after a crash in its middle). A program that only
         // reads the file keeps reading the file it opened, whole.
         SOutcome outcome;
         bool replaceable = old.st_nlink == 1 && !replaced && !met && writers == EQvFileOpens::None
-                           && asked == SQvFileIdentity::of(old);
-        if (replaceable)
-            outcome = write_and_replace(name, &old, fd, bytes, &replaceable);
+                           && holder == reading.fd;
+        if (replaceable) {
+            QByteArray copy;
+            outcome = write_copy(name, &old, fd, bytes, &copy, &replaceable);
+            if (replaceable && outcome.result == Result::Saved) {
+                if (alone_at_the_end(&fd, reading.fd)) {
+                    outcome = put_copy(copy, name, outcome, &replaceable);
+                } else {
+                    ::unlink(copy.constData());
+                    replaceable = false;
+                }
+            }
+        }
+        if (!replaceable && fd < 0) {
+            fd = take_back_for_writing(name, reading.fd, old, &waited_ms, &met, &error);
+            if (fd < 0)
+                return refused();
+        }
         if (!replaceable)
             outcome = write_in_place(name, fd, bytes);
-        close_file(fd);
+        if (fd >= 0)
+            close_file(fd);
         return outcome;
     }
 }

@@ -21,8 +21,9 @@
 // may write, an attribute the user may not set, a disk without room for a
 // second copy, a lock or lease of another program that the save met: that
 // program keeps the file open to write it again; a file open elsewhere for
-// writing, or where the system cannot tell that: a program that locks the
-// file only while it writes keeps it open between its writes) is written
+// writing, also one opened so while the new file is written, or where the
+// system cannot tell that: a program that locks the file only while it
+// writes keeps it open between its writes) is written
 // in place (a program that only reads the file keeps reading the old one,
 // whole), after the room for what it grows by has been made sure of: a
 // full disk keeps the old bytes then too, as far as the file system

@@ -6,7 +6,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/system_call.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 class CTestFileCheck : public QObject
 {
@@ -19,6 +28,8 @@ private slots:
     void digest_across_chunk_sizes();
     void check_data();
     void check();
+    void digest_of_a_file_saved_while_it_waits_data();
+    void digest_of_a_file_saved_while_it_waits();
     void find_files_by_pattern_data();
     void find_files_by_pattern();
 
@@ -88,6 +99,44 @@ void CTestFileCheck::check()
     QFETCH(bool, result);
     const QString path = exists ? write_file("abc", "abc") : m_dir->filePath("missing");
     QCOMPARE(check_file_md5(path, expected), result);
+}
+
+void CTestFileCheck::digest_of_a_file_saved_while_it_waits_data()
+{
+    QTest::addColumn<int>("size");  // of the file saved, the earlier one has 30000 bytes
+    QTest::newRow("grown") << 50000;
+    QTest::newRow("cut") << 10000;
+}
+
+// Another program saves the file in place under its lock when the digest
+// is asked for: the digest waits for it, then is the one of the saved file.
+void CTestFileCheck::digest_of_a_file_saved_while_it_waits()
+{
+    QFETCH(int, size);
+    const QString path = write_file("table.bin", QByteArray(30000, 'a'));
+    const QByteArray saved(size, 'b');
+    const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    QCOMPARE(::flock(writer, LOCK_EX), 0);
+    std::atomic<pid_t> reader_id{0};
+    std::atomic<bool> done{false};
+    QString digest;
+    std::thread reader([&] {
+        reader_id.store(pid_t(::syscall(SYS_gettid)));
+        digest = get_file_md5(path);
+        done.store(true);
+    });
+    const bool waits = qv_wait_without_events([&] { return reader_id.load() != 0 && qv_sleeps(reader_id.load()); },
+                                              20000);
+    const bool written = ::pwrite(writer, saved.constData(), size_t(saved.size()), 0) == ssize_t(saved.size())
+                         && ::ftruncate(writer, saved.size()) == 0;
+    ::close(writer);
+    const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
+    reader.join();
+    QVERIFY(waits);
+    QVERIFY(written);
+    QVERIFY(ended);
+    QCOMPARE(digest, QString::fromLatin1(QCryptographicHash::hash(saved, QCryptographicHash::Md5).toHex()));
 }
 
 void CTestFileCheck::find_files_by_pattern_data()

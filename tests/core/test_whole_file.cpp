@@ -36,6 +36,7 @@
 #include "support/file_size_limit.h"
 #include "support/open_watch.h"
 #include "support/small_disk.h"
+#include "support/system_call.h"
 #include "support/wait_until.h"
 
 class CTestWholeFile : public QObject
@@ -72,6 +73,8 @@ private slots:
     void a_read_while_the_file_is_saved();
     void a_program_that_only_reads_the_file_reads_one_whole_file_data();
     void a_program_that_only_reads_the_file_reads_one_whole_file();
+    void a_program_that_opens_the_file_while_the_copy_is_written_data();
+    void a_program_that_opens_the_file_while_the_copy_is_written();
     void a_name_taken_during_the_save_data();
     void a_name_taken_during_the_save();
 };
@@ -113,13 +116,7 @@ struct stat status_of(const QString &path)
 // sleep. The holder lets go then, never after a guessed time.
 bool pauses_for_the_lock(pid_t tid)
 {
-    QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> parts = file.readAll().split(' ');
-    bool ok = false;
-    const long call = parts.value(0).trimmed().toLong(&ok);
-    return ok && (call == SYS_clock_nanosleep || call == SYS_nanosleep);
+    return qv_sleeps(tid);
 }
 
 // The user a test plays: one that is not root. A root test process runs
@@ -970,6 +967,97 @@ void CTestWholeFile::a_lease_another_program_holds()
     QCOMPARE(read(path), earlier);
     QCOMPARE(qv_whole_file_write_text(QStringLiteral("out.bin"), error),
              QStringLiteral("Cannot write out.bin: another program keeps the file locked."));
+}
+
+void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written_data()
+{
+    QTest::addColumn<QString>("kind");  // of the lock the other program takes to write
+    QTest::addColumn<bool>("waits");    // for the lock while the save goes on, else asks once it ended
+    QTest::newRow("flock") << "flock" << false;
+    QTest::newRow("a record lock") << "record" << false;
+    QTest::newRow("a lock of an open file") << "open file" << false;
+    QTest::newRow("flock, waited for") << "flock" << true;
+    QTest::newRow("a record lock, waited for") << "record" << true;
+    QTest::newRow("a lock of an open file, waited for") << "open file" << true;
+}
+
+// Another program opens the file to save it while a save of ours writes
+// its new copy beside it (the save has taken the file and its locks). The
+// other program then waits for the lock, gets it after our save and writes
+// its own save through the file it opened: that later save must be what
+// the name shows, not go into a file that no name shows any more. One that
+// waits for the lock while the save goes on gets it only once the save is
+// written: its save comes after ours.
+void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, waits);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    QVERIFY(put(path, QByteArray("an earlier file")));
+    int other = -1;
+    EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
+
+    // The other program's save, under its lock, through the file it opened.
+    const QByteArray later("the other program's later save");
+    const auto save_of_other = [&] {
+        struct flock whole
+        {
+        };
+        whole.l_whence = SEEK_SET;
+        whole.l_type = F_WRLCK;
+        const int command = kind == QLatin1String("record") ? F_SETLKW : F_OFD_SETLKW;
+        return (kind == QLatin1String("flock") ? ::flock(other, LOCK_EX) == 0 : ::fcntl(other, command, &whole) == 0)
+               && ::pwrite(other, later.constData(), size_t(later.size()), 0) == ssize_t(later.size())
+               && ::ftruncate(other, later.size()) == 0;
+    };
+    std::atomic<bool> other_saved{false};
+    std::atomic<pid_t> other_id{0};
+    std::thread waiter;
+    {
+        CQvOpenWatch held(
+            dir.path(), [&](const QString &opened) { return opened.startsWith(path + QLatin1Char('.')); },
+            nullptr);  // the save's new copy, held
+        if (!held.ok())
+            QSKIP("no fanotify permission events here");
+        std::atomic<bool> done{false};
+        std::thread saver([&] {
+            result = qv_write_whole_file(path, bytes_of(100), nullptr);
+            done.store(true);
+        });
+        const bool copying = qv_wait_without_events([&] { return held.acted() || done.load(); }, 20000);
+        if (held.acted() && !done.load())
+            other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        bool waiting = !waits;
+        if (waits && other >= 0) {
+            waiter = std::thread([&] {
+                other_id.store(pid_t(::syscall(SYS_gettid)));
+                other_saved.store(save_of_other());
+            });
+            // It waits in the lock's system call, behind the save.
+            const long call = kind == QLatin1String("flock") ? SYS_flock : SYS_fcntl;
+            waiting = qv_wait_without_events(
+                [&] { return other_id.load() != 0 && qv_system_call_of(other_id.load()) == call; }, 20000);
+        }
+        held.release();
+        const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
+        saver.join();
+        const bool other_ended = !waits || qv_wait_without_events([&] { return other_saved.load(); }, 20000);
+        if (!other_ended)
+            ::close(other);  // lets a waiter that waits for ever go
+        if (waiter.joinable())
+            waiter.join();
+        QVERIFY(copying);
+        QVERIFY(waiting);
+        QVERIFY(ended);
+        QVERIFY(other_ended);
+    }
+    QVERIFY(other >= 0);
+    QCOMPARE(result, EQvWholeFileResult::Saved);
+    if (!waits)
+        QVERIFY(save_of_other());
+    ::close(other);
+    QCOMPARE(read(path), later);
 }
 
 void CTestWholeFile::a_name_taken_during_the_save_data()

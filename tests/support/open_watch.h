@@ -31,7 +31,10 @@
 // thread answers every opening in the folder, also the test's own. With
 // FAN_ACCESS_PERM for events, it is every read of a file in the folder that
 // waits for the watch instead: the action runs before the first read of a
-// picked file takes its bytes.
+// picked file takes its bytes. A watch made with an empty action holds the
+// picked opening instead, until release(), while every other opening goes
+// on: the test acts in the meantime (acted() tells that it is held), also
+// by opening files in the folder itself.
 class CQvOpenWatch
 {
 public:
@@ -53,6 +56,7 @@ public:
     }
     ~CQvOpenWatch()
     {
+        release();
         m_stop.store(true);
         if (m_thread.joinable())
             m_thread.join();
@@ -64,12 +68,17 @@ public:
 
     bool ok() const { return m_fd >= 0; }
     bool acted() const { return m_acted.load(); }
+    void release() { m_release.store(true); }
 
 private:
     void answer()
     {
         alignas(fanotify_event_metadata) char buffer[4096];
-        while (!m_stop.load()) {
+        while (!m_stop.load() || m_held >= 0) {
+            if (m_held >= 0 && m_release.load()) {
+                allow(m_held);
+                m_held = -1;
+            }
             pollfd wait{m_fd, POLLIN, 0};
             if (::poll(&wait, 1, 20) <= 0)
                 continue;
@@ -82,18 +91,27 @@ private:
                 if (event->fd < 0)
                     continue;
                 if (!m_acted.load() && m_picked(path_of(event->fd))) {
+                    if (!m_action) {
+                        m_held = event->fd;
+                        m_acted.store(true);
+                        continue;
+                    }
                     m_action();
                     m_acted.store(true);
                 }
-                // The watch's own open of the file goes before the opener
-                // goes on: the opener sees the file open nowhere else. The
-                // answer names the event by its number, which no other
-                // event waiting here has.
-                ::close(event->fd);
-                const fanotify_response response{event->fd, FAN_ALLOW};
-                (void)!::write(m_fd, &response, sizeof response);
+                allow(event->fd);
             }
         }
+    }
+
+    // The watch's own open of the file goes before the opener goes on: the
+    // opener sees the file open nowhere else. The answer names the event by
+    // its number, which no other event waiting here has.
+    void allow(int event_fd)
+    {
+        ::close(event_fd);
+        const fanotify_response response{event_fd, FAN_ALLOW};
+        (void)!::write(m_fd, &response, sizeof response);
     }
 
     static QString path_of(int fd)
@@ -109,6 +127,8 @@ private:
     int m_fd = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_acted{false};
+    std::atomic<bool> m_release{false};
+    int m_held = -1;  // the event of the opening held, in the watch's thread
     std::thread m_thread;
 };
 
