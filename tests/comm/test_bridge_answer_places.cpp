@@ -366,6 +366,42 @@ private slots:
         QVERIFY(back_in_step(usb.get(), ui));
     }
 
+    // A question of the probe's group (the protocol information) is
+    // answered long after its wait (the board was heard meanwhile, so it
+    // may have lost the answer rather than be slow), while the link probes
+    // the board before a question of the board's identity (as a log-in
+    // asks); the board answers in order: the late answer, the probe's, the
+    // identity question's. Each request has its own answer or none: the
+    // protocol information asked next is never answered with the identity.
+    void a_late_answer_taken_for_the_probes_answers_no_later_request_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::newRow("built-in") << quint16(0x1000);
+        QTest::newRow("library") << quint16(0x2001);
+    }
+
+    void a_late_answer_taken_for_the_probes_answers_no_later_request()
+    {
+        QFETCH(quint16, release);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        const QString own = outcome(usb.get(), ui, "global 01/01", 500);
+        const QString identity = outcome(usb.get(), ui, "global 01/20", 500);
+        QVERIFY(own != "failed" && identity != "failed" && own != identity);
+        // A report nobody asked for comes while the question waits; its
+        // answer comes 1 s after it was asked, after the identity
+        // question's 0.8 s wait for it, within the probe's 0.4 s; every
+        // later answer comes 0.3 s after its request.
+        board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 2);
+        board->delay_next_answer(1000);
+        QCOMPARE(outcome(usb.get(), ui, "global 01/01", 10), QStringLiteral("failed"));
+        board->set_latency(300);
+        const QString asked = outcome(usb.get(), ui, "global 01/20", 400);
+        QVERIFY2(asked == "failed" || asked == identity, qPrintable(asked));
+        const QString next = outcome(usb.get(), ui, "global 01/01", 400);
+        QVERIFY2(next == "failed" || next == own, qPrintable(next));
+    }
+
     // Many requests left unanswered in a row (more than the link keeps
     // records of, and, as a guard, fewer), with questions of the probe's
     // group among them, not only first: some let go with the oldest
