@@ -376,24 +376,30 @@ private slots:
     void a_late_answer_taken_for_the_probes_answers_no_later_request_data()
     {
         QTest::addColumn<quint16>("release");
-        QTest::newRow("built-in") << quint16(0x1000);
-        QTest::newRow("library") << quint16(0x2001);
+        QTest::addColumn<int>("late_ms");  // the question's answer, after it was asked
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            // As a guard: within the identity question's wait, before any probe.
+            QTest::newRow(qPrintable(format + ", before the probe")) << release << 600;
+            QTest::newRow(qPrintable(format + ", within the probe's wait")) << release << 1000;
+        }
     }
 
     void a_late_answer_taken_for_the_probes_answers_no_later_request()
     {
         QFETCH(quint16, release);
+        QFETCH(int, late_ms);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
         const QString own = outcome(usb.get(), ui, "global 01/01", 500);
         const QString identity = outcome(usb.get(), ui, "global 01/20", 500);
         QVERIFY(own != "failed" && identity != "failed" && own != identity);
         // A report nobody asked for comes while the question waits; its
-        // answer comes 1 s after it was asked, after the identity
-        // question's 0.8 s wait for it, within the probe's 0.4 s; every
-        // later answer comes 0.3 s after its request.
+        // answer comes late_ms after it was asked (the identity question
+        // waits 0.8 s for it, then the probe 0.4 s); every later answer
+        // comes 0.3 s after its request.
         board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 2);
-        board->delay_next_answer(1000);
+        board->delay_next_answer(late_ms);
         QCOMPARE(outcome(usb.get(), ui, "global 01/01", 10), QStringLiteral("failed"));
         board->set_latency(300);
         const QString asked = outcome(usb.get(), ui, "global 01/20", 400);
