@@ -41,6 +41,20 @@ constexpr int k_boot_reply_address = 4;
 constexpr quint8 k_boot_info = 0xE0;
 constexpr quint8 k_identity_command = 0x01;
 constexpr quint8 k_identity_sub_command = 0x20;
+// Replies of the bridge's own group (the identity's command): the
+// identity's, and the group's failure, which names no question.
+constexpr quint8 k_identity_reply = 0x21;
+constexpr quint8 k_group_failed = 0x08;
+
+// A reply of the bridge's own group names what it answers: the identity's
+// reply answers the identity question only, and that question has no
+// other reply of the group but the group's failure.
+bool group_reply_is_foreign(quint8 asked_sub_command, quint8 reply_sub_command)
+{
+    if (reply_sub_command == k_group_failed)
+        return false;
+    return (asked_sub_command == k_identity_sub_command) != (reply_sub_command == k_identity_reply);
+}
 
 // The name of a question of fixed information for the link (not 0).
 quint32 fixed_question_of(quint8 ui_protocol, quint8 command, quint8 sub_command)
@@ -473,8 +487,8 @@ SQvUsbProbe CQvBridgeFraming::make_probe()
         probe.tx = pack_boot_command(info, SQvBootAdapterParam(), nullptr);
     } else if (ui_protocol == k_ui_builtin || ui_protocol == k_ui_library) {
         // The board's identity, as the login asks it, unless the exchange
-        // is another command of the same group (a global reply names no
-        // sub-command).
+        // is another command of the same group (the group's failure reply
+        // names no question).
         if (m_in_hand.command != k_identity_command || m_in_hand.fixed_question != 0) {
             SQvGlobalAdapterParam identity;
             identity.ui_protocol = ui_protocol;
@@ -623,8 +637,9 @@ bool CQvBridgeFraming::builtin_reply_is_foreign(const SQvUsbHidRxParam *rx, cons
     if (expected.soc)
         return soc_reply_is_foreign(expected.echo, true, sub_command, payload, length);
     // Global commands: the command is theirs; which sub-command answers
-    // which is the command's own business.
-    return false;
+    // which is the command's own business, except in the bridge's own
+    // group.
+    return command == k_identity_command && group_reply_is_foreign(expected.sub_command, sub_command);
 }
 
 bool CQvBridgeFraming::library_reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeExpectedReply &expected)
@@ -658,7 +673,8 @@ bool CQvBridgeFraming::library_reply_is_foreign(const SQvUsbHidRxParam *rx, cons
     }
     if (expected.soc)
         return soc_reply_is_foreign(expected.echo, sub_known, frame.sub_command, frame.data, length);
-    return false;
+    return sub_known && frame.command == k_identity_command
+           && group_reply_is_foreign(expected.sub_command, frame.sub_command);
 }
 
 bool CQvBridgeFraming::boot_reply_is_foreign(const SQvUsbHidRxParam *rx, const SQvBridgeExpectedReply &expected)

@@ -366,6 +366,48 @@ private slots:
         QVERIFY(back_in_step(usb.get(), ui));
     }
 
+    // A question of the probe's group (the protocol information) is
+    // answered long after its wait (the board was heard meanwhile, so it
+    // may have lost the answer rather than be slow), while the link probes
+    // the board before a question of the board's identity (as a log-in
+    // asks); the board answers in order: the late answer, the probe's, the
+    // identity question's. Each request has its own answer or none: the
+    // protocol information asked next is never answered with the identity.
+    void a_late_answer_taken_for_the_probes_answers_no_later_request_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<int>("late_ms");  // the question's answer, after it was asked
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            // As a guard: within the identity question's wait, before any probe.
+            QTest::newRow(qPrintable(format + ", before the probe")) << release << 600;
+            QTest::newRow(qPrintable(format + ", within the probe's wait")) << release << 1000;
+        }
+    }
+
+    void a_late_answer_taken_for_the_probes_answers_no_later_request()
+    {
+        QFETCH(quint16, release);
+        QFETCH(int, late_ms);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        const QString own = outcome(usb.get(), ui, "global 01/01", 500);
+        const QString identity = outcome(usb.get(), ui, "global 01/20", 500);
+        QVERIFY(own != "failed" && identity != "failed" && own != identity);
+        // A report nobody asked for comes while the question waits; its
+        // answer comes late_ms after it was asked (the identity question
+        // waits 0.8 s for it, then the probe 0.4 s); every later answer
+        // comes 0.3 s after its request.
+        board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 2);
+        board->delay_next_answer(late_ms);
+        QCOMPARE(outcome(usb.get(), ui, "global 01/01", 10), QStringLiteral("failed"));
+        board->set_latency(300);
+        const QString asked = outcome(usb.get(), ui, "global 01/20", 400);
+        QVERIFY2(asked == "failed" || asked == identity, qPrintable(asked));
+        const QString next = outcome(usb.get(), ui, "global 01/01", 400);
+        QVERIFY2(next == "failed" || next == own, qPrintable(next));
+    }
+
     // Many requests left unanswered in a row (more than the link keeps
     // records of, and, as a guard, fewer), with questions of the probe's
     // group among them, not only first: some let go with the oldest

@@ -1667,6 +1667,17 @@ private slots:
             row("global command, the reply of another command")
                 << hex("0201") << 0x01 << 0x21 << "global 20/02" << (in_library ? "Operation OK" : "Control GPIO OK")
                 << Words{0xCC, 0xDD};
+            // The bridge's own group: the identity's reply names itself.
+            const QByteArray identity = QByteArray("\x02\x01\x00\x00QVM32\0V1.0.0\0", 17);
+            Words identity_words;
+            for (const char byte : identity)
+                identity_words << quint8(byte);
+            row("protocol information, the identity's reply")
+                << identity << 0x01 << 0x21 << "global 01/01" << (in_library ? "Operation OK" : "Get protocol info OK")
+                << Words();
+            row("identity, the protocol information's reply")
+                << QByteArray() << 0x01 << 0x02 << "global 01/20" << (in_library ? "Operation OK" : "Get device info OK")
+                << identity_words;
         }
         auto boot = [](const char *name) -> QTestData & { return QTest::newRow(name) << quint16(0x0100); };
         const QByteArray block_20 = hex("e3000000 20000000") + QByteArray(20, '\0') + hex("20000000 20000000 00000000");
