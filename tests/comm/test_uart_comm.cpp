@@ -464,9 +464,10 @@ private slots:
         const qint64 elapsed = clock.elapsed();
         stream.stop();
         // A stream held back for 50 ms on a busy machine fell quiet: the
-        // request went out then. The refusal itself is checked on the
-        // scripted clock below.
-        if (stream.longest_pause_ms() >= 30 && answer->ok)
+        // request went out then, and was answered or (held back as long
+        // again) timed out. The refusal itself is checked on the scripted
+        // clock below.
+        if (stream.longest_pause_ms() >= 30 && answer->message != CQvUartComm::still_sending_text)
             return;
         QVERIFY(!answer->ok);
         QCOMPARE(answer->message, CQvUartComm::still_sending_text);
