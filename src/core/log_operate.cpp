@@ -483,6 +483,11 @@ void CQvLogSink::write_late(const SQvLogRecord &record)
         emit_display(copy.first, copy.second);
 }
 
+// Called with queue_mutex held. A job may end the logger thread (stop), and
+// the thread deletes its event dispatcher as it ends, while the posting call
+// still wakes that dispatcher after the job is queued: stop() takes
+// queue_mutex before it lets the thread end, so the post has returned by
+// then.
 void CQvLogSink::post_job(void (CQvLogSink::*job)())
 {
     std::shared_ptr<CQvLogSink> keep = self.lock();
@@ -893,8 +898,10 @@ void CQvLogOperate::drain_and_stop(unsigned long stall_ms)
         log_thread = nullptr;
         return;
     }
-    if (!sink->stop_requested.exchange(true))
+    if (!sink->stop_requested.exchange(true)) {
+        std::lock_guard<std::mutex> lock(sink->queue_mutex);
         sink->post_job(&CQvLogSink::stop);
+    }
 
     // Wait as long as records keep reaching the file (or failing); a file
     // that takes nothing for stall_ms is a disk that hangs.

@@ -464,9 +464,10 @@ private slots:
         const qint64 elapsed = clock.elapsed();
         stream.stop();
         // A stream held back for 50 ms on a busy machine fell quiet: the
-        // request went out then. The refusal itself is checked on the
-        // scripted clock below.
-        if (stream.longest_pause_ms() >= 30 && answer->ok)
+        // request went out then, and was answered or (held back as long
+        // again) timed out. The refusal itself is checked on the scripted
+        // clock below.
+        if (stream.longest_pause_ms() >= 30 && answer->message != CQvUartComm::still_sending_text)
             return;
         QVERIFY(!answer->ok);
         QCOMPARE(answer->message, CQvUartComm::still_sending_text);
@@ -1046,44 +1047,48 @@ private slots:
     }
 
     // The device answers line a with a long text, one short line every
-    // 20 ms for two seconds: line a's wait ends before it does. The
-    // engineer waits a while, as the text goes on, and sends line b (the
-    // port opened again before it, or not): line b is not shown ok with the
-    // rest of line a's answer.
+    // 20 ms for two seconds on its own clock: line a's wait ends before it
+    // does. The engineer waits 400 ms, as the text goes on, and sends line
+    // b (the port opened again before it, or not): line b is not shown ok
+    // with the rest of line a's answer.
     void the_rest_of_a_long_answer_is_not_the_next_lines()
     {
+        using SBurst = CScriptedPort::SBurst;
         QFETCH(bool, reopen);
-        CQvPtyPair pair;
-        auto uart = pty_link(pair);
-        QVERIFY2(uart, qPrintable(pair.error()));
-        std::atomic<int> written{0};
-        std::atomic<bool> stop{false};
-        std::thread device([&]() {
-            if (pair.device_read_until("\r\n", 5000).isEmpty())
-                return;
-            for (int i = 0; i < 100 && !stop; ++i) {
-                pair.device_write("part " + QByteArray::number(i) + " of re:a\r\n");
-                ++written;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto piece = [](int i) { return "part " + QByteArray::number(i) + " of re:a\r\n"; };
+        // The device's time, carried over to each port opened, and when it
+        // began its text (-1: not yet). It goes on with the text whatever
+        // the port: what is due later reaches the port open then.
+        qint64 clock = 0;
+        qint64 began = -1;
+        prepare = [&](CScriptedPort *port) {
+            port->idle(int(clock));
+            for (int i = 0; began >= 0 && i < 100; ++i) {
+                if (began + 20 * i > clock)
+                    port->unasked << SBurst{int(began + 20 * i), piece(i)};
             }
-        });
+            port->answer_for = [&, port](const QByteArray &line) {
+                QList<SBurst> text;
+                if (line != "a")
+                    return text;
+                began = port->clock_ms();
+                for (int i = 0; i < 100; ++i)
+                    text << SBurst{20 * i, piece(i)};
+                return text;
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
         SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
-        const int at_return = written;
-        // 20 more lines of the text: 400 ms or more.
-        const bool went_on = qv_wait_without_events([&]() { return written >= at_return + 20; }, 10000);
-        const bool still_sending = written < 80;
-        const bool reopened = !reopen || uart->open_comm();
+        QVERIFY(answer_bytes(rx).startsWith(piece(0)));
+        scripted->idle(400);
+        if (reopen) {
+            clock = scripted->clock_ms();
+            QVERIFY(uart->open_comm());
+        }
         rx = uart->send_data_with_return(request("b", 255).get());
-        const bool second_ok = rx->ok;
-        const QByteArray second = answer_bytes(rx);
-        stop = true;
-        device.join();
-        QVERIFY(went_on);
-        QVERIFY(reopened);
-        if (!still_sending)
-            QSKIP("the machine held the test past the device's text");
-        QVERIFY2(!(second_ok && second.contains("of re:a")),
-                 qPrintable("b: ok " + QString::fromLatin1(second.left(40).simplified())));
+        QVERIFY2(!(rx->ok && answer_bytes(rx).contains("of re:a")),
+                 qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).left(40).simplified())));
     }
 
     void a_device_that_behaves_again_is_heard_again_data()
