@@ -2028,6 +2028,131 @@ private slots:
         QCOMPARE(fixture.seam.asked.first().title, QStringLiteral("Error"));
         QCOMPARE(fixture.seam.asked.first().text, QStringLiteral("Failed to save data because the file was opened."));
     }
+
+    // A page's loop reads the identity (0x00) and CH0_CFG (0x10) from a
+    // slow board; its next reading waits for its turn behind two field
+    // writes on CH0_CFG when the engineer clicks the page's Clear, then
+    // Disconnect: the waiting reading is refused and the loop ends. No
+    // reading is left to end, and the Clear is done: every history the
+    // page charts is empty.
+    void a_clear_while_the_reading_waits_is_done_when_it_is_refused_data()
+    {
+        QTest::addColumn<bool>("custom");  // the custom graph page's loop
+        QTest::newRow("data graph page") << false;
+        QTest::newRow("custom graph page") << true;
+    }
+
+    void a_clear_while_the_reading_waits_is_done_when_it_is_refused()
+    {
+        QFETCH(bool, custom);
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        fill_pages(launch);
+        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int index = launch->central_tabs->indexOf(custom ? static_cast<QWidget *>(custom_page) : page);
+        QVERIFY(index >= 0);
+        launch->central_tabs->setCurrentIndex(index);
+        launch->tab_changed_handler(index);
+        custom_page->get_line_num_box()->setValue(2);
+        custom_page->get_address_edits().at(0)->set_value(0x00);
+        custom_page->get_address_edits().at(1)->set_value(0x10);
+        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        CQvChipRegField *cap1 =
+            launch->auto_layout->get_flds_by_name({QStringLiteral("CAP1_CH0")}).value(QStringLiteral("CAP1_CH0"));
+        QVERIFY(cap1 != nullptr);
+        fixture.board()->set_latency(100);
+        (custom ? custom_page->get_panel()->get_start_button() : page->get_start_button())->click();
+        QVERIFY(fixture.wait([&] { return ch0->size() >= 2 && identity->size() >= 2; }));
+
+        // The second write waits for the first one's answer, and the next
+        // reading for the second write.
+        for (quint32 value : {5u, 7u}) {
+            cap1->set_value(value);
+            QVERIFY(launch->build_field_write_job({cap1}, true, true, nullptr, nullptr));
+        }
+        if (custom)
+            QVERIFY(fixture.wait([&] { return fixture.requests_at(0x10).contains(QStringLiteral("W7")); }));
+        else
+            QVERIFY(fixture.wait([&] { return launch->reading_waits; }));
+        if (custom)
+            custom_page->get_panel()->get_clear_button()->click();
+        else
+            launch->clear_cache(QVariant());
+        launch->switch_connect->set_on(true);
+        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(!launch->comm->is_chip_connected());
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(!launch->refresh_running && !custom_page->is_refresh_running());
+
+        QCOMPARE(identity->size(), 0);
+        QCOMPARE(ch0->size(), 0);
+    }
+
+    // The histories are full (a long run) when a reading fails half way
+    // (the chip stops answering once the board took the reading's first
+    // request, which reads the identity): nothing of the reading lands, and
+    // every history holds what it held before, so that the curves of a
+    // chart stay in step.
+    void a_reading_that_fails_half_way_in_full_histories_lands_nothing_data()
+    {
+        QTest::addColumn<bool>("custom");  // the custom graph page's loop
+        QTest::newRow("data graph page") << false;
+        QTest::newRow("custom graph page") << true;
+    }
+
+    void a_reading_that_fails_half_way_in_full_histories_lands_nothing()
+    {
+        QFETCH(bool, custom);
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int index = launch->central_tabs->indexOf(custom ? static_cast<QWidget *>(custom_page) : page);
+        QVERIFY(index >= 0);
+        launch->central_tabs->setCurrentIndex(index);
+        launch->tab_changed_handler(index);
+        custom_page->get_line_num_box()->setValue(2);
+        custom_page->get_address_edits().at(0)->set_value(0x00);
+        custom_page->get_address_edits().at(1)->set_value(0x10);
+        QPushButton *start = custom ? custom_page->get_panel()->get_start_button() : page->get_start_button();
+        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
+        const int full = CQvChipRegister::k_history_capacity;
+
+        start->click();
+        QVERIFY(fixture.wait([&] { return identity->size() >= full && ch0->size() >= full; }, 60000));
+        // A reading the board has just taken the first request of.
+        fixture.board()->set_latency(100);
+        int asked = fixture.requests_at(0x00).size();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }));
+        asked = fixture.requests_at(0x00).size();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }));
+        fixture.board()->set_device_absent(k_dev, true);
+        const QList<quint32> identity_before = *identity;
+        const QList<quint32> ch0_before = *ch0;
+        const QList<quint32> scan_before = scan != nullptr ? *scan->get_value_history() : QList<quint32>();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }, 30000));
+        start->click();
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle() && launch->lifecycle.reading == 0; }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(!launch->refresh_running && !custom_page->is_refresh_running());
+
+        QCOMPARE(identity->size(), ch0->size());
+        QCOMPARE(*identity, identity_before);
+        QCOMPARE(*ch0, ch0_before);
+        if (!custom && scan != nullptr)
+            QCOMPARE(*scan->get_value_history(), scan_before);
+    }
 };
 
 QTEST_MAIN(TestSensorGraphReading)
