@@ -24,6 +24,7 @@
 #include "widgets/value_control.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -2152,6 +2153,71 @@ private slots:
         QCOMPARE(*ch0, ch0_before);
         if (!custom && scan != nullptr)
             QCOMPARE(*scan->get_value_history(), scan_before);
+    }
+
+    // The scan period is a field over two registers, its high byte in
+    // CH0_CFG (0x10) and its low byte in CTRL (0x01), listed in that order;
+    // a reading reads 0x00-0x01, then 0x10-0x13. Once CH0_CFG changed on
+    // the chip, every sample the loop takes holds what the chip held in
+    // both registers when it was read.
+    void a_field_over_two_registers_takes_one_reading_s_value()
+    {
+        CQvSensorRefFixture fixture;
+        const QString regs = QStringLiteral("Config/qsr301/user/qsr301_regs.xml");
+        QFile file(regs);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        const QByteArray old_field("<Reg name=\"CTRL\" bitr=\"7\" bitf=\"0\" len=\"8\"/>");
+        QVERIFY(text.contains(old_field));
+        text.replace("<Field name=\"SCANPERIOD\" block=\"Chip\" type=\"Spin\" len=\"8\">",
+                     "<Field name=\"SCANPERIOD\" block=\"Chip\" type=\"Spin\" len=\"16\">");
+        text.replace(old_field, "<Reg name=\"CH0_CFG\" bitr=\"0\" bitf=\"8\" len=\"8\"/>" + old_field);
+        text.replace("<Det start=\"0\" interval=\"1\" min=\"0\" max=\"255\"/>\n        </Field>\n        <Field name=\"TOUCH_TIME_PERIOD\"",
+                     "<Det start=\"0\" interval=\"1\" min=\"0\" max=\"65535\"/>\n        </Field>\n        <Field name=\"TOUCH_TIME_PERIOD\"");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
+        for (auto it = launch->file_digests.begin(); it != launch->file_digests.end(); ++it) {
+            if (it.key().compare(QStringLiteral("Config/qsr301/user/qsr301_regs.xml"), Qt::CaseInsensitive) == 0)
+                it.value() = QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+        }
+        QVERIFY(launch->start_log());
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        launch->data_graph_page->get_shown_charts() = {0, 1};
+        CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
+        QVERIFY(scan != nullptr);
+        QCOMPARE(scan->register_count(), 2);
+        const QList<quint32> *history = scan->get_value_history();
+
+        fixture.board()->set_register_value(k_dev, 0x10, 0x11);
+        fixture.board()->set_register_value(k_dev, 0x01, 0x22u << 7);
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(!history->isEmpty());
+        QCOMPARE(history->last(), 0x1122u);
+        const int before = history->size();
+
+        fixture.board()->set_register_value(k_dev, 0x10, 0x33);
+        launch->update_graph_regs(true);
+        const int readings = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= readings + 2; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(history->size() >= before + 2);
+        QStringList samples;
+        QStringList expected;
+        for (int i = before; i < history->size(); ++i) {
+            samples << QString::number(history->at(i), 16);
+            expected << QStringLiteral("3322");
+        }
+        QCOMPARE(samples.join(' '), expected.join(' '));
     }
 };
 
