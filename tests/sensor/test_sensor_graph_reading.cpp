@@ -2245,12 +2245,13 @@ private slots:
 
         enter(graph_index);
         page->get_start_button()->click();
-        QVERIFY(fixture.wait([&] { return launch->readings >= 3; }));
+        QVERIFY(fixture.wait([&] { return launch->readings >= 8; }));
         page->get_start_button()->click();
         QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(ch0->size(), ch1->size());
 
         enter(custom_index);
+        fixture.board()->set_latency(30);
         custom->get_line_num_box()->setValue(1);
         custom->get_address_edits().at(0)->set_value(0x10);
         QPushButton *custom_start = custom->get_panel()->get_start_button();
