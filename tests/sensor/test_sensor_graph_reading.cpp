@@ -2205,11 +2205,24 @@ private slots:
         const int before = history->size();
 
         fixture.board()->set_register_value(k_dev, 0x10, 0x33);
+        launch->data_graph_page->get_record_box()->click();
         launch->update_graph_regs(true);
         const int readings = launch->readings;
         QVERIFY(fixture.wait([&] { return launch->readings >= readings + 2; }));
         launch->close_graph_module(false);
         QVERIFY(qv_drain_comm(launch->comm));
+        launch->record_future.waitForFinished();
+        // The record takes the same samples.
+        const QList<QByteArray> lines = record_lines(launch->recorder.get_file_path());
+        QVERIFY(lines.size() >= 3);
+        const int column = lines.first().split(',').indexOf("SCANPERIOD");
+        QVERIFY(column > 0);
+        QStringList cells;
+        QStringList expected_cells;
+        for (int i = 1; i < lines.size(); ++i) {
+            cells << QString::fromLatin1(lines.at(i).split(',').value(column));
+            expected_cells << QString::number(0x3322);
+        }
         QVERIFY(history->size() >= before + 2);
         QStringList samples;
         QStringList expected;
@@ -2217,7 +2230,8 @@ private slots:
             samples << QString::number(history->at(i), 16);
             expected << QStringLiteral("3322");
         }
-        QCOMPARE(samples.join(' '), expected.join(' '));
+        QCOMPARE(QStringLiteral("chart %1, record %2").arg(samples.join(' '), cells.join(' ')),
+                 QStringLiteral("chart %1, record %2").arg(expected.join(' '), expected_cells.join(' ')));
     }
 
     // The data graph page's loop charts the four channels; then the
