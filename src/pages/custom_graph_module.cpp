@@ -534,10 +534,7 @@ void CQvCustomGraphModule::comm_on_finished(bool ok, EQvParentType parent, SQvCo
         m_layout->take_back_answers(reading->job);
     }
     release_left_registers();
-    if (m_clear_pending) {
-        m_clear_pending = false;
-        clear_histories();
-    }
+    apply_pending_clear();
     if (m_refresh_running && reading && reading->loop == m_loop_tag) {
         // A reading that failed because the device is gone ends the loop
         // whole; other failures read again.
@@ -559,8 +556,20 @@ void CQvCustomGraphModule::reading_refused(quintptr tag)
     const bool current = found != m_readings.constEnd() && found->loop == m_loop_tag;
     m_readings.remove(tag);
     release_left_registers();
+    apply_pending_clear();
     if (m_refresh_running && current) {
         end_loop();
+    }
+}
+
+void CQvCustomGraphModule::apply_pending_clear()
+{
+    // Every way a reading ends (its end, good or failed; refused; left
+    // behind by the queue, found at a later end) does the Clear that
+    // waited for it, once.
+    if (m_clear_pending) {
+        m_clear_pending = false;
+        clear_histories();
     }
 }
 

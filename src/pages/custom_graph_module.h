@@ -156,6 +156,8 @@ private:
     void let_go(CQvChipRegister *reg);
     // Empties the rows' value histories and the chart.
     void clear_histories();
+    // The Clear that waited for a reading, at the reading's end.
+    void apply_pending_clear();
     // Registers of rows changed since, once no reading of them is on its
     // way, show new values on the register pages again.
     void release_left_registers();

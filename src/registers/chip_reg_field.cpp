@@ -394,14 +394,19 @@ void CQvChipRegField::slot_ctrl_on_changed(SQvControlSignal *signal)
 void CQvChipRegField::refresh_from_register(quint32 address, bool committed, quint64 job)
 {
     if (committed && storable && history_capacity != 0) {
-        // One value per complete read: when the last register that exists
-        // was distributed.
-        const CQvChipRegister *last = nullptr;
-        for (auto it = registers.crbegin(); it != registers.crend() && last == nullptr; ++it) {
-            last = it->data();
-        }
-        if (registers.size() == 1 || (last != nullptr && address == last->get_addr())) {
+        if (registers.size() == 1) {
             value_history.append(last_value, job, history_capacity);
+        } else if (job == 0) {
+            // No job known: when the last register that exists was
+            // distributed (a known job's value is recorded by
+            // record_answer).
+            const CQvChipRegister *last = nullptr;
+            for (auto it = registers.crbegin(); it != registers.crend() && last == nullptr; ++it) {
+                last = it->data();
+            }
+            if (last != nullptr && address == last->get_addr()) {
+                value_history.append(last_value, job, history_capacity);
+            }
         }
     }
     if (!control_display) {
@@ -409,6 +414,20 @@ void CQvChipRegField::refresh_from_register(quint32 address, bool committed, qui
     }
     update_value_label();
     set_control_value();
+}
+
+void CQvChipRegField::record_answer(quint64 job)
+{
+    if (job == 0 || job == recorded_job || registers.size() < 2 || !storable || history_capacity == 0) {
+        return;
+    }
+    for (const QPointer<CQvChipRegister> &reg : qAsConst(registers)) {
+        if (!reg.isNull() && reg->get_last_value_job() != job) {
+            return;
+        }
+    }
+    recorded_job = job;
+    value_history.append(take_from_registers(last_value, true), job, history_capacity);
 }
 
 void CQvChipRegField::update_value_label()

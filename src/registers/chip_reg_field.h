@@ -138,6 +138,8 @@ public:
     // What the answers of the job numbered job added to the history and is
     // still there goes (a reading that failed).
     void take_back_answers(quint64 job) { value_history.take_back(job); }
+    // The job ended well (CQvValueHistory::settle).
+    void settle_answers(quint64 job) { value_history.settle(job); }
 
     // While set, a refresh from the registers also shows the new value in
     // the field's control and label tooltip (a page that reads the field
@@ -172,8 +174,17 @@ public:
     // into the field; address is that register's addr. The history takes
     // only what the chip answered: the value committed, when the register
     // committed one (committed), with the number of the job whose answer
-    // it is (0: none known).
+    // it is (0: none known). A field over several registers takes here
+    // only answers of no known job, when its last listed register was
+    // answered; those of a known job come through record_answer.
     void refresh_from_register(quint32 address, bool committed, quint64 job = 0);
+    // A register of the field committed the answer of the job numbered
+    // job (whether or not its fields follow it). A field over several
+    // registers, while it keeps a history, takes one value per job, made
+    // of that job's answers alone: once every register of it committed
+    // the job's answer, whichever came last; never one part from an
+    // earlier reading.
+    void record_answer(quint64 job);
     // Text colour (black: committed, red: changed) and tooltip of the label.
     void update_value_label();
     // The label text: the name without the part it shares with the first
@@ -230,6 +241,8 @@ private:
     qint32 history_capacity = k_history_capacity;
     quint32 default_value = 0;
     quint32 last_value = 0;
+    // The job whose value a field over several registers took last.
+    quint64 recorded_job = 0;
     quint32 value = 0;
     quint8 len = 8;
     qint32 type = 11;

@@ -288,6 +288,7 @@ bool CQvChipRegister::set_default(quint32 v)
 bool CQvChipRegister::set_last_value(quint32 v)
 {
     last_value = fit_value(v);
+    last_value_job = 0;
     return true;
 }
 
@@ -529,6 +530,7 @@ void CQvChipRegister::take_page_of(const CQvChipRegister *earliest)
     }
     store_value(earliest->value, false);
     last_value = fit_value(earliest->last_value);
+    last_value_job = earliest->last_value_job;
     page_changes = fit_value(earliest->page_changes);
     show_on_page(true);
 }
@@ -697,6 +699,14 @@ void CQvChipRegister::forget_sent_values(quint64 job)
     const auto of_job = [job](const auto &entry) { return entry.job == job; };
     sent_values.erase(std::remove_if(sent_values.begin(), sent_values.end(), of_job), sent_values.end());
     pending_reads.erase(std::remove_if(pending_reads.begin(), pending_reads.end(), of_job), pending_reads.end());
+    // A job that failed took back its answers before: what its answers
+    // pushed out of the histories is gone for good now.
+    value_history.settle(job);
+    for (CQvChipRegField *field : qAsConst(fields)) {
+        if (field != nullptr) {
+            field->settle_answers(job);
+        }
+    }
     count_changing_reads();
     notify_waiting();
 }
@@ -785,8 +795,16 @@ void CQvChipRegister::show_new_value(bool committed, quint64 job)
 {
     // The history holds what the chip answered, never a value of the
     // page's (a loaded file, an edit).
-    if (committed && storable && history_capacity != 0) {
-        value_history.append(last_value, job, history_capacity);
+    if (committed) {
+        last_value_job = job;
+        if (storable && history_capacity != 0) {
+            value_history.append(last_value, job, history_capacity);
+        }
+        for (CQvChipRegField *field : qAsConst(fields)) {
+            if (field != nullptr) {
+                field->record_answer(job);
+            }
+        }
     }
     show_on_page(committed, job);
 }

@@ -105,6 +105,9 @@ public:
     bool is_default_given() const { return default_given; }
     quint32 get_last_value() const { return last_value; }
     bool set_last_value(quint32 value);
+    // The job whose answer the last committed value is (0: none known, or
+    // a value of the page's: a load, set_last_value).
+    quint64 get_last_value_job() const { return last_value_job; }
     quint32 get_base_addr() const { return base_addr; }
     bool set_base_addr(quint32 value);
     quint32 get_addr() const { return addr; }
@@ -291,7 +294,9 @@ public:
     void take_read_value(quint32 v, quint64 job);
     // The job is gone: what it sent and the chip did not take never
     // reaches the chip, and what it read and the chip did not answer
-    // changes nothing.
+    // changes nothing. A failure took back its answers before (the end's
+    // handler): the histories of the register and its fields let go of
+    // what its answers pushed out.
     void forget_sent_values(quint64 job);
     // The chip took a write at the register's address that the page cannot
     // tell the result of (words of another width or byte order than the
@@ -459,6 +464,7 @@ private:
     qint32 history_capacity = k_history_capacity;
     quint32 default_value = 0;
     quint32 last_value = 0;
+    quint64 last_value_job = 0;
     quint32 value = 0;
     quint32 base_addr = 0;
     quint32 addr = 0;

@@ -8,10 +8,12 @@
 // most a capacity of them; the charts draw them and the records take their
 // newest. Each entry knows the job whose answer brought it (the number its
 // register steps carry, SQvCommStep::register_record; 0 where none is
-// known), so that a reading that fails part way takes back the entries it
-// brought that are still there, and only those: a Clear, the entries of
-// other jobs (another page's reading that landed meanwhile) and what a full
-// history pushed out stay as they are. GUI thread only.
+// known), so that a reading that fails part way takes back what it did and
+// only that: the entries it brought that are still there go, and the
+// entries its appends pushed out of a full history come back at the front
+// (kept, at most a capacity of them, until the job ended well, settle). A
+// Clear, and the entries of other jobs (another page's reading that landed
+// meanwhile), stay as they are. GUI thread only.
 class CQvValueHistory
 {
 public:
@@ -22,13 +24,25 @@ public:
     void clear();
     // Entries of no job, oldest first.
     void assign(const QList<quint32> &values);
-    // Takes out every entry the job brought (none for job 0); whether any.
+    // Takes out every entry the job brought and puts back what its appends
+    // pushed out (nothing for job 0); whether anything changed.
     bool take_back(quint64 job);
+    // The job ended well: what its appends pushed out is gone for good.
+    void settle(quint64 job);
 
 private:
     QList<quint32> m_values;
     // The job of each entry of m_values.
     QList<quint64> m_jobs;
+    // Entries a job's append pushed out, oldest first.
+    struct SPushed
+    {
+        quint32 value = 0;
+        quint64 job = 0;  // the job that brought it
+        quint64 by = 0;   // the job whose append pushed it out
+    };
+    QList<SPushed> m_pushed;
+    int m_capacity = 0;
 };
 
 #endif

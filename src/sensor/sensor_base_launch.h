@@ -531,6 +531,8 @@ private:
     void end_refresh_loop();
     // A reading the queue refused: the loop ends, whatever the reason.
     void reading_refused();
+    // A Clear that waited for the held reading, once none is held.
+    void apply_pending_clear();
     void redraw_charts();
     void run_control_command(const QString &text, bool from_button);
     void record_reading(const SReadingPlan &plan);

@@ -183,10 +183,7 @@ void CQvSensorBaseLaunch::comm_finished_handler(bool ok, SQvCommRxParam *answer)
             process_reading();
     }
     ended_reading.reset();
-    if (cache_clear_pending) {
-        cache_clear_pending = false;
-        clear_graph_histories();
-    }
+    apply_pending_clear();
     // A reading that failed because the device is gone ends the loop whole:
     // the page shows it stopped, and its Start starts a new one.
     if (refresh_running && may_read_again && !ok && comm != nullptr && comm->is_device_absent())
@@ -411,9 +408,20 @@ void CQvSensorBaseLaunch::reading_refused()
     // marked running while it reads nothing. Stopped already (Stop, the
     // tab left, while it waited for its turn), the loop left the flags to
     // the reading's end: this is its end, and they come back as at Stop.
+    apply_pending_clear();
     if (refresh_running)
         end_refresh_loop();
     restore_graph_flags();
+}
+
+void CQvSensorBaseLaunch::apply_pending_clear()
+{
+    // Every way the held reading ends (its end, good or failed; refused;
+    // dropped by the queue) does the Clear that waited for it, once.
+    if (!cache_clear_pending || lifecycle.reading != 0)
+        return;
+    cache_clear_pending = false;
+    clear_graph_histories();
 }
 
 void CQvSensorBaseLaunch::check_dropped_reading()
@@ -442,6 +450,7 @@ void CQvSensorBaseLaunch::check_dropped_reading()
                         return;
                     lifecycle.reading = 0;
                     reading_job = 0;
+                    apply_pending_clear();
                     // As at the end of a reading.
                     if (refresh_running)
                         refresh_regs();

@@ -24,6 +24,7 @@
 #include "widgets/value_control.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -2027,6 +2028,210 @@ private slots:
         QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }));
         QCOMPARE(fixture.seam.asked.first().title, QStringLiteral("Error"));
         QCOMPARE(fixture.seam.asked.first().text, QStringLiteral("Failed to save data because the file was opened."));
+    }
+
+    // A page's loop reads the identity (0x00) and CH0_CFG (0x10) from a
+    // slow board; its next reading waits for its turn behind two field
+    // writes on CH0_CFG when the engineer clicks the page's Clear, then
+    // Disconnect: the waiting reading is refused and the loop ends. No
+    // reading is left to end, and the Clear is done: every history the
+    // page charts is empty.
+    void a_clear_while_the_reading_waits_is_done_when_it_is_refused_data()
+    {
+        QTest::addColumn<bool>("custom");  // the custom graph page's loop
+        QTest::newRow("data graph page") << false;
+        QTest::newRow("custom graph page") << true;
+    }
+
+    void a_clear_while_the_reading_waits_is_done_when_it_is_refused()
+    {
+        QFETCH(bool, custom);
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        fill_pages(launch);
+        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int index = launch->central_tabs->indexOf(custom ? static_cast<QWidget *>(custom_page) : page);
+        QVERIFY(index >= 0);
+        launch->central_tabs->setCurrentIndex(index);
+        launch->tab_changed_handler(index);
+        custom_page->get_line_num_box()->setValue(2);
+        custom_page->get_address_edits().at(0)->set_value(0x00);
+        custom_page->get_address_edits().at(1)->set_value(0x10);
+        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        CQvChipRegField *cap1 =
+            launch->auto_layout->get_flds_by_name({QStringLiteral("CAP1_CH0")}).value(QStringLiteral("CAP1_CH0"));
+        QVERIFY(cap1 != nullptr);
+        fixture.board()->set_latency(100);
+        (custom ? custom_page->get_panel()->get_start_button() : page->get_start_button())->click();
+        QVERIFY(fixture.wait([&] { return ch0->size() >= 2 && identity->size() >= 2; }));
+
+        // The second write waits for the first one's answer, and the next
+        // reading for the second write.
+        for (quint32 value : {5u, 7u}) {
+            cap1->set_value(value);
+            QVERIFY(launch->build_field_write_job({cap1}, true, true, nullptr, nullptr));
+        }
+        if (custom)
+            QVERIFY(fixture.wait([&] { return fixture.requests_at(0x10).contains(QStringLiteral("W7")); }));
+        else
+            QVERIFY(fixture.wait([&] { return launch->reading_waits; }));
+        if (custom)
+            custom_page->get_panel()->get_clear_button()->click();
+        else
+            launch->clear_cache(QVariant());
+        launch->switch_connect->set_on(true);
+        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(!launch->comm->is_chip_connected());
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(!launch->refresh_running && !custom_page->is_refresh_running());
+
+        QCOMPARE(identity->size(), 0);
+        QCOMPARE(ch0->size(), 0);
+    }
+
+    // The histories are full (a long run) when a reading fails half way
+    // (the chip stops answering once the board took the reading's first
+    // request, which reads the identity): nothing of the reading lands, and
+    // every history holds what it held before, so that the curves of a
+    // chart stay in step.
+    void a_reading_that_fails_half_way_in_full_histories_lands_nothing_data()
+    {
+        QTest::addColumn<bool>("custom");  // the custom graph page's loop
+        QTest::newRow("data graph page") << false;
+        QTest::newRow("custom graph page") << true;
+    }
+
+    void a_reading_that_fails_half_way_in_full_histories_lands_nothing()
+    {
+        QFETCH(bool, custom);
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int index = launch->central_tabs->indexOf(custom ? static_cast<QWidget *>(custom_page) : page);
+        QVERIFY(index >= 0);
+        launch->central_tabs->setCurrentIndex(index);
+        launch->tab_changed_handler(index);
+        custom_page->get_line_num_box()->setValue(2);
+        custom_page->get_address_edits().at(0)->set_value(0x00);
+        custom_page->get_address_edits().at(1)->set_value(0x10);
+        QPushButton *start = custom ? custom_page->get_panel()->get_start_button() : page->get_start_button();
+        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
+        const int full = CQvChipRegister::k_history_capacity;
+
+        start->click();
+        QVERIFY(fixture.wait([&] { return identity->size() >= full && ch0->size() >= full; }, 60000));
+        // A reading the board has just taken the first request of.
+        fixture.board()->set_latency(100);
+        int asked = fixture.requests_at(0x00).size();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }));
+        asked = fixture.requests_at(0x00).size();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }));
+        fixture.board()->set_device_absent(k_dev, true);
+        const QList<quint32> identity_before = *identity;
+        const QList<quint32> ch0_before = *ch0;
+        const QList<quint32> scan_before = scan != nullptr ? *scan->get_value_history() : QList<quint32>();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }, 30000));
+        start->click();
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle() && launch->lifecycle.reading == 0; }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(!launch->refresh_running && !custom_page->is_refresh_running());
+
+        QCOMPARE(identity->size(), ch0->size());
+        QCOMPARE(*identity, identity_before);
+        QCOMPARE(*ch0, ch0_before);
+        if (!custom && scan != nullptr)
+            QCOMPARE(*scan->get_value_history(), scan_before);
+    }
+
+    // The scan period is a field over two registers, its high byte in
+    // CH0_CFG (0x10) and its low byte in CTRL (0x01), listed in that order;
+    // a reading reads 0x00-0x01, then 0x10-0x13. Once CH0_CFG changed on
+    // the chip, every sample the loop takes holds what the chip held in
+    // both registers when it was read.
+    void a_field_over_two_registers_takes_one_reading_s_value()
+    {
+        CQvSensorRefFixture fixture;
+        const QString regs = QStringLiteral("Config/qsr301/user/qsr301_regs.xml");
+        QFile file(regs);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        const QByteArray old_field("<Reg name=\"CTRL\" bitr=\"7\" bitf=\"0\" len=\"8\"/>");
+        QVERIFY(text.contains(old_field));
+        text.replace("<Field name=\"SCANPERIOD\" block=\"Chip\" type=\"Spin\" len=\"8\">",
+                     "<Field name=\"SCANPERIOD\" block=\"Chip\" type=\"Spin\" len=\"16\">");
+        text.replace(old_field, "<Reg name=\"CH0_CFG\" bitr=\"0\" bitf=\"8\" len=\"8\"/>" + old_field);
+        text.replace("<Det start=\"0\" interval=\"1\" min=\"0\" max=\"255\"/>\n        </Field>\n        <Field name=\"TOUCH_TIME_PERIOD\"",
+                     "<Det start=\"0\" interval=\"1\" min=\"0\" max=\"65535\"/>\n        </Field>\n        <Field name=\"TOUCH_TIME_PERIOD\"");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
+        for (auto it = launch->file_digests.begin(); it != launch->file_digests.end(); ++it) {
+            if (it.key().compare(QStringLiteral("Config/qsr301/user/qsr301_regs.xml"), Qt::CaseInsensitive) == 0)
+                it.value() = QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+        }
+        QVERIFY(launch->start_log());
+        launch->show_chip_dialog(true);
+        QVERIFY(launch->start_application());
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        launch->data_graph_page->get_shown_charts() = {0, 1};
+        CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
+        QVERIFY(scan != nullptr);
+        QCOMPARE(scan->register_count(), 2);
+        const QList<quint32> *history = scan->get_value_history();
+
+        fixture.board()->set_register_value(k_dev, 0x10, 0x11);
+        fixture.board()->set_register_value(k_dev, 0x01, 0x22u << 7);
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(!history->isEmpty());
+        QCOMPARE(history->last(), 0x1122u);
+        const int before = history->size();
+
+        fixture.board()->set_register_value(k_dev, 0x10, 0x33);
+        launch->data_graph_page->get_record_box()->click();
+        launch->update_graph_regs(true);
+        const int readings = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= readings + 2; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+        launch->record_future.waitForFinished();
+        // The record takes the same samples.
+        const QList<QByteArray> lines = record_lines(launch->recorder.get_file_path());
+        QVERIFY(lines.size() >= 3);
+        const int column = lines.first().split(',').indexOf("SCANPERIOD");
+        QVERIFY(column > 0);
+        QStringList cells;
+        QStringList expected_cells;
+        for (int i = 1; i < lines.size(); ++i) {
+            cells << QString::fromLatin1(lines.at(i).split(',').value(column));
+            expected_cells << QString::number(0x3322);
+        }
+        QVERIFY(history->size() >= before + 2);
+        QStringList samples;
+        QStringList expected;
+        for (int i = before; i < history->size(); ++i) {
+            samples << QString::number(history->at(i), 16);
+            expected << QStringLiteral("3322");
+        }
+        QCOMPARE(QStringLiteral("chart %1, record %2").arg(samples.join(' '), cells.join(' ')),
+                 QStringLiteral("chart %1, record %2").arg(expected.join(' '), expected_cells.join(' ')));
     }
 };
 
