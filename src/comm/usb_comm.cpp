@@ -611,10 +611,8 @@ void CQvUsbComm::settle_probe_in_doubt()
     const QDeadlineTimer bound = wait_bound(*probe());
     if (!drop_owed_answers_until(bound) || probe() == m_owed.end() || !bound.hasExpired())
         return;
-    // It has not come within the wait every answer has: the answer taken
-    // before is counted as the probe's, and the answers owed before it as
-    // lost (as after a request's own answer), so that a board that lost
-    // them is heard again.
+    // It has not: the answer taken before it was its own, and the answers
+    // owed before it are lost.
     const size_t through = size_t(probe() - m_owed.begin());
     m_owed_unrecorded = 0;
     m_unrecorded_probe_like = false;
