@@ -491,11 +491,19 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
                                  && std::any_of(m_owed.begin(), m_owed.end(), [&takes](const SOwedAnswer &owed) {
                                         return owed.probe && owed.judge && takes(owed.judge);
                                     });
+    // An owed probe whose judge takes the answer: every answer before it
+    // that the probe's judge could take was past its wait when the probe
+    // went out (probe_board), so the answer is the probe's.
     size_t taker = m_owed.size();
-    // A let-go answer is the taker: every record is after it.
-    const bool let_go_takes = m_owed_unrecorded > 0 && !past_unrecorded;
-    if (let_go_takes) {
+    const auto probe = std::find_if(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
+    const bool probe_takes = probe != m_owed.end() && probe->judge && takes(probe->judge)
+                             && std::all_of(m_owed.begin(), probe, [](const SOwedAnswer &owed) {
+                                    return !owed.probe_like || owed.passed;
+                                });
+    if (m_owed_unrecorded > 0 && !past_unrecorded) {
         taker = 0;
+    } else if (probe_takes) {
+        taker = size_t(probe - m_owed.begin());
     } else if (m_owed_unrecorded == 0 && takes(m_owed.front().judge)) {
         taker = 0;
     } else {
@@ -505,15 +513,6 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
         }
     }
     if (taker < m_owed.size()) {
-        // An owed probe after the taker whose judge takes the answer too:
-        // the answer may be its own (the answers before it lost), or the
-        // taker's, late. Whose cannot be told; the probe's record stays
-        // owed, and so do those between, whose answers may still come.
-        const auto probe =
-            std::find_if(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
-        const size_t probe_at = size_t(probe - m_owed.begin());
-        if (probe != m_owed.end() && (let_go_takes || probe_at > taker) && probe->judge && takes(probe->judge))
-            probe->in_doubt = true;
         const bool serves = own_sent && m_owed_unrecorded == 0 && answers_exchange_question(taker, takes);
         // The board answers in order: the answer of a later request means
         // the answers before it are lost.
@@ -548,7 +547,6 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
 
 void CQvUsbComm::owed_answers_not_come(int own_timeout_ms)
 {
-    settle_probe_in_doubt();
     // No wait proves an answer lost: a board that has sent anything since
     // the oldest owed request went out may have lost its answer, or be
     // slow. Its answer to the probe tells, unless a probe's answer is owed
@@ -571,11 +569,13 @@ void CQvUsbComm::probe_board(int timeout_ms)
     // owed: the exchange's answer serves it as the probe's would, and ends
     // what the probe's would.
     bool needed = !(probe.question != 0 && exchange_question() == probe.question && question_owed(probe.question));
-    // An owed answer, recorded or let go, that could be taken for the
-    // probe's may still come: it is waited for to the end of the wait it
-    // would have had (the answers owed are dropped in order as they come),
-    // so that it comes before the probe goes out rather than in the
-    // probe's wait, where it could not be told from the probe's answer.
+    // A let-go answer that could be taken for the probe's may still come:
+    // it is waited for to the end of the wait it would have had (the
+    // answers owed are dropped in order as they come), so that the probe's
+    // answer can be told from it. A probe asked before then would have its
+    // answer taken for a let-go one, and its own record would stay owed.
+    // So is a recorded one: once past its wait, the probe's answer is
+    // placed past it.
     const QDeadlineTimer bound = probe_like_bound();
     if (needed && !bound.hasExpired())
         needed = drop_owed_answers_until(bound) && answer_owed() && probe_like_bound().hasExpired();
@@ -583,10 +583,11 @@ void CQvUsbComm::probe_board(int timeout_ms)
     delete probe.tx;
     if (!written)
         return;
-    // The answers that could be taken for the probe's are past the wait
-    // they would have had: the next probe does not wait for them again.
-    // They may still come (then the probe's answer cannot be told from
-    // them, see place_owed_answer).
+    // The let-go answers that could be taken for the probe's are past the
+    // wait they would have had: none of them is waited for any more, and
+    // the probe's answer may be placed past them.
+    if (m_unrecorded_probe_like && m_unrecorded_probe_like_bound.hasExpired())
+        m_unrecorded_probe_like = false;
     for (SOwedAnswer &owed : m_owed)
         owed.passed = owed.probe_like;
     const quint16 timeout = static_cast<quint16>(qBound(0, timeout_ms, int(std::numeric_limits<quint16>::max())));
@@ -594,30 +595,8 @@ void CQvUsbComm::probe_board(int timeout_ms)
     add_owed(++m_requests_sent, timeout, deadline, std::move(probe.judge), probe.question, true);
     m_owed.back().probe = true;
     // The answers owed come first, then the probe's, which ends every
-    // record before it (the answers still owed then are lost) and its own,
-    // unless it may be another's (see settle_probe_in_doubt).
+    // record before it (the answers still owed then are lost) and its own.
     drop_owed_answers_until(deadline);
-}
-
-void CQvUsbComm::settle_probe_in_doubt()
-{
-    auto probe = [this]() {
-        return std::find_if(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
-    };
-    if (probe() == m_owed.end() || !probe()->in_doubt)
-        return;
-    // The probe's own answer may still come, in order, until the end of
-    // its wait.
-    const QDeadlineTimer bound = wait_bound(*probe());
-    if (!drop_owed_answers_until(bound) || probe() == m_owed.end() || !bound.hasExpired())
-        return;
-    // It has not: the answer taken before it was its own, and the answers
-    // owed before it are lost.
-    const size_t through = size_t(probe() - m_owed.begin());
-    m_owed_unrecorded = 0;
-    m_unrecorded_probe_like = false;
-    for (size_t lost = 0; lost <= through; ++lost)
-        end_oldest_owed();
 }
 
 bool CQvUsbComm::drop_owed_answers_until(const QDeadlineTimer &bound)

@@ -118,14 +118,8 @@ public:
     // asked while an owed answer that could be taken for its own may still
     // come, recorded or let go (the link keeps 256 records; the answers
     // owed before them are counted): that answer is waited for first, to
-    // the end of the wait it would have had. Should an answer the probe's
-    // judge takes still come while one of those is owed, whose it is
-    // cannot be told: it ends the records up to the first that may take
-    // it, and the probe's record stays owed, with those between, to the
-    // end of the probe's wait (the answers owed are dropped in order
-    // meanwhile, and no request takes one); when the probe's record is
-    // still owed then, that answer was the probe's, and every record up to
-    // the probe's ends. An exchange
+    // the end of the wait it would have had, and the probe's answer is
+    // then placed past it. An exchange
     // that asks the probe's own question is asked its probe too, unless an
     // earlier asking of that question is owed; the answers to that
     // question are the same to every asking, and one placed on an earlier
@@ -275,10 +269,6 @@ private:
     // they come, up to the probe's answer (which ends every record) or the
     // end of its time-out (then it is owed).
     void probe_board(int timeout_ms);
-    // An owed probe in doubt: drops the answers owed as they come until
-    // the end of its wait; when its record is still owed then, the answer
-    // taken before was its own, and it and every record before it end.
-    void settle_probe_in_doubt();
     // Drops the answers owed as they come, in order, until none is owed,
     // the bound has passed or the board keeps sending reports that end no
     // answer; false when the board is going (nothing it owed is owed any
@@ -348,9 +338,6 @@ private:
         bool probe = false;       // the link's probe
         bool probe_like = false;  // a probe's judge may take its answer
         bool passed = false;      // probe-like, and past its wait when the probe went out
-        // A probe: an answer its judge takes went to an earlier record (it
-        // may have been this one's).
-        bool in_doubt = false;
     };
     // The end of the wait the record's answer would have had.
     static QDeadlineTimer wait_bound(const SOwedAnswer &owed);
@@ -371,9 +358,8 @@ private:
     // Answers owed in front of m_owed's first whose records were let go
     // when the list was full: they are measured and numbered as that first.
     int m_owed_unrecorded = 0;
-    // One of them may be taken for a probe's answer (until they end); the
-    // end of the latest wait such an answer would have had:
-    // m_unrecorded_probe_like_bound.
+    // One of them may be taken for a probe's answer, until the end of the
+    // latest wait such an answer would have had (m_unrecorded_probe_like_bound).
     bool m_unrecorded_probe_like = false;
     QDeadlineTimer m_unrecorded_probe_like_bound;
     // A frame was dropped that no request took, or held to the longest a

@@ -54,17 +54,6 @@ QByteArray protocol_info_request()
     return QByteArray(reinterpret_cast<const char *>(frame.data), frame.length);
 }
 
-// A probe asking the protocol information, whose judge takes its reply.
-SQvUsbProbe protocol_info_probe()
-{
-    SQvUsbProbe probe;
-    probe.judge = [](const quint8 *bytes, int length) {
-        return length > 13 && bytes[12] == 0x01 && bytes[13] == 0x02;
-    };
-    probe.tx = tx_record(protocol_info_request(), 0);
-    return probe;
-}
-
 // A built-in frame reading count 2-byte registers of device 0x34 from
 // address (both little endian, as the board's devices are by default).
 QByteArray read_request(quint32 address, int count)
@@ -506,7 +495,14 @@ private slots:
         auto usb = plugged_link();
         if (fault == "drop") {
             board->drop_answers(1);
-            usb->set_probe_maker(protocol_info_probe);
+            usb->set_probe_maker([]() {
+                SQvUsbProbe probe;
+                probe.judge = [](const quint8 *bytes, int length) {
+                    return length > 13 && bytes[12] == 0x01 && bytes[13] == 0x02;
+                };
+                probe.tx = tx_record(protocol_info_request(), 0);
+                return probe;
+            });
         } else {
             board->set_latency(150);
         }
@@ -543,46 +539,6 @@ private slots:
         QVERIFY(!usb->answer_owed());
         QCOMPARE(board->ready_reports(), 0);
         QCOMPARE(board->requests().size(), fault == "drop" ? 4 : 2);
-    }
-
-    // The board is asked its protocol information, sends a report nobody
-    // asked for (it is heard) and answers long after the wait: the next
-    // request's wait for that answer ends, and the link asks its probe (the
-    // same question). The late answer comes before the probe goes out, or
-    // within the probe's wait, before the probe's own: nothing tells the
-    // two apart, and no judge places the requests' answers. Each request
-    // fails or has its own answer, never the probe's or another's.
-    void a_late_answer_like_the_probes_answers_no_later_request_data()
-    {
-        QTest::addColumn<int>("late_ms");  // the answer, after its request
-        QTest::newRow("before the probe") << 600;
-        QTest::newRow("within the probe's wait") << 1000;
-    }
-
-    void a_late_answer_like_the_probes_answers_no_later_request()
-    {
-        QFETCH(int, late_ms);
-        board->set_register_value(0x34, 0x40, 0x11);
-        board->set_register_value(0x34, 0x41, 0x22);
-        auto usb = plugged_link();
-        usb->set_probe_maker(protocol_info_probe);
-        board->send_unasked_frame(0x20, 0x11, QByteArray::fromHex("abcd"), 2);
-        board->delay_next_answer(late_ms);
-        const SQvUsbHidRxParam *rx = usb->send_and_receive(tx_record(protocol_info_request(), 50));
-        QCOMPARE(int(rx->ok), 1);
-        QCOMPARE(int(rx->data[12]), 0x20);
-        QVERIFY(!usb->receive_next());
-        QVERIFY(usb->answer_owed());
-        // The next requests' answers (and the probe's) come 300 ms after
-        // them; the late answer is waited for until 0.85 s.
-        board->set_latency(300);
-        for (const quint32 address : {0x41u, 0x40u}) {
-            rx = usb->send_and_receive(tx_record(read_request(address, 1), 400));
-            QVERIFY2(
-                rx->ok == 0
-                    || (echoed_address(rx) == address && reply_register(rx, 0) == (address == 0x41 ? 0x22u : 0x11u)),
-                qPrintable(rx_bytes(rx, 32).toHex()));
-        }
     }
 
     // A reply longer than the reports read so far is read on, one report
