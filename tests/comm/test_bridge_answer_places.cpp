@@ -456,6 +456,44 @@ private slots:
         }
         QVERIFY(back_in_step(usb.get(), ui));
     }
+    // The board has been heard (a report nobody asked for) and loses the
+    // answer to an identity question; the next request's wait ends and the
+    // link asks its probe. An identity reply comes at once (the lost
+    // answer, late, or the probe's own: nothing tells), and then the board
+    // turns slow: the probe's own answer comes after the probe's whole
+    // wait, and behind it the answers of a read and a write. An identity question
+    // asked then, and a read of the first register (changed since its
+    // earlier read) after it: the read has its own value or fails, never
+    // the earlier read's.
+    void a_probes_answer_after_its_wait_ends_no_owed_read_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::newRow("built-in") << quint16(0x1000);
+        QTest::newRow("library") << quint16(0x2001);
+    }
+
+    void a_probes_answer_after_its_wait_ends_no_owed_read()
+    {
+        QFETCH(quint16, release);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 2);
+        board->fault_next_answer_to(0x01, 0x20, EQvSimAnswerFault::Lost);
+        QCOMPARE(outcome(usb.get(), ui, "global 01/20", 10), QStringLiteral("failed"));
+        // The probe goes out before the read: an identity reply at once,
+        // its own answer and the next requests' 0.4 s after each.
+        board->set_latency(400);
+        board->answer_first_once(0x01, 0x21, QByteArray("\x02\x01\x00\x00QVM32\0V1.0.0\0", 17));
+        board->set_register_value(0x34, 0x40, 0x1001);
+        QCOMPARE(outcome(usb.get(), ui, "read 34/40", 50), QStringLiteral("failed"));
+        QCOMPARE(outcome(usb.get(), ui, "write 36/40", 50), QStringLiteral("failed"));
+        board->set_latency(0);
+        outcome(usb.get(), ui, "global 01/20", 1000);
+        board->set_register_value(0x34, 0x40, 0x1003);
+        const QString read = outcome(usb.get(), ui, "read 34/40", 1000);
+        QVERIFY2(read == "failed" || read == "ok 1003", qPrintable(read));
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
 };
 
 QTEST_GUILESS_MAIN(CQvBridgeAnswerPlacesTest)
