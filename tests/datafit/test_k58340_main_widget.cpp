@@ -234,6 +234,8 @@ private slots:
     void the_read_out_names_the_value_under_the_cursor();
     void the_narrowest_window_labels_both_axes_data();
     void the_narrowest_window_labels_both_axes();
+    void the_chart_settles_at_every_window_width_data();
+    void the_chart_settles_at_every_window_width();
 
 private:
     void load_sample();
@@ -2377,4 +2379,54 @@ void TestK58340MainWidget::the_narrowest_window_labels_both_axes()
                                               .arg(chart->width())
                                               .arg(chart->chart()->plotArea().width())
                                               .arg(faults.join(QStringLiteral("; ")))));
+}
+
+void TestK58340MainWidget::the_chart_settles_at_every_window_width_data()
+{
+    // The table ("X|Y0" rows); the window takes every width from its
+    // narrowest to 1300 pixels, one pixel at a time.
+    QTest::addColumn<QStringList>("rows");
+    QStringList farads;
+    QStringList negative_farads;
+    QStringList thousandths;
+    for (int i = 0; i < 20; ++i) {
+        farads << QStringLiteral("%1e-15|%2e-15").arg(10 + 10 * i).arg(10 + 7 * i);
+        negative_farads << QStringLiteral("-%1e-15|-%2e-15").arg(10 + 10 * i).arg(10 + 7 * i);
+        thousandths << QStringLiteral("%1|%2").arg(-123456.789 + i * 0.001, 0, 'f', 3).arg(1.86 + 0.41 * i);
+    }
+    QTest::newRow("farads") << farads;
+    QTest::newRow("negative farads") << negative_farads;
+    QTest::newRow("thousandths of large negative values") << thousandths;
+}
+
+// The x axis takes as many ticks as leave its labels their room in the
+// plot, and the plot's width follows the labels' length. Once the window
+// keeps its width, so does the chart: where three ticks need one digit more
+// than two, it flipped between them on every turn of the event loop
+// (hundreds of layouts a second, the labels and points jumping).
+void TestK58340MainWidget::the_chart_settles_at_every_window_width()
+{
+    QFETCH(QStringList, rows);
+    load_rows(rows);
+    CQvChart *chart = m_page->chart_view();
+    QStringList restless;
+    for (int width = 0; width <= 1300 && restless.size() < 3; ++width) {
+        m_page->resize(width, 639);
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        QSignalSpy layouts(chart->chart(), &QChart::plotAreaChanged);
+        QStringList seen;
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
+            seen << QStringLiteral("%1 ticks \"%2\"").arg(chart->x_axis()->tickCount()).arg(chart->x_axis()->labelFormat());
+        }
+        if (!layouts.isEmpty()) {
+            seen.removeDuplicates();
+            restless << QStringLiteral("window %1 px: %2 layouts in 10 turns, x axis %3")
+                            .arg(m_page->width())
+                            .arg(layouts.size())
+                            .arg(seen.join(QStringLiteral(", ")));
+        }
+    }
+    QVERIFY2(restless.isEmpty(), qPrintable(restless.join(QStringLiteral("; "))));
 }
