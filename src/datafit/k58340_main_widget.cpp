@@ -469,35 +469,58 @@ void CQvK58340MainWidget::fit_axes()
         // The chart keeps every range drawable and finite.
         const double min = axis->min();
         const double max = axis->max();
-        int ticks = finite_tick_count(min, max, k_most_ticks);
+        const int most = finite_tick_count(min, max, k_most_ticks);
+        int ticks = most;
         QString format = tick_label_format(min, max, ticks);
-        // The labels of the horizontal axis stand side by side, each in its
-        // tick's share of the plot's width, and the chart cuts a longer one
-        // short ("170000000..."): the axis has as many ticks as leave every
-        // label its room.
         const double width = m_chart->chart()->plotArea().width();
-        if (axis == m_chart->x_axis() && width > 0) {
-            const QFontMetricsF metrics(axis->labelsFont());
-            const auto fits = [&]() {
-                return widest_label(metrics, tick_labels(min, max, ticks, format)) <= k_label_room * width / ticks;
-            };
-            // Fewer ticks, and where the fixed form is still too long, the
-            // short exponent form ("1.0e-14", not "0.0000...").
-            while (!fits()) {
-                const QString short_form = tick_label_format(min, max, ticks, 0);
-                if (short_form != format) {
-                    format = short_form;
-                    continue;
-                }
-                if (ticks == 2)
-                    break;
-                format = tick_label_format(min, max, --ticks);
-            }
-        }
+        if (axis == m_chart->x_axis() && width > 0)
+            fit_x_labels(min, max, most, width, &ticks, &format);
         axis->setTickCount(ticks);
         axis->setLabelFormat(format);
     }
     keep_room_for_labels();
+}
+
+void CQvK58340MainWidget::fit_x_labels(double min, double max, int most, double width, int *ticks,
+                                       QString *format)
+{
+    // The labels of the horizontal axis stand side by side, each in its
+    // tick's share of the plot's width, and the chart cuts a longer one
+    // short ("170000000..."): the axis has as many ticks as leave every
+    // label its room. The choices from most ticks down, each first in the
+    // form tick_label_format gives, then where that is too long in the
+    // short exponent form ("1.0e-14", not "0.0000..."); the first whose
+    // labels fit is taken, else the last.
+    //
+    // The plot's width follows the labels chosen (the last one reaches past
+    // its right edge): fewer ticks or a shorter form widen it, and the wider
+    // plot could take the longer choice again, on and on. So while the chart
+    // and the ranges stay, the choice only moves on down the list, never
+    // back: it settles after at most as many layouts as there are choices.
+    const QValueAxis *y = m_chart->y_axis();
+    const QVector<double> inputs = {double(m_chart->width()), double(m_chart->height()), min, max,
+                                    y != nullptr ? y->min() : 0.0, y != nullptr ? y->max() : 0.0};
+    const QString y_title = y != nullptr ? y->titleText() : QString();
+    if (inputs != m_x_label_inputs || y_title != m_x_label_y_title) {
+        m_x_label_inputs = inputs;
+        m_x_label_y_title = y_title;
+        m_x_label_choice = 0;
+    }
+    const QFontMetricsF metrics(m_chart->x_axis()->labelsFont());
+    const int last = 2 * (most - 2) + 1;
+    for (int choice = m_x_label_choice; choice <= last; ++choice) {
+        const int count = most - choice / 2;
+        const bool short_form = choice % 2 == 1;
+        const QString form = tick_label_format(min, max, count, short_form ? 0 : k_longest_fixed_label);
+        // The short form where it is no other than the first: no new choice.
+        if (short_form && choice != last && form == tick_label_format(min, max, count))
+            continue;
+        *ticks = count;
+        *format = form;
+        m_x_label_choice = choice;
+        if (widest_label(metrics, tick_labels(min, max, count, form)) <= k_label_room * width / count)
+            return;
+    }
 }
 
 void CQvK58340MainWidget::keep_room_for_labels()

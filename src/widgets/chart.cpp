@@ -153,6 +153,10 @@ bool fuzzy_equal(double a, double b)
 namespace {
 
 constexpr double k_largest = std::numeric_limits<double>::max();
+// The largest span an axis takes, and where its top end stands when its
+// top tick would not be finite at the largest double: short of it by more
+// than the rounding of a tick's value, min + i * (max - min) / (ticks - 1).
+constexpr double k_outermost = k_largest - k_largest / (1ULL << 40);
 
 // A value well apart from v (not within the chart's 1e-12 of it, nor of
 // v's distance from 0 when added to 1), below it where the doubles leave
@@ -253,26 +257,41 @@ void drawable_range(double lo, double hi, double *min, double *max)
     hi = std::min(hi, k_largest);
     if (!std::isfinite(hi - lo)) {
         const double centre = lo / 2 + hi / 2;
-        lo = centre - k_largest / 2;
-        hi = centre + k_largest / 2;
+        lo = centre - k_outermost / 2;
+        hi = centre + k_outermost / 2;
     }
     *min = lo;
     *max = hi;
-    if (hi - lo >= drawable_span(lo, hi))
-        return;
-    const double centre = lo / 2 + hi / 2;
-    const auto widen = [&](double half) {
-        *min = std::min(lo, std::max(centre - half, -k_largest));
-        *max = std::max(hi, std::min(centre + half, k_largest));
-        return *max - *min >= drawable_span(*min, *max);
-    };
-    if (!widen(is_flat(lo, hi) ? std::fabs(centre) / 10 : drawable_span(lo, hi)))
-        widen(1);
+    if (hi - lo < drawable_span(lo, hi)) {
+        const double centre = lo / 2 + hi / 2;
+        const auto widen = [&](double half) {
+            *min = std::min(lo, std::max(centre - half, -k_largest));
+            *max = std::max(hi, std::min(centre + half, k_largest));
+            return *max - *min >= drawable_span(*min, *max);
+        };
+        if (!widen(is_flat(lo, hi) ? std::fabs(centre) / 10 : drawable_span(lo, hi)))
+            widen(1);
+    }
+    // At the largest double the top tick, min + (max - min), rounds past it
+    // where the span rounds up in its last digit (spans beyond 2^1023): the
+    // range moves down, span and all, until its ticks are finite.
+    if (!std::isfinite(*min + (*max - *min))) {
+        *min -= *max - k_outermost;
+        *max = k_outermost;
+    }
 }
 
 int finite_tick_count(double min, double max, int ticks)
 {
-    while (ticks > 2 && !std::isfinite(min + (ticks - 1) * (max - min)))
+    // Each tick's value as the axis computes it for its label.
+    const auto finite = [min, max](int count) {
+        for (int i = 0; i < count; ++i) {
+            if (!std::isfinite(min + (i * (max - min) / (count - 1))))
+                return false;
+        }
+        return true;
+    };
+    while (ticks > 2 && !finite(ticks))
         --ticks;
     return ticks;
 }
@@ -1289,11 +1308,19 @@ void CQvChart::mouseMoveEvent(QMouseEvent *event)
 void CQvChart::wheelEvent(QWheelEvent *event)
 {
     if (m_wheel_zoom_enabled && m_mouse_inside && m_chart && m_x_axis && m_y_axis) {
-        m_zoomed = true;
-        emit_zoom(1);
         const QPoint angle = event->angleDelta();
         const int delta = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
-        const double factor = delta > 0 ? 2.0 / 3.0 : 1.5;
+        // As far as the wheel turned: a notch (120) in leaves two thirds of
+        // the span, a part of a notch (high-resolution wheels, touchpads)
+        // that part of the zoom, and an event without a turn (a touchpad
+        // gesture's begin and end) none.
+        if (delta == 0) {
+            QGraphicsView::wheelEvent(event);
+            return;
+        }
+        m_zoomed = true;
+        emit_zoom(1);
+        const double factor = std::pow(2.0 / 3.0, delta / 120.0);
         const QPointF centre = value_at(event->position());
         // The keys held with the wheel, wherever the focus is.
         if (event->modifiers().testFlag(Qt::ControlModifier) && m_ctrl_horizontal_zoom)

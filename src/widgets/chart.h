@@ -57,14 +57,16 @@ double drawable_span(double lo, double hi);
 // least drawable span: an axis cannot tell them apart (a flat line).
 bool is_flat(double lo, double hi);
 // The range an axis takes to show the values from lo to hi: finite (ends
-// beyond the largest doubles stand at them; a span no double holds keeps
-// its middle part), that range itself where the chart can draw it, else
+// beyond the largest doubles stand at them, or a little short where a tick
+// there would round to infinity; a span no double holds keeps its middle
+// part), that range itself where the chart can draw it, else
 // the least drawable span around the values, or for a flat line a tenth
 // of its size to either side (5 gives 4.5 .. 5.5; 0 gives -1 .. 1). Holds
 // lo and hi where a finite axis can.
 void drawable_range(double lo, double hi, double *min, double *max);
 // The most ticks, from 2 up to `ticks`, whose values min + i * (max - min)
-// / (ticks - 1) the chart's labels can name: their sums stay finite.
+// / (ticks - 1) the chart's labels can name: each of them is finite (two
+// are on every range drawable_range gives).
 int finite_tick_count(double min, double max, int ticks);
 
 // The label format as the read-out may fill it with one double: exactly one

@@ -234,6 +234,10 @@ private slots:
     void the_read_out_names_the_value_under_the_cursor();
     void the_narrowest_window_labels_both_axes_data();
     void the_narrowest_window_labels_both_axes();
+    void the_chart_settles_at_every_window_width_data();
+    void the_chart_settles_at_every_window_width();
+    void the_wheel_out_to_the_largest_doubles_keeps_short_labels_data();
+    void the_wheel_out_to_the_largest_doubles_keeps_short_labels();
 
 private:
     void load_sample();
@@ -2377,4 +2381,120 @@ void TestK58340MainWidget::the_narrowest_window_labels_both_axes()
                                               .arg(chart->width())
                                               .arg(chart->chart()->plotArea().width())
                                               .arg(faults.join(QStringLiteral("; ")))));
+}
+
+void TestK58340MainWidget::the_chart_settles_at_every_window_width_data()
+{
+    // The table ("X|Y0" rows); the window takes every width from its
+    // narrowest to 1300 pixels, one pixel at a time.
+    QTest::addColumn<QStringList>("rows");
+    QStringList farads;
+    QStringList negative_farads;
+    QStringList thousandths;
+    for (int i = 0; i < 20; ++i) {
+        farads << QStringLiteral("%1e-15|%2e-15").arg(10 + 10 * i).arg(10 + 7 * i);
+        negative_farads << QStringLiteral("-%1e-15|-%2e-15").arg(10 + 10 * i).arg(10 + 7 * i);
+        thousandths << QStringLiteral("%1|%2").arg(-123456.789 + i * 0.001, 0, 'f', 3).arg(1.86 + 0.41 * i);
+    }
+    QTest::newRow("farads") << farads;
+    QTest::newRow("negative farads") << negative_farads;
+    QTest::newRow("thousandths of large negative values") << thousandths;
+}
+
+// The x axis takes as many ticks as leave its labels their room in the
+// plot, and the plot's width follows the labels' length. Once the window
+// keeps its width, so does the chart: where three ticks need one digit more
+// than two, it flipped between them on every turn of the event loop
+// (hundreds of layouts a second, the labels and points jumping).
+void TestK58340MainWidget::the_chart_settles_at_every_window_width()
+{
+    QFETCH(QStringList, rows);
+    load_rows(rows);
+    CQvChart *chart = m_page->chart_view();
+    QStringList restless;
+    for (int width = 0; width <= 1300 && restless.size() < 3; ++width) {
+        m_page->resize(width, 639);
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        QSignalSpy layouts(chart->chart(), &QChart::plotAreaChanged);
+        QStringList seen;
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
+            seen << QStringLiteral("%1 ticks \"%2\"").arg(chart->x_axis()->tickCount()).arg(chart->x_axis()->labelFormat());
+        }
+        if (!layouts.isEmpty()) {
+            seen.removeDuplicates();
+            restless << QStringLiteral("window %1 px: %2 layouts in 10 turns, x axis %3")
+                            .arg(m_page->width())
+                            .arg(layouts.size())
+                            .arg(seen.join(QStringLiteral(", ")));
+        }
+    }
+    QVERIFY2(restless.isEmpty(), qPrintable(restless.join(QStringLiteral("; "))));
+}
+
+void TestK58340MainWidget::the_wheel_out_to_the_largest_doubles_keeps_short_labels_data()
+{
+    // The table ("X|Y0" rows) and whether the turns out hold Ctrl (x).
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("ctrl");
+    QStringList up;
+    QStringList down;
+    for (int i = 0; i < 20; ++i) {
+        up << QStringLiteral("%1|%2").arg(-1e308 - i * 4e306, 0, 'g', 17).arg(1e308 + i * 4e306, 0, 'g', 17);
+        down << QStringLiteral("%1|%2").arg(1e308 + i * 4e306, 0, 'g', 17).arg(-1e308 - i * 4e306, 0, 'g', 17);
+    }
+    QTest::newRow("y up to 1.76e308") << up << false;
+    QTest::newRow("y down to -1.76e308") << down << false;
+    QTest::newRow("x down to -1.76e308, Ctrl") << up << true;
+    QTest::newRow("x up to 1.76e308, Ctrl") << down << true;
+}
+
+// Turns of the wheel out over values near the largest doubles reach an
+// axis that ends at the largest double: every label still names its line
+// in a short form, and the window keeps a width a screen holds. The top
+// label read "inf", the other one 309 digits, and the window's least
+// width grew to thousands of pixels to hold that label.
+void TestK58340MainWidget::the_wheel_out_to_the_largest_doubles_keeps_short_labels()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(bool, ctrl);
+    load_rows(rows);
+    CQvChart *chart = m_page->chart_view();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    QStringList faults;
+    // From home, turns out with the cursor at one of many places along the
+    // axis: where the axis ends at the largest double depends on it.
+    for (int place = 1; place < 40 && faults.isEmpty(); ++place) {
+        right_click_on_plot();
+        for (int turn = 0; turn < 4 && faults.isEmpty(); ++turn) {
+            const QRectF plot = chart->chart()->plotArea();
+            const QPoint at = ctrl ? QPointF(plot.left() + plot.width() * place / 40, plot.center().y()).toPoint()
+                                   : QPointF(plot.center().x(), plot.top() + plot.height() * place / 40).toPoint();
+            QWheelEvent wheel(at, chart->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              ctrl ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(chart->viewport(), &wheel);
+            for (int step = 0; step < 6; ++step)
+                QCoreApplication::processEvents();
+            faults << axis_faults(chart, ctrl ? Qt::Horizontal : Qt::Vertical);
+            const int least = m_page->minimumSizeHint().width();
+            if (least > 1400)
+                faults << QStringLiteral("the window needs %1 pixels").arg(least);
+            if (!faults.isEmpty()) {
+                const QValueAxis *axis = ctrl ? chart->x_axis() : chart->y_axis();
+                faults.prepend(QStringLiteral("cursor at %1/40, turn %2, axis %3 .. %4, %5 ticks \"%6\":")
+                                   .arg(place)
+                                   .arg(turn + 1)
+                                   .arg(axis->min(), 0, 'g', 17)
+                                   .arg(axis->max(), 0, 'g', 17)
+                                   .arg(axis->tickCount())
+                                   .arg(axis->labelFormat()));
+            }
+        }
+    }
+    // (labels of hundreds of digits cut to their first ones)
+    for (QString &fault : faults)
+        fault.replace(QRegularExpression(QStringLiteral("(\\d{20})\\d{20,}")), QStringLiteral("\\1..."));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char(' '))));
 }

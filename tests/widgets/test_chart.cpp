@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace QtCharts;
@@ -146,6 +147,10 @@ private slots:
     void wheel_needs_cursor_inside();
     void ctrl_wheel_follows_the_wheel_s_keys_data();
     void ctrl_wheel_follows_the_wheel_s_keys();
+    void the_wheel_zooms_as_far_as_it_turns_data();
+    void the_wheel_zooms_as_far_as_it_turns();
+    void every_tick_of_a_range_is_finite_data();
+    void every_tick_of_a_range_is_finite();
     void maximized_box();
     void pan();
     void label_format_check_data();
@@ -413,6 +418,99 @@ void TestChart::ctrl_wheel_follows_the_wheel_s_keys()
     const auto home = qMakePair(0.0, 100.0);
     QCOMPARE(range_of(chart->x_axis()) != home, horizontal);
     QCOMPARE(range_of(chart->y_axis()) != home, !horizontal);
+}
+
+void TestChart::the_wheel_zooms_as_far_as_it_turns_data()
+{
+    // The turn each wheel event carries (120 a notch, in when positive),
+    // its scroll phase, how many such events come, with Ctrl or not; the
+    // part of its span each axis is left with.
+    QTest::addColumn<int>("turn");
+    QTest::addColumn<Qt::ScrollPhase>("phase");
+    QTest::addColumn<int>("events");
+    QTest::addColumn<bool>("ctrl");
+    QTest::addColumn<double>("x_part");
+    QTest::addColumn<double>("y_part");
+    QTest::newRow("one notch in") << 120 << Qt::NoScrollPhase << 1 << false << 1.0 << 2 / 3.0;
+    QTest::newRow("no turn: a touchpad gesture begins") << 0 << Qt::ScrollBegin << 1 << false << 1.0 << 1.0;
+    QTest::newRow("no turn: a touchpad gesture ends") << 0 << Qt::ScrollEnd << 1 << false << 1.0 << 1.0;
+    QTest::newRow("no turn, with Ctrl") << 0 << Qt::ScrollEnd << 1 << true << 1.0 << 1.0;
+    QTest::newRow("an eighth of a notch in, eight times") << 15 << Qt::ScrollUpdate << 8 << false << 1.0 << 2 / 3.0;
+    QTest::newRow("an eighth of a notch out with Ctrl, eight times")
+        << -15 << Qt::ScrollUpdate << 8 << true << 1.5 << 1.0;
+}
+
+// A wheel event zooms by the turn it carries: one without a turn (a
+// touchpad's gesture begins and ends with one) zoomed out by half as much
+// again, and a high-resolution wheel or a touchpad, which sends a notch in
+// many small turns, zoomed a whole notch for each.
+void TestChart::the_wheel_zooms_as_far_as_it_turns()
+{
+    QFETCH(int, turn);
+    QFETCH(Qt::ScrollPhase, phase);
+    QFETCH(int, events);
+    QFETCH(bool, ctrl);
+    QFETCH(double, x_part);
+    QFETCH(double, y_part);
+    SFlags flags;
+    flags.ctrl_horizontal_zoom = true;
+    auto chart = make_chart(flags, {"a"});
+    chart->set_mouse_inside(true);
+    const QPoint centre = plot_centre(*chart);
+    for (int i = 0; i < events; ++i) {
+        QWheelEvent event(QPointF(centre), QPointF(chart->mapToGlobal(centre)), QPoint(0, turn), QPoint(0, turn),
+                          Qt::NoButton, ctrl ? Qt::ControlModifier : Qt::NoModifier, phase, false);
+        QCoreApplication::sendEvent(chart->viewport(), &event);
+    }
+    const double x_span = chart->x_axis()->max() - chart->x_axis()->min();
+    const double y_span = chart->y_axis()->max() - chart->y_axis()->min();
+    QVERIFY2(near(x_span, 100 * x_part, 2) && near(y_span, 100 * y_part, 2),
+             qPrintable(QStringLiteral("x span %1, y span %2 of 100").arg(x_span).arg(y_span)));
+}
+
+void TestChart::every_tick_of_a_range_is_finite_data()
+{
+    // The range asked for the y axis of five ticks.
+    QTest::addColumn<double>("lo");
+    QTest::addColumn<double>("hi");
+    const double largest = std::numeric_limits<double>::max();
+    QTest::newRow("up to the largest double, a span beyond 2^1023") << 7.5350396226338968e307 << largest;
+    QTest::newRow("down to the lowest double") << -largest << -7.5350396226338968e307;
+    QTest::newRow("from the lowest to the largest double") << -largest << largest;
+    QTest::newRow("up to the largest double, a span below 2^1023") << 1e308 << largest;
+}
+
+// Whatever range is asked, the axis takes one whose ends, span and every
+// tick value, min + i * (max - min) / (ticks - 1) as the labels take it,
+// are finite. At the largest double the top tick of a span beyond 2^1023
+// rounded to infinity (a label "inf", the other one 309 digits).
+void TestChart::every_tick_of_a_range_is_finite()
+{
+    QFETCH(double, lo);
+    QFETCH(double, hi);
+    auto chart = make_chart();
+    QValueAxis *axis = chart->y_axis();
+    axis->setTickCount(5);
+    chart->show_range(axis, lo, hi);
+    const double min = axis->min();
+    const double max = axis->max();
+    const int ticks = axis->tickCount();
+    QStringList faults;
+    if (!std::isfinite(min) || !std::isfinite(max) || !std::isfinite(max - min) || !(max > min) || ticks < 2)
+        faults << QStringLiteral("range");
+    for (int i = 0; i < ticks; ++i) {
+        if (!std::isfinite(min + (i * (max - min) / (ticks - 1))))
+            faults << QStringLiteral("tick %1").arg(i);
+    }
+    // The range keeps the asked one, or all but a part of its span that no
+    // pixel shows.
+    if (std::isfinite(hi - lo) && (min > lo + (hi - lo) * 1e-9 || max < hi - (hi - lo) * 1e-9))
+        faults << QStringLiteral("not the asked range");
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 .. %2, %3 ticks: %4")
+                                              .arg(min, 0, 'g', 17)
+                                              .arg(max, 0, 'g', 17)
+                                              .arg(ticks)
+                                              .arg(faults.join(QStringLiteral(", ")))));
 }
 
 void TestChart::wheel_needs_cursor_inside()

@@ -59,6 +59,11 @@ QString tick_label_format(double min, double max, int ticks, int longest_fixed)
     const QString first = QStringLiteral("%.1f");
     if (!std::isfinite(min) || !std::isfinite(max) || !(max > min) || ticks < 2)
         return first;
+    // Ticks that overflow name no line; the others keep a short form.
+    for (int i = 0; i < ticks; ++i) {
+        if (!std::isfinite(tick_value(min, max, ticks, i)))
+            return QStringLiteral("%.1e");
+    }
     const int decimals = fewest_digits(min, max, ticks, 'f');
     const QString fixed = decimals > 1 ? QStringLiteral("%.%1f").arg(decimals) : first;
     const int fixed_width = widest(tick_labels(min, max, ticks, fixed));

@@ -14,9 +14,9 @@
 // a time stamp in milliseconds with its decimal, "1700000000000.0"),
 // "%.<n>e" with the fewest digits that do, when that writes them shorter
 // (values near 1e300 or 1e-14, whose fixed form has hundreds or tens of
-// digits). "%.1f" for an empty or reversed range, and for ticks whose
+// digits). "%.1f" for an empty or reversed range; "%.1e" for ticks whose
 // values overflow a double (at most as many ticks as hold finite values,
-// min + (ticks - 1) * (max - min), name their lines).
+// min + i * (max - min) / (ticks - 1), name their lines).
 constexpr int k_longest_fixed_label = 16;
 QString tick_label_format(double min, double max, int ticks, int longest_fixed = k_longest_fixed_label);
 
