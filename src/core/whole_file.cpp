@@ -7,10 +7,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QPair>
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -32,6 +35,8 @@ constexpr qint64 k_write_piece = qint64(1) << 30;
 constexpr qint64 k_lock_wait_ms = 5000;
 
 using Result = EQvWholeFileResult;
+// A file's extended attributes: names and values, by name.
+using SAttributes = QList<QPair<QByteArray, QByteArray>>;
 
 struct SOutcome
 {
@@ -193,26 +198,46 @@ bool attribute_value(int fd, const QByteArray &name, QByteArray *value, int *err
     return false;
 }
 
-// Gives the new file (to) exactly the extended attributes of the old one
-// (from): its POSIX access list among them. What the new file took from its
-// folder (a default access list) and the old one has not goes. False with
-// *error when one cannot be set or removed.
-bool copy_attributes(int from, int to, int *error)
+// The open file's extended attributes with their values, by name; false
+// with *error when one cannot be read.
+bool attributes_of(int fd, SAttributes *attributes, int *error)
 {
-    QList<QByteArray> wanted;
+    attributes->clear();
+    QList<QByteArray> names;
+    if (!attribute_names(fd, &names, error))
+        return false;
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : qAsConst(names)) {
+        QByteArray value;
+        if (!attribute_value(fd, name, &value, error))
+            return false;
+        attributes->append(qMakePair(name, value));
+    }
+    return true;
+}
+
+// Gives the new file (to) exactly the extended attributes of the old one
+// (from, *wanted: what they were): its POSIX access list among them. What
+// the new file took from its folder (a default access list) and the old one
+// has not goes. False with *error when one cannot be set or removed.
+bool copy_attributes(int from, int to, SAttributes *wanted, int *error)
+{
     QList<QByteArray> present;
-    if (!attribute_names(from, &wanted, error) || !attribute_names(to, &present, error))
+    if (!attributes_of(from, wanted, error) || !attribute_names(to, &present, error))
         return false;
     for (const QByteArray &name : qAsConst(present)) {
-        if (!wanted.contains(name) && ::fremovexattr(to, name.constData()) != 0 && errno != ENODATA) {
+        const bool kept = std::any_of(wanted->cbegin(), wanted->cend(),
+                                      [&name](const QPair<QByteArray, QByteArray> &attribute) {
+                                          return attribute.first == name;
+                                      });
+        if (!kept && ::fremovexattr(to, name.constData()) != 0 && errno != ENODATA) {
             *error = errno;
             return false;
         }
     }
-    for (const QByteArray &name : qAsConst(wanted)) {
-        QByteArray value;
-        if (!attribute_value(from, name, &value, error))
-            return false;
+    for (const QPair<QByteArray, QByteArray> &attribute : qAsConst(*wanted)) {
+        const QByteArray &name = attribute.first;
+        const QByteArray &value = attribute.second;
         QByteArray now;
         int ignored = 0;
         if (present.contains(name) && attribute_value(to, name, &now, &ignored) && now == value)
@@ -228,12 +253,12 @@ bool copy_attributes(int from, int to, int *error)
 // Writes a new file beside name, whole on the disk (*copy: its name), for
 // put_copy to put in name's place. old: the file there now (null when
 // there is none), open as old_fd; its owner, group, extended attributes
-// (its access list among them) and mode go to the new file. *replaceable
-// is false when the file cannot be replaced this way (the folder may not
-// be changed, the owner or an attribute not kept, no room for a second
-// copy): nothing has changed then.
+// (its access list among them) and mode go to the new file (*attributes:
+// the attributes it took). *replaceable is false when the file cannot be
+// replaced this way (the folder may not be changed, the owner or an
+// attribute not kept, no room for a second copy): nothing has changed then.
 SOutcome write_copy(const QByteArray &name, const struct stat *old, int old_fd, const QByteArray &bytes,
-                    QByteArray *copy, bool *replaceable)
+                    QByteArray *copy, SAttributes *attributes, bool *replaceable)
 {
     *replaceable = true;
     QByteArray &temporary = *copy;
@@ -264,7 +289,7 @@ SOutcome write_copy(const QByteArray &name, const struct stat *old, int old_fd, 
         bool kept = same_owner || ::fchown(fd, old->st_uid, old->st_gid) == 0;
         if (!kept)
             error = errno;
-        kept = kept && copy_attributes(old_fd, fd, &error);
+        kept = kept && copy_attributes(old_fd, fd, attributes, &error);
         if (kept && ::fchmod(fd, old->st_mode & 07777) != 0) {
             kept = false;
             error = errno;
@@ -306,13 +331,38 @@ SOutcome put_copy(const QByteArray &copy, const QByteArray &name, const SOutcome
     return written;
 }
 
-// A file that does not exist yet: written beside its name, then named.
-SOutcome write_new(const QByteArray &name, const QByteArray &bytes)
+// Gives the whole copy that write_copy wrote (written) of a file that had
+// no name yet that name, only while nothing has it: a file another program
+// made there meanwhile stays (*taken becomes true; the copy is gone then).
+// Where the file system takes no such rename, a second name of the copy,
+// which never replaces one either, takes the name, and the copy's own goes.
+SOutcome put_new(const QByteArray &copy, const QByteArray &name, const SOutcome &written, bool *taken)
 {
+    *taken = false;
+    int result = ::renameat2(AT_FDCWD, copy.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        result = ::link(copy.constData(), name.constData());
+        if (result == 0)
+            ::unlink(copy.constData());
+    }
+    if (result == 0)
+        return written;
+    const int error = errno;
+    ::unlink(copy.constData());
+    *taken = error == EEXIST;
+    return failed(Result::CannotReplace, error);
+}
+
+// A file that does not exist yet: written beside its name, then named
+// (put_new; *taken: the name was taken meanwhile).
+SOutcome write_new(const QByteArray &name, const QByteArray &bytes, bool *taken)
+{
+    *taken = false;
     bool replaceable = true;
     QByteArray copy;
-    const SOutcome written = write_copy(name, nullptr, -1, bytes, &copy, &replaceable);
-    return written.result == Result::Saved ? put_copy(copy, name, written, &replaceable) : written;
+    SAttributes none;
+    const SOutcome written = write_copy(name, nullptr, -1, bytes, &copy, &none, &replaceable);
+    return written.result == Result::Saved ? put_new(copy, name, written, taken) : written;
 }
 
 // Room for size bytes in the open file whose size is now `had`, taken
@@ -565,12 +615,25 @@ EQvFileOpens writers_of(const QByteArray &name, SReadOpen *reading, SQvFileIdent
 // writes into a file without a name: that instant, from the lease let go
 // to the rename, is as short as the system makes it (it has no rename
 // that asks).
-bool alone_at_the_end(int *fd, int reading)
+// Nor may the file have changed in what a save keeps and its copy took
+// when it was written (old, attributes): a second name given meanwhile
+// would keep the old bytes, a mode, owner, group or extended attribute
+// would be undone. Where that cannot be told, the file counts as changed.
+bool alone_at_the_end(int *fd, int reading, const struct stat &old, const SAttributes &attributes)
 {
     const bool held = lock_range(*fd, F_RDLCK, 0, 0) && lock_range(reading, F_RDLCK, 0, 0);
     close_file(*fd);
     *fd = -1;
-    return held && qv_other_file_opens(reading) == EQvFileOpens::None;
+    if (!held || qv_other_file_opens(reading) != EQvFileOpens::None)
+        return false;
+    struct stat now
+    {
+    };
+    SAttributes given;
+    int ignored = 0;
+    return ::fstat(reading, &now) == 0 && now.st_nlink == old.st_nlink && now.st_mode == old.st_mode
+           && now.st_uid == old.st_uid && now.st_gid == old.st_gid && attributes_of(reading, &given, &ignored)
+           && given == attributes;
 }
 
 // Takes the file back for writing in place after alone_at_the_end let the
@@ -615,13 +678,18 @@ SOutcome save(const QString &path, const QByteArray &bytes)
     if (!follow_links(name, &error))
         return failed(Result::CannotReplace, error);
 
+    // A file that another program makes at the name while its first copy is
+    // written is saved as one that was there (in turn, or in place).
     struct stat old
     {
     };
-    if (::stat(name.constData(), &old) != 0) {
+    for (int tries = 0; ::stat(name.constData(), &old) != 0; ++tries) {
         if (errno != ENOENT)
             return failed(Result::CannotReplace, errno);
-        return write_new(name, bytes);
+        bool taken = false;
+        const SOutcome outcome = write_new(name, bytes, &taken);
+        if (!taken || tries >= 100)
+            return outcome;
     }
     if (!S_ISREG(old.st_mode))
         return failed(Result::CannotReplace, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
@@ -685,9 +753,10 @@ SOutcome save(const QString &path, const QByteArray &bytes)
                            && holder == reading.fd;
         if (replaceable) {
             QByteArray copy;
-            outcome = write_copy(name, &old, fd, bytes, &copy, &replaceable);
+            SAttributes attributes;
+            outcome = write_copy(name, &old, fd, bytes, &copy, &attributes, &replaceable);
             if (replaceable && outcome.result == Result::Saved) {
-                if (alone_at_the_end(&fd, reading.fd)) {
+                if (alone_at_the_end(&fd, reading.fd, old, attributes)) {
                     outcome = put_copy(copy, name, outcome, &replaceable);
                 } else {
                     ::unlink(copy.constData());

@@ -77,6 +77,10 @@ private slots:
     void a_program_that_opens_the_file_while_the_copy_is_written();
     void a_name_taken_during_the_save_data();
     void a_name_taken_during_the_save();
+    void a_new_file_another_program_makes_during_the_save_data();
+    void a_new_file_another_program_makes_during_the_save();
+    void a_change_of_the_file_while_its_copy_is_written_data();
+    void a_change_of_the_file_while_its_copy_is_written();
 };
 
 namespace {
@@ -1120,6 +1124,124 @@ void CTestWholeFile::a_name_taken_during_the_save()
     if (two_names)
         names << QStringLiteral("link.bin");
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names);
+}
+
+void CTestWholeFile::a_new_file_another_program_makes_during_the_save_data()
+{
+    QTest::addColumn<QString>("kind");  // of the hold the other program keeps on the file it made
+    QTest::newRow("open for writing") << "open";
+    QTest::newRow("flock") << "flock";
+    QTest::newRow("a record lock") << "record";
+}
+
+// A file that has no name yet is saved; while the save writes its copy,
+// another program makes the file under that name and keeps it open (and
+// locked) to write it. The save must not put its copy over that file: the
+// other program's writes would go into a file that no name shows. Its
+// later save through the file it opened is what the name shows.
+void CTestWholeFile::a_new_file_another_program_makes_during_the_save()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    int other = -1;
+    EQvWholeFileResult result = EQvWholeFileResult::Saved;
+    {
+        CQvOpenWatch held(
+            dir.path(), [&](const QString &opened) { return opened.startsWith(path + QLatin1Char('.')); }, nullptr);
+        if (!held.ok())
+            QSKIP("no fanotify permission events here");
+        std::atomic<bool> done{false};
+        std::thread saver([&] {
+            result = qv_write_whole_file(path, bytes_of(100));
+            done.store(true);
+        });
+        const bool copying = qv_wait_without_events([&] { return held.acted() || done.load(); }, 20000);
+        if (held.acted() && !done.load()) {
+            other = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            struct flock whole
+            {
+            };
+            whole.l_whence = SEEK_SET;
+            whole.l_type = F_WRLCK;
+            if (other >= 0 && kind == QLatin1String("flock"))
+                QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+            if (other >= 0 && kind == QLatin1String("record"))
+                QCOMPARE(::fcntl(other, F_SETLK, &whole), 0);
+            const QByteArray first("the other program's file");
+            QCOMPARE(::pwrite(other, first.constData(), size_t(first.size()), 0), ssize_t(first.size()));
+        }
+        held.release();
+        const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
+        saver.join();
+        QVERIFY(copying);
+        QVERIFY(ended);
+    }
+    QVERIFY(other >= 0);
+    const QByteArray later("the other program's later save");
+    QCOMPARE(::pwrite(other, later.constData(), size_t(later.size()), 0), ssize_t(later.size()));
+    QCOMPARE(::ftruncate(other, later.size()), 0);
+    ::close(other);
+    QCOMPARE(read(path), later);
+}
+
+void CTestWholeFile::a_change_of_the_file_while_its_copy_is_written_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a second name") << "link";
+    QTest::newRow("a mode") << "mode";
+    QTest::newRow("an owner") << "owner";
+}
+
+// While a save writes the new copy of a file with one name, the file gets
+// a second name, another mode or another owner (no open for writing is
+// needed for any). A save changes the bytes only: the second name sees the
+// new bytes, and the mode and owner given stay.
+void CTestWholeFile::a_change_of_the_file_while_its_copy_is_written()
+{
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const QString link = dir.filePath(QStringLiteral("link.bin"));
+    QVERIFY(put(path, "an earlier file"));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    const QByteArray name = QFile::encodeName(path);
+    EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
+    bool acted = false;
+    {
+        CQvOpenWatch held(
+            dir.path(), [&](const QString &opened) { return opened.startsWith(path + QLatin1Char('.')); }, nullptr);
+        if (!held.ok())
+            QSKIP("no fanotify permission events here");
+        std::atomic<bool> done{false};
+        std::thread saver([&] {
+            result = qv_write_whole_file(path, bytes_of(100));
+            done.store(true);
+        });
+        const bool copying = qv_wait_without_events([&] { return held.acted() || done.load(); }, 20000);
+        acted = held.acted() && !done.load();
+        if (acted && change == QLatin1String("link"))
+            acted = ::link(name.constData(), QFile::encodeName(link).constData()) == 0;
+        if (acted && change == QLatin1String("mode"))
+            acted = ::chmod(name.constData(), 0600) == 0;
+        if (acted && change == QLatin1String("owner"))
+            acted = ::chown(name.constData(), k_other, k_other) == 0;
+        held.release();
+        const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
+        saver.join();
+        QVERIFY(copying);
+        QVERIFY(ended);
+    }
+    QVERIFY(acted);
+    QCOMPARE(result, EQvWholeFileResult::Saved);
+    QCOMPARE(read(path), bytes_of(100));
+    const struct stat after = status_of(path);
+    if (change == QLatin1String("link"))
+        QCOMPARE(read(link), bytes_of(100));
+    if (change == QLatin1String("mode"))
+        QCOMPARE(after.st_mode & 07777, mode_t(0600));
+    if (change == QLatin1String("owner"))
+        QCOMPARE(after.st_uid, k_other);
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)
