@@ -302,8 +302,10 @@ void CQvUartComm::owe_answer(qint64 sent_at)
 void CQvUartComm::stop_reading()
 {
     // Bytes heard while an answer is owed: as in drop_earlier_output.
-    if (m_owed && m_port->input_waiting())
+    if (m_owed && m_port->input_waiting()) {
         log(k_dropped_late_text, 1);
+        m_next_unsure = true;
+    }
 }
 
 void CQvUartComm::owe_rest()
@@ -341,10 +343,9 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // that came in its time, and their gap is waited for.
     quint8 quiet = 0;
     bool sending = false;  // bytes came in the last poll
-    // Bytes came while an answer was owed: that answer, a piece of it, or
-    // something else the device said. Whose they were cannot be told, nor
-    // need it be: they came within the answer's time, and once that time
-    // has passed the answer is no longer owed either way.
+    // Bytes came while an answer was owed: they may be that answer, a piece
+    // of it, or something else the device said (the answer then still to
+    // come).
     bool heard = m_owed && stray;
     // Nothing came since the port was last read, the gap and more ago.
     bool done = !unquiet && start >= until;
@@ -383,8 +384,12 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
                 ++quiet;
         }
     }
-    if (heard)
+    if (heard) {
+        // Whose the bytes were cannot be told: the next answer may hold the
+        // owed one yet.
         log(k_dropped_late_text, 1);
+        m_next_unsure = true;
+    }
     m_rest_owed = false;
     m_unseen = false;
     if (owed_beyond)

@@ -65,19 +65,17 @@ struct SQvUartRxParam
 // bytes may be the earlier answer, sent as late as from that line to them
 // (the time the link sat idle between lines counted): its request's own
 // answer is then owed in its place, as late after its line, and 300 ms
-// more. A request that goes out once that time has passed has its own
-// answer again: what the device said meanwhile came within the time its
-// answer was owed, and is dropped whoever's it was (the device's lateness
-// is judged by what its unsure answers have shown, so an answer later than
-// that and 300 ms more, after other bytes or not, is not waited for). A
-// request waits for an owed answer at most 1.2 s (as long as the answer of
-// a line after a lost one may be owed, the idle time between lines aside);
-// an answer owed for longer fails it unsent (code 4, owed_text), so that
-// its answer is not heard while the earlier one may still come. A port opened again keeps what is owed (the device knows
+// more. A request that goes out with the device quiet all that time has its
+// own answer again; bytes heard while an answer is owed leave the next
+// answer unsure as well. A request waits for an owed answer at most 1.2 s
+// (as long as the answer of a line after a lost one may be owed, the idle
+// time between lines aside); an answer owed for longer fails it unsent
+// (code 4, owed_text), so that its answer is not heard while the earlier
+// one may still come. A port opened again keeps what is owed (the device knows
 // nothing of it): the next request waits for the owed answer on it, and,
 // as for bytes waiting, for the device to be quiet. Bytes the old port held
-// are dropped as late; a port that was closed (or lost) while an answer was
-// owed tells nothing of what came meanwhile, and the next answer is unsure. A
+// count as heard; a port that was closed (or lost) while an answer was owed
+// tells nothing of what came meanwhile, and the next answer is unsure. A
 // request whose answer was cut (its rest may follow) and what the device
 // sent while nobody asked are dropped too, until the device is quiet for 50 ms, a quiet that must begin
 // within 300 ms; a device still sending once a bound has passed fails the
@@ -155,16 +153,16 @@ private:
     // more of it came or not (it may have come before the buffer was
     // cleared).
     void owe_rest();
-    // The port is about to be closed: bytes it holds while an answer is
-    // owed are dropped as late, as in drop_earlier_output.
+    // The port is about to be closed: bytes it holds, heard while an answer
+    // is owed, leave the next answer unsure.
     void stop_reading();
     // Before a request: drops what the device sends. With an answer owed,
     // until the device has been quiet for the gap at the owed time or later;
-    // the answer is then no longer owed, whatever came meanwhile (it came
-    // within the answer's time, whoever's it was). With only a rest owed,
-    // or bytes waiting (the device spoke while nobody asked), until the
-    // device has been quiet for the gap; a quiet begun at the latest at the
-    // owed time or 300 ms from now. No bound lies further than 1.2 s from now: an answer owed for
+    // the answer is then no longer owed, and bytes heard meanwhile leave the
+    // next answer unsure. With only a rest owed, or bytes waiting (the
+    // device spoke while nobody asked), until the device has been quiet for
+    // the gap; a quiet begun at the latest at the owed time or 300 ms from
+    // now. No bound lies further than 1.2 s from now: an answer owed for
     // longer is waited for until then, and stays owed (answer_owed).
     // still_sending when bytes came in a poll begun once the bound had
     // passed (what the device sends stays owed).
@@ -190,8 +188,8 @@ private:
     qint64 m_owed_until = 0;  // on the port's clock
     // When the line went out whose answer the next answer heard may be, on
     // the port's clock: the line of the last owed answer; after requests
-    // that timed out one after the other (or with the next answer unsure
-    // already), the first of them.
+    // that timed out one after the other, or whose owed answer was not told
+    // from other bytes, the first of them.
     qint64 m_owed_since = 0;
     // The next answer heard may hold an earlier request's: it is unsure.
     bool m_next_unsure = false;
