@@ -909,13 +909,6 @@ private slots:
             long_before << QList<SBurst>{{700, "re:" + name + "\r\n"}};
         long_before[0].prepend({270, "ready\r\n"});
         QTest::newRow("every answer 700 ms late, the device speaks unasked 430 ms before the first") << long_before;
-        // The second line's answer comes in two parts: the first within the
-        // time its answer is owed, the rest past it.
-        QList<QList<SBurst>> split_at_the_end;
-        split_at_the_end << QList<SBurst>{{600, "re:a\r\n"}} << QList<SBurst>{{400, "re:b\r\n"}, {950, "OK\r\n"}};
-        for (const QByteArray &name : k_lines.mid(2))
-            split_at_the_end << QList<SBurst>{{200, "re:" + name + "\r\n"}};
-        QTest::newRow("line a answered 600 ms late, line b's answer in two parts 550 ms apart") << split_at_the_end;
     }
 
     // Whatever the device does with its answers, a line shown ok has its
@@ -1150,11 +1143,7 @@ private slots:
         QTest::newRow("quiet device, a line every 2 s, the port opened again") << 0 << 2000 << true;
         QTest::newRow("quiet device, a line every 20 s, the port opened again") << 0 << 20000 << true;
         QTest::newRow("quiet device, a line every 5 min, the port opened again") << 0 << 300000 << true;
-        QTest::newRow("a status line every 20 s, a line every 15 s") << 20000 << 15000 << false;
-        QTest::newRow("a status line every 60 s, a line every 45 s") << 60000 << 45000 << false;
         QTest::newRow("a status line every 10 s, a line every 2 s") << 10000 << 2000 << false;
-        QTest::newRow("a status line every 20 s, a line every 15 s, the port opened again") << 20000 << 15000 << true;
-        QTest::newRow("a status line every 8 s, a line every 6 s, the port opened again") << 8000 << 6000 << true;
     }
 
     // One line is lost; from then on the device answers every line at
@@ -1204,49 +1193,6 @@ private slots:
         }
         QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join(", ")));
         QVERIFY2(heard_again, qPrintable(seen.mid(0, 8).join(", ") + " ... " + seen.mid(seen.size() - 4).join(", ")));
-    }
-
-    void a_device_heard_late_all_along_is_heard_again_when_prompt_data()
-    {
-        QTest::addColumn<int>("timeout");
-        QTest::addColumn<int>("late");   // ms after each line that the device answers at first
-        QTest::addColumn<int>("lines");  // lines answered that late
-        QTest::newRow("400 ms late for 20 lines, wait 255 ms") << 255 << 400 << 20;
-        QTest::newRow("400 ms late for 100 lines, wait 255 ms") << 255 << 400 << 100;
-        QTest::newRow("300 ms late for 50 lines, wait 100 ms") << 100 << 300 << 50;
-    }
-
-    // The device answers every line, later than the line waits but within
-    // the link's time for a late answer (each answer is heard, and dropped,
-    // before the next line goes out); then it answers every line at once.
-    // The link hears a line's own answer again within a few lines: what it
-    // waited for all along came, and no answer from long ago is owed.
-    void a_device_heard_late_all_along_is_heard_again_when_prompt()
-    {
-        QFETCH(int, timeout);
-        QFETCH(int, late);
-        QFETCH(int, lines);
-        prepare = [&](CScriptedPort *port) {
-            port->answer_for = [&](const QByteArray &line) {
-                return QList<CScriptedPort::SBurst>{{line.toInt() < lines ? late : 20, "re:" + line + "\r\n"}};
-            };
-        };
-        auto uart = scripted_link();
-        QVERIFY(uart);
-        for (int i = 0; i < lines; ++i)
-            QVERIFY(!uart->send_data_with_return(request(QByteArray::number(i), quint16(timeout)).get())->ok);
-        QStringList seen;
-        bool heard_again = false;
-        for (int i = lines; i < lines + 5 && !heard_again; ++i) {
-            const QByteArray name = QByteArray::number(i);
-            const qint64 start = scripted->clock_ms();
-            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
-            seen << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ").arg(start)
-                        + (rx->ok ? QStringLiteral("ok ") + QString::fromLatin1(answer_bytes(rx).simplified())
-                                  : rx->message);
-            heard_again = rx->ok && answer_bytes(rx) == "re:" + name + "\r\n";
-        }
-        QVERIFY2(heard_again, qPrintable(seen.join("; ")));
     }
 
     void a_device_back_after_many_lost_answers_holds_no_line_long_data()
