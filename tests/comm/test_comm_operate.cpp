@@ -1785,6 +1785,12 @@ private slots:
             comm->set_chip_connected(false);
         else
             comm->reset();
+        // The end's handler runs on this thread, and nothing orders it
+        // against what the communication thread takes after the job: this
+        // thread runs no events until that thread is past the reset.
+        QVERIFY(held.post(comm));
+        held.release();
+        QVERIFY(held.reached());
         held.release();
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
         QCOMPARE(heard.ends, QList<bool>{ok});
