@@ -778,6 +778,90 @@ private slots:
         QVERIFY2(!requests.contains(QStringLiteral("W32")), qPrintable(requests.join(QLatin1Char(' '))));
     }
 
+    // C (8 bits, module DSP, fields LOW in bits 0..3, HIGH in 4..6) and W
+    // (16 bits, module WIDE) name one bus address, 0x105, which holds
+    // 0x1234; both were read. A write of 0x5678 in words of two bytes from
+    // outside the pages changed C's byte to 0x78 in a way the page says it
+    // cannot tell ("read it"). The engineer then sets LOW to 2 and sends C
+    // by a path that writes the whole register from the page: no write
+    // built on C's byte from before (0x34, which sends 0x32 and puts HIGH
+    // back to 3) reaches the chip; it builds on what the chip holds (0x72)
+    // or fails.
+    void no_whole_register_write_is_built_on_a_byte_the_page_cannot_tell_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("Single Write") << QStringLiteral("single");
+        QTest::newRow("bar Write") << QStringLiteral("bar");
+    }
+
+    void no_whole_register_write_is_built_on_a_byte_the_page_cannot_tell()
+    {
+        QFETCH(QString, path);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml"),
+                                    qv_test_data_dir() + QStringLiteral("/wide_dsp.xml")}));
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegister *w = rig->reg(QStringLiteral("W"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        QVERIFY(c != nullptr && w != nullptr && low != nullptr);
+        rig->board()->set_register_value(k_dev, 0x105, 0x1234);
+        QVERIFY(rig->single_read(w));
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x34u);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0x5678}, 2,
+                          rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x5678u);
+        rig->board()->clear_history();
+
+        low->get_value_control()->set_value(2);
+        if (path == QLatin1String("single")) {
+            c->write_on_clicked(false);
+        } else {
+            QVERIFY(rig->layout()->switch_module(rig->layout()->get_shown_modules().indexOf(QStringLiteral("DSP"))));
+            rig->layout()->get_register_bar()->click_write();
+        }
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x105);
+        QVERIFY2(!requests.contains(QStringLiteral("W32")), qPrintable(requests.join(QLatin1Char(' '))));
+    }
+
+    // C (8 bits, field LOW in bits 0..3) at 0x105 holds 0x80 and was read.
+    // A write of 0x77 in words of one byte from outside the pages (the
+    // quick-setting page, whose data byte order is a box of its own) with
+    // the other data byte order than the page's: a word of one byte is the
+    // same in either order, and the chip holds 0x77. The page takes it as
+    // C's value, and a field write after it builds on it (LOW = 2: 0x72).
+    void a_one_byte_word_in_either_byte_order_is_the_register_value()
+    {
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        QVERIFY(c != nullptr && low != nullptr && c->get_data_bytes() == 1);
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x80u);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        const quint16 page_order = rig->adapter_params.value(QStringLiteral("data_endian"), 0);
+        post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0x77}, 1, page_order == 0 ? 1 : 0);
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+
+        low->get_value_control()->set_value(2);
+        rig->layout()->write_fields({low}, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList refused = rig->log()->records().filter(QStringLiteral("cannot tell"));
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x72u);
+        QCOMPARE(c->get_last_value(), 0x72u);
+    }
+
     // C (8 bits, module DSP) and W (16 bits, module WIDE) name one bus
     // address, 0x105, which holds 0x1234 on the board; W was read. A read in
     // bytes there (C's, or one from outside the pages) answers 0x34: that
