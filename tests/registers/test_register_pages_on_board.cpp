@@ -829,6 +829,79 @@ private slots:
         QVERIFY2(!requests.contains(QStringLiteral("W32")), qPrintable(requests.join(QLatin1Char(' '))));
     }
 
+    // B (0x21, module AMP, field GAIN in bits 6..7) holds 0x00 and was
+    // read. A write statement of the reduced script language writes 0x3F
+    // there in a pass-through frame of its own (a global command that
+    // names the register it reaches; the page sees no value in its answer,
+    // and the board here takes the frame as the chip would). The page
+    // cannot tell what B holds now: GAIN = 1 written after it is not built
+    // on 0x00 (0x40, which clears the frame's bits); it builds on what the
+    // chip holds (0x7F) or fails.
+    void no_field_write_is_built_on_a_register_a_pass_through_frame_wrote()
+    {
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
+        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
+        QVERIFY(b != nullptr && gain != nullptr);
+        rig->board()->set_register_value(k_dev, 0x21, 0x00);
+        QVERIFY(rig->single_read(b));
+        QCOMPARE(b->get_last_value(), 0x00u);
+        rig->board()->clear_history();
+        rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_PD_SCRIPT;
+        job->by_signal = 1;
+        job->owner_guard = guard;
+        job->adapter_params = rig->adapter_params;
+        SQvCommStep frame;
+        frame.kind = QV_STEP_CONTROL_GLOBAL;
+        frame.word_mode = true;
+        frame.addr_bytes = 1;
+        frame.data_bytes = 1;
+        frame.count = 1;
+        frame.address = 0x21;
+        for (int i = 0; i < 48; ++i)
+            frame.data << 0;
+        frame.data[0] = 0x60;
+        frame.data[7] = 1;
+        frame.data[10] = 0x21;
+        frame.data[14] = 0x3F;
+        frame.global_param.ui_protocol = 3;
+        frame.global_param.module = 0x71;
+        frame.global_param.event = 0x60;
+        frame.global_param.timeout = 1000;
+        job->steps << frame;
+        bool ended = false;
+        bool good = false;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&](bool ok, EQvParentType parent, SQvCommRxParam *, void *) {
+                    if (parent == QV_PARENT_PD_SCRIPT) {
+                        ended = true;
+                        good = ok;
+                    }
+                });
+        rig->layout()->send_in_order(job, &owner, [this](SQvCommQueueParam *ready) {
+            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+        });
+        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
+        QVERIFY2(good, qPrintable(rig->log()->records().join(QLatin1Char('\n'))));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        // What the chip did with the frame.
+        rig->board()->set_register_value(k_dev, 0x21, 0x3F);
+
+        gain->get_value_control()->set_value(1);
+        rig->layout()->write_fields({gain}, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x21);
+        QVERIFY2(!requests.contains(QStringLiteral("W40")), qPrintable(requests.join(QLatin1Char(' '))));
+    }
+
     // C (8 bits, field LOW in bits 0..3) at 0x105 holds 0x80 and was read.
     // A write of 0x77 in words of one byte from outside the pages (the
     // quick-setting page, whose data byte order is a box of its own) with
