@@ -786,17 +786,21 @@ private slots:
     // by a path that writes the whole register from the page: no write
     // built on C's byte from before (0x34, which sends 0x32 and puts HIGH
     // back to 3) reaches the chip; it builds on what the chip holds (0x72)
-    // or fails.
+    // or fails. A value of C the engineer typed whole (0x9A) is built on
+    // nothing from before: it goes out.
     void no_whole_register_write_is_built_on_a_byte_the_page_cannot_tell_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("Single Write") << QStringLiteral("single");
-        QTest::newRow("bar Write") << QStringLiteral("bar");
+        QTest::addColumn<bool>("typed_whole");
+        QTest::newRow("Single Write") << QStringLiteral("single") << false;
+        QTest::newRow("bar Write") << QStringLiteral("bar") << false;
+        QTest::newRow("Single Write of a value typed whole") << QStringLiteral("single") << true;
     }
 
     void no_whole_register_write_is_built_on_a_byte_the_page_cannot_tell()
     {
         QFETCH(QString, path);
+        QFETCH(bool, typed_whole);
         QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml"),
                                     qv_test_data_dir() + QStringLiteral("/wide_dsp.xml")}));
         rig->build_pages();
@@ -816,7 +820,11 @@ private slots:
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x5678u);
         rig->board()->clear_history();
 
-        low->get_value_control()->set_value(2);
+        if (typed_whole) {
+            c->set_value(0x9A, true);
+        } else {
+            low->get_value_control()->set_value(2);
+        }
         if (path == QLatin1String("single")) {
             c->write_on_clicked(false);
         } else {
@@ -827,6 +835,7 @@ private slots:
 
         const QStringList requests = requests_at(*rig->board(), 0x105);
         QVERIFY2(!requests.contains(QStringLiteral("W32")), qPrintable(requests.join(QLatin1Char(' '))));
+        QCOMPARE(requests.contains(QStringLiteral("W9A")), typed_whole);
     }
 
     // B (0x21, module AMP, field GAIN in bits 6..7) holds 0x00 and was
