@@ -128,11 +128,10 @@ private:
     {
         QVERIFY(rig->link());
         QVERIFY(rig->load({qv_test_data_dir() + QStringLiteral("/graph_map.xml")}));
-        QMap<QString, quint16> params = rig->adapter_params;
-        params.insert(QStringLiteral("timeout"), timeout);
-        page = std::make_unique<CQvCustomGraphModule>(2, 4, params, rig->comm(), rig->layout(), log->global(),
-                                                      rig->layout()->get_register_bar(), lock_first.get(),
-                                                      lock_second.get(), nullptr);
+        rig->adapter_params.insert(QStringLiteral("timeout"), timeout);
+        page = std::make_unique<CQvCustomGraphModule>(2, 4, &rig->adapter_params, rig->comm(), rig->layout(),
+                                                      log->global(), rig->layout()->get_register_bar(),
+                                                      lock_first.get(), lock_second.get(), nullptr);
         page->resize(1200, 800);
     }
 
@@ -140,10 +139,10 @@ private:
     // registers, without locked controls.
     void make_second_page(quint16 timeout = 200)
     {
-        QMap<QString, quint16> params = rig->adapter_params;
-        params.insert(QStringLiteral("timeout"), timeout);
-        page_b = std::make_unique<CQvCustomGraphModule>(2, 4, params, rig->comm(), rig->layout(), log->global(),
-                                                       rig->layout()->get_register_bar(), nullptr, nullptr, nullptr);
+        rig->adapter_params.insert(QStringLiteral("timeout"), timeout);
+        page_b = std::make_unique<CQvCustomGraphModule>(2, 4, &rig->adapter_params, rig->comm(), rig->layout(),
+                                                        log->global(), rig->layout()->get_register_bar(), nullptr,
+                                                        nullptr, nullptr);
         page_b->resize(1200, 800);
     }
 
