@@ -78,7 +78,7 @@ void BM_RecordSoak(benchmark::State &state)
                              QString(), QString(), QString(), 1, 1);
         layout.set_addr_bytes(2);
         layout.set_data_bytes(4);
-        CQvCustomGraphModule page(2, 4, params, nullptr, &layout, log.global(), nullptr, nullptr, nullptr, nullptr);
+        CQvCustomGraphModule page(2, 4, &params, nullptr, &layout, log.global(), nullptr, nullptr, nullptr, nullptr);
         page.get_line_num_box()->setValue(k_rows);
         for (int i = 0; i < k_rows; ++i)
             page.get_address_edits().at(i)->set_value(quint32(0x10 + i));

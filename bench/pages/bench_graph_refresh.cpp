@@ -82,9 +82,8 @@ void BM_GraphRefresh(benchmark::State &state)
         }
         QPushButton lock_first;
         QPushButton lock_second;
-        QMap<QString, quint16> params = rig.adapter_params;
-        params.insert(QStringLiteral("timeout"), 200);
-        CQvCustomGraphModule page(2, 4, params, rig.comm(), rig.layout(), log.global(),
+        rig.adapter_params.insert(QStringLiteral("timeout"), 200);
+        CQvCustomGraphModule page(2, 4, &rig.adapter_params, rig.comm(), rig.layout(), log.global(),
                                   rig.layout()->get_register_bar(), &lock_first, &lock_second, nullptr);
         page.resize(1280, 800);
         page.show();

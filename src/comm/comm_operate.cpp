@@ -936,6 +936,7 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
         record->quiet = m_current_job->quiet;
         record->data_endian = data_endian;
         record->addr_endian = addr_endian;
+        record->adapter_params = m_current_job->adapter_params;
         record->step = step;
         record->answer = answer;
         {
@@ -945,7 +946,7 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
         emit m_synchronize_regs();
         return;
     }
-    if (!CQvRegSyncTarget::writes_registers(step.kind))
+    if (!CQvRegSyncTarget::writes_registers(step.kind) && !CQvRegSyncTarget::passes_through(step))
         return;
     CQvRegSyncTarget *target = nullptr;
     QPointer<QObject> guard;
@@ -962,6 +963,7 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
     record.quiet = m_current_job->quiet;
     record.data_endian = data_endian;
     record.addr_endian = addr_endian;
+    record.adapter_params = m_current_job->adapter_params;
     record.step = step;
     record.answer = answer;
     const quint8 stride = m_addr_stride;

@@ -230,6 +230,7 @@ struct SQvRegSyncRecord
     bool quiet = false;              // the job's quiet flag: applying it logs nothing
     quint16 data_endian = 0;         // the job's data byte order ("data_endian" of its adapter parameters)
     quint16 addr_endian = 0;         // the job's address byte order ("addr_endian" of its adapter parameters)
+    QvAdapterParams adapter_params;  // the job's adapter parameters (the device it reached)
     SQvCommStep step;
     SQvCommRxParam answer;
 };

@@ -29,8 +29,10 @@ public:
     // with set_value (value, true) and refresh_fields (true); the walk stops
     // when the values run out. When emit_field_signals is false, the
     // registers' field controls stay silent while the values are written.
-    // Steps of other kinds than register reads, writes and list reads
-    // write nothing.
+    // A pass-through frame (passes_through) leaves the registers it names
+    // holding what the page cannot tell. Steps of other kinds write
+    // nothing, and so does a record of a job that reached another device
+    // than the registers' (its adapter_params).
     virtual void synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride) = 0;
 
     // The register addresses a step covers when it has no register list:
@@ -59,6 +61,13 @@ public:
 
     // Whether records of this step kind write registers at all.
     static bool writes_registers(quint32 kind);
+    // A pass-through frame (a reduced script's global command) that names
+    // count registers from address on, addr_stride apart: what it did to
+    // them its answer does not tell.
+    static bool passes_through(const SQvCommStep &step)
+    {
+        return step.kind == QV_STEP_CONTROL_GLOBAL && (step.count & 0xFFFFu) != 0;
+    }
 };
 
 #endif

@@ -124,7 +124,7 @@ struct CQvCustomGraphModule::SRecordJob
 };
 
 CQvCustomGraphModule::CQvCustomGraphModule(quint8 addr_bytes, quint8 data_bytes,
-                                           const QMap<QString, quint16> &adapter_params, CQvCommOperate *comm,
+                                           const QMap<QString, quint16> *adapter_params, CQvCommOperate *comm,
                                            CQvAutoLayout *layout, CQvGlobalFunction *global,
                                            CQvRegisterBar *register_bar, QWidget *locked_first, QWidget *locked_second,
                                            QWidget *parent)
@@ -463,7 +463,9 @@ void CQvCustomGraphModule::refresh_regs()
     job->no_status = true;
     job->parent = QV_PARENT_CUSTOM_GRAPH;
     job->by_signal = 1;
-    job->adapter_params = m_adapter_params;
+    if (m_adapter_params != nullptr) {
+        job->adapter_params = *m_adapter_params;
+    }
     job->owner = this;
     if (m_register_bar != nullptr) {
         job->steps = m_register_bar->build_read_steps(unique_registers());

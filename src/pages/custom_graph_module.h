@@ -71,8 +71,10 @@ public:
     // The communication object receives the page's jobs (queued) and tells
     // it their end; the layout finds the registers of the addresses and the
     // bar turns them into read steps. The two controls (each may be null)
-    // stay disabled while the graph refreshes.
-    CQvCustomGraphModule(quint8 addr_bytes, quint8 data_bytes, const QMap<QString, quint16> &adapter_params,
+    // stay disabled while the graph refreshes. Each job takes the
+    // launcher's settings (adapter_params, which outlive the page) as they
+    // are then.
+    CQvCustomGraphModule(quint8 addr_bytes, quint8 data_bytes, const QMap<QString, quint16> *adapter_params,
                          CQvCommOperate *comm, CQvAutoLayout *layout, CQvGlobalFunction *global,
                          CQvRegisterBar *register_bar, QWidget *locked_first, QWidget *locked_second, QWidget *parent);
     ~CQvCustomGraphModule() override;
@@ -185,7 +187,8 @@ private:
     quint8 m_addr_bytes;
     quint8 m_data_bytes;
     quint16 m_data_bits;
-    QMap<QString, quint16> m_adapter_params;
+    // The launcher's settings, as they are when a job is built.
+    const QMap<QString, quint16> *m_adapter_params;
     CQvCommOperate *m_comm;
     CQvAutoLayout *m_layout;
     // The page as its readings name it: their reads stay known to the

@@ -418,15 +418,9 @@ void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, cons
     // A job for another device on the link reaches none of these registers
     // (one whose number differs only in bits the frame does not carry
     // reaches the same device).
-    const QString device = QStringLiteral("dev_addr");
-    if (adapter_params != nullptr && adapter_params->contains(device) && job->adapter_params.contains(device)) {
-        const bool same = comm_object != nullptr
-                              ? comm_object->reaches_device(job->adapter_params, *adapter_params)
-                              : adapter_params->value(device) == job->adapter_params.value(device);
-        if (!same) {
-            post(job);
-            return;
-        }
+    if (!reaches_registers(job->adapter_params)) {
+        post(job);
+        return;
     }
     // What it writes or reads of these registers is what the chip holds:
     // the registers take its answers as they take any other.
@@ -456,6 +450,16 @@ CQvRegisterWrites::SReach CQvAutoLayout::register_reach(const QvAdapterParams &j
     reach.lookup = [this](quint32 address) { return by_bus_addr.value(address, nullptr); };
     reach.other_order = other_address_order(job.value(QStringLiteral("addr_endian"), 0));
     return reach;
+}
+
+bool CQvAutoLayout::reaches_registers(const QvAdapterParams &job) const
+{
+    const QString device = QStringLiteral("dev_addr");
+    if (adapter_params == nullptr || !adapter_params->contains(device) || !job.contains(device)) {
+        return true;
+    }
+    return comm_object != nullptr ? comm_object->reaches_device(job, *adapter_params)
+                                  : adapter_params->value(device) == job.value(device);
 }
 
 bool CQvAutoLayout::other_address_order(quint16 job_order) const
@@ -567,12 +571,15 @@ void CQvAutoLayout::leave_foreign_words(CQvChipRegister *reg, const SQvCommStep 
     // A read left the chip as it was: the page still shows what it holds.
     // A write changed it in a way the page cannot tell: it says so, and
     // builds nothing on the register's value until it knows it again.
-    if (step.kind == QV_STEP_WRITE_REGS) {
+    if (step.kind == QV_STEP_WRITE_REGS || passes_through(step)) {
         reg->set_value_unknown();
-        log(QStringLiteral("Register \"%1\" (0x%2) was written in words of %3 byte(s) or in another byte order: "
-                           "the page cannot tell what the chip holds now; read it.")
-                .arg(reg->get_name(), QString::number(reg->get_bus_addr(), 16).toUpper())
-                .arg(int(step.data_bytes)),
+        const QString how =
+            step.kind == QV_STEP_WRITE_REGS
+                ? QStringLiteral("in words of %1 byte(s) or in another byte order").arg(int(step.data_bytes))
+                : QStringLiteral("by a pass-through frame");
+        log(QStringLiteral("Register \"%1\" (0x%2) was written %3: the page cannot tell what the chip holds now; "
+                           "read it.")
+                .arg(reg->get_name(), QString::number(reg->get_bus_addr(), 16).toUpper(), how),
             1);
     }
 }
@@ -580,6 +587,23 @@ void CQvAutoLayout::leave_foreign_words(CQvChipRegister *reg, const SQvCommStep 
 void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride)
 {
     const SQvCommStep &step = record.step;
+    // An answer of another device than the registers' is none of theirs.
+    if (!reaches_registers(record.adapter_params)) {
+        return;
+    }
+    if (passes_through(step)) {
+        // The frame names the registers it reaches in a layout of its own
+        // (not in the job's address order); its answer tells nothing of
+        // what they hold now.
+        for (quint32 k = 0; k < (step.count & 0xFFFFu); ++k) {
+            CQvChipRegister *reg = find_or_make(step.address + k * addr_stride, false);
+            if (reg != nullptr) {
+                reg->for_each_at_address([&](CQvChipRegister *at) { leave_foreign_words(at, step); },
+                                         CQvChipRegister::EAt::write_answer);
+            }
+        }
+        return;
+    }
     if (!writes_registers(step.kind)) {
         return;
     }
@@ -621,17 +645,14 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         if (reg == nullptr) {
             continue;
         }
-        if (record.data_endian != page_order) {
-            reg->for_each_at_address([&](CQvChipRegister *at) { leave_foreign_words(at, step); },
-                                     CQvChipRegister::EAt::write_answer);
-            continue;
-        }
         // The answer is the chip register's: every object that names it
         // in the step's width takes it (one of another width at the
-        // address, a 16-bit view of an 8-bit register, holds no such word).
+        // address, a 16-bit view of an 8-bit register, holds no such word),
+        // in the page's byte order where the word has more than one byte.
         const quint32 v = values.at(k);
         const auto own_width = [&](CQvChipRegister *at) {
-            if (step.data_bytes == 0 || step.data_bytes == at->get_data_bytes()) {
+            const int width = step.data_bytes != 0 ? int(step.data_bytes) : int(at->get_data_bytes());
+            if (width == int(at->get_data_bytes()) && (width <= 1 || record.data_endian == page_order)) {
                 return true;
             }
             leave_foreign_words(at, step);

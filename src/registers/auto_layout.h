@@ -203,6 +203,10 @@ private:
     CQvChipRegister *find_or_make(quint32 address, bool make);
     // A step's words that are no value of reg (synchronize_registers).
     void leave_foreign_words(CQvChipRegister *reg, const SQvCommStep &step) const;
+    // Whether a job with these adapter parameters reaches the device these
+    // registers are of (CQvCommOperate::reaches_device; without a device
+    // number on either side, it does).
+    bool reaches_registers(const QvAdapterParams &job) const;
     // A job that sends its addresses in job_order reaches other addresses
     // than they name in the page's order.
     bool other_address_order(quint16 job_order) const;

@@ -604,6 +604,7 @@ void CQvChipRegister::note_page_change(quint32 bits)
 void CQvChipRegister::mark_page_change(quint32 changed)
 {
     page_changes |= changed;
+    unknown_touched |= changed;
     for (SSentValue &sent : sent_values) {
         sent.touched |= changed;
     }
@@ -636,12 +637,12 @@ void CQvChipRegister::commit_answer(quint32 taken, quint32 kept, quint64 job)
     show_new_value(true, job);
 }
 
-bool CQvChipRegister::refuses_built_write(const QString &what) const
+bool CQvChipRegister::refuses_built_write(const QString &what, bool page_value) const
 {
-    if (!value_unknown) {
+    if (!value_unknown || (page_value && unknown_touched == fit_value(0xFFFFFFFFu))) {
         return false;
     }
-    log(QStringLiteral("Failed to write %1: a write in words of another width or byte order reached register "
+    log(QStringLiteral("Failed to write %1: a write the page cannot tell the result of reached register "
                        "\"%2\" (%3), and the page cannot tell what the chip holds there; read the register first.")
             .arg(what, name, addr_text()),
         int(EQvLogType::Error));

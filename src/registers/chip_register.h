@@ -300,15 +300,24 @@ public:
     void forget_sent_values(quint64 job);
     // The chip took a write at the register's address that the page cannot
     // tell the result of (words of another width or byte order than the
-    // register's; the page said so): from here on the page does not know
-    // what the register holds, and a write built on its value (a field's)
-    // fails, until the answer of a read or of a whole-register write of
-    // this register commits a value again.
-    void set_value_unknown() { value_unknown = true; }
+    // register's, a pass-through frame; the page said so): from here on the
+    // page does not know what the register holds, and a write built on its
+    // value (a field's, or the page's value of the whole register) fails,
+    // until the answer of a read or of a whole-register write of this
+    // register commits a value again.
+    void set_value_unknown()
+    {
+        value_unknown = true;
+        unknown_touched = 0;
+    }
     bool is_value_unknown() const { return value_unknown; }
     // True, with an error line naming what, when a write built on the
-    // register's value may not be built now (is_value_unknown).
-    bool refuses_built_write(const QString &what) const;
+    // register's value may not be built now (is_value_unknown). page_value:
+    // the write sends the page's value of the whole register, which is the
+    // engineer's own only where every bit of it was changed on the page
+    // since the page stopped knowing the chip's value; else it is built on
+    // a value from before.
+    bool refuses_built_write(const QString &what, bool page_value = false) const;
 
     // Something on its way may change the register: a write not answered,
     // or a read (other than the reading loop's) not answered.
@@ -505,6 +514,8 @@ private:
     QVector<SSentValue> sent_values;
     // See set_value_unknown.
     bool value_unknown = false;
+    // The bits the engineer changed on the page since value_unknown was set.
+    quint32 unknown_touched = 0;
     // Reads on their way, oldest first.
     struct SPendingRead
     {

@@ -70,16 +70,32 @@ void CQvOrderedJob::send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQv
     order.send(
         job, guard, context,
         [stride, reach, reads, page_values](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
-            if (page_values) {
-                take_page_values(ready->steps);
+            // A page value built on a register the page does not know
+            // fails the job whole: it sends nothing.
+            if (page_values && !take_page_values(ready->steps)) {
+                ready->steps.clear();
+                return;
             }
             writes.add_steps(ready->steps, stride, reach, reads, page_values);
         },
         post);
 }
 
-void CQvOrderedJob::take_page_values(QList<SQvCommStep> &steps)
+bool CQvOrderedJob::take_page_values(QList<SQvCommStep> &steps)
 {
+    for (const SQvCommStep &step : qAsConst(steps)) {
+        if (step.kind != QV_STEP_WRITE_REGS) {
+            continue;
+        }
+        const int n = qMin(step.registers.size(), step.data.size());
+        for (int k = 0; k < n; ++k) {
+            const CQvChipRegister *reg = step.registers.at(k);
+            if (reg != nullptr
+                && reg->refuses_built_write(QStringLiteral("register \"%1\"").arg(reg->get_name()), true)) {
+                return false;
+            }
+        }
+    }
     for (int i = 0; i < steps.size(); ++i) {
         const SQvCommStep &step = steps.at(i);
         if (step.kind != QV_STEP_WRITE_REGS || step.registers.isEmpty()) {
@@ -95,4 +111,5 @@ void CQvOrderedJob::take_page_values(QList<SQvCommStep> &steps)
             }
         }
     }
+    return true;
 }

@@ -77,8 +77,11 @@ public:
     static void send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
                            quint8 stride, const CQvRegisterWrites::SReach &reach, CQvChipRegister::ERead reads,
                            bool page_values, const FPost &post);
-    // The page's values into the write steps that name their registers.
-    static void take_page_values(QList<SQvCommStep> &steps);
+    // The page's values into the write steps that name their registers;
+    // false, with an error line, and the steps as they were, when one of
+    // those registers holds a value the page cannot tell
+    // (CQvChipRegister::refuses_built_write): no value is built on it.
+    static bool take_page_values(QList<SQvCommStep> &steps);
 
     struct SNeed
     {

@@ -272,7 +272,7 @@ bool CQvSensorBaseLaunch::init_custom_graph_module_handler(QString &error)
         return false;
     // The tab widget takes the page when the pages are placed.
     auto *page =
-        new CQvCustomGraphModule(reg_addr_bytes, reg_data_bytes, adapter_params, comm, auto_layout, global_function,
+        new CQvCustomGraphModule(reg_addr_bytes, reg_data_bytes, &adapter_params, comm, auto_layout, global_function,
                                  auto_layout->get_register_bar(), btn_wifi.data(), btn_reset.data(), nullptr);
     custom_graph_page = page;
     central_pages.append(SQvTabPage{page, QStringLiteral("CustomGraph"), QString()});

@@ -128,11 +128,10 @@ private:
     {
         QVERIFY(rig->link());
         QVERIFY(rig->load({qv_test_data_dir() + QStringLiteral("/graph_map.xml")}));
-        QMap<QString, quint16> params = rig->adapter_params;
-        params.insert(QStringLiteral("timeout"), timeout);
-        page = std::make_unique<CQvCustomGraphModule>(2, 4, params, rig->comm(), rig->layout(), log->global(),
-                                                      rig->layout()->get_register_bar(), lock_first.get(),
-                                                      lock_second.get(), nullptr);
+        rig->adapter_params.insert(QStringLiteral("timeout"), timeout);
+        page = std::make_unique<CQvCustomGraphModule>(2, 4, &rig->adapter_params, rig->comm(), rig->layout(),
+                                                      log->global(), rig->layout()->get_register_bar(),
+                                                      lock_first.get(), lock_second.get(), nullptr);
         page->resize(1200, 800);
     }
 
@@ -140,10 +139,10 @@ private:
     // registers, without locked controls.
     void make_second_page(quint16 timeout = 200)
     {
-        QMap<QString, quint16> params = rig->adapter_params;
-        params.insert(QStringLiteral("timeout"), timeout);
-        page_b = std::make_unique<CQvCustomGraphModule>(2, 4, params, rig->comm(), rig->layout(), log->global(),
-                                                       rig->layout()->get_register_bar(), nullptr, nullptr, nullptr);
+        rig->adapter_params.insert(QStringLiteral("timeout"), timeout);
+        page_b = std::make_unique<CQvCustomGraphModule>(2, 4, &rig->adapter_params, rig->comm(), rig->layout(),
+                                                        log->global(), rig->layout()->get_register_bar(), nullptr,
+                                                        nullptr, nullptr);
         page_b->resize(1200, 800);
     }
 
@@ -341,6 +340,29 @@ private slots:
 
         QVERIFY(page->get_row_registers().at(2) == nullptr);
         QCOMPARE(page->get_row_registers().at(0), reg("R10"));
+    }
+
+    // The engineer switches the chip's device address (the launcher's
+    // settings, which the register pages read at each job) after the page
+    // was made, then starts the loop. The registers now name the chip at
+    // the new address: the loop reads that chip, and no value of the
+    // former device lands in a register's history or value box.
+    void the_loop_reads_the_device_the_registers_name_after_a_switch()
+    {
+        make_page();
+        constexpr quint16 k_other = quint16(k_dev + 2);
+        board()->set_register_value(k_dev, 0x10, 0x400);
+        board()->set_register_value(k_other, 0x10, 0x123);
+        rig->adapter_params.insert(QStringLiteral("dev_addr"), k_other);
+        QVERIFY(rig->single_read(reg("R10")));
+        QCOMPARE(reg("R10")->get_value(), 0x123u);
+        set_rows({0x10});
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() >= 2, k_wait_ms);
+        CHECKED_STEP(stop());
+        QVERIFY2(!reg("R10")->get_value_history()->contains(0x400u),
+                 qPrintable(QStringLiteral("history last %1, value %2").arg(reg("R10")->get_value_history()->last(), 0, 16).arg(reg("R10")->get_value(), 0, 16)));
+        QCOMPARE(reg("R10")->get_value(), 0x123u);
     }
 
     void hidden_rows_read_nothing()

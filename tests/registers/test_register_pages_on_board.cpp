@@ -784,6 +784,172 @@ private slots:
         QVERIFY2(!requests.contains(QStringLiteral("W32")), qPrintable(requests.join(QLatin1Char(' '))));
     }
 
+    // C (8 bits, module DSP, fields LOW in bits 0..3, HIGH in 4..6) and W
+    // (16 bits, module WIDE) name one bus address, 0x105, which holds
+    // 0x1234; both were read. A write of 0x5678 in words of two bytes from
+    // outside the pages changed C's byte to 0x78 in a way the page says it
+    // cannot tell ("read it"). The engineer then sets LOW to 2 and sends C
+    // by a path that writes the whole register from the page: no write
+    // built on C's byte from before (0x34, which sends 0x32 and puts HIGH
+    // back to 3) reaches the chip; it builds on what the chip holds (0x72)
+    // or fails. A value of C the engineer typed whole (0x9A) is built on
+    // nothing from before: it goes out.
+    void no_whole_register_write_is_built_on_a_byte_the_page_cannot_tell_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("typed_whole");
+        QTest::newRow("Single Write") << QStringLiteral("single") << false;
+        QTest::newRow("bar Write") << QStringLiteral("bar") << false;
+        QTest::newRow("Single Write of a value typed whole") << QStringLiteral("single") << true;
+    }
+
+    void no_whole_register_write_is_built_on_a_byte_the_page_cannot_tell()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, typed_whole);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml"),
+                                    qv_test_data_dir() + QStringLiteral("/wide_dsp.xml")}));
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegister *w = rig->reg(QStringLiteral("W"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        QVERIFY(c != nullptr && w != nullptr && low != nullptr);
+        rig->board()->set_register_value(k_dev, 0x105, 0x1234);
+        QVERIFY(rig->single_read(w));
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x34u);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0x5678}, 2,
+                          rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x5678u);
+        rig->board()->clear_history();
+
+        if (typed_whole) {
+            c->set_value(0x9A, true);
+        } else {
+            low->get_value_control()->set_value(2);
+        }
+        if (path == QLatin1String("single")) {
+            c->write_on_clicked(false);
+        } else {
+            QVERIFY(rig->layout()->switch_module(rig->layout()->get_shown_modules().indexOf(QStringLiteral("DSP"))));
+            rig->layout()->get_register_bar()->click_write();
+        }
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x105);
+        QVERIFY2(!requests.contains(QStringLiteral("W32")), qPrintable(requests.join(QLatin1Char(' '))));
+        QCOMPARE(requests.contains(QStringLiteral("W9A")), typed_whole);
+    }
+
+    // B (0x21, module AMP, field GAIN in bits 6..7) holds 0x00 and was
+    // read. A write statement of the reduced script language writes 0x3F
+    // there in a pass-through frame of its own (a global command that
+    // names the register it reaches; the page sees no value in its answer,
+    // and the board here takes the frame as the chip would). The page
+    // cannot tell what B holds now: GAIN = 1 written after it is not built
+    // on 0x00 (0x40, which clears the frame's bits); it builds on what the
+    // chip holds (0x7F) or fails.
+    void no_field_write_is_built_on_a_register_a_pass_through_frame_wrote()
+    {
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
+        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
+        QVERIFY(b != nullptr && gain != nullptr);
+        rig->board()->set_register_value(k_dev, 0x21, 0x00);
+        QVERIFY(rig->single_read(b));
+        QCOMPARE(b->get_last_value(), 0x00u);
+        rig->board()->clear_history();
+        rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_PD_SCRIPT;
+        job->by_signal = 1;
+        job->owner_guard = guard;
+        job->adapter_params = rig->adapter_params;
+        SQvCommStep frame;
+        frame.kind = QV_STEP_CONTROL_GLOBAL;
+        frame.word_mode = true;
+        frame.addr_bytes = 1;
+        frame.data_bytes = 1;
+        frame.count = 1;
+        frame.address = 0x21;
+        for (int i = 0; i < 48; ++i)
+            frame.data << 0;
+        frame.data[0] = 0x60;
+        frame.data[7] = 1;
+        frame.data[10] = 0x21;
+        frame.data[14] = 0x3F;
+        frame.global_param.ui_protocol = 3;
+        frame.global_param.module = 0x71;
+        frame.global_param.event = 0x60;
+        frame.global_param.timeout = 1000;
+        job->steps << frame;
+        bool ended = false;
+        bool good = false;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&](bool ok, EQvParentType parent, SQvCommRxParam *, void *) {
+                    if (parent == QV_PARENT_PD_SCRIPT) {
+                        ended = true;
+                        good = ok;
+                    }
+                });
+        rig->layout()->send_in_order(job, &owner, [this](SQvCommQueueParam *ready) {
+            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+        });
+        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
+        QVERIFY2(good, qPrintable(rig->log()->records().join(QLatin1Char('\n'))));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        // What the chip did with the frame.
+        rig->board()->set_register_value(k_dev, 0x21, 0x3F);
+
+        gain->get_value_control()->set_value(1);
+        rig->layout()->write_fields({gain}, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x21);
+        QVERIFY2(!requests.contains(QStringLiteral("W40")), qPrintable(requests.join(QLatin1Char(' '))));
+    }
+
+    // C (8 bits, field LOW in bits 0..3) at 0x105 holds 0x80 and was read.
+    // A write of 0x77 in words of one byte from outside the pages (the
+    // quick-setting page, whose data byte order is a box of its own) with
+    // the other data byte order than the page's: a word of one byte is the
+    // same in either order, and the chip holds 0x77. The page takes it as
+    // C's value, and a field write after it builds on it (LOW = 2: 0x72).
+    void a_one_byte_word_in_either_byte_order_is_the_register_value()
+    {
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        QVERIFY(c != nullptr && low != nullptr && c->get_data_bytes() == 1);
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x80u);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        const quint16 page_order = rig->adapter_params.value(QStringLiteral("data_endian"), 0);
+        post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0x77}, 1, page_order == 0 ? 1 : 0);
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+
+        low->get_value_control()->set_value(2);
+        rig->layout()->write_fields({low}, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList refused = rig->log()->records().filter(QStringLiteral("cannot tell"));
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x72u);
+        QCOMPARE(c->get_last_value(), 0x72u);
+    }
+
     // C (8 bits, module DSP) and W (16 bits, module WIDE) name one bus
     // address, 0x105, which holds 0x1234 on the board; W was read. A read in
     // bytes there (C's, or one from outside the pages) answers 0x34: that
