@@ -56,6 +56,8 @@ private slots:
     void shown_text_and_bounds();
     void a_lone_sign_commits_nothing_data();
     void a_lone_sign_commits_nothing();
+    void a_value_beyond_the_given_range_stays_until_typed_data();
+    void a_value_beyond_the_given_range_stays_until_typed();
 };
 
 void TestLineEdit::set_value_data()
@@ -470,6 +472,45 @@ void TestLineEdit::a_lone_sign_commits_nothing()
     // Return leaves a text that is no number to be typed on.
     if (commit != 1)
         QCOMPARE(edit.text(), shown);
+}
+
+
+void TestLineEdit::a_value_beyond_the_given_range_stays_until_typed_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<qint64>("minimum");
+    QTest::addColumn<qint64>("maximum");
+    QTest::addColumn<uint>("held");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("decimal above") << int(kDecimal) << false << qint64(10) << qint64(100) << 200u << "200";
+    QTest::newRow("decimal below") << int(kDecimal) << false << qint64(10) << qint64(100) << 5u << "5";
+    QTest::newRow("hex above") << int(kHex) << false << qint64(0x10) << qint64(0x80) << 0xF0u << "0xF0";
+    QTest::newRow("hex below") << int(kHex) << false << qint64(0x10) << qint64(0x80) << 0x05u << "0x05";
+    QTest::newRow("signed below") << int(kDecimal) << true << qint64(-50) << qint64(50) << 0x9Cu << "-100";
+}
+
+// The chip holds a value beyond the bounds the edit was given (read back,
+// set by another path): passing through the edit without typing commits
+// nothing, and the edit shows the value it holds.
+void TestLineEdit::a_value_beyond_the_given_range_stays_until_typed()
+{
+    QFETCH(int, type);
+    QFETCH(bool, is_signed);
+    QFETCH(qint64, minimum);
+    QFETCH(qint64, maximum);
+    QFETCH(uint, held);
+    QFETCH(QString, shown);
+    QScopedPointer<CQvLineEdit> edit(new CQvLineEdit(nullptr, QStringLiteral("field"), QString(), 0x20, type, 8,
+                                                     is_signed, true, true, true, minimum, maximum));
+    edit->set_value(held);
+    QCOMPARE(edit->value(), held);
+
+    QSignalSpy reports(edit.data(), &CQvLineEdit::m_value_changed);
+    lose_focus(edit.data());
+    QCOMPARE(reports.count(), 0);
+    QCOMPARE(edit->value(), held);
+    QCOMPARE(edit->text(), shown);
 }
 
 QTEST_MAIN(TestLineEdit)
