@@ -141,6 +141,8 @@ void TestLineEdit::commit_data()
                                            << "0x2A" << 0x2Au;
     QTest::newRow("binary in its shown form") << int(kBinary) << 4 << false << "0b110"
                                               << "0b110" << 6u;
+    QTest::newRow("binary with an upper-case prefix") << int(kBinary) << 4 << false << "0B110"
+                                                      << "0b110" << 6u;
     QTest::newRow("signed negative") << int(kDecimal) << 8 << true << "-5"
                                      << "-5" << 0xFBu;
     QTest::newRow("signed 32 negative") << int(kDecimal) << 32 << true << "-1"
