@@ -10,7 +10,7 @@
 
 namespace {
 
-enum : qint32 { kNormal = 0, kFloat = 1, kDecimal = 2, kHex = 3, kBinary = 4 };
+enum : qint32 { kNormal = 0, kFloat = 1, kDecimal = 2, kHex = 3, kBinary = 4, kSpinNormal = 6 };
 
 // A register-field edit as the register pages make it: select all and
 // prefix on, no extra range.
@@ -58,6 +58,8 @@ private slots:
     void a_lone_sign_commits_nothing();
     void a_value_beyond_the_given_range_stays_until_typed_data();
     void a_value_beyond_the_given_range_stays_until_typed();
+    void a_whole_number_field_reads_the_digits_of_its_locale_data();
+    void a_whole_number_field_reads_the_digits_of_its_locale();
 };
 
 void TestLineEdit::set_value_data()
@@ -513,6 +515,35 @@ void TestLineEdit::a_value_beyond_the_given_range_stays_until_typed()
     QCOMPARE(reports.count(), 0);
     QCOMPARE(edit->value(), held);
     QCOMPARE(edit->text(), shown);
+}
+
+void TestLineEdit::a_whole_number_field_reads_the_digits_of_its_locale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<uint>("value");
+    QTest::newRow("C") << "C" << "12" << 12u;
+    QTest::newRow("ar_EG") << "ar_EG" << QString::fromUtf16(u"\u0661\u0662") << 12u;
+    QTest::newRow("ar_EG beyond the field") << "ar_EG" << QString::fromUtf16(u"\u0663\u0660\u0660") << 255u;
+}
+
+// A register field's edit of the spin boxes' number form takes a number
+// typed in its locale's digits, as its pattern lets them be typed.
+void TestLineEdit::a_whole_number_field_reads_the_digits_of_its_locale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(uint, value);
+    QScopedPointer<CQvLineEdit> edit(make_edit(kSpinNormal, 8, false, true, 1));
+    edit->setLocale(QLocale(locale));
+    edit->set_whole_numbers(true);
+    QSignalSpy reports(edit.data(), &CQvLineEdit::m_value_changed);
+    edit->selectAll();
+    edit->insert(typed);
+    QCOMPARE(edit->text(), typed);
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(edit->value(), quint32(value));
+    QCOMPARE(reports.count(), 1);
 }
 
 QTEST_MAIN(TestLineEdit)
