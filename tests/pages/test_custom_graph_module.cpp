@@ -320,8 +320,7 @@ private slots:
         QFETCH(int, bytes);
         QFETCH(QString, typed);
         QFETCH(quint32, value);
-        CQvCustomGraphModule graph(quint8(bytes), 4, {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr);
+        CQvCustomGraphModule graph(quint8(bytes), 4, {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         CQvLineEdit *edit = graph.get_address_edits().first();
         edit->selectAll();
         QTest::keyClicks(edit, typed);

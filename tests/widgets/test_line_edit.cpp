@@ -478,7 +478,6 @@ void TestLineEdit::a_lone_sign_commits_nothing()
         QCOMPARE(edit.text(), shown);
 }
 
-
 void TestLineEdit::a_value_beyond_the_given_range_stays_until_typed_data()
 {
     QTest::addColumn<int>("type");
@@ -522,7 +521,8 @@ void TestLineEdit::a_whole_number_field_reads_the_digits_of_its_locale_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<uint>("value");
-    QTest::newRow("C") << "C" << "12" << 12u;
+    QTest::newRow("C") << "C"
+                       << "12" << 12u;
     QTest::newRow("ar_EG") << "ar_EG" << QString::fromUtf16(u"\u0661\u0662") << 12u;
     QTest::newRow("ar_EG beyond the field") << "ar_EG" << QString::fromUtf16(u"\u0663\u0660\u0660") << 255u;
 }
