@@ -77,9 +77,9 @@ void TestLineEdit::set_value_data()
                                  << "0x001F";
     QTest::newRow("hex no prefix") << int(kHex) << 8 << false << false << 10u << "0A"
                                    << "0A";
-    // Above the maximum: the record keeps the value, the edit shows the maximum.
+    // Above the maximum: the edit shows the value it holds.
     QTest::newRow("hex above range") << int(kHex) << 8 << false << true << 0x1FFu << "0x1FF"
-                                     << "ff";
+                                     << "0x1FF";
     QTest::newRow("binary no zero fill") << int(kBinary) << 4 << false << true << 5u << "0b101"
                                          << "0b101";
     QTest::newRow("binary no prefix") << int(kBinary) << 4 << false << false << 5u << "101"
