@@ -82,6 +82,13 @@ quintptr next_reading_tag()
     return ++tag;
 }
 
+// Bits of an address of bytes bytes: addresses are 32-bit numbers, more
+// than four bytes count as four.
+int address_bits(int bytes)
+{
+    return qBound(0, 8 * bytes, 32);
+}
+
 // Highest value of a b-bit address; widths above 32 bits count as 32.
 quint32 address_maximum(int bits)
 {
@@ -247,11 +254,12 @@ void CQvCustomGraphModule::build_address_rows()
     rows->addLayout(line_row);
 
     auto *grid = new QGridLayout;
-    const int bits = qMin(8 * m_addr_bytes, 255);
+    // Every address of the page's width.
+    const int bits = address_bits(m_addr_bytes);
     for (int i = 0; i < k_rows; ++i) {
         auto *label = new QLabel(QStringLiteral("Addr%1").arg(i), extra);
         auto *edit = new CQvLineEdit(extra, QString(), QString(), 0, 3, static_cast<quint8>(bits), false, false, true,
-                                     true, 0, 0xFFFF);
+                                     true, 0, address_maximum(bits));
         grid->addWidget(label, i / 8, 2 * (i % 8));
         grid->addWidget(edit, i / 8, 2 * (i % 8) + 1);
         if (i >= 8) {
@@ -309,13 +317,12 @@ void CQvCustomGraphModule::slot_line_num_spinbox_value_changed(int lines)
 void CQvCustomGraphModule::modify_bits_of_addr(uchar bytes)
 {
     m_addr_bytes = bytes;
-    // Addresses are 32-bit numbers: more than four bytes count as four.
-    const int bits = qMin(8 * int(bytes), 32);
+    const int bits = address_bits(bytes);
     const quint32 maximum = address_maximum(bits);
     for (CQvLineEdit *edit : qAsConst(m_edits)) {
         const quint32 value = qMin(edit->value(), maximum);
-        edit->reset_format(edit->name(), edit->unit(), value, 3, static_cast<quint8>(bits % 256), false, false, true,
-                           true, 0, maximum);
+        edit->reset_format(edit->name(), edit->unit(), value, 3, static_cast<quint8>(bits), false, false, true, true, 0,
+                           maximum);
     }
 }
 

@@ -137,7 +137,8 @@ CQvLineEdit::CQvLineEdit(QWidget *parent, const QString &name, const QString &un
     }
     connect(this, &QLineEdit::editingFinished, this, &CQvLineEdit::on_finished);
     connect(this, &QLineEdit::returnPressed, this, &CQvLineEdit::on_finished);
-    connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
+    // Any text but the value shown by the edit itself is an entry to commit.
+    connect(this, &QLineEdit::textChanged, this, [this] { m_typed = m_typed || m_typing_check; });
 }
 
 void CQvLineEdit::reset_format(const QString &name, const QString &unit, quint32 value, qint32 value_type, quint8 bits,
@@ -275,19 +276,28 @@ QString CQvLineEdit::format_text(const QString &text) const
     case kHexadecimal: return value_to_hex_text(m_bits, parse_text(text), m_prefix);
     case kDecimal: return QString::number(text.toLongLong(nullptr, 10));
     default: {
+        // The prefix, typed in either case or not at all, in its own form.
         const QString prefix = g_value_type_prefixes.value(m_value_type);
-        if (m_prefix && !text.startsWith(prefix)) {
-            return prefix + text;
+        if (!m_prefix || prefix.isEmpty()) {
+            return text;
         }
-        return text;
+        return prefix + (text.startsWith(prefix, Qt::CaseInsensitive) ? text.mid(prefix.size()) : text);
     }
     }
 }
 
 bool CQvLineEdit::read_whole_number(const QString &text, quint32 *number) const
 {
+    // The locale's digits are read as the C ones.
+    QString digits = text.trimmed();
+    const ushort zero = locale().zeroDigit().unicode();
+    for (QChar &c : digits) {
+        if (c.unicode() >= zero && c.unicode() <= zero + 9) {
+            c = QChar(ushort('0' + (c.unicode() - zero)));
+        }
+    }
     qint64 read = 0;
-    if (!read_digits(text.trimmed(), 10, QString(), &read)) {
+    if (!read_digits(digits, 10, QString(), &read)) {
         return false;
     }
     // Beyond the field: its nearer end.
@@ -320,7 +330,8 @@ bool CQvLineEdit::set_value(quint32 value)
     m_typed = false;
     m_record.value = value;
     m_record.text = format_text(raw_to_text(value));
-    setText(m_record.text);
+    // The value held shows whole, beyond the bounds of typing too.
+    show_unchecked(m_record.text);
     if (m_signal_enabled) {
         emit m_value_changed(&m_record);
         emit m_edit_finished(m_record.text);
@@ -379,7 +390,7 @@ QString CQvLineEdit::value_text() const
 void CQvLineEdit::set_shown_text(const QString &text)
 {
     m_typed = false;
-    setText(text);
+    show_unchecked(text);
     m_record.text = text;
 }
 
@@ -445,7 +456,11 @@ void CQvLineEdit::on_finished()
     // Text the field's own pattern takes only as a start of a number
     // (empty, a lone sign or point) commits nothing: the value held shows
     // again. A spin box's text field (its number and unit) is the box's to
-    // commit.
+    // commit. Without an entry since the value was shown there is nothing
+    // to commit: the value held stays, beyond the bounds too.
+    if (!m_typed) {
+        return;
+    }
     m_typed = false;
     QString typed = text();
     int position = cursorPosition();
@@ -459,11 +474,9 @@ void CQvLineEdit::on_finished()
     }
     const bool as_whole = m_whole_numbers && m_radix == 0;
     const QString committed = as_whole ? QString::number(whole) : limit_text(text(), false, true);
-    if (committed != text()) {
-        setText(committed);
-    }
     const quint32 raw = as_whole ? whole : parse_text(committed);
     if (committed == m_record.text) {
+        show_unchecked(committed);
         return;
     }
     show_unchecked(format_text(committed));

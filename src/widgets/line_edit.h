@@ -26,9 +26,11 @@ extern const QMap<qint32, QString> g_value_type_prefixes;
 // shows it): one beyond the range is kept at its nearer end, never cut to
 // the digits the range has room for. An entry is committed on Enter, when
 // editing finishes and on every focus loss: the text becomes a raw value,
-// is rewritten in its
-// normal form (prefix, case, width) and is reported through
-// m_value_changed and m_edit_finished while the signal flag is on.
+// is rewritten in its normal form (prefix, case, width) and, when it
+// differs from the committed text, is reported through m_value_changed and
+// m_edit_finished while the signal flag is on. The range binds what is
+// typed only: a value set beyond it shows whole and stays until an entry
+// replaces it (leaving the edit without one commits nothing).
 class CQvLineEdit : public QLineEdit, public CQvValueControl
 {
     Q_OBJECT

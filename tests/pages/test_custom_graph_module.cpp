@@ -302,6 +302,31 @@ private slots:
             QCOMPARE(edit->text(), text);
     }
 
+    void an_address_of_the_page_s_width_is_typed_whole_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<quint32>("value");
+        QTest::newRow("two bytes") << 2 << "0x1234" << 0x1234u;
+        QTest::newRow("three bytes") << 3 << "0x123456" << 0x123456u;
+        QTest::newRow("four bytes") << 4 << "0x40020000" << 0x40020000u;
+    }
+
+    // A page made for addresses of three or four bytes takes every address
+    // of that width.
+    void an_address_of_the_page_s_width_is_typed_whole()
+    {
+        QFETCH(int, bytes);
+        QFETCH(QString, typed);
+        QFETCH(quint32, value);
+        CQvCustomGraphModule graph(quint8(bytes), 4, {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        CQvLineEdit *edit = graph.get_address_edits().first();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(edit->value(), value);
+    }
+
     void start_reads_the_shown_rows_until_stop()
     {
         make_page();

@@ -5,9 +5,12 @@
 #include "registers/virtual_reg_field.h"
 #include "registers/virtual_reg_layout.h"
 #include "registers/virtual_reg_sub_field.h"
+#include "widgets/line_edit.h"
 #include "widgets/tab.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -92,6 +95,7 @@ private slots:
     void field_look_up_data();
     void field_look_up();
     void ownership_with_the_owner_s_page();
+    void an_edit_passed_through_keeps_a_value_beyond_its_bounds();
 
 private:
     QString write(const QString &text)
@@ -536,6 +540,39 @@ void CQvVirtualRegLayoutTest::ownership_with_the_owner_s_page()
         QVERIFY(placed != layout.get_tab_widget());
         QCOMPARE(layout.get_page_boxes().size(), 9);
     }
+}
+
+// LIMIT_TEXT is an edit bounded to 200 over LIMIT_LOW's low 8 bits. The
+// chip holds 0xFF there: moving the focus through the edit, without typing,
+// leaves the field as read.
+void CQvVirtualRegLayoutTest::an_edit_passed_through_keeps_a_value_beyond_its_bounds()
+{
+    CQvLogRecorder log;
+    CQvVirtualRegLayout layout(nullptr, true, true, 2, log.global());
+    QVERIFY(layout.load_virtual_reg_cfg({k_fixture}, {}, nullptr));
+    const QMap<QString, CQvVirtualRegField *> fields = layout.get_flds_by_name({"LIMIT_LOW"});
+    CQvVirtualRegField *field = fields.value("LIMIT_LOW");
+    QVERIFY(field != nullptr);
+    CQvVirtualRegSubField *limit = nullptr;
+    for (CQvVirtualRegSubField *sub_field : layout.get_sub_fields()) {
+        if (sub_field->get_name() == QLatin1String("LIMIT_TEXT")) {
+            limit = sub_field;
+        }
+    }
+    QVERIFY(limit != nullptr);
+    auto *edit = qobject_cast<CQvLineEdit *>(limit->get_control());
+    QVERIFY(edit != nullptr);
+
+    SQvControlSignal read;
+    read.value = 0x01FF;
+    field->refresh_field(&read);
+    QCOMPARE(limit->get_value(), 0xFFu);
+    QCOMPARE(edit->value(), 0xFFu);
+
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &leave);
+    QCOMPARE(limit->get_value(), 0xFFu);
+    QCOMPARE(field->get_value(), 0x01FFu);
 }
 
 QTEST_MAIN(CQvVirtualRegLayoutTest)

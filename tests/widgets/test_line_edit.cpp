@@ -10,7 +10,7 @@
 
 namespace {
 
-enum : qint32 { kNormal = 0, kFloat = 1, kDecimal = 2, kHex = 3, kBinary = 4 };
+enum : qint32 { kNormal = 0, kFloat = 1, kDecimal = 2, kHex = 3, kBinary = 4, kSpinNormal = 6 };
 
 // A register-field edit as the register pages make it: select all and
 // prefix on, no extra range.
@@ -56,6 +56,10 @@ private slots:
     void shown_text_and_bounds();
     void a_lone_sign_commits_nothing_data();
     void a_lone_sign_commits_nothing();
+    void a_value_beyond_the_given_range_stays_until_typed_data();
+    void a_value_beyond_the_given_range_stays_until_typed();
+    void a_whole_number_field_reads_the_digits_of_its_locale_data();
+    void a_whole_number_field_reads_the_digits_of_its_locale();
 };
 
 void TestLineEdit::set_value_data()
@@ -73,9 +77,9 @@ void TestLineEdit::set_value_data()
                                  << "0x001F";
     QTest::newRow("hex no prefix") << int(kHex) << 8 << false << false << 10u << "0A"
                                    << "0A";
-    // Above the maximum: the record keeps the value, the edit shows the maximum.
+    // Above the maximum: the edit shows the value it holds.
     QTest::newRow("hex above range") << int(kHex) << 8 << false << true << 0x1FFu << "0x1FF"
-                                     << "ff";
+                                     << "0x1FF";
     QTest::newRow("binary no zero fill") << int(kBinary) << 4 << false << true << 5u << "0b101"
                                          << "0b101";
     QTest::newRow("binary no prefix") << int(kBinary) << 4 << false << false << 5u << "101"
@@ -139,6 +143,8 @@ void TestLineEdit::commit_data()
                                            << "0x2A" << 0x2Au;
     QTest::newRow("binary in its shown form") << int(kBinary) << 4 << false << "0b110"
                                               << "0b110" << 6u;
+    QTest::newRow("binary with an upper-case prefix") << int(kBinary) << 4 << false << "0B110"
+                                                      << "0b110" << 6u;
     QTest::newRow("signed negative") << int(kDecimal) << 8 << true << "-5"
                                      << "-5" << 0xFBu;
     QTest::newRow("signed 32 negative") << int(kDecimal) << 32 << true << "-1"
@@ -470,6 +476,74 @@ void TestLineEdit::a_lone_sign_commits_nothing()
     // Return leaves a text that is no number to be typed on.
     if (commit != 1)
         QCOMPARE(edit.text(), shown);
+}
+
+void TestLineEdit::a_value_beyond_the_given_range_stays_until_typed_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<qint64>("minimum");
+    QTest::addColumn<qint64>("maximum");
+    QTest::addColumn<uint>("held");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("decimal above") << int(kDecimal) << false << qint64(10) << qint64(100) << 200u << "200";
+    QTest::newRow("decimal below") << int(kDecimal) << false << qint64(10) << qint64(100) << 5u << "5";
+    QTest::newRow("hex above") << int(kHex) << false << qint64(0x10) << qint64(0x80) << 0xF0u << "0xF0";
+    QTest::newRow("hex below") << int(kHex) << false << qint64(0x10) << qint64(0x80) << 0x05u << "0x05";
+    QTest::newRow("signed below") << int(kDecimal) << true << qint64(-50) << qint64(50) << 0x9Cu << "-100";
+}
+
+// The chip holds a value beyond the bounds the edit was given (read back,
+// set by another path): passing through the edit without typing commits
+// nothing, and the edit shows the value it holds.
+void TestLineEdit::a_value_beyond_the_given_range_stays_until_typed()
+{
+    QFETCH(int, type);
+    QFETCH(bool, is_signed);
+    QFETCH(qint64, minimum);
+    QFETCH(qint64, maximum);
+    QFETCH(uint, held);
+    QFETCH(QString, shown);
+    QScopedPointer<CQvLineEdit> edit(new CQvLineEdit(nullptr, QStringLiteral("field"), QString(), 0x20, type, 8,
+                                                     is_signed, true, true, true, minimum, maximum));
+    edit->set_value(held);
+    QCOMPARE(edit->value(), held);
+
+    QSignalSpy reports(edit.data(), &CQvLineEdit::m_value_changed);
+    lose_focus(edit.data());
+    QCOMPARE(reports.count(), 0);
+    QCOMPARE(edit->value(), held);
+    QCOMPARE(edit->text(), shown);
+}
+
+void TestLineEdit::a_whole_number_field_reads_the_digits_of_its_locale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<uint>("value");
+    QTest::newRow("C") << "C"
+                       << "12" << 12u;
+    QTest::newRow("ar_EG") << "ar_EG" << QString::fromUtf16(u"\u0661\u0662") << 12u;
+    QTest::newRow("ar_EG beyond the field") << "ar_EG" << QString::fromUtf16(u"\u0663\u0660\u0660") << 255u;
+}
+
+// A register field's edit of the spin boxes' number form takes a number
+// typed in its locale's digits, as its pattern lets them be typed.
+void TestLineEdit::a_whole_number_field_reads_the_digits_of_its_locale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(uint, value);
+    QScopedPointer<CQvLineEdit> edit(make_edit(kSpinNormal, 8, false, true, 1));
+    edit->setLocale(QLocale(locale));
+    edit->set_whole_numbers(true);
+    QSignalSpy reports(edit.data(), &CQvLineEdit::m_value_changed);
+    edit->selectAll();
+    edit->insert(typed);
+    QCOMPARE(edit->text(), typed);
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(edit->value(), quint32(value));
+    QCOMPARE(reports.count(), 1);
 }
 
 QTEST_MAIN(TestLineEdit)
