@@ -909,18 +909,28 @@ private slots:
             long_before << QList<SBurst>{{700, "re:" + name + "\r\n"}};
         long_before[0].prepend({270, "ready\r\n"});
         QTest::newRow("every answer 700 ms late, the device speaks unasked 430 ms before the first") << long_before;
+        // The second line's answer comes in two parts: the first within the
+        // time its answer is owed, the rest past it.
+        QList<QList<SBurst>> split_at_the_end;
+        split_at_the_end << QList<SBurst>{{600, "re:a\r\n"}} << QList<SBurst>{{400, "re:b\r\n"}, {950, "OK\r\n"}};
+        for (const QByteArray &name : k_lines.mid(2))
+            split_at_the_end << QList<SBurst>{{200, "re:" + name + "\r\n"}};
+        QTest::newRow("line a answered 600 ms late, line b's answer in two parts 550 ms apart") << split_at_the_end;
     }
 
     // Whatever the device does with its answers, a line shown ok has its
-    // own answer.
+    // own answer. The device answers the lines it receives: a line the link
+    // does not send has no answer, and the next line's answer stays its own.
     void no_line_is_taken_with_another_lines_answer()
     {
         QFETCH(QList<QList<CScriptedPort::SBurst>>, answers);
         prepare = [&](CScriptedPort *port) {
-            for (QList<CScriptedPort::SBurst> line : answers) {
-                std::stable_sort(line.begin(), line.end(), [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; });
-                port->answers << line;
-            }
+            port->answer_for = [&](const QByteArray &line) {
+                QList<CScriptedPort::SBurst> bursts = answers.value(int(k_lines.indexOf(line)));
+                std::stable_sort(bursts.begin(), bursts.end(),
+                                 [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; });
+                return bursts;
+            };
         };
         auto uart = scripted_link();
         QVERIFY(uart);
