@@ -18,6 +18,7 @@
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QMetaType>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QVector>
 #include <QtCharts/QChart>
@@ -463,26 +464,31 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
 
 void CQvK58340MainWidget::fit_axes()
 {
-    for (QValueAxis *axis : {m_chart->x_axis(), m_chart->y_axis()}) {
+    // The layouts fit_x_labels makes to weigh its choices ask for no fit of
+    // their own.
+    if (m_fitting_x_labels)
+        return;
+    QValueAxis *x = m_chart->x_axis();
+    // The y axis first: its labels take their part of the chart's width
+    // before the x labels are weighed against the plot's.
+    for (QValueAxis *axis : {m_chart->y_axis(), x}) {
         if (axis == nullptr)
             continue;
         // The chart keeps every range drawable and finite.
         const double min = axis->min();
         const double max = axis->max();
         const int most = finite_tick_count(min, max, k_most_ticks);
-        int ticks = most;
-        QString format = tick_label_format(min, max, ticks);
-        const double width = m_chart->chart()->plotArea().width();
-        if (axis == m_chart->x_axis() && width > 0)
-            fit_x_labels(min, max, most, width, &ticks, &format);
-        axis->setTickCount(ticks);
-        axis->setLabelFormat(format);
+        if (axis == x && m_chart->chart()->plotArea().width() > 0) {
+            fit_x_labels(min, max, most);
+            continue;
+        }
+        axis->setTickCount(most);
+        axis->setLabelFormat(tick_label_format(min, max, most));
     }
     keep_room_for_labels();
 }
 
-void CQvK58340MainWidget::fit_x_labels(double min, double max, int most, double width, int *ticks,
-                                       QString *format)
+void CQvK58340MainWidget::fit_x_labels(double min, double max, int most)
 {
     // The labels of the horizontal axis stand side by side, each in its
     // tick's share of the plot's width, and the chart cuts a longer one
@@ -493,31 +499,29 @@ void CQvK58340MainWidget::fit_x_labels(double min, double max, int most, double 
     // labels fit is taken, else the last.
     //
     // The plot's width follows the labels chosen (the last one reaches past
-    // its right edge): fewer ticks or a shorter form widen it, and the wider
-    // plot could take the longer choice again, on and on. So while the chart
-    // and the ranges stay, the choice only moves on down the list, never
-    // back: it settles after at most as many layouts as there are choices.
-    const QValueAxis *y = m_chart->y_axis();
-    const QVector<double> inputs = {double(m_chart->width()), double(m_chart->height()), min, max,
-                                    y != nullptr ? y->min() : 0.0, y != nullptr ? y->max() : 0.0};
-    const QString y_title = y != nullptr ? y->titleText() : QString();
-    if (inputs != m_x_label_inputs || y_title != m_x_label_y_title) {
-        m_x_label_inputs = inputs;
-        m_x_label_y_title = y_title;
-        m_x_label_choice = 0;
-    }
-    const QFontMetricsF metrics(m_chart->x_axis()->labelsFont());
+    // its right edge), and the y labels of new ranges are not laid out yet:
+    // each choice is weighed against the plot of a layout made with it (and
+    // with the y labels already set), never against the plot some earlier
+    // range or choice left. So the choice follows from the chart's size, its
+    // ranges and titles alone, whatever came before, and the layout it
+    // leaves gives the same choice again: the chart settles.
+    QValueAxis *x = m_chart->x_axis();
+    QGraphicsLayout *layout = m_chart->chart()->layout();
+    const QFontMetricsF metrics(x->labelsFont());
+    const QScopedValueRollback<bool> fitting(m_fitting_x_labels, true);
     const int last = 2 * (most - 2) + 1;
-    for (int choice = m_x_label_choice; choice <= last; ++choice) {
+    for (int choice = 0; choice <= last; ++choice) {
         const int count = most - choice / 2;
         const bool short_form = choice % 2 == 1;
         const QString form = tick_label_format(min, max, count, short_form ? 0 : k_longest_fixed_label);
         // The short form where it is no other than the first: no new choice.
         if (short_form && choice != last && form == tick_label_format(min, max, count))
             continue;
-        *ticks = count;
-        *format = form;
-        m_x_label_choice = choice;
+        x->setTickCount(count);
+        x->setLabelFormat(form);
+        if (layout != nullptr)
+            layout->activate();
+        const double width = m_chart->chart()->plotArea().width();
         if (widest_label(metrics, tick_labels(min, max, count, form)) <= k_label_room * width / count)
             return;
     }

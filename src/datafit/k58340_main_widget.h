@@ -91,9 +91,10 @@ private:
     // room for and can name (finite_tick_count) and the tick label format
     // that tells their ticks apart.
     void fit_axes();
-    // The tick count and label format of the horizontal axis from min to
-    // max, with at most `most` ticks, for a plot `width` pixels wide.
-    void fit_x_labels(double min, double max, int most, double width, int *ticks, QString *format);
+    // Gives the horizontal axis from min to max (at most `most` ticks) the
+    // tick count and label format whose labels fit the plot laid out with
+    // them.
+    void fit_x_labels(double min, double max, int most);
     // The chart is at least as wide as leaves its labels their room: the
     // y labels whole beside the plot, and two x labels below it (the
     // fewest fit_axes gives). The window's least width grows with it.
@@ -135,12 +136,8 @@ private:
     CQvDataInput *m_data_page = nullptr;
     CQvFittingWidget *m_fitting_page = nullptr;
     CQvChart *m_chart = nullptr;
-    // What the choice of fit_x_labels was made for (the chart's size, the
-    // ranges, the y title), and that choice: from the most ticks in the
-    // first form (0) on down.
-    QVector<double> m_x_label_inputs;
-    QString m_x_label_y_title;
-    int m_x_label_choice = 0;
+    // fit_x_labels is laying the chart out to weigh a choice.
+    bool m_fitting_x_labels = false;
 };
 
 #endif

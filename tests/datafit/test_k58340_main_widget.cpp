@@ -238,6 +238,8 @@ private slots:
     void the_chart_settles_at_every_window_width();
     void the_wheel_out_to_the_largest_doubles_keeps_short_labels_data();
     void the_wheel_out_to_the_largest_doubles_keeps_short_labels();
+    void home_after_a_wheel_gives_the_x_labels_of_home_data();
+    void home_after_a_wheel_gives_the_x_labels_of_home();
 
 private:
     void load_sample();
@@ -2497,4 +2499,79 @@ void TestK58340MainWidget::the_wheel_out_to_the_largest_doubles_keeps_short_labe
     for (QString &fault : faults)
         fault.replace(QRegularExpression(QStringLiteral("(\\d{20})\\d{20,}")), QStringLiteral("\\1..."));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char(' '))));
+}
+
+void TestK58340MainWidget::home_after_a_wheel_gives_the_x_labels_of_home_data()
+{
+    // The table ("X|Y0" rows), the wheel's turns in (positive) or out over
+    // the plot's middle without Ctrl (y), and the window's width.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("turns");
+    QTest::addColumn<int>("width");
+    QStringList thousandths;
+    QStringList ordinary;
+    for (int i = 0; i < 20; ++i) {
+        thousandths << QStringLiteral("%1|%2").arg(-123456.789 + i * 0.001, 0, 'f', 3).arg(1.86 + 0.41 * i);
+        ordinary << QStringLiteral("%1|%2").arg(200 + 35 * i).arg(1.86 + 0.41 * i);
+    }
+    QStringList stamps;
+    for (int i = 0; i < 20; ++i)
+        stamps << QStringLiteral("%1|%2").arg(-123456.789 + i * 0.001, 0, 'f', 3).arg(1700000000 + i);
+    for (int width : {660, 740, 810, 860, 1200}) {
+        QTest::addRow("thousandths, 24 turns in, %d px", width) << thousandths << 24 << width;
+        // (narrower, the chart keeps the width the long labels gave it)
+        if (width > 700)
+            QTest::addRow("thousandths under whole stamps, 24 turns in, %d px", width) << stamps << 24 << width;
+        QTest::addRow("ordinary values, 24 turns in, %d px", width) << ordinary << 24 << width;
+        QTest::addRow("thousandths, 6 turns out, %d px", width) << thousandths << -6 << width;
+    }
+}
+
+// A right click takes the chart home: the same ranges in the same window
+// show the same x labels as before the wheel turned. Turns in on y make
+// its labels longer and the plot narrower, so the x axis takes fewer
+// ticks; back home the plot is as wide as before, yet the x axis kept the
+// fewer ticks (4 where 5 had room, in a plot of the same 370 pixels).
+void TestK58340MainWidget::home_after_a_wheel_gives_the_x_labels_of_home()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, turns);
+    QFETCH(int, width);
+    m_page->resize(width, 639);
+    CQvChart *chart = m_page->chart_view();
+    const auto settle = [&]() {
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+    };
+    const auto seen = [&]() {
+        return QStringLiteral("chart %1 px, plot %2 px, x %3 .. %4 %5 ticks \"%6\", y %7 .. %8 %9 ticks")
+            .arg(chart->width())
+            .arg(chart->chart()->plotArea().width())
+            .arg(chart->x_axis()->min(), 0, 'g', 17)
+            .arg(chart->x_axis()->max(), 0, 'g', 17)
+            .arg(chart->x_axis()->tickCount())
+            .arg(chart->x_axis()->labelFormat())
+            .arg(chart->y_axis()->min(), 0, 'g', 17)
+            .arg(chart->y_axis()->max(), 0, 'g', 17)
+            .arg(chart->y_axis()->tickCount());
+    };
+    load_rows(rows);
+    settle();
+    right_click_on_plot();
+    settle();
+    const QString home = seen();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    for (int step = 0; step < std::abs(turns); ++step) {
+        const QPoint centre = chart->chart()->plotArea().center().toPoint();
+        QWheelEvent wheel(centre, chart->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, turns > 0 ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(chart->viewport(), &wheel);
+        settle();
+    }
+    const QString zoomed = seen();
+    right_click_on_plot();
+    settle();
+    QVERIFY2(seen() == home, qPrintable(QStringLiteral("home %1; after the wheel (%2) and home again %3")
+                                            .arg(home, zoomed, seen())));
 }

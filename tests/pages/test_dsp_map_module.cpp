@@ -219,6 +219,37 @@ private:
         }
     }
 
+    // A script's job of one step on the data register, with no address
+    // write before it in the job: a write of the word 0x1111, or a read of
+    // one word.
+    SQvCommQueueParam *script_step_on_data_register(bool write)
+    {
+        auto *job = new SQvCommQueueParam;
+        job->by_signal = 1;
+        job->parent = QV_PARENT_SCRIPT;
+        job->adapter_params = rig->adapter_params;
+        SQvCommStep step;
+        step.kind = write ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS;
+        step.addr_bytes = 1;
+        step.data_bytes = 2;
+        step.address = k_data_reg;
+        step.count = 1;
+        if (write)
+            step.data = {0x1111};
+        job->steps << step;
+        return job;
+    }
+
+    // The board's accesses to the data register (all but the address
+    // writes).
+    int data_register_accesses()
+    {
+        int accesses = 0;
+        for (const SQvSimDspAccess &access : board()->dsp_accesses())
+            accesses += access.kind != 'A' ? 1 : 0;
+        return accesses;
+    }
+
     void wait_free()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!page->is_busy(), k_wait_ms);
@@ -1624,19 +1655,7 @@ private slots:
             make_page();
         rig->adapter_params.insert(QStringLiteral("timeout"), 200);
         board()->fault_dsp_data_answer(1, delay_ms);
-        auto *job = new SQvCommQueueParam;
-        job->by_signal = 1;
-        job->parent = QV_PARENT_SCRIPT;
-        job->adapter_params = rig->adapter_params;
-        SQvCommStep step;
-        step.kind = write ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS;
-        step.addr_bytes = 1;
-        step.data_bytes = 2;
-        step.address = k_data_reg;
-        step.count = 1;
-        if (write)
-            step.data = {0x1111};
-        job->steps << step;
+        auto *job = script_step_on_data_register(write);
         QSignalSpy ends(rig->comm(), &CQvCommOperate::m_comm_finished);
         QVERIFY(rig->comm()->start_comm(job, true));
         QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, k_wait_ms);
@@ -1644,9 +1663,7 @@ private slots:
         QCOMPARE(logged("2|1|Communication failed: step 1 of 1 may not be sent again without the step it depends on, "
                         "which its job does not hold."),
                  with_page);
-        int data_accesses = 0;
-        for (const SQvSimDspAccess &access : board()->dsp_accesses())
-            data_accesses += access.kind != 'A' ? 1 : 0;
+        const int data_accesses = data_register_accesses();
         if (with_page)
             QCOMPARE(data_accesses, 1);
         else
@@ -1672,27 +1689,13 @@ private slots:
         QFETCH(int, delay_ms);
         CQvCommOperate *comm = make_page_without_its_queue();
         board()->fault_dsp_data_answer(1, delay_ms);
-        auto *job = new SQvCommQueueParam;
-        job->by_signal = 1;
-        job->parent = QV_PARENT_SCRIPT;
-        job->adapter_params = rig->adapter_params;
-        SQvCommStep step;
-        step.kind = write ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS;
-        step.addr_bytes = 1;
-        step.data_bytes = 2;
-        step.address = k_data_reg;
-        step.count = 1;
-        if (write)
-            step.data = {0x1111};
-        job->steps << step;
+        auto *job = script_step_on_data_register(write);
         QSignalSpy ends(comm, &CQvCommOperate::m_comm_finished);
         QVERIFY(comm->start_comm(job, true));
         QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, k_wait_ms);
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
         // A late answer stays on the board: no request of the job follows.
-        int data_accesses = 0;
-        for (const SQvSimDspAccess &access : board()->dsp_accesses())
-            data_accesses += access.kind != 'A' ? 1 : 0;
+        const int data_accesses = data_register_accesses();
         QCOMPARE(data_accesses, 1);
         QCOMPARE(ends.first().at(0).toBool(), false);
     }
