@@ -28,7 +28,13 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
+#include <linux/filter.h>
+#include <linux/fs.h>
+#include <linux/seccomp.h>
+#include <cstddef>
 
 #include "core/regular_file.h"
 #include "core/whole_file.h"
@@ -81,6 +87,9 @@ private slots:
     void a_new_file_another_program_makes_during_the_save();
     void a_change_of_the_file_while_its_copy_is_written_data();
     void a_change_of_the_file_while_its_copy_is_written();
+    void a_new_file_where_the_file_system_has_no_second_names();
+    void a_save_keeps_the_file_s_flags_data();
+    void a_save_keeps_the_file_s_flags();
 };
 
 namespace {
@@ -1242,6 +1251,93 @@ void CTestWholeFile::a_change_of_the_file_while_its_copy_is_written()
         QCOMPARE(after.st_mode & 07777, mode_t(0600));
     if (change == QLatin1String("owner"))
         QCOMPARE(after.st_uid, k_other);
+}
+
+namespace {
+
+// Makes this process's file system answer as one that takes no rename
+// with flags (EINVAL) and no second name of a file (EPERM), as some
+// network and user-space file systems do. For a child process only.
+bool without_second_names()
+{
+    const sock_filter allow = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+        allow,
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_link, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        allow,
+    };
+    sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+           && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0) == 0;
+}
+
+}  // namespace
+
+// A file that has no name yet is saved on a file system that takes no
+// rename with flags and no second names (hard links): the file is made,
+// as any program makes one there.
+void CTestWholeFile::a_new_file_where_the_file_system_has_no_second_names()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const int result = qv_in_child_process([&] {
+        if (!without_second_names())
+            return 99;
+        int error = 0;
+        return int(qv_write_whole_file(path, bytes_of(100), &error)) * 10 + qMin(error, 9);
+    });
+    if (result == 99)
+        QSKIP("no seccomp filter here");
+    QCOMPARE(result, int(EQvWholeFileResult::Saved) * 10);
+    QCOMPARE(read(path), bytes_of(100));
+}
+
+void CTestWholeFile::a_save_keeps_the_file_s_flags_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::newRow("no dump") << int(FS_NODUMP_FL);
+    QTest::newRow("no access times") << int(FS_NOATIME_FL);
+}
+
+// A save changes the bytes only: a flag the engineer gave the file (chattr)
+// stays with it.
+void CTestWholeFile::a_save_keeps_the_file_s_flags()
+{
+    QFETCH(int, flag);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    QVERIFY(put(path, "an earlier file"));
+    const auto flags_of = [&path] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        int flags = -1;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+            flags = -1;
+        if (fd >= 0)
+            ::close(fd);
+        return flags;
+    };
+    int flags = flags_of();
+    if (flags < 0)
+        QSKIP("no file flags on this file system");
+    flags |= flag;
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        if (!set)
+            QSKIP("this file system keeps no such flag");
+    }
+    QCOMPARE(qv_write_whole_file(path, bytes_of(100)), EQvWholeFileResult::Saved);
+    QCOMPARE(read(path), bytes_of(100));
+    QCOMPARE(flags_of() & flag, flag);
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)
