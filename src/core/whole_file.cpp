@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -37,6 +39,27 @@ constexpr qint64 k_lock_wait_ms = 5000;
 using Result = EQvWholeFileResult;
 // A file's extended attributes: names and values, by name.
 using SAttributes = QList<QPair<QByteArray, QByteArray>>;
+
+// The flags a user gives a file (chattr) that a copy of it takes in its
+// place. Not immutable or append-only: a file that has one refuses the
+// save's open for writing. Nor what the file system keeps of its own
+// layout (extents, inline data, encryption).
+constexpr int k_carried_flags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL
+                                | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOMP_FL | FS_NOCOW_FL | FS_DAX_FL;
+
+// What a replacing copy takes of the old file beyond its owner and mode:
+// its extended attributes and its flags (k_carried_flags; -1 where its file
+// system keeps no flags).
+struct SKept
+{
+    SAttributes attributes;
+    int flags = -1;
+
+    bool operator==(const SKept &other) const
+    {
+        return attributes == other.attributes && flags == other.flags;
+    }
+};
 
 struct SOutcome
 {
@@ -250,15 +273,67 @@ bool copy_attributes(int from, int to, SAttributes *wanted, int *error)
     return true;
 }
 
+// The open file's flags that a copy takes (*flags: -1 where its file
+// system keeps none); false with *error when they cannot be read.
+bool flags_of(int fd, int *flags, int *error)
+{
+    int all = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &all) == 0) {
+        *flags = all & k_carried_flags;
+        return true;
+    }
+    if (errno == ENOTTY || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+        *flags = -1;
+        return true;
+    }
+    *error = errno;
+    return false;
+}
+
+// Gives the new file (to) exactly the flags the old one has (wanted, as
+// flags_of tells them): what it took from its folder and the old one has
+// not goes. False with *error when it does not take them all (a flag the
+// user may not give, one the file system does not keep).
+bool copy_flags(int to, int wanted, int *error)
+{
+    if (wanted < 0)
+        return true;
+    int all = 0;
+    if (::ioctl(to, FS_IOC_GETFLAGS, &all) != 0) {
+        *error = errno;
+        return false;
+    }
+    if ((all & k_carried_flags) == wanted)
+        return true;
+    all = (all & ~k_carried_flags) | wanted;
+    if (::ioctl(to, FS_IOC_SETFLAGS, &all) != 0 || ::ioctl(to, FS_IOC_GETFLAGS, &all) != 0) {
+        *error = errno;
+        return false;
+    }
+    if ((all & k_carried_flags) != wanted) {
+        *error = EOPNOTSUPP;  // taken without a word, but not kept
+        return false;
+    }
+    return true;
+}
+
+// What the open file has that a copy takes (SKept); false with *error when
+// it cannot be read.
+bool kept_of(int fd, SKept *kept, int *error)
+{
+    return attributes_of(fd, &kept->attributes, error) && flags_of(fd, &kept->flags, error);
+}
+
 // Writes a new file beside name, whole on the disk (*copy: its name), for
 // put_copy to put in name's place. old: the file there now (null when
 // there is none), open as old_fd; its owner, group, extended attributes
-// (its access list among them) and mode go to the new file (*attributes:
-// the attributes it took). *replaceable is false when the file cannot be
-// replaced this way (the folder may not be changed, the owner or an
-// attribute not kept, no room for a second copy): nothing has changed then.
+// (its access list among them), flags and mode go to the new file (*kept:
+// the attributes and flags it took). *replaceable is false when the file
+// cannot be replaced this way (the folder may not be changed, the owner,
+// an attribute or a flag not kept, no room for a second copy): nothing has
+// changed then.
 SOutcome write_copy(const QByteArray &name, const struct stat *old, int old_fd, const QByteArray &bytes,
-                    QByteArray *copy, SAttributes *attributes, bool *replaceable)
+                    QByteArray *copy, SKept *kept, bool *replaceable)
 {
     *replaceable = true;
     QByteArray &temporary = *copy;
@@ -283,18 +358,20 @@ SOutcome write_copy(const QByteArray &name, const struct stat *old, int old_fd, 
     };
     if (old != nullptr) {
         // The owner first (a change of owner drops some attributes), the
-        // mode last (it settles the access list's mask).
+        // flags before the first byte (some are given to empty files only),
+        // the mode last (it settles the access list's mask).
         const bool same_owner = old->st_uid == ::geteuid() && old->st_gid == ::getegid();
         int error = 0;
-        bool kept = same_owner || ::fchown(fd, old->st_uid, old->st_gid) == 0;
-        if (!kept)
+        bool taken = same_owner || ::fchown(fd, old->st_uid, old->st_gid) == 0;
+        if (!taken)
             error = errno;
-        kept = kept && copy_attributes(old_fd, fd, attributes, &error);
-        if (kept && ::fchmod(fd, old->st_mode & 07777) != 0) {
-            kept = false;
+        taken = taken && copy_attributes(old_fd, fd, &kept->attributes, &error)
+                && flags_of(old_fd, &kept->flags, &error) && copy_flags(fd, kept->flags, &error);
+        if (taken && ::fchmod(fd, old->st_mode & 07777) != 0) {
+            taken = false;
             error = errno;
         }
-        if (!kept) {
+        if (!taken) {
             *replaceable = false;
             return drop(Result::CannotReplace, error);
         }
@@ -336,14 +413,27 @@ SOutcome put_copy(const QByteArray &copy, const QByteArray &name, const SOutcome
 // made there meanwhile stays (*taken becomes true; the copy is gone then).
 // Where the file system takes no such rename, a second name of the copy,
 // which never replaces one either, takes the name, and the copy's own goes.
+// Where it keeps no second names either (some network and user-space file
+// systems), the name is looked at once more and, still free, taken by a
+// plain rename: as any program makes a file there, a file made in the
+// instant between the look and the rename is replaced.
 SOutcome put_new(const QByteArray &copy, const QByteArray &name, const SOutcome &written, bool *taken)
 {
     *taken = false;
     int result = ::renameat2(AT_FDCWD, copy.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE);
     if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
         result = ::link(copy.constData(), name.constData());
-        if (result == 0)
+        if (result == 0) {
             ::unlink(copy.constData());
+        } else if (errno == EPERM || errno == EOPNOTSUPP) {
+            struct stat there
+            {
+            };
+            if (::lstat(name.constData(), &there) == 0)
+                errno = EEXIST;
+            else if (errno == ENOENT)
+                result = ::rename(copy.constData(), name.constData());
+        }
     }
     if (result == 0)
         return written;
@@ -360,7 +450,7 @@ SOutcome write_new(const QByteArray &name, const QByteArray &bytes, bool *taken)
     *taken = false;
     bool replaceable = true;
     QByteArray copy;
-    SAttributes none;
+    SKept none;
     const SOutcome written = write_copy(name, nullptr, -1, bytes, &copy, &none, &replaceable);
     return written.result == Result::Saved ? put_new(copy, name, written, taken) : written;
 }
@@ -616,10 +706,10 @@ EQvFileOpens writers_of(const QByteArray &name, SReadOpen *reading, SQvFileIdent
 // to the rename, is as short as the system makes it (it has no rename
 // that asks).
 // Nor may the file have changed in what a save keeps and its copy took
-// when it was written (old, attributes): a second name given meanwhile
-// would keep the old bytes, a mode, owner, group or extended attribute
-// would be undone. Where that cannot be told, the file counts as changed.
-bool alone_at_the_end(int *fd, int reading, const struct stat &old, const SAttributes &attributes)
+// when it was written (old, kept): a second name given meanwhile would keep
+// the old bytes, a mode, owner, group, extended attribute or flag would be
+// undone. Where that cannot be told, the file counts as changed.
+bool alone_at_the_end(int *fd, int reading, const struct stat &old, const SKept &kept)
 {
     const bool held = lock_range(*fd, F_RDLCK, 0, 0) && lock_range(reading, F_RDLCK, 0, 0);
     close_file(*fd);
@@ -629,11 +719,11 @@ bool alone_at_the_end(int *fd, int reading, const struct stat &old, const SAttri
     struct stat now
     {
     };
-    SAttributes given;
+    SKept given;
     int ignored = 0;
     return ::fstat(reading, &now) == 0 && now.st_nlink == old.st_nlink && now.st_mode == old.st_mode
-           && now.st_uid == old.st_uid && now.st_gid == old.st_gid && attributes_of(reading, &given, &ignored)
-           && given == attributes;
+           && now.st_uid == old.st_uid && now.st_gid == old.st_gid && kept_of(reading, &given, &ignored)
+           && given == kept;
 }
 
 // Takes the file back for writing in place after alone_at_the_end let the
@@ -671,19 +761,24 @@ int take_back_for_writing(const QByteArray &name, int reading, const struct stat
 
 SOutcome save(const QString &path, const QByteArray &bytes)
 {
-    QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty())
+    const QByteArray given = QFile::encodeName(path);
+    if (given.isEmpty())
         return failed(Result::CannotReplace, ENOENT);
-    int error = 0;
-    if (!follow_links(name, &error))
-        return failed(Result::CannotReplace, error);
 
     // A file that another program makes at the name while its first copy is
-    // written is saved as one that was there (in turn, or in place).
+    // written is saved as one that was there (in turn, or in place); a
+    // symbolic link made there is followed as one that was there.
+    QByteArray name;
+    int error = 0;
     struct stat old
     {
     };
-    for (int tries = 0; ::stat(name.constData(), &old) != 0; ++tries) {
+    for (int tries = 0;; ++tries) {
+        name = given;
+        if (!follow_links(name, &error))
+            return failed(Result::CannotReplace, error);
+        if (::stat(name.constData(), &old) == 0)
+            break;
         if (errno != ENOENT)
             return failed(Result::CannotReplace, errno);
         bool taken = false;
@@ -753,10 +848,10 @@ SOutcome save(const QString &path, const QByteArray &bytes)
                            && holder == reading.fd;
         if (replaceable) {
             QByteArray copy;
-            SAttributes attributes;
-            outcome = write_copy(name, &old, fd, bytes, &copy, &attributes, &replaceable);
+            SKept kept;
+            outcome = write_copy(name, &old, fd, bytes, &copy, &kept, &replaceable);
             if (replaceable && outcome.result == Result::Saved) {
-                if (alone_at_the_end(&fd, reading.fd, old, attributes)) {
+                if (alone_at_the_end(&fd, reading.fd, old, kept)) {
                     outcome = put_copy(copy, name, outcome, &replaceable);
                 } else {
                     ::unlink(copy.constData());

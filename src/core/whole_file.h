@@ -9,16 +9,17 @@
 // Files that are written whole (configuration texts, containers, generated
 // sources): the file at path becomes exactly bytes, or keeps the bytes it
 // had. A save changes the file's bytes and nothing else: its owner, group,
-// mode and extended attributes (its POSIX access list among them) stay,
+// mode, extended attributes (its POSIX access list among them) and flags
+// (chattr: no dump, no access times and the like) stay,
 // every hard-linked name sees the new bytes, and a symbolic link stays a
 // link whose target gets the bytes.
 //
 // A file that does not exist yet, or that has one name and whose owner,
-// group, mode and extended attributes a new file can take, is written to a
+// group, mode, extended attributes and flags a new file can take, is written to a
 // new file beside it that then takes its place: a crash in the middle
 // leaves the old file. A file that cannot be replaced so (a folder the user
 // may not change, more than one name, another user's file that this user
-// may write, an attribute the user may not set, a disk without room for a
+// may write, an attribute or flag the user may not set, a disk without room for a
 // second copy, a lock or lease of another program that the save met: that
 // program keeps the file open to write it again; a file open elsewhere for
 // writing, also one opened so while the new file is written, or where the

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <grp.h>
 #include <fcntl.h>
@@ -28,7 +29,13 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
+#include <linux/filter.h>
+#include <linux/fs.h>
+#include <linux/seccomp.h>
+#include <cstddef>
 
 #include "core/regular_file.h"
 #include "core/whole_file.h"
@@ -79,8 +86,13 @@ private slots:
     void a_name_taken_during_the_save();
     void a_new_file_another_program_makes_during_the_save_data();
     void a_new_file_another_program_makes_during_the_save();
+    void a_link_another_program_makes_during_the_save_data();
+    void a_link_another_program_makes_during_the_save();
     void a_change_of_the_file_while_its_copy_is_written_data();
     void a_change_of_the_file_while_its_copy_is_written();
+    void a_new_file_where_the_file_system_has_no_second_names();
+    void a_save_keeps_the_file_s_flags_data();
+    void a_save_keeps_the_file_s_flags();
 };
 
 namespace {
@@ -204,6 +216,72 @@ QByteArray access_list_bytes(const QList<std::array<quint32, 3>> &entries)
 }
 
 constexpr quint32 k_no_id = 0xFFFFFFFF;
+
+// The flags (chattr) of the file at path; -1 where its file system keeps
+// none.
+int flags_of(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    int flags = -1;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        flags = -1;
+    if (fd >= 0)
+        ::close(fd);
+    return flags;
+}
+
+// Gives the file at path the flag as well; false where its file system
+// keeps no such flag.
+bool give_flag(const QString &path, int flag)
+{
+    int flags = flags_of(path);
+    if (flags < 0)
+        return false;
+    flags |= flag;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return set;
+}
+
+// A save of bytes_of(100) as path, held as it opens its new copy beside
+// the file ("<path>.XXXXXX").
+struct SHeldSave
+{
+    bool watched = false;  // the system holds openings (else: skip the test)
+    bool held = false;     // the save was held as it opened its copy
+    bool ended = false;    // it ended after it was let go
+    EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
+};
+
+// Runs the save on a thread of its own; while it is held, `during` runs on
+// the test's thread (another program's doing), then the save goes on.
+SHeldSave save_held_at_the_copy(const QString &path, const std::function<void()> &during)
+{
+    SHeldSave save;
+    CQvOpenWatch held(
+        QFileInfo(path).path(), [&](const QString &opened) { return opened.startsWith(path + QLatin1Char('.')); },
+        nullptr);
+    save.watched = held.ok();
+    if (!save.watched)
+        return save;
+    std::atomic<bool> done{false};
+    EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
+    std::thread saver([&] {
+        result = qv_write_whole_file(path, bytes_of(100));
+        done.store(true);
+    });
+    const bool copying = qv_wait_without_events([&] { return held.acted() || done.load(); }, 20000);
+    save.held = copying && held.acted() && !done.load();
+    if (save.held)
+        during();
+    held.release();
+    save.ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
+    saver.join();
+    save.result = result;
+    return save;
+}
 
 }  // namespace
 
@@ -1000,7 +1078,6 @@ void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written()
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     QVERIFY(put(path, QByteArray("an earlier file")));
     int other = -1;
-    EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
 
     // The other program's save, under its lock, through the file it opened.
     const QByteArray later("the other program's later save");
@@ -1018,21 +1095,9 @@ void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written()
     std::atomic<bool> other_saved{false};
     std::atomic<pid_t> other_id{0};
     std::thread waiter;
-    {
-        CQvOpenWatch held(
-            dir.path(), [&](const QString &opened) { return opened.startsWith(path + QLatin1Char('.')); },
-            nullptr);  // the save's new copy, held
-        if (!held.ok())
-            QSKIP("no fanotify permission events here");
-        std::atomic<bool> done{false};
-        std::thread saver([&] {
-            result = qv_write_whole_file(path, bytes_of(100), nullptr);
-            done.store(true);
-        });
-        const bool copying = qv_wait_without_events([&] { return held.acted() || done.load(); }, 20000);
-        if (held.acted() && !done.load())
-            other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-        bool waiting = !waits;
+    bool waiting = !waits;
+    const SHeldSave save = save_held_at_the_copy(path, [&] {
+        other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
         if (waits && other >= 0) {
             waiter = std::thread([&] {
                 other_id.store(pid_t(::syscall(SYS_gettid)));
@@ -1043,21 +1108,20 @@ void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written()
             waiting = qv_wait_without_events(
                 [&] { return other_id.load() != 0 && qv_system_call_of(other_id.load()) == call; }, 20000);
         }
-        held.release();
-        const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
-        saver.join();
-        const bool other_ended = !waits || qv_wait_without_events([&] { return other_saved.load(); }, 20000);
-        if (!other_ended)
-            ::close(other);  // lets a waiter that waits for ever go
-        if (waiter.joinable())
-            waiter.join();
-        QVERIFY(copying);
-        QVERIFY(waiting);
-        QVERIFY(ended);
-        QVERIFY(other_ended);
-    }
+    });
+    const bool other_ended = !waits || qv_wait_without_events([&] { return other_saved.load(); }, 20000);
+    if (!other_ended)
+        ::close(other);  // lets a waiter that waits for ever go
+    if (waiter.joinable())
+        waiter.join();
+    if (!save.watched)
+        QSKIP("no fanotify permission events here");
+    QVERIFY(save.held);
+    QVERIFY(waiting);
+    QVERIFY(save.ended);
+    QVERIFY(other_ended);
     QVERIFY(other >= 0);
-    QCOMPARE(result, EQvWholeFileResult::Saved);
+    QCOMPARE(save.result, EQvWholeFileResult::Saved);
     if (!waits)
         QVERIFY(save_of_other());
     ::close(other);
@@ -1145,38 +1209,24 @@ void CTestWholeFile::a_new_file_another_program_makes_during_the_save()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     int other = -1;
-    EQvWholeFileResult result = EQvWholeFileResult::Saved;
-    {
-        CQvOpenWatch held(
-            dir.path(), [&](const QString &opened) { return opened.startsWith(path + QLatin1Char('.')); }, nullptr);
-        if (!held.ok())
-            QSKIP("no fanotify permission events here");
-        std::atomic<bool> done{false};
-        std::thread saver([&] {
-            result = qv_write_whole_file(path, bytes_of(100));
-            done.store(true);
-        });
-        const bool copying = qv_wait_without_events([&] { return held.acted() || done.load(); }, 20000);
-        if (held.acted() && !done.load()) {
-            other = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            struct flock whole
-            {
-            };
-            whole.l_whence = SEEK_SET;
-            whole.l_type = F_WRLCK;
-            if (other >= 0 && kind == QLatin1String("flock"))
-                QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
-            if (other >= 0 && kind == QLatin1String("record"))
-                QCOMPARE(::fcntl(other, F_SETLK, &whole), 0);
-            const QByteArray first("the other program's file");
-            QCOMPARE(::pwrite(other, first.constData(), size_t(first.size()), 0), ssize_t(first.size()));
-        }
-        held.release();
-        const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
-        saver.join();
-        QVERIFY(copying);
-        QVERIFY(ended);
-    }
+    const SHeldSave save = save_held_at_the_copy(path, [&] {
+        other = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        struct flock whole
+        {
+        };
+        whole.l_whence = SEEK_SET;
+        whole.l_type = F_WRLCK;
+        if (other >= 0 && kind == QLatin1String("flock"))
+            QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        if (other >= 0 && kind == QLatin1String("record"))
+            QCOMPARE(::fcntl(other, F_SETLK, &whole), 0);
+        const QByteArray first("the other program's file");
+        QCOMPARE(::pwrite(other, first.constData(), size_t(first.size()), 0), ssize_t(first.size()));
+    });
+    if (!save.watched)
+        QSKIP("no fanotify permission events here");
+    QVERIFY(save.held);
+    QVERIFY(save.ended);
     QVERIFY(other >= 0);
     const QByteArray later("the other program's later save");
     QCOMPARE(::pwrite(other, later.constData(), size_t(later.size()), 0), ssize_t(later.size()));
@@ -1185,18 +1235,54 @@ void CTestWholeFile::a_new_file_another_program_makes_during_the_save()
     QCOMPARE(read(path), later);
 }
 
+void CTestWholeFile::a_link_another_program_makes_during_the_save_data()
+{
+    QTest::addColumn<bool>("target_there");  // the link leads to a file, else nowhere yet
+    QTest::newRow("a link that leads nowhere yet") << false;
+    QTest::newRow("a link to a file") << true;
+}
+
+// A file that has no name yet is saved; while the save writes its copy,
+// another program puts a symbolic link at the name. The save goes as it
+// would have gone had the link been there first: the link stays a link,
+// and the file it leads to (made, where there is none) gets the bytes.
+void CTestWholeFile::a_link_another_program_makes_during_the_save()
+{
+    QFETCH(bool, target_there);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const QString target = dir.filePath(QStringLiteral("target.bin"));
+    if (target_there)
+        QVERIFY(put(target, "an earlier file"));
+    bool acted = false;
+    const SHeldSave save = save_held_at_the_copy(path, [&] {
+        acted = ::symlink("target.bin", QFile::encodeName(path).constData()) == 0;
+    });
+    if (!save.watched)
+        QSKIP("no fanotify permission events here");
+    QVERIFY(save.held);
+    QVERIFY(save.ended);
+    QVERIFY(acted);
+    QCOMPARE(save.result, EQvWholeFileResult::Saved);
+    QVERIFY(S_ISLNK(status_of(path).st_mode));
+    QCOMPARE(read(target), bytes_of(100));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({QStringLiteral("out.bin"), QStringLiteral("target.bin")}));
+}
+
 void CTestWholeFile::a_change_of_the_file_while_its_copy_is_written_data()
 {
     QTest::addColumn<QString>("change");
     QTest::newRow("a second name") << "link";
     QTest::newRow("a mode") << "mode";
     QTest::newRow("an owner") << "owner";
+    QTest::newRow("a flag") << "flag";
 }
 
 // While a save writes the new copy of a file with one name, the file gets
-// a second name, another mode or another owner (no open for writing is
-// needed for any). A save changes the bytes only: the second name sees the
-// new bytes, and the mode and owner given stay.
+// a second name, another mode, another owner or a flag (chattr; no open
+// for writing is needed for any). A save changes the bytes only: the
+// second name sees the new bytes, and the mode, owner and flag given stay.
 void CTestWholeFile::a_change_of_the_file_while_its_copy_is_written()
 {
     QFETCH(QString, change);
@@ -1206,34 +1292,25 @@ void CTestWholeFile::a_change_of_the_file_while_its_copy_is_written()
     QVERIFY(put(path, "an earlier file"));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     const QByteArray name = QFile::encodeName(path);
-    EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
+    if (change == QLatin1String("flag") && (flags_of(path) < 0 || (flags_of(path) & FS_NODUMP_FL) != 0))
+        QSKIP("no file flags on this file system");
     bool acted = false;
-    {
-        CQvOpenWatch held(
-            dir.path(), [&](const QString &opened) { return opened.startsWith(path + QLatin1Char('.')); }, nullptr);
-        if (!held.ok())
-            QSKIP("no fanotify permission events here");
-        std::atomic<bool> done{false};
-        std::thread saver([&] {
-            result = qv_write_whole_file(path, bytes_of(100));
-            done.store(true);
-        });
-        const bool copying = qv_wait_without_events([&] { return held.acted() || done.load(); }, 20000);
-        acted = held.acted() && !done.load();
-        if (acted && change == QLatin1String("link"))
+    const SHeldSave save = save_held_at_the_copy(path, [&] {
+        if (change == QLatin1String("link"))
             acted = ::link(name.constData(), QFile::encodeName(link).constData()) == 0;
-        if (acted && change == QLatin1String("mode"))
+        if (change == QLatin1String("mode"))
             acted = ::chmod(name.constData(), 0600) == 0;
-        if (acted && change == QLatin1String("owner"))
+        if (change == QLatin1String("owner"))
             acted = ::chown(name.constData(), k_other, k_other) == 0;
-        held.release();
-        const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
-        saver.join();
-        QVERIFY(copying);
-        QVERIFY(ended);
-    }
+        if (change == QLatin1String("flag"))
+            acted = give_flag(path, FS_NODUMP_FL);
+    });
+    if (!save.watched)
+        QSKIP("no fanotify permission events here");
+    QVERIFY(save.held);
+    QVERIFY(save.ended);
     QVERIFY(acted);
-    QCOMPARE(result, EQvWholeFileResult::Saved);
+    QCOMPARE(save.result, EQvWholeFileResult::Saved);
     QCOMPARE(read(path), bytes_of(100));
     const struct stat after = status_of(path);
     if (change == QLatin1String("link"))
@@ -1242,6 +1319,110 @@ void CTestWholeFile::a_change_of_the_file_while_its_copy_is_written()
         QCOMPARE(after.st_mode & 07777, mode_t(0600));
     if (change == QLatin1String("owner"))
         QCOMPARE(after.st_uid, k_other);
+    if (change == QLatin1String("flag"))
+        QCOMPARE(flags_of(path) & FS_NODUMP_FL, FS_NODUMP_FL);
+}
+
+namespace {
+
+const sock_filter k_allow = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+
+// Makes this process's system calls answer as the filter program says (a
+// seccomp filter). For a child process only.
+bool with_filter(std::vector<sock_filter> program)
+{
+    sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+           && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0) == 0;
+}
+
+// Makes this process's file system answer as one that takes no rename
+// with flags (EINVAL) and no second name of a file (EPERM), as some
+// network and user-space file systems do. For a child process only.
+bool without_second_names()
+{
+    return with_filter({
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+        k_allow,
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_link, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        k_allow,
+    });
+}
+
+// Makes this process unable to give a file flags (EPERM), as a user who
+// may not give a flag is (data journalling takes a privilege). For a child
+// process only.
+bool without_giving_flags()
+{
+    return with_filter({
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ioctl, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(FS_IOC_SETFLAGS), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        k_allow,
+    });
+}
+
+}  // namespace
+
+// A file that has no name yet is saved on a file system that takes no
+// rename with flags and no second names (hard links): the file is made,
+// as any program makes one there.
+void CTestWholeFile::a_new_file_where_the_file_system_has_no_second_names()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const int result = qv_in_child_process([&] {
+        if (!without_second_names())
+            return 99;
+        int error = 0;
+        return int(qv_write_whole_file(path, bytes_of(100), &error)) * 10 + qMin(error, 9);
+    });
+    if (result == 99)
+        QSKIP("no seccomp filter here");
+    QCOMPARE(result, int(EQvWholeFileResult::Saved) * 10);
+    QCOMPARE(read(path), bytes_of(100));
+}
+
+void CTestWholeFile::a_save_keeps_the_file_s_flags_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<bool>("refused");  // saved by a process that may not give flags (written in place)
+    QTest::newRow("no dump") << int(FS_NODUMP_FL) << false;
+    QTest::newRow("no access times") << int(FS_NOATIME_FL) << false;
+    QTest::newRow("no dump, saved by one who may not give it") << int(FS_NODUMP_FL) << true;
+}
+
+// A save changes the bytes only: a flag the engineer gave the file (chattr)
+// stays with it, also one that the user who saves may not give a new file.
+void CTestWholeFile::a_save_keeps_the_file_s_flags()
+{
+    QFETCH(int, flag);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    QVERIFY(put(path, "an earlier file"));
+    if (flags_of(path) < 0)
+        QSKIP("no file flags on this file system");
+    if (!give_flag(path, flag))
+        QSKIP("this file system keeps no such flag");
+    const struct stat before = status_of(path);
+    const auto save = [&] { return int(qv_write_whole_file(path, bytes_of(100))); };
+    const int got = !refused ? save() : qv_in_child_process([&] { return without_giving_flags() ? save() : 99; });
+    if (got == 99)
+        QSKIP("no seccomp filter here");
+    QCOMPARE(got, int(EQvWholeFileResult::Saved));
+    QCOMPARE(read(path), bytes_of(100));
+    QCOMPARE(flags_of(path) & flag, flag);
+    if (refused)
+        QCOMPARE(status_of(path).st_ino, before.st_ino);
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)

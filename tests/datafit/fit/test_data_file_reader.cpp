@@ -82,6 +82,34 @@ private:
 
     static QString data_path(const char *name) { return qv_test_data_dir() + QStringLiteral("/") + name; }
 
+    // One table of 300 rows (r, 2r) in each form the reader takes.
+    struct STableForms
+    {
+        QByteArray text;  // "r:2r" lines
+        QString xlsx;     // a workbook written as <stem>.xlsx (empty when it could not be)
+        QByteArray xls;   // the bytes of an xls workbook
+    };
+
+    STableForms table_forms(const QString &stem)
+    {
+        STableForms forms;
+        QList<QList<double>> rows;
+        QByteArray records;
+        for (int r = 0; r < 300; ++r) {
+            forms.text += QByteArray::number(r) + ':' + QByteArray::number(2 * r) + '\n';
+            rows.append({double(r), 2.0 * r});
+            records += SXlsFixture::number(static_cast<quint16>(r), 0, r)
+                       + SXlsFixture::number(static_cast<quint16>(r), 1, 2 * r);
+        }
+        forms.xls = SXlsFixture::file(records);
+        SXlsxFixture fixture;
+        fixture.sheet_data = SXlsxFixture::number_rows(rows);
+        const QString xlsx = m_dir.filePath(stem + QStringLiteral(".xlsx"));
+        if (fixture.write(xlsx))
+            forms.xlsx = xlsx;
+        return forms;
+    }
+
 private slots:
     void text_file_data();
     void text_file();
@@ -847,23 +875,12 @@ void TestDataFileReader::a_read_given_up_ends_without_a_table_data()
     QTest::addColumn<QByteArray>("bytes");  // else the bytes of one
     QTest::addColumn<bool>("sheet");
 
-    QByteArray text;
-    QList<QList<double>> rows;
-    QByteArray records;
-    for (int r = 0; r < 300; ++r) {
-        text += QByteArray::number(r) + ':' + QByteArray::number(2 * r) + '\n';
-        rows.append({double(r), 2.0 * r});
-        records +=
-            SXlsFixture::number(static_cast<quint16>(r), 0, r) + SXlsFixture::number(static_cast<quint16>(r), 1, 2 * r);
-    }
-    SXlsxFixture fixture;
-    fixture.sheet_data = SXlsxFixture::number_rows(rows);
-    const QString xlsx = m_dir.filePath(QStringLiteral("given_up.xlsx"));
-    QVERIFY(fixture.write(xlsx));
-    QTest::newRow("text file") << write_text(QStringLiteral("given_up.txt"), text) << QByteArray() << false;
-    QTest::newRow("text bytes") << QString() << text << false;
-    QTest::newRow("xlsx file") << xlsx << QByteArray() << true;
-    QTest::newRow("xls bytes") << QString() << SXlsFixture::file(records) << true;
+    const STableForms forms = table_forms(QStringLiteral("given_up"));
+    QVERIFY(!forms.xlsx.isEmpty());
+    QTest::newRow("text file") << write_text(QStringLiteral("given_up.txt"), forms.text) << QByteArray() << false;
+    QTest::newRow("text bytes") << QString() << forms.text << false;
+    QTest::newRow("xlsx file") << forms.xlsx << QByteArray() << true;
+    QTest::newRow("xls bytes") << QString() << forms.xls << true;
 }
 
 // A read whose import was given up (its window closed) ends without a table
@@ -903,21 +920,11 @@ void TestDataFileReader::a_read_given_up_while_another_program_holds_the_file_da
     QTest::addColumn<bool>("sheet");
     QTest::addColumn<QString>("hold");  // how the other program holds the file
 
-    QByteArray text;
-    QByteArray records;
-    QList<QList<double>> rows;
-    for (int r = 0; r < 300; ++r) {
-        text += QByteArray::number(r) + ':' + QByteArray::number(2 * r) + '\n';
-        rows.append({double(r), 2.0 * r});
-        records +=
-            SXlsFixture::number(static_cast<quint16>(r), 0, r) + SXlsFixture::number(static_cast<quint16>(r), 1, 2 * r);
-    }
-    SXlsxFixture fixture;
-    fixture.sheet_data = SXlsxFixture::number_rows(rows);
-    const QString xlsx = m_dir.filePath(QStringLiteral("held.xlsx"));
-    QVERIFY(fixture.write(xlsx));
-    const QString txt = write_text(QStringLiteral("held.txt"), text);
-    const QString xls = write_text(QStringLiteral("held.xls"), SXlsFixture::file(records));
+    const STableForms forms = table_forms(QStringLiteral("held"));
+    const QString xlsx = forms.xlsx;
+    QVERIFY(!xlsx.isEmpty());
+    const QString txt = write_text(QStringLiteral("held.txt"), forms.text);
+    const QString xls = write_text(QStringLiteral("held.xls"), forms.xls);
     for (const char *hold : {"open for writing", "flock", "a lock of an open file", "a lease"}) {
         QTest::addRow("text file, %s", hold) << txt << false << QString::fromLatin1(hold);
         QTest::addRow("xlsx file, %s", hold) << xlsx << true << QString::fromLatin1(hold);
