@@ -917,6 +917,84 @@ private slots:
         QVERIFY2(!requests.contains(QStringLiteral("W40")), qPrintable(requests.join(QLatin1Char(' '))));
     }
 
+    // B (0x21, GAIN in bits 6..7) holds 0x00 and was read; the board
+    // answers slowly. A reduced-script write frame of 0x3F to B is on its
+    // way (the board takes it as the chip would) when the engineer sets
+    // GAIN = 1 and writes it, as a field write or as B's Single Write. The
+    // write waits for the frame's answer, after which the page cannot tell
+    // what B holds: it is not built on 0x00 (0x40, which clears the
+    // frame's bits on the chip).
+    void a_write_clicked_while_a_pass_through_frame_is_on_its_way_is_not_built_on_the_old_value_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("field write") << QStringLiteral("field");
+        QTest::newRow("Single Write") << QStringLiteral("single");
+    }
+
+    void a_write_clicked_while_a_pass_through_frame_is_on_its_way_is_not_built_on_the_old_value()
+    {
+        QFETCH(QString, path);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
+        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
+        QVERIFY(b != nullptr && gain != nullptr);
+        rig->board()->set_register_value(k_dev, 0x21, 0x00);
+        QVERIFY(rig->single_read(b));
+        QCOMPARE(b->get_last_value(), 0x00u);
+        rig->board()->clear_history();
+        rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        rig->board()->set_latency(300);
+
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_PD_SCRIPT;
+        job->by_signal = 1;
+        job->owner_guard = guard;
+        job->adapter_params = rig->adapter_params;
+        SQvCommStep frame;
+        frame.kind = QV_STEP_CONTROL_GLOBAL;
+        frame.word_mode = true;
+        frame.addr_bytes = 1;
+        frame.data_bytes = 1;
+        frame.count = 1;
+        frame.address = 0x21;
+        for (int i = 0; i < 48; ++i)
+            frame.data << 0;
+        frame.data[0] = 0x60;
+        frame.data[7] = 1;
+        frame.data[10] = 0x21;
+        frame.data[14] = 0x3F;
+        frame.global_param.ui_protocol = 3;
+        frame.global_param.module = 0x71;
+        frame.global_param.event = 0x60;
+        frame.global_param.timeout = 5000;
+        job->steps << frame;
+        bool sent = false;
+        rig->layout()->send_in_order(job, &owner, [this, &sent](SQvCommQueueParam *ready) {
+            sent = true;
+            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+        });
+        QVERIFY(sent);
+        // The frame reaches the board; its answer is still to come.
+        QVERIFY(QTest::qWaitFor([this] { return !rig->board()->requests().isEmpty(); }, k_wait_ms));
+        rig->board()->set_register_value(k_dev, 0x21, 0x3F);
+
+        gain->get_value_control()->set_value(1);
+        if (path == QLatin1String("field"))
+            rig->layout()->write_fields({gain}, true);
+        else
+            b->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x21);
+        QVERIFY2(!requests.contains(QStringLiteral("W40")),
+                 qPrintable(requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                            + QString::number(rig->board()->register_value(k_dev, 0x21), 16)));
+    }
+
     // C (8 bits, field LOW in bits 0..3) at 0x105 holds 0x80 and was read.
     // A write of 0x77 in words of one byte from outside the pages (the
     // quick-setting page, whose data byte order is a box of its own) with
