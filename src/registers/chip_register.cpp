@@ -754,8 +754,8 @@ void CQvChipRegister::forget_sent_values(quint64 job)
                                     [job](const SSentValue &sent) { return sent.job == job && sent.blind; });
     if (blind != sent_values.cend()) {
         lose_value(blind->touched);
-        log(QStringLiteral("A pass-through frame to register \"%1\" (%2) got no answer: the page cannot tell what "
-                           "the chip holds now; read it.")
+        log(QStringLiteral("A pass-through frame to register \"%1\" (%2) has no answer the page hears of: it cannot "
+                           "tell what the chip holds now; read it.")
                 .arg(name, addr_text()),
             int(EQvLogType::Warning));
     }
