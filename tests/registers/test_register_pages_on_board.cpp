@@ -1008,6 +1008,10 @@ private slots:
                              + QString::number(rig->board()->register_value(k_dev, 0x21), 16);
         QVERIFY2(!requests.contains(QStringLiteral("W40")), qPrintable(seen));
         QVERIFY2(requests.contains(QStringLiteral("W9A")) == typed_whole, qPrintable(seen));
+        // Without its answer the frame's job ended, and the page said that
+        // it cannot tell what B holds.
+        const QStringList said = rig->log()->records().filter(QStringLiteral("has no answer the page hears of"));
+        QCOMPARE(said.isEmpty(), answered);
     }
 
     // C (8 bits, field LOW in bits 0..3) at 0x105 holds 0x80 and was read.
