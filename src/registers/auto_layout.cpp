@@ -572,7 +572,12 @@ void CQvAutoLayout::leave_foreign_words(CQvChipRegister *reg, const SQvCommStep 
     // A write changed it in a way the page cannot tell: it says so, and
     // builds nothing on the register's value until it knows it again.
     if (step.kind == QV_STEP_WRITE_REGS || passes_through(step)) {
-        reg->set_value_unknown();
+        // A pass-through frame settles what it recorded as sent.
+        if (passes_through(step)) {
+            reg->take_blind_write(step.register_record);
+        } else {
+            reg->set_value_unknown();
+        }
         const QString how =
             step.kind == QV_STEP_WRITE_REGS
                 ? QStringLiteral("in words of %1 byte(s) or in another byte order").arg(int(step.data_bytes))

@@ -484,6 +484,56 @@ bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits, quint
     return first;
 }
 
+bool CQvChipRegister::add_blind_write(quint64 job)
+{
+    const bool first = sent_values.isEmpty() || sent_values.last().job != job;
+    // What it leaves the page cannot tell: it changes no bit a later step
+    // of the job may build on.
+    SSentValue sent;
+    sent.job = job;
+    sent.value = get_sent_value();
+    sent.blind = 1;
+    sent_values.append(sent);
+    return first;
+}
+
+void CQvChipRegister::take_blind_write(quint64 job)
+{
+    SSentValue sent;
+    if (!settle_sent_values(job, true, &sent)) {
+        // Nobody recorded the frame here: it wrote the register all the
+        // same.
+        lose_value(0);
+        return;
+    }
+    notify_waiting();
+}
+
+void CQvChipRegister::lose_value(quint32 touched)
+{
+    unknown_touched = value_unknown ? unknown_touched & touched : fit_value(touched);
+    value_unknown = true;
+}
+
+bool CQvChipRegister::settle_sent_values(quint64 job, bool blind, SSentValue *taken)
+{
+    int at = 0;
+    while (at < sent_values.size() && (sent_values.at(at).job != job || (sent_values.at(at).blind != 0) != blind)) {
+        ++at;
+    }
+    if (job == 0 || at == sent_values.size()) {
+        return false;
+    }
+    for (int i = 0; i <= at; ++i) {
+        if (sent_values.at(i).blind) {
+            lose_value(sent_values.at(i).touched);
+        }
+    }
+    *taken = sent_values.at(at);
+    sent_values.remove(0, at + 1);
+    return true;
+}
+
 void CQvChipRegister::share_address(CQvChipRegister *other)
 {
     if (other == nullptr || other == this || same_address.contains(other)) {
@@ -677,7 +727,7 @@ void CQvChipRegister::take_read_value(quint32 v, quint64 job)
 void CQvChipRegister::take_written_value(quint32 v, quint64 job)
 {
     SSentValue sent;
-    if (!take_oldest_of(sent_values, job, &sent)) {
+    if (!settle_sent_values(job, false, &sent)) {
         // Nobody said what it meant to change: the chip's value whole.
         value_unknown = false;
         store_value(v, true);
@@ -698,6 +748,17 @@ void CQvChipRegister::take_written_value(quint32 v, quint64 job)
 void CQvChipRegister::forget_sent_values(quint64 job)
 {
     const auto of_job = [job](const auto &entry) { return entry.job == job; };
+    // A pass-through frame whose answer did not come may have reached the
+    // chip: the page cannot tell what it holds.
+    const auto blind = std::find_if(sent_values.cbegin(), sent_values.cend(),
+                                    [job](const SSentValue &sent) { return sent.job == job && sent.blind; });
+    if (blind != sent_values.cend()) {
+        lose_value(blind->touched);
+        log(QStringLiteral("A pass-through frame to register \"%1\" (%2) has no answer the page hears of: it cannot "
+                           "tell what the chip holds now; read it.")
+                .arg(name, addr_text()),
+            int(EQvLogType::Warning));
+    }
     sent_values.erase(std::remove_if(sent_values.begin(), sent_values.end(), of_job), sent_values.end());
     pending_reads.erase(std::remove_if(pending_reads.begin(), pending_reads.end(), of_job), pending_reads.end());
     // A job that failed took back its answers before: what its answers

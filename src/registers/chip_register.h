@@ -264,6 +264,19 @@ public:
     // the job's first value here (a job's values are added while it is
     // built, one job after another).
     bool add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0);
+    // Job sends a write whose result the page cannot tell (a pass-through
+    // frame that names the register). Until it is settled it may change
+    // the register as any write on its way does (is_changing); its answer
+    // (take_blind_write), or its loss (forget_sent_values, or a later
+    // answer that settles it), leaves the page not knowing what the chip
+    // holds (set_value_unknown), but for the bits the engineer changed
+    // since it was recorded. True for the job's first value here.
+    bool add_blind_write(quint64 job);
+    // The chip answered a pass-through frame of the job numbered job that
+    // names the register: its write recorded here and every value sent
+    // before it are settled, and the page does not know what the chip
+    // holds.
+    void take_blind_write(quint64 job);
     // The engineer changed these bits of the page: a load, a control, a
     // field, a typed value. Recorded as it happens: the page keeps them,
     // as a change of its own, through the answers of the writes already on
@@ -510,12 +523,23 @@ private:
         quint32 bits = 0;     // the bits the job means to change
         quint32 touched = 0;  // bits the engineer changed since the job was built
         quint32 pending = 0;  // other bits where the page held a change of its own
+        quint32 blind = 0;    // non-zero: its result the page cannot tell (add_blind_write)
     };
     QVector<SSentValue> sent_values;
     // See set_value_unknown.
     bool value_unknown = false;
     // The bits the engineer changed on the page since value_unknown was set.
     quint32 unknown_touched = 0;
+    // A write the page cannot tell the result of was settled or lost: the
+    // page does not know the chip's value, but for the bits the engineer
+    // changed since that write was recorded (touched) and since it stopped
+    // knowing it before.
+    void lose_value(quint32 touched);
+    // Settles the job's oldest value here that is a blind write or not, as
+    // blind says (taken), and every value sent before it; the blind writes
+    // among them lose the value. False where the job sent no such value
+    // here.
+    bool settle_sent_values(quint64 job, bool blind, SSentValue *taken);
     // Reads on their way, oldest first.
     struct SPendingRead
     {

@@ -28,8 +28,8 @@ class QObject;
 // of its registers; a job that builds a write on what a register holds (the
 // page's value, or the chip's with a field's bits) also waits until
 // everything on its way that may change that register answered (a write, a
-// read that tells what the chip holds, a Reset's read-back:
-// CQvChipRegister::may_send_now). Until then the job
+// pass-through frame, a read that tells what the chip holds, a Reset's
+// read-back: CQvChipRegister::may_send_now). Until then the job
 // waits (CQvHeldJob) and is built when it goes out, on what the chip holds
 // then and the engineer's changes not yet sent. Reads and writes of words
 // fixed in advance only keep their turn.

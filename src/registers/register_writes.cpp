@@ -46,6 +46,20 @@ void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, quint
         CQvChipRegister::EAt::write_answer);
 }
 
+void CQvRegisterWrites::add_blind(CQvChipRegister *reg)
+{
+    if (reg == nullptr) {
+        return;
+    }
+    reg->for_each_at_address(
+        [&](CQvChipRegister *at) {
+            if (at->add_blind_write(m_job)) {
+                m_registers.append(at);
+            }
+        },
+        CQvChipRegister::EAt::write_answer);
+}
+
 void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind)
 {
     if (reg == nullptr) {
@@ -65,8 +79,9 @@ void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride
 {
     visit_steps(steps, stride, reach, [&](const SQvCommStep &step, CQvChipRegister *reg, int k) {
         if (step.kind == QV_STEP_CONTROL_GLOBAL) {
-            // A pass-through frame keeps its turn only: what it does to the
-            // register nothing answers.
+            // What a pass-through frame does to the register its answer
+            // does not tell: a write of unknown content.
+            add_blind(reg);
             return;
         }
         if (step.kind != QV_STEP_WRITE_REGS) {
@@ -133,7 +148,7 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
     }
     // Each answer names the writes and reads it settles.
     for (SQvCommStep &step : job->steps) {
-        if (CQvRegSyncTarget::writes_registers(step.kind)) {
+        if (CQvRegSyncTarget::writes_registers(step.kind) || CQvRegSyncTarget::passes_through(step)) {
             step.register_record = m_job;
         }
     }

@@ -36,8 +36,10 @@ class CQvJobOwner;
 // Script statements of both languages and the quick-setting page's Read,
 // Write and Run take their turn too (CQvJobOrder): their words are their
 // own, their reads leave the page's unwritten changes (ERead::outside), and
-// the reduced language's pass-through frames keep their turn on the
-// registers they name without recording anything.
+// the reduced language's pass-through frames are writes the page cannot
+// tell the result of on the registers they name (add_blind): what is built
+// on those registers waits for their answers and then finds their values
+// unknown.
 //
 // Register objects that name one chip register (CQvChipRegister::
 // share_address) record each value and read, whichever of them the job
@@ -78,6 +80,9 @@ public:
     // The job sends v to the register; bits: those it means to change;
     // touched: those the engineer changed while the job waited to be built.
     void add(CQvChipRegister *reg, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0);
+    // The job sends the register a pass-through frame, whose result the
+    // page cannot tell (CQvChipRegister::add_blind_write).
+    void add_blind(CQvChipRegister *reg);
     // The job reads the register.
     void add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind = CQvChipRegister::ERead::plain);
     // Every write step of the list, whole registers, and every read step,
@@ -85,7 +90,9 @@ public:
     // (or read k) to register k of its register list, or, for a step
     // without one, to the register that reach finds at the address the
     // step reaches + k * stride (the first count addresses; a list read's
-    // runs one after another), as the synchronisation pairs them. page_values: the
+    // runs one after another), as the synchronisation pairs them, and each
+    // register a pass-through step names (visit_steps) a blind write
+    // (add_blind). page_values: the
     // words of the write steps that name their registers are the page's
     // values when the job was built, which carry what the engineer changed
     // until then; every other word is the job's own.
@@ -96,7 +103,7 @@ public:
     // finds none), and of every pass-through step (a global command with a
     // register count: the count registers from its address on, stride
     // apart; its frame carries the address in a layout of its own, not in
-    // the job's address order), which add_steps records nothing of.
+    // the job's address order), which add_steps records as blind writes.
     using FVisit = std::function<void(const SQvCommStep &step, CQvChipRegister *reg, int k)>;
     static void visit_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach, const FVisit &visit);
 

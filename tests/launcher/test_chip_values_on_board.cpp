@@ -109,6 +109,19 @@ private:
     void write_by(const QString &path, CQvChipRegField *field);
     // Started on NARROW, WIDE and SLIDE with every page built, linked, idle.
     bool start();
+    // A field marked instant whose register holds 0x10 on the board and,
+    // committed, on the page, with the spin box the engineer types into (a
+    // spin-slider's own).
+    struct SInstantField
+    {
+        CQvChipRegField *field = nullptr;
+        CQvChipRegister *reg = nullptr;
+        quint8 address = 0;
+        QAbstractSpinBox *box = nullptr;
+    };
+    // The field named name so: false where it, its register or its box is
+    // missing.
+    bool instant_field_at_0x10(const QString &name, SInstantField *instant);
     // SLIDE's register 0x09 at 0 on the board, its fields PAIR_LO set to 3
     // and PAIR_HI to 0xA, neither written yet.
     struct SPair
@@ -348,24 +361,13 @@ void TestChipValuesOnBoard::an_instant_field_writes_the_number_typed_whole()
     QFETCH(quint32, chip);
     QVERIFY(start());
     CQvSimBridgeBoard *board = fixture->base.board();
-    CQvChipRegField *field = fixture->field(field_name);
-    QVERIFY(field);
-    CQvChipRegister *reg = field->get_registers().value(0);
-    QVERIFY(reg);
-    const quint8 address = quint8(reg->get_bus_addr());
-    board->set_register_value(k_dev, address, 0x10);
-    reg->set_value(0x10, false);
-    reg->refresh_fields(true);
-    field->set_instant_write(true);
+    SInstantField instant;
+    QVERIFY(instant_field_at_0x10(field_name, &instant));
+    CQvChipRegister *reg = instant.reg;
+    const quint8 address = instant.address;
+    QAbstractSpinBox *box = instant.box;
     QVERIFY(fixture->show_module(field_name == QLatin1String("VOL") ? QStringLiteral("NARROW")
                                                                     : QStringLiteral("SLIDE")));
-    QAbstractSpinBox *box = qobject_cast<QAbstractSpinBox *>(field->get_control());
-    if (box == nullptr) {
-        auto *slider = qobject_cast<CQvDoubleSpinSliderBox *>(field->get_control());
-        QVERIFY(slider);
-        box = slider->spin_box();
-    }
-    QVERIFY(box);
     box->setFocus();
     box->selectAll();
     QTest::keyClicks(box, typed);
@@ -417,22 +419,12 @@ void TestChipValuesOnBoard::an_instant_field_left_while_typed_writes_what_it_sho
     QFETCH(QString, shown);
     QVERIFY(start());
     CQvSimBridgeBoard *board = fixture->base.board();
-    CQvChipRegField *field = fixture->field(field_name);
-    QVERIFY(field);
-    CQvChipRegister *reg = field->get_registers().value(0);
-    QVERIFY(reg);
-    const quint8 address = quint8(reg->get_bus_addr());
-    board->set_register_value(k_dev, address, 0x10);
-    reg->set_value(0x10, false);
-    reg->refresh_fields(true);
-    field->set_instant_write(true);
-    QAbstractSpinBox *box = qobject_cast<QAbstractSpinBox *>(field->get_control());
-    if (box == nullptr) {
-        auto *slider = qobject_cast<CQvDoubleSpinSliderBox *>(field->get_control());
-        QVERIFY(slider);
-        box = slider->spin_box();
-    }
-    QVERIFY(box);
+    SInstantField instant;
+    QVERIFY(instant_field_at_0x10(field_name, &instant));
+    CQvChipRegField *field = instant.field;
+    CQvChipRegister *reg = instant.reg;
+    const quint8 address = instant.address;
+    QAbstractSpinBox *box = instant.box;
     // The tab pages (module, group) that hold the box, made the ones shown;
     // the one to leave for another: the innermost with more than one page.
     QStackedWidget *pages = nullptr;
@@ -646,6 +638,25 @@ void TestChipValuesOnBoard::check_page_against_0xA0(const SPair &pair, quint32 p
     const QByteArray text = CQvChipConfigFixture::read(saved);
     const QByteArray line = "0x09,0x" + QByteArray::number(page, 16).toUpper() + "\n";
     QVERIFY2(text.contains(line), text.constData());
+}
+
+bool TestChipValuesOnBoard::instant_field_at_0x10(const QString &name, SInstantField *instant)
+{
+    instant->field = fixture->field(name);
+    instant->reg = instant->field != nullptr ? instant->field->get_registers().value(0) : nullptr;
+    if (instant->reg == nullptr)
+        return false;
+    instant->address = quint8(instant->reg->get_bus_addr());
+    fixture->base.board()->set_register_value(k_dev, instant->address, 0x10);
+    instant->reg->set_value(0x10, false);
+    instant->reg->refresh_fields(true);
+    instant->field->set_instant_write(true);
+    instant->box = qobject_cast<QAbstractSpinBox *>(instant->field->get_control());
+    if (instant->box == nullptr) {
+        auto *slider = qobject_cast<CQvDoubleSpinSliderBox *>(instant->field->get_control());
+        instant->box = slider != nullptr ? slider->spin_box() : nullptr;
+    }
+    return instant->box != nullptr;
 }
 
 void TestChipValuesOnBoard::write_by(const QString &path, CQvChipRegField *field)

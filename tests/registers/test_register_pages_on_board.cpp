@@ -109,6 +109,44 @@ private:
         return same;
     }
 
+    // Posts a job of parent's with the one step, built where the registers
+    // cannot be seen (a script statement, the quick-setting page:
+    // CQvJobOrder), with these adapter parameters, owned by owner. True
+    // once it went out (it did not wait for its turn); it does not wait for
+    // its end.
+    bool post_outside_job(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, EQvParentType parent,
+                          const SQvCommStep &step, const QvAdapterParams &params)
+    {
+        auto *job = new SQvCommQueueParam;
+        job->parent = parent;
+        job->by_signal = 1;
+        job->owner_guard = guard;
+        job->adapter_params = params;
+        job->steps << step;
+        // A job that waits for its turn goes out after this returned.
+        const auto sent = std::make_shared<bool>(false);
+        rig->layout()->send_in_order(job, owner, [this, sent](SQvCommQueueParam *ready) {
+            *sent = true;
+            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+        });
+        return *sent;
+    }
+
+    // One step of kind at address (two address bytes) in words of
+    // data_bytes.
+    static SQvCommStep one_step(quint32 kind, quint32 address, const QList<quint32> &data, quint8 data_bytes)
+    {
+        SQvCommStep step;
+        step.kind = kind;
+        step.addr_bytes = 2;
+        step.data_bytes = data_bytes;
+        step.count = 1;
+        step.address = address;
+        step.data = data;
+        return step;
+    }
+
     // Sends one step of one-byte data at address as a job built where the
     // registers cannot be seen (a script statement: CQvJobOrder) and waits
     // for its end.
@@ -116,28 +154,12 @@ private:
     {
         QObject owner;
         const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
-        auto *job = new SQvCommQueueParam;
-        job->parent = QV_PARENT_SCRIPT;
-        job->by_signal = 1;
-        job->owner_guard = guard;
-        job->adapter_params = rig->adapter_params;
-        SQvCommStep step;
-        step.kind = kind;
-        step.addr_bytes = 2;
-        step.data_bytes = 1;
-        step.count = 1;
-        step.address = address;
-        step.data = data;
-        job->steps << step;
         bool ended = false;
         connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
                 [&ended](bool, EQvParentType parent, SQvCommRxParam *, void *) {
                     ended = ended || parent == QV_PARENT_SCRIPT;
                 });
-        rig->layout()->send_in_order(job, &owner, [this](SQvCommQueueParam *ready) {
-            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
-                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
-        });
+        post_outside_job(&owner, guard, QV_PARENT_SCRIPT, one_step(kind, address, data, 1), rig->adapter_params);
         if (!QTest::qWaitFor([&ended] { return ended; }, k_wait_ms))
             return false;
         return qv_drain_comm(rig->comm());
@@ -151,28 +173,63 @@ private:
                            const QList<quint32> &data, quint8 data_bytes, quint16 data_endian, int dev_addr = -1,
                            int addr_endian = -1)
     {
-        auto *job = new SQvCommQueueParam;
-        job->parent = QV_PARENT_SCRIPT;
-        job->by_signal = 1;
-        job->owner_guard = guard;
-        job->adapter_params = rig->adapter_params;
-        job->adapter_params.insert(QStringLiteral("data_endian"), data_endian);
+        QvAdapterParams params = rig->adapter_params;
+        params.insert(QStringLiteral("data_endian"), data_endian);
         if (dev_addr >= 0)
-            job->adapter_params.insert(QStringLiteral("dev_addr"), quint16(dev_addr));
+            params.insert(QStringLiteral("dev_addr"), quint16(dev_addr));
         if (addr_endian >= 0)
-            job->adapter_params.insert(QStringLiteral("addr_endian"), quint16(addr_endian));
-        SQvCommStep step;
-        step.kind = kind;
-        step.addr_bytes = 2;
-        step.data_bytes = data_bytes;
-        step.count = 1;
-        step.address = address;
-        step.data = data;
-        job->steps << step;
-        rig->layout()->send_in_order(job, owner, [this](SQvCommQueueParam *ready) {
-            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
-                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
-        });
+            params.insert(QStringLiteral("addr_endian"), quint16(addr_endian));
+        post_outside_job(owner, guard, QV_PARENT_SCRIPT, one_step(kind, address, data, data_bytes), params);
+    }
+
+    // Posts a write frame of the reduced script language that puts 0x3F in
+    // B (0x21): a pass-through frame (a global command that names the one
+    // register it reaches), as post_outside_job posts it; timeout: how long
+    // it waits for its answer.
+    bool post_pass_through_frame(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, quint16 timeout)
+    {
+        SQvCommStep frame;
+        frame.kind = QV_STEP_CONTROL_GLOBAL;
+        frame.word_mode = true;
+        frame.addr_bytes = 1;
+        frame.data_bytes = 1;
+        frame.count = 1;
+        frame.address = 0x21;
+        for (int i = 0; i < 48; ++i)
+            frame.data << 0;
+        frame.data[0] = 0x60;
+        frame.data[7] = 1;
+        frame.data[10] = 0x21;
+        frame.data[14] = 0x3F;
+        frame.global_param.ui_protocol = 3;
+        frame.global_param.module = 0x71;
+        frame.global_param.event = 0x60;
+        frame.global_param.timeout = timeout;
+        return post_outside_job(owner, guard, QV_PARENT_PD_SCRIPT, frame, rig->adapter_params);
+    }
+
+    // C (8 bits, module DSP, field LOW in bits 0..3) and W (16 bits, module
+    // WIDE), two objects that name one bus address, 0x105, loaded and the
+    // pages built; the chip holds 0x1234 there and W was read.
+    struct SWidePair
+    {
+        CQvChipRegister *c = nullptr;
+        CQvChipRegister *w = nullptr;
+        CQvChipRegField *low = nullptr;
+    };
+    bool load_wide_pair(SWidePair *pair)
+    {
+        if (!rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml"),
+                                 qv_test_data_dir() + QStringLiteral("/wide_dsp.xml")}))
+            return false;
+        rig->build_pages();
+        pair->c = rig->reg(QStringLiteral("C"));
+        pair->w = rig->reg(QStringLiteral("W"));
+        pair->low = rig->field(QStringLiteral("LOW"));
+        if (pair->c == nullptr || pair->w == nullptr || pair->low == nullptr)
+            return false;
+        rig->board()->set_register_value(k_dev, 0x105, 0x1234);
+        return rig->single_read(pair->w);
     }
 
     std::unique_ptr<CQvChipPagesRig> rig;
@@ -751,15 +808,11 @@ private slots:
     void a_field_write_is_not_built_on_a_byte_a_wider_write_changed()
     {
         QFETCH(QString, writer);
-        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml"),
-                                    qv_test_data_dir() + QStringLiteral("/wide_dsp.xml")}));
-        rig->build_pages();
-        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
-        CQvChipRegister *w = rig->reg(QStringLiteral("W"));
-        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
-        QVERIFY(c != nullptr && w != nullptr && low != nullptr);
-        rig->board()->set_register_value(k_dev, 0x105, 0x1234);
-        QVERIFY(rig->single_read(w));
+        SWidePair pair;
+        QVERIFY(load_wide_pair(&pair));
+        CQvChipRegister *c = pair.c;
+        CQvChipRegister *w = pair.w;
+        CQvChipRegField *low = pair.low;
         QVERIFY(rig->single_read(c));
         QCOMPARE(c->get_last_value(), 0x34u);
         rig->board()->clear_history();
@@ -807,15 +860,10 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(bool, typed_whole);
-        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml"),
-                                    qv_test_data_dir() + QStringLiteral("/wide_dsp.xml")}));
-        rig->build_pages();
-        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
-        CQvChipRegister *w = rig->reg(QStringLiteral("W"));
-        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
-        QVERIFY(c != nullptr && w != nullptr && low != nullptr);
-        rig->board()->set_register_value(k_dev, 0x105, 0x1234);
-        QVERIFY(rig->single_read(w));
+        SWidePair pair;
+        QVERIFY(load_wide_pair(&pair));
+        CQvChipRegister *c = pair.c;
+        CQvChipRegField *low = pair.low;
         QVERIFY(rig->single_read(c));
         QCOMPARE(c->get_last_value(), 0x34u);
         QObject owner;
@@ -867,29 +915,6 @@ private slots:
 
         QObject owner;
         const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
-        auto *job = new SQvCommQueueParam;
-        job->parent = QV_PARENT_PD_SCRIPT;
-        job->by_signal = 1;
-        job->owner_guard = guard;
-        job->adapter_params = rig->adapter_params;
-        SQvCommStep frame;
-        frame.kind = QV_STEP_CONTROL_GLOBAL;
-        frame.word_mode = true;
-        frame.addr_bytes = 1;
-        frame.data_bytes = 1;
-        frame.count = 1;
-        frame.address = 0x21;
-        for (int i = 0; i < 48; ++i)
-            frame.data << 0;
-        frame.data[0] = 0x60;
-        frame.data[7] = 1;
-        frame.data[10] = 0x21;
-        frame.data[14] = 0x3F;
-        frame.global_param.ui_protocol = 3;
-        frame.global_param.module = 0x71;
-        frame.global_param.event = 0x60;
-        frame.global_param.timeout = 1000;
-        job->steps << frame;
         bool ended = false;
         bool good = false;
         connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
@@ -899,10 +924,7 @@ private slots:
                         good = ok;
                     }
                 });
-        rig->layout()->send_in_order(job, &owner, [this](SQvCommQueueParam *ready) {
-            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
-                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
-        });
+        QVERIFY(post_pass_through_frame(&owner, guard, 1000));
         QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
         QVERIFY2(good, qPrintable(rig->log()->records().join(QLatin1Char('\n'))));
         QVERIFY(qv_drain_comm(rig->comm()));
@@ -915,6 +937,81 @@ private slots:
 
         const QStringList requests = requests_at(*rig->board(), 0x21);
         QVERIFY2(!requests.contains(QStringLiteral("W40")), qPrintable(requests.join(QLatin1Char(' '))));
+    }
+
+    // B (0x21, GAIN in bits 6..7) holds 0x00 and was read; the board
+    // answers slowly. A reduced-script write frame of 0x3F to B is on its
+    // way (the board takes it as the chip would) when the engineer sets
+    // GAIN = 1 and writes it by one of the paths that build on B's value.
+    // The write waits for the frame's answer, or for the end of the frame's
+    // job where the answer never comes, after which the page cannot tell
+    // what B holds: it is not built on 0x00 (0x40, which clears the frame's
+    // bits on the chip). A value of B typed whole once the frame went out
+    // is built on nothing from before: its Single Write goes out.
+    void a_write_clicked_while_a_pass_through_frame_is_on_its_way_is_not_built_on_the_old_value_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("answered");
+        for (const bool answered : {true, false}) {
+            const char *answer = answered ? "answered" : "answer lost";
+            QTest::addRow("field write, %s", answer) << QStringLiteral("field") << answered;
+            QTest::addRow("Single Write, %s", answer) << QStringLiteral("single") << answered;
+            QTest::addRow("bar Write, %s", answer) << QStringLiteral("bar") << answered;
+            QTest::addRow("bar Write All, %s", answer) << QStringLiteral("all") << answered;
+            QTest::addRow("Single Write of a value typed whole, %s", answer)
+                << QStringLiteral("typed whole") << answered;
+        }
+    }
+
+    void a_write_clicked_while_a_pass_through_frame_is_on_its_way_is_not_built_on_the_old_value()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, answered);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
+        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
+        QVERIFY(b != nullptr && gain != nullptr);
+        rig->board()->set_register_value(k_dev, 0x21, 0x00);
+        QVERIFY(rig->single_read(b));
+        QCOMPARE(b->get_last_value(), 0x00u);
+        QVERIFY(rig->layout()->switch_module(rig->layout()->get_shown_modules().indexOf(QStringLiteral("AMP"))));
+        rig->board()->clear_history();
+        if (answered)
+            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        rig->board()->set_latency(300);
+
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        QVERIFY(post_pass_through_frame(&owner, guard, answered ? 5000 : 200));
+        // The frame reaches the board; its answer is still to come.
+        QVERIFY(QTest::qWaitFor([this] { return !rig->board()->requests().isEmpty(); }, k_wait_ms));
+        rig->board()->set_register_value(k_dev, 0x21, 0x3F);
+
+        const bool typed_whole = path == QLatin1String("typed whole");
+        if (typed_whole)
+            b->set_value(0x9A, true);
+        else
+            gain->get_value_control()->set_value(1);
+        if (path == QLatin1String("field"))
+            rig->layout()->write_fields({gain}, true);
+        else if (path == QLatin1String("bar"))
+            rig->layout()->get_register_bar()->click_write();
+        else if (path == QLatin1String("all"))
+            QVERIFY(write_all_from_the_bar());
+        else
+            b->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x21);
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x21), 16);
+        QVERIFY2(!requests.contains(QStringLiteral("W40")), qPrintable(seen));
+        QVERIFY2(requests.contains(QStringLiteral("W9A")) == typed_whole, qPrintable(seen));
+        // Without its answer the frame's job ended, and the page said that
+        // it cannot tell what B holds.
+        const QStringList said = rig->log()->records().filter(QStringLiteral("has no answer the page hears of"));
+        QCOMPARE(said.isEmpty(), answered);
     }
 
     // C (8 bits, field LOW in bits 0..3) at 0x105 holds 0x80 and was read.
@@ -964,14 +1061,11 @@ private slots:
     void a_read_in_bytes_is_no_value_of_a_wider_object_at_its_address()
     {
         QFETCH(QString, job);
-        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml"),
-                                    qv_test_data_dir() + QStringLiteral("/wide_dsp.xml")}));
-        rig->build_pages();
-        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
-        CQvChipRegister *w = rig->reg(QStringLiteral("W"));
-        QVERIFY(c != nullptr && w != nullptr && c->get_data_bytes() == 1 && w->get_data_bytes() == 2);
-        rig->board()->set_register_value(k_dev, 0x105, 0x1234);
-        QVERIFY(rig->single_read(w));
+        SWidePair pair;
+        QVERIFY(load_wide_pair(&pair));
+        CQvChipRegister *c = pair.c;
+        CQvChipRegister *w = pair.w;
+        QVERIFY(c->get_data_bytes() == 1 && w->get_data_bytes() == 2);
         QCOMPARE(w->get_last_value(), 0x1234u);
         QObject owner;
         const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
