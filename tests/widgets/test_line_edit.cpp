@@ -60,6 +60,8 @@ private slots:
     void a_value_beyond_the_given_range_stays_until_typed();
     void a_whole_number_field_reads_the_digits_of_its_locale_data();
     void a_whole_number_field_reads_the_digits_of_its_locale();
+    void an_undone_entry_leaves_a_value_beyond_the_range_data();
+    void an_undone_entry_leaves_a_value_beyond_the_range();
 };
 
 void TestLineEdit::set_value_data()
@@ -544,6 +546,50 @@ void TestLineEdit::a_whole_number_field_reads_the_digits_of_its_locale()
     QTest::keyClick(edit.data(), Qt::Key_Return);
     QCOMPARE(edit->value(), quint32(value));
     QCOMPARE(reports.count(), 1);
+}
+
+
+void TestLineEdit::an_undone_entry_leaves_a_value_beyond_the_range_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<qint64>("minimum");
+    QTest::addColumn<qint64>("maximum");
+    QTest::addColumn<uint>("held");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("by_return");
+    QTest::newRow("decimal, focus out") << int(kDecimal) << qint64(10) << qint64(100) << 200u << "200" << false;
+    QTest::newRow("decimal, Return") << int(kDecimal) << qint64(10) << qint64(100) << 200u << "200" << true;
+    QTest::newRow("hex, focus out") << int(kHex) << qint64(0x10) << qint64(0x80) << 0xF0u << "0xF0" << false;
+    QTest::newRow("hex, Return") << int(kHex) << qint64(0x10) << qint64(0x80) << 0xF0u << "0xF0" << true;
+}
+
+// The chip holds a value beyond the edit's bounds. The engineer deletes a
+// digit and takes it back with Ctrl+Z: the edit shows what it held again,
+// and leaving it commits nothing (no end of the range reaches the chip).
+void TestLineEdit::an_undone_entry_leaves_a_value_beyond_the_range()
+{
+    QFETCH(int, type);
+    QFETCH(qint64, minimum);
+    QFETCH(qint64, maximum);
+    QFETCH(uint, held);
+    QFETCH(QString, shown);
+    QFETCH(bool, by_return);
+    QScopedPointer<CQvLineEdit> edit(new CQvLineEdit(nullptr, QStringLiteral("field"), QString(), 0x20, type, 8, false,
+                                                     true, true, true, minimum, maximum));
+    edit->set_value(held);
+    CQvControlRecorder reports(edit.data());
+    edit->end(false);
+    QTest::keyClick(edit.data(), Qt::Key_Backspace);
+    QTest::keyClick(edit.data(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit->text(), shown);
+    if (by_return) {
+        QTest::keyClick(edit.data(), Qt::Key_Return);
+    } else {
+        lose_focus(edit.data());
+    }
+    QCOMPARE(reports.seen, CQvControlRecorder::Seen());
+    QCOMPARE(edit->value(), held);
+    QCOMPARE(edit->text(), shown);
 }
 
 QTEST_MAIN(TestLineEdit)
