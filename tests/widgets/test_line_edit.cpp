@@ -60,6 +60,8 @@ private slots:
     void a_value_beyond_the_given_range_stays_until_typed();
     void a_whole_number_field_reads_the_digits_of_its_locale_data();
     void a_whole_number_field_reads_the_digits_of_its_locale();
+    void a_whole_number_field_reads_its_locale_s_group_marks_data();
+    void a_whole_number_field_reads_its_locale_s_group_marks();
     void an_undone_entry_leaves_a_value_beyond_the_range_data();
     void an_undone_entry_leaves_a_value_beyond_the_range();
 };
@@ -548,6 +550,34 @@ void TestLineEdit::a_whole_number_field_reads_the_digits_of_its_locale()
     QCOMPARE(reports.count(), 1);
 }
 
+
+void TestLineEdit::a_whole_number_field_reads_its_locale_s_group_marks_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<uint>("value");
+    QTest::newRow("C") << "C" << 1234u;
+    QTest::newRow("de_DE") << "de_DE" << 1234u;
+    QTest::newRow("fr_FR") << "fr_FR" << 1234u;
+    QTest::newRow("ar_EG") << "ar_EG" << 1234u;
+    QTest::newRow("fa_IR") << "fa_IR" << 1234u;
+}
+
+// A register field's edit of the spin boxes' number form takes a number
+// typed as its locale writes it, group marks and all (1.234 in de_DE).
+void TestLineEdit::a_whole_number_field_reads_its_locale_s_group_marks()
+{
+    QFETCH(QString, locale);
+    QFETCH(uint, value);
+    QScopedPointer<CQvLineEdit> edit(make_edit(kSpinNormal, 16, false, true, 12));
+    edit->setLocale(QLocale(locale));
+    edit->set_whole_numbers(true);
+    const QString typed = QLocale(locale).toString(value);
+    edit->selectAll();
+    edit->insert(typed);
+    QCOMPARE(edit->text(), typed);
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(edit->value(), quint32(value));
+}
 
 void TestLineEdit::an_undone_entry_leaves_a_value_beyond_the_range_data()
 {
