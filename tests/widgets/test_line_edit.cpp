@@ -62,6 +62,7 @@ private slots:
     void a_whole_number_field_reads_the_digits_of_its_locale();
     void a_whole_number_field_reads_its_locale_s_group_marks_data();
     void a_whole_number_field_reads_its_locale_s_group_marks();
+    void a_context_menu_opened_mid_entry_commits_nothing();
     void an_undone_entry_leaves_a_value_beyond_the_range_data();
     void an_undone_entry_leaves_a_value_beyond_the_range();
 };
@@ -577,6 +578,24 @@ void TestLineEdit::a_whole_number_field_reads_its_locale_s_group_marks()
     QCOMPARE(edit->text(), typed);
     QTest::keyClick(edit.data(), Qt::Key_Return);
     QCOMPARE(edit->value(), quint32(value));
+}
+
+// The engineer has typed the first digit of 150 and right-clicks to paste
+// the rest: the menu taking the focus ends no entry (a half-typed 1 must not
+// be committed); the entry is committed whole on Return.
+void TestLineEdit::a_context_menu_opened_mid_entry_commits_nothing()
+{
+    QScopedPointer<CQvLineEdit> edit(make_edit(kDecimal, 8, false, true, 50));
+    CQvControlRecorder reports(edit.data());
+    type_text(edit.data(), QStringLiteral("1"));
+    QFocusEvent to_menu(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(edit.data(), &to_menu);
+    QCOMPARE(reports.seen, CQvControlRecorder::Seen());
+    QCOMPARE(edit->value(), 50u);
+    edit->end(false);
+    edit->insert(QStringLiteral("50"));
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(reports.seen, (CQvControlRecorder::Seen{seen(150, QStringLiteral("150"))}));
 }
 
 void TestLineEdit::an_undone_entry_leaves_a_value_beyond_the_range_data()
