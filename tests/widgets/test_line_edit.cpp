@@ -63,6 +63,8 @@ private slots:
     void a_whole_number_field_reads_its_locale_s_group_marks_data();
     void a_whole_number_field_reads_its_locale_s_group_marks();
     void a_context_menu_opened_mid_entry_commits_nothing();
+    void a_signed_whole_number_field_takes_a_negative_number_data();
+    void a_signed_whole_number_field_takes_a_negative_number();
     void an_undone_entry_leaves_a_value_beyond_the_range_data();
     void an_undone_entry_leaves_a_value_beyond_the_range();
 };
@@ -596,6 +598,32 @@ void TestLineEdit::a_context_menu_opened_mid_entry_commits_nothing()
     edit->insert(QStringLiteral("50"));
     QTest::keyClick(edit.data(), Qt::Key_Return);
     QCOMPARE(reports.seen, (CQvControlRecorder::Seen{seen(150, QStringLiteral("150"))}));
+}
+
+void TestLineEdit::a_signed_whole_number_field_takes_a_negative_number_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<uint>("value");
+    QTest::newRow("normal -5") << int(kNormal) << "-5" << 0xFBu;
+    QTest::newRow("normal -128") << int(kNormal) << "-128" << 0x80u;
+    QTest::newRow("normal -200, nearer end") << int(kNormal) << "-200" << 0x80u;
+    QTest::newRow("spin form -5") << int(kSpinNormal) << "-5" << 0xFBu;
+}
+
+// An 8-bit field the layout calls signed, edited in a form without a number
+// base: a negative number in its range reaches the field as its two's
+// complement (one beyond it as the nearer end), never as 0.
+void TestLineEdit::a_signed_whole_number_field_takes_a_negative_number()
+{
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    QFETCH(uint, value);
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, 8, true, true, 0x10));
+    edit->set_whole_numbers(true);
+    type_text(edit.data(), typed);
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(edit->value(), quint32(value));
 }
 
 void TestLineEdit::an_undone_entry_leaves_a_value_beyond_the_range_data()
