@@ -532,6 +532,42 @@ private slots:
                                 .arg(typed, field_text, edit->text(), QString::number(on_board, 16))));
     }
 
+    void a_negative_number_typed_into_a_signed_edit_reaches_the_chip_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<quint32>("written");
+
+        QTest::newRow("normal, -5") << "SIGNED_NORMAL" << "SN" << "-5" << 0xFBu;
+        QTest::newRow("normal, -1") << "SIGNED_NORMAL" << "SN" << "-1" << 0xFFu;
+        QTest::newRow("spin form, -5") << "SIGNED_SPIN_FORM" << "SS" << "-5" << 0xFBu;
+    }
+
+    // An Edit on a field the layout calls signed, holding 0x14: a negative
+    // number in the field's range, committed with Return and written with a
+    // Single Write, reaches the chip as its two's complement, not as 0.
+    void a_negative_number_typed_into_a_signed_edit_reaches_the_chip()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QFETCH(quint32, written);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_edit_signed.xml")}));
+        rig->build_pages();
+        read(reg_name, 0x14);
+        auto *edit = qobject_cast<QLineEdit *>(rig->field(field)->get_control());
+        QVERIFY(edit != nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
+        const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
+        QVERIFY2(on_board == written, qPrintable(QStringLiteral("typed %1, shown \"%2\", the chip took 0x%3")
+                                                     .arg(typed, edit->text(), QString::number(on_board, 16))));
+    }
+
     void a_number_typed_outlives_a_read_of_its_register_data()
     {
         QTest::addColumn<QString>("field");
