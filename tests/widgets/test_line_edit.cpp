@@ -605,25 +605,36 @@ void TestLineEdit::a_signed_whole_number_field_takes_a_negative_number_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<uint>("value");
-    QTest::newRow("normal -5") << int(kNormal) << "-5" << 0xFBu;
-    QTest::newRow("normal -128") << int(kNormal) << "-128" << 0x80u;
-    QTest::newRow("normal -200, nearer end") << int(kNormal) << "-200" << 0x80u;
-    QTest::newRow("spin form -5") << int(kSpinNormal) << "-5" << 0xFBu;
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("normal -5") << int(kNormal) << "-5" << 0xFBu << "-5";
+    QTest::newRow("normal -128") << int(kNormal) << "-128" << 0x80u << "-128";
+    QTest::newRow("normal -200, nearer end") << int(kNormal) << "-200" << 0x80u << "-128";
+    QTest::newRow("normal 200, nearer end") << int(kNormal) << "200" << 0x7Fu << "127";
+    QTest::newRow("spin form -5") << int(kSpinNormal) << "-5" << 0xFBu << "-5";
+    QTest::newRow("spin form, de_DE grouped -1.000, nearer end") << int(kSpinNormal) << "-1.000" << 0x80u << "-128";
 }
 
 // An 8-bit field the layout calls signed, edited in a form without a number
 // base: a negative number in its range reaches the field as its two's
-// complement (one beyond it as the nearer end), never as 0.
+// complement (one beyond it as the nearer end), never as 0, and shows it
+// signed, as it shows a value held (0xFB set on it shows -5).
 void TestLineEdit::a_signed_whole_number_field_takes_a_negative_number()
 {
     QFETCH(int, type);
     QFETCH(QString, typed);
     QFETCH(uint, value);
-    QScopedPointer<CQvLineEdit> edit(make_edit(type, 8, true, true, 0x10));
+    QFETCH(QString, shown);
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, 8, true, true, 0xFB));
+    edit->setLocale(QLocale(QStringLiteral("de_DE")));
     edit->set_whole_numbers(true);
+    QCOMPARE(edit->text(), QStringLiteral("-5"));
+    edit->set_value(0x10);
     type_text(edit.data(), typed);
     QTest::keyClick(edit.data(), Qt::Key_Return);
     QCOMPARE(edit->value(), quint32(value));
+    QCOMPARE(edit->text(), shown);
+    edit->set_value(value);
+    QCOMPARE(edit->text(), shown);
 }
 
 void TestLineEdit::an_undone_entry_leaves_a_value_beyond_the_range_data()
