@@ -90,13 +90,24 @@ private:
 
     std::unique_ptr<CQvChipPagesRig> rig;
 
-    // Loads the layout file (of the test data), reads held into the
-    // register, types typed into the field's control (its text selected
-    // whole), commits with Return and writes the register with a Single
-    // Write; fails the test where a step fails.
-    void type_commit_and_write(const QString &file, const QString &field, const QString &reg_name, quint32 held,
-                               const QString &typed, STypedWrite *result)
+    // The columns of a row of type_commit_and_write: the field, its
+    // register and the text typed.
+    static void add_typing_columns()
     {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+    }
+
+    // Loads the layout file (of the test data), reads held into the row's
+    // register, types the row's text into its field's control (its text
+    // selected whole), commits with Return and writes the register with a
+    // Single Write; fails the test where a step fails.
+    void type_commit_and_write(const QString &file, quint32 held, STypedWrite *result)
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
         QVERIFY(rig->link_and_load({qv_test_data_dir() + QLatin1Char('/') + file}));
         rig->build_pages();
         read(reg_name, held);
@@ -432,9 +443,7 @@ private slots:
 
     void a_box_wider_than_its_field_writes_what_it_shows_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("reg_name");
-        QTest::addColumn<QString>("typed");
+        add_typing_columns();
 
         QTest::newRow("0 to 300, 256") << "TO_300" << "WI" << "256";
         QTest::newRow("0 to 300, 300") << "TO_300" << "WI" << "300";
@@ -454,11 +463,9 @@ private slots:
     // keep the number within the field, but it shows what it keeps).
     void a_box_wider_than_its_field_writes_what_it_shows()
     {
-        QFETCH(QString, field);
         QFETCH(QString, reg_name);
-        QFETCH(QString, typed);
         STypedWrite done;
-        type_commit_and_write(QStringLiteral("controls_wider.xml"), field, reg_name, 0x14, typed, &done);
+        type_commit_and_write(QStringLiteral("controls_wider.xml"), 0x14, &done);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(rig->single_read(rig->reg(reg_name)));
@@ -469,9 +476,7 @@ private slots:
 
     void a_number_the_field_holds_is_written_as_typed_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("reg_name");
-        QTest::addColumn<QString>("typed");
+        add_typing_columns();
         QTest::addColumn<quint32>("written");
 
         QTest::newRow("slider from raw 100, 200") << "SLIDE_FROM_100" << "SU" << "200" << 200u;
@@ -488,12 +493,11 @@ private slots:
     // the box shows it, inside its range, after a read.
     void a_number_the_field_holds_is_written_as_typed()
     {
-        QFETCH(QString, field);
         QFETCH(QString, reg_name);
         QFETCH(QString, typed);
         QFETCH(quint32, written);
         STypedWrite done;
-        type_commit_and_write(QStringLiteral("controls_from_start.xml"), field, reg_name, 120, typed, &done);
+        type_commit_and_write(QStringLiteral("controls_from_start.xml"), 120, &done);
         if (QTest::currentTestFailed())
             return;
         QLineEdit *text_field = done.text_field;
@@ -512,9 +516,7 @@ private slots:
 
     void a_number_typed_beyond_an_edit_s_field_is_never_cut_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("reg_name");
-        QTest::addColumn<QString>("typed");
+        add_typing_columns();
         // The register holding the number typed, or the nearer end of what
         // the field holds for one beyond it (the value held, 0x14, stays
         // where the edit refuses the number instead).
@@ -542,11 +544,10 @@ private slots:
     void a_number_typed_beyond_an_edit_s_field_is_never_cut()
     {
         QFETCH(QString, field);
-        QFETCH(QString, reg_name);
         QFETCH(QString, typed);
         QFETCH(quint32, whole);
         STypedWrite done;
-        type_commit_and_write(QStringLiteral("controls_edit_widths.xml"), field, reg_name, 0x14, typed, &done);
+        type_commit_and_write(QStringLiteral("controls_edit_widths.xml"), 0x14, &done);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(qobject_cast<QLineEdit *>(rig->field(field)->get_control()) != nullptr);
@@ -557,9 +558,7 @@ private slots:
 
     void a_negative_number_typed_into_a_signed_edit_reaches_the_chip_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("reg_name");
-        QTest::addColumn<QString>("typed");
+        add_typing_columns();
         QTest::addColumn<quint32>("written");
 
         QTest::newRow("normal, -5") << "SIGNED_NORMAL" << "SN" << "-5" << 0xFBu;
@@ -573,11 +572,10 @@ private slots:
     void a_negative_number_typed_into_a_signed_edit_reaches_the_chip()
     {
         QFETCH(QString, field);
-        QFETCH(QString, reg_name);
         QFETCH(QString, typed);
         QFETCH(quint32, written);
         STypedWrite done;
-        type_commit_and_write(QStringLiteral("controls_edit_signed.xml"), field, reg_name, 0x14, typed, &done);
+        type_commit_and_write(QStringLiteral("controls_edit_signed.xml"), 0x14, &done);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(qobject_cast<QLineEdit *>(rig->field(field)->get_control()) != nullptr);
