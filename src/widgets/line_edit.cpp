@@ -314,8 +314,9 @@ bool CQvLineEdit::read_whole_number(const QString &text, quint32 *number) const
     } else if (digits.startsWith(shown.positiveSign()) || digits.startsWith(QLatin1Char('+'))) {
         digits.remove(0, 1);
     }
+    // FLOAT text is in the C form, whose "." is a point, never a group mark.
     const QString group = shown.groupSeparator();
-    if (digits.contains(group) && groups_in_place(digits, shown)) {
+    if (m_value_type != kFloat && digits.contains(group) && groups_in_place(digits, shown)) {
         digits.remove(group);
     }
     const ushort zero = shown.zeroDigit().unicode();

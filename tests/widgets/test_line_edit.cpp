@@ -62,6 +62,8 @@ private slots:
     void a_whole_number_field_reads_the_digits_of_its_locale();
     void a_whole_number_field_reads_its_locale_s_group_marks_data();
     void a_whole_number_field_reads_its_locale_s_group_marks();
+    void a_whole_number_s_group_marks_count_only_in_their_places_data();
+    void a_whole_number_s_group_marks_count_only_in_their_places();
     void a_context_menu_opened_mid_entry_commits_nothing();
     void a_signed_whole_number_field_takes_a_negative_number_data();
     void a_signed_whole_number_field_takes_a_negative_number();
@@ -580,6 +582,42 @@ void TestLineEdit::a_whole_number_field_reads_its_locale_s_group_marks()
     QCOMPARE(edit->text(), typed);
     QTest::keyClick(edit.data(), Qt::Key_Return);
     QCOMPARE(edit->value(), quint32(value));
+}
+
+void TestLineEdit::a_whole_number_s_group_marks_count_only_in_their_places_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");
+    // The value after Return: 7, the value held, where the text is no
+    // whole number.
+    QTest::addColumn<uint>("value");
+    QTest::newRow("de_DE normal 1.234") << "de_DE" << int(kNormal) << "1.234" << 1234u;
+    QTest::newRow("de_DE normal -1.234") << "de_DE" << int(kNormal) << "-1.234" << 0xFB2Eu;
+    QTest::newRow("en_US normal 1,234") << "en_US" << int(kNormal) << "1,234" << 1234u;
+    QTest::newRow("en_US normal 12,34 out of place") << "en_US" << int(kNormal) << "12,34" << 7u;
+    QTest::newRow("de_DE spin form 1.2.34 out of place") << "de_DE" << int(kSpinNormal) << "1.2.34" << 7u;
+    QTest::newRow("de_DE spin form 1.234,5 no whole number") << "de_DE" << int(kSpinNormal) << "1.234,5" << 7u;
+    QTest::newRow("de_DE float 1.234, a point") << "de_DE" << int(kFloat) << "1.234" << 7u;
+}
+
+// A 16-bit field (signed) holding 7: a whole number typed with the
+// locale's group marks where the locale puts them is read whole; marks out
+// of their places, or text that is no whole number, commit nothing.
+void TestLineEdit::a_whole_number_s_group_marks_count_only_in_their_places()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    QFETCH(uint, value);
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, 16, true, true, 7));
+    edit->setLocale(QLocale(locale));
+    edit->set_whole_numbers(true);
+    CQvControlRecorder reports(edit.data());
+    type_text(edit.data(), typed);
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(edit->value(), quint32(value));
+    QCOMPARE(reports.seen.size(), value == 7u ? 0 : 1);
 }
 
 // The engineer has typed the first digit of 150 and right-clicks to paste
