@@ -73,8 +73,8 @@ public:
     // its bits (one beyond it as the nearer end) and shows them signed. The
     // number may be typed as the edit's locale writes it: its digits, signs
     // and group marks where they belong (1.234 in de_DE; not FLOAT, whose
-    // "." is its point). Turning it on
-    // shows the value held in that form (nothing is reported).
+    // "." is its point). Turning it on shows the value held in that form
+    // (nothing is reported).
     void set_whole_numbers(bool on);
 
     QString name() const;
