@@ -2,6 +2,7 @@
 
 #include "core/convert.h"
 #include "core/global_consts.h"
+#include "widgets/spin_box_rules.h"
 
 #include <QFocusEvent>
 #include <QLocale>
@@ -258,10 +259,24 @@ QString CQvLineEdit::limit_text(const QString &text, bool check_maximum, bool ch
     return text;
 }
 
+bool CQvLineEdit::is_whole_number_form() const
+{
+    return m_whole_numbers && m_radix == 0;
+}
+
+int CQvLineEdit::whole_number_bits() const
+{
+    return qMin<int>(m_bits, std::numeric_limits<quint32>::digits);
+}
+
 QString CQvLineEdit::raw_to_text(quint32 value) const
 {
     if (m_value_type == kDecimal && m_signed) {
         return QString::number(to_signed_value(m_bits, value));
+    }
+    if (is_whole_number_form()) {
+        const int bits = whole_number_bits();
+        return m_signed ? QString::number(to_signed_value(quint8(bits), value)) : QString::number(value);
     }
     if (has_range()) {
         return QString::number(value, m_radix);
@@ -288,20 +303,41 @@ QString CQvLineEdit::format_text(const QString &text) const
 
 bool CQvLineEdit::read_whole_number(const QString &text, quint32 *number) const
 {
-    // The locale's digits are read as the C ones.
+    // The number as the locale writes it (its signs, group marks and
+    // digits) or in the C form, read in the C form.
+    const QLocale shown = locale();
     QString digits = text.trimmed();
-    const ushort zero = locale().zeroDigit().unicode();
+    QString sign;
+    if (digits.startsWith(shown.negativeSign()) || digits.startsWith(QLatin1Char('-'))) {
+        sign = QStringLiteral("-");
+        digits.remove(0, 1);
+    } else if (digits.startsWith(shown.positiveSign()) || digits.startsWith(QLatin1Char('+'))) {
+        digits.remove(0, 1);
+    }
+    // FLOAT text is in the C form, whose "." is a point, never a group mark.
+    const QString group = shown.groupSeparator();
+    if (m_value_type != kFloat && digits.contains(group) && groups_in_place(digits, shown)) {
+        digits.remove(group);
+    }
+    const ushort zero = shown.zeroDigit().unicode();
     for (QChar &c : digits) {
         if (c.unicode() >= zero && c.unicode() <= zero + 9) {
             c = QChar(ushort('0' + (c.unicode() - zero)));
         }
     }
     qint64 read = 0;
-    if (!read_digits(digits, 10, QString(), &read)) {
+    if (!read_digits(sign + digits, 10, QString(), &read)) {
         return false;
     }
-    // Beyond the field: its nearer end.
-    *number = quint32(qBound<qint64>(0, read, qMin<qint64>(all_ones(m_bits), std::numeric_limits<quint32>::max())));
+    // Beyond the field: its nearer end. A signed field holds its negative
+    // numbers as their two's complement in its bits.
+    const int bits = whole_number_bits();
+    if (m_signed && bits > 0) {
+        const qint64 top = all_ones(bits - 1);
+        *number = quint32(quint64(qBound<qint64>(-top - 1, read, top)) & quint64(all_ones(bits)));
+    } else {
+        *number = quint32(qBound<qint64>(0, read, all_ones(bits)));
+    }
     return true;
 }
 
@@ -414,6 +450,16 @@ qint32 CQvLineEdit::maximum() const
     return qint32(quint32(quint64(m_maximum) & 0xFFFFFFFFu));
 }
 
+void CQvLineEdit::set_whole_numbers(bool on)
+{
+    m_whole_numbers = on;
+    if (!m_typed) {
+        // The value held, in the form whole numbers show.
+        m_record.text = format_text(raw_to_text(m_record.value));
+        show_unchecked(m_record.text);
+    }
+}
+
 void CQvLineEdit::set_select_all(bool select_all)
 {
     m_select_all = select_all;
@@ -437,7 +483,9 @@ bool CQvLineEdit::set_enabled(bool enabled)
 
 void CQvLineEdit::on_changed(const QString &text)
 {
-    if (!m_typing_check) {
+    // The text held (shown again by an undo, say) is no entry: it stays
+    // whole, beyond the bounds too.
+    if (!m_typing_check || text == m_record.text) {
         return;
     }
     const QString limited = limit_text(text, true, false);
@@ -458,22 +506,26 @@ void CQvLineEdit::on_finished()
     // again. A spin box's text field (its number and unit) is the box's to
     // commit. Without an entry since the value was shown there is nothing
     // to commit: the value held stays, beyond the bounds too.
-    if (!m_typed) {
+    if (!m_typed || m_popup_focus_out) {
         return;
     }
     m_typed = false;
     QString typed = text();
+    if (typed == m_record.text) {
+        // The text held, typed again or brought back by an undo.
+        return;
+    }
     int position = cursorPosition();
     quint32 whole = 0;
     if (typed.isEmpty()
         || (m_value_type != kSpinNormal && validator() == m_validator
             && m_validator->validate(typed, position) != QValidator::Acceptable)
-        || (m_whole_numbers && m_radix == 0 && !read_whole_number(typed, &whole))) {
+        || (is_whole_number_form() && !read_whole_number(typed, &whole))) {
         show_unchecked(m_record.text);
         return;
     }
-    const bool as_whole = m_whole_numbers && m_radix == 0;
-    const QString committed = as_whole ? QString::number(whole) : limit_text(text(), false, true);
+    const bool as_whole = is_whole_number_form();
+    const QString committed = as_whole ? raw_to_text(whole) : limit_text(text(), false, true);
     const quint32 raw = as_whole ? whole : parse_text(committed);
     if (committed == m_record.text) {
         show_unchecked(committed);
@@ -508,6 +560,11 @@ void CQvLineEdit::mouseDoubleClickEvent(QMouseEvent *event)
 
 void CQvLineEdit::focusOutEvent(QFocusEvent *event)
 {
+    // A popup (the edit's context menu, any menu) taking the focus ends no
+    // entry: the typing goes on when it closes. QLineEdit reports editing
+    // finished for it too; that report commits nothing either.
+    m_popup_focus_out = event->reason() == Qt::PopupFocusReason;
     on_finished();
     QLineEdit::focusOutEvent(event);
+    m_popup_focus_out = false;
 }

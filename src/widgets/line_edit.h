@@ -69,7 +69,13 @@ public:
     // decimal, one beyond bits bits as the nearer end of them; other text
     // commits nothing and the value held shows again. Off after
     // construction: a free text field's record holds 0 for such types.
-    void set_whole_numbers(bool on) { m_whole_numbers = on; }
+    // A signed field takes negative numbers as their two's complement in
+    // its bits (one beyond it as the nearer end) and shows them signed. The
+    // number may be typed as the edit's locale writes it: its digits, signs
+    // and group marks where they belong (1.234 in de_DE; not FLOAT, whose
+    // "." is its point). Turning it on shows the value held in that form
+    // (nothing is reported).
+    void set_whole_numbers(bool on);
 
     QString name() const;
     QString unit() const;
@@ -131,6 +137,10 @@ private:
     // The whole number of bits bits that text stands for in a type without
     // a number base (kept within them); false for text that is no number.
     bool read_whole_number(const QString &text, quint32 *number) const;
+    // Whether numbers are whole numbers in decimal (set_whole_numbers on a
+    // type without a number base), and the bits such a number has.
+    bool is_whole_number_form() const;
+    int whole_number_bits() const;
     bool has_range() const;
 
     QString m_name;
@@ -141,6 +151,8 @@ private:
     bool m_typing_check = true;
     bool m_typed = false;
     bool m_whole_numbers = false;
+    // While a popup takes the focus: nothing is committed.
+    bool m_popup_focus_out = false;
     quint32 m_initial_value = 0;
     qint32 m_value_type = 0;
     quint8 m_bits = 8;

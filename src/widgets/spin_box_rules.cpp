@@ -10,30 +10,6 @@
 
 namespace {
 
-// Whether the locale's group separators in text stand only in their
-// places: between groups of three digits left of the decimal point (the
-// first group one to three digits long), none right of it.
-bool groups_in_place(const QString &text, const QLocale &locale)
-{
-    const QString group = locale.groupSeparator();
-    const int point = text.indexOf(locale.decimalPoint());
-    if (point >= 0 && text.indexOf(group, point) >= 0) {
-        return false;
-    }
-    QString whole = point >= 0 ? text.left(point) : text;
-    if (whole.startsWith(locale.negativeSign()) || whole.startsWith(locale.positiveSign())) {
-        whole = whole.mid(1);
-    }
-    const QStringList groups = whole.split(group);
-    for (int i = 0; i < groups.size(); ++i) {
-        const int size = groups.at(i).size();
-        if (i == 0 ? (size < 1 || size > 3) : size != 3) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Reads text with read (a QLocale member); when that fails, once more
 // without the locale's group separators where they stand in their places
 // (text with a separator out of its place is no number: "1.5" in a locale
@@ -56,6 +32,27 @@ Number read_in_locale(const QString &text, const QLocale &locale, bool *ok, Read
 }
 
 }  // namespace
+
+bool groups_in_place(const QString &text, const QLocale &locale)
+{
+    const QString group = locale.groupSeparator();
+    const int point = text.indexOf(locale.decimalPoint());
+    if (point >= 0 && text.indexOf(group, point) >= 0) {
+        return false;
+    }
+    QString whole = point >= 0 ? text.left(point) : text;
+    if (whole.startsWith(locale.negativeSign()) || whole.startsWith(locale.positiveSign())) {
+        whole = whole.mid(1);
+    }
+    const QStringList groups = whole.split(group);
+    for (int i = 0; i < groups.size(); ++i) {
+        const int size = groups.at(i).size();
+        if (i == 0 ? (size < 1 || size > 3) : size != 3) {
+            return false;
+        }
+    }
+    return true;
+}
 
 quint32 step_raw_value(quint32 raw, int steps, quint32 start, quint32 raw_maximum)
 {

@@ -66,6 +66,11 @@ qint64 read_shown_number<qint64>(const QString &text, const QLocale &locale, boo
 template <>
 double read_shown_number<double>(const QString &text, const QLocale &locale, bool *ok);
 
+// Whether the locale's group separators in text stand only in their
+// places: between groups of three digits left of the decimal point (the
+// first group one to three digits long), none right of it.
+bool groups_in_place(const QString &text, const QLocale &locale);
+
 // Decimals that show a step: the digits after the point of its six-digit
 // text ("0.25" gives 2); for a text with a negative exponent those digits
 // plus the exponent ("1e-05" gives 5, "1.5e-05" 6); 0 for whole steps and

@@ -28,6 +28,30 @@ namespace {
 constexpr int k_wait_ms = 10000;
 constexpr quint16 k_dev = CQvChipPagesRig::k_dev_addr;
 
+// The text field of a field's control (the control itself for an edit).
+QLineEdit *text_field_of(QWidget *control)
+{
+    auto *edit = qobject_cast<QLineEdit *>(control);
+    return edit != nullptr ? edit : control->findChild<QLineEdit *>();
+}
+
+// The widget that takes the keys typed into a control's text field: the
+// edit itself, or the box that holds the field.
+QWidget *keys_of(QWidget *control, QLineEdit *text_field)
+{
+    return text_field == control ? control : text_field->parentWidget();
+}
+
+// What type_commit_and_write saw: the field's text after the typing and
+// after Return, and the chip's value after the write.
+struct STypedWrite
+{
+    QLineEdit *text_field = nullptr;
+    QString while_typed;
+    QString shown;
+    quint32 on_board = 0;
+};
+
 }  // namespace
 
 class CQvFieldControlsOnBoardTest : public QObject
@@ -65,6 +89,42 @@ private:
     }
 
     std::unique_ptr<CQvChipPagesRig> rig;
+
+    // The columns of a row of type_commit_and_write: the field, its
+    // register and the text typed.
+    static void add_typing_columns()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("typed");
+    }
+
+    // Loads the layout file (of the test data), reads held into the row's
+    // register, types the row's text into its field's control (its text
+    // selected whole), commits with Return and writes the register with a
+    // Single Write; fails the test where a step fails.
+    void type_commit_and_write(const QString &file, quint32 held, STypedWrite *result)
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, typed);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QLatin1Char('/') + file}));
+        rig->build_pages();
+        read(reg_name, held);
+        QWidget *control = rig->field(field)->get_control();
+        QVERIFY(control != nullptr);
+        result->text_field = text_field_of(control);
+        QVERIFY(result->text_field != nullptr);
+        QWidget *target = keys_of(control, result->text_field);
+        target->setFocus();
+        result->text_field->selectAll();
+        QTest::keyClicks(target, typed);
+        result->while_typed = result->text_field->text();
+        QTest::keyClick(target, Qt::Key_Return);
+        result->shown = result->text_field->text();
+        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
+        result->on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
+    }
 
     template <typename Control>
     Control *control(const QString &field) const
@@ -259,7 +319,7 @@ private slots:
         read(reg_name, held);
         QWidget *box = rig->field(field)->get_control();
         QVERIFY(box != nullptr);
-        auto *text_field = qobject_cast<QLineEdit *>(box) ? qobject_cast<QLineEdit *>(box) : box->findChild<QLineEdit *>();
+        QLineEdit *text_field = text_field_of(box);
         text_field->selectAll();
         QTest::keyClicks(box, typed);
         if (write == QLatin1String("Block Write")) {
@@ -383,9 +443,7 @@ private slots:
 
     void a_box_wider_than_its_field_writes_what_it_shows_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("reg_name");
-        QTest::addColumn<QString>("typed");
+        add_typing_columns();
 
         QTest::newRow("0 to 300, 256") << "TO_300" << "WI" << "256";
         QTest::newRow("0 to 300, 300") << "TO_300" << "WI" << "300";
@@ -405,34 +463,20 @@ private slots:
     // keep the number within the field, but it shows what it keeps).
     void a_box_wider_than_its_field_writes_what_it_shows()
     {
-        QFETCH(QString, field);
         QFETCH(QString, reg_name);
-        QFETCH(QString, typed);
-        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_wider.xml")}));
-        rig->build_pages();
-        read(reg_name, 0x14);
-        QWidget *box = rig->field(field)->get_control();
-        QVERIFY(box != nullptr);
-        auto *text_field = box->findChild<QLineEdit *>();
-        QVERIFY(text_field != nullptr);
-        QWidget *spin = text_field->parentWidget();
-        text_field->selectAll();
-        QTest::keyClicks(spin, typed);
-        QTest::keyClick(spin, Qt::Key_Return);
-        const QString shown_at_the_click = text_field->text();
-        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
-        const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
+        STypedWrite done;
+        type_commit_and_write(QStringLiteral("controls_wider.xml"), 0x14, &done);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(rig->single_read(rig->reg(reg_name)));
-        QVERIFY2(text_field->text() == shown_at_the_click,
+        QVERIFY2(done.text_field->text() == done.shown,
                  qPrintable(QStringLiteral("shown at the click \"%1\", the chip took 0x%2, read back as \"%3\"")
-                                .arg(shown_at_the_click, QString::number(on_board, 16), text_field->text())));
+                                .arg(done.shown, QString::number(done.on_board, 16), done.text_field->text())));
     }
 
     void a_number_the_field_holds_is_written_as_typed_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("reg_name");
-        QTest::addColumn<QString>("typed");
+        add_typing_columns();
         QTest::addColumn<quint32>("written");
 
         QTest::newRow("slider from raw 100, 200") << "SLIDE_FROM_100" << "SU" << "200" << 200u;
@@ -449,31 +493,21 @@ private slots:
     // the box shows it, inside its range, after a read.
     void a_number_the_field_holds_is_written_as_typed()
     {
-        QFETCH(QString, field);
         QFETCH(QString, reg_name);
         QFETCH(QString, typed);
         QFETCH(quint32, written);
-        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_from_start.xml")}));
-        rig->build_pages();
-        read(reg_name, 120);
-        QWidget *box = rig->field(field)->get_control();
-        QVERIFY(box != nullptr);
-        auto *text_field = box->findChild<QLineEdit *>();
-        QVERIFY(text_field != nullptr);
-        QWidget *spin = text_field->parentWidget();
-        text_field->selectAll();
-        QTest::keyClicks(spin, typed);
-        QTest::keyClick(spin, Qt::Key_Return);
-        const QString shown_at_the_click = text_field->text();
-        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
-        const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
-        QVERIFY2(on_board == written,
+        STypedWrite done;
+        type_commit_and_write(QStringLiteral("controls_from_start.xml"), 120, &done);
+        if (QTest::currentTestFailed())
+            return;
+        QLineEdit *text_field = done.text_field;
+        QVERIFY2(done.on_board == written,
                  qPrintable(QStringLiteral("typed %1, shown \"%2\" at the write, the chip took %3, not %4")
-                                .arg(typed, shown_at_the_click)
-                                .arg(on_board)
+                                .arg(typed, done.shown)
+                                .arg(done.on_board)
                                 .arg(written)));
         QVERIFY(rig->single_read(rig->reg(reg_name)));
-        auto *spin_box = qobject_cast<QAbstractSpinBox *>(spin);
+        auto *spin_box = qobject_cast<QAbstractSpinBox *>(text_field->parentWidget());
         QVERIFY(spin_box != nullptr);
         const QString range = spin_box->toolTip();
         QVERIFY2(text_field->text().startsWith(typed),
@@ -482,9 +516,7 @@ private slots:
 
     void a_number_typed_beyond_an_edit_s_field_is_never_cut_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("reg_name");
-        QTest::addColumn<QString>("typed");
+        add_typing_columns();
         // The register holding the number typed, or the nearer end of what
         // the field holds for one beyond it (the value held, 0x14, stays
         // where the edit refuses the number instead).
@@ -512,24 +544,43 @@ private slots:
     void a_number_typed_beyond_an_edit_s_field_is_never_cut()
     {
         QFETCH(QString, field);
-        QFETCH(QString, reg_name);
         QFETCH(QString, typed);
         QFETCH(quint32, whole);
-        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_edit_widths.xml")}));
-        rig->build_pages();
-        read(reg_name, 0x14);
-        auto *edit = qobject_cast<QLineEdit *>(rig->field(field)->get_control());
-        QVERIFY(edit != nullptr);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, typed);
-        const QString field_text = edit->text();
-        QTest::keyClick(edit, Qt::Key_Return);
-        QVERIFY(rig->single_write(rig->reg(reg_name), k_wait_ms));
-        const quint32 on_board = rig->board()->register_value(k_dev, rig->reg(reg_name)->get_bus_addr());
-        QVERIFY2(on_board == whole || on_board == 0x14u,
+        STypedWrite done;
+        type_commit_and_write(QStringLiteral("controls_edit_widths.xml"), 0x14, &done);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(qobject_cast<QLineEdit *>(rig->field(field)->get_control()) != nullptr);
+        QVERIFY2(done.on_board == whole || done.on_board == 0x14u,
                  qPrintable(QStringLiteral("typed %1 (the edit held \"%2\"), shown \"%3\", the chip took 0x%4")
-                                .arg(typed, field_text, edit->text(), QString::number(on_board, 16))));
+                                .arg(typed, done.while_typed, done.shown, QString::number(done.on_board, 16))));
+    }
+
+    void a_negative_number_typed_into_a_signed_edit_reaches_the_chip_data()
+    {
+        add_typing_columns();
+        QTest::addColumn<quint32>("written");
+
+        QTest::newRow("normal, -5") << "SIGNED_NORMAL" << "SN" << "-5" << 0xFBu;
+        QTest::newRow("normal, -1") << "SIGNED_NORMAL" << "SN" << "-1" << 0xFFu;
+        QTest::newRow("spin form, -5") << "SIGNED_SPIN_FORM" << "SS" << "-5" << 0xFBu;
+    }
+
+    // An Edit on a field the layout calls signed, holding 0x14: a negative
+    // number in the field's range, committed with Return and written with a
+    // Single Write, reaches the chip as its two's complement, not as 0.
+    void a_negative_number_typed_into_a_signed_edit_reaches_the_chip()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(quint32, written);
+        STypedWrite done;
+        type_commit_and_write(QStringLiteral("controls_edit_signed.xml"), 0x14, &done);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(qobject_cast<QLineEdit *>(rig->field(field)->get_control()) != nullptr);
+        QVERIFY2(done.on_board == written, qPrintable(QStringLiteral("typed %1, shown \"%2\", the chip took 0x%3")
+                                                          .arg(typed, done.shown, QString::number(done.on_board, 16))));
     }
 
     void a_number_typed_outlives_a_read_of_its_register_data()
@@ -561,10 +612,9 @@ private slots:
         read(reg_name, 0x14);
         QWidget *control = rig->field(field)->get_control();
         QVERIFY(control != nullptr);
-        auto *text_field =
-            qobject_cast<QLineEdit *>(control) ? qobject_cast<QLineEdit *>(control) : control->findChild<QLineEdit *>();
+        QLineEdit *text_field = text_field_of(control);
         QVERIFY(text_field != nullptr);
-        QWidget *target = qobject_cast<QLineEdit *>(control) ? control : text_field->parentWidget();
+        QWidget *target = keys_of(control, text_field);
         CQvChipRegister *reg = rig->reg(reg_name);
         const QString fault = type_during_a_read_then_write(reg, text_field, target, typed, written);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -615,10 +665,9 @@ private slots:
         } else {
             QWidget *control = rig->field(field)->get_control();
             QVERIFY(control != nullptr);
-            text_field = qobject_cast<QLineEdit *>(control) ? qobject_cast<QLineEdit *>(control)
-                                                            : control->findChild<QLineEdit *>();
+            text_field = text_field_of(control);
             QVERIFY(text_field != nullptr);
-            target = qobject_cast<QLineEdit *>(control) ? control : text_field->parentWidget();
+            target = keys_of(control, text_field);
         }
         QVERIFY(text_field != nullptr && !text_field->isReadOnly());
         rig->board()->set_register_value(k_dev, reg->get_bus_addr(), 0x33);

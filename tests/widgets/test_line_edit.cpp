@@ -60,6 +60,15 @@ private slots:
     void a_value_beyond_the_given_range_stays_until_typed();
     void a_whole_number_field_reads_the_digits_of_its_locale_data();
     void a_whole_number_field_reads_the_digits_of_its_locale();
+    void a_whole_number_field_reads_its_locale_s_group_marks_data();
+    void a_whole_number_field_reads_its_locale_s_group_marks();
+    void a_whole_number_s_group_marks_count_only_in_their_places_data();
+    void a_whole_number_s_group_marks_count_only_in_their_places();
+    void a_context_menu_opened_mid_entry_commits_nothing();
+    void a_signed_whole_number_field_takes_a_negative_number_data();
+    void a_signed_whole_number_field_takes_a_negative_number();
+    void an_undone_entry_leaves_a_value_beyond_the_range_data();
+    void an_undone_entry_leaves_a_value_beyond_the_range();
 };
 
 void TestLineEdit::set_value_data()
@@ -544,6 +553,169 @@ void TestLineEdit::a_whole_number_field_reads_the_digits_of_its_locale()
     QTest::keyClick(edit.data(), Qt::Key_Return);
     QCOMPARE(edit->value(), quint32(value));
     QCOMPARE(reports.count(), 1);
+}
+
+
+void TestLineEdit::a_whole_number_field_reads_its_locale_s_group_marks_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<uint>("value");
+    QTest::newRow("C") << "C" << 1234u;
+    QTest::newRow("de_DE") << "de_DE" << 1234u;
+    QTest::newRow("fr_FR") << "fr_FR" << 1234u;
+    QTest::newRow("ar_EG") << "ar_EG" << 1234u;
+    QTest::newRow("fa_IR") << "fa_IR" << 1234u;
+}
+
+// A register field's edit of the spin boxes' number form takes a number
+// typed as its locale writes it, group marks and all (1.234 in de_DE).
+void TestLineEdit::a_whole_number_field_reads_its_locale_s_group_marks()
+{
+    QFETCH(QString, locale);
+    QFETCH(uint, value);
+    QScopedPointer<CQvLineEdit> edit(make_edit(kSpinNormal, 16, false, true, 12));
+    edit->setLocale(QLocale(locale));
+    edit->set_whole_numbers(true);
+    const QString typed = QLocale(locale).toString(value);
+    edit->selectAll();
+    edit->insert(typed);
+    QCOMPARE(edit->text(), typed);
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(edit->value(), quint32(value));
+}
+
+void TestLineEdit::a_whole_number_s_group_marks_count_only_in_their_places_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");
+    // The value after Return: 7, the value held, where the text is no
+    // whole number.
+    QTest::addColumn<uint>("value");
+    QTest::newRow("de_DE normal 1.234") << "de_DE" << int(kNormal) << "1.234" << 1234u;
+    QTest::newRow("de_DE normal -1.234") << "de_DE" << int(kNormal) << "-1.234" << 0xFB2Eu;
+    QTest::newRow("en_US normal 1,234") << "en_US" << int(kNormal) << "1,234" << 1234u;
+    QTest::newRow("en_US normal 12,34 out of place") << "en_US" << int(kNormal) << "12,34" << 7u;
+    QTest::newRow("de_DE spin form 1.2.34 out of place") << "de_DE" << int(kSpinNormal) << "1.2.34" << 7u;
+    QTest::newRow("de_DE spin form 1.234,5 no whole number") << "de_DE" << int(kSpinNormal) << "1.234,5" << 7u;
+    QTest::newRow("de_DE float 1.234, a point") << "de_DE" << int(kFloat) << "1.234" << 7u;
+}
+
+// A 16-bit field (signed) holding 7: a whole number typed with the
+// locale's group marks where the locale puts them is read whole; marks out
+// of their places, or text that is no whole number, commit nothing.
+void TestLineEdit::a_whole_number_s_group_marks_count_only_in_their_places()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    QFETCH(uint, value);
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, 16, true, true, 7));
+    edit->setLocale(QLocale(locale));
+    edit->set_whole_numbers(true);
+    CQvControlRecorder reports(edit.data());
+    type_text(edit.data(), typed);
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(edit->value(), quint32(value));
+    QCOMPARE(reports.seen.size(), value == 7u ? 0 : 1);
+}
+
+// The engineer has typed the first digit of 150 and right-clicks to paste
+// the rest: the menu taking the focus ends no entry (a half-typed 1 must not
+// be committed); the entry is committed whole on Return.
+void TestLineEdit::a_context_menu_opened_mid_entry_commits_nothing()
+{
+    QScopedPointer<CQvLineEdit> edit(make_edit(kDecimal, 8, false, true, 50));
+    CQvControlRecorder reports(edit.data());
+    type_text(edit.data(), QStringLiteral("1"));
+    QFocusEvent to_menu(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(edit.data(), &to_menu);
+    QCOMPARE(reports.seen, CQvControlRecorder::Seen());
+    QCOMPARE(edit->value(), 50u);
+    edit->end(false);
+    edit->insert(QStringLiteral("50"));
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(reports.seen, (CQvControlRecorder::Seen{seen(150, QStringLiteral("150"))}));
+}
+
+void TestLineEdit::a_signed_whole_number_field_takes_a_negative_number_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("normal -5") << int(kNormal) << "-5" << 0xFBu << "-5";
+    QTest::newRow("normal -128") << int(kNormal) << "-128" << 0x80u << "-128";
+    QTest::newRow("normal -200, nearer end") << int(kNormal) << "-200" << 0x80u << "-128";
+    QTest::newRow("normal 200, nearer end") << int(kNormal) << "200" << 0x7Fu << "127";
+    QTest::newRow("spin form -5") << int(kSpinNormal) << "-5" << 0xFBu << "-5";
+    QTest::newRow("spin form, de_DE grouped -1.000, nearer end") << int(kSpinNormal) << "-1.000" << 0x80u << "-128";
+}
+
+// An 8-bit field the layout calls signed, edited in a form without a number
+// base: a negative number in its range reaches the field as its two's
+// complement (one beyond it as the nearer end), never as 0, and shows it
+// signed, as it shows a value held (0xFB set on it shows -5).
+void TestLineEdit::a_signed_whole_number_field_takes_a_negative_number()
+{
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    QFETCH(uint, value);
+    QFETCH(QString, shown);
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, 8, true, true, 0xFB));
+    edit->setLocale(QLocale(QStringLiteral("de_DE")));
+    edit->set_whole_numbers(true);
+    QCOMPARE(edit->text(), QStringLiteral("-5"));
+    edit->set_value(0x10);
+    type_text(edit.data(), typed);
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(edit->value(), quint32(value));
+    QCOMPARE(edit->text(), shown);
+    edit->set_value(value);
+    QCOMPARE(edit->text(), shown);
+}
+
+void TestLineEdit::an_undone_entry_leaves_a_value_beyond_the_range_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<qint64>("minimum");
+    QTest::addColumn<qint64>("maximum");
+    QTest::addColumn<uint>("held");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("by_return");
+    QTest::newRow("decimal, focus out") << int(kDecimal) << qint64(10) << qint64(100) << 200u << "200" << false;
+    QTest::newRow("decimal, Return") << int(kDecimal) << qint64(10) << qint64(100) << 200u << "200" << true;
+    QTest::newRow("hex, focus out") << int(kHex) << qint64(0x10) << qint64(0x80) << 0xF0u << "0xF0" << false;
+    QTest::newRow("hex, Return") << int(kHex) << qint64(0x10) << qint64(0x80) << 0xF0u << "0xF0" << true;
+}
+
+// The chip holds a value beyond the edit's bounds. The engineer deletes a
+// digit and takes it back with Ctrl+Z: the edit shows what it held again,
+// and leaving it commits nothing (no end of the range reaches the chip).
+void TestLineEdit::an_undone_entry_leaves_a_value_beyond_the_range()
+{
+    QFETCH(int, type);
+    QFETCH(qint64, minimum);
+    QFETCH(qint64, maximum);
+    QFETCH(uint, held);
+    QFETCH(QString, shown);
+    QFETCH(bool, by_return);
+    QScopedPointer<CQvLineEdit> edit(new CQvLineEdit(nullptr, QStringLiteral("field"), QString(), 0x20, type, 8, false,
+                                                     true, true, true, minimum, maximum));
+    edit->set_value(held);
+    CQvControlRecorder reports(edit.data());
+    edit->end(false);
+    QTest::keyClick(edit.data(), Qt::Key_Backspace);
+    QTest::keyClick(edit.data(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit->text(), shown);
+    if (by_return) {
+        QTest::keyClick(edit.data(), Qt::Key_Return);
+    } else {
+        lose_focus(edit.data());
+    }
+    QCOMPARE(reports.seen, CQvControlRecorder::Seen());
+    QCOMPARE(edit->value(), held);
+    QCOMPARE(edit->text(), shown);
 }
 
 QTEST_MAIN(TestLineEdit)
